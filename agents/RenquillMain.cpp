@@ -1,0 +1,5 @@
+#include "RenquillAppDelegate.h"
+
+int main() {
+    return platform::runApplication("Renquill", [] { return std::make_unique<renquill::AppDelegate>(); });
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The half-transparent black overlay under every in-window dialog. It dims the
+// window, swallows every mouse event outside its dialog, and counts the
+// overlays made after it while it lives: for a dialog's overlay a count of 0
+// means its dialog is the topmost one; the first overlay made (the hidden one
+// made at start-up, before any dialog) counts every dialog on screen and
+// reports each change to the observer set with setOverlayCountObserver().
+//
+// Overlays meet through the default notification centre: "ViewTransparent
+// added" is posted by the constructor (before the new overlay starts to
+// observe, so it never counts itself), "ViewTransparent removed" by
+// postRemovedNotification(). An overlay lowers its count only for removal
+// notices of overlays it counted, so dialogs taken down out of order, or a
+// removal posted twice, never drive a count below zero.
+//
+// Main thread only.
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "NotificationCenter.h"
+
+namespace controls {
+
+class ViewTransparent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kAddedNotification = "ViewTransparent added";
+    static constexpr const char* kRemovedNotification = "ViewTransparent removed";
+
+    // `frame` in the parent's coordinates (the main window's content area is
+    // (0, 0, 1012, 521)).
+    explicit ViewTransparent(const QRect& frame, QWidget* parent = nullptr);
+    ~ViewTransparent() override;
+
+    int viewsOverlaidCount() const { return viewsOverlaidCount_; }
+    // Plain accessor; the overlay's own counting does not call it.
+    void setviewsOverlaidCount(int count) { viewsOverlaidCount_ = count; }
+
+    // Tells every overlay alive that this one is going away; a dialog's
+    // remove operation calls it before it takes the overlay off the window.
+    void postRemovedNotification();
+
+    // The controller's way in (its setScheduleCleanRunning:): called with
+    // "any dialog shown" (count != 0) by the first-made overlay after every
+    // added or removed notice it hears. Empty by default.
+    static void setOverlayCountObserver(std::function<void(bool anyShown)> observer);
+    // The overlay that reports: the first one made that is still alive
+    // (the hidden start-up instance), or nullptr.
+    static ViewTransparent* reportingOverlay();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void viewTransparentAddedNote(const platform::Notification& note);
+    void viewTransparentRemovedNote(const platform::Notification& note);
+    void reportIfFirst();
+
+    int viewsOverlaidCount_ = 0;
+    // Overlays counted and not yet removed, by identity (a count per identity,
+    // so an address reused by a later overlay is still balanced).
+    std::map<const void*, int> counted_;
+    platform::NotificationCenter::Token addedToken_ = 0;
+    platform::NotificationCenter::Token removedToken_ = 0;
+};
+
+}  // namespace controls

@@ -1,0 +1,89 @@
+#pragma once
+// The one front door through which the main application's cleaners remove
+// files and folders: plain removal or secure erasure, as the user's "File
+// Deletion Option" says, with the privileged helper tool taking every path the
+// user may not remove or overwrite.
+//
+// Every routine runs on the calling worker thread and blocks it. Nothing here
+// ever follows a symbolic link: a link is removed as a link, folders are walked
+// with lstat, and files are opened with O_NOFOLLOW and checked to be regular
+// files before they are overwritten.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "ErasePatterns.h"
+
+namespace engine {
+
+// Where the overwrite passes go. The default writes to the file and forces it
+// to disk; tests put in their own to watch or fail the writes.
+class EraseWriter {
+public:
+    virtual ~EraseWriter() = default;
+    // Writes `length` bytes at `offset`; answers the bytes written or -1.
+    // Anything short of `length` counts as a failed write.
+    virtual ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) = 0;
+    // Forces what was written to disk; answers 0, or -1 on failure.
+    virtual int flush(int fd) = 0;
+};
+
+// pwrite (finishing short writes, retrying on EINTR) and fdatasync.
+class PosixEraseWriter : public EraseWriter {
+public:
+    ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override;
+    int flush(int fd) override;
+    static PosixEraseWriter& shared();
+};
+
+class FileDeleter {
+public:
+    // `fileDeletionOption` answers the "File Deletion Option" of the General
+    // preset at the moment of the call: -1 plain removal, 0 to 8 an erase method.
+    // `deleteViaHelperTool` sends one path to the helper tool (which picks
+    // "delete" or "erase" from the same setting), sets `helperOpsRunning` and
+    // returns before the operation ends; the reply handler clears the flag.
+    FileDeleter(std::atomic<bool>& abortCleaning, std::atomic<bool>& helperOpsRunning,
+                std::function<int()> fileDeletionOption,
+                std::function<void(const std::string&)> deleteViaHelperTool,
+                const PatternBuffers& buffers);
+
+    // Removes or erases every path in order, then waits until no helper-tool
+    // operation is left running.
+    void deleteFiles(const std::vector<std::string>& paths);
+    // Plain removal (a folder with everything under it), the helper tool taking
+    // the paths the user may not delete and the removals that fail.
+    void simpleDeleteFiles(const std::vector<std::string>& paths);
+    // Overwrites every file with the passes of the current method and removes
+    // it; folders depth-first, removed after their contents.
+    void eraseFiles(const std::vector<std::string>& paths);
+    // Overwrites the first `size` bytes of a regular file (never more than it
+    // holds) with every pass of the current method. Does not remove it.
+    void fillFilePath(const std::string& path, uint64_t size);
+
+    // The path and its parent folder are both deletable.
+    bool isDeletablePath(const std::string& path) const;
+    // The path and its parent folder are each both writable and deletable.
+    bool isWriteDeletablePath(const std::string& path) const;
+
+    // Where the overwrite passes go; nullptr restores the default.
+    void setWriter(EraseWriter* writer);
+
+private:
+    void waitWhileHelperRuns() const;
+    void handToHelperAndWait(const std::string& path);
+    void eraseList(const std::vector<std::string>& paths);
+    void eraseOne(const std::string& path);
+
+    std::atomic<bool>& abortCleaning_;
+    std::atomic<bool>& helperOpsRunning_;
+    std::function<int()> fileDeletionOption_;
+    std::function<void(const std::string&)> deleteViaHelperTool_;
+    const PatternBuffers& buffers_;
+    EraseWriter* writer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,350 @@
+#include "HelperToolClient.h"
+
+#include "Clock.h"
+#include "HelperInstaller.h"
+#include "Log.h"
+#include "Threads.h"
+
+#include <charconv>
+#include <cstdio>
+#include <random>
+
+#include <sys/random.h>
+
+namespace engine {
+
+using platform::HelperConnection;
+using platform::PlistDict;
+using platform::PlistValue;
+
+namespace {
+
+// The reply's "reply" text, when it carries one.
+std::optional<std::string> replyString(const PlistDict& reply) {
+    auto it = reply.find(helperkeys::kReply);
+    if (it == reply.end() || !it->second.isString()) return std::nullopt;
+    return it->second.toString();
+}
+
+PlistDict request(const char* name) { return PlistDict{{helperkeys::kRequest, PlistValue(name)}}; }
+
+PlistDict request(const char* name, const std::string& uuid) {
+    return PlistDict{{helperkeys::kRequest, PlistValue(name)}, {helperkeys::kUuid, PlistValue(uuid)}};
+}
+
+// Sends on a connection; with none the request cannot reach a tool and gets
+// its missing reply, as a request on a dead connection would.
+void sendRequest(const std::shared_ptr<HelperConnection>& connection, const PlistDict& message,
+                 HelperConnection::ReplyHandler handler) {
+    if (connection) {
+        connection->send(message, std::move(handler));
+        return;
+    }
+    if (!handler) return;
+    platform::detachThread([handler = std::move(handler)] { handler(HelperConnection::missingReply("No connection")); });
+}
+
+}  // namespace
+
+// The client's state, shared with the reply handlers that outlive a call (an
+// operation's handler loops for the whole operation).
+struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient::Shared> {
+    Shared(std::atomic<bool>& running, std::atomic<bool>& abort, std::function<int()> option,
+           HelperToolServices svc)
+        : helperOpsRunning(running),
+          abortCleaning(abort),
+          fileDeletionOption(std::move(option)),
+          services(std::move(svc)) {}
+
+    std::atomic<bool>& helperOpsRunning;
+    std::atomic<bool>& abortCleaning;
+    std::function<int()> fileDeletionOption;
+    HelperToolServices services;
+
+    // `connection` is read and replaced by the calling threads, by reply
+    // handlers and by the event handler, so it is guarded (unlike the plain
+    // instance variable it stands for); the version string likewise.
+    mutable std::mutex mutex;
+    std::shared_ptr<HelperConnection> connection;
+    std::string currentVersion = "1.0";
+
+    std::shared_ptr<HelperConnection> current() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return connection;
+    }
+    void setConnection(std::shared_ptr<HelperConnection> replacement) {
+        std::shared_ptr<HelperConnection> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            old = std::move(connection);
+            connection = std::move(replacement);
+        }
+        // `old` is released here, outside the lock.
+    }
+
+    std::shared_ptr<HelperConnection> makeConnection();
+    void connectAfresh();
+    void ensureConnection();
+    void install();
+    void initialConnection();
+    HelperConnection::ReplyHandler operationHandler(const std::string& uuid);
+};
+
+std::shared_ptr<HelperConnection> HelperToolClient::Shared::makeConnection() {
+    std::shared_ptr<HelperConnection> made =
+        services.makeConnection ? services.makeConnection(kHelperToolLabel) : nullptr;
+    if (!made) {
+        platform::NSLog("Failed to create XPC connection.");
+        return nullptr;
+    }
+    std::weak_ptr<Shared> weakSelf = weak_from_this();
+    std::weak_ptr<HelperConnection> weakConnection = made;
+    made->setEventHandler([weakSelf, weakConnection](HelperConnection::Event event) {
+        switch (event) {
+        case HelperConnection::Event::Interrupted:
+            platform::NSLog("XPC connection interupted.");
+            break;
+        case HelperConnection::Event::Invalid: {
+            platform::NSLog("XPC connection invalid, releasing.");
+            auto self = weakSelf.lock();
+            auto gone = weakConnection.lock();
+            if (self && gone) {
+                // Dropped only while it is still ours, so the next request
+                // makes a new one; a replacement made meanwhile stays.
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->connection == gone) self->connection.reset();
+            }
+            break;
+        }
+        default:
+            platform::NSLog("Unexpected XPC connection error.");
+            break;
+        }
+    });
+    return made;
+}
+
+// Stored before it is resumed, so that an "invalid" event, which may come at
+// once, finds it as the controller's connection and drops it.
+void HelperToolClient::Shared::connectAfresh() {
+    std::shared_ptr<HelperConnection> made = makeConnection();
+    setConnection(made);
+    if (made) made->resume();
+}
+
+void HelperToolClient::Shared::ensureConnection() {
+    std::shared_ptr<HelperConnection> kept = current();
+    if (!kept) {
+        connectAfresh();
+        return;
+    }
+    struct Probe {
+        std::atomic<bool> answered{false};
+        std::atomic<bool> failed{false};
+    };
+    auto probe = std::make_shared<Probe>();
+    platform::NSLogf("Sending request: %s", "test");
+    kept->send(request("test"), [probe](const PlistDict& reply) {
+        if (!replyString(reply)) probe->failed = true;
+        probe->answered = true;
+    });
+    // The probe is judged once its reply is in, or after half a second
+    // without one (a late reply then changes nothing). A live tool answers at
+    // once; a dead connection answers with its missing reply at once.
+    for (int slice = 0; slice < 50 && !probe->answered; ++slice) platform::Clock::sleepFor(0.01);
+    if (probe->answered && probe->failed) connectAfresh();
+}
+
+void HelperToolClient::Shared::install() {
+    std::string error;
+    bool blessed = services.blessJob && services.blessJob(kHelperToolLabel, &error);
+    if (!blessed) {
+        platform::NSLogf("Failed to bless helper. Error: %s", error.empty() ? "(null)" : error.c_str());
+        setConnection(nullptr);
+    }
+}
+
+void HelperToolClient::Shared::initialConnection() {
+    std::optional<PlistDict> job =
+        services.jobDictionary ? services.jobDictionary(kHelperToolLabel) : std::nullopt;
+    if (!job) {
+        install();
+        return;
+    }
+    ensureConnection();
+    std::string expected;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        expected = currentVersion;
+    }
+    auto outdated = std::make_shared<std::atomic<bool>>(false);
+    platform::NSLogf("Sending request: %s", "Get Version Number");
+    sendRequest(current(), request("Get Version Number"), [outdated, expected](const PlistDict& reply) {
+        const std::string installed = replyString(reply).value_or("(null)");
+        platform::NSLogf("Received response: installed version is %s", installed.c_str());
+        if (HelperToolClient::doubleValue(expected) > HelperToolClient::doubleValue(installed)) *outdated = true;
+    });
+    job.reset();
+    platform::Clock::sleepFor(0.5);
+    if (*outdated) {
+        install();
+        // The next request connects afresh, to the new tool.
+        setConnection(nullptr);
+    }
+}
+
+HelperConnection::ReplyHandler HelperToolClient::Shared::operationHandler(const std::string& uuid) {
+    std::shared_ptr<Shared> self = shared_from_this();
+    return [self, uuid](const PlistDict& reply) {
+        if (replyString(reply) != std::optional<std::string>("started")) {
+            self->helperOpsRunning = false;
+            return;
+        }
+        // Set by whichever reply says the operation is over: "no" to a poll,
+        // "done" to an abort, or a missing reply to either.
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        while (!*finished) {
+            if (self->abortCleaning) {
+                self->ensureConnection();
+                sendRequest(self->current(), request("abort", uuid), [finished](const PlistDict& answer) {
+                    auto text = replyString(answer);
+                    if (!text || *text == "done") *finished = true;
+                });
+            }
+            if (*finished) break;
+            platform::Clock::sleepFor(0.5);
+            sendRequest(self->current(), request("ops running", uuid), [finished](const PlistDict& answer) {
+                auto text = replyString(answer);
+                if (!text || *text == "no") *finished = true;
+            });
+        }
+        self->helperOpsRunning = false;
+    };
+}
+
+HelperToolServices HelperToolServices::system() {
+    HelperToolServices services;
+    services.jobDictionary = [](const std::string& label) { return platform::HelperInstaller::jobDictionary(label); };
+    services.blessJob = [](const std::string& label, std::string* error) {
+        return platform::HelperInstaller::bless(label, error);
+    };
+    services.makeConnection = [](const std::string& label) { return HelperConnection::createMachService(label); };
+    return services;
+}
+
+HelperToolClient::HelperToolClient(std::atomic<bool>& helperOpsRunning, std::atomic<bool>& abortCleaning,
+                                   std::function<int()> fileDeletionOption, HelperToolServices services)
+    : shared_(std::make_shared<Shared>(helperOpsRunning, abortCleaning, std::move(fileDeletionOption),
+                                       std::move(services))) {}
+
+HelperToolClient::~HelperToolClient() {
+    // Operations still being followed then find no connection: their next
+    // poll gets a missing reply and they end.
+    shared_->setConnection(nullptr);
+}
+
+bool HelperToolClient::blessHelperWithLabel(const std::string& label, std::string* error) {
+    // The administrator's authorization is part of the installation itself
+    // (pkexec when we are not root).
+    return shared_->services.blessJob && shared_->services.blessJob(label, error);
+}
+
+void HelperToolClient::installHelperTool() { shared_->install(); }
+
+void HelperToolClient::ensureHelperToolConnection() { shared_->ensureConnection(); }
+
+void HelperToolClient::initialConnectionWithHelperToolThread() { shared_->initialConnection(); }
+
+void HelperToolClient::deleteViaHelperTool(const std::string& path) {
+    shared_->initialConnection();
+    shared_->helperOpsRunning = true;
+    const int option = shared_->fileDeletionOption ? shared_->fileDeletionOption() : -1;
+    const std::string uuid = UUIDString();
+    PlistDict message = deletionRequest(path, option, uuid);
+    shared_->ensureConnection();
+    sendRequest(shared_->current(), message, shared_->operationHandler(uuid));
+}
+
+void HelperToolClient::freeRAMViaHelperTool() {
+    shared_->helperOpsRunning = true;
+    const std::string uuid = UUIDString();
+    PlistDict message = purgeRequest(uuid);
+    shared_->ensureConnection();
+    sendRequest(shared_->current(), message, shared_->operationHandler(uuid));
+}
+
+std::string HelperToolClient::UUIDString() {
+    unsigned char bytes[16];
+    std::size_t have = 0;
+    while (have < sizeof bytes) {
+        ssize_t n = ::getrandom(bytes + have, sizeof bytes - have, 0);
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have < sizeof bytes) {
+        std::random_device device;
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    char text[37];
+    std::snprintf(text, sizeof text,
+                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0], bytes[1],
+                  bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+std::string HelperToolClient::helperToolCurrentVersionString() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->currentVersion;
+}
+
+void HelperToolClient::setHelperToolCurrentVersionString(const std::string& version) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->currentVersion = version;
+}
+
+std::string HelperToolClient::versionFromInfoDictionary(const PlistValue& info) {
+    const PlistValue* version = info.find("HTVersion");
+    if (version && version->isString() && !version->toString().empty()) return version->toString();
+    return "1.0";
+}
+
+std::shared_ptr<HelperConnection> HelperToolClient::connection() const { return shared_->current(); }
+
+platform::PlistData HelperToolClient::pathData(const std::string& path) {
+    platform::PlistData data(path.begin(), path.end());
+    data.push_back(0);
+    return data;
+}
+
+PlistDict HelperToolClient::deletionRequest(const std::string& path, int fileDeletionOption,
+                                            const std::string& uuid) {
+    PlistDict message;
+    if (fileDeletionOption != -1) {
+        message[helperkeys::kEraseOption] = PlistValue(static_cast<std::uint64_t>(fileDeletionOption));
+        message[helperkeys::kRequest] = PlistValue("erase");
+    } else {
+        message[helperkeys::kRequest] = PlistValue("delete");
+    }
+    message[helperkeys::kUuid] = PlistValue(uuid);
+    message[helperkeys::kPath] = PlistValue(pathData(path));
+    return message;
+}
+
+PlistDict HelperToolClient::purgeRequest(const std::string& uuid) { return request("purge", uuid); }
+
+double HelperToolClient::doubleValue(const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) ++begin;
+    if (begin < end && *begin == '+') ++begin;
+    double value = 0;
+    // from_chars ignores the locale: a decimal point is always ".".
+    auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc()) return 0;
+    return value;
+}
+
+}  // namespace engine

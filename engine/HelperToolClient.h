@@ -1,0 +1,105 @@
+#pragma once
+// The main application's side of the privileged helper tool: installs the
+// tool when it is missing or older than the one this build carries, keeps one
+// connection to it, sends "delete", "erase" and "purge" with a fresh
+// operation identifier, and follows each operation by polling until the tool
+// reports it finished, asking it to abort while the clean is being cancelled.
+//
+// Callers learn that an operation has ended by watching `helperOpsRunning`.
+// Every method runs on the calling worker thread and may block it (a version
+// check takes at least 0.5 s, an installation as long as the administrator
+// dialog is open). Reply handlers run on the connection's own threads.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "HelperConnection.h"
+#include "PlistValue.h"
+
+namespace engine {
+
+// The job label, installer label and service name of the helper tool.
+inline constexpr const char* kHelperToolLabel = "com.PradixSoftware.QuandrelHelperTool";
+
+// Request and reply keys.
+namespace helperkeys {
+inline constexpr const char* kRequest = "request";
+inline constexpr const char* kReply = "reply";
+inline constexpr const char* kUuid = "uuid";
+inline constexpr const char* kPath = "path";
+inline constexpr const char* kEraseOption = "erase option";
+}  // namespace helperkeys
+
+// What the client needs from the system; tests put in their own.
+struct HelperToolServices {
+    // The registered job of a label, or nullopt.
+    std::function<std::optional<platform::PlistDict>(const std::string& label)> jobDictionary;
+    // Installs and starts the job; false with a reason in `error` on failure.
+    std::function<bool(const std::string& label, std::string* error)> blessJob;
+    // A new, not yet resumed connection to the job, or nullptr.
+    std::function<std::shared_ptr<platform::HelperConnection>(const std::string& label)> makeConnection;
+
+    // The real ones: HelperInstaller and HelperConnection.
+    static HelperToolServices system();
+};
+
+class HelperToolClient {
+public:
+    // `helperOpsRunning` and `abortCleaning` are the controller's flags; they
+    // must outlive every operation this client starts. `fileDeletionOption`
+    // answers the current "File Deletion Option" (-1 plain removal, 0 to 8 an
+    // erase method).
+    HelperToolClient(std::atomic<bool>& helperOpsRunning, std::atomic<bool>& abortCleaning,
+                     std::function<int()> fileDeletionOption,
+                     HelperToolServices services = HelperToolServices::system());
+    ~HelperToolClient();
+    HelperToolClient(const HelperToolClient&) = delete;
+    HelperToolClient& operator=(const HelperToolClient&) = delete;
+
+    // Installs the job of `label`; the administrator is asked here when we are
+    // not root.
+    bool blessHelperWithLabel(const std::string& label, std::string* error);
+    // Blesses the label; on failure logs and drops the connection.
+    void installHelperTool();
+    // Makes the connection usable: creates it when there is none, probes it
+    // ("test") when there is one and replaces it when the probe fails.
+    void ensureHelperToolConnection();
+    // Installs the tool when its job is missing; otherwise asks its version and
+    // reinstalls it when it is older than helperToolCurrentVersionString().
+    void initialConnectionWithHelperToolThread();
+    // Sends "delete" (or "erase" with the method, when the deletion option is
+    // an erase method) for one path and returns without waiting.
+    void deleteViaHelperTool(const std::string& path);
+    // Sends "purge" and returns without waiting; no installation, no version check.
+    void freeRAMViaHelperTool();
+    // A new UUID, canonical upper-case text form.
+    static std::string UUIDString();
+
+    // The helper-tool version this build expects ("HTVersion"; "1.0" until set).
+    std::string helperToolCurrentVersionString() const;
+    void setHelperToolCurrentVersionString(const std::string& version);
+    // "HTVersion" of an information property list, or "1.0".
+    static std::string versionFromInfoDictionary(const platform::PlistValue& info);
+
+    // The current connection, or nullptr.
+    std::shared_ptr<platform::HelperConnection> connection() const;
+
+    // The request shapes.
+    static platform::PlistData pathData(const std::string& path);  // bytes and a terminating zero
+    static platform::PlistDict deletionRequest(const std::string& path, int fileDeletionOption,
+                                               const std::string& uuid);
+    static platform::PlistDict purgeRequest(const std::string& uuid);
+    // Text of a decimal number as a double, read as NSString's doubleValue:
+    // leading blanks skipped, the longest numeric prefix, 0 when none.
+    static double doubleValue(const std::string& text);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace engine

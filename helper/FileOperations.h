@@ -1,0 +1,36 @@
+#pragma once
+// What the helper tool does to files on the application's behalf, with root
+// rights: remove and securely erase. Nothing here ever follows a symbolic
+// link, not even in the folders leading to the path: every component is
+// opened relative to the one before it with O_NOFOLLOW, so a folder swapped
+// for a link cannot redirect us to a file the user may not touch.
+#include <atomic>
+#include <string>
+
+#include "ErasePatterns.h"
+
+namespace helper {
+
+// Absolute, free of ".." components and naming something below "/".
+bool isAcceptablePath(const std::string& path);
+
+// Removes the path: a file, a link (as a link) or a folder with everything in
+// it. Stays on the path's own file system. `abort` is checked before every
+// entry; an aborted removal leaves what it has not reached. True when the
+// path is gone.
+bool removePath(const std::string& path, const std::atomic<bool>& abort);
+
+// Overwrites every regular file at or under the path with every pass of
+// `method`, 32 KiB at a time, each pass of each chunk forced to disk, then
+// removes it; a folder is removed after its contents. Links and other special
+// files are removed without being opened; a file with more than one hard link
+// is removed without being overwritten (the other names keep its data). An
+// abort leaves the file being overwritten in place and stops.
+bool erasePath(const std::string& path, int method, const engine::PatternBuffers& buffers,
+               const std::atomic<bool>& abort);
+
+// Writes every dirty page to disk and asks the kernel to drop its clean
+// caches, when it lets us.
+void purgeMemory();
+
+}  // namespace helper

@@ -1,0 +1,288 @@
+#include "HelperTool.h"
+
+#include "Clock.h"
+#include "FileOperations.h"
+#include "HelperConnection.h"
+#include "HelperInstaller.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#ifndef HELPER_VERSION
+#define HELPER_VERSION "1.0"
+#endif
+
+namespace helper {
+
+namespace fs = std::filesystem;
+using platform::PlistDict;
+using platform::PlistValue;
+
+namespace {
+
+constexpr const char* kRequest = "request";
+constexpr const char* kReply = "reply";
+constexpr const char* kUuid = "uuid";
+constexpr const char* kPath = "path";
+constexpr const char* kEraseOption = "erase option";
+
+PlistDict reply(const char* text) { return PlistDict{{kReply, PlistValue(text)}}; }
+
+const PlistValue* member(const PlistDict& dict, const char* key) {
+    auto it = dict.find(key);
+    return it == dict.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> stringMember(const PlistDict& dict, const char* key) {
+    const PlistValue* value = member(dict, key);
+    if (!value || !value->isString()) return std::nullopt;
+    return value->toString();
+}
+
+// An operation identifier: short printable text. Anything else is refused
+// rather than kept as a key.
+std::optional<std::string> uuidMember(const PlistDict& dict) {
+    auto uuid = stringMember(dict, kUuid);
+    if (!uuid || uuid->empty() || uuid->size() > 64) return std::nullopt;
+    for (char c : *uuid)
+        if (c < 0x20 || c > 0x7e) return std::nullopt;
+    return uuid;
+}
+
+// The path as the file system spells it: the data's bytes up to their
+// terminating zero. A zero inside the path is refused.
+std::optional<std::string> pathMember(const PlistDict& dict) {
+    const PlistValue* value = member(dict, kPath);
+    if (!value || !value->data()) return std::nullopt;
+    std::string path(value->data()->begin(), value->data()->end());
+    if (!path.empty() && path.back() == '\0') path.pop_back();
+    if (path.find('\0') != std::string::npos || !isAcceptablePath(path)) return std::nullopt;
+    return path;
+}
+
+bool ownedSafely(const fs::path& file) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Listening socket at `path`, replacing a stale one, reachable by everybody
+// (the peer check decides whom we serve).
+int listenOn(const fs::path& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            platform::NSLogf("Refusing to replace %s: not a socket", path.c_str());
+            return -1;
+        }
+        ::unlink(path.c_str());
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string target = path.string();
+    int folder = -1;
+    if (target.size() >= sizeof address.sun_path) {
+        folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        target = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().string();
+    }
+    bool ok = target.size() < sizeof address.sun_path;
+    if (ok) {
+        std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
+        ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    if (folder >= 0) ::close(folder);
+    if (!ok || ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 16) != 0) {
+        platform::NSLogf("Cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void serveConnection(int fd, const JobConfig& config, RequestHandler& handler) {
+    if (!isAllowedPeer(fd, config)) {
+        ::close(fd);
+        return;
+    }
+    for (;;) {
+        PlistDict request;
+        if (platform::helperwire::readMessage(fd, request) != platform::helperwire::ReadStatus::Message) break;
+        PlistDict answer = handler.handle(request);
+        if (const PlistValue* sequence = member(request, platform::helperwire::kSequenceKey))
+            answer[platform::helperwire::kSequenceKey] = *sequence;
+        if (!platform::helperwire::writeMessage(fd, answer)) break;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::optional<JobConfig> loadJobConfig(const fs::path& executable, std::string* error) {
+    const std::string name = executable.filename().string() + ".plist";
+    std::vector<fs::path> candidates{executable.parent_path().parent_path() / "LaunchDaemons" / name};
+    if (const char* root = std::getenv("OSTRELLE_ROOT"); root && *root)
+        candidates.push_back(platform::systemPath("/Library/LaunchDaemons/" + name));
+    for (const fs::path& candidate : candidates) {
+        if (!ownedSafely(candidate)) continue;
+        auto job = platform::plistFromFile(candidate);
+        if (!job || !job->isDict()) continue;
+        const PlistDict& dict = *job->dict();
+        auto socket = stringMember(dict, platform::HelperInstaller::kSocketPathKey);
+        auto application = stringMember(dict, platform::HelperInstaller::kApplicationKey);
+        const PlistValue* uid = member(dict, platform::HelperInstaller::kUserIDKey);
+        if (!socket || !fs::path(*socket).is_absolute() || !application || application->empty() || !uid ||
+            !uid->isInteger() || uid->toInt() < 0) {
+            *error = "The job " + candidate.string() + " is incomplete";
+            return std::nullopt;
+        }
+        JobConfig config;
+        config.jobPlist = candidate;
+        config.socketPath = *socket;
+        config.allowedUid = static_cast<uid_t>(uid->toInt());
+        // The kernel names a peer's executable with every link resolved.
+        std::error_code ec;
+        config.application = fs::weakly_canonical(fs::path(*application), ec);
+        if (ec) config.application = fs::path(*application).lexically_normal();
+        if (auto root = stringMember(dict, platform::HelperInstaller::kSystemRootKey); root && !root->empty())
+            config.systemRoot = *root;
+        return config;
+    }
+    *error = "No job found for " + executable.string();
+    return std::nullopt;
+}
+
+bool isAllowedPeer(int socketFd, const JobConfig& config) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    if (peer.uid != config.allowedUid) {
+        platform::NSLogf("Refused a connection from uid %u (pid %d)", unsigned(peer.uid), int(peer.pid));
+        return false;
+    }
+    std::error_code ec;
+    fs::path executable = fs::read_symlink("/proc/" + std::to_string(peer.pid) + "/exe", ec);
+    if (ec || executable != config.application) {
+        platform::NSLogf("Refused a connection from %s (pid %d)", ec ? "an unknown program" : executable.c_str(),
+                         int(peer.pid));
+        return false;
+    }
+    return true;
+}
+
+bool Operations::add(const std::string& uuid, const std::shared_ptr<std::atomic<bool>>& flag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_.emplace(uuid, flag).second;
+}
+
+void Operations::finish(const std::string& uuid) {
+    // A finished operation is forgotten: "ops running" answers "no" for it
+    // just as for an identifier never seen.
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_.erase(uuid);
+}
+
+bool Operations::isRunning(const std::string& uuid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_.count(uuid) != 0;
+}
+
+void Operations::abort(const std::string& uuid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = running_.find(uuid);
+    if (it != running_.end()) *it->second = true;
+}
+
+PlistDict RequestHandler::handle(const PlistDict& request) {
+    const std::string name = stringMember(request, kRequest).value_or("");
+    if (name == "test") return reply("ok");
+    if (name == "Get Version Number") return reply(HELPER_VERSION);
+
+    auto uuid = uuidMember(request);
+    if (!uuid) return reply("refused");
+    if (name == "ops running") return reply(operations_.isRunning(*uuid) ? "yes" : "no");
+    if (name == "abort") {
+        operations_.abort(*uuid);
+        return reply("done");
+    }
+    if (name == "purge") {
+        bool started = operations_.start(*uuid, [](std::atomic<bool>&) { purgeMemory(); });
+        return reply(started ? "started" : "refused");
+    }
+    if (name == "delete" || name == "erase") {
+        auto path = pathMember(request);
+        if (!path) return reply("refused");
+        if (name == "delete") {
+            bool started = operations_.start(*uuid, [path = *path](std::atomic<bool>& abort) {
+                if (!removePath(path, abort)) platform::NSLogf("Could not remove all of %s", path.c_str());
+            });
+            return reply(started ? "started" : "refused");
+        }
+        const PlistValue* option = member(request, kEraseOption);
+        if (!option || !option->isInteger() || option->toInt() < 0 || option->toInt() > 8) return reply("refused");
+        const int method = static_cast<int>(option->toInt());
+        bool started = operations_.start(*uuid, [this, path = *path, method](std::atomic<bool>& abort) {
+            if (!erasePath(path, method, buffers_, abort))
+                platform::NSLogf("Could not erase all of %s", path.c_str());
+        });
+        return reply(started ? "started" : "refused");
+    }
+    return reply("refused");
+}
+
+int runHelperTool() {
+    // A client that goes away mid-reply must not end the tool.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::error_code ec;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        platform::NSLog("Cannot find the helper tool's own executable");
+        return 1;
+    }
+    std::string error;
+    auto config = loadJobConfig(executable, &error);
+    if (!config) {
+        platform::NSLog(error);
+        return 1;
+    }
+    // pkexec clears the environment: the job says which root we serve under.
+    if (config->systemRoot != "/" && !std::getenv("OSTRELLE_ROOT"))
+        ::setenv("OSTRELLE_ROOT", config->systemRoot.c_str(), 1);
+
+    // An older tool still serving the socket makes way for us.
+    platform::HelperInstaller::stopServingTool(config->socketPath, executable.filename().string());
+
+    int listener = listenOn(config->socketPath);
+    if (listener < 0) return 1;
+
+    static const engine::PatternBuffers buffers;
+    static RequestHandler handler(buffers);
+    static const JobConfig job = *config;
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            platform::NSLogf("accept failed: %s", std::strerror(errno));
+            // Out of descriptors or memory: give the connections we have time to end.
+            platform::Clock::sleepFor(0.1);
+            continue;
+        }
+        platform::detachThread([fd] { serveConnection(fd, job, handler); });
+    }
+}
+
+}  // namespace helper

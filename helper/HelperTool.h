@@ -1,0 +1,89 @@
+#pragma once
+// The helper tool's service: its job (read at start), the peer check and the
+// answers to the application's requests.
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include "ErasePatterns.h"
+#include "PlistValue.h"
+
+namespace helper {
+
+// What the tool learns from its job property list.
+struct JobConfig {
+    std::filesystem::path jobPlist;
+    std::filesystem::path socketPath;
+    uid_t allowedUid = 0;                  // the user who installed the tool
+    std::filesystem::path application;     // the one executable it serves
+    std::filesystem::path systemRoot = "/";
+};
+
+// Finds the job beside the installed tool (<root>/Library/LaunchDaemons/
+// <name>.plist for <root>/Library/PrivilegedHelperTools/<name>), else under
+// $OSTRELLE_ROOT. A job that anybody but us (or root) could have written is
+// not trusted: it says whom we serve.
+std::optional<JobConfig> loadJobConfig(const std::filesystem::path& executable, std::string* error);
+
+// True when the process at the other end of `socketFd` runs as the installing
+// user and runs the registered application executable.
+bool isAllowedPeer(int socketFd, const JobConfig& config);
+
+// Operations in progress, by the identifier of the request that started them.
+class Operations {
+public:
+    // Starts `work` on its own thread under `uuid`; false when an operation
+    // with that identifier is still running.
+    template <typename Work>
+    bool start(const std::string& uuid, Work work);
+    bool isRunning(const std::string& uuid) const;
+    // Asks the operation to stop at its next check; unknown identifiers are fine.
+    void abort(const std::string& uuid);
+
+private:
+    bool add(const std::string& uuid, const std::shared_ptr<std::atomic<bool>>& flag);
+    void finish(const std::string& uuid);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<std::atomic<bool>>> running_;  // uuid -> abort flag
+};
+
+// Answers one request dictionary. Never throws; what it cannot serve it
+// refuses ("reply": "refused").
+class RequestHandler {
+public:
+    explicit RequestHandler(const engine::PatternBuffers& buffers) : buffers_(buffers) {}
+    platform::PlistDict handle(const platform::PlistDict& request);
+
+private:
+    const engine::PatternBuffers& buffers_;
+    Operations operations_;
+};
+
+// Serves the socket of the job until the process is stopped. Answers the
+// process exit status when it cannot serve at all.
+int runHelperTool();
+
+}  // namespace helper
+
+#include "Threads.h"
+
+namespace helper {
+
+template <typename Work>
+bool Operations::start(const std::string& uuid, Work work) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    if (!add(uuid, flag)) return false;
+    platform::detachThread([this, uuid, flag, work = std::move(work)]() mutable {
+        work(*flag);
+        finish(uuid);
+    });
+    return true;
+}
+
+}  // namespace helper

@@ -1,0 +1,26 @@
+#include "MorventaAppDelegate.h"
+
+#include <QWidget>
+
+namespace morventa {
+
+AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::awakeFromNib() {
+    if (awoken_) return;
+    awoken_ = true;
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(QStringLiteral("Morventa"));
+    window_->resize(800, 520);
+}
+
+void AppDelegate::applicationWillFinishLaunching() {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    window_->show();
+}
+
+void AppDelegate::applicationWillTerminate() {}
+
+}  // namespace morventa

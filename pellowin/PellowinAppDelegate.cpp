@@ -1,0 +1,26 @@
+#include "PellowinAppDelegate.h"
+
+#include <QWidget>
+
+namespace pellowin {
+
+AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::awakeFromNib() {
+    if (awoken_) return;
+    awoken_ = true;
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(QStringLiteral("Pellowin"));
+    window_->resize(800, 520);
+}
+
+void AppDelegate::applicationWillFinishLaunching() {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    window_->show();
+}
+
+void AppDelegate::applicationWillTerminate() {}
+
+}  // namespace pellowin

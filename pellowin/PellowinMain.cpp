@@ -1,0 +1,5 @@
+#include "PellowinAppDelegate.h"
+
+int main() {
+    return platform::runApplication("Pellowin", [] { return std::make_unique<pellowin::AppDelegate>(); });
+}

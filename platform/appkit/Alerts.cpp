@@ -1,0 +1,259 @@
+#include "Alerts.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "Threads.h"
+
+namespace platform {
+
+namespace {
+
+// ---- scripted answers ------------------------------------------------------
+
+struct ResponderState {
+    std::mutex mutex;
+    bool enabled = false;
+    std::function<void(const std::string&)> onUnscripted;
+    std::map<std::string, std::deque<AlertResponder::Scripted>> queued;
+    std::vector<std::string> shown;
+};
+
+ResponderState& responder() {
+    static ResponderState state;
+    return state;
+}
+
+std::vector<std::string> buttonTitles(const AlertSpec& spec) {
+    if (spec.buttons.empty()) return {"OK"};
+    return spec.buttons;
+}
+
+// What an alert nobody scripted answers: its last button, usually "Cancel",
+// so a forgotten script never confirms something destructive.
+int unscriptedAlertAnswer(const AlertSpec& spec) {
+    return AlertFirstButtonReturn + int(buttonTitles(spec).size()) - 1;
+}
+
+int scriptedAlertAnswer(const AlertSpec& spec) {
+    if (auto answer = AlertResponder::take(spec.title)) return answer->returnCode;
+    return unscriptedAlertAnswer(spec);
+}
+
+std::vector<std::filesystem::path> scriptedPanelAnswer(const OpenPanelSpec& spec) {
+    if (auto answer = AlertResponder::take(spec.title)) return answer->paths;
+    return {};
+}
+
+// ---- real dialogs ----------------------------------------------------------
+
+struct MessageBoxWithButtons {
+    QMessageBox* box;
+    std::vector<QAbstractButton*> buttons;
+};
+
+MessageBoxWithButtons makeMessageBox(const AlertSpec& spec, QWidget* parent) {
+    auto* box = new QMessageBox(parent);
+    box->setText(QString::fromStdString(spec.title));
+    box->setInformativeText(QString::fromStdString(spec.informativeText));
+    switch (spec.style) {
+    case AlertSpec::Style::Warning: box->setIcon(QMessageBox::Warning); break;
+    case AlertSpec::Style::Informational: box->setIcon(QMessageBox::Information); break;
+    case AlertSpec::Style::Critical: box->setIcon(QMessageBox::Critical); break;
+    }
+    MessageBoxWithButtons result{box, {}};
+    const std::vector<std::string> titles = buttonTitles(spec);
+    QAbstractButton* escape = nullptr;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const QString text = QString::fromStdString(titles[i]);
+        const bool isCancel = text.compare("Cancel", Qt::CaseInsensitive) == 0;
+        const QMessageBox::ButtonRole role = i == 0   ? QMessageBox::AcceptRole
+                                             : isCancel ? QMessageBox::RejectRole
+                                                        : QMessageBox::ActionRole;
+        QPushButton* button = box->addButton(text, role);
+        if (i == 0) box->setDefaultButton(button);
+        if (isCancel) escape = button;
+        result.buttons.push_back(button);
+    }
+    // Escape answers "Cancel" as on the Mac; without one, the last button.
+    box->setEscapeButton(escape ? escape : result.buttons.back());
+    return result;
+}
+
+int answerOf(const MessageBoxWithButtons& made) {
+    QAbstractButton* clicked = made.box->clickedButton();
+    for (size_t i = 0; i < made.buttons.size(); ++i)
+        if (made.buttons[i] == clicked) return AlertFirstButtonReturn + int(i);
+    return AlertFirstButtonReturn + int(made.buttons.size()) - 1;
+}
+
+QFileDialog* makeFileDialog(const OpenPanelSpec& spec, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, QString::fromStdString(spec.title));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (spec.chooseDirectories && !spec.chooseFiles) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        // Qt has no mode for "files or folders"; files win when both are asked.
+        dialog->setFileMode(spec.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
+    }
+    if (!spec.directory.empty()) dialog->setDirectory(QString::fromStdString(spec.directory.string()));
+    return dialog;
+}
+
+std::vector<std::filesystem::path> selectedPaths(QFileDialog* dialog) {
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : dialog->selectedFiles()) paths.emplace_back(file.toStdString());
+    return paths;
+}
+
+}  // namespace
+
+// ---- AlertResponder --------------------------------------------------------
+
+void AlertResponder::enable(std::function<void(const std::string& title)> onUnscripted) {
+    ResponderState& state = responder();
+    std::lock_guard lock(state.mutex);
+    state.enabled = true;
+    state.onUnscripted = std::move(onUnscripted);
+    state.queued.clear();
+    state.shown.clear();
+}
+
+void AlertResponder::disable() {
+    ResponderState& state = responder();
+    std::lock_guard lock(state.mutex);
+    state.enabled = false;
+    state.onUnscripted = nullptr;
+    state.queued.clear();
+    state.shown.clear();
+}
+
+bool AlertResponder::isEnabled() {
+    ResponderState& state = responder();
+    std::lock_guard lock(state.mutex);
+    return state.enabled;
+}
+
+void AlertResponder::script(const std::string& title, Scripted answer) {
+    ResponderState& state = responder();
+    std::lock_guard lock(state.mutex);
+    state.queued[title].push_back(std::move(answer));
+}
+
+std::vector<std::string> AlertResponder::shownTitles() {
+    ResponderState& state = responder();
+    std::lock_guard lock(state.mutex);
+    return state.shown;
+}
+
+std::optional<AlertResponder::Scripted> AlertResponder::take(const std::string& title) {
+    ResponderState& state = responder();
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(state.mutex);
+        state.shown.push_back(title);
+        auto found = state.queued.find(title);
+        if (found != state.queued.end() && !found->second.empty()) {
+            Scripted answer = std::move(found->second.front());
+            found->second.pop_front();
+            if (found->second.empty()) state.queued.erase(found);
+            return answer;
+        }
+        handler = state.onUnscripted;
+    }
+    // Outside the lock: the handler may well look at the responder itself.
+    if (handler) handler(title);
+    return std::nullopt;
+}
+
+// ---- Alerts ----------------------------------------------------------------
+
+int Alerts::runModal(const AlertSpec& spec, QWidget* parent) {
+    if (AlertResponder::isEnabled()) return scriptedAlertAnswer(spec);
+    int answer = unscriptedAlertAnswer(spec);
+    performOnMainThread(
+        [&] {
+            MessageBoxWithButtons made = makeMessageBox(spec, parent);
+            made.box->exec();
+            answer = answerOf(made);
+            delete made.box;
+        },
+        true);
+    return answer;
+}
+
+void Alerts::beginSheet(const AlertSpec& spec, QWidget* window, std::function<void(int)> done) {
+    if (AlertResponder::isEnabled()) {
+        // Answered on a later turn of the main loop, as a real sheet would be.
+        const int answer = scriptedAlertAnswer(spec);
+        dispatchAsyncMain([done = std::move(done), answer] {
+            if (done) done(answer);
+        });
+        return;
+    }
+    QPointer<QWidget> guardedWindow(window);
+    performOnMainThread(
+        [spec, guardedWindow, done = std::move(done)]() mutable {
+            MessageBoxWithButtons made = makeMessageBox(spec, guardedWindow.data());
+            made.box->setWindowModality(guardedWindow ? Qt::WindowModal : Qt::ApplicationModal);
+            QObject::connect(made.box, &QDialog::finished, made.box, [made, done = std::move(done)](int) {
+                const int answer = answerOf(made);
+                made.box->deleteLater();
+                if (done) done(answer);
+            });
+            made.box->open();
+        },
+        false);
+}
+
+std::vector<std::filesystem::path> Alerts::runOpenPanel(const OpenPanelSpec& spec, QWidget* parent) {
+    if (AlertResponder::isEnabled()) return scriptedPanelAnswer(spec);
+    std::vector<std::filesystem::path> paths;
+    performOnMainThread(
+        [&] {
+            QFileDialog* dialog = makeFileDialog(spec, parent);
+            if (dialog->exec() == QDialog::Accepted) paths = selectedPaths(dialog);
+            delete dialog;
+        },
+        true);
+    return paths;
+}
+
+void Alerts::beginOpenPanelSheet(const OpenPanelSpec& spec, QWidget* window,
+                                 std::function<void(std::vector<std::filesystem::path>)> done) {
+    if (AlertResponder::isEnabled()) {
+        auto paths = scriptedPanelAnswer(spec);
+        dispatchAsyncMain([done = std::move(done), paths = std::move(paths)] {
+            if (done) done(paths);
+        });
+        return;
+    }
+    QPointer<QWidget> guardedWindow(window);
+    performOnMainThread(
+        [spec, guardedWindow, done = std::move(done)]() mutable {
+            QFileDialog* dialog = makeFileDialog(spec, guardedWindow.data());
+            dialog->setWindowModality(guardedWindow ? Qt::WindowModal : Qt::ApplicationModal);
+            QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+                std::vector<std::filesystem::path> paths;
+                if (result == QDialog::Accepted) paths = selectedPaths(dialog);
+                dialog->deleteLater();
+                if (done) done(paths);
+            });
+            dialog->open();
+        },
+        false);
+}
+
+}  // namespace platform

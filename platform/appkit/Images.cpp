@@ -1,0 +1,81 @@
+#include "Images.h"
+
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include <QString>
+
+#include "Bundle.h"
+#include "Log.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+using CacheKey = std::pair<fs::path, std::string>;
+
+// std::map keeps its elements in place, so the references we hand out stay
+// good while later images are added.
+std::map<CacheKey, QPixmap>& cache() {
+    static std::map<CacheKey, QPixmap> images;
+    return images;
+}
+
+std::set<CacheKey>& reportedMissing() {
+    static std::set<CacheKey> missing;
+    return missing;
+}
+
+const QPixmap& nullPixmap() {
+    static const QPixmap none;
+    return none;
+}
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+QPixmap loadImage(const fs::path& folder, const std::string& name) {
+    // Icon files (.icns) are left out on purpose: Qt reads none by default.
+    for (const char* suffix : {"", ".png", ".jpg", ".tiff"}) {
+        const fs::path candidate = folder / (name + suffix);
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec)) continue;
+        QPixmap pixmap;
+        if (pixmap.load(QString::fromStdString(candidate.string()))) return pixmap;
+    }
+    return {};
+}
+
+}  // namespace
+
+const QPixmap& imageNamedIn(const fs::path& resourcesFolder, const std::string& name) {
+    CacheKey key{resourcesFolder, name};
+    auto& images = cache();
+    if (auto found = images.find(key); found != images.end()) return found->second;
+    if (reportedMissing().count(key)) return nullPixmap();
+
+    QPixmap pixmap = isPlainName(name) ? loadImage(resourcesFolder, name) : QPixmap();
+    if (pixmap.isNull()) {
+        NSLog("Could not find image named '" + name + "'.");
+        reportedMissing().insert(std::move(key));
+        return nullPixmap();
+    }
+    return images.emplace(std::move(key), std::move(pixmap)).first->second;
+}
+
+const QPixmap& imageNamed(const std::string& name) {
+    return imageNamedIn(Bundle::mainBundle().resourcesPath(), name);
+}
+
+void clearImageCache() {
+    cache().clear();
+    reportedMissing().clear();
+}
+
+}  // namespace platform

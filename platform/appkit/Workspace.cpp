@@ -1,0 +1,183 @@
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+#include "Bundle.h"
+#include "Process.h"
+#include "Threads.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::mutex g_procRootMutex;
+fs::path g_procRoot = "/proc";
+
+fs::path procRoot() {
+    std::lock_guard lock(g_procRootMutex);
+    return g_procRoot;
+}
+
+// The browsers have no bundles on Linux: they are known by process name.
+// Safari has no Linux build, so its identifier has no names at all.
+const std::map<std::string, std::vector<std::string>>& browserProcessNames() {
+    static const std::map<std::string, std::vector<std::string>> table = {
+        {"com.apple.Safari", {}},
+        {"org.mozilla.firefox", {"firefox", "firefox-esr"}},
+        {"com.google.Chrome", {"chrome", "google-chrome", "chromium"}},
+        {"com.operasoftware.Opera", {"opera"}},
+    };
+    return table;
+}
+
+// The process ids under the proc root, in increasing order.
+std::vector<pid_t> listPids(const fs::path& root) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.size() > 9 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const long pid = std::stol(name);
+        if (pid > 0) pids.push_back(pid_t(pid));
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// What /proc/<pid>/exe points at, without the " (deleted)" the kernel adds
+// when the file has been replaced or removed since the program started.
+fs::path executableOf(const fs::path& root, pid_t pid) {
+    const fs::path link = root / std::to_string(pid) / "exe";
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0 || size_t(n) >= target.size()) return {};
+    target.resize(size_t(n));
+    static const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return target;
+}
+
+std::string commandNameOf(const fs::path& root, pid_t pid) {
+    std::ifstream in(root / std::to_string(pid) / "comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// X.app for an executable at X.app/Contents/MacOS/<name>; empty otherwise.
+fs::path bundleOfExecutable(const fs::path& executable) {
+    const fs::path macOS = executable.parent_path();
+    const fs::path contents = macOS.parent_path();
+    const fs::path bundle = contents.parent_path();
+    if (executable.filename().empty() || macOS.filename() != "MacOS" || contents.filename() != "Contents" ||
+        bundle.extension() != ".app")
+        return {};
+    return bundle;
+}
+
+bool signalIfUnchanged(const RunningApplication& app, int sig) {
+    // pid 0 and negative pids name whole process groups for kill().
+    if (app.pid <= 0 || app.executable.empty()) return false;
+    if (executableOf(procRoot(), app.pid) != app.executable) return false;
+    return ::kill(app.pid, sig) == 0;
+}
+
+}  // namespace
+
+void Workspace::setProcRoot(const fs::path& root) {
+    std::lock_guard lock(g_procRootMutex);
+    g_procRoot = root;
+}
+
+std::optional<pid_t> Workspace::launchApplication(const fs::path& bundlePath) {
+    const Bundle bundle(bundlePath);
+    if (!bundle.isValid()) return std::nullopt;
+    const fs::path executable = bundle.executablePath();
+    if (executable.empty()) return std::nullopt;
+    return launchDetached({executable.string()});
+}
+
+std::vector<RunningApplication> Workspace::runningApplications(const std::string& bundleIdentifier) {
+    std::vector<RunningApplication> found;
+    if (bundleIdentifier.empty()) return found;
+    const fs::path root = procRoot();
+    const auto& browsers = browserProcessNames();
+
+    if (auto browser = browsers.find(bundleIdentifier); browser != browsers.end()) {
+        const std::vector<std::string>& names = browser->second;
+        if (names.empty()) return found;
+        for (pid_t pid : listPids(root)) {
+            const std::string comm = commandNameOf(root, pid);
+            if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
+            found.push_back({pid, bundleIdentifier, executableOf(root, pid)});
+        }
+        return found;
+    }
+
+    // Info.plist is read once per bundle for the whole scan.
+    std::map<fs::path, std::string> identifierOfBundle;
+    for (pid_t pid : listPids(root)) {
+        const fs::path executable = executableOf(root, pid);
+        if (executable.empty()) continue;
+        const fs::path bundlePath = bundleOfExecutable(executable);
+        if (bundlePath.empty()) continue;
+        auto cached = identifierOfBundle.find(bundlePath);
+        if (cached == identifierOfBundle.end())
+            cached = identifierOfBundle.emplace(bundlePath, Bundle(bundlePath).bundleIdentifier()).first;
+        if (cached->second == bundleIdentifier) found.push_back({pid, bundleIdentifier, executable});
+    }
+    return found;
+}
+
+bool Workspace::terminate(const RunningApplication& app) {
+    return signalIfUnchanged(app, SIGTERM);
+}
+
+bool Workspace::forceTerminate(const RunningApplication& app) {
+    return signalIfUnchanged(app, SIGKILL);
+}
+
+bool Workspace::activate(const RunningApplication& app) {
+    // Linux gives one program no say over another's windows; only ours move.
+    if (app.pid != ::getpid() || !QApplication::instance()) return false;
+    performOnMainThread(
+        [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible()) continue;
+                window->raise();
+                window->activateWindow();
+            }
+        },
+        false);
+    return true;
+}
+
+bool Workspace::openURL(const std::string& url) {
+    // An argument that starts with '-' would be read as an option.
+    if (url.empty() || url.front() == '-') return false;
+    return launchDetached({"xdg-open", url}).has_value();
+}
+
+bool Workspace::openFile(const fs::path& file) {
+    if (file.empty()) return false;
+    // Absolute, so a name starting with '-' can never pass for an option.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    if (ec) return false;
+    return launchDetached({"xdg-open", absolute.string()}).has_value();
+}
+
+}  // namespace platform

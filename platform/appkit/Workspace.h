@@ -1,0 +1,42 @@
+#pragma once
+// Launching bundles, the running applications by bundle identifier, polite and
+// forced quits, activation, and opening URLs or files with the desktop's
+// default handler.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct RunningApplication {
+    pid_t pid = 0;
+    std::string bundleIdentifier;
+    std::filesystem::path executable;
+};
+
+class Workspace {
+public:
+    // Starts the bundle's executable detached, with no arguments.
+    static std::optional<pid_t> launchApplication(const std::filesystem::path& bundlePath);
+
+    // Processes whose executable lies in a bundle with this identifier; for the
+    // four browsers, processes with their Linux process names. Ordered by pid.
+    static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
+
+    // SIGTERM / SIGKILL, each only after checking the pid still runs that program.
+    static bool terminate(const RunningApplication& app);
+    static bool forceTerminate(const RunningApplication& app);
+    // Raises the program's window (our own programs only; others are ignored).
+    static bool activate(const RunningApplication& app);
+
+    // xdg-open by argument vector.
+    static bool openURL(const std::string& url);
+    static bool openFile(const std::filesystem::path& file);
+
+    // Test seam: where /proc is read from (default "/proc").
+    static void setProcRoot(const std::filesystem::path& root);
+};
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "Paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The value of an environment variable, or empty when unset. Read on every
+// call: tests move HOME and OSTRELLE_ROOT between cases.
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// The password database's home folder for the real user, for the rare start
+// without HOME (a service, a stripped environment).
+fs::path passwordHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        int rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    if (found && found->pw_dir && *found->pw_dir) return found->pw_dir;
+    return "/";
+}
+
+// Lexically normal form without a trailing separator ("/a/b/" -> "/a/b"),
+// so that two spellings of one folder compare equal element by element.
+fs::path normalised(const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
+    return n;
+}
+
+}  // namespace
+
+fs::path homeDirectory() {
+    std::string home = environment("HOME");
+    if (!home.empty()) return home;
+    return passwordHome();
+}
+
+fs::path userLibraryDirectory() { return homeDirectory() / "Library"; }
+fs::path applicationSupportDirectory() { return userLibraryDirectory() / "Application Support"; }
+fs::path cachesDirectory() { return userLibraryDirectory() / "Caches"; }
+fs::path preferencesDirectory() { return userLibraryDirectory() / "Preferences"; }
+fs::path logsDirectory() { return userLibraryDirectory() / "Logs"; }
+fs::path launchAgentsDirectory() { return userLibraryDirectory() / "LaunchAgents"; }
+fs::path cookiesDirectory() { return userLibraryDirectory() / "Cookies"; }
+fs::path trashDirectory() { return homeDirectory() / ".Trash"; }
+
+fs::path systemRoot() {
+    std::string root = environment("OSTRELLE_ROOT");
+    if (root.empty()) return "/";
+    return normalised(root);
+}
+
+fs::path systemPath(std::string_view absolute) {
+    // Anchoring at "/" before normalising keeps "..": "/../etc" is "/etc",
+    // so a location can never climb out of the root put in front of it.
+    fs::path anchored = normalised(fs::path("/") / fs::path(absolute).relative_path());
+    std::string root = environment("OSTRELLE_ROOT");
+    if (root.empty()) return anchored;
+    fs::path inside = anchored.relative_path();
+    fs::path base = normalised(root);
+    return inside.empty() ? base : base / inside;
+}
+
+bool isPathInside(const fs::path& candidate, const fs::path& folder) {
+    // An empty folder would hold everything; an empty candidate names nothing.
+    if (candidate.empty() || folder.empty()) return false;
+    std::error_code ec;
+    fs::path c = fs::absolute(candidate, ec);
+    if (ec) c = candidate;
+    fs::path f = fs::absolute(folder, ec);
+    if (ec) f = folder;
+    c = normalised(c);
+    f = normalised(f);
+    // Element by element, so "/a/bc" is not inside "/a/b".
+    auto ci = c.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++ci) {
+        if (ci == c.end() || *ci != *fi) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

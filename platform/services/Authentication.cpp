@@ -1,0 +1,292 @@
+#include "Authentication.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "Log.h"
+#include "Paths.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a call waits for other programs holding the store, both inside
+// SQLite's busy handler and around it for the cases that handler does not
+// wait out (WAL recovery, a journal-mode switch).
+constexpr int kBusyTimeoutMs = 5000;
+constexpr auto kRetryWindow = std::chrono::milliseconds(kBusyTimeoutMs);
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
+enum class Outcome { Done, Busy, Failed };
+
+struct Attempt {
+    Outcome outcome = Outcome::Done;
+    std::string error;
+};
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Closing any descriptor of a file drops every POSIX lock this process holds
+// on it, SQLite's included. The store's files are therefore only looked at
+// through O_PATH descriptors, whose close releases nothing; the one real
+// descriptor - the exclusive create of a missing store - is taken while no
+// connection of ours can be open on that file.
+
+// Narrows an existing regular file to owner-only access without following a
+// link. Answers false for something that is not a regular file.
+bool tightenMode(const fs::path& path, std::string& error, FileIdentity* identity = nullptr) {
+    const std::string name = path.filename().string();
+    int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && !identity) return true;
+        error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = name + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = name + ": not a regular file";
+        ok = false;
+    } else if ((st.st_mode & 0777) != kFileMode) {
+        // fchmod does not take an O_PATH descriptor; its /proc link names
+        // exactly the file checked above.
+        std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
+        if (::chmod(viaProc.c_str(), kFileMode) != 0 && (st.st_mode & 077) != 0) {
+            error = name + ": cannot restrict access: " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (ok && identity) *identity = {st.st_dev, st.st_ino};
+    ::close(fd);
+    return ok;
+}
+
+enum class Prepared { Ready, Missing, Failed };
+
+// Makes sure the store file exists (when `create`) as an owner-only regular
+// file. The folder is created owner-only when missing; an existing folder is
+// left as it is, since other parties share it.
+Prepared prepareStoreFile(const fs::path& path, bool create, FileIdentity& identity, std::string& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            error = std::strerror(errno);
+            return Prepared::Failed;
+        }
+        if (!create) return Prepared::Missing;
+        const fs::path folder = path.parent_path();
+        std::error_code ec;
+        fs::create_directories(folder.parent_path(), ec);
+        if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            error = folder.string() + ": " + std::strerror(errno);
+            return Prepared::Failed;
+        }
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (fd < 0 && errno != EEXIST) {
+            error = std::string("cannot create it: ") + std::strerror(errno);
+            return Prepared::Failed;
+        }
+        if (fd >= 0) {
+            // The umask may have taken away the owner's own rights.
+            ::fchmod(fd, kFileMode);
+            ::close(fd);
+        }
+    }
+    return tightenMode(path, error, &identity) ? Prepared::Ready : Prepared::Failed;
+}
+
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Attempt failure(sqlite3* db, int rc) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
+}
+
+// One connection for the whole process, kept open between calls: opening and
+// closing per call makes every call the store's last user, which checkpoints
+// and deletes the log each time and makes programs queue behind each other.
+// It is reopened whenever the store's path (HOME) or file changes, and after
+// any failure. A connection must never cross fork(): SQLite's record of the
+// locks it holds would be wrong in the child, so it is closed before a fork and
+// a child drops any connection it still finds.
+class SharedConnection {
+public:
+    static SharedConnection& instance() {
+        static SharedConnection shared;
+        return shared;
+    }
+
+    ~SharedConnection() {
+        std::lock_guard lock(mutex_);
+        close();
+    }
+
+    // Runs `body` on a connection to the current store; see the callers.
+    template <typename Body>
+    Attempt run(const fs::path& path, bool create, Body body) {
+        std::lock_guard lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::now() + kRetryWindow;
+        for (;;) {
+            Attempt attempt = runOnce(path, create, body);
+            if (attempt.outcome == Outcome::Done) return attempt;
+            close();
+            if (attempt.outcome == Outcome::Failed || std::chrono::steady_clock::now() >= deadline) return attempt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1 + jitter_() % 10));
+        }
+    }
+
+private:
+    SharedConnection() {
+        ::pthread_atfork([] { instance().mutex_.lock(); instance().close(); },
+                         [] { instance().mutex_.unlock(); }, [] { instance().mutex_.unlock(); });
+    }
+
+    template <typename Body>
+    Attempt runOnce(const fs::path& path, bool create, Body& body) {
+        FileIdentity identity;
+        std::string error;
+        switch (prepareStoreFile(path, create, identity, error)) {
+        case Prepared::Missing:
+            close();
+            return {};  // nothing to read, and the body is not run
+        case Prepared::Failed:
+            close();
+            return {Outcome::Failed, error};
+        case Prepared::Ready:
+            break;
+        }
+        if (db_ && (owner_ != ::getpid() || path_ != path || identity_ != identity)) close();
+        if (!db_) {
+            Attempt opened = open(path);
+            if (opened.outcome != Outcome::Done) return opened;
+            path_ = path;
+            identity_ = identity;
+        }
+        // SQLite gives the -wal and -shm files the database's own mode when it
+        // makes them, but files left by another party may be wider.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::path side = path;
+            side += suffix;
+            if (!tightenMode(side, error)) return {Outcome::Failed, error};
+        }
+        return body(db_);
+    }
+
+    Attempt open(const fs::path& path) {
+        owner_ = ::getpid();
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (rc != SQLITE_OK) return failure(db_, rc);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                                "CREATE TABLE IF NOT EXISTS tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL)"}) {
+            rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failure(db_, rc);
+        }
+        return {};
+    }
+
+    void close() {
+        if (!db_) return;
+        // A connection inherited through fork() belongs to the parent: closing
+        // it here could release or clean up what the parent still uses.
+        if (owner_ == ::getpid()) sqlite3_close_v2(db_);
+        db_ = nullptr;
+        path_.clear();
+    }
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    pid_t owner_ = 0;
+    fs::path path_;
+    FileIdentity identity_;
+    std::minstd_rand jitter_{std::random_device{}()};
+};
+
+Attempt readValue(sqlite3* db, const std::string& tag, std::optional<std::string>& value) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM tags WHERE tag = ?1", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(db, rc);
+    sqlite3_bind_text(stmt, 1, tag.data(), static_cast<int>(tag.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    value.reset();
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const int length = sqlite3_column_bytes(stmt, 0);
+        value = std::string(text ? text : "", static_cast<size_t>(length));
+        rc = SQLITE_DONE;
+    }
+    Attempt result = rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+Attempt writeValue(sqlite3* db, const std::string& tag, const std::string& value) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(
+        db, "INSERT INTO tags(tag, value) VALUES(?1, ?2) ON CONFLICT(tag) DO UPDATE SET value = excluded.value", -1,
+        &stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(db, rc);
+    sqlite3_bind_text(stmt, 1, tag.data(), static_cast<int>(tag.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    Attempt result = rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+}  // namespace
+
+Authentication::Authentication() = default;
+Authentication::~Authentication() = default;
+
+fs::path Authentication::storePath() {
+    return homeDirectory() / "Library" / "Application Support" / "Larkspan" / "Tags.sqlite";
+}
+
+std::optional<std::string> Authentication::GetValueForTag(const std::string& tag) const {
+    const fs::path path = storePath();
+    auto& shared = SharedConnection::instance();
+    std::optional<std::string> value;
+    // Reading never creates the store: no store means no tag.
+    const Attempt attempt = shared.run(path, false, [&](sqlite3* db) { return readValue(db, tag, value); });
+    if (attempt.outcome != Outcome::Done) {
+        NSLog("Cannot read tag \"" + tag + "\" from the tag store at " + path.string() + ": " + attempt.error);
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool Authentication::SetValueForTag(const std::string& tag, const std::string& value) {
+    const fs::path path = storePath();
+    const Attempt attempt =
+        SharedConnection::instance().run(path, true, [&](sqlite3* db) { return writeValue(db, tag, value); });
+    if (attempt.outcome != Outcome::Done) {
+        NSLog("Cannot write tag \"" + tag + "\" to the tag store at " + path.string() + ": " + attempt.error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,614 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Clock.h"
+#include "ErasePatterns.h"
+#include "FileAccess.h"
+#include "FileDeletion.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using engine::FileDeleter;
+using engine::kPatternSize;
+using engine::PatternBuffers;
+using platform::FileAccess;
+using testing::HasSubstr;
+
+namespace {
+
+struct Write {
+    Write(off_t o, size_t l, char p, uint8_t f = 0, size_t h = 0)
+        : offset(o), length(l), pattern(p), first(f), hash(h) {}
+    off_t offset;
+    size_t length;
+    char pattern;  // 0 5 6 A F R, '?' for anything else
+    uint8_t first;
+    size_t hash;  // of the whole chunk written
+    bool operator==(const Write& o) const {
+        return offset == o.offset && length == o.length && pattern == o.pattern;
+    }
+};
+
+void PrintTo(const Write& w, std::ostream* os) {
+    *os << "{" << w.offset << ", " << w.length << ", '" << w.pattern << "'}";
+}
+
+size_t hashOf(const uint8_t* data, size_t length) {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), length));
+}
+
+// Records every write and flush, forwards them to the file, and can fail or
+// run a hook at a chosen write.
+class RecordingWriter : public engine::EraseWriter {
+public:
+    explicit RecordingWriter(const PatternBuffers& b) : b_(b) {}
+
+    ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t index = writes.size();
+        writes.push_back({offset, length, letterFor(data), data[0], hashOf(data, length)});
+        ops += 'W';
+        if (onWrite) onWrite(index);
+        if (index == failWrite) return -1;
+        return engine::PosixEraseWriter::shared().write(fd, data, length, offset);
+    }
+    int flush(int fd) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t index = flushes++;
+        ops += 'F';
+        if (index == failFlush) return -1;
+        return engine::PosixEraseWriter::shared().flush(fd);
+    }
+
+    std::mutex mutex;
+    std::vector<Write> writes;
+    size_t flushes = 0;
+    std::string ops;
+    size_t failWrite = SIZE_MAX;
+    size_t failFlush = SIZE_MAX;
+    std::function<void(size_t)> onWrite;
+
+private:
+    char letterFor(const uint8_t* p) const {
+        if (p == b_.buff00.data()) return '0';
+        if (p == b_.buff55.data()) return '5';
+        if (p == b_.buff56.data()) return '6';
+        if (p == b_.buffAA.data()) return 'A';
+        if (p == b_.buffFF.data()) return 'F';
+        if (p == b_.buffRND.data()) return 'R';
+        return '?';
+    }
+    const PatternBuffers& b_;
+};
+
+std::string bytes(size_t size, char fill) { return std::string(size, fill); }
+
+std::string readAll(const fs::path& p) { return testenv::readFile(p); }
+
+class FileDeletionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = testenv::scratch() / "work";
+        fs::create_directories(dir);
+        outside = testenv::scratch() / "outside";
+        fs::create_directories(outside);
+        deleter.setWriter(&writer);
+    }
+    void TearDown() override { joinHelpers(); }
+    void joinHelpers() {
+        for (auto& t : helperThreads) t.join();
+        helperThreads.clear();
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string file(const std::string& name, const std::string& contents) const {
+        testenv::writeFile(dir / name, contents);
+        return path(name);
+    }
+
+    // Plays the helper tool: the request sets the flag and a worker clears it
+    // a little later, as the reply handler would.
+    void helperClearsAfter(std::chrono::milliseconds delay) {
+        helperAction = [this, delay] {
+            helperOps = true;
+            helperThreads.emplace_back([this, delay] {
+                std::this_thread::sleep_for(delay);
+                helperCleared = true;
+                helperOps = false;
+            });
+        };
+    }
+
+    const PatternBuffers buffers;
+    std::atomic<bool> abortCleaning{false};
+    std::atomic<bool> helperOps{false};
+    std::atomic<bool> helperCleared{false};
+    int option = -1;
+    std::vector<std::string> helperCalls;
+    std::function<void()> helperAction;
+    std::vector<std::thread> helperThreads;
+    RecordingWriter writer{buffers};
+    FileDeleter deleter{abortCleaning, helperOps, [this] { return option; },
+                        [this](const std::string& p) {
+                            helperCalls.push_back(p);
+                            if (helperAction) helperAction();
+                        },
+                        buffers};
+    fs::path dir;
+    fs::path outside;
+};
+
+// ---- deleteFiles / simpleDeleteFiles ----
+
+TEST_F(FileDeletionTest, EmptyListReturnsAtOnceAndClearsTheHelperFlag) {
+    for (int opt : {-1, 0}) {
+        option = opt;
+        helperOps = true;
+        deleter.deleteFiles({});
+        EXPECT_FALSE(helperOps);
+    }
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_TRUE(writer.writes.empty());
+}
+
+TEST_F(FileDeletionTest, AbortAlreadySetChangesNothing) {
+    const auto a = file("a", "data");
+    abortCleaning = true;
+    for (int opt : {-1, 2}) {
+        option = opt;
+        helperOps = true;  // left as it is: a cleared flag would show the call went on
+        deleter.deleteFiles({a});
+        EXPECT_TRUE(helperOps);
+        EXPECT_TRUE(fs::exists(a));
+    }
+    helperOps = false;
+    deleter.simpleDeleteFiles({a});
+    deleter.eraseFiles({a});
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_TRUE(writer.writes.empty());
+}
+
+TEST_F(FileDeletionTest, PlainRemovalTakesFilesAndFoldersWithoutHelperOrWrites) {
+    option = -1;
+    const auto a = file("a", "1");
+    const auto b = file("b", "22");
+    const auto folder = path("folder");
+    testenv::writeFile(dir / "folder/sub/deep", "x");
+    testenv::writeFile(dir / "folder/.hidden", "y");
+    const auto start = std::chrono::steady_clock::now();
+    deleter.deleteFiles({a, b, folder});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));  // no 0.5 s sleep
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_TRUE(writer.writes.empty());
+}
+
+TEST_F(FileDeletionTest, AnEraseMethodSendsTheListToErasure) {
+    option = 0;
+    const auto a = file("a", "abc");
+    deleter.deleteFiles({a});
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(writer.writes, (std::vector<Write>{{0, 3, '0', 0, 0}}));
+}
+
+// A path the user may not remove goes to the helper tool once, and the call
+// returns only after the helper's operation is over.
+TEST_F(FileDeletionTest, UndeletablePathGoesToTheHelperAndIsWaitedFor) {
+    platform::Clock::setTimeScale(0.001);
+    for (int opt : {-1, 2}) {
+        SCOPED_TRACE(opt);
+        option = opt;
+        helperCalls.clear();
+        helperCleared = false;
+        const auto locked = file("locked", "keep me");
+        const auto free = file("free", "go");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
+        helperClearsAfter(std::chrono::milliseconds(40));
+        deleter.deleteFiles({locked, free});
+        EXPECT_TRUE(helperCleared);
+        EXPECT_FALSE(helperOps);
+        EXPECT_EQ(helperCalls, std::vector<std::string>{locked});
+        EXPECT_EQ(readAll(locked), "keep me");  // never touched locally
+        EXPECT_FALSE(fs::exists(free));
+        FileAccess::setDenial(nullptr);
+    }
+}
+
+// A second undeletable path waits until the first helper operation is over.
+TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
+    platform::Clock::setTimeScale(0.001);
+    const auto x = file("x", "x");
+    const auto y = file("y", "y");
+    FileAccess::setDenial([&](const fs::path&, FileAccess::Check c) { return c == FileAccess::Check::Deletable; });
+    std::vector<bool> runningAtCall;
+    helperAction = [&] {
+        runningAtCall.push_back(helperOps);
+        helperOps = true;
+        helperThreads.emplace_back([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            helperOps = false;
+        });
+    };
+    deleter.deleteFiles({x, y});
+    EXPECT_EQ(helperCalls, (std::vector<std::string>{x, y}));
+    EXPECT_EQ(runningAtCall, (std::vector<bool>{false, false}));
+}
+
+// A removal that fails is logged and handed to the helper tool at once,
+// without waiting for an operation already running.
+TEST_F(FileDeletionTest, FailedRemovalIsLoggedAndRetriedByTheHelperWithoutWaiting) {
+    const auto a = file("a", "1");
+    const auto b = file("b", "2");
+    // The entry vanishes while its folder is judged, so the removal itself fails.
+    fs::path judged;
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+        if (p == dir)
+            fs::remove(judged);
+        else
+            judged = p;
+        return false;
+    });
+    helperAction = [this] { helperOps = true; };  // never cleared by the "helper"
+    // Ends a wait that should never happen, so a fault fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (i >= 100) helperOps = false;
+        }
+    });
+    testing::internal::CaptureStderr();
+    deleter.simpleDeleteFiles({a, b});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(helperOps);  // returned while the helper still runs
+    EXPECT_EQ(helperCalls, (std::vector<std::string>{a, b}));
+    EXPECT_THAT(log, HasSubstr("Error removing item:" + a + ", error:\u201c" "a" "\u201d couldn\u2019t be removed., reason:No such file or directory."));
+    EXPECT_THAT(log, HasSubstr("Error removing item:" + b + ", error:"));
+    done = true;
+    watchdog.join();
+}
+
+TEST_F(FileDeletionTest, PathsThatAreNotPlainAbsolutePathsAreLoggedAndSkipped) {
+    platform::Clock::setTimeScale(0.001);
+    const auto target = file("target", "stay");
+    file("sub/inner", "stay too");
+    const std::vector<std::string> bad = {
+        "target", "work/target", path("sub") + "/../target", path("sub") + "/./inner", "/", "",
+        path("target") + std::string(1, '\0') + "x",
+    };
+    for (int opt : {-1, 0}) {
+        option = opt;
+        testing::internal::CaptureStderr();
+        deleter.deleteFiles(bad);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, HasSubstr("Refusing to remove \"" + path("sub") + "/../target\""));
+    }
+    EXPECT_EQ(readAll(target), "stay");
+    EXPECT_EQ(readAll(dir / "sub/inner"), "stay too");
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_TRUE(writer.writes.empty());
+}
+
+TEST_F(FileDeletionTest, TrailingSlashNamesTheEntryItself) {
+    const auto folder = path("folder");
+    testenv::writeFile(dir / "folder/f", "x");
+    fs::create_directory_symlink(outside, dir / "link");
+    testenv::writeFile(outside / "kept", "kept");
+    option = -1;
+    deleter.deleteFiles({folder + "/", path("link") + "//"});
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(readAll(outside / "kept"), "kept");
+}
+
+// ---- access checks ----
+
+TEST_F(FileDeletionTest, AccessChecksJudgeThePathAndItsParentFolder) {
+    const auto f = file("inner/f", "x");
+    const fs::path inner = dir / "inner";
+    const struct {
+        const char* name;
+        fs::path deniedPath;
+        FileAccess::Check deniedCheck;
+        bool deletable;
+        bool writeDeletable;
+    } cases[] = {
+        {"nothing denied", fs::path(), FileAccess::Check::Writable, true, true},
+        {"read-only file", f, FileAccess::Check::Writable, true, false},
+        {"undeletable file", f, FileAccess::Check::Deletable, false, false},
+        {"read-only folder", inner, FileAccess::Check::Writable, true, false},
+        // The folder itself could not be removed from its own parent.
+        {"undeletable folder", inner, FileAccess::Check::Deletable, false, false},
+    };
+    for (const auto& c : cases) {
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check check) {
+            return p == c.deniedPath && check == c.deniedCheck;
+        });
+        EXPECT_EQ(deleter.isDeletablePath(f), c.deletable) << c.name;
+        EXPECT_EQ(deleter.isWriteDeletablePath(f), c.writeDeletable) << c.name;
+    }
+}
+
+// ---- fillFilePath ----
+
+struct LayoutCase {
+    const char* name;
+    uint64_t size;
+    int method;
+    std::vector<Write> writes;
+};
+
+class FillLayoutTest : public FileDeletionTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FillLayoutTest, WritesChunkMajorAndFlushesEveryPass) {
+    const LayoutCase& c = GetParam();
+    option = c.method;
+    const auto f = file("f", bytes(c.size, 'x'));
+    deleter.fillFilePath(f, c.size);
+    EXPECT_EQ(writer.writes, c.writes);
+    for (const auto& w : writer.writes) {
+        const uint8_t expected = w.pattern == 'R' ? buffers.buffRND[0]
+                                 : w.pattern == '5' ? 0x55
+                                 : w.pattern == 'A' ? 0xAA
+                                 : w.pattern == 'F' ? 0xFF
+                                                    : 0x00;
+        EXPECT_EQ(w.first, expected);
+    }
+    std::string expectedOps;
+    for (size_t i = 0; i < c.writes.size(); ++i) expectedOps += "WF";
+    EXPECT_EQ(writer.ops, expectedOps);
+    EXPECT_EQ(fs::file_size(f), c.size);  // never truncated or extended
+    EXPECT_TRUE(fs::exists(f));             // and not removed
+}
+
+const uint64_t K = kPatternSize;
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FillLayoutTest,
+    testing::Values(
+        LayoutCase{"dod_100000", 100000, 2,
+                   {{0, K, '5'}, {0, K, 'A'}, {0, K, 'R'},
+                    {off_t(K), K, '5'}, {off_t(K), K, 'A'}, {off_t(K), K, 'R'},
+                    {off_t(2 * K), K, '5'}, {off_t(2 * K), K, 'A'}, {off_t(2 * K), K, 'R'},
+                    {98304, 1696, '5'}, {98304, 1696, 'A'}, {98304, 1696, 'R'}}},
+        LayoutCase{"exactly_one_chunk", 32768, 0, {{0, K, '0'}}},
+        LayoutCase{"one_chunk_and_a_byte", 32769, 0, {{0, K, '0'}, {off_t(K), 1, '0'}}},
+        LayoutCase{"two_chunks", 65536, 0, {{0, K, '0'}, {off_t(K), K, '0'}}},
+        LayoutCase{"one_byte_random", 1, 1, {{0, 1, 'R'}}},
+        LayoutCase{"one_byte_navy", 1, 3, {{0, 1, '0'}, {0, 1, 'F'}, {0, 1, 'R'}}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+std::string passLetters(const std::vector<Write>& writes) {
+    std::string letters;
+    for (const auto& w : writes) {
+        EXPECT_EQ(w.offset, 0);
+        EXPECT_EQ(w.length, 1u);
+        letters += w.pattern;
+    }
+    return letters;
+}
+
+TEST_F(FileDeletionTest, GutmannPassesOnAOneByteFile) {
+    const std::string gutmann = "RRRR" "0F0F0F0F0F0F0F0F0F0F0F0F0F0" "R0RR";
+    const auto f = file("f", "x");
+    option = 7;
+    deleter.fillFilePath(f, 1);
+    EXPECT_EQ(passLetters(writer.writes), gutmann);
+    EXPECT_EQ(writer.flushes, 35u);
+
+    writer.writes.clear();
+    option = 8;
+    deleter.fillFilePath(f, 1);
+    EXPECT_EQ(passLetters(writer.writes), gutmann + "5AR");
+}
+
+// The real writer leaves the last pass's bytes on disk, and a random pass
+// writes the same bytes in every chunk and every file.
+TEST_F(FileDeletionTest, RandomPassWritesTheSameBytesEverywhere) {
+    deleter.setWriter(nullptr);
+    option = 2;
+    const auto f = file("f", bytes(100000, 'x'));
+    const auto g = file("g", bytes(40000, 'y'));
+    deleter.fillFilePath(f, 100000);
+    deleter.fillFilePath(g, 40000);
+    const std::string rnd(buffers.buffRND.begin(), buffers.buffRND.end());
+    std::string expectedF;
+    while (expectedF.size() < 100000) expectedF += rnd;
+    expectedF.resize(100000);
+    EXPECT_TRUE(readAll(f) == expectedF);
+    EXPECT_TRUE(readAll(g) == expectedF.substr(0, 40000));
+
+    // Recorded: every random chunk is the same buffer with the same contents.
+    deleter.setWriter(&writer);
+    option = 1;
+    deleter.fillFilePath(f, 100000);
+    ASSERT_EQ(writer.writes.size(), 4u);
+    const size_t fullHash = std::hash<std::string_view>()(rnd);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(writer.writes[i].hash, fullHash);
+    EXPECT_EQ(writer.writes[3].hash, std::hash<std::string_view>()(std::string_view(rnd).substr(0, 1696)));
+}
+
+TEST_F(FileDeletionTest, FillNeverExtendsFollowsOrOpensWhatItShouldNot) {
+    option = 0;
+    const auto small = file("small", "0123456789");
+    deleter.fillFilePath(small, 100000);
+    EXPECT_EQ(writer.writes, (std::vector<Write>{{0, 10, '0'}}));
+    EXPECT_EQ(readAll(small), bytes(10, '\0'));
+
+    writer.writes.clear();
+    testenv::writeFile(outside / "target", "target");
+    fs::create_symlink(outside / "target", dir / "link");
+    deleter.fillFilePath(path("link"), 6);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    deleter.fillFilePath(path("fifo"), 10);  // would block on open without a reader
+    deleter.fillFilePath(path("missing"), 10);
+    EXPECT_TRUE(writer.writes.empty());
+    EXPECT_EQ(readAll(outside / "target"), "target");
+    EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+// ---- eraseFiles ----
+
+TEST_F(FileDeletionTest, EmptyFileIsOnlyRemoved) {
+    option = 2;
+    const auto empty = file("empty", "");
+    deleter.eraseFiles({empty});
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_TRUE(writer.ops.empty());
+}
+
+TEST_F(FileDeletionTest, FolderIsErasedDepthFirstInNameOrder) {
+    option = 0;
+    testenv::writeFile(dir / "tree/b", "bb");
+    testenv::writeFile(dir / "tree/a/x", "xxx");
+    testenv::writeFile(dir / "tree/.h", "h");
+    fs::create_directories(dir / "tree/empty");
+    deleter.eraseFiles({path("tree")});
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    // ".h" (1 byte), "a/x" (3 bytes), "b" (2 bytes).
+    std::vector<size_t> lengths;
+    for (const auto& w : writer.writes) lengths.push_back(w.length);
+    EXPECT_EQ(lengths, (std::vector<size_t>{1, 3, 2}));
+}
+
+class LinkTest : public FileDeletionTest, public testing::WithParamInterface<int> {};
+
+// Links are removed as links in both modes; what they point at outside the
+// erased folder stays byte for byte as it was.
+TEST_P(LinkTest, LinksAreRemovedAsLinksAndTheirTargetsStayIntact) {
+    option = GetParam();
+    const std::string payload = bytes(70000, 'T');
+    testenv::writeFile(outside / "file", payload);
+    testenv::writeFile(outside / "folder/inside", payload);
+    testenv::writeFile(dir / "tree/own", "own");
+    fs::create_symlink(outside / "file", dir / "tree/to-file");
+    fs::create_directory_symlink(outside / "folder", dir / "tree/to-folder");
+    fs::create_symlink(outside / "nowhere", dir / "tree/dangling");
+    fs::create_symlink(outside / "file", dir / "direct-file");
+    fs::create_directory_symlink(outside / "folder", dir / "direct-folder");
+
+    deleter.deleteFiles({path("tree"), path("direct-file"), path("direct-folder")});
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "direct-file")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "direct-folder")));
+    EXPECT_TRUE(readAll(outside / "file") == payload);
+    EXPECT_TRUE(readAll(outside / "folder/inside") == payload);
+    EXPECT_TRUE(helperCalls.empty());
+    for (const auto& w : writer.writes) EXPECT_EQ(w.length, 3u);  // only "own" was overwritten
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LinkTest, testing::Values(-1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param < 0 ? std::string("plain") : std::string("secure");
+                         });
+
+TEST_F(FileDeletionTest, AbortMidErasureLeavesTheCurrentFileAndEverythingAfter) {
+    deleter.setWriter(&writer);
+    option = 0;
+    const auto first = file("1", "first");
+    const auto second = file("2", bytes(100000, 'x'));
+    testenv::writeFile(dir / "3/inner", "third");
+    const auto fourth = file("4", "fourth");
+    // Cancel during the second file's first chunk.
+    writer.onWrite = [&](size_t index) {
+        if (index == 1) abortCleaning = true;
+    };
+    deleter.deleteFiles({first, second, path("3"), fourth});
+    EXPECT_FALSE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second));
+    const std::string left = readAll(second);
+    EXPECT_TRUE(left == bytes(K, '\0') + bytes(100000 - K, 'x'));
+    EXPECT_EQ(readAll(dir / "3/inner"), "third");
+    EXPECT_EQ(readAll(fourth), "fourth");
+    EXPECT_EQ(writer.writes.size(), 2u);
+}
+
+TEST_F(FileDeletionTest, AbortInsideAFolderEndsTheWholeCall) {
+    option = 2;
+    testenv::writeFile(dir / "tree/a", "a");
+    testenv::writeFile(dir / "tree/b", "b");
+    const auto after = file("z", "z");
+    // Cancel between passes of the last (only) chunk of "a".
+    writer.onWrite = [&](size_t index) {
+        if (index == 0) abortCleaning = true;
+    };
+    deleter.eraseFiles({path("tree"), after});
+    EXPECT_EQ(writer.writes.size(), 1u);
+    EXPECT_TRUE(fs::exists(dir / "tree/a"));
+    EXPECT_EQ(readAll(dir / "tree/b"), "b");
+    EXPECT_EQ(readAll(after), "z");
+}
+
+// A failed write or flush ends the overwrite after the passes of the current
+// chunk; the file is still removed.
+TEST_F(FileDeletionTest, FailedWriteEndsTheFileAfterTheCurrentChunk) {
+    const struct { const char* name; size_t failWrite; size_t failFlush; } cases[] = {
+        {"write", 1, SIZE_MAX},
+        {"flush", SIZE_MAX, 1},
+    };
+    option = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.writes.clear();
+        writer.ops.clear();
+        writer.flushes = 0;
+        writer.failWrite = c.failWrite;
+        writer.failFlush = c.failFlush;
+        const auto f = file("f", bytes(100000, 'x'));
+        const auto next = file("next", "n");
+        deleter.eraseFiles({f, next});
+        EXPECT_FALSE(fs::exists(f));
+        EXPECT_FALSE(fs::exists(next));
+        // Three passes of chunk 0 of "f", then the three of "next".
+        EXPECT_EQ(writer.writes, (std::vector<Write>{{0, K, '5'}, {0, K, 'A'}, {0, K, 'R'},
+                                                     {0, 1, '5'}, {0, 1, 'A'}, {0, 1, 'R'}}));
+        EXPECT_EQ(writer.ops, "WFWFWFWFWFWF");
+    }
+}
+
+// A read-only subfolder goes to the helper tool as one request; the outer
+// folder's own removal is attempted only once that operation is over.
+TEST_F(FileDeletionTest, ReadOnlySubfolderGoesToTheHelperInsideAnErasedFolder) {
+    platform::Clock::setTimeScale(0.001);
+    option = 2;
+    testenv::writeFile(dir / "outer/a", "aa");
+    testenv::writeFile(dir / "outer/locked/secret", "secret");
+    testenv::writeFile(dir / "outer/z", "zz");
+    const fs::path outer = dir / "outer";
+    const fs::path locked = outer / "locked";
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check c) {
+        return p == locked && c == FileAccess::Check::Writable;
+    });
+    std::atomic<bool> outerStoodWhileHelperRan{false};
+    helperAction = [&] {
+        helperOps = true;
+        helperThreads.emplace_back([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            outerStoodWhileHelperRan = fs::exists(outer) && readAll(locked / "secret") == "secret";
+            helperOps = false;
+        });
+    };
+    deleter.deleteFiles({outer.string()});
+    joinHelpers();
+    EXPECT_EQ(helperCalls, std::vector<std::string>{locked.string()});
+    EXPECT_TRUE(outerStoodWhileHelperRan);
+    EXPECT_EQ(writer.writes.size(), 6u);  // "a" and "z", three passes each; nothing in "locked"
+    // Running as root here, the folder's removal takes what the helper left.
+    EXPECT_FALSE(fs::exists(outer));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The real helper tool, run as this user under the test's system root: this
+// test program registers itself as the application the tool serves.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Clock.h"
+#include "HelperConnection.h"
+#include "HelperInstaller.h"
+#include "HelperToolClient.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using platform::HelperConnection;
+using platform::HelperInstaller;
+using platform::PlistDict;
+using platform::PlistValue;
+namespace wire = platform::helperwire;
+
+namespace {
+
+const std::string kLabel = engine::kHelperToolLabel;
+
+std::string text(const PlistDict& dict, const std::string& key) {
+    auto it = dict.find(key);
+    return it == dict.end() ? std::string("<missing>") : it->second.toString("<not text>");
+}
+
+bool stillRunning(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+fs::path thisExecutable() { return fs::read_symlink("/proc/self/exe"); }
+
+class HelperToolTest : public testing::Test {
+protected:
+    void TearDown() override {
+        // Every tool a test started is stopped here, whatever happened.
+        for (pid_t pid : started_) {
+            ::kill(pid, SIGKILL);
+            EXPECT_TRUE(eventually([pid] { return !stillRunning(pid); }));
+        }
+    }
+
+    // Installs the built tool and starts it as this user, serving `application`.
+    pid_t startTool(const fs::path& application = thisExecutable()) {
+        platform::HelperInstallOptions options;
+        options.sourceTool = fs::path(OSTRELLE_BUNDLE_DIR) / "Contents/Library/LaunchServices" / kLabel;
+        options.applicationExecutable = application;
+        options.launch = platform::HelperLaunch::Direct;
+        std::string error;
+        pid_t pid = -1;
+        bool blessed = HelperInstaller::bless(kLabel, &error, options, &pid);
+        if (pid > 0) started_.push_back(pid);
+        EXPECT_TRUE(blessed) << error;
+        return pid;
+    }
+
+    // Sends one request on a fresh connection and waits for its answer.
+    PlistDict call(const PlistDict& request) {
+        auto connection = HelperConnection::createMachService(kLabel);
+        if (!connection) return {};
+        return call(connection, request);
+    }
+    static PlistDict call(const std::shared_ptr<HelperConnection>& connection, const PlistDict& request) {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::optional<PlistDict> answer;
+        connection->send(request, [&](const PlistDict& reply) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answer = reply;
+            cv.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return answer.has_value(); });
+        return answer.value_or(PlistDict{});
+    }
+
+    static PlistDict operation(const std::string& name, const std::string& path, const std::string& uuid,
+                               std::optional<int> method = std::nullopt) {
+        PlistDict r{{"request", PlistValue(name)}, {"uuid", PlistValue(uuid)}};
+        if (!path.empty() || name != "purge") r["path"] = PlistValue(engine::HelperToolClient::pathData(path));
+        if (method) r["erase option"] = PlistValue(std::uint64_t(*method));
+        return r;
+    }
+
+    // Runs an operation to its end on one connection; answers its first reply.
+    std::string runOperation(const PlistDict& request) {
+        auto connection = HelperConnection::createMachService(kLabel);
+        EXPECT_NE(connection, nullptr);
+        if (!connection) return {};
+        const std::string first = text(call(connection, request), "reply");
+        if (first != "started") return first;
+        const PlistDict poll{{"request", PlistValue("ops running")}, {"uuid", request.at("uuid")}};
+        EXPECT_TRUE(eventually([&] { return text(call(connection, poll), "reply") == "no"; }));
+        return first;
+    }
+
+    std::vector<pid_t> started_;
+};
+
+}  // namespace
+
+TEST_F(HelperToolTest, AnswersTestAndVersion) {
+    ASSERT_GT(startTool(), 0);
+    EXPECT_EQ(text(call({{"request", PlistValue("test")}}), "reply"), "ok");
+    EXPECT_EQ(text(call({{"request", PlistValue("Get Version Number")}}), "reply"), "1.0");
+    EXPECT_EQ(text(call({{"request", PlistValue("ops running")}, {"uuid", PlistValue("UNKNOWN")}}), "reply"), "no");
+    EXPECT_EQ(text(call({{"request", PlistValue("abort")}, {"uuid", PlistValue("UNKNOWN")}}), "reply"), "done");
+    EXPECT_EQ(text(call({{"request", PlistValue("reboot")}}), "reply"), "refused");
+}
+
+TEST_F(HelperToolTest, DeletesFilesAndFoldersWithoutFollowingLinks) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path work = testenv::scratch() / "work";
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep.txt", "precious");
+    testenv::writeFile(work / "file.txt", "x");
+    testenv::writeFile(work / "folder" / "deep" / "a.txt", "a");
+    fs::create_symlink(outside / "keep.txt", work / "folder" / "link-to-keep");
+    fs::create_symlink(outside, work / "folder" / "link-to-outside");
+    fs::create_symlink(outside / "keep.txt", work / "lone-link");
+    fs::create_directory_symlink(outside, work / "linked-dir");
+
+    EXPECT_EQ(runOperation(operation("delete", (work / "file.txt").string(), "A")), "started");
+    EXPECT_FALSE(fs::exists(work / "file.txt"));
+    EXPECT_EQ(runOperation(operation("delete", (work / "folder").string(), "B")), "started");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "folder")));
+    EXPECT_EQ(runOperation(operation("delete", (work / "lone-link").string(), "C")), "started");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "lone-link")));
+    // A link among the folders leading to the path is not followed either.
+    EXPECT_EQ(runOperation(operation("delete", (work / "linked-dir" / "keep.txt").string(), "D")), "started");
+
+    EXPECT_EQ(testenv::readFile(outside / "keep.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(work / "linked-dir"));
+}
+
+TEST_F(HelperToolTest, ErasesByOverwritingBeforeRemoving) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path file = testenv::scratch() / "work" / "secret.bin";
+    testenv::writeFile(file, std::string(40000, 'A'));  // one full chunk and a part
+    const fs::path outside = testenv::scratch() / "outside.txt";
+    testenv::writeFile(outside, "precious");
+    fs::create_symlink(outside, testenv::scratch() / "work" / "link");
+    // Keeps the data reachable after the name is gone.
+    int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    EXPECT_EQ(runOperation(operation("erase", file.string(), "E", 0)), "started");
+    EXPECT_EQ(runOperation(operation("erase", (testenv::scratch() / "work" / "link").string(), "F", 0)), "started");
+
+    EXPECT_FALSE(fs::exists(file));
+    std::string after(40000, '?');
+    ASSERT_EQ(::pread(held, after.data(), after.size(), 0), ssize_t(after.size()));
+    ::close(held);
+    EXPECT_EQ(after, std::string(40000, '\0'));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(testenv::scratch() / "work" / "link")));
+    EXPECT_EQ(testenv::readFile(outside), "precious");
+}
+
+TEST_F(HelperToolTest, RefusesWhatItCannotServe) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path victim = testenv::scratch() / "victim.txt";
+    testenv::writeFile(victim, "v");
+    fs::create_directories(testenv::scratch() / "sub");
+    const std::string climbing = (testenv::scratch() / "sub" / ".." / "victim.txt").string();
+    const std::string relative = fs::relative(victim, fs::current_path()).string();
+
+    struct Case {
+        const char* name;
+        PlistDict request;
+    };
+    PlistDict noUuid = operation("delete", victim.string(), "X");
+    noUuid.erase("uuid");
+    PlistDict noPath = operation("delete", victim.string(), "X");
+    noPath.erase("path");
+    PlistDict textPath = operation("delete", victim.string(), "X");
+    textPath["path"] = PlistValue(victim.string());
+    PlistDict zeroInside = operation("delete", victim.string() + std::string(1, '\0') + "x", "X");
+    const Case cases[] = {
+        {"relative path", operation("delete", relative, "R1")},
+        {"dot-dot", operation("delete", climbing, "R2")},
+        {"dot-dot erase", operation("erase", climbing, "R3", 0)},
+        {"the root itself", operation("delete", "/", "R4")},
+        {"erase option beyond 8", operation("erase", victim.string(), "R5", 9)},
+        {"erase without option", operation("erase", victim.string(), "R6")},
+        {"no uuid", noUuid},
+        {"no path", noPath},
+        {"path as text", textPath},
+        {"zero inside the path", zeroInside},
+    };
+    auto connection = HelperConnection::createMachService(kLabel);
+    ASSERT_NE(connection, nullptr);
+    for (const Case& c : cases) EXPECT_EQ(text(call(connection, c.request), "reply"), "refused") << c.name;
+    EXPECT_EQ(testenv::readFile(victim), "v");
+    // The connection still serves after all those refusals.
+    EXPECT_EQ(text(call(connection, {{"request", PlistValue("test")}}), "reply"), "ok");
+}
+
+TEST_F(HelperToolTest, MalformedInputClosesOnlyThatConnection) {
+    ASSERT_GT(startTool(), 0);
+    int raw = wire::connectUnixSocket(HelperInstaller::socketPath(kLabel));
+    ASSERT_GE(raw, 0);
+    const char junk[] = {0x7f, 0x7f, 0x7f, 0x7f, 'x'};
+    ASSERT_EQ(::send(raw, junk, sizeof junk, MSG_NOSIGNAL), ssize_t(sizeof junk));
+    PlistDict answer;
+    EXPECT_EQ(wire::readMessage(raw, answer), wire::ReadStatus::Closed);
+    ::close(raw);
+    EXPECT_EQ(text(call({{"request", PlistValue("test")}}), "reply"), "ok");
+}
+
+TEST_F(HelperToolTest, RefusesAPeerThatIsNotTheRegisteredApplication) {
+    ASSERT_GT(startTool("/usr/bin/some-other-application"), 0);
+    const fs::path file = testenv::scratch() / "file.txt";
+    testenv::writeFile(file, "x");
+    PlistDict answer = call(operation("delete", file.string(), "P"));
+    EXPECT_FALSE(answer.count("reply"));
+    int raw = wire::connectUnixSocket(HelperInstaller::socketPath(kLabel));
+    ASSERT_GE(raw, 0);
+    // The tool may have closed before the request even arrives.
+    wire::writeMessage(raw, {{"request", PlistValue("test")}});
+    EXPECT_EQ(wire::readMessage(raw, answer), wire::ReadStatus::Closed);
+    ::close(raw);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(HelperToolTest, PurgeFinishes) {
+    ASSERT_GT(startTool(), 0);
+    PlistDict purge{{"request", PlistValue("purge")}, {"uuid", PlistValue("M")}};
+    EXPECT_EQ(runOperation(purge), "started");
+}
+
+TEST_F(HelperToolTest, BlessingAgainReplacesTheRunningTool) {
+    const pid_t first = startTool();
+    ASSERT_GT(first, 0);
+    const pid_t second = startTool();
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(eventually([first] { return !stillRunning(first); }));
+    EXPECT_EQ(HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)), second);
+    EXPECT_EQ(text(call({{"request", PlistValue("test")}}), "reply"), "ok");
+}
+
+TEST_F(HelperToolTest, ClientDeletesThroughTheInstalledTool) {
+    ASSERT_GT(startTool(), 0);
+    platform::Clock::setTimeScale(0.04);
+    const fs::path file = testenv::scratch() / "locked" / "file.txt";
+    testenv::writeFile(file, "x");
+    std::atomic<bool> running{false}, abort{false};
+    engine::HelperToolServices services = engine::HelperToolServices::system();
+    std::atomic<int> blessed{0};
+    services.blessJob = [&](const std::string&, std::string*) {
+        ++blessed;
+        return false;
+    };
+    {
+        engine::HelperToolClient client(running, abort, [] { return -1; }, services);
+        client.deleteViaHelperTool(file.string());
+        EXPECT_TRUE(eventually([&] { return !running; }));
+    }
+    EXPECT_EQ(blessed, 0);  // the installed tool answered version 1.0, as expected
+    EXPECT_FALSE(fs::exists(file));
+}

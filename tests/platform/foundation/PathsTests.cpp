@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
+#include "Paths.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+struct SystemPathCase {
+    const char* argument;
+    const char* expected;  // relative to the root: "" is the root itself
+};
+
+const SystemPathCase kSystemPathCases[] = {
+    {"/Library/X", "Library/X"},
+    {"/Applications/Suite.app", "Applications/Suite.app"},
+    {"/dev/null", "dev/null"},
+    {"Library/X", "Library/X"},        // relative: taken as under "/"
+    {"/Library/", "Library"},          // trailing separator dropped
+    {"/Library/./Caches", "Library/Caches"},
+    {"/Library/Caches/../Logs", "Library/Logs"},
+    {"/../etc/passwd", "etc/passwd"},  // ".." cannot climb above the root
+    {"/a/../../b", "b"},
+    {"/", ""},
+    {"", ""},
+};
+
+}  // namespace
+
+TEST(Paths, SystemPathWithoutRootIsTheAbsolutePath) {
+    for (const char* unsetForm : {"unset", "empty"}) {
+        if (std::string(unsetForm) == "unset") unsetenv("OSTRELLE_ROOT");
+        else setenv("OSTRELLE_ROOT", "", 1);
+        EXPECT_EQ(systemRoot(), fs::path("/")) << unsetForm;
+        for (const auto& c : kSystemPathCases) {
+            EXPECT_EQ(systemPath(c.argument), fs::path("/") / c.expected)
+                << unsetForm << " argument '" << c.argument << "'";
+        }
+    }
+}
+
+TEST(Paths, SystemPathWithRootPutsTheRootInFront) {
+    const fs::path root = testenv::root();
+    for (const std::string& spelling : {root.string(), root.string() + "/", root.string() + "/."}) {
+        setenv("OSTRELLE_ROOT", spelling.c_str(), 1);
+        EXPECT_EQ(systemRoot(), root) << spelling;
+        for (const auto& c : kSystemPathCases) {
+            fs::path expected = *c.expected ? root / c.expected : root;
+            EXPECT_EQ(systemPath(c.argument), expected) << spelling << " argument '" << c.argument << "'";
+            EXPECT_TRUE(isPathInside(systemPath(c.argument), root)) << c.argument;
+        }
+    }
+}
+
+TEST(Paths, RootAndHomeAreReadOnEveryCall) {
+    const fs::path other = testenv::scratch() / "other";
+    EXPECT_EQ(systemPath("/Library"), testenv::root() / "Library");
+    EXPECT_EQ(homeDirectory(), testenv::home());
+    setenv("OSTRELLE_ROOT", other.c_str(), 1);
+    setenv("HOME", other.c_str(), 1);
+    EXPECT_EQ(systemPath("/Library"), other / "Library");
+    EXPECT_EQ(homeDirectory(), other);
+    EXPECT_EQ(trashDirectory(), other / ".Trash");
+}
+
+TEST(Paths, UserFoldersKeepTheMacLayoutUnderHome) {
+    const fs::path home = testenv::home();
+    EXPECT_EQ(userLibraryDirectory(), home / "Library");
+    EXPECT_EQ(applicationSupportDirectory(), home / "Library/Application Support");
+    EXPECT_EQ(cachesDirectory(), home / "Library/Caches");
+    EXPECT_EQ(preferencesDirectory(), home / "Library/Preferences");
+    EXPECT_EQ(logsDirectory(), home / "Library/Logs");
+    EXPECT_EQ(launchAgentsDirectory(), home / "Library/LaunchAgents");
+    EXPECT_EQ(cookiesDirectory(), home / "Library/Cookies");
+    EXPECT_EQ(trashDirectory(), home / ".Trash");
+}
+
+TEST(Paths, HomeFallsBackToThePasswordDatabase) {
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const fs::path expected = pw->pw_dir;
+    unsetenv("HOME");
+    EXPECT_EQ(homeDirectory(), expected);
+    setenv("HOME", "", 1);
+    EXPECT_EQ(homeDirectory(), expected);
+}
+
+TEST(Paths, IsPathInside) {
+    struct Case {
+        const char* candidate;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},
+        {"/a/b/c", "/a/b", true},
+        {"/a/b/c/d.txt", "/a/b", true},
+        {"/a/b/", "/a/b", true},
+        {"/a/b/c", "/a/b/", true},
+        {"/a/b//c", "/a//b", true},
+        {"/a/./b/c", "/a/b/.", true},
+        {"/a/b/c/..", "/a/b", true},
+        {"/a/b/../b/c", "/a/b", true},
+        {"/x", "/", true},
+        {"/", "/", true},
+        {"/a/bc", "/a/b", false},      // a lookalike prefix is another folder
+        {"/a/b.old", "/a/b", false},
+        {"/a", "/a/b", false},
+        {"/", "/a", false},
+        {"/a/b/..", "/a/b", false},
+        {"/a/b/../c", "/a/b", false},
+        {"/a/b/c/../../c", "/a/b", false},
+        {"/a/b/../../../a/b/x", "/a/b", true},  // ".." stops at "/"
+        {"", "/a", false},
+        {"/a", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPathInside(c.candidate, c.folder), c.inside)
+            << "'" << c.candidate << "' in '" << c.folder << "'";
+    }
+}
+
+TEST(Paths, IsPathInsideResolvesRelativePathsFromTheWorkingFolder) {
+    const fs::path cwd = fs::current_path();
+    EXPECT_TRUE(isPathInside("sub/file", cwd));
+    EXPECT_TRUE(isPathInside(cwd / "sub", "."));
+    EXPECT_FALSE(isPathInside("../elsewhere", cwd));
+    EXPECT_FALSE(isPathInside("sub/../../elsewhere", "."));
+}

@@ -1,0 +1,103 @@
+// Every program of the suite is laid out as a bundle and comes up in the
+// launch order of a desktop application, then quits cleanly when asked.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Bundle.h"
+#include "TestEnvironment.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+    const char* name;
+    const char* identifier;
+    fs::path bundle() const {
+        fs::path main = testenv::productBundle();
+        if (std::string(name) == "Ostrelle") return main;
+        return main / "Contents" / "MacOS" / (std::string(name) + ".app");
+    }
+};
+
+const Program kPrograms[] = {
+    {"Ostrelle", "com.ZelvaneSoftware.Ostrelle"}, {"Dravelin", "com.ZelvaneSoftware.Dravelin"},
+    {"Morventa", "com.ZelvaneSoftware.Morventa"}, {"Pellowin", "com.ZelvaneSoftware.Pellowin"},
+    {"Tindrel", "com.ZelvaneSoftware.Tindrel"},   {"Renquill", "com.ZelvaneSoftware.Renquill"},
+    {"Calvesk", "com.ZelvaneSoftware.Calvesk"},   {"Hestmoor", "com.ZelvaneSoftware.Hestmoor"},
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class ProgramTest : public testing::TestWithParam<Program> {};
+
+TEST_P(ProgramTest, BundleCarriesItsInfo) {
+    const Program& p = GetParam();
+    platform::Bundle bundle(p.bundle());
+    ASSERT_TRUE(bundle.isValid()) << p.bundle();
+    EXPECT_EQ(bundle.bundleIdentifier(), p.identifier);
+    EXPECT_EQ(bundle.infoString("CFBundleExecutable"), p.name);
+    EXPECT_FALSE(bundle.shortVersion().empty());
+    EXPECT_TRUE(fs::exists(bundle.executablePath())) << bundle.executablePath();
+    EXPECT_TRUE(fs::is_directory(bundle.resourcesPath()));
+}
+
+TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
+    const Program& p = GetParam();
+    const fs::path exe = platform::Bundle(p.bundle()).executablePath();
+    const fs::path log = testenv::scratch() / (std::string(p.name) + ".lifecycle");
+    setenv("OSTRELLE_LIFECYCLE_LOG", log.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The programs must not depend on anything but what they find themselves.
+    std::string exeStr = exe.string();
+    char* argv[] = {exeStr.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    unsetenv("OSTRELLE_LIFECYCLE_LOG");
+
+    bool up = false;
+    for (int i = 0; i < 400 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        up = testenv::readFile(log).find("mainLoop") != std::string::npos;
+    }
+    EXPECT_TRUE(up) << p.name << " never reached its main loop";
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << p.name << " did not exit normally";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(lines(testenv::readFile(log)),
+              (std::vector<std::string>{"init", "awakeFromNib", "applicationWillFinishLaunching",
+                                        "applicationDidFinishLaunching", "mainLoop",
+                                        "applicationWillTerminate"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramTest, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductBundle, MainBundleCarriesHelperToolAndHelperVersion) {
+    platform::Bundle main(testenv::productBundle());
+    ASSERT_TRUE(main.isValid());
+    EXPECT_FALSE(main.infoString("HTVersion").empty());
+    EXPECT_TRUE(fs::exists(main.contentsPath() / "Library" / "LaunchServices" /
+                           "com.PradixSoftware.QuandrelHelperTool"));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "TestEnvironment.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace testenv {
+
+namespace fs = std::filesystem;
+
+fs::path g_scratch;  // set by the listener in TestMain.cpp
+
+fs::path scratch() { return g_scratch; }
+fs::path home() { return g_scratch / "home"; }
+fs::path root() { return g_scratch / "root"; }
+
+void writeFile(const fs::path& path, const std::string& contents) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path productBundle() { return OSTRELLE_BUNDLE_DIR; }
+
+}  // namespace testenv

@@ -1,0 +1,57 @@
+// Test entry: an offscreen Qt application, a fresh temporary HOME and
+// OSTRELLE_ROOT for every test, real time at scale 1, and scripted dialogs
+// (an unscripted one fails the test).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "FileAccess.h"
+#include "TestEnvironment.h"
+
+namespace testenv {
+extern std::filesystem::path g_scratch;
+}
+
+namespace {
+
+class IsolationListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ostrelle-test-XXXXXX").string();
+        char* made = mkdtemp(tmpl.data());
+        ASSERT_NE(made, nullptr);
+        testenv::g_scratch = made;
+        std::filesystem::create_directories(testenv::home());
+        std::filesystem::create_directories(testenv::root());
+        setenv("HOME", testenv::home().c_str(), 1);
+        setenv("OSTRELLE_ROOT", testenv::root().c_str(), 1);
+        platform::Clock::resetToRealTime();
+        platform::Clock::setTimeScale(1.0);
+        platform::FileAccess::setDenial(nullptr);
+        platform::AlertResponder::enable([](const std::string& title) {
+            ADD_FAILURE() << "unscripted dialog: " << title;
+        });
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        platform::AlertResponder::disable();
+        platform::FileAccess::setDenial(nullptr);
+        platform::Clock::resetToRealTime();
+        std::error_code ec;
+        if (!std::getenv("OSTRELLE_KEEP_TEST_FILES")) std::filesystem::remove_all(testenv::g_scratch, ec);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    // Discovery (--gtest_list_tests) needs no application.
+    QApplication app(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new IsolationListener);
+    return RUN_ALL_TESTS();
+}

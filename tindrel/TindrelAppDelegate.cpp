@@ -1,0 +1,26 @@
+#include "TindrelAppDelegate.h"
+
+#include <QWidget>
+
+namespace tindrel {
+
+AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::awakeFromNib() {
+    if (awoken_) return;
+    awoken_ = true;
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(QStringLiteral("Tindrel"));
+    window_->resize(800, 520);
+}
+
+void AppDelegate::applicationWillFinishLaunching() {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    window_->show();
+}
+
+void AppDelegate::applicationWillTerminate() {}
+
+}  // namespace tindrel
