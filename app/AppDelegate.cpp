@@ -1,26 +1,748 @@
 #include "AppDelegate.h"
 
-#include <QWidget>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <any>
+#include <cmath>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "Bundle.h"
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "HoverTrackingButton.h"
+#include "Images.h"
+#include "JESCircularProgressView.h"
+#include "ListCells.h"
+#include "Log.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "Threads.h"
+#include "UnderlineButton.h"
+#include "UnderlineButtonSpecs.h"
+#include "ViewSubListHeader.h"
+#include "ViewTableTopBar.h"
+#include "ViewTopBar.h"
+#include "ViewTransparent.h"
+#include "Workspace.h"
+#include "viewBleed.h"
+
+namespace fs = std::filesystem;
 
 namespace ostrelle {
 
-AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
-AppDelegate::~AppDelegate() = default;
+AppDelegate* appController = nullptr;
+std::optional<std::string> helperToolCurrentVersionString = std::string("1.0");
+std::int16_t prevSelected = -1;
+controls::ViewTransparent* viewTransparentDummy = nullptr;
 
-void AppDelegate::awakeFromNib() {
-    if (awoken_) return;
-    awoken_ = true;
-    window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(QStringLiteral("Ostrelle"));
-    window_->resize(800, 520);
+using platform::PlistDict;
+using platform::PlistValue;
+
+namespace {
+
+// A preset flag: YES only when the key holds a value that reads as true.
+bool presetFlag(const PlistDict& preset, const char* key) {
+    auto it = preset.find(key);
+    return it != preset.end() && !it->second.isNull() && it->second.toBool();
 }
 
-void AppDelegate::applicationWillFinishLaunching() {}
+// The short name of the user the program runs as.
+std::string userName() {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)
+        return entry->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+// Tables whose rows do not show as selected.
+void drawNoSelectionHighlight(QTableWidget* table) {
+    QPalette pal = table->palette();
+    pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
+    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+    table->setPalette(pal);
+}
+
+// A QColor from the 0..1 components the artwork is specified in.
+QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+const QColor kSelectedSideBarTitle = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
+
+// The side bar: button, title and image stem per page (0 System Scan,
+// 1 Fast Startups, 2 Tools, 3 Settings).
+struct SideBarPage {
+    TitledButton* MainWindow::*button;
+    const char* title;
+    const char* imageStem;
+};
+const SideBarPage kSideBarPages[4] = {
+    {&MainWindow::buttonSystemScan, "                 System Scan", "System Scan"},
+    {&MainWindow::buttonStartup, "                 Fast Startups", "Fast Startup"},
+    {&MainWindow::buttonTool, "                 Tools", "Tools"},
+    {&MainWindow::buttonSetting, "                 Settings", "Settings"},
+};
+
+}  // namespace
+
+void setAttributedTitle(QAbstractButton* button, const AttributedString& title) {
+    if (!button) return;
+    if (auto* titled = qobject_cast<TitledButton*>(button)) {
+        titled->setAttributedTitle(title);
+    } else if (auto* custom = qobject_cast<controls::HoverTrackingButton*>(button)) {
+        controls::CaptionStyle style;
+        style.font = title.attributes.font;
+        if (title.attributes.foreground) style.color = *title.attributes.foreground;
+        if (title.attributes.alignment) style.horizontal = *title.attributes.alignment;
+        custom->setAttributedTitle(title.text, style);
+    } else {
+        button->setText(title.text);
+        button->setFont(title.attributes.font);
+        if (title.attributes.foreground) {
+            QPalette pal = button->palette();
+            pal.setColor(QPalette::ButtonText, *title.attributes.foreground);
+            button->setPalette(pal);
+        }
+    }
+}
+
+// ---- init
+
+AppDelegate::AppDelegate() {
+    platform::noteLifecycleStep("init");
+    awake = false;
+    mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
+
+    // The windows of the main nib, as yet unstyled.
+    window_ = std::make_unique<MainWindow>();
+    windowSplashScreen_ = std::make_unique<SplashWindow>(bundleImage("App icon.png"));
+    window_->shouldClose = [this] { return windowShouldClose(); };
+
+    // Only the first controller of the process builds the shared state; one
+    // made by a later nib while it lives stays apart.
+    if (appController) return;
+    loadURLsDat();
+    appController = this;
+    // The scan result tree and the tools' lists start empty as members.
+    // Threads need no warming up: the runtime is threaded from the start.
+    std::weak_ptr<bool> alive = alive_;
+    observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+        kSystemClockDidChangeNotification, nullptr, [this, alive](const platform::Notification&) {
+            platform::performOnMainThread(
+                [this, alive] {
+                    if (!alive.expired()) dateChangeDetected();
+                },
+                false);
+        }));
+}
+
+AppDelegate::~AppDelegate() {
+    alive_.reset();
+    for (auto token : observations_) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    scanTimerAtLogin.reset();
+    // The tray item refers to the window's menu: it goes first.
+    sbItem.reset();
+    if (viewTransparentDummy == viewTransparentDummy_.get()) viewTransparentDummy = nullptr;
+    if (appController == this) {
+        appController = nullptr;
+        controls::ViewTransparent::setOverlayCountObserver({});
+    }
+    viewTransparentDummy_.reset();
+    windowSplashScreen_.reset();
+    window_.reset();
+}
+
+fs::path AppDelegate::imagesFolder() const { return mainBundlePath_ / "Contents" / "Resources"; }
+
+const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
+    return platform::imageNamedIn(imagesFolder(), name);
+}
+
+controls::JESCircularProgressView* AppDelegate::circularIndicator1() const { return window_->circularIndicator1; }
+
+QLabel* AppDelegate::progressTextParth() const { return window_->progressTextParth; }
+
+// ---- window set-up
+
+void AppDelegate::awakeFromNib() {
+    if (awake) return;
+    awake = true;
+    MainWindow& w = *window_;
+
+    // Early state.
+    w.cleanMailButton->setEnabled(false);
+    category = 0;
+    alwaysLoad = false;
+    alreadyLoaded = false;
+    clickedcontinue = "0";
+    clickedfix = "0";
+    w.textCleanAnim->setText(QStringLiteral("Preparing for clean..."));
+
+    // Tag store.
+    tagStore = std::make_unique<platform::Authentication>();
+    alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
+
+    // Special cleaners' entry point and list bars.
+    arrayIPhotoMainList.clear();
+    setAttributedTitle(w.buttonMainIPhoto,
+                       {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
+    w.buttonMainIPhoto->setHighlightsWhenPressed(false);
+    w.buttonMainIPhoto->setFlat(true);
+    QObject::connect(w.buttonMainIPhoto, &QPushButton::clicked,
+                     [this, button = w.buttonMainIPhoto] { buttonMainIPhotoClicked(button); });
+    arrayExtMainList.clear();
+    struct ListBarControl {
+        QCheckBox* checkBox;
+        QComboBox* popUp;
+        QRect checkBoxFrame, popUpFrame;
+        bool enabled;
+        void (SystemToolsServices::*checkBoxAction)(QObject*);
+        void (SystemToolsServices::*popUpAction)(QObject*);
+    };
+    const ListBarControl bars[] = {
+        {w.buttonCheckBoxExtMainList, w.popUpButtonExtMainList, QRect(5, 2, 100, 18), QRect(243, 2, 110, 18), true,
+         &SystemToolsServices::extMainListCheckBoxButtonClicked, &SystemToolsServices::extMainListPopUpButtonClicked},
+        {w.buttonCheckBoxExtSubList, w.popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
+         &SystemToolsServices::extSubListCheckBoxButtonClicked, &SystemToolsServices::extSubListPopUpButtonClicked},
+        {w.buttonCheckBoxIPhotoMainList, w.popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(700, 2, 110, 18),
+         true, &SystemToolsServices::iPhotoMainListCheckBoxButtonClicked,
+         &SystemToolsServices::iPhotoMainListPopUpButtonClicked},
+    };
+    for (const ListBarControl& bar : bars) {
+        bar.checkBox->setGeometry(bar.checkBoxFrame);
+        bar.popUp->setGeometry(bar.popUpFrame);
+        bar.popUp->setFont(controls::systemFont(12));
+        bar.checkBox->setEnabled(bar.enabled);
+        bar.popUp->setEnabled(bar.enabled);
+        QObject::connect(bar.checkBox, &QCheckBox::clicked,
+                         [this, action = bar.checkBoxAction, box = bar.checkBox] { (this->*action)(box); });
+        QObject::connect(bar.popUp, &QComboBox::activated,
+                         [this, action = bar.popUpAction, popUp = bar.popUp] { (this->*action)(popUp); });
+    }
+    w.viewTTBExtMainList->setButtonCheckBox(w.buttonCheckBoxExtMainList);
+    w.viewTTBExtMainList->setPopUpButton(w.popUpButtonExtMainList);
+    w.viewTTBExtSubList->setButtonCheckBox(w.buttonCheckBoxExtSubList);
+    w.viewTTBExtSubList->setPopUpButton(w.popUpButtonExtSubList);
+    w.viewTTBWIPhoto->setButtonCheckBox(w.buttonCheckBoxIPhotoMainList);
+    w.viewTTBWIPhoto->setPopUpButton(w.popUpButtonIPhotoMainList);
+    for (QTableWidget* list : {w.tableViewExtMainList, w.tableViewExtSubList}) {
+        list->setHorizontalHeaderLabels(
+            {QStringLiteral("Description"), QStringLiteral("Size"), QStringLiteral("Mark")});
+        list->setItemDelegateForColumn(0, new controls::TableViewListCell(list));
+        list->setItemDelegateForColumn(1, new controls::TextCellNumber(list));
+        QObject::connect(list, &QTableWidget::cellClicked, [this, list] { singleClickAction(list); });
+    }
+    w.viewExtSubListHeader->setTitle(QString());
+
+    // iPhoto results outline.
+    outlineViewIPhotoDelegate = std::make_unique<OutlineViewIPhotoDelegate>();
+    outlineViewIPhotoDelegate->setOutlineViewIPhoto(w.outlineViewIPhoto);
+    outlineViewIPhotoDelegate->setArray(&arrayIPhotoMainList);
+    w.textFieldIPhotoDataSelected->clear();
+
+    prevSelected = -1;
+    w.setWindowTitle(QStringLiteral("Ostrelle"));
+    loadURLsDat();
+
+    // Status-bar item, where the desktop has a tray.
+    const QPixmap& statusIcon = bundleImage("App icon.png");
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        sbItem = std::make_unique<QSystemTrayIcon>(QIcon(statusIcon));
+        sbItem->setContextMenu(w.statusMenu);
+        sbItem->show();
+    }
+
+    // Settings: schedule date, cookie lists, presets, login item.
+    setDatePickerForSchedule();
+    presets.loadCookies();
+    refreshSafariCookiesList(nullptr);
+    refreshFirefoxCookiesList(nullptr);
+    refreshChromeCookiesList(nullptr);
+    refreshOperaCookiesList(nullptr);
+    presets.loadGeneralPrefs();
+    presets.loadAutoMPrefs();
+    presets.loadNotificationPrefs();
+    enableOrDisableLoginItem();
+    syncLoginItemSetting();
+
+    // The overlay counter: it exists before any dialog, so it counts them all.
+    viewTransparentDummy_ = std::make_unique<controls::ViewTransparent>(
+        QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight));
+    viewTransparentDummy = viewTransparentDummy_.get();
+    controls::ViewTransparent::setOverlayCountObserver([](bool anyShown) {
+        if (appController) appController->setScheduleCleanRunning(anyShown);
+    });
+
+    // Erase methods and the deletion option.
+    w.popUpButtonFileDeletionMethod->clear();
+    for (const char* title : kFileDeletionMethodTitles)
+        w.popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
+    applyFileDeletionOption();
+    QObject::connect(w.matrixFileDeletionOptions, &RadioMatrix::clicked,
+                     [this] { matrixFileDeletionOptionsClicked(); });
+
+    // Top-bar buttons.
+    topBarTextAttributes = {Qt::white, controls::systemFont(11), Qt::AlignHCenter};
+    setAttributedTitle(w.buttonHelp, {QStringLiteral("Help"), topBarTextAttributes});
+    setAttributedTitle(w.buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
+    for (TitledButton* button : {w.buttonHelp, w.buttonSettings, w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
+        button->setHighlightsWhenPressed(false);
+
+    // Text styles.
+    ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
+    taRed = {rgbF(0.7216, 0.0157, 0.0157), controls::systemFont(13, true), std::nullopt};
+    taGreen = {rgbF(0.1804, 0.549, 0.1608), controls::systemFont(13, true), std::nullopt};
+    taBlue = {rgbF(0.149, 0.4863, 0.7333), controls::systemFont(13, true), std::nullopt};
+    taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
+
+    // Warnings header: the static title as wide as its text, the hint right after it.
+    {
+        const qreal width = controls::textWidth(QStringLiteral("Warnings/Info"), controls::systemFont(18, true));
+        QRect title = w.textFieldWarningInfoStatic->geometry();
+        title.setWidth(int(std::ceil(width + 10)));
+        w.textFieldWarningInfoStatic->setGeometry(title);
+        QRect hint = w.textFieldWarningInfoClickToFixStatic->geometry();
+        hint.moveLeft(int(std::ceil(title.x() + width + 10)));
+        w.textFieldWarningInfoClickToFixStatic->setGeometry(hint);
+        w.textFieldWarningInfoStatic->update();
+        w.textFieldWarningInfoClickToFixStatic->update();
+    }
+
+    // Auto-maintenance "after some days" choices.
+    w.popUpButtonAutoMOnIdle->clear();
+    for (const char* title : kOnIdleDaysTitles) w.popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
+
+    // Table delegates of the tools page.
+    tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
+    tableViewWarningsDelegate->setArray(&arrayWarnings);
+    tableViewWarningsDelegate->setTableView(w.tableViewWarnings);
+    tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
+    tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
+    tableViewStartupIssuesDelegate->setTableView(w.tableViewStartupIssues);
+    drawNoSelectionHighlight(w.tableViewWarnings);
+    drawNoSelectionHighlight(w.tableViewStartupIssues);
+
+    // Main page.
+    for (QLabel* count : {w.textFieldCountJunkFiles, w.textFieldCountInternetIssues, w.textFieldCountPCHistory,
+                          w.textFieldCountTrashFiles})
+        count->clear();
+    w.buttonHoverMain->setImageGreenOrangeBlue(&bundleImage("One Click Green.png"),
+                                               &bundleImage("One Click Orange.png"),
+                                               &bundleImage("One Click Blue.png"));
+    w.buttonHoverMain->setViewTransparent(viewTransparentDummy);
+    w.buttonHoverMain->setCornerRadius(40.0);
+    w.imageUserPic->setCornerRadius(25.0);
+    w.boxBramwick->setCornerRadius(12.0);
+    w.boxBramwick2->setFrameShape(QFrame::Box);
+    w.boxBramwick2->setLineWidth(5);
+
+    // Side bar.
+    topBarTextAttributes = {Qt::white, controls::systemFont(14), Qt::AlignLeft};
+    for (const SideBarPage& page : kSideBarPages) {
+        TitledButton* button = w.*page.button;
+        setAttributedTitle(button, {QString::fromUtf8(page.title), topBarTextAttributes});
+        button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
+        button->setHighlightsWhenPressed(false);
+    }
+
+    w.buttonUnderlineMain->setViewTransparent(viewTransparentDummy);
+    w.buttonFullSpecs->setViewTransparent(viewTransparentDummy);
+    w.buttonFullSpecs->setEnabled(false);
+    w.buttonFullSpecs->hide();
+
+    // Issue list.
+    w.textFieldErrorCount->clear();
+    {
+        QPalette pal = w.textFieldIssuesDescription->palette();
+        pal.setColor(QPalette::WindowText, controls::blended(controls::grayColor(), 0.1, Qt::white));
+        w.textFieldIssuesDescription->setPalette(pal);
+        w.textFieldIssuesDescription->clear();
+    }
+    w.outlineViewIssuesDetails->setItemDelegateForColumn(
+        0, new controls::OutlineViewListCell(w.outlineViewIssuesDetails));
+    QObject::connect(w.outlineViewIssuesDetails, &QTreeWidget::itemClicked,
+                     [this, outline = w.outlineViewIssuesDetails] { singleClickAction(outline); });
+
+    // Result headers.
+    const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
+    w.topBarBottom->setFillColor(barBlue);
+    w.topBarComputerInfo->setFillColor(barBlue);
+    w.topBarCleanResult->setFillColor(barBlue);
+    w.topBarScanResult->setFillColor(Qt::white);
+    w.topBarScanResultATF->setFillColor(Qt::white);
+    for (QLabel* header : {w.textFieldScanResultHeader, w.textFieldScanResultATFHeader, w.textFieldCleanResultHeader}) {
+        QPalette pal = header->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        header->setPalette(pal);
+        header->setAutoFillBackground(false);
+        header->setFrameShape(QFrame::NoFrame);
+    }
+    w.textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
+    w.textFieldScanResultATFHeader->setText(QStringLiteral("Errors/Issues Found"));
+    w.textFieldCleanResultHeader->clear();
+
+    // Computer information: the desktop's computer picture, else the style's.
+    {
+        QPixmap computer = QIcon::fromTheme(QStringLiteral("computer")).pixmap(64, 64);
+        if (computer.isNull()) computer = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64);
+        if (!computer.isNull()) w.imageViewComputerIcon->setPixmap(computer);
+        for (QLabel* field : {w.textFieldComputerName, w.textFieldComputerModel, w.textFieldComputerCPUType,
+                              w.textFieldComputerCPUCores, w.textFieldComputerRAMSize, w.textFieldComputerOSVersion})
+            field->clear();
+    }
+
+    // Videos.
+    w.avPlayerView->setAutoFillBackground(false);
+    w.avPlayerView->setAttribute(Qt::WA_TranslucentBackground);
+    avPlayerScan = std::make_unique<MoviePlayer>();
+    avPlayerClean = std::make_unique<MoviePlayer>();
+
+    // Erase patterns, made once for the whole run.
+    patternBuffers = std::make_unique<engine::PatternBuffers>();
+
+    // Large buttons' titles.
+    struct Title {
+        TitledButton* button;
+        const char* text;
+        QColor color;
+        double size;
+    };
+    const Title titles[] = {
+        {w.buttonCancelScan, "         Cancel Scan", Qt::white, 16},
+        {w.buttonContinue, "           Continue", Qt::white, 16},
+        {w.buttonFixIssues, "           Fix Issues", Qt::white, 16},
+        {w.buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
+        {w.mainFixButton, "          Fix Issues", Qt::white, 15},
+        {w.mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
+        {w.mainZeroScanButton, "      Start New Scan", Qt::white, 15},
+        {w.backTool, "           Back", Qt::white, 16},
+        {w.emailBackButton, "           Back", Qt::white, 16},
+        {w.buttonBramwick, "       Click Here to Review", Qt::white, 18},
+        {w.buttonEraseExt, "       Clean", Qt::white, 16},
+        {w.cleanMailButton, "           Clean", Qt::white, 16},
+        {w.buttonErase, "         Clean", Qt::white, 16},
+        {w.buttonStartOver, "     Start Over", Qt::white, 16},
+    };
+    for (const Title& t : titles)
+        setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
+}
+
+void AppDelegate::applyFileDeletionOption() {
+    MainWindow& w = *window_;
+    // A missing option reads as 0, as every reader of the option takes it.
+    const PlistValue* stored = nullptr;
+    if (auto it = presets.dictGeneral.find(kFileDeletionOption); it != presets.dictGeneral.end()) stored = &it->second;
+    const std::int64_t option = stored && !stored->isNull() ? stored->toInt() : 0;
+    if (option == -1) {
+        w.matrixFileDeletionOptions->selectCellAtRow(0, 0);
+        w.popUpButtonFileDeletionMethod->setEnabled(false);
+    } else if (option >= 0) {
+        w.matrixFileDeletionOptions->selectCellAtRow(1, 0);
+        w.popUpButtonFileDeletionMethod->setEnabled(true);
+        // An option beyond the methods leaves the selection as it was.
+        if (option < w.popUpButtonFileDeletionMethod->count())
+            w.popUpButtonFileDeletionMethod->setCurrentIndex(int(option));
+    }
+}
+
+void AppDelegate::syncLoginItemSetting() {
+    // Live preset and snapshot get the same values, so this is no unsaved change.
+    const bool exists = loginItemExistsWithLoginItemReference(mainBundlePath_);
+    presets.dictGeneral[kRunOnLogin] = exists;
+    presets.dictGeneralTemp[kRunOnLogin] = exists;
+    if (!exists) {
+        presets.dictGeneral[kMinimizeOnLogin] = false;
+        presets.dictGeneralTemp[kMinimizeOnLogin] = false;
+    }
+}
+
+// ---- launch
+
+void AppDelegate::applicationWillFinishLaunching() {
+    MainWindow& w = *window_;
+    w.textScanProcess->setText(QStringLiteral("0"));
+    w.imageUserPic->setImage(userImage());
+    const QString name = QString::fromStdString(userName());
+    w.textUserName->setText(name);
+    w.textUserName->setToolTip(name);
+
+    const platform::Bundle bundle(mainBundlePath_);
+    const PlistValue* version = bundle.infoDictionary().find("HTVersion");
+    if (version && version->isString())
+        helperToolCurrentVersionString = version->toString();
+    else
+        helperToolCurrentVersionString.reset();
+
+    // The open-application event comes now, before launching finishes.
+    handleOpenApplicationEvent();
+}
+
+void AppDelegate::handleOpenApplicationEvent() {
+    launchedAsLoginItem = false;
+    if (const char* mark = std::getenv(kLaunchedAsLoginItemVariable)) {
+        launchedAsLoginItem = std::string(mark) == "1";
+        // Programs started from here (the scheduler agent at quit) are no
+        // login-item starts.
+        ::unsetenv(kLaunchedAsLoginItemVariable);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    platform::dispatchAsyncMain([this, alive] {
+        if (!alive.expired()) takeActionOnLaunchedAsLoginItem();
+    });
+}
+
+void AppDelegate::takeActionOnLaunchedAsLoginItem() {
+    if (launchedAsLoginItem || scheduledScanAndCleanRunning) return;
+    SplashWindow& splash = *windowSplashScreen_;
+    splash.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    splash.setWindowOpacity(1.0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = splash.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        splash.move(frame.topLeft());
+    }
+    splash.show();
+    splash.raise();
+    splash.activateWindow();
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
-    window_->show();
+    std::weak_ptr<bool> alive = alive_;
+    updateSolution();
+    platform::detachThread([this] { hwAndSWInfoThread(); });
+    buttonSystemScanClicked(nullptr);
+
+    controls::JESCircularProgressView* ring = window_->circularIndicator1;
+    ring->setAnimationDuration(0.5);
+    ring->setOuterLineWidth(1.0);
+    ring->setProgressLineWidth(8.7);
+    ring->setTintColor(QColor::fromRgbF(0.4196078431372549f, 0.7254901960784313f, 0.27058823529411763f, 1.0f));
+
+    platform::detachThread([this] { initializeMovAnimations(); });
+    schedule = std::make_unique<Schedule>();
+
+    // Launch mode: the scheduler agent's mark wins over a login-item start.
+    const std::optional<std::string> fromScheduler = tagStore ? tagStore->GetValueForTag(kTagFromScheduler)
+                                                              : std::nullopt;
+    if (fromScheduler == "YES") {
+        launchMode = LaunchMode::Scheduled;
+        scheduledScanAndCleanRunning = true;
+        tagStore->SetValueForTag(kTagFromScheduler, "NO");
+        // After the remaining start-up steps, as a scheduled scan.
+        platform::dispatchAsyncMain([this, alive] {
+            if (!alive.expired()) scan(schedule.get());
+        });
+    } else if (launchedAsLoginItem) {
+        launchMode = LaunchMode::LoginItem;
+        scanTimerAtLogin = std::make_unique<platform::Timer>(240.0, false, [this] { scanAtLogin(); });
+        scanTimerAtLogin->start();
+    } else {
+        launchMode = LaunchMode::Normal;
+        std::shared_ptr<const std::atomic<bool>> splashVisible = windowSplashScreen_->visibility();
+        platform::detachThread([this, alive, splashVisible] {
+            closeSplashScreenAndShowMainWindowThread(this, alive, splashVisible);
+        });
+    }
+
+    autoUpdateScanTimeInterval = 18000.0;
+    if (presetFlag(presets.dictGeneral, kAutomaticallyCheckForUpdates)) autoUpdateScan();
+
+    if (presetFlag(presets.dictAutoM, kEnableSchedule)) {
+        const PlistValue* scheduleDict = nullptr;
+        if (auto it = presets.dictAutoM.find(kScheduleDictionary); it != presets.dictAutoM.end())
+            scheduleDict = &it->second;
+        schedule->updateWithDict(scheduleDict && scheduleDict->isDict() ? *scheduleDict->dict() : PlistDict());
+    } else {
+        schedule->setAbortSchedule(true);
+    }
+
+    platform::detachThread([this] { updateCleanupThread(); });
+    observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+        kProgressNotification, nullptr,
+        // Posted from any thread: the handler only reads the note and queues
+        // the text; the controller is reached on the main thread alone.
+        [this, alive](const platform::Notification& note) { queueProgressText(this, alive, note); }));
+    terminateScheduler();
+}
+
+void AppDelegate::closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
+                                                           std::shared_ptr<const std::atomic<bool>> splashVisible) {
+    platform::Clock::sleepFor(5.0);
+    platform::performOnMainThread(
+        [controller, alive] {
+            if (alive.expired()) return;
+            SplashWindow* splash = controller->windowSplashScreen();
+            splash->hide();
+            splash->close();
+        },
+        false);
+    while (splashVisible->load()) {
+        if (alive.expired()) return;
+        platform::Clock::sleepFor(0.25);
+    }
+    platform::performOnMainThread(
+        [controller, alive] {
+            if (alive.expired()) return;
+            MainWindow* window = controller->window();
+            window->show();
+            window->raise();
+            window->activateWindow();
+            controller->bringMainWindowToFront();
+            controller->scan(controller);
+        },
+        false);
+}
+
+void AppDelegate::scanAtLogin() {
+    if (!presetFlag(presets.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
+    scan(this);
+    // Called from the timer itself: dropping it here is allowed.
+    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+    scanTimerAtLogin.reset();
+}
+
+void AppDelegate::updateProgressText(const platform::Notification& note) { queueProgressText(this, alive_, note); }
+
+void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
+                                    const platform::Notification& note) {
+    auto it = note.userInfo.find(kProgressStatusKey);
+    if (it == note.userInfo.end()) return;
+    QString text;
+    if (const auto* s = std::any_cast<std::string>(&it->second))
+        text = QString::fromStdString(*s);
+    else if (const auto* q = std::any_cast<QString>(&it->second))
+        text = *q;
+    else if (const auto* c = std::any_cast<const char*>(&it->second))
+        text = QString::fromUtf8(*c);
+    else
+        return;
+    platform::dispatchAsyncMain([controller, alive = std::move(alive), text] {
+        if (!alive.expired()) controller->progressTextParth()->setText(text);
+    });
 }
 
 void AppDelegate::applicationWillTerminate() {}
+
+void AppDelegate::LaunchApp(const std::string& name) {
+    // Only a bundle right inside Contents/MacOS.
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return;
+    platform::Workspace::launchApplication(mainBundlePath_ / "Contents" / "MacOS" / name);
+}
+
+void AppDelegate::terminateScheduler() {
+    const std::vector<platform::RunningApplication> running =
+        platform::Workspace::runningApplications(kSchedulerBundleIdentifier);
+    if (!running.empty()) platform::Workspace::forceTerminate(running.front());
+}
+
+// ---- operations of the wider program
+
+void AppDelegate::scan(const void* sender) {
+    // The scan driver takes over from here; a login-item scan still waiting is off.
+    scanRequests.push_back(sender);
+    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+}
+
+void AppDelegate::buttonSystemScanClicked(QObject*) {
+    if (prevSelected == 0) return;
+    changeUI();
+    prevSelected = 0;
+    MainWindow& w = *window_;
+    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+    const SideBarPage& page = kSideBarPages[0];
+    TitledButton* button = w.*page.button;
+    button->setAttributedTitle(setAttributes(kSelectedSideBarTitle, QString::fromUtf8(page.title), 14));
+    button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 2.png"));
+}
+
+void AppDelegate::changeUI() {
+    if (prevSelected < 0 || prevSelected > 3) return;
+    const SideBarPage& page = kSideBarPages[prevSelected];
+    TitledButton* button = window_.get()->*page.button;
+    button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
+    button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
+    button->setHighlightsWhenPressed(false);
+}
+
+AttributedString AppDelegate::setAttributes(const QColor& color, const QString& text, double fontSize) {
+    topBarTextAttributes = {color, controls::systemFont(fontSize), std::nullopt};
+    return {text, topBarTextAttributes};
+}
+
+QPixmap AppDelegate::userImage() const {
+    // The desktop keeps a user's picture as ~/.face or in the accounts service.
+    const std::string user = userName();
+    std::vector<fs::path> candidates = {platform::homeDirectory() / ".face"};
+    if (!user.empty() && user.find('/') == std::string::npos && user != "." && user != "..")
+        candidates.push_back(platform::systemPath("/var/lib/AccountsService/icons/" + user));
+    for (const fs::path& candidate : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec)) continue;
+        QPixmap picture(QString::fromStdString(candidate.string()));
+        if (!picture.isNull()) return picture;
+    }
+    return bundleImage("user.png");
+}
+
+void AppDelegate::bringMainWindowToFront() {
+    MainWindow* w = window_.get();
+    if (!w->isVisible()) return;
+    w->raise();
+    w->activateWindow();
+}
+
+void AppDelegate::setScheduleCleanRunning(bool running) {
+    if (schedule) schedule->setCleanRunning(running);
+}
+
+bool AppDelegate::windowShouldClose() {
+    // Closing the idle main window quits.
+    terminatingApp = true;
+    platform::terminateApplication();
+    return true;
+}
+
+// The settings window handles the deletion choice.
+void AppDelegate::matrixFileDeletionOptionsClicked() {}
+// The list actions come with the lists' pages.
+void AppDelegate::singleClickAction(QObject*) {}
+// The disk-usage browser comes with the tools.
+void AppDelegate::browserCellSelected(QObject*) {}
+// Reading the update server's flag file comes with the scan driver.
+void AppDelegate::updateSolution() {}
+// The system information comes with its own page.
+void AppDelegate::hwAndSWInfoThread() {}
+// The category animations come with their page.
+void AppDelegate::initializeMovAnimations() {}
+// The periodic update check comes with the updater.
+void AppDelegate::autoUpdateScan() {}
+// Removing a finished update's leftovers comes with the updater.
+void AppDelegate::updateCleanupThread() {}
+// The update settings file is read with the update check.
+void AppDelegate::loadURLsDat() {}
+// A change of the system clock matters to the update check.
+void AppDelegate::dateChangeDetected() {}
+// The schedule's date picker belongs to the settings window.
+void AppDelegate::setDatePickerForSchedule() {}
+// The cookie lists come with the browser cleaners.
+void AppDelegate::refreshSafariCookiesList(QObject*) {}
+void AppDelegate::refreshFirefoxCookiesList(QObject*) {}
+void AppDelegate::refreshChromeCookiesList(QObject*) {}
+void AppDelegate::refreshOperaCookiesList(QObject*) {}
+// Adding or removing the login item comes with the login item itself.
+void AppDelegate::enableOrDisableLoginItem() {}
+// Looking the login item up comes with the login item itself.
+bool AppDelegate::loginItemExistsWithLoginItemReference(const fs::path&) { return false; }
 
 }  // namespace ostrelle

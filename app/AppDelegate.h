@@ -26,6 +26,7 @@
 #include "Presets.h"
 #include "Schedule.h"
 #include "SystemToolsServices.h"
+#include "TitledButton.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -44,6 +45,7 @@ namespace ostrelle {
 class AppDelegate;
 class MainWindow;
 class SplashWindow;
+struct MoviePlayer;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -85,20 +87,6 @@ inline constexpr const char* kFileDeletionMethodTitles[9] = {
 // The items of the auto-maintenance "after some days" pop-up.
 inline constexpr const char* kOnIdleDaysTitles[4] = {"1 day", "3 days", "7 days", "15 days"};
 
-// A text style: colour (none: the control's own), font, and alignment (none:
-// the control's own).
-struct TextAttributes {
-    std::optional<QColor> foreground;
-    QFont font;
-    std::optional<Qt::Alignment> alignment;
-};
-
-// Text drawn in one style, as the large buttons' titles are.
-struct AttributedString {
-    QString text;
-    TextAttributes attributes;
-};
-
 // Gives a button an attributed title: the custom buttons draw it themselves,
 // plain buttons take text, colour and font.
 void setAttributedTitle(QAbstractButton* button, const AttributedString& title);
@@ -133,10 +121,18 @@ public:
     void takeActionOnLaunchedAsLoginItem();
     // The delayed scan of the login-item launch (the 240-second timer).
     void scanAtLogin();
-    // The normal launch after the splash: runs on its own thread.
-    void closeSplashScreenAndShowMainWindowThread();
+    // The normal launch after the splash, on a thread of its own: waits 5
+    // seconds, closes the splash, waits until it is gone, then shows the main
+    // window and scans. It reaches `controller` only in work it hands to the
+    // main thread, and only while the controller lives (`alive`).
+    static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
+                                                         std::shared_ptr<const std::atomic<bool>> splashVisible);
     // Shows the "status" text of a "notif" notification as the progress text.
     void updateProgressText(const platform::Notification& note);
+    // The same for a note posted on any thread: the text is set on the main
+    // queue while the controller (`alive`) lives.
+    static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
+                                  const platform::Notification& note);
 
     // Starts a bundle of the main bundle's Contents/MacOS folder ("Calvesk.app").
     // Names with "/" or ".." are refused; a missing or broken bundle is not
@@ -224,6 +220,9 @@ public:
     std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
     std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
 
+    // The scan and clean videos.
+    std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
+
     // The six erase pattern buffers, filled once at window set-up.
     std::unique_ptr<engine::PatternBuffers> patternBuffers;
 
@@ -243,7 +242,6 @@ private:
     void setUpMainWindow();
     void applyFileDeletionOption();
     void syncLoginItemSetting();
-    void queueOnMain(std::function<void()> fn, bool viaPerform);
 
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;

@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
+#include "TitledButton.h"
 #include "roundWindow.h"
 
 class QCheckBox;
 class QComboBox;
 class QMenu;
-class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QTreeWidget;
@@ -113,15 +113,15 @@ public:
     // ---- side bar and top bar
     RoundedImageView* imageUserPic = nullptr;
     QLabel* textUserName = nullptr;
-    QPushButton* buttonSystemScan = nullptr;
-    QPushButton* buttonStartup = nullptr;
-    QPushButton* buttonTool = nullptr;
-    QPushButton* buttonSetting = nullptr;
-    QPushButton* buttonHelp = nullptr;
-    QPushButton* buttonSettings = nullptr;
-    QPushButton* buttonGooglePlus = nullptr;
-    QPushButton* buttonTwitter = nullptr;
-    QPushButton* buttonFacebook = nullptr;
+    TitledButton* buttonSystemScan = nullptr;
+    TitledButton* buttonStartup = nullptr;
+    TitledButton* buttonTool = nullptr;
+    TitledButton* buttonSetting = nullptr;
+    TitledButton* buttonHelp = nullptr;
+    TitledButton* buttonSettings = nullptr;
+    TitledButton* buttonGooglePlus = nullptr;
+    TitledButton* buttonTwitter = nullptr;
+    TitledButton* buttonFacebook = nullptr;
     QMenu* helpMenu = nullptr;
     QMenu* statusMenu = nullptr;
     controls::ViewTopBar* topBarBottom = nullptr;
@@ -152,9 +152,9 @@ public:
     QLabel* textFieldComputerCPUCores = nullptr;
     QLabel* textFieldComputerRAMSize = nullptr;
     QLabel* textFieldComputerOSVersion = nullptr;
-    QPushButton* buttonCancelScan = nullptr;
-    QPushButton* buttonContinue = nullptr;
-    QPushButton* buttonFixIssues = nullptr;
+    TitledButton* buttonCancelScan = nullptr;
+    TitledButton* buttonContinue = nullptr;
+    TitledButton* buttonFixIssues = nullptr;
 
     // ---- scan result page ("1")
     controls::ViewTopBar* topBarScanResult = nullptr;
@@ -164,26 +164,26 @@ public:
     QLabel* textFieldErrorCount = nullptr;
     QLabel* textFieldIssuesDescription = nullptr;
     QTreeWidget* outlineViewIssuesDetails = nullptr;
-    QPushButton* mainFixButton = nullptr;
-    QPushButton* mainScanButton = nullptr;
-    QPushButton* mainZeroScanButton = nullptr;
+    TitledButton* mainFixButton = nullptr;
+    TitledButton* mainScanButton = nullptr;
+    TitledButton* mainZeroScanButton = nullptr;
 
     // ---- clean result page ("2")
     controls::ViewTopBar* topBarCleanResult = nullptr;
     QLabel* textFieldCleanResultHeader = nullptr;
     QLabel* textCleanAnim = nullptr;
-    QPushButton* buttonStartOver = nullptr;
+    TitledButton* buttonStartOver = nullptr;
 
     // ---- Fast Startups page ("4")
     QTableWidget* tableViewStartupIssues = nullptr;
-    QPushButton* buttonRemoveStartup = nullptr;
+    TitledButton* buttonRemoveStartup = nullptr;
 
     // ---- Tools page ("3")
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableWidget* tableViewWarnings = nullptr;
-    QPushButton* buttonMainIPhoto = nullptr;
-    QPushButton* backTool = nullptr;
+    TitledButton* buttonMainIPhoto = nullptr;
+    TitledButton* backTool = nullptr;
 
     // ---- extensions manager page ("6")
     controls::ViewTableTopBar* viewTTBExtMainList = nullptr;
@@ -195,7 +195,7 @@ public:
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
     QTableWidget* tableViewExtMainList = nullptr;
     QTableWidget* tableViewExtSubList = nullptr;
-    QPushButton* buttonEraseExt = nullptr;
+    TitledButton* buttonEraseExt = nullptr;
 
     // ---- iPhoto cleaner page ("7")
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
@@ -203,11 +203,11 @@ public:
     QComboBox* popUpButtonIPhotoMainList = nullptr;
     QTreeWidget* outlineViewIPhoto = nullptr;
     QLabel* textFieldIPhotoDataSelected = nullptr;
-    QPushButton* buttonErase = nullptr;
+    TitledButton* buttonErase = nullptr;
 
     // ---- mail attachments page ("8")
-    QPushButton* cleanMailButton = nullptr;
-    QPushButton* emailBackButton = nullptr;
+    TitledButton* cleanMailButton = nullptr;
+    TitledButton* emailBackButton = nullptr;
 
     // ---- Settings page ("5")
     RadioMatrix* matrixFileDeletionOptions = nullptr;
@@ -218,7 +218,7 @@ public:
     controls::WindowPopup* windowPopupScan = nullptr;
     controls::viewBleed* boxBramwick = nullptr;
     QFrame* boxBramwick2 = nullptr;
-    QPushButton* buttonBramwick = nullptr;
+    TitledButton* buttonBramwick = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "SystemToolsServices.h"
 
+#include <iterator>
+
 #include "Bundle.h"
 #include "Images.h"
 

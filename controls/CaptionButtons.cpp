@@ -17,15 +17,7 @@ QColor disabledCaptionColor() { return blended(Qt::white, 0.25, grayColor()); }
 
 // The 3-point frame just inside the edge of a hovered button.
 void strokeHoverFrame(QPainter& painter, const QRectF& bounds) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor::fromRgbF(0.2314f, 0.7412f, 0.9333f));
-    pen.setWidthF(3);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5));
-    painter.restore();
+    fillFrame(painter, bounds, 3, QColor::fromRgbF(0.2314f, 0.7412f, 0.9333f));
 }
 
 bool isPlainCaption(const QString& title) {
@@ -93,12 +85,7 @@ void ButtonSettingsSaved::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, faded);
     gradient.setSpread(QGradient::PadSpread);
     painter.fillRect(bounds, gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(border);
-    pen.setWidthF(1);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+    fillFrame(painter, bounds, 1, border);
     painter.restore();
 
     if (!title_.isEmpty())

@@ -1,5 +1,7 @@
 #include "DialogBackgroundView.h"
 
+#include "Drawing.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -18,15 +20,7 @@ void DialogBackgroundView::paintEvent(QPaintEvent*) {
 }
 
 void DialogBackgroundView::strokeFrame(QPainter& painter, qreal width, const QColor& color) const {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color);
-    pen.setWidthF(width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2));
-    painter.restore();
+    fillFrame(painter, QRectF(rect()), width, color);
 }
 
 void DialogBackgroundView::roundCorners(qreal radius) {

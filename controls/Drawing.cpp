@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace controls {
@@ -27,6 +28,15 @@ qreal roundPoint(qreal value) { return std::round(value); }
 qreal lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
 qreal textWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+void fillFrame(QPainter& painter, const QRectF& bounds, qreal width, const QColor& color) {
+    // Filled rather than stroked, so the corners are covered whole.
+    QPainterPath frame;
+    frame.setFillRule(Qt::OddEvenFill);
+    frame.addRect(bounds);
+    frame.addRect(bounds.adjusted(width, width, -width, -width));
+    painter.fillPath(frame, color);
+}
 
 QRectF centredCaptionRect(const QRectF& inner, const QFont& font) {
     const qreal h = lineHeight(font);

@@ -35,6 +35,10 @@ qreal lineHeight(const QFont& font);
 // Width of `text` in `font` (no truncation; leading and trailing blanks count).
 qreal textWidth(const QString& text, const QFont& font);
 
+// A frame `width` points wide lying wholly inside `bounds` (the stroke of the
+// bounds inset by half the width, with square corners).
+void fillFrame(QPainter& painter, const QRectF& bounds, qreal width, const QColor& color);
+
 // The rectangle a caption takes in `inner`: the same x and width, the measured
 // line height, vertically centred and rounded to whole points.
 QRectF centredCaptionRect(const QRectF& inner, const QFont& font);

@@ -93,14 +93,8 @@ void HoverButton::paintEvent(QPaintEvent*) {
     }
 
     if (hovering() && stateHovers()) {
-        painter.save();
-        QPen pen(QColor::fromCmykF(0.0f, 0.0f, 0.0f, 0.8f, 0.4f));
-        pen.setWidthF(4);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(bounds.adjusted(2, 2, -2, -2));
-        painter.restore();
+        // The outer 4 points darkened: a 4-point line on the bounds inset by 2.
+        fillFrame(painter, bounds, 4, QColor::fromCmykF(0.0f, 0.0f, 0.0f, 0.8f, 0.4f));
     }
 
     const QRectF r = bounds.adjusted(5, 5, -5, -5);

@@ -41,6 +41,9 @@ public:
     // remove operation calls it before it takes the overlay off the window.
     void postRemovedNotification();
 
+    // A click on the overlay takes keyboard focus from the controls beneath.
+    bool acceptsFirstResponder() const { return true; }
+
     // The controller's way in (its setScheduleCleanRunning:): called with
     // "any dialog shown" (count != 0) by the first-made overlay after every
     // added or removed notice it hears. Empty by default.

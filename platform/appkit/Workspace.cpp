@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Bundle.h"
@@ -70,6 +72,24 @@ fs::path executableOf(const fs::path& root, pid_t pid) {
     return target;
 }
 
+// Whether the process belongs to this user's session: it runs as our user and,
+// where its environment can be read, with our home folder. Programs of another
+// home keep their own settings and tag store, so to us they are another
+// session (as another login session is on the desktop this suite came from),
+// and we never quit or count them.
+bool inOurSession(const fs::path& root, pid_t pid) {
+    struct stat st {};
+    if (::stat((root / std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+    const char* ourHome = std::getenv("HOME");
+    if (!ourHome) return true;
+    std::ifstream in(root / std::to_string(pid) / "environ", std::ios::binary);
+    if (!in) return true;
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.rfind("HOME=", 0) == 0) return entry.compare(5, std::string::npos, ourHome) == 0;
+    }
+    return true;
+}
+
 std::string commandNameOf(const fs::path& root, pid_t pid) {
     std::ifstream in(root / std::to_string(pid) / "comm");
     std::string name;
@@ -122,6 +142,7 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
         for (pid_t pid : listPids(root)) {
             const std::string comm = commandNameOf(root, pid);
             if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
+            if (!inOurSession(root, pid)) continue;
             found.push_back({pid, bundleIdentifier, executableOf(root, pid)});
         }
         return found;
@@ -133,7 +154,7 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
         const fs::path executable = executableOf(root, pid);
         if (executable.empty()) continue;
         const fs::path bundlePath = bundleOfExecutable(executable);
-        if (bundlePath.empty()) continue;
+        if (bundlePath.empty() || !inOurSession(root, pid)) continue;
         auto cached = identifierOfBundle.find(bundlePath);
         if (cached == identifierOfBundle.end())
             cached = identifierOfBundle.emplace(bundlePath, Bundle(bundlePath).bundleIdentifier()).first;

@@ -124,6 +124,22 @@ TEST_F(WorkspaceTest, RunningApplicationsAreTheProcessesInBundlesWithThatIdentif
     EXPECT_TRUE(Workspace::runningApplications("").empty());
 }
 
+TEST_F(WorkspaceTest, ProgramsOfAnotherHomeOrUserAreNotOurs) {
+    const fs::path viewer = makeBundle(apps_ / "Viewer.app", "com.example.viewer", "Viewer");
+    const std::string ourHome = testenv::home().string();
+    const auto environ = [](const std::string& home) { return "PATH=/bin" + std::string(1, '\0') + "HOME=" + home + '\0'; };
+    fakeProcess("10", viewer);  // environment unreadable: counted
+    fakeProcess("11", viewer);
+    testenv::writeFile(proc_ / "11" / "environ", environ(ourHome));
+    fakeProcess("12", viewer);
+    testenv::writeFile(proc_ / "12" / "environ", environ(ourHome + "-other"));
+    fakeProcess("13", viewer);  // another user's process
+    ASSERT_EQ(::chown((proc_ / "13").c_str(), ::geteuid() + 1, ::getegid()), ::geteuid() == 0 ? 0 : -1);
+    std::vector<pid_t> expected{10, 11};
+    if (::geteuid() != 0) expected.push_back(13);  // an unprivileged test cannot give the folder away
+    EXPECT_EQ(pidsOf(Workspace::runningApplications("com.example.viewer")), expected);
+}
+
 TEST_F(WorkspaceTest, BrowsersAreFoundByTheirLinuxProcessNames) {
     const std::vector<std::pair<std::string, std::string>> processes = {
         {"40", "firefox"}, {"41", "firefox-esr"}, {"42", "chrome"},      {"43", "chromium"},

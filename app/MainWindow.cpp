@@ -1,0 +1,429 @@
+#include "MainWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "JESCircularProgressView.h"
+#include "TitledButton.h"
+#include "UnderlineButton.h"
+#include "UnderlineButtonSpecs.h"
+#include "ViewSubListHeader.h"
+#include "ViewTableTopBar.h"
+#include "ViewTopBar.h"
+#include "WindowPopup.h"
+#include "viewBleed.h"
+
+namespace ostrelle {
+
+// ---- PageTabView
+
+void PageTabView::addPage(const std::string& identifier, QWidget* page) {
+    pages_[identifier] = page;
+    addWidget(page);
+}
+
+void PageTabView::selectTabViewItemWithIdentifier(const std::string& identifier) {
+    if (QWidget* p = page(identifier)) setCurrentWidget(p);
+}
+
+std::string PageTabView::selectedIdentifier() const {
+    for (const auto& [identifier, page] : pages_)
+        if (page == currentWidget()) return identifier;
+    return {};
+}
+
+QWidget* PageTabView::page(const std::string& identifier) const {
+    auto it = pages_.find(identifier);
+    return it == pages_.end() ? nullptr : it->second;
+}
+
+// ---- RadioMatrix
+
+RadioMatrix::RadioMatrix(const QStringList& titles, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (const QString& title : titles) {
+        auto* cell = new QRadioButton(title, this);
+        layout->addWidget(cell);
+        cells_.push_back(cell);
+        // Only a click by the user is the matrix's action; selecting a cell
+        // from code is not.
+        connect(cell, &QRadioButton::clicked, this, &RadioMatrix::clicked);
+    }
+}
+
+void RadioMatrix::selectCellAtRow(int row, int column) {
+    if (column != 0 || row < 0 || row >= numberOfRows()) return;
+    cells_[size_t(row)]->setChecked(true);
+}
+
+int RadioMatrix::selectedRow() const {
+    for (size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i]->isChecked()) return int(i);
+    return -1;
+}
+
+QRadioButton* RadioMatrix::cellAtRow(int row) const {
+    return row >= 0 && row < numberOfRows() ? cells_[size_t(row)] : nullptr;
+}
+
+// ---- RoundedImageView
+
+void RoundedImageView::setImage(const QPixmap& image) {
+    image_ = image;
+    update();
+}
+
+void RoundedImageView::setCornerRadius(qreal radius) {
+    cornerRadius_ = radius;
+    update();
+}
+
+void RoundedImageView::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.setClipPath(clip);
+    painter.drawPixmap(rect(), image_);
+}
+
+// ---- MainWindow
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const QRect& frame, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(frame);
+    label->setAlignment(alignment);
+    return label;
+}
+
+TitledButton* makeButton(QWidget* parent, const QRect& frame, const QColor& fill) {
+    auto* button = new TitledButton(parent);
+    button->setGeometry(frame);
+    button->setFillColor(fill);
+    return button;
+}
+
+QTableWidget* makeTable(QWidget* parent, const QRect& frame, int columns) {
+    auto* table = new QTableWidget(0, columns, parent);
+    table->setGeometry(frame);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+QComboBox* makeSortPopUp(QWidget* parent) {
+    auto* popUp = new QComboBox(parent);
+    popUp->addItems({QStringLiteral("Default Sort"), QStringLiteral("Sort by Name"), QStringLiteral("Sort by Size")});
+    popUp->setFrame(false);
+    return popUp;
+}
+
+QCheckBox* makeSelectAll(QWidget* parent) {
+    auto* box = new QCheckBox(QStringLiteral("Select All"), parent);
+    box->setTristate(true);
+    return box;
+}
+
+const QColor kSideBarColor(42, 47, 54);
+const QColor kButtonBlue(38, 124, 187);
+const QColor kButtonGreen(107, 185, 69);
+
+}  // namespace
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Ostrelle"));
+    setFixedSize(kContentWidth, kContentHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(244, 246, 248));
+    setPalette(pal);
+
+    statusMenu = new QMenu(this);
+    helpMenu = new QMenu(this);
+
+    buildSideBar();
+    tabViewIssues = new PageTabView(this);
+    tabViewIssues->setGeometry(200, 40, 812, 451);
+    buildScanPage();
+    buildResultPages();
+    buildToolsPages();
+    buildSettingsPage();
+    buildPopup();
+    tabViewIssues->selectTabViewItemWithIdentifier("9");
+}
+
+MainWindow::~MainWindow() {
+    // The list bars show these controls without owning them.
+    delete buttonCheckBoxExtMainList;
+    delete popUpButtonExtMainList;
+    delete buttonCheckBoxExtSubList;
+    delete popUpButtonExtSubList;
+    delete buttonCheckBoxIPhotoMainList;
+    delete popUpButtonIPhotoMainList;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (shouldClose && !shouldClose())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MainWindow::buildSideBar() {
+    auto* sideBar = new QFrame(this);
+    sideBar->setGeometry(0, 0, 200, kContentHeight);
+    sideBar->setAutoFillBackground(true);
+    QPalette pal = sideBar->palette();
+    pal.setColor(QPalette::Window, kSideBarColor);
+    sideBar->setPalette(pal);
+
+    imageUserPic = new RoundedImageView(sideBar);
+    imageUserPic->setGeometry(75, 18, 50, 50);
+    textUserName = makeLabel(sideBar, QRect(10, 74, 180, 20), Qt::AlignCenter);
+    QPalette white = textUserName->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    textUserName->setPalette(white);
+
+    TitledButton** sideButtons[] = {&buttonSystemScan, &buttonStartup, &buttonTool, &buttonSetting};
+    int y = 120;
+    for (TitledButton** button : sideButtons) {
+        *button = makeButton(sideBar, QRect(0, y, 200, 44), kSideBarColor);
+        (*button)->setTitleAlignment(Qt::AlignLeft);
+        y += 44;
+    }
+    TitledButton** socialButtons[] = {&buttonGooglePlus, &buttonTwitter, &buttonFacebook};
+    int x = 20;
+    for (TitledButton** button : socialButtons) {
+        *button = makeButton(sideBar, QRect(x, 484, 24, 24), QColor(255, 255, 255, 40));
+        x += 32;
+    }
+
+    auto* topBar = new QFrame(this);
+    topBar->setGeometry(200, 0, 812, 40);
+    topBar->setAutoFillBackground(true);
+    pal = topBar->palette();
+    pal.setColor(QPalette::Window, QColor(3, 95, 143));
+    topBar->setPalette(pal);
+    buttonHelp = makeButton(topBar, QRect(650, 8, 70, 24), QColor(3, 95, 143));
+    buttonSettings = makeButton(topBar, QRect(726, 8, 76, 24), QColor(3, 95, 143));
+
+    topBarBottom = new controls::ViewTopBar(this);
+    topBarBottom->setGeometry(200, 491, 812, 30);
+}
+
+void MainWindow::buildScanPage() {
+    auto* page = new QWidget;
+    tabViewIssues->addPage("9", page);
+
+    QLabel** images[] = {&imageViewJunkFiles, &imageViewInternetIssues, &imageViewPCHistory, &imageViewTrashFiles};
+    QLabel** counts[] = {&textFieldCountJunkFiles, &textFieldCountInternetIssues, &textFieldCountPCHistory,
+                         &textFieldCountTrashFiles};
+    for (int i = 0; i < 4; ++i) {
+        const int x = 40 + i * 190;
+        *images[i] = makeLabel(page, QRect(x + 51, 16, 48, 48), Qt::AlignCenter);
+        *counts[i] = makeLabel(page, QRect(x, 68, 150, 18), Qt::AlignCenter);
+    }
+
+    topBarComputerInfo = new controls::ViewTopBar(page);
+    topBarComputerInfo->setGeometry(20, 100, 220, 24);
+    QLabel* computerTitle = makeLabel(topBarComputerInfo, QRect(8, 2, 204, 20));
+    computerTitle->setText(QStringLiteral("This Computer"));
+    QPalette white = computerTitle->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    computerTitle->setPalette(white);
+    imageViewComputerIcon = makeLabel(page, QRect(20, 130, 48, 48), Qt::AlignCenter);
+    QLabel** info[] = {&textFieldComputerName,     &textFieldComputerModel,   &textFieldComputerCPUType,
+                       &textFieldComputerCPUCores, &textFieldComputerRAMSize, &textFieldComputerOSVersion};
+    int y = 184;
+    for (QLabel** field : info) {
+        *field = makeLabel(page, QRect(20, y, 220, 18));
+        y += 20;
+    }
+
+    circularIndicator1 = new controls::JESCircularProgressView(QRect(331, 100, 150, 150), page);
+    textScanProcess = makeLabel(page, QRect(346, 155, 80, 40), Qt::AlignRight | Qt::AlignVCenter);
+    QFont big = textScanProcess->font();
+    big.setPointSizeF(26);
+    textScanProcess->setFont(big);
+    textPercentages = makeLabel(page, QRect(426, 163, 40, 30));
+
+    avPlayerView = new QWidget(page);
+    avPlayerView->setGeometry(572, 100, 220, 150);
+
+    buttonHoverMain = new controls::HoverButton(page);
+    buttonHoverMain->setGeometry(246, 262, 320, 90);
+    buttonUnderlineMain = new controls::UnderlineButton(page);
+    buttonUnderlineMain->setGeometry(406, 356, 150, 18);
+    buttonFullSpecs = new controls::UnderlineButtonSpecs(QStringLiteral("Full Specs"), page);
+    buttonFullSpecs->setGeometry(140, 304, 100, 18);
+
+    buttonCancelScan = makeButton(page, QRect(316, 380, 180, 32), kButtonBlue);
+    buttonContinue = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
+    buttonFixIssues = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
+    for (TitledButton* hidden : {buttonCancelScan, buttonContinue, buttonFixIssues}) hidden->hide();
+
+    progressTextParth = makeLabel(page, QRect(20, 425, 772, 18));
+}
+
+void MainWindow::buildResultPages() {
+    auto* issues = new QWidget;
+    tabViewIssues->addPage("1", issues);
+    topBarScanResult = new controls::ViewTopBar(issues);
+    topBarScanResult->setGeometry(0, 0, 812, 40);
+    textFieldScanResultHeader = makeLabel(topBarScanResult, QRect(20, 8, 500, 24));
+    topBarScanResultATF = new controls::ViewTopBar(issues);
+    topBarScanResultATF->setGeometry(0, 40, 812, 30);
+    textFieldScanResultATFHeader = makeLabel(topBarScanResultATF, QRect(20, 5, 400, 20));
+    textFieldErrorCount = makeLabel(issues, QRect(20, 80, 400, 22));
+    outlineViewIssuesDetails = new QTreeWidget(issues);
+    outlineViewIssuesDetails->setGeometry(20, 108, 772, 262);
+    outlineViewIssuesDetails->setHeaderLabels({QStringLiteral("Issue"), QStringLiteral("Mark")});
+    textFieldIssuesDescription = makeLabel(issues, QRect(20, 374, 772, 28));
+    textFieldIssuesDescription->setWordWrap(true);
+    mainScanButton = makeButton(issues, QRect(20, 410, 180, 32), Qt::white);
+    mainZeroScanButton = makeButton(issues, QRect(316, 410, 180, 32), kButtonBlue);
+    mainFixButton = makeButton(issues, QRect(612, 410, 180, 32), kButtonGreen);
+
+    auto* cleaned = new QWidget;
+    tabViewIssues->addPage("2", cleaned);
+    topBarCleanResult = new controls::ViewTopBar(cleaned);
+    topBarCleanResult->setGeometry(0, 0, 812, 40);
+    textFieldCleanResultHeader = makeLabel(topBarCleanResult, QRect(20, 8, 500, 24));
+    textCleanAnim = makeLabel(cleaned, QRect(20, 200, 772, 24), Qt::AlignCenter);
+    buttonStartOver = makeButton(cleaned, QRect(316, 400, 180, 32), kButtonBlue);
+}
+
+void MainWindow::buildToolsPages() {
+    auto* startups = new QWidget;
+    tabViewIssues->addPage("4", startups);
+    tableViewStartupIssues = makeTable(startups, QRect(20, 20, 772, 360), 2);
+    tableViewStartupIssues->setHorizontalHeaderLabels({QStringLiteral("Startup Item"), QStringLiteral("Location")});
+    buttonRemoveStartup = makeButton(startups, QRect(552, 400, 240, 32), kButtonBlue);
+
+    auto* tools = new QWidget;
+    tabViewIssues->addPage("3", tools);
+    textFieldWarningInfoStatic = makeLabel(tools, QRect(20, 16, 150, 28));
+    textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
+    textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
+    textFieldWarningInfoClickToFixStatic = makeLabel(tools, QRect(180, 22, 320, 20));
+    textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to fix it"));
+    tableViewWarnings = makeTable(tools, QRect(20, 56, 772, 250), 2);
+    tableViewWarnings->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Details")});
+    buttonMainIPhoto = makeButton(tools, QRect(20, 326, 160, 32), kButtonBlue);
+
+    auto* extensions = new QWidget;
+    tabViewIssues->addPage("6", extensions);
+    viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtMainList->setGeometry(20, 20, 360, 22);
+    buttonCheckBoxExtMainList = makeSelectAll(nullptr);
+    popUpButtonExtMainList = makeSortPopUp(nullptr);
+    tableViewExtMainList = makeTable(extensions, QRect(20, 42, 360, 340), 3);
+    viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
+    viewExtSubListHeader->setGeometry(400, 0, 392, 20);
+    viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtSubList->setGeometry(400, 20, 392, 22);
+    buttonCheckBoxExtSubList = makeSelectAll(nullptr);
+    popUpButtonExtSubList = makeSortPopUp(nullptr);
+    tableViewExtSubList = makeTable(extensions, QRect(400, 42, 392, 340), 3);
+    backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
+    buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
+
+    auto* photos = new QWidget;
+    tabViewIssues->addPage("7", photos);
+    viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
+    viewTTBWIPhoto->setGeometry(0, 20, 812, 22);
+    buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
+    popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
+    outlineViewIPhoto = new QTreeWidget(photos);
+    outlineViewIPhoto->setGeometry(0, 42, 812, 330);
+    textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
+    buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);
+
+    auto* mail = new QWidget;
+    tabViewIssues->addPage("8", mail);
+    emailBackButton = makeButton(mail, QRect(20, 400, 160, 32), kButtonBlue);
+    cleanMailButton = makeButton(mail, QRect(612, 400, 180, 32), kButtonGreen);
+}
+
+void MainWindow::buildSettingsPage() {
+    auto* settings = new QWidget;
+    tabViewIssues->addPage("5", settings);
+    makeLabel(settings, QRect(20, 16, 400, 20))->setText(QStringLiteral("When files are removed:"));
+    matrixFileDeletionOptions = new RadioMatrix(
+        {QStringLiteral("Delete them normally"), QStringLiteral("Erase them securely with:")}, settings);
+    matrixFileDeletionOptions->setGeometry(30, 40, 400, 50);
+    popUpButtonFileDeletionMethod = new QComboBox(settings);
+    popUpButtonFileDeletionMethod->setGeometry(50, 94, 420, 26);
+    makeLabel(settings, QRect(20, 140, 400, 20))->setText(QStringLiteral("Run auto maintenance every:"));
+    popUpButtonAutoMOnIdle = new QComboBox(settings);
+    popUpButtonAutoMOnIdle->setGeometry(50, 164, 140, 26);
+}
+
+void MainWindow::buildPopup() {
+    windowPopupScan = new controls::WindowPopup(this, Qt::Tool);
+    windowPopupScan->resize(320, 130);
+    boxBramwick = new controls::viewBleed(windowPopupScan);
+    boxBramwick->setGeometry(0, 0, 320, 130);
+    boxBramwick2 = new QFrame(boxBramwick);
+    boxBramwick2->setGeometry(10, 10, 300, 70);
+    buttonBramwick = makeButton(boxBramwick, QRect(30, 86, 260, 34), kButtonBlue);
+}
+
+// ---- SplashWindow
+
+SplashWindow::SplashWindow(const QPixmap& icon) : controls::roundWindow(QRect(0, 0, 420, 240)) {
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, QColor(3, 95, 143));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    content->setPalette(pal);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 32, 24, 28);
+    auto* iconView = new QLabel(content);
+    iconView->setAlignment(Qt::AlignCenter);
+    iconView->setPixmap(icon);
+    auto* name = new QLabel(QStringLiteral("Ostrelle"), content);
+    name->setAlignment(Qt::AlignCenter);
+    QFont font = name->font();
+    font.setPointSizeF(28);
+    font.setBold(true);
+    name->setFont(font);
+    auto* status = new QLabel(QStringLiteral("Getting things ready..."), content);
+    status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(iconView);
+    layout->addWidget(name);
+    layout->addWidget(status);
+    setContentView(content);
+}
+
+SplashWindow::~SplashWindow() { visible_->store(false); }
+
+void SplashWindow::showEvent(QShowEvent* event) {
+    visible_->store(true);
+    controls::roundWindow::showEvent(event);
+}
+
+void SplashWindow::hideEvent(QHideEvent* event) {
+    visible_->store(false);
+    controls::roundWindow::hideEvent(event);
+}
+
+}  // namespace ostrelle

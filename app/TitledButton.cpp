@@ -1,0 +1,54 @@
+#include "TitledButton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ostrelle {
+
+TitledButton::TitledButton(QWidget* parent) : QPushButton(parent) {
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TitledButton::setBackgroundImage(const QPixmap& image) {
+    background_ = image;
+    update();
+}
+
+void TitledButton::setFillColor(const QColor& color) {
+    fill_ = color;
+    update();
+}
+
+void TitledButton::setAttributedTitle(const AttributedString& title) {
+    title_ = title;
+    setText(title.text);
+    update();
+}
+
+void TitledButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!background_.isNull()) {
+        painter.drawPixmap(rect(), background_);
+    } else if (fill_.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(face, 4, 4);
+        painter.fillPath(path, isEnabled() ? fill_ : fill_.lighter(130));
+    }
+    if (highlights_ && isDown()) painter.fillRect(rect(), QColor(0, 0, 0, 50));
+
+    const QString label = title_.text.isEmpty() ? text() : title_.text;
+    if (label.isEmpty()) return;
+    painter.setFont(title_.text.isEmpty() ? font() : title_.attributes.font);
+    QColor color = title_.attributes.foreground.value_or(palette().color(QPalette::ButtonText));
+    if (!isEnabled()) color.setAlphaF(color.alphaF() * 0.5);
+    painter.setPen(color);
+    const Qt::Alignment horizontal = title_.attributes.alignment.value_or(alignment_);
+    const QRect textRect = rect().adjusted(4, 0, -4, 0);
+    const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+}  // namespace ostrelle

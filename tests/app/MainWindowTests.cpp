@@ -1,0 +1,299 @@
+// The main window set-up: runs once, shows the saved deletion option, keeps
+// the login-item setting in step, counts dialogs through the hidden overlay,
+// and makes the erase pattern buffers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <optional>
+
+#include "AppDelegate.h"
+#include "Authentication.h"
+#include "Clock.h"
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Presets.h"
+#include "TestEnvironment.h"
+#include "UnderlineButton.h"
+#include "UnderlineButtonSpecs.h"
+#include "ViewTransparent.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { platform::Workspace::setProcRoot("/proc"); }
+
+    // Stores a General preset with these changes before the controller loads it.
+    static void storeGeneral(const std::function<void(platform::PlistDict&)>& change) {
+        ostrelle::Presets presets;
+        presets.loadGeneralPrefs();
+        change(presets.dictGeneral);
+        presets.flushPresetData(presets.dictGeneral);
+    }
+};
+
+TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
+    AppDelegate controller;
+    controller.awakeFromNib();
+    MainWindow& w = *controller.window();
+    const auto* tagStore = controller.tagStore.get();
+    const auto* buffers = controller.patternBuffers.get();
+    const auto* overlay = ostrelle::viewTransparentDummy;
+    const auto* warnings = controller.tableViewWarningsDelegate.get();
+
+    // What the user and the program changed since.
+    w.textCleanAnim->setText("Cleaning...");
+    w.popUpButtonFileDeletionMethod->setCurrentIndex(5);
+    controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
+    controller.clickedfix = "3";
+    ostrelle::prevSelected = 2;
+    controller.arrayExtMainList.push_back(platform::PlistValue("item"));
+
+    controller.awakeFromNib();
+    EXPECT_EQ(w.textCleanAnim->text(), "Cleaning...");
+    EXPECT_EQ(w.popUpButtonFileDeletionMethod->currentIndex(), 5);
+    EXPECT_EQ(w.popUpButtonFileDeletionMethod->count(), 9);
+    EXPECT_EQ(w.popUpButtonAutoMOnIdle->count(), 4);
+    EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
+    EXPECT_EQ(controller.clickedfix, "3");
+    EXPECT_EQ(ostrelle::prevSelected, 2);
+    EXPECT_EQ(controller.arrayExtMainList.size(), 1u);
+    EXPECT_EQ(controller.tagStore.get(), tagStore);
+    EXPECT_EQ(controller.patternBuffers.get(), buffers);
+    EXPECT_EQ(ostrelle::viewTransparentDummy, overlay);
+    EXPECT_EQ(controller.tableViewWarningsDelegate.get(), warnings);
+}
+
+struct DeletionCase {
+    const char* name;
+    std::optional<int> option;  // none: key missing from the stored preset
+    int matrixRow;              // -1: no row chosen
+    bool popUpEnabled;
+    int popUpIndex;
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletionOptionTest : public MainWindowTest, public testing::WithParamInterface<DeletionCase> {};
+
+TEST_P(DeletionOptionTest, SetsTheDeletionControls) {
+    const DeletionCase& c = GetParam();
+    storeGeneral([&](platform::PlistDict& general) {
+        if (c.option)
+            general[ostrelle::kFileDeletionOption] = *c.option;
+        else
+            general.erase(ostrelle::kFileDeletionOption);
+    });
+    AppDelegate controller;
+    MainWindow& w = *controller.window();
+    // As the window comes from its definition: no row chosen, pop-up enabled.
+    ASSERT_EQ(w.matrixFileDeletionOptions->selectedRow(), -1);
+    ASSERT_TRUE(w.popUpButtonFileDeletionMethod->isEnabled());
+    controller.awakeFromNib();
+    EXPECT_EQ(w.matrixFileDeletionOptions->selectedRow(), c.matrixRow);
+    EXPECT_EQ(w.popUpButtonFileDeletionMethod->isEnabled(), c.popUpEnabled);
+    EXPECT_EQ(w.popUpButtonFileDeletionMethod->currentIndex(), c.popUpIndex);
+}
+
+const DeletionCase kDeletionCases[] = {
+    {"PlainDeletion", -1, 0, false, 0},
+    {"NavyStandard", 3, 1, true, 3},
+    {"Guttmann", 8, 1, true, 8},
+    {"OtherNegativeChangesNothing", -2, -1, true, 0},
+    {"AboveTheMethodsKeepsSelection", 9, 1, true, 0},
+    {"MissingReadsAsFirstMethod", std::nullopt, 1, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, DeletionOptionTest, testing::ValuesIn(kDeletionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, MethodPopUpListsTheNineMethodsInNumberOrder) {
+    AppDelegate controller;
+    controller.awakeFromNib();
+    QComboBox* methods = controller.window()->popUpButtonFileDeletionMethod;
+    ASSERT_EQ(methods->count(), 9);
+    EXPECT_EQ(methods->itemText(3), "N.A.V.S.O.- RLL (US Navy Standard)");
+    EXPECT_EQ(methods->itemText(0), "Fast Zero Write (Wipes data with 0's(Zero))");
+    EXPECT_EQ(methods->itemText(8), "Peter Guttman + (DoD 5220.22-M)");
+    QComboBox* days = controller.window()->popUpButtonAutoMOnIdle;
+    ASSERT_EQ(days->count(), 4);
+    EXPECT_EQ(days->itemText(0), "1 day");
+    EXPECT_EQ(days->itemText(3), "15 days");
+}
+
+TEST_F(MainWindowTest, LoginItemSettingFollowsTheMissingLoginItemWithoutUnsavedChange) {
+    storeGeneral([](platform::PlistDict& general) {
+        general[ostrelle::kRunOnLogin] = true;
+        general[ostrelle::kMinimizeOnLogin] = true;
+    });
+    AppDelegate controller;
+    controller.awakeFromNib();
+    const auto& presets = controller.presets;
+    EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+    EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
+    EXPECT_FALSE(presets.dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
+    EXPECT_FALSE(presets.dictGeneralTemp.at(ostrelle::kMinimizeOnLogin).toBool());
+    EXPECT_TRUE(presets.matchedGeneralPrefs());
+}
+
+TEST_F(MainWindowTest, PatternBuffersHoldTheirBytesAndRandomDiffersPerRun) {
+    std::vector<uint8_t> firstRandom;
+    {
+        AppDelegate first;
+        first.awakeFromNib();
+        const engine::PatternBuffers& b = *first.patternBuffers;
+        const std::pair<const std::vector<uint8_t>*, uint8_t> fixed[] = {
+            {&b.buff00, 0x00}, {&b.buff55, 0x55}, {&b.buff56, 0x56}, {&b.buffAA, 0xAA}, {&b.buffFF, 0xFF}};
+        for (const auto& [buffer, byte] : fixed) {
+            ASSERT_EQ(buffer->size(), 32768u);
+            EXPECT_TRUE(std::all_of(buffer->begin(), buffer->end(), [v = byte](uint8_t x) { return x == v; }));
+        }
+        ASSERT_EQ(b.buffRND.size(), 32768u);
+        // Random words reach the last bytes too.
+        EXPECT_FALSE(std::all_of(b.buffRND.end() - 64, b.buffRND.end(), [](uint8_t x) { return x == 0; }));
+        firstRandom = b.buffRND;
+    }
+    AppDelegate second;
+    second.awakeFromNib();
+    EXPECT_NE(second.patternBuffers->buffRND, firstRandom);
+}
+
+TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
+    platform::Clock::setTimeScale(1e-4);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.applicationWillFinishLaunching();
+    controller.applicationDidFinishLaunching();
+    MainWindow& w = *controller.window();
+    ASSERT_NE(ostrelle::viewTransparentDummy, nullptr);
+    EXPECT_FALSE(ostrelle::viewTransparentDummy->isVisible());
+    EXPECT_EQ(ostrelle::viewTransparentDummy->parentWidget(), nullptr);
+    EXPECT_EQ(w.buttonHoverMain->viewTransparent(), ostrelle::viewTransparentDummy);
+    EXPECT_EQ(w.buttonUnderlineMain->viewTransparent(), ostrelle::viewTransparentDummy);
+    EXPECT_EQ(w.buttonFullSpecs->viewTransparent(), ostrelle::viewTransparentDummy);
+
+    ASSERT_FALSE(controller.schedule->cleanRunning());
+    {
+        controls::ViewTransparent dialog(QRect(0, 0, 1012, 521), &w);
+        EXPECT_TRUE(controller.schedule->cleanRunning());
+        dialog.postRemovedNotification();
+    }
+    EXPECT_FALSE(controller.schedule->cleanRunning());
+}
+
+TEST_F(MainWindowTest, WindowStateAfterSetUp) {
+    platform::Authentication().SetValueForTag(ostrelle::kTagDetailSent, "YES");
+    AppDelegate controller;
+    controller.awakeFromNib();
+    MainWindow& w = *controller.window();
+    EXPECT_EQ(w.windowTitle(), "Ostrelle");
+    EXPECT_EQ(w.textCleanAnim->text(), "Preparing for clean...");
+    EXPECT_FALSE(w.cleanMailButton->isEnabled());
+    EXPECT_TRUE(controller.alreadyLoaded);
+    EXPECT_FALSE(controller.alwaysLoad);
+    EXPECT_EQ(controller.clickedcontinue, "0");
+    EXPECT_EQ(controller.clickedfix, "0");
+    EXPECT_EQ(ostrelle::prevSelected, -1);
+    EXPECT_EQ(ostrelle::category, 0);
+    EXPECT_EQ(w.buttonSystemScan->text(), "                 System Scan");
+    EXPECT_EQ(w.buttonStartup->text(), "                 Fast Startups");
+    EXPECT_EQ(w.buttonTool->text(), "                 Tools");
+    EXPECT_EQ(w.buttonSetting->text(), "                 Settings");
+    EXPECT_EQ(w.buttonHelp->text(), "Help");
+    EXPECT_EQ(w.buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_FALSE(w.buttonFullSpecs->isEnabled());
+    EXPECT_TRUE(w.buttonFullSpecs->isHidden());
+    EXPECT_EQ(w.buttonHoverMain->cornerRadius(), 40.0);
+    EXPECT_EQ(w.imageUserPic->cornerRadius(), 25.0);
+    EXPECT_EQ(w.textFieldScanResultHeader->text(), "Scanning Completed");
+    EXPECT_EQ(w.textFieldScanResultATFHeader->text(), "Errors/Issues Found");
+    EXPECT_FALSE(w.buttonCheckBoxExtSubList->isEnabled());
+    EXPECT_TRUE(w.buttonCheckBoxExtMainList->isEnabled());
+    EXPECT_TRUE(w.buttonCheckBoxIPhotoMainList->isTristate());
+    EXPECT_EQ(w.popUpButtonIPhotoMainList->itemText(2), "Sort by Size");
+
+    // The warnings hint starts 10 points after the measured title.
+    const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
+    EXPECT_NEAR(w.textFieldWarningInfoClickToFixStatic->x(), w.textFieldWarningInfoStatic->x() + width + 10, 1.0);
+    EXPECT_NEAR(w.textFieldWarningInfoStatic->width(), width + 10, 1.0);
+
+    // The delegates know their views and lists.
+    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.tableViewWarnings);
+    EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
+    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.tableViewStartupIssues);
+    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
+    EXPECT_EQ(controller.outlineViewIPhotoDelegate->outlineViewIPhoto(), w.outlineViewIPhoto);
+    EXPECT_EQ(controller.outlineViewIPhotoDelegate->array(), &controller.arrayIPhotoMainList);
+}
+
+TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
+    AppDelegate controller;
+    controller.awakeFromNib();
+    EXPECT_FALSE(controller.alreadyLoaded);
+}
+
+TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
+    platform::Clock::setTimeScale(1e-4);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.window()->tabViewIssues->selectTabViewItemWithIdentifier("3");
+    controller.applicationWillFinishLaunching();
+    controller.applicationDidFinishLaunching();
+    EXPECT_EQ(ostrelle::prevSelected, 0);
+    EXPECT_EQ(controller.window()->tabViewIssues->selectedIdentifier(), "9");
+    EXPECT_EQ(controller.window()->textScanProcess->text(), "0");
+    EXPECT_FALSE(controller.window()->textUserName->text().isEmpty());
+    EXPECT_EQ(controller.window()->textUserName->toolTip(), controller.window()->textUserName->text());
+}
+
+TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
+    AppDelegate controller;
+    controller.populateWarnings();
+    ASSERT_EQ(controller.arrayWarnings.size(), 5u);
+    const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manger", "iPhoto"};
+    for (size_t i = 0; i < 5; ++i) {
+        const ostrelle::WarningEntry& entry = controller.arrayWarnings[i];
+        EXPECT_EQ(entry.description, expected[i]);
+        EXPECT_EQ(entry.sizeNum, 0);
+        EXPECT_EQ(entry.count.has_value(), i != 0) << i;
+        if (entry.count) {
+            EXPECT_EQ(*entry.count, 0);
+        }
+    }
+    // It appends: its caller fills only an empty list.
+    controller.populateWarnings();
+    EXPECT_EQ(controller.arrayWarnings.size(), 10u);
+}
+
+TEST_F(MainWindowTest, ImagesComeFromTheBundleAndMissingOnesAreEmpty) {
+    AppDelegate controller;
+    // The test program lies in no bundle.
+    EXPECT_TRUE(controller.bundleImage("App icon.png").isNull());
+    const fs::path bundle = testenv::productBundle();
+    if (!fs::exists(bundle / "Contents" / "Resources" / "App icon.png")) GTEST_SKIP() << "product not built";
+    controller.setMainBundlePath(bundle);
+    EXPECT_FALSE(controller.bundleImage("App icon.png").isNull());
+    EXPECT_FALSE(controller.bundleImage("One Click Green.png").isNull());
+    EXPECT_FALSE(controller.bundleImage("user.png").isNull());
+}
+
+}  // namespace

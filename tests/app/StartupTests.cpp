@@ -1,0 +1,467 @@
+// Start-up of the main application: the launch-mode decision, the scaled
+// 240-second login timer and 5-second splash, the tag and presets it reads,
+// the programs it starts and stops, and coming up whatever is broken.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "AppDelegate.h"
+#include "Authentication.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "MainWindow.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "Presets.h"
+#include "TestEnvironment.h"
+#include "Workspace.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::LaunchMode;
+
+// Records whether a window was ever shown.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(QWidget* window) { window->installEventFilter(this); }
+    bool shown = false;
+    bool hidden = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) shown = true;
+        if (event->type() == QEvent::Hide && shown) hidden = true;
+        return false;
+    }
+};
+
+double realSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // No test ever looks at, let alone stops, a real process.
+        fs::create_directories(fakeProc());
+        platform::Workspace::setProcRoot(fakeProc());
+        unsetenv(ostrelle::kLaunchedAsLoginItemVariable);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override {
+        for (pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        platform::Workspace::setProcRoot("/proc");
+        unsetenv(ostrelle::kLaunchedAsLoginItemVariable);
+    }
+
+    static fs::path fakeProc() { return testenv::scratch() / "proc"; }
+
+    static void launch(AppDelegate& controller) {
+        controller.awakeFromNib();
+        controller.applicationWillFinishLaunching();
+        controller.applicationDidFinishLaunching();
+    }
+
+    // Serves events until `done` holds or `limit` real seconds have passed.
+    static bool pumpUntil(const std::function<bool()>& done, double limit = 3.0) {
+        const double end = realSeconds() + limit;
+        while (!done()) {
+            if (realSeconds() > end) return false;
+            platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+        }
+        return true;
+    }
+    static void pumpFor(double seconds) {
+        const double end = realSeconds() + seconds;
+        while (realSeconds() < end) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    }
+
+    static std::optional<std::string> tag(const std::string& name) {
+        return platform::Authentication().GetValueForTag(name);
+    }
+
+    // A program bundle <parent>/<name>.app whose executable is a copy of
+    // `program`; answers the executable.
+    static fs::path makeBundle(const fs::path& parent, const std::string& name, const std::string& identifier,
+                               const fs::path& program) {
+        const fs::path bundle = parent / (name + ".app");
+        testenv::writeFile(bundle / "Contents" / "Info.plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleExecutable</key><string>" + name +
+                               "</string><key>CFBundleIdentifier</key><string>" + identifier +
+                               "</string></dict></plist>\n");
+        const fs::path exe = bundle / "Contents" / "MacOS" / name;
+        fs::create_directories(exe.parent_path());
+        fs::copy_file(program, exe);
+        fs::permissions(exe, fs::perms::owner_all);
+        return exe;
+    }
+
+    // Starts `exe` with a long sleep and lists it in the fake process table.
+    pid_t startListed(const fs::path& exe) {
+        std::string path = exe.string();
+        std::string seconds = "30";
+        char* argv[] = {path.data(), seconds.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+        children_.push_back(pid);
+        const fs::path entry = fakeProc() / std::to_string(pid);
+        fs::create_directories(entry);
+        fs::create_symlink(exe, entry / "exe");
+        testenv::writeFile(entry / "comm", exe.filename().string() + "\n");
+        return pid;
+    }
+
+    // How a child ended: the signal that killed it, 0 when still running.
+    int endingSignal(pid_t pid, double wait = 2.0) {
+        const double end = realSeconds() + wait;
+        int status = 0;
+        for (;;) {
+            const pid_t got = ::waitpid(pid, &status, WNOHANG);
+            if (got == pid) {
+                std::erase(children_, pid);
+                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            }
+            if (realSeconds() > end) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::vector<pid_t> children_;
+};
+
+// ---- launch modes
+
+struct ModeCase {
+    const char* name;
+    std::optional<std::string> fromScheduler;  // the tag before the start
+    const char* loginItemMark;                  // the environment mark, or none
+    LaunchMode mode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchModeTest : public StartupTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
+    const ModeCase& c = GetParam();
+    platform::Clock::setTimeScale(1e-4);
+    if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
+    if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+
+    AppDelegate controller;
+    ShowWatcher splash(controller.windowSplashScreen());
+    ShowWatcher window(controller.window());
+    launch(controller);
+    EXPECT_EQ(controller.launchMode, c.mode);
+    // The mark is read once and not handed down to programs started later.
+    EXPECT_EQ(std::getenv(ostrelle::kLaunchedAsLoginItemVariable), nullptr);
+    EXPECT_EQ(controller.scanTimerAtLogin != nullptr, c.mode == LaunchMode::LoginItem);
+    EXPECT_EQ(controller.scheduledScanAndCleanRunning.load(), c.mode == LaunchMode::Scheduled);
+    // Nothing scans before the start-up steps are done.
+    EXPECT_TRUE(controller.scanRequests.empty());
+
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    pumpFor(0.02);
+    ASSERT_EQ(controller.scanRequests.size(), 1u) << c.name;
+    const void* expectedSender = c.mode == LaunchMode::Scheduled ? static_cast<const void*>(controller.schedule.get())
+                                                                 : static_cast<const void*>(&controller);
+    EXPECT_EQ(controller.scanRequests.front(), expectedSender) << c.name;
+
+    // Only the normal launch shows the splash and then the main window.
+    EXPECT_EQ(splash.shown, c.mode == LaunchMode::Normal) << c.name;
+    EXPECT_EQ(window.shown, c.mode == LaunchMode::Normal) << c.name;
+    if (c.mode == LaunchMode::Normal) {
+        EXPECT_TRUE(splash.hidden);
+        EXPECT_TRUE(controller.window()->isVisible());
+    }
+    EXPECT_EQ(controller.scanTimerAtLogin, nullptr);
+
+    // A start by the scheduler agent is used up; any other value is left alone.
+    if (c.mode == LaunchMode::Scheduled)
+        EXPECT_EQ(tag(ostrelle::kTagFromScheduler), "NO");
+    else
+        EXPECT_EQ(tag(ostrelle::kTagFromScheduler), c.fromScheduler);
+}
+
+const ModeCase kModeCases[] = {
+    {"Scheduled", "YES", nullptr, LaunchMode::Scheduled},
+    {"ScheduledWinsOverLoginItem", "YES", "1", LaunchMode::Scheduled},
+    {"LoginItem", std::nullopt, "1", LaunchMode::LoginItem},
+    {"LoginItemAfterScheduledStartUsedUp", "NO", "1", LaunchMode::LoginItem},
+    {"Normal", std::nullopt, nullptr, LaunchMode::Normal},
+    {"NormalWhenTagIsNotExactlyYES", "yes", nullptr, LaunchMode::Normal},
+    {"NormalWhenMarkIsNotOne", std::nullopt, "0", LaunchMode::Normal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, LaunchModeTest, testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
+    platform::Clock::setTimeScale(1e-4);
+    platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
+    {
+        AppDelegate first;
+        launch(first);
+        EXPECT_EQ(first.launchMode, LaunchMode::Scheduled);
+    }
+    AppDelegate second;
+    launch(second);
+    EXPECT_EQ(second.launchMode, LaunchMode::Normal);
+}
+
+// ---- scaled waits
+
+TEST_F(StartupTest, LoginScanWaits240SecondsOfProgramTime) {
+    const double scale = 1e-3;  // 240 s -> 0.24 s
+    platform::Clock::setTimeScale(scale);
+    setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
+    AppDelegate controller;
+    const double start = realSeconds();
+    launch(controller);
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    EXPECT_GE(realSeconds() - start, 240 * scale * 0.9);
+    EXPECT_EQ(controller.scanRequests.front(), &controller);
+    EXPECT_FALSE(controller.window()->isVisible());
+}
+
+TEST_F(StartupTest, ScanStartedDuringLoginWaitCallsTheTimerOff) {
+    platform::Clock::setTimeScale(1e-3);
+    setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
+    AppDelegate controller;
+    launch(controller);
+    controller.scan(&controller);
+    pumpFor(0.4);  // well past the scaled 240 seconds
+    EXPECT_EQ(controller.scanRequests.size(), 1u);
+}
+
+TEST_F(StartupTest, SplashStaysFiveSecondsOfProgramTimeBeforeTheMainWindow) {
+    const double scale = 0.02;  // 5 s -> 0.1 s
+    platform::Clock::setTimeScale(scale);
+    AppDelegate controller;
+    const double start = realSeconds();
+    launch(controller);
+    ASSERT_TRUE(pumpUntil([&] { return controller.windowSplashScreen()->isVisible(); }));
+    EXPECT_FALSE(controller.window()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    EXPECT_GE(realSeconds() - start, 5 * scale * 0.9);
+    EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+TEST_F(StartupTest, ControllerGoneBeforeTheSplashEndsIsNoHarm) {
+    platform::Clock::setTimeScale(0.01);
+    {
+        AppDelegate controller;
+        launch(controller);
+        pumpFor(0.005);
+    }
+    pumpFor(0.1);  // the splash thread wakes to find nothing to do
+    SUCCEED();
+}
+
+// ---- first start and presets
+
+TEST_F(StartupTest, FirstStartWritesTheFourPresetsAndHandsTheScheduleOver) {
+    platform::Clock::setTimeScale(1e-4);
+    ASSERT_FALSE(fs::exists(ostrelle::Presets::presetsFolder()));
+    AppDelegate controller;
+    launch(controller);
+    for (const char* name : {"General", "Auto Maintenance", "Notification", "Cookies"})
+        EXPECT_TRUE(fs::is_regular_file(ostrelle::Presets::presetFile(name))) << name;
+    auto general = platform::unarchiveFromFile(ostrelle::Presets::presetFile("General"));
+    ASSERT_TRUE(general && general->isDict());
+    EXPECT_EQ(general->find(ostrelle::kFileDeletionOption)->toInt(), -1);
+
+    ASSERT_NE(controller.schedule, nullptr);
+    EXPECT_FALSE(controller.schedule->abortSchedule());
+    auto handed = controller.schedule->scheduleDictionary();
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(*handed, *controller.presets.dictAutoM.find(ostrelle::kScheduleDictionary)->second.dict());
+    EXPECT_EQ(controller.autoUpdateScanTimeInterval, 18000.0);
+}
+
+TEST_F(StartupTest, ScheduleSwitchedOffIsStoppedAtStart) {
+    platform::Clock::setTimeScale(1e-4);
+    {
+        ostrelle::Presets presets;
+        presets.loadAutoMPrefs();
+        presets.dictAutoM[ostrelle::kEnableSchedule] = false;
+        presets.flushPresetData(presets.dictAutoM);
+    }
+    AppDelegate controller;
+    launch(controller);
+    EXPECT_TRUE(controller.schedule->abortSchedule());
+    EXPECT_FALSE(controller.schedule->scheduleDictionary().has_value());
+}
+
+// ---- helper-tool version
+
+TEST_F(StartupTest, ExpectedHelperVersionComesFromTheBundle) {
+    const fs::path bundle = testenv::scratch() / "Ostrelle.app";
+    testenv::writeFile(bundle / "Contents" / "Info.plist",
+                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>HTVersion</key><string>2.5</string>"
+                       "</dict></plist>");
+    const fs::path bare = testenv::scratch() / "Bare.app";
+    testenv::writeFile(bare / "Contents" / "Info.plist",
+                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+
+    AppDelegate controller;
+    controller.setMainBundlePath(bundle);
+    controller.awakeFromNib();
+    controller.applicationWillFinishLaunching();
+    EXPECT_EQ(ostrelle::helperToolCurrentVersionString, "2.5");
+
+    controller.setMainBundlePath(bare);
+    controller.applicationWillFinishLaunching();
+    EXPECT_FALSE(ostrelle::helperToolCurrentVersionString.has_value());
+}
+
+// ---- the controller of the process
+
+TEST_F(StartupTest, OnlyTheFirstControllerIsTheAppController) {
+    auto first = std::make_unique<AppDelegate>();
+    EXPECT_EQ(ostrelle::appController, first.get());
+    {
+        AppDelegate later;
+        EXPECT_FALSE(later.isAppController());
+        EXPECT_EQ(ostrelle::appController, first.get());
+    }
+    EXPECT_EQ(ostrelle::appController, first.get());
+    first.reset();
+    EXPECT_EQ(ostrelle::appController, nullptr);
+}
+
+TEST_F(StartupTest, ProgressTextsFromAnyThreadReachTheField) {
+    platform::Clock::setTimeScale(1e-4);
+    AppDelegate controller;
+    launch(controller);
+    std::thread poster([] {
+        platform::NotificationCenter::defaultCenter().post(
+            platform::Notification{"notif", nullptr, {{"status", std::string("/Applications/Some.app")}}});
+    });
+    poster.join();
+    ASSERT_TRUE(pumpUntil([&] { return controller.progressTextParth()->text() == "/Applications/Some.app"; }));
+    // A note without a status changes nothing.
+    platform::NotificationCenter::defaultCenter().post("notif", nullptr);
+    pumpFor(0.01);
+    EXPECT_EQ(controller.progressTextParth()->text(), "/Applications/Some.app");
+}
+
+// ---- starting and stopping other programs
+
+TEST_F(StartupTest, TerminateSchedulerForceQuitsOnlyTheFirstScheduler) {
+    const fs::path sleeper = "/bin/sleep";
+    if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";
+    const fs::path calvesk1 = makeBundle(testenv::scratch() / "a", "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper);
+    const fs::path calvesk2 = makeBundle(testenv::scratch() / "b", "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper);
+    const fs::path other = makeBundle(testenv::scratch() / "c", "Tindrel", "com.ZelvaneSoftware.Tindrel", sleeper);
+    const pid_t otherPid = startListed(other);
+    pid_t pidA = startListed(calvesk1);
+    pid_t pidB = startListed(calvesk2);
+    const pid_t firstPid = std::min(pidA, pidB), secondPid = std::max(pidA, pidB);
+
+    AppDelegate controller;
+    controller.terminateScheduler();
+    EXPECT_EQ(endingSignal(firstPid), SIGKILL);
+    EXPECT_EQ(endingSignal(secondPid, 0.1), 0);
+    EXPECT_EQ(endingSignal(otherPid, 0.1), 0);
+}
+
+TEST_F(StartupTest, RunningSchedulerIsQuitEvenInTheScheduledMode) {
+    const fs::path sleeper = "/bin/sleep";
+    if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";
+    const pid_t calvesk =
+        startListed(makeBundle(testenv::scratch() / "a", "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper));
+    platform::Clock::setTimeScale(1e-4);
+    platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
+    AppDelegate controller;
+    launch(controller);
+    EXPECT_EQ(controller.launchMode, LaunchMode::Scheduled);
+    EXPECT_EQ(endingSignal(calvesk), SIGKILL);
+}
+
+TEST_F(StartupTest, TerminateSchedulerWithNoSchedulerDoesNothing) {
+    AppDelegate controller;
+    controller.terminateScheduler();
+    SUCCEED();
+}
+
+TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
+    const fs::path main = testenv::scratch() / "Ostrelle.app";
+    const fs::path macos = main / "Contents" / "MacOS";
+    // A tool that leaves a mark beside itself when it runs.
+    const fs::path script = testenv::scratch() / "mark.sh";
+    testenv::writeFile(script, "#!/bin/sh\n: > \"${0%/*}/ran\"\n");
+    const fs::path tool = makeBundle(macos, "Tool", "com.example.tool", script);
+    const fs::path escape = makeBundle(main, "Escape", "com.example.escape", script);
+    const fs::path nested = makeBundle(macos / "Sub", "Nested", "com.example.nested", script);
+
+    AppDelegate controller;
+    controller.setMainBundlePath(main);
+    for (const char* refused : {"../../Escape.app", "Sub/Nested.app", "..", "", "Missing.app"})
+        controller.LaunchApp(refused);
+    controller.LaunchApp("Tool.app");
+
+    const fs::path ran = tool.parent_path() / "ran";
+    const double end = realSeconds() + 3.0;
+    while (!fs::exists(ran) && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(fs::exists(ran));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(fs::exists(escape.parent_path() / "ran"));
+    EXPECT_FALSE(fs::exists(nested.parent_path() / "ran"));
+}
+
+// ---- coming up whatever is broken
+
+TEST_F(StartupTest, ComesUpWithCorruptPresetsUnreadableTagStoreAndNoImages) {
+    platform::Clock::setTimeScale(1e-4);
+    for (const char* name : {"General", "Auto Maintenance", "Notification", "Cookies"})
+        testenv::writeFile(ostrelle::Presets::presetFile(name), "this is no archive");
+    testenv::writeFile(platform::Authentication::storePath(), std::string(4096, 'x'));
+    // The test program lies in no bundle: every image is missing.
+    AppDelegate controller;
+    const double start = realSeconds();
+    launch(controller);
+    EXPECT_LT(realSeconds() - start, 2.0);
+    EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
+    EXPECT_EQ(controller.presets.dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
+    EXPECT_FALSE(controller.alreadyLoaded);
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+TEST_F(StartupTest, ComesUpWhenTheTagStoreIsAFolder) {
+    platform::Clock::setTimeScale(1e-4);
+    fs::create_directories(platform::Authentication::storePath());
+    platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");  // fails
+    AppDelegate controller;
+    launch(controller);
+    EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+}
+
+}  // namespace
