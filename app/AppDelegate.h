@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "Authentication.h"
 #include "Clock.h"
 #include "ErasePatterns.h"
+#include "FileDeletion.h"
+#include "HelperToolClient.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
 #include "Schedule.h"
@@ -226,6 +229,28 @@ public:
     // The six erase pattern buffers, filled once at window set-up.
     std::unique_ptr<engine::PatternBuffers> patternBuffers;
 
+    // ---- deletion, secure erasure and the privileged helper tool
+    // Set by the clean's cancel; every deletion routine stops at its next item.
+    std::atomic<bool> abortCleaning{false};
+    // True while a helper-tool operation runs (set on sending, cleared by its reply).
+    std::atomic<bool> helperOpsRunning{false};
+    // The front door of every cleaner: plain removal or secure erasure by the
+    // "File Deletion Option" setting, the helper tool for what the user may not
+    // remove; returns when no helper operation is left running. Worker threads.
+    void deleteFiles(const std::vector<std::string>& paths);
+    void simpleDeleteFiles(const std::vector<std::string>& paths);
+    void eraseFiles(const std::vector<std::string>& paths);
+    void fillFilePath(const std::string& path, std::uint64_t size);
+    const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const;
+    bool isDeletablePath(const std::string& path);
+    bool isWriteDeletablePath(const std::string& path);
+    void deleteViaHelperTool(const std::string& path);
+    void freeRAMViaHelperTool();
+    // "File Deletion Option" of the live General preset, read on the main thread.
+    int fileDeletionOption();
+    engine::HelperToolClient& helperToolClient();
+    engine::FileDeleter& fileDeleter();
+
     // Text styles of the side bar, result screens and panels.
     TextAttributes topBarTextAttributes;
     TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
@@ -243,6 +268,9 @@ private:
     void applyFileDeletionOption();
     void syncLoginItemSetting();
 
+    std::once_flag deletionOnce_;
+    std::unique_ptr<engine::HelperToolClient> helperToolClient_;
+    std::unique_ptr<engine::FileDeleter> fileDeleter_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
