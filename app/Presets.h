@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PlistValue.h"
+#include "ScanTree.h"
 
 namespace ostrelle {
 
@@ -35,7 +36,7 @@ constexpr const char* kRunOnLogin = "Run On Login";
 // "Auto Maintenance".
 constexpr const char* kEnableSchedule = "enableSchedule";
 constexpr const char* kScheduleDictionary = "Schedule Dictionary";
-constexpr const char* kItemsToClean = "Items to clean";
+using engine::kItemsToClean;
 // Inside "Schedule Dictionary".
 constexpr const char* kScheduleType = "Schedule Type";  // 1 weekdays at a time, 0 after some days
 constexpr const char* kIndexOfOnIdleDaysPopup = "Index of on-idle days popup";  // 1, 3, 7, 15 days

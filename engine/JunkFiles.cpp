@@ -1,0 +1,226 @@
+#include "JunkFiles.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Clock.h"
+#include "Paths.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Reads the names of the folder open at `fd` (which stays open), sorted.
+std::optional<std::vector<std::string>> readNames(int fd) {
+    const int listFd = ::dup(fd);
+    if (listFd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool lstatPath(const std::filesystem::path& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Full paths of a folder's top-level entries; empty when it cannot be listed.
+std::vector<std::string> topLevelPaths(const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    const auto names = sortedFolderEntries(folder);
+    if (!names) return paths;
+    paths.reserve(names->size());
+    for (const std::string& name : *names) paths.push_back((folder / name).string());
+    return paths;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> sortedFolderEntries(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), kFolderOpenFlags);
+    if (fd < 0) return std::nullopt;
+    auto names = readNames(fd);
+    ::close(fd);
+    return names;
+}
+
+// ---------------------------------------------------------------- walk
+
+struct DirectoryWalk::Frame {
+    int fd = -1;
+    std::string prefix;  // relative path of this folder plus "/", or "" at the top
+    std::vector<std::string> names;
+    std::size_t index = 0;
+    ~Frame() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), kFolderOpenFlags);
+    if (fd >= 0) push(fd, "");
+}
+
+DirectoryWalk::~DirectoryWalk() = default;
+
+void DirectoryWalk::push(int folderFd, std::string relativePrefix) {
+    auto names = readNames(folderFd);
+    if (!names) {
+        ::close(folderFd);
+        return;  // an unreadable folder is an entry with nothing inside
+    }
+    auto frame = std::make_unique<Frame>();
+    frame->fd = folderFd;
+    frame->prefix = std::move(relativePrefix);
+    frame->names = std::move(*names);
+    stack_.push_back(std::move(frame));
+}
+
+std::optional<DirectoryWalk::Entry> DirectoryWalk::next() {
+    while (!stack_.empty()) {
+        Frame& top = *stack_.back();
+        if (top.index >= top.names.size()) {
+            stack_.pop_back();
+            continue;
+        }
+        const std::string& name = top.names[top.index++];
+        Entry entry;
+        entry.relativePath = top.prefix + name;
+        struct stat st;
+        if (::fstatat(top.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.size = static_cast<std::uint64_t>(st.st_size);
+            if (S_ISDIR(st.st_mode)) {
+                // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
+                const int childFd = ::openat(top.fd, name.c_str(), kFolderOpenFlags);
+                if (childFd >= 0) push(childFd, entry.relativePath + "/");
+            }
+        }
+        return entry;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- junk files
+
+JunkFiles::JunkFiles(const std::atomic<bool>& abortScan, Hooks hooks)
+    : abortScan_(abortScan), hooks_(std::make_shared<const Hooks>(std::move(hooks))) {}
+
+void JunkFiles::post(std::function<void()> update) const {
+    if (hooks_->postToMainQueue)
+        hooks_->postToMainQueue(std::move(update));
+    else
+        update();
+}
+
+void JunkFiles::pause(double seconds) const {
+    if (hooks_->sleep)
+        hooks_->sleep(seconds);
+    else
+        platform::Clock::sleepFor(seconds);
+}
+
+CountResult JunkFiles::countSystemDetailsToClear(const platform::PlistValue& root) {
+    const auto description = itemDescription(root);
+    if (description == rootname::kJunkFiles) return countJunkFiles();
+    if (description == rootname::kTrashFiles) return countTrashFiles();
+    return {0, 0};
+}
+
+void JunkFiles::deleteSystemData(const platform::PlistValue& root) {
+    const auto description = itemDescription(root);
+    if (description == rootname::kJunkFiles)
+        deleteJunkFiles();
+    else if (description == rootname::kTrashFiles)
+        deleteTrashFiles();
+}
+
+CountResult JunkFiles::countJunkFiles() {
+    const std::filesystem::path logs = platform::logsDirectory();
+    struct stat st;
+    if (!lstatPath(logs, st)) return {0, 0};
+
+    DirectoryWalk walk(logs);
+    std::optional<DirectoryWalk::Entry> entry = walk.next();
+    if (!entry || abortScan_.load()) return {0, 0};
+    CountResult result{0, 0};
+    while (entry) {
+        post([hooks = hooks_, path = entry->relativePath] {
+            if (hooks->setProgressText) hooks->setProgressText(path);
+        });
+        pause(kLogEntryPause);
+        result.first += 1;
+        result.second += entry->size;
+        entry = walk.next();
+        if (abortScan_.load()) break;
+    }
+    return result;
+}
+
+CountResult JunkFiles::countTrashFiles() {
+    struct stat st;
+    if (::stat(platform::homeDirectory().c_str(), &st) != 0) return {0, 0};
+    const std::filesystem::path trash = platform::trashDirectory();
+    if (!lstatPath(trash, st)) return {0, 0};
+    // A link in place of the Trash is not followed: it counts as the one item it is.
+    if (!S_ISDIR(st.st_mode)) return {1, static_cast<std::uint64_t>(st.st_size)};
+
+    // One progress value for the whole count, read and raised only by the
+    // updates on the main queue; they may run after the count has returned.
+    auto progress = std::make_shared<float>(kTrashProgressStart);
+    post([hooks = hooks_, progress] {
+        if (hooks->setProgressAnimated) hooks->setProgressAnimated(*progress);
+    });
+
+    DirectoryWalk walk(trash);
+    std::uint64_t walked = 0;
+    std::uint64_t bytes = 0;
+    while (auto entry = walk.next()) {
+        if (abortScan_.load()) break;
+        post([hooks = hooks_, progress, path = entry->relativePath] {
+            if (hooks->setProgressText) hooks->setProgressText(path);
+            if (*progress <= kTrashProgressLimit) {
+                *progress += 0.01f;
+                if (hooks->setProgressAnimated) hooks->setProgressAnimated(*progress);
+            }
+        });
+        pause(kTrashEntryPause);
+        ++walked;
+        bytes += entry->size;
+    }
+    // The Trash count has always been one short of the entries walked.
+    return {walked > 0 ? walked - 1 : 0, bytes};
+}
+
+void JunkFiles::deleteJunkFiles() {
+    const std::filesystem::path logs = platform::logsDirectory();
+    struct stat st;
+    if (!lstatPath(logs, st)) return;
+    const std::vector<std::string> paths = topLevelPaths(logs);
+    if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(paths);
+}
+
+void JunkFiles::deleteTrashFiles() {
+    struct stat st;
+    if (::stat(platform::homeDirectory().c_str(), &st) != 0) return;
+    const std::filesystem::path trash = platform::trashDirectory();
+    if (!lstatPath(trash, st) || !S_ISDIR(st.st_mode)) return;
+    const std::vector<std::string> paths = topLevelPaths(trash);
+    if (hooks_->deleteFiles) hooks_->deleteFiles(paths);
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// The two categories that are plain folders of the user: "Junk Files" is
+// ~/Library/Logs and "Trash Files" is ~/.Trash. The scan thread counts them
+// (entries at any depth, hidden ones included, and their bytes) and the clean
+// thread hands their top-level entries to the file deletion routines.
+//
+// Folders are found afresh on every call. Listings are sorted by name, walks
+// never follow a symbolic link (a link is one entry, sized by lstat), and a
+// folder that cannot be read yields no entries.
+//
+// The counts are paced for the screen - every entry's path shows in the
+// progress text for a moment - so a log folder of 600 entries takes about a
+// minute to count.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "PlistValue.h"
+#include "ScanItem.h"
+
+namespace engine {
+
+// The names in one folder, "." and ".." left out, sorted by name. Nothing when
+// the folder cannot be opened (missing, unreadable, not a folder, or a
+// symbolic link).
+std::optional<std::vector<std::string>> sortedFolderEntries(const std::filesystem::path& folder);
+
+// A depth-first walk below a folder, in the order a directory enumeration
+// gives: each entry, then (for a folder) everything inside it. Names within a
+// folder come sorted. Links are reported, never followed.
+class DirectoryWalk {
+public:
+    struct Entry {
+        std::string relativePath;  // "a/b/c.log", relative to the walked folder
+        std::uint64_t size = 0;    // lstat size; 0 when it cannot be read
+    };
+
+    explicit DirectoryWalk(const std::filesystem::path& folder);
+    ~DirectoryWalk();
+    DirectoryWalk(const DirectoryWalk&) = delete;
+    DirectoryWalk& operator=(const DirectoryWalk&) = delete;
+
+    // The next entry, or nothing when the walk is done.
+    std::optional<Entry> next();
+
+private:
+    struct Frame;
+    void push(int folderFd, std::string relativePrefix);
+    std::vector<std::unique_ptr<Frame>> stack_;
+};
+
+class JunkFiles {
+public:
+    // Pauses per counted entry.
+    static constexpr double kLogEntryPause = 0.1;
+    static constexpr double kTrashEntryPause = 0.0083;
+    // Where the Trash count starts the progress ring, and how far it raises it.
+    static constexpr float kTrashProgressStart = 0.41f;
+    static constexpr float kTrashProgressLimit = 0.5f;
+
+    struct Hooks {
+        // Hands a screen update to the main queue without waiting. Unset: the
+        // update runs at once on the calling thread.
+        std::function<void(std::function<void()>)> postToMainQueue;
+        // Called inside posted updates: the scanning screen's progress text
+        // (the entry's relative path) and the progress ring (a fraction).
+        std::function<void(const std::string&)> setProgressText;
+        std::function<void(float)> setProgressAnimated;
+        // The pause per entry. Unset: the clock's sleep (scaled).
+        std::function<void(double)> sleep;
+        // The file deletion routines, each taking full paths.
+        std::function<void(const std::vector<std::string>&)> deleteFiles;
+        std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+    };
+
+    // `abortScan` is polled once per counted entry.
+    JunkFiles(const std::atomic<bool>& abortScan, Hooks hooks);
+
+    // Dispatches on the root's "Description": "Junk Files" or "Trash Files".
+    // Any other root counts (0, 0) and deletes nothing.
+    CountResult countSystemDetailsToClear(const platform::PlistValue& root);
+    void deleteSystemData(const platform::PlistValue& root);
+
+    // Every entry below the log folder and its bytes, folders included; an
+    // abort keeps what was counted so far (nothing when it comes at the first
+    // entry).
+    CountResult countJunkFiles();
+    // Every entry below the Trash, counted one short (a Trash of one entry is
+    // 0 items), with the bytes of all of them. A file in place of the Trash
+    // folder is (1, its size). Raises the progress ring from 0.41 by 0.01 per
+    // entry while it is at most 0.5.
+    CountResult countTrashFiles();
+
+    // The log folder's top-level entries, always plainly deleted: log files
+    // hold nothing worth erasing. The folder itself stays.
+    void deleteJunkFiles();
+    // The Trash's top-level entries, deleted or erased as the user's deletion
+    // setting says. The folder itself stays.
+    void deleteTrashFiles();
+
+private:
+    void post(std::function<void()> update) const;
+    void pause(double seconds) const;
+
+    const std::atomic<bool>& abortScan_;
+    // Shared with the posted updates, which may outlive this object.
+    std::shared_ptr<const Hooks> hooks_;
+};
+
+}  // namespace engine

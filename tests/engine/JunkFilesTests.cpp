@@ -1,0 +1,324 @@
+// Counting and deleting the user's logs ("Junk Files") and Trash ("Trash
+// Files") over a fixture home.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Clock.h"
+#include "JunkFiles.h"
+#include "ScanTree.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::CountResult;
+using engine::JunkFiles;
+
+fs::path logs() { return testenv::home() / "Library" / "Logs"; }
+fs::path trash() { return testenv::home() / ".Trash"; }
+
+void file(const fs::path& path, std::size_t bytes) { testenv::writeFile(path, std::string(bytes, 'x')); }
+
+std::uint64_t entrySize(const fs::path& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t sizesOf(const fs::path& folder, const std::vector<std::string>& relative) {
+    std::uint64_t total = 0;
+    for (const auto& entry : relative) total += entrySize(folder / entry);
+    return total;
+}
+
+// Records everything the counts and deletes hand out, with no real pauses.
+struct Recorder {
+    std::atomic<bool> abortScan{false};
+    std::vector<std::string> texts;
+    std::vector<float> ring;
+    std::vector<double> pauses;
+    std::vector<std::vector<std::string>> erased;  // handed to deleteFiles
+    std::vector<std::vector<std::string>> plain;   // handed to simpleDeleteFiles
+    std::function<void(std::size_t)> onPause;       // after the n-th pause (1-based)
+    // Posted updates wait here when queued.
+    bool queue = false;
+    std::vector<std::function<void()>> posted;
+
+    JunkFiles junk() {
+        JunkFiles::Hooks hooks;
+        hooks.postToMainQueue = [this](std::function<void()> update) {
+            if (queue)
+                posted.push_back(std::move(update));
+            else
+                update();
+        };
+        hooks.setProgressText = [this](const std::string& text) { texts.push_back(text); };
+        hooks.setProgressAnimated = [this](float value) { ring.push_back(value); };
+        hooks.sleep = [this](double seconds) {
+            pauses.push_back(seconds);
+            if (onPause) onPause(pauses.size());
+        };
+        hooks.deleteFiles = [this](const std::vector<std::string>& paths) { erased.push_back(paths); };
+        hooks.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { plain.push_back(paths); };
+        return JunkFiles(abortScan, std::move(hooks));
+    }
+};
+
+// Three logs (one hidden), a folder holding two more, and a link to a folder
+// outside that must not be walked.
+std::vector<std::string> makeLogFixture() {
+    file(logs() / "b.log", 100);
+    file(logs() / ".hidden.log", 7);
+    file(logs() / "a.log", 2000);
+    file(logs() / "Sub" / "z.log", 30);
+    file(logs() / "Sub" / "y.log", 4);
+    file(testenv::scratch() / "outside" / "big.log", 1'000'000);
+    file(testenv::scratch() / "outside" / "more.log", 1'000'000);
+    fs::create_directory_symlink(testenv::scratch() / "outside", logs() / "Link");
+    // Walk order: sorted by name, a folder followed by its contents.
+    return {".hidden.log", "Link", "Sub", "Sub/y.log", "Sub/z.log", "a.log", "b.log"};
+}
+
+// ---------------------------------------------------------------- junk files
+
+TEST(JunkFilesCount, WalksEveryEntryOnceInNameOrderWithoutFollowingLinks) {
+    const std::vector<std::string> walked = makeLogFixture();
+    Recorder r;
+    const CountResult result = r.junk().countJunkFiles();
+    EXPECT_EQ(result, CountResult(7, sizesOf(logs(), walked)));
+    EXPECT_LT(result.second, 1'000'000u);  // nothing behind the link
+    EXPECT_EQ(r.texts, walked);
+    EXPECT_EQ(r.pauses, std::vector<double>(7, 0.1));
+    EXPECT_TRUE(r.ring.empty());
+}
+
+TEST(JunkFilesCount, FolderEntriesCountAsItemsWithTheirOwnSize) {
+    file(logs() / "one.log", 1);
+    file(logs() / "two.log", 2);
+    file(logs() / "three.log", 3);
+    file(logs() / "Folder" / "four.log", 4);
+    file(logs() / "Folder" / "five.log", 5);
+    Recorder r;
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(6, 15 + entrySize(logs() / "Folder")));
+}
+
+TEST(JunkFilesCount, NothingToCount) {
+    Recorder r;
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));  // no Logs folder
+    fs::create_directories(logs());
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));  // empty
+    fs::remove(logs());
+    file(logs(), 50);  // a file where the folder should be has no entries
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
+    EXPECT_TRUE(r.texts.empty());
+    EXPECT_TRUE(r.pauses.empty());
+}
+
+TEST(JunkFilesCount, AbortKeepsWhatWasCounted) {
+    makeLogFixture();
+    {
+        Recorder r;
+        r.abortScan = true;  // set before the first entry: nothing
+        EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
+        EXPECT_TRUE(r.texts.empty());
+    }
+    Recorder r;
+    r.onPause = [&](std::size_t n) {
+        if (n == 3) r.abortScan = true;
+    };
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(3, sizesOf(logs(), {".hidden.log", "Link", "Sub"})));
+}
+
+TEST(JunkFilesDelete, TopLevelEntriesAlwaysGoToPlainDeletion) {
+    makeLogFixture();
+    Recorder r;
+    JunkFiles junk = r.junk();
+    junk.deleteJunkFiles();
+    ASSERT_EQ(r.plain.size(), 1u);
+    const std::string base = logs().string() + "/";
+    EXPECT_EQ(r.plain[0], (std::vector<std::string>{base + ".hidden.log", base + "Link", base + "Sub",
+                                                    base + "a.log", base + "b.log"}));
+    EXPECT_TRUE(r.erased.empty());
+    EXPECT_TRUE(fs::exists(logs() / "a.log"));  // the callbacks do the deleting
+}
+
+TEST(JunkFilesDelete, MissingOrUnlistableLogFolder) {
+    Recorder r;
+    r.junk().deleteJunkFiles();
+    EXPECT_TRUE(r.plain.empty());  // no folder: nothing is called
+    file(logs(), 10);
+    r.junk().deleteJunkFiles();
+    ASSERT_EQ(r.plain.size(), 1u);  // a folder that cannot be listed: an empty list
+    EXPECT_TRUE(r.plain[0].empty());
+}
+
+TEST(JunkFilesDelete, UnreadableLogFolderHandsAnEmptyList) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    file(logs() / "a.log", 1);
+    fs::permissions(logs(), fs::perms::none);
+    Recorder r;
+    EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
+    r.junk().deleteJunkFiles();
+    fs::permissions(logs(), fs::perms::owner_all);
+    ASSERT_EQ(r.plain.size(), 1u);
+    EXPECT_TRUE(r.plain[0].empty());
+}
+
+// ---------------------------------------------------------------- trash
+
+TEST(TrashCount, CountsOneShortOfTheEntriesWithAllTheirBytes) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::size_t>> files;
+        std::uint64_t items;
+    } cases[] = {
+        {"single file", {{"a", 10}}, 0},
+        {"three files", {{"a", 10}, {"b", 20}, {".DS_Store", 30}}, 2},
+        {"folder of five", {{"F/1", 1}, {"F/2", 2}, {"F/3", 3}, {"F/4", 4}, {"F/5", 5}}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(trash());
+        fs::create_directories(trash());
+        std::vector<std::string> entries;
+        for (const auto& [name, size] : c.files) {
+            file(trash() / name, size);
+            entries.push_back(name);
+        }
+        if (c.files.size() == 5) entries.push_back("F");
+        Recorder r;
+        EXPECT_EQ(r.junk().countTrashFiles(), CountResult(c.items, sizesOf(trash(), entries)));
+        EXPECT_EQ(r.pauses, std::vector<double>(entries.size(), 0.0083));
+    }
+}
+
+TEST(TrashCount, EmptyMissingOrNotAFolder) {
+    Recorder r;
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(0, 0));  // missing
+    fs::create_directories(trash());
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(0, 0));  // empty
+    fs::remove(trash());
+    file(trash(), 123);
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(1, 123));
+    fs::remove(trash());
+    // A link in place of the Trash is one item of its own size, never walked.
+    file(testenv::scratch() / "elsewhere" / "a", 1000);
+    file(testenv::scratch() / "elsewhere" / "b", 1000);
+    fs::create_directory_symlink(testenv::scratch() / "elsewhere", trash());
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(1, entrySize(trash())));
+    EXPECT_TRUE(r.texts.empty());
+}
+
+TEST(TrashCount, HiddenNestedAndLinkedEntries) {
+    file(trash() / ".hidden", 5);
+    file(trash() / "Old" / "Deeper" / "x.txt", 6);
+    file(testenv::scratch() / "outside" / "big", 9000);
+    fs::create_directory_symlink(testenv::scratch() / "outside", trash() / "Link");
+    Recorder r;
+    const std::vector<std::string> walked = {".hidden", "Link", "Old", "Old/Deeper", "Old/Deeper/x.txt"};
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(4, sizesOf(trash(), walked)));
+    EXPECT_EQ(r.texts, walked);
+}
+
+TEST(TrashCount, AbortAfterTenEntries) {
+    for (int i = 0; i < 15; ++i) file(trash() / ("f" + std::to_string(10 + i)), 100 + i);
+    Recorder r;
+    r.onPause = [&](std::size_t n) {
+        if (n == 10) r.abortScan = true;
+    };
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < 10; ++i) bytes += 100 + i;
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(9, bytes));
+}
+
+TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {
+    for (int i = 0; i < 3; ++i) file(trash() / std::to_string(i), 1);
+    {
+        Recorder r;
+        r.junk().countTrashFiles();
+        ASSERT_EQ(r.ring.size(), 4u);
+        EXPECT_FLOAT_EQ(r.ring[0], 0.41f);
+        EXPECT_NEAR(r.ring[1], 0.42f, 1e-6);
+        EXPECT_NEAR(r.ring[2], 0.43f, 1e-6);
+        EXPECT_NEAR(r.ring[3], 0.44f, 1e-6);
+    }
+    for (int i = 3; i < 20; ++i) file(trash() / std::to_string(i), 1);
+    Recorder r;
+    r.queue = true;  // updates run later on the main queue, after the count returned
+    const CountResult result = r.junk().countTrashFiles();
+    EXPECT_EQ(result.first, 19u);
+    EXPECT_TRUE(r.ring.empty());
+    EXPECT_EQ(r.posted.size(), 21u);
+    for (auto& update : r.posted) update();
+    ASSERT_EQ(r.ring.size(), 11u);  // the start and ten raises
+    EXPECT_LE(r.ring[9], 0.5f);
+    EXPECT_GT(r.ring[10], 0.5f);
+    EXPECT_LT(r.ring[10], 0.52f);
+    EXPECT_EQ(r.texts.size(), 20u);
+}
+
+TEST(TrashDelete, TopLevelEntriesGoToTheDeletionSetting) {
+    file(trash() / "b", 1);
+    file(trash() / ".a", 1);
+    file(trash() / "Folder" / "inner", 1);
+    Recorder r;
+    r.junk().deleteTrashFiles();
+    ASSERT_EQ(r.erased.size(), 1u);
+    const std::string base = trash().string() + "/";
+    EXPECT_EQ(r.erased[0], (std::vector<std::string>{base + ".a", base + "Folder", base + "b"}));
+    EXPECT_TRUE(r.plain.empty());
+}
+
+TEST(TrashDelete, NothingWithoutATrashFolder) {
+    Recorder r;
+    r.junk().deleteTrashFiles();
+    file(trash(), 10);
+    r.junk().deleteTrashFiles();
+    fs::remove(trash());
+    fs::create_directory_symlink(testenv::scratch(), trash());
+    r.junk().deleteTrashFiles();
+    EXPECT_TRUE(r.erased.empty());
+    EXPECT_TRUE(r.plain.empty());
+}
+
+// ---------------------------------------------------------------- dispatch
+
+TEST(JunkFilesDispatch, ChoosesByTheRootsDescription) {
+    file(logs() / "a.log", 10);
+    file(logs() / "b.log", 20);
+    file(trash() / "x", 1);
+    file(trash() / "y", 2);
+    platform::PlistArray tree;
+    engine::appendScanRoots(tree);
+    Recorder r;
+    JunkFiles junk = r.junk();
+    EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]), CountResult(2, 30));
+    EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]), CountResult(1, 3));
+    EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kBinaryCutterRoot]), CountResult(0, 0));
+
+    junk.deleteSystemData(tree[engine::kJunkFilesRoot]);
+    junk.deleteSystemData(tree[engine::kTrashFilesRoot]);
+    junk.deleteSystemData(tree[engine::kApplicationJunkRoot]);
+    ASSERT_EQ(r.plain.size(), 1u);
+    ASSERT_EQ(r.erased.size(), 1u);
+    EXPECT_EQ(r.plain[0].size(), 2u);
+    EXPECT_EQ(r.erased[0].size(), 2u);
+}
+
+TEST(JunkFilesDispatch, PausesGoThroughTheClockWhenNoneIsGiven) {
+    file(trash() / "x", 1);
+    file(trash() / "y", 1);
+    platform::Clock::setTimeScale(0.001);
+    std::atomic<bool> abort{false};
+    JunkFiles junk(abort, {});  // no hooks at all
+    EXPECT_EQ(junk.countTrashFiles(), CountResult(1, 2));
+}
+
+}  // namespace
