@@ -1,0 +1,115 @@
+#pragma once
+// The one narrow way into a foreign SQLite database (a browser's history or
+// cookie store, a photo library): `SQLite` names the file and runs statements
+// against it, `SQLiteResult` collects what one run produced.
+//
+// The application keeps one shared `SQLite`; a user re-points it with
+// setfileName/setfilePath, makes a fresh `SQLiteResult`, runs query or
+// queryMultiple on the thread that then reads the result, and tests
+// errorCode() against kOK. No lock guards the shared object: two users must
+// never query through it at the same time.
+//
+// Every call opens the file and closes it again; nothing stays open between
+// calls. Databases are opened read-write but never created: a missing file is
+// "failed to open", never a new empty database. A path whose last component is
+// a symbolic link is not opened either.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace browsers {
+
+// A row value: UTF-8 text ("-" stands for SQL NULL), or the bytes of a column
+// declared exactly "BLOB" in the results of `query`.
+using SQLiteBytes = std::vector<std::uint8_t>;
+using SQLiteValue = std::variant<std::string, SQLiteBytes>;
+using SQLiteRow = std::vector<SQLiteValue>;
+
+// One statement text and the values bound, as text, to its positional
+// parameters in order. A value taken from data never goes into the text:
+// it is always carried here. The text must hold exactly one statement, and
+// the number of values must equal the number of parameters.
+struct SQLiteStatement {
+    SQLiteStatement(std::string sql, std::vector<std::string> boundValues = {})
+        : text(std::move(sql)), values(std::move(boundValues)) {}
+    SQLiteStatement(const char* sql) : text(sql) {}
+
+    std::string text;
+    std::vector<std::string> values;
+};
+
+class SQLiteResult {
+public:
+    static constexpr const char* kUninitialized = "Uninitialized result.";
+    static constexpr const char* kOK = "OK";
+    static constexpr const char* kOpenFailed = "SQLite Database failed to open.";
+    static constexpr const char* kStatementFailed = "SQL Statement failed to execute.";
+    // The text standing for SQL NULL in a text value.
+    static constexpr const char* kNullText = "-";
+
+    const std::string& errorCode() const { return errorCode_; }
+    void setErrorCode(const std::string& code) { errorCode_ = code; }
+    bool isOK() const { return errorCode_ == kOK; }
+
+    // Column names and declared types ("TEXT" for a column without one), in
+    // column order, appended by every statement that is run.
+    const std::vector<std::string>& columnNames() const { return columnNames_; }
+    const std::vector<std::string>& columnTypes() const { return columnTypes_; }
+    const std::vector<SQLiteRow>& rows() const { return rows_; }
+
+    void addToColumnNames(const std::string& name) { columnNames_.push_back(name); }
+    void addToColumnTypes(const std::string& type) { columnTypes_.push_back(type); }
+    void addToRows(const SQLiteRow& row) { rows_.push_back(row); }
+
+    // Index of the first column with exactly this name, or -1.
+    int columnIndex(const std::string& name) const;
+
+private:
+    std::string errorCode_ = kUninitialized;
+    std::vector<std::string> columnNames_;
+    std::vector<std::string> columnTypes_;
+    std::vector<SQLiteRow> rows_;
+};
+
+class SQLite {
+public:
+    // Kept for reference only; no operation reads it.
+    const std::string& fileName() const { return fileName_; }
+    void setfileName(const std::string& name) { fileName_ = name; }
+    // The database file every following query opens.
+    const std::string& filePath() const { return filePath_; }
+    void setfilePath(const std::string& path) { filePath_ = path; }
+
+    // Runs one statement and fills `result`. Columns declared exactly "BLOB"
+    // come back as bytes (empty for NULL); everything else as text.
+    // errorCode: kOK, kOpenFailed, or kStatementFailed when the statement
+    // could not be prepared, bound or stepped to its end (a locked, read-only
+    // or malformed database); rows read before a failing step stay. Every
+    // failure is logged (the statement text, never its bound values).
+    void query(const SQLiteStatement& statement, SQLiteResult& result);
+
+    // Runs the statements in order on one open database, filling the one
+    // result (every value as text, no BLOB case). A failing statement is
+    // logged and the next one still runs; errorCode is that of the last
+    // statement. An empty list does nothing and leaves kUninitialized.
+    // Each statement runs in its own implicit transaction.
+    void queryMultiple(const std::vector<SQLiteStatement>& statements, SQLiteResult& result);
+
+private:
+    std::string fileName_;
+    std::string filePath_;
+};
+
+// Byte-size estimate of one row value by the declared type of its column
+// (compared exactly): "INTEGER" 4 when the leading integer of the text, taken
+// as unsigned 64 bits, is at most 2^32, else 8 (so negatives count 8);
+// "LONGVARCHAR" 4; "TEXT" the UTF-8 length; "BLOB" the byte length; any other
+// type 0. NULL arrives as "-" and counts like that text.
+std::int32_t determineSQLiteEntrySize(const SQLiteValue& value, const std::string& type);
+
+// A row value as text: the text itself, or the bytes of a byte value.
+std::string sqliteValueText(const SQLiteValue& value);
+
+}  // namespace browsers

@@ -1,0 +1,285 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "SQLite.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using browsers::determineSQLiteEntrySize;
+using browsers::SQLite;
+using browsers::SQLiteBytes;
+using browsers::SQLiteResult;
+using browsers::SQLiteStatement;
+using browsers::SQLiteValue;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+// A connection made the plain way, as the owning program would hold it.
+struct Connection {
+    explicit Connection(const fs::path& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    }
+    ~Connection() { sqlite3_close_v2(db); }
+    void exec(const std::string& sql) {
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << sql << ": " << (message ? message : "");
+        sqlite3_free(message);
+    }
+    int count(const std::string& table) {
+        sqlite3_stmt* stmt = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return n;
+    }
+    sqlite3* db = nullptr;
+};
+
+class SQLiteTest : public testing::Test {
+protected:
+    void SetUp() override {
+        path = testenv::scratch() / "places.sqlite";
+        Connection c(path);
+        c.exec("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title TEXT, icon BLOB, extra);"
+               "INSERT INTO moz_places VALUES (1, 'https://a.test/', 'A', x'00ff0010', 7);"
+               "INSERT INTO moz_places VALUES (2, 'https://b.test/', NULL, NULL, NULL);"
+               "INSERT INTO moz_places VALUES (3, 'x'' OR ''1''=''1', 'quote', NULL, NULL);");
+        sqlite.setfileName("places.sqlite");
+        sqlite.setfilePath(path.string());
+    }
+    int rowsIn(const std::string& table) { return Connection(path).count(table); }
+
+    fs::path path;
+    SQLite sqlite;
+};
+
+std::string text(const SQLiteValue& v) { return std::get<std::string>(v); }
+
+TEST_F(SQLiteTest, SelectReadsNamesTypesAndValuesWithBlobsAsBytes) {
+    SQLiteResult r;
+    sqlite.query("SELECT * FROM moz_places ORDER BY id;", r);
+    ASSERT_EQ(r.errorCode(), "OK");
+    EXPECT_THAT(r.columnNames(), ElementsAre("id", "url", "title", "icon", "extra"));
+    // A column without a declared type reads "TEXT".
+    EXPECT_THAT(r.columnTypes(), ElementsAre("INTEGER", "LONGVARCHAR", "TEXT", "BLOB", "TEXT"));
+    ASSERT_EQ(r.rows().size(), 3u);
+    const auto& first = r.rows()[0];
+    EXPECT_EQ(text(first[0]), "1");
+    EXPECT_EQ(text(first[1]), "https://a.test/");
+    EXPECT_EQ(std::get<SQLiteBytes>(first[3]), (SQLiteBytes{0x00, 0xff, 0x00, 0x10}));
+    EXPECT_EQ(text(first[4]), "7");
+    // NULL: "-" in text columns, an empty buffer in a BLOB column.
+    const auto& second = r.rows()[1];
+    EXPECT_EQ(text(second[2]), "-");
+    EXPECT_EQ(std::get<SQLiteBytes>(second[3]), SQLiteBytes{});
+    EXPECT_EQ(text(second[4]), "-");
+    EXPECT_EQ(r.columnIndex("title"), 2);
+    EXPECT_EQ(r.columnIndex("TITLE"), -1);
+}
+
+TEST_F(SQLiteTest, EmptySelectAndCountExpression) {
+    SQLiteResult none;
+    sqlite.query("SELECT id, url FROM moz_places WHERE id > 100;", none);
+    EXPECT_EQ(none.errorCode(), "OK");
+    EXPECT_THAT(none.columnNames(), ElementsAre("id", "url"));
+    EXPECT_THAT(none.columnTypes(), ElementsAre("INTEGER", "LONGVARCHAR"));
+    EXPECT_TRUE(none.rows().empty());
+
+    SQLiteResult count;
+    sqlite.query("SELECT count(*) FROM moz_places;", count);
+    EXPECT_EQ(count.errorCode(), "OK");
+    EXPECT_THAT(count.columnTypes(), ElementsAre("TEXT"));
+    ASSERT_EQ(count.rows().size(), 1u);
+    EXPECT_EQ(text(count.rows()[0][0]), "3");
+}
+
+TEST_F(SQLiteTest, QueryMultipleReadsEverythingAsTextAndKeepsTheLastOutcome) {
+    SQLiteResult r;
+    sqlite.queryMultiple({"SELECT icon FROM moz_places WHERE id = 2;", "SELECT title FROM moz_places WHERE id = 1;"}, r);
+    EXPECT_EQ(r.errorCode(), "OK");
+    EXPECT_THAT(r.columnNames(), ElementsAre("icon", "title"));
+    EXPECT_THAT(r.columnTypes(), ElementsAre("BLOB", "TEXT"));
+    ASSERT_EQ(r.rows().size(), 2u);
+    EXPECT_EQ(text(r.rows()[0][0]), "-");  // no BLOB case here
+    EXPECT_EQ(text(r.rows()[1][0]), "A");
+
+    SQLiteResult badFirst;
+    sqlite.queryMultiple({"DELETE FROM no_such_table;", "DELETE FROM moz_places WHERE id = 1;"}, badFirst);
+    EXPECT_EQ(badFirst.errorCode(), "OK");
+    EXPECT_EQ(rowsIn("moz_places"), 2);
+
+    SQLiteResult badLast;
+    sqlite.queryMultiple({"DELETE FROM moz_places WHERE id = 2;", "DELETE FROM no_such_table;"}, badLast);
+    EXPECT_EQ(badLast.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_EQ(rowsIn("moz_places"), 1);  // the good statement still ran
+}
+
+TEST_F(SQLiteTest, MissingOrUnusablePathsAreNeverCreated) {
+    const fs::path missing = testenv::scratch() / "gone" / "History.db";
+    const fs::path missingHere = testenv::scratch() / "History.db";
+    fs::create_symlink(path, testenv::scratch() / "link.sqlite");
+    const std::string cases[] = {missing.string(), missingHere.string(), "relative.sqlite", ":memory:", "",
+                                 (testenv::scratch() / "link.sqlite").string(), testenv::scratch().string()};
+    for (const std::string& p : cases) {
+        SCOPED_TRACE(p);
+        sqlite.setfilePath(p);
+        SQLiteResult r;
+        testing::internal::CaptureStderr();
+        sqlite.query("SELECT * FROM moz_places;", r);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.errorCode(), "SQLite Database failed to open.");
+        EXPECT_TRUE(r.columnNames().empty());
+        EXPECT_FALSE(log.empty());
+        SQLiteResult m;
+        sqlite.queryMultiple({"DELETE FROM moz_places;"}, m);
+        EXPECT_EQ(m.errorCode(), "SQLite Database failed to open.");
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(missingHere));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative.sqlite"));
+    EXPECT_EQ(rowsIn("moz_places"), 3);  // the link's target was not touched
+
+    // An empty list opens nothing and leaves the result as made.
+    sqlite.setfilePath(missingHere.string());
+    SQLiteResult untouched;
+    sqlite.queryMultiple({}, untouched);
+    EXPECT_EQ(untouched.errorCode(), "Uninitialized result.");
+}
+
+TEST_F(SQLiteTest, BoundValuesAreInertAndTextHoldsOneStatement) {
+    // A value that would break out of a quoted literal matches only itself.
+    SQLiteResult select;
+    sqlite.query({"SELECT id FROM moz_places WHERE url = ?;", {"x' OR '1'='1"}}, select);
+    ASSERT_EQ(select.errorCode(), "OK");
+    ASSERT_EQ(select.rows().size(), 1u);
+    EXPECT_EQ(text(select.rows()[0][0]), "3");
+
+    const std::vector<std::string> hostile = {"'; DROP TABLE moz_places; --", "1 OR 1=1", "\" OR \"\"=\"",
+                                              "https://a.test/'--", "%", "?"};
+    for (const std::string& value : hostile) {
+        SQLiteResult r;
+        sqlite.query({"DELETE FROM moz_places WHERE url = ? OR title = ?;", {value, value}}, r);
+        EXPECT_EQ(r.errorCode(), "OK") << value;
+    }
+    EXPECT_EQ(rowsIn("moz_places"), 3);
+
+    SQLiteResult exact;
+    sqlite.queryMultiple({{"DELETE FROM moz_places WHERE url = ?;", {"x' OR '1'='1"}}}, exact);
+    EXPECT_EQ(exact.errorCode(), "OK");
+    EXPECT_EQ(rowsIn("moz_places"), 2);
+
+    // Two statements in one text are refused whole; so is a wrong number of values.
+    testing::internal::CaptureStderr();
+    SQLiteResult twice, tooFew, tooMany;
+    sqlite.query("DELETE FROM moz_places WHERE id = 1; DROP TABLE moz_places;", twice);
+    sqlite.query({"DELETE FROM moz_places WHERE id = ? AND url = ?;", {"1"}}, tooFew);
+    sqlite.query({"DELETE FROM moz_places;", {"1"}}, tooMany);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(twice.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_EQ(tooFew.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_EQ(tooMany.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_THAT(log, HasSubstr("more than one statement"));
+    EXPECT_EQ(rowsIn("moz_places"), 2);
+
+    // White space and a comment after the one statement are fine.
+    SQLiteResult trailing;
+    sqlite.query("SELECT id FROM moz_places;  -- all of them\n", trailing);
+    EXPECT_EQ(trailing.errorCode(), "OK");
+}
+
+TEST_F(SQLiteTest, LockedDatabaseReportsAndLogsTheFailedStep) {
+    // The holder has started writing: readers may still prepare and read, but
+    // every write stops at the lock when stepped.
+    Connection holder(path);
+    holder.exec("BEGIN IMMEDIATE; DELETE FROM moz_places WHERE id = 3;");
+    testing::internal::CaptureStderr();
+    SQLiteResult single, multiple;
+    sqlite.query("DELETE FROM moz_places;", single);
+    sqlite.queryMultiple({"DELETE FROM moz_places WHERE id = 1;", "DELETE FROM moz_places WHERE id = 2;"}, multiple);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(single.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_EQ(multiple.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_THAT(log, HasSubstr("failed to execute \"DELETE FROM moz_places;\""));
+    EXPECT_THAT(log, HasSubstr("failed to execute \"DELETE FROM moz_places WHERE id = 2;\""));
+    EXPECT_THAT(log, HasSubstr(path.string()));
+    holder.exec("ROLLBACK;");
+    EXPECT_EQ(rowsIn("moz_places"), 3);
+}
+
+TEST_F(SQLiteTest, DamagedDatabasesFailWithoutStoppingTheCaller) {
+    // Not a database at all.
+    testenv::writeFile(testenv::scratch() / "garbage.db", std::string(4096, 'x'));
+    sqlite.setfilePath((testenv::scratch() / "garbage.db").string());
+    testing::internal::CaptureStderr();
+    SQLiteResult garbage;
+    sqlite.query("SELECT * FROM history_items;", garbage);
+    EXPECT_EQ(garbage.errorCode(), "SQL Statement failed to execute.");
+
+    // A real database cut short: its tree points at pages that are gone.
+    const fs::path cut = testenv::scratch() / "cut.db";
+    {
+        Connection c(cut);
+        c.exec("PRAGMA page_size = 1024; CREATE TABLE t (v TEXT);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+               " INSERT INTO t SELECT printf('%0200d', i) FROM n;");
+    }
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    sqlite.setfilePath(cut.string());
+    SQLiteResult damaged;
+    sqlite.query("SELECT * FROM t;", damaged);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(damaged.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_LT(damaged.rows().size(), 2000u);
+}
+
+TEST_F(SQLiteTest, TextThatIsNotUtf8ReadsAsStableText) {
+    Connection(path).exec("INSERT INTO moz_places VALUES (4, CAST(x'61ff62c3' AS TEXT), 'caf' || char(233), NULL, NULL);");
+    SQLiteResult r;
+    sqlite.query("SELECT url, title FROM moz_places WHERE id = 4;", r);
+    ASSERT_EQ(r.errorCode(), "OK");
+    ASSERT_EQ(r.rows().size(), 1u);
+    EXPECT_EQ(text(r.rows()[0][0]), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(text(r.rows()[0][1]), "caf\xC3\xA9");
+}
+
+TEST(SQLiteEntrySize, ByDeclaredType) {
+    struct Case {
+        SQLiteValue value;
+        const char* type;
+        std::int32_t size;
+    };
+    const Case cases[] = {
+        {std::string("4294967296"), "INTEGER", 4},
+        {std::string("4294967297"), "INTEGER", 8},
+        {std::string("-1"), "INTEGER", 8},
+        {std::string("0"), "INTEGER", 4},
+        {std::string("-"), "INTEGER", 4},  // NULL
+        {std::string("12abc"), "INTEGER", 4},
+        {std::string("  +99999999999"), "INTEGER", 8},
+        {std::string("99999999999999999999999"), "INTEGER", 8},  // saturates
+        {std::string("anything"), "LONGVARCHAR", 4},
+        {std::string("caf\xC3\xA9s"), "TEXT", 6},
+        {std::string("-"), "TEXT", 1},
+        {SQLiteBytes{1, 2, 3}, "BLOB", 3},
+        {SQLiteBytes{}, "BLOB", 0},
+        {std::string("42"), "integer", 0},
+        {std::string("42"), "REAL", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(determineSQLiteEntrySize(c.value, c.type), c.size)
+            << browsers::sqliteValueText(c.value) << " as " << c.type;
+    }
+}
+
+}  // namespace
