@@ -29,6 +29,7 @@
 #include "Log.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
@@ -47,6 +48,7 @@ AppDelegate* appController = nullptr;
 std::optional<std::string> helperToolCurrentVersionString = std::string("1.0");
 std::int16_t prevSelected = -1;
 controls::ViewTransparent* viewTransparentDummy = nullptr;
+std::atomic<bool> abortScan{false};
 
 using platform::PlistDict;
 using platform::PlistValue;
@@ -77,22 +79,6 @@ void drawNoSelectionHighlight(QTableWidget* table) {
 
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
-
-const QColor kSelectedSideBarTitle = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
-
-// The side bar: button, title and image stem per page (0 System Scan,
-// 1 Fast Startups, 2 Tools, 3 Settings).
-struct SideBarPage {
-    TitledButton* MainWindow::*button;
-    const char* title;
-    const char* imageStem;
-};
-const SideBarPage kSideBarPages[4] = {
-    {&MainWindow::buttonSystemScan, "                 System Scan", "System Scan"},
-    {&MainWindow::buttonStartup, "                 Fast Startups", "Fast Startup"},
-    {&MainWindow::buttonTool, "                 Tools", "Tools"},
-    {&MainWindow::buttonSetting, "                 Settings", "Settings"},
-};
 
 }  // namespace
 
@@ -148,7 +134,12 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
+    // A running scan stops first: its last steps still need the window.
+    endScanThreadForTeardown();
     alive_.reset();
+    // A climb of the percentage display lets its waiters go before the window does.
+    finishProgressClimb();
+    progressClimb_.reset();
     for (auto token : observations_) platform::NotificationCenter::defaultCenter().removeObserver(token);
     scanTimerAtLogin.reset();
     // The tray item refers to the window's menu: it goes first.
@@ -436,6 +427,9 @@ void AppDelegate::awakeFromNib() {
     };
     for (const Title& t : titles)
         setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
+
+    setUpPagesAndDialogs();
+    setUpIssueOutlineAndResultScreens();
 }
 
 void AppDelegate::applyFileDeletionOption() {
@@ -529,7 +523,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     ring->setProgressLineWidth(8.7);
     ring->setTintColor(QColor::fromRgbF(0.4196078431372549f, 0.7254901960784313f, 0.27058823529411763f, 1.0f));
 
-    platform::detachThread([this] { initializeMovAnimations(); });
+    initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
@@ -648,38 +642,6 @@ void AppDelegate::terminateScheduler() {
 
 // ---- operations of the wider program
 
-void AppDelegate::scan(const void* sender) {
-    // The scan driver takes over from here; a login-item scan still waiting is off.
-    scanRequests.push_back(sender);
-    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-}
-
-void AppDelegate::buttonSystemScanClicked(QObject*) {
-    if (prevSelected == 0) return;
-    changeUI();
-    prevSelected = 0;
-    MainWindow& w = *window_;
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    const SideBarPage& page = kSideBarPages[0];
-    TitledButton* button = w.*page.button;
-    button->setAttributedTitle(setAttributes(kSelectedSideBarTitle, QString::fromUtf8(page.title), 14));
-    button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 2.png"));
-}
-
-void AppDelegate::changeUI() {
-    if (prevSelected < 0 || prevSelected > 3) return;
-    const SideBarPage& page = kSideBarPages[prevSelected];
-    TitledButton* button = window_.get()->*page.button;
-    button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
-    button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
-    button->setHighlightsWhenPressed(false);
-}
-
-AttributedString AppDelegate::setAttributes(const QColor& color, const QString& text, double fontSize) {
-    topBarTextAttributes = {color, controls::systemFont(fontSize), std::nullopt};
-    return {text, topBarTextAttributes};
-}
-
 QPixmap AppDelegate::userImage() const {
     // The desktop keeps a user's picture as ~/.face or in the accounts service.
     const std::string user = userName();
@@ -706,6 +668,10 @@ void AppDelegate::setScheduleCleanRunning(bool running) {
     if (schedule) schedule->setCleanRunning(running);
 }
 
+void AppDelegate::stopSchedule() {
+    if (schedule) schedule->setAbortSchedule(true);
+}
+
 bool AppDelegate::windowShouldClose() {
     // Closing the idle main window quits.
     terminatingApp = true;
@@ -715,16 +681,12 @@ bool AppDelegate::windowShouldClose() {
 
 // The settings window handles the deletion choice.
 void AppDelegate::matrixFileDeletionOptionsClicked() {}
-// The list actions come with the lists' pages.
-void AppDelegate::singleClickAction(QObject*) {}
 // The disk-usage browser comes with the tools.
 void AppDelegate::browserCellSelected(QObject*) {}
 // Reading the update server's flag file comes with the scan driver.
 void AppDelegate::updateSolution() {}
 // The system information comes with its own page.
 void AppDelegate::hwAndSWInfoThread() {}
-// The category animations come with their page.
-void AppDelegate::initializeMovAnimations() {}
 // The periodic update check comes with the updater.
 void AppDelegate::autoUpdateScan() {}
 // Removing a finished update's leftovers comes with the updater.
@@ -744,5 +706,12 @@ void AppDelegate::refreshOperaCookiesList(QObject*) {}
 void AppDelegate::enableOrDisableLoginItem() {}
 // Looking the login item up comes with the login item itself.
 bool AppDelegate::loginItemExistsWithLoginItemReference(const fs::path&) { return false; }
+// Reopening the window comes with the quit and reopen handling; until then
+// the window is shown and brought forward.
+void AppDelegate::showQuandrel(QObject*) {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
 
 }  // namespace ostrelle

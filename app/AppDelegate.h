@@ -7,12 +7,15 @@
 //
 // Everything here runs on the main thread unless a thread is named.
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,18 +30,26 @@
 #include "HelperToolClient.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
+#include "QuitBrowsersAlert.h"
+#include "SQLite.h"
+#include "SafariCleaner.h"
+#include "ScanItem.h"
 #include "Schedule.h"
+#include "VideoPlayback.h"
 #include "SystemToolsServices.h"
 #include "TitledButton.h"
 
 class QAbstractButton;
 class QComboBox;
+class QPointF;
+class QSizeF;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTableWidget;
 
 namespace controls {
+class HoverTrackingButton;
 class JESCircularProgressView;
 class ViewTransparent;
 }  // namespace controls
@@ -60,6 +71,9 @@ extern std::optional<std::string> helperToolCurrentVersionString;
 extern std::int16_t prevSelected;
 // The hidden overlay made at window set-up; it counts the dialogs shown.
 extern controls::ViewTransparent* viewTransparentDummy;
+// A stop of the running scan was asked for (the skip prompt's Yes); read by
+// the scan and by the percentage display, which then climbs without pauses.
+extern std::atomic<bool> abortScan;
 
 // The scheduler agent's bundle identifier and bundle name.
 inline constexpr const char* kSchedulerBundleIdentifier = "com.ZelvaneSoftware.Calvesk";
@@ -74,6 +88,18 @@ inline constexpr const char* kProgressNotification = "notif";
 inline constexpr const char* kProgressStatusKey = "status";
 // Posted by the system when its clock is set.
 inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockDidChangeNotification";
+
+// The alert dictionary of showAlertPanelInMainThreadWithData: strings; a
+// missing button key means no such button (the default button is "OK" then).
+inline constexpr const char* kAlertTitle = "title";
+inline constexpr const char* kAlertBody = "body";
+inline constexpr const char* kAlertDefaultButton = "defaultButton";
+inline constexpr const char* kAlertAlternateButton = "alternateButton";
+inline constexpr const char* kAlertOtherButton = "otherButton";
+// Its answers, by the role of the button chosen.
+inline constexpr int kAlertDefaultReturn = 1;
+inline constexpr int kAlertAlternateReturn = 0;
+inline constexpr int kAlertOtherReturn = -1;
 
 // The items of the erase method pop-up; an item's index is its method number.
 inline constexpr const char* kFileDeletionMethodTitles[9] = {
@@ -145,21 +171,18 @@ public:
     void terminateScheduler();
 
     // ---- operations of the wider program that start-up calls
-    // The scan driver; for now the request is recorded and a pending login
-    // scan is called off.
+    // The scan driver (ScanDriver.cpp); every scan it starts is recorded.
     void scan(const void* sender);
     std::vector<const void*> scanRequests;
 
-    void buttonSystemScanClicked(QObject* sender);
-    void changeUI();
-    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
     QPixmap userImage() const;
     void bringMainWindowToFront();
     void setScheduleCleanRunning(bool running);
+    // The schedule starts no run until it is given a schedule again.
+    void stopSchedule();
     // The main window's close button: closing the idle window quits.
     bool windowShouldClose();
     void matrixFileDeletionOptionsClicked();
-    void singleClickAction(QObject* sender);
     void browserCellSelected(QObject* sender);
     void updateSolution();
     void hwAndSWInfoThread();
@@ -176,6 +199,109 @@ public:
     void enableOrDisableLoginItem();
     // Whether the login items hold an entry that starts `path`.
     bool loginItemExistsWithLoginItemReference(const std::filesystem::path& path);
+    // Brings the main window forward (shown again when it was hidden).
+    void showQuandrel(QObject* sender);
+    // The main action button's click.
+    void buttonHoverMainClicked(QObject* sender);
+
+    // ---- page navigation (Pages.cpp)
+    // The side-bar actions. While a scan or a clean runs, System Scan does
+    // nothing and the other three show the process-running dialog instead.
+    void buttonSystemScanClicked(QObject* sender);
+    void buttonFastStartupClicked(QObject* sender);
+    void buttonToolsClicked(QObject* sender);
+    void buttonMainSettingsClicked(QObject* sender);
+    // Draws the button of the page in prevSelected as not selected.
+    void changeUI();
+    // Text in that colour and the system font of that size; the style is kept
+    // in topBarTextAttributes.
+    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
+    // The settings page (with its General tab).
+    void buttonSettingsClicked(QObject* sender);
+    void showSettingsView();
+    void removeSettingsView();
+    // A click in a list: one outside every row deselects all rows.
+    void singleClickAction(QObject* sender);
+
+    // The scan percentage display: moves the number, the percent sign and the
+    // ring up to `fraction` (1.0 is 100 per cent) one point at a time, 0.3 s
+    // a point (0.1 s when the target is above 90, no pause once a scan stop was
+    // asked for). It never counts down; 0 resets it, and after 100 a new run
+    // counts from 0. Returns at once: the points follow on a timer while the
+    // main loop goes on. `done` runs on the main thread when the display has
+    // reached the target and its last pause is over (at once when there is
+    // nothing to do); a caller on a worker thread waits for it.
+    void setProgressAnimated(double fraction, std::function<void()> done = {});
+    bool isProgressClimbing() const;
+    // The pause between two points of the climb under way (program seconds).
+    double progressStepPause() const;
+
+    // The progress sheet (ProgressSheet.cpp): shown by the system tools'
+    // long operations, driven by a progress dictionary (keys in ProgressSheet.h).
+    void beginProgressWindow();
+    void updateProgress(const platform::PlistDict& progress);
+    void endProgressWindow();
+    // A modal alert from an alert dictionary; answers kAlertDefaultReturn,
+    // kAlertAlternateReturn or kAlertOtherReturn.
+    int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
+
+    // ---- in-window dialogs (OverlayDialogs.cpp). Each shows its view on a
+    // fresh overlay over the window; showing one already shown does nothing,
+    // removing one not shown does nothing.
+    void showSelectDayPrompt();
+    void removeSelectDayPrompt();
+    void buttonOKOrCloseSelectDayPromptClicked(QObject* sender);
+    // Shows nothing when a scan stop is pending and the sender has tag 10.
+    void showSkipPromptForScan(QObject* sender);
+    void removeSkipPromptForScan();
+    void buttonSkipPromptForScanCloseClicked(QObject* sender);
+    void buttonSkipPromptForScanNoClicked(QObject* sender);
+    void buttonSkipPromptForScanYesClicked(QObject* sender);
+    void showSkipPromptForClean();
+    void removeSkipPromptForClean();
+    void buttonSkipPromptForCleanCloseClicked(QObject* sender);
+    void buttonSkipPromptForCleanNoClicked(QObject* sender);
+    void buttonSkipPromptForCleanYesClicked(QObject* sender);
+    // The clean summary is never shown: the result screen tells the same.
+    void showViewActivatedCleaned();
+    void removeViewActivatedCleaned();
+    void buttonActivatedCleanedCloseClicked(QObject* sender);
+    void buttonActivatedCleanedOKClicked(QObject* sender);
+    void showProcessRunningDialog();
+    void removeProcessRunningDialog();
+    void buttonOKOrCloseProcessRunningDialogClicked(QObject* sender);
+    void showViewNothingSelectedForClean();
+    void removeViewNothingSelectedForClean();
+    void buttonNothingSelectedForCleanCloseClicked(QObject* sender);
+    void buttonNothingSelectedForCleanOKClicked(QObject* sender);
+
+    // ---- corner popups (CornerPopups.cpp)
+    // The scan-done popup with the plain sentence (the count is set before).
+    void showPopupScan(std::uint64_t issueCount);
+    void showBramwickPopUp();
+    // The count line of the scan-done popup.
+    void setIssueOnPopUp(const QString& count);
+    void popUpReviewClicked(QObject* sender);
+    // Tag 3 on: auto maintenance off; tag 4: the scan-done popup goes.
+    void buttonDontShowCheckClicked(QObject* sender);
+    void closeAllPopups();
+    void showPopupAutoMStarted();
+    void showPopupAutoMCompleted(QObject* sender);
+    void showPopupAutoScanStarted(QObject* sender);
+    void buttonPopupCloseAutoMStartedClicked(QObject* sender);
+    void buttonPopupCloseAutoMCompletedClicked(QObject* sender);
+    void buttonPopupCloseAutoScanStartedClicked(QObject* sender);
+    void buttonPopupCloseScanClicked(QObject* sender);
+    // Don't-show-again boxes: each toggles its notification setting.
+    void checkBoxPopupAutoMStartedClicked(QObject* sender);
+    void checkBoxPopupAutoMcompletedClicked(QObject* sender);
+    void checkBoxPopupAutoScanStartedClicked(QObject* sender);
+    void checkBoxPopupScanClicked(QObject* sender);
+    void buttonPopupAutoScanStartedFixNowClicked(QObject* sender);
+    void buttonPopupScanFixNowClicked(QObject* sender);
+    // Where a corner popup of size `popup` goes on a screen of size `screen`:
+    // its origin measured from the screen's bottom left.
+    static QPointF cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup);
 
     // ---- plain stored properties (the window owns the objects)
     MainWindow* window() const { return window_.get(); }
@@ -205,6 +331,9 @@ public:
     std::atomic<bool> launchedAsLoginItem{false};
     // The running scan was started by the schedule or by the scheduler agent.
     std::atomic<bool> scheduledScanAndCleanRunning{false};
+    // A scan or a clean is under way (set and cleared by their threads).
+    std::atomic<bool> scanRunning{false};
+    std::atomic<bool> cleanRunning{false};
     std::unique_ptr<platform::Timer> scanTimerAtLogin;
     std::unique_ptr<Schedule> schedule;
     double autoUpdateScanTimeInterval = 18000.0;
@@ -260,11 +389,221 @@ public:
 
     bool terminatingApp = false;
 
+    // ---- issue outline, result screens, main button
+    // The issue outline (IssueOutline.cpp) shows arrayScanResults; its "Mark"
+    // column is the tri-state display of the marks below each node.
+    // Rebuilds the outline's rows from the tree, keeping rows that still exist.
+    void reloadIssueOutlineRows();
+    // The mark column's new value for the node at `path` (root, child,
+    // grandchild indexes): stores it on the node and everything below, then
+    // reflects the marks and reloads the outline.
+    void setIssueOutlineMark(const std::vector<int>& path, int value);
+    // The help text of the selected node, or the general text.
+    void outlineViewSelectionDidChange();
+    // Makes the stored marks follow the counts and writes the two totals.
+    void reflectMarkStatusInOutlineViewIssueDetails();
+    // Main button and clean entry (MainButton.cpp).
+    void buttonUnderlineMainClicked(QObject* sender);
+    void doScanning(QObject* sender);
+    void doCleaning(QObject* sender);
+    std::uint64_t itemsSelectedForCleaning() const;
+    void showResultTab(QObject* sender);
+    QString curentDate() const;
+    void deleteAppJunk(QObject* sender);
+    // The clean driver; for now the request is recorded.
+    void clean(const void* sender);
+    std::vector<const void*> cleanRequests;
+    // Result screens (ResultScreens.cpp).
+    void setTextFieldJunkFiles(const QString& text);
+    void setTextFieldInternetIssues(const QString& text);
+    void setTextFieldPCHistory(const QString& text);
+    void setTextFieldTrashFiles(const QString& text);
+    void setTextFieldAppJunk1(const QString& text);
+    void setTextFieldBinaryCutter1(const QString& text);
+    void setUIELementsForScanning();
+    void setUIElementsAfterScanning();
+    void setUIElementsAfterScanningNothingFound();
+    void setUIELementsForCleaning();
+    void setUIElementsAfterCleaning();
+    void showCleanInitializingAnimation();
+    void stopCleanInitializingAnimation();
+    // "CFBundleShortVersionString" of the main bundle, if any.
+    std::optional<std::string> appVersion() const;
+    // Whole calendar days from the start of `from`'s day to the start of
+    // `to`'s day in local time; 1000 when `from` is missing.
+    static std::int64_t daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to);
+    // Gives the outline, the result screens and the main buttons their
+    // looks and actions (window set-up).
+    void setUpIssueOutlineAndResultScreens();
+    void setUpResultScreensAndMainButtons();
+    // "1" after a completed scan, "0" after an aborted one.
+    std::string scanstatus;
+    std::atomic<bool> autoScanRunning{false};
+    // Issues and bytes the last clean removed, and issues it left.
+    std::atomic<std::uint64_t> errorCountFixed{0}, sizeCountFixed{0}, errorsRemaining{0};
+    // Calls made into parts not built yet, recorded in order: for now only
+    // the usage report's "checkLoading".
+    std::vector<std::string> pendingServiceCalls;
+    // True while the outline's rows are being written from the tree (their
+    // check boxes changing then is no user's choice).
+    bool syncingIssueOutline = false;
+
+    // ---- scan driver, category animations
+    // The scan (ScanDriver.cpp). scan(sender) prepares the run on the main
+    // thread and detaches scanThread; a sender equal to `schedule` makes it a
+    // scheduled scan. While a scan or a clean runs it does nothing. Every scan
+    // it starts calls off the login item's pending scan.
+    void scanThread();
+    // Issues found are controls::errorCount; bytes found:
+    std::atomic<std::uint64_t> sizeCount{0};
+    // While set, the scan thread waits at its pause points (a quit prompt is up).
+    std::atomic<bool> scanPaused{false};
+    // "Internet Issues" is left out of the running scan or clean.
+    std::atomic<bool> skipInternetIssues{false};
+    // A clean follows the scan.
+    std::atomic<bool> optimizeAsWell{false};
+    // How long the last scan lasted, in program seconds.
+    std::atomic<double> scanduration{0.0};
+    // The scan thread is between its start and its last step (any thread).
+    bool isScanThreadRunning() const;
+    // Exactly one instance of the application runs.
+    static bool checkForRunning(const std::string& bundleIdentifier);
+    // checkForRunning for Safari, Google Chrome or Firefox (Opera is not asked).
+    static bool scanBrowserRunning();
+    // The main window's issue summary.
+    void setUIMainWindow(std::uint64_t issueCount);
+    void reloadOutlineViewIssueDetails();
+    void setAbortScan(bool value);
+    void setScanRunning(bool value);
+    void setOptimizeAsWell(bool value);
+    // The Optimize action: a scan followed by a clean, unless one runs.
+    void optimize(QObject* sender);
+
+    // Counts for the scan thread (on that thread). The "Internet Issues" step
+    // picks a browser leaf's count method by (browser node, leaf); nullptr
+    // for a pair the browser does not have.
+    using CountMethod = engine::CountResult (AppDelegate::*)();
+    static CountMethod browserCountMethod(const std::string& browserNode, const std::string& leaf);
+    // Quits the browser of a node ("Safari Issues", ...); others are ignored.
+    static void quitBrowserOfNode(const std::string& browserNode);
+    engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);
+    engine::CountResult countSafariHistory();
+    engine::CountResult countSafariCaches();
+    engine::CountResult countSafariCookies();
+    engine::CountResult countSafariDownloadsHistory();
+    // Not counted yet: each answers (0, 0).
+    engine::CountResult countFirefoxInternetHistory();
+    engine::CountResult countFirefoxInternetCaches();
+    engine::CountResult countFirefoxCookies();
+    engine::CountResult countFirefoxDownloadHistory();
+    engine::CountResult countFirefoxFormHistory();
+    engine::CountResult countFirefoxSignOns();
+    engine::CountResult countFirefoxSessions();
+    engine::CountResult countFirefoxSitePrefs();
+    engine::CountResult countFirefoxAppCaches();
+    engine::CountResult countChromeHistory();
+    engine::CountResult countChromeCaches();
+    engine::CountResult countChromeCookies();
+    engine::CountResult countChromeSavedFormInformation();
+    engine::CountResult countChromeSavedPasswords();
+    engine::CountResult countChromeCurrentSession();
+    engine::CountResult countChromeCurrentTabs();
+    engine::CountResult countChromeLastSession();
+    engine::CountResult countChromeLastTabs();
+    engine::CountResult countChromeSiteIcons();
+    engine::CountResult countChromeTopSites();
+    engine::CountResult countOperaInternetHistory();
+    engine::CountResult countOperaInternetCaches();
+    engine::CountResult countOperaCookies();
+    engine::CountResult countOperaDownloadHistory();
+    engine::CountResult countOperaFormHistory();
+    engine::CountResult countOperaSignOns();
+    engine::CountResult countOperaSessions();
+    engine::CountResult countOperaAppCaches();
+    engine::CountResult countOperaStash();
+    engine::CountResult countOperaThumbs();
+    engine::CountResult scanRecents();
+    engine::CountResult scanBinary();
+    // The application's one SQLite wrapper, shared by the browser cleaners.
+    browsers::SQLite defaultSQLite;
+    browsers::SafariCleaner& safariCleaner();
+    // The auto-quit alert (made on first use, main thread): Go Ahead quits the
+    // four browsers, Cancel sets skipInternetIssues.
+    QuitBrowsersAlert& selfDismissAlert();
+
+    // Category animations and videos (CategoryAnimations.cpp), main thread.
+    // A category start shows the icon's frames six a second and moves the
+    // scan percentage display to the category's mark; `reached` runs on the
+    // main thread once the display is there (a scan thread waits for it).
+    void startAnimatingJunkFilesIcon(std::function<void()> reached = {});
+    void startAnimatingInternetIssuesIcon(std::function<void()> reached = {});
+    void startAnimatingTrashFilesIcon(std::function<void()> reached = {});
+    void startAnimatingAppJunkIcon(std::function<void()> reached = {});
+    void startAnimatingBinaryIcon(std::function<void()> reached = {});
+    void startAnimatingInitAnim();
+    // Each stop leaves its view empty, except the binary cutter's, which keeps
+    // its last frame and moves the display to 100 per cent (`reached` as above).
+    void stopAnimatingJunkFilesIcon();
+    void stopAnimatingInternetIssuesIcon();
+    void stopAnimatingTrashFilesIcon();
+    void stopAnimatingAppJunkIcon();
+    void stopAnimatingBinaryCutter(std::function<void()> reached = {});
+    void stopAnimatingInitAnim();
+    // The ticks: the next frame into the view.
+    void updateImageJunkFiles();
+    void updateImageInternetIssues();
+    void updateImageTrashFiles();
+    void updateImageAppJunk();
+    void updateImageBinary();
+    void updateImageInitAnim();
+    // The index of the next frame, shared by all the animations; at most one
+    // animation runs, on animTimer.
+    std::int32_t currentFrame = 0;
+    std::unique_ptr<platform::Timer> animTimer;
+    // The frames of "animation.tiff" and "please wait.tiff" (read on first use).
+    const std::vector<QPixmap>& imageAnimation();
+    const std::vector<QPixmap>& imageInitAnim();
+    // The scan and clean videos: set up once by initializeMovAnimations; the
+    // host view shows the layer of the video last played or resumed.
+    VideoPlayback videoScan, videoClean;
+    void setUpPlaybackOfAssetScan(const std::filesystem::path& asset);
+    void setUpPlaybackOfAssetClean(const std::filesystem::path& asset);
+    void playScanVideo();
+    void playCleanVideo();
+    void pauseScanVideo();
+    void pauseCleanVideo();
+    void resumeScanVideo();
+    void resumeCleanVideo();
+    // The end of an item: back to its start (so both videos loop).
+    void playerItemDidReachEnd(VideoPlayback& player);
+    // What the scan driver and the animations keep for themselves (made on
+    // first use, on the main thread).
+    struct ScanDriverState;
+    ScanDriverState& scanDriverState();
+    // The controller is going: stops a running scan thread and waits for it,
+    // serving the main-thread work it asks for meanwhile.
+    void endScanThreadForTeardown();
+    std::shared_ptr<ScanDriverState> scanDriverState_;
+
 protected:
     std::filesystem::path imagesFolder() const override;
 
 private:
+    struct ProgressClimb;
+
     void setUpMainWindow();
+    // Gives the side bar, the dialogs, the progress sheet and the popups their
+    // images and actions (window set-up).
+    void setUpPagesAndDialogs();
+    // prevSelected becomes `page`, whose button is drawn as selected.
+    void markSideBarPage(int page);
+    // The dialog pattern: a new overlay over the window carrying `view`, the
+    // overlay handed to the dialog's buttons; and its undoing.
+    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
+    void removeOverlayDialog(QWidget* view);
+    void stepProgress();
+    void finishProgressClimb();
+    void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
 
@@ -274,6 +613,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
+    // The climb of the percentage display under way, if any.
+    std::shared_ptr<ProgressClimb> progressClimb_;
     QTableWidget* tableView_ = nullptr;
     QTableWidget* tableViewItems_ = nullptr;
     QComboBox* itemPopup_ = nullptr;

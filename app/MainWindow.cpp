@@ -3,15 +3,21 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ButtonAutoMSwitch.h"
+#include "ProgressSheet.h"
+#include "ViewCleanResult.h"
+#include "ViewSettingsSaved.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
@@ -30,14 +36,18 @@ namespace ostrelle {
 
 void PageTabView::addPage(const std::string& identifier, QWidget* page) {
     pages_[identifier] = page;
-    addWidget(page);
+    if (indexOf(page) < 0) addWidget(page);
 }
 
 void PageTabView::selectTabViewItemWithIdentifier(const std::string& identifier) {
-    if (QWidget* p = page(identifier)) setCurrentWidget(p);
+    if (QWidget* p = page(identifier)) {
+        selected_ = identifier;
+        setCurrentWidget(p);
+    }
 }
 
 std::string PageTabView::selectedIdentifier() const {
+    if (page(selected_) == currentWidget()) return selected_;
     for (const auto& [identifier, page] : pages_)
         if (page == currentWidget()) return identifier;
     return {};
@@ -165,11 +175,20 @@ MainWindow::MainWindow() {
     buildResultPages();
     buildToolsPages();
     buildSettingsPage();
-    buildPopup();
+    buildDialogs();
+    buildProgressSheet();
+    buildPopups();
+    buildHomeScreens();
     tabViewIssues->selectTabViewItemWithIdentifier("9");
 }
 
 MainWindow::~MainWindow() {
+    // The dialog views have no parent while hidden; one that is shown goes
+    // with its overlay all the same.
+    for (QWidget* view : std::initializer_list<QWidget*>{viewSettingsSelectDayPrompt, viewSkipPromptForScan,
+                                                        viewSkipPromptForClean, viewActivatedCleaned,
+                                                        viewProcessRunningDialog, viewNothingSelectedForClean})
+        delete view;
     // The list bars show these controls without owning them.
     delete buttonCheckBoxExtMainList;
     delete popUpButtonExtMainList;
@@ -317,8 +336,13 @@ void MainWindow::buildToolsPages() {
     tableViewStartupIssues->setHorizontalHeaderLabels({QStringLiteral("Startup Item"), QStringLiteral("Location")});
     buttonRemoveStartup = makeButton(startups, QRect(552, 400, 240, 32), kButtonBlue);
 
+    scrollTool = new QScrollArea;
+    scrollTool->setFrameShape(QFrame::NoFrame);
+    scrollTool->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabViewIssues->addPage("3", scrollTool);
     auto* tools = new QWidget;
-    tabViewIssues->addPage("3", tools);
+    tools->resize(792, 451);
+    scrollTool->setWidget(tools);
     textFieldWarningInfoStatic = makeLabel(tools, QRect(20, 16, 150, 28));
     textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
     textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
@@ -374,16 +398,34 @@ void MainWindow::buildSettingsPage() {
     makeLabel(settings, QRect(20, 140, 400, 20))->setText(QStringLiteral("Run auto maintenance every:"));
     popUpButtonAutoMOnIdle = new QComboBox(settings);
     popUpButtonAutoMOnIdle->setGeometry(50, 164, 140, 26);
+
+    makeLabel(settings, QRect(20, 204, 200, 20))->setText(QStringLiteral("Auto maintenance:"));
+    buttonAutoMSwitch = new controls::ButtonAutoMSwitch(settings);
+    buttonAutoMSwitch->setGeometry(230, 208, 32, 11);
+    QCheckBox** weekdays[] = {&checkBoxSunday,   &checkBoxMonday, &checkBoxTuesday, &checkBoxWednesday,
+                              &checkBoxThursday, &checkBoxFriday, &checkBoxSaturday};
+    const char* weekdayTitles[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (int i = 0; i < 7; ++i) {
+        *weekdays[i] = new QCheckBox(QString::fromLatin1(weekdayTitles[i]), settings);
+        (*weekdays[i])->setGeometry(50 + i * 64, 232, 60, 20);
+    }
+    datePickerAutoMSchedule = new QDateTimeEdit(settings);
+    datePickerAutoMSchedule->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    datePickerAutoMSchedule->setGeometry(50, 258, 140, 26);
+
+    makeLabel(settings, QRect(20, 300, 400, 20))->setText(QStringLiteral("Notify me when:"));
+    checkBoxNoteScanDoneAndMinimized =
+        new QCheckBox(QStringLiteral("A scan is done while the window is minimized"), settings);
+    checkBoxNoteScanDoneAndMinimized->setGeometry(30, 324, 500, 20);
+    checkBoxNoteAutoMStartAndDone = new QCheckBox(QStringLiteral("Auto maintenance starts and ends"), settings);
+    checkBoxNoteAutoMStartAndDone->setGeometry(30, 348, 500, 20);
+    checkBoxNoteEnableAutoScanAndDone = new QCheckBox(QStringLiteral("An automatic scan is done"), settings);
+    checkBoxNoteEnableAutoScanAndDone->setGeometry(30, 372, 500, 20);
 }
 
-void MainWindow::buildPopup() {
-    windowPopupScan = new controls::WindowPopup(this, Qt::Tool);
-    windowPopupScan->resize(320, 130);
-    boxBramwick = new controls::viewBleed(windowPopupScan);
-    boxBramwick->setGeometry(0, 0, 320, 130);
-    boxBramwick2 = new QFrame(boxBramwick);
-    boxBramwick2->setGeometry(10, 10, 300, 70);
-    buttonBramwick = makeButton(boxBramwick, QRect(30, 86, 260, 34), kButtonBlue);
+std::array<QCheckBox*, 7> MainWindow::weekdayCheckBoxes() const {
+    return {checkBoxSunday,   checkBoxMonday, checkBoxTuesday, checkBoxWednesday,
+            checkBoxThursday, checkBoxFriday, checkBoxSaturday};
 }
 
 // ---- SplashWindow

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -20,14 +21,23 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QMenu;
 class QRadioButton;
+class QScrollArea;
 class QTableWidget;
 class QTreeWidget;
 
 namespace controls {
+class ButtonAutoMSwitch;
+class ButtonPopupClose;
+class ButtonPopupFixNow;
+class ButtonSettingsSaved;
 class HoverButton;
 class JESCircularProgressView;
+class SmallImageButtonLevel2;
+class ViewCleanResult;
+class ViewSettingsSaved;
 class UnderlineButton;
 class UnderlineButtonSpecs;
 class ViewSubListHeader;
@@ -39,6 +49,9 @@ class viewBleed;
 }  // namespace controls
 
 namespace ostrelle {
+
+class ProgressIndicator;
+class ProgressSheet;
 
 // The page tab view: pages selected by their identifier ("9" System Scan,
 // "1" issues, "4" Fast Startups, "3" Tools, "5" Settings, ...).
@@ -54,6 +67,8 @@ public:
 
 private:
     std::map<std::string, QWidget*> pages_;
+    // The identifier last selected: several identifiers may name one page.
+    std::string selected_;
 };
 
 // A column of radio buttons picked by row, as the deletion options are.
@@ -178,7 +193,8 @@ public:
     QTableWidget* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
 
-    // ---- Tools page ("3")
+    // ---- Tools page ("3"): its content scrolls
+    QScrollArea* scrollTool = nullptr;
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableWidget* tableViewWarnings = nullptr;
@@ -213,23 +229,120 @@ public:
     RadioMatrix* matrixFileDeletionOptions = nullptr;
     QComboBox* popUpButtonFileDeletionMethod = nullptr;
     QComboBox* popUpButtonAutoMOnIdle = nullptr;
+    controls::ButtonAutoMSwitch* buttonAutoMSwitch = nullptr;
+    QCheckBox* checkBoxSunday = nullptr;
+    QCheckBox* checkBoxMonday = nullptr;
+    QCheckBox* checkBoxTuesday = nullptr;
+    QCheckBox* checkBoxWednesday = nullptr;
+    QCheckBox* checkBoxThursday = nullptr;
+    QCheckBox* checkBoxFriday = nullptr;
+    QCheckBox* checkBoxSaturday = nullptr;
+    QDateTimeEdit* datePickerAutoMSchedule = nullptr;
+    QCheckBox* checkBoxNoteScanDoneAndMinimized = nullptr;
+    QCheckBox* checkBoxNoteAutoMStartAndDone = nullptr;
+    QCheckBox* checkBoxNoteEnableAutoScanAndDone = nullptr;
+    // The seven weekday boxes, Sunday first.
+    std::array<QCheckBox*, 7> weekdayCheckBoxes() const;
+
+    // ---- in-window dialogs. Each view is made once and lies on an overlay
+    // only while its dialog is shown; a hidden one has no parent (the window
+    // deletes it at the end).
+    controls::ViewSettingsSaved* viewSettingsSelectDayPrompt = nullptr;
+    controls::SmallImageButtonLevel2* buttonCloseSelectDayPrompt = nullptr;
+    controls::ButtonSettingsSaved* buttonOKSelectDayPrompt = nullptr;
+    controls::ViewSettingsSaved* viewSkipPromptForScan = nullptr;
+    controls::SmallImageButtonLevel2* buttonSkipPromptForScanClose = nullptr;
+    controls::ButtonSettingsSaved* buttonSkipPromptForScanNo = nullptr;
+    controls::ButtonSettingsSaved* buttonSkipPromptForScanYes = nullptr;
+    controls::ViewSettingsSaved* viewSkipPromptForClean = nullptr;
+    controls::SmallImageButtonLevel2* buttonSkipPromptForCleanClose = nullptr;
+    controls::ButtonSettingsSaved* buttonSkipPromptForCleanNo = nullptr;
+    controls::ButtonSettingsSaved* buttonSkipPromptForCleanYes = nullptr;
+    controls::ViewCleanResult* viewActivatedCleaned = nullptr;
+    controls::SmallImageButtonLevel2* buttonActivatedCleanedClose = nullptr;
+    controls::ButtonSettingsSaved* buttonActivatedCleanedOK = nullptr;
+    controls::ViewSettingsSaved* viewProcessRunningDialog = nullptr;
+    controls::SmallImageButtonLevel2* buttonCloseProcessRunningDialog = nullptr;
+    controls::ButtonSettingsSaved* buttonOKProcessRunningDialog = nullptr;
+    controls::ViewSettingsSaved* viewNothingSelectedForClean = nullptr;
+    controls::SmallImageButtonLevel2* buttonNothingSelectedForCleanClose = nullptr;
+    controls::ButtonSettingsSaved* buttonNothingSelectedForCleanOK = nullptr;
+
+    // ---- the progress sheet of the system tools' long operations
+    ProgressSheet* windowProgress = nullptr;
+    ProgressIndicator* progressIndicator = nullptr;
+    QLabel* textFieldProgress = nullptr;
 
     // ---- the scan-done corner popup
-    controls::WindowPopup* windowPopupScan = nullptr;
+    controls::WindowPopup* bramwick = nullptr;
     controls::viewBleed* boxBramwick = nullptr;
     QFrame* boxBramwick2 = nullptr;
+    QLabel* bramwickLabel = nullptr;
+    QLabel* textFoundBramwick = nullptr;
+    QLabel* textIssuesBramwick = nullptr;
+    QLabel* textIssuestotal = nullptr;
+    // Tag 3: turns auto maintenance off. The close button has tag 4.
+    QCheckBox* bramwickCheckButton = nullptr;
+    controls::ButtonPopupClose* buttonCloseBramwick = nullptr;
     TitledButton* buttonBramwick = nullptr;
+
+    // ---- the other corner popups; their check boxes show an image only
+    controls::WindowPopup* windowPopupAutoMStarted = nullptr;
+    controls::ButtonPopupClose* buttonPopupCloseAutoMStarted = nullptr;
+    TitledButton* checkBoxPopupAutoMStarted = nullptr;
+    controls::WindowPopup* windowPopupAutoMCompleted = nullptr;
+    controls::ButtonPopupClose* buttonPopupCloseAutoMCompleted = nullptr;
+    TitledButton* checkBoxPopupAutoMCompleted = nullptr;
+    controls::WindowPopup* windowPopupAutoScanStarted = nullptr;
+    controls::ButtonPopupClose* buttonPopupCloseAutoScanStarted = nullptr;
+    TitledButton* checkBoxPopupAutoScanStarted = nullptr;
+    controls::ButtonPopupFixNow* buttonPopupAutoScanStartedFixNow = nullptr;
+    QLabel* textFieldPopupAutoScanStarted = nullptr;
+    QLabel* textFieldPopupAutoScanStartedDesc = nullptr;
+    controls::WindowPopup* windowPopupScan = nullptr;
+    controls::ButtonPopupClose* buttonPopupCloseScan = nullptr;
+    TitledButton* checkBoxPopupScan = nullptr;
+    controls::ButtonPopupFixNow* buttonPopupScanFixNow = nullptr;
+    QLabel* textFieldPopupScanDesc = nullptr;
+
+    // ---- issue outline, result screens, main button
+    // The System Scan page ("9", also shown for "1" and "2") holds the main
+    // buttons over tabViewHomeScreen: "1" and "2" the status rows with the
+    // ring or the last result (tabScanAndResult "1" ring, "2" result), "4"
+    // the issue outline with its totals.
+    PageTabView* tabViewHomeScreen = nullptr;
+    PageTabView* tabScanAndResult = nullptr;
+    QLabel* imageViewAppJunk = nullptr;
+    QLabel* imageViewBinaryCutter = nullptr;
+    QLabel* textFieldAppJunk = nullptr;
+    QLabel* textFieldBinaryCutter = nullptr;
+    QLabel* textFieldErorrsFoundOrFixedTitle = nullptr;
+    QLabel* imageViewScanResultIcon = nullptr;
+    QLabel* textFieldScanResult = nullptr;
+    QLabel* textFieldScanResultATF = nullptr;
+    QLabel* textErrorScan = nullptr;
+    QLabel* textJunkScan = nullptr;
+    QLabel* textTotalIssues = nullptr;
+    QLabel* textTotalJunk = nullptr;
+    QLabel* textFieldActivatedCleanedSizeFixed = nullptr;
+    QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
+    QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
+    QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
+    QFrame* viewInitAnimBordered = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildHomeScreens();
     void buildSideBar();
     void buildScanPage();
     void buildResultPages();
     void buildToolsPages();
     void buildSettingsPage();
-    void buildPopup();
+    void buildDialogs();
+    void buildProgressSheet();
+    void buildPopups();
 };
 
 // The splash window of the normal launch. Its visibility can be read from any

@@ -143,7 +143,11 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
             const std::string comm = commandNameOf(root, pid);
             if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
             if (!inOurSession(root, pid)) continue;
-            found.push_back({pid, bundleIdentifier, executableOf(root, pid)});
+            // A program of ours whose executable cannot be read has ended and
+            // waits to be reaped: it runs no more.
+            const fs::path executable = executableOf(root, pid);
+            if (executable.empty()) continue;
+            found.push_back({pid, bundleIdentifier, executable});
         }
         return found;
     }

@@ -150,6 +150,8 @@ TEST_F(WorkspaceTest, BrowsersAreFoundByTheirLinuxProcessNames) {
     // A bundle that claims a browser's identifier is still not that browser.
     const fs::path impostor = makeBundle(apps_ / "Firefox.app", "org.mozilla.firefox", "firefox");
     fakeProcess("60", impostor, "impostor");
+    // An exited browser not yet reaped keeps its name but has no executable.
+    fakeProcess("61", {}, "firefox");
 
     const std::vector<std::pair<std::string, std::vector<pid_t>>> cases = {
         {"org.mozilla.firefox", {40, 41}},

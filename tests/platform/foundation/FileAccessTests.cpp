@@ -133,7 +133,9 @@ TEST_F(FileAccessTest, SeamIsSafeToSwapWhileOtherThreadsCheck) {
             }
         });
     }
-    for (int i = 0; i < 2000; ++i) {
+    // Keep swapping until the readers have surely run meanwhile, however
+    // late a loaded machine schedules them.
+    for (int i = 0; i < 2000 || checks.load() < 100; ++i) {
         if (i % 2) FileAccess::setDenial([](const fs::path&, FileAccess::Check) { return true; });
         else FileAccess::setDenial(nullptr);
     }

@@ -1,0 +1,186 @@
+// The issue outline of the scan result page: one row per node of
+// arrayScanResults, the "Issue" column drawn by OutlineViewListCell and the
+// "Mark" column a check box showing the tri-state mark derived from the
+// leaves. The rows are kept in step with the tree: a reload rewrites the rows
+// that still exist (so expansion and selection stay) and adds or drops the
+// rest.
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "ColouredText.h"
+#include "IssueMarks.h"
+#include "ListCells.h"
+#include "MainWindow.h"
+#include "ScanItem.h"
+
+namespace ostrelle {
+
+using platform::PlistArray;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+namespace {
+
+constexpr int kIssueColumn = 0;
+constexpr int kMarkColumn = 1;
+// The node's index path (root, child, grandchild) kept on each row.
+constexpr int kNodePathRole = Qt::UserRole + 1;
+// False on a row whose node found nothing: its box is unchecked and disabled.
+constexpr int kMarkEnabledRole = Qt::UserRole + 2;
+
+const char* const kGeneralHelpText =
+    "Ostrelle has found all the errors that are affecting your Mac, as listed on the left side. It\u2019s "
+    "recommended to select all the errors and repair them, however you can also select and clean as per "
+    "your preference.";
+
+// The mark column: a check box drawn disabled on rows whose node found nothing.
+class MarkCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+        if (!index.data(kMarkEnabledRole).toBool()) option->state &= ~QStyle::State_Enabled;
+    }
+};
+
+Qt::CheckState checkStateFor(int mark) {
+    if (mark == issuemarks::kMarkMixed) return Qt::PartiallyChecked;
+    return mark == issuemarks::kMarkOn ? Qt::Checked : Qt::Unchecked;
+}
+
+std::uint64_t nodeCount(const PlistValue& node) {
+    const PlistValue* count = node.find(key::kCount);
+    return count ? std::uint64_t(count->toInt()) : 0;
+}
+
+QList<QVariant> pathVariant(const std::vector<int>& path) {
+    QList<QVariant> list;
+    for (int index : path) list.push_back(index);
+    return list;
+}
+
+std::vector<int> pathOf(const QTreeWidgetItem* item) {
+    std::vector<int> path;
+    for (const QVariant& index : item->data(kIssueColumn, kNodePathRole).toList()) path.push_back(index.toInt());
+    return path;
+}
+
+}  // namespace
+
+void AppDelegate::reloadIssueOutlineRows() {
+    QTreeWidget* outline = window_->outlineViewIssuesDetails;
+    syncingIssueOutline = true;
+    // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
+    // `dropRow(i)` give the level's rows, the nodes come from `nodes`.
+    struct Level {
+        QTreeWidget* outline;
+        QTreeWidgetItem* parent;
+        int count() const { return parent ? parent->childCount() : outline->topLevelItemCount(); }
+        QTreeWidgetItem* at(int i) const { return parent ? parent->child(i) : outline->topLevelItem(i); }
+        QTreeWidgetItem* add() const {
+            return parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(outline);
+        }
+        void drop(int i) const { delete at(i); }
+    };
+    std::function<void(const Level&, const PlistArray*, std::vector<int>&)> fill;
+    fill = [&](const Level& level, const PlistArray* nodes, std::vector<int>& path) {
+        const int wanted = nodes && path.size() < 3 ? int(nodes->size()) : 0;
+        while (level.count() > wanted) level.drop(level.count() - 1);
+        for (int i = 0; i < wanted; ++i) {
+            QTreeWidgetItem* row = i < level.count() ? level.at(i) : level.add();
+            const PlistValue& node = (*nodes)[std::size_t(i)];
+            path.push_back(i);
+
+            controls::OutlineCellItem cell;
+            const QString description = QString::fromStdString(engine::itemDescription(node).value_or(""));
+            cell.description = description;
+            if (const PlistValue* dictionary = node.find(key::kDescriptionDictionary)) {
+                if (const PlistValue* icon = dictionary->find(key::kIcon); icon && icon->isString())
+                    cell.descriptionIcon = QIcon(bundleImage(icon->toString()));
+                if (const PlistValue* where = dictionary->find(key::kPath); where && where->isString())
+                    cell.path = QString::fromStdString(where->toString());
+            }
+            if (const PlistValue* icon = node.find(key::kIcon); icon && icon->isString())
+                cell.icon = QIcon(bundleImage(icon->toString()));
+            cell.isRootItem = node.contains(key::kIsRootItem);
+            cell.count = (long long)nodeCount(node);
+            row->setData(kIssueColumn, controls::kCellObjectValueRole, QVariant::fromValue(cell));
+            row->setData(kIssueColumn, Qt::DisplayRole, description);
+            row->setData(kIssueColumn, kNodePathRole, pathVariant(path));
+            for (int column : {kIssueColumn, kMarkColumn}) row->setToolTip(column, description);
+
+            const bool found = nodeCount(node) != 0;
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (found) flags |= Qt::ItemIsUserCheckable;
+            row->setFlags(flags);
+            row->setData(kMarkColumn, kMarkEnabledRole, found);
+            row->setCheckState(kMarkColumn, found ? checkStateFor(issuemarks::displayedMark(node)) : Qt::Unchecked);
+
+            fill(Level{level.outline, row}, engine::itemChildren(node), path);
+            path.pop_back();
+        }
+    };
+    std::vector<int> path;
+    fill(Level{outline, nullptr}, &arrayScanResults, path);
+    syncingIssueOutline = false;
+}
+
+void AppDelegate::setIssueOutlineMark(const std::vector<int>& path, int value) {
+    PlistValue* node = issuemarks::nodeAtPath(arrayScanResults, path.data(), int(path.size()));
+    if (!node) return;
+    issuemarks::setMarkDown(*node, key::kMark, value);
+    reflectMarkStatusInOutlineViewIssueDetails();
+    reloadIssueOutlineRows();
+}
+
+void AppDelegate::outlineViewSelectionDidChange() {
+    MainWindow& w = *window_;
+    QString text = QString::fromUtf8(kGeneralHelpText);
+    const QList<QTreeWidgetItem*> selected = w.outlineViewIssuesDetails->selectedItems();
+    if (!selected.isEmpty()) {
+        const std::vector<int> path = pathOf(selected.front());
+        if (const PlistValue* node = issuemarks::nodeAtPath(arrayScanResults, path.data(), int(path.size())))
+            if (const PlistValue* info = node->find(key::kInfoDescription); info && info->isString())
+                text = QString::fromStdString(info->toString());
+    }
+    w.textFieldIssuesDescription->setText(text);
+}
+
+void AppDelegate::reflectMarkStatusInOutlineViewIssueDetails() {
+    const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(arrayScanResults);
+    MainWindow& w = *window_;
+    const QColor numberColor = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
+    const QString issues = QString::number(qulonglong(totals.issues()));
+    const QString junk = QString::number(qulonglong(totals.junk));
+    setColouredText(w.textTotalIssues,
+                    numberHighlighted(QStringLiteral("%1 Issues Selected to Repair").arg(issues), issues, numberColor),
+                    std::nullopt, Qt::AlignHCenter);
+    setColouredText(w.textTotalJunk,
+                    numberHighlighted(QStringLiteral("%1 Junk Files Selected to Clean").arg(junk), junk, numberColor),
+                    std::nullopt, Qt::AlignHCenter);
+}
+
+void AppDelegate::setUpIssueOutlineAndResultScreens() {
+    MainWindow& w = *window_;
+    QTreeWidget* outline = w.outlineViewIssuesDetails;
+    outline->setColumnCount(2);
+    outline->setItemDelegateForColumn(kMarkColumn, new MarkCellDelegate(outline));
+    outline->setExpandsOnDoubleClick(true);
+    outline->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(outline, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int column) {
+        if (syncingIssueOutline || column != kMarkColumn) return;
+        // The box's own toggle: a click on a mixed box turns it on.
+        setIssueOutlineMark(pathOf(item), item->checkState(kMarkColumn) == Qt::Unchecked ? 0 : 1);
+    });
+    QObject::connect(outline, &QTreeWidget::itemSelectionChanged, [this] { outlineViewSelectionDidChange(); });
+
+    setUpResultScreensAndMainButtons();
+}
+
+}  // namespace ostrelle

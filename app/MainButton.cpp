@@ -1,0 +1,122 @@
+// The main button and its underlined companion on the System Scan page: their
+// clicks dispatch on the state the scan and the clean gave them; "Fix Errors"
+// starts a clean only when a category with issues is selected.
+#include <ctime>
+
+#include "AppDelegate.h"
+#include "ControlTags.h"
+#include "HoverButton.h"
+#include "IssueMarks.h"
+#include "MainWindow.h"
+#include "UnderlineButton.h"
+#include <QTreeWidget>
+
+namespace ostrelle {
+
+namespace {
+
+// The side-bar System Scan button's title colour.
+QColor sideBarTitleColor() { return QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f); }
+
+}  // namespace
+
+void AppDelegate::buttonHoverMainClicked(QObject*) {
+    MainWindow& w = *window_;
+    switch (w.buttonHoverMain->buttonState()) {
+    case 0:
+    case 6:
+        // Idle: after a scan with issues the result list is one click away;
+        // otherwise (nothing found, or after a clean) a new scan starts.
+        if (controls::errorCount.load() != 0 && !w.buttonUnderlineMain->isHidden()) {
+            showResultTab(nullptr);
+        } else {
+            w.buttonUnderlineMain->setEnabled(true);
+            scan(w.buttonHoverMain);
+        }
+        break;
+    case 1:
+        doCleaning(w.buttonHoverMain);
+        break;
+    default:
+        // A scan or a clean runs.
+        break;
+    }
+}
+
+void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
+    if (abortScan.load() && controlTag(sender) == 10) return;
+    MainWindow& w = *window_;
+    switch (w.buttonUnderlineMain->buttonState()) {
+    case 0:
+    case 4:
+        scan(w.buttonUnderlineMain);
+        break;
+    case 1:
+        w.buttonSystemScan->setAttributedTitle(
+            setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
+        w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+        w.tabViewIssues->selectTabViewItemWithIdentifier("1");
+        w.buttonHoverMain->setButtonState(6);
+        w.buttonUnderlineMain->setButtonState(0);
+        break;
+    case 2:
+        showSkipPromptForScan(nullptr);
+        break;
+    case 3:
+        showSkipPromptForClean();
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDelegate::doScanning(QObject*) {
+    if (scanRunning.load()) return;
+    if (!alreadyLoaded) pendingServiceCalls.push_back("checkLoading");
+    scan(window_->buttonHoverMain);
+}
+
+void AppDelegate::doCleaning(QObject*) {
+    if (itemsSelectedForCleaning() == 0)
+        showViewNothingSelectedForClean();
+    else
+        clean(window_->buttonHoverMain);
+}
+
+std::uint64_t AppDelegate::itemsSelectedForCleaning() const {
+    return issuemarks::itemsSelectedForCleaning(arrayScanResults);
+}
+
+void AppDelegate::showResultTab(QObject*) {
+    MainWindow& w = *window_;
+    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("4");
+    w.tabViewIssues->selectTabViewItemWithIdentifier("2");
+    reloadIssueOutlineRows();
+    w.buttonUnderlineMain->setButtonState(1);
+    w.buttonHoverMain->setButtonState(1);
+    w.buttonSystemScan->setAttributedTitle(
+        setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Results"), 14));
+    clickedcontinue = "1";
+}
+
+QString AppDelegate::curentDate() const {
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::Clock::now());
+    std::tm local{};
+    tzset();
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+    return QStringLiteral("%1 %2:%3")
+        .arg(QString::fromLatin1(text))
+        .arg(local.tm_hour)
+        .arg(local.tm_min, 2, 10, QLatin1Char('0'));
+}
+
+void AppDelegate::deleteAppJunk(QObject*) {}
+
+void AppDelegate::clean(const void* sender) {
+    // The clean driver takes over from here.
+    cleanRequests.push_back(sender);
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,196 @@
+// The main window's in-window dialog views, its progress sheet and the corner
+// popup windows: built and placed here, given their images, texts and actions
+// by the controller.
+#include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ButtonPopupClose.h"
+#include "ButtonPopupFixNow.h"
+#include "ButtonSettingsSaved.h"
+#include "Drawing.h"
+#include "MainWindow.h"
+#include "ProgressSheet.h"
+#include "SmallImageButton.h"
+#include "ViewCleanResult.h"
+#include "ViewSettingsSaved.h"
+#include "WindowPopup.h"
+#include "viewBleed.h"
+
+namespace ostrelle {
+
+namespace {
+
+QLabel* makeText(QWidget* parent, const QRect& frame, const QString& text = {},
+                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(frame);
+    label->setAlignment(alignment);
+    return label;
+}
+
+// A small notice or prompt: its frame is given as on the overlay, origin at
+// the bottom left.
+template <typename View>
+View* makeDialogView(const QRect& cocoaFrame, const QString& message) {
+    auto* view = new View;
+    view->setGeometry(controls::qtFrameFromCocoa(cocoaFrame, MainWindow::kContentHeight));
+    QLabel* text = makeText(view, QRect(24, 36, view->width() - 48, 70), message, Qt::AlignCenter);
+    text->setWordWrap(true);
+    return view;
+}
+
+controls::SmallImageButtonLevel2* makeCloseButton(QWidget* view) {
+    auto* button = new controls::SmallImageButtonLevel2(view);
+    const QSize size = controls::SmallImageButton::kImageSize;
+    button->setGeometry(view->width() - size.width() - 8, 8, size.width(), size.height());
+    return button;
+}
+
+controls::ButtonSettingsSaved* makeDialogButton(QWidget* view, const QString& title, int centreX) {
+    auto* button = new controls::ButtonSettingsSaved(view);
+    button->setTitle(title);
+    button->setText(title);
+    button->setGeometry(centreX - 40, view->height() - 42, 80, 26);
+    return button;
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+}  // namespace
+
+void MainWindow::buildDialogs() {
+    const QRect small(285, 180, 442, 160);
+    const int middle = small.width() / 2;
+
+    viewSettingsSelectDayPrompt = makeDialogView<controls::ViewSettingsSaved>(
+        QRect(308, 178, 396, 165), QStringLiteral("Please choose at least one day of the week for the schedule."));
+    buttonCloseSelectDayPrompt = makeCloseButton(viewSettingsSelectDayPrompt);
+    buttonOKSelectDayPrompt = makeDialogButton(viewSettingsSelectDayPrompt, QStringLiteral("OK"), 396 / 2);
+
+    viewSkipPromptForScan = makeDialogView<controls::ViewSettingsSaved>(
+        small, QStringLiteral("Do you want to skip the scan that is running?"));
+    buttonSkipPromptForScanClose = makeCloseButton(viewSkipPromptForScan);
+    buttonSkipPromptForScanYes = makeDialogButton(viewSkipPromptForScan, QStringLiteral("Yes"), middle - 50);
+    buttonSkipPromptForScanNo = makeDialogButton(viewSkipPromptForScan, QStringLiteral("No"), middle + 50);
+
+    viewSkipPromptForClean = makeDialogView<controls::ViewSettingsSaved>(
+        small, QStringLiteral("Do you want to skip the clean that is running?"));
+    buttonSkipPromptForCleanClose = makeCloseButton(viewSkipPromptForClean);
+    buttonSkipPromptForCleanYes = makeDialogButton(viewSkipPromptForClean, QStringLiteral("Yes"), middle - 50);
+    buttonSkipPromptForCleanNo = makeDialogButton(viewSkipPromptForClean, QStringLiteral("No"), middle + 50);
+
+    viewActivatedCleaned = makeDialogView<controls::ViewCleanResult>(small, QString());
+    buttonActivatedCleanedClose = makeCloseButton(viewActivatedCleaned);
+    buttonActivatedCleanedOK = makeDialogButton(viewActivatedCleaned, QStringLiteral("OK"), middle);
+
+    viewProcessRunningDialog = makeDialogView<controls::ViewSettingsSaved>(
+        small, QStringLiteral("A scan or a clean is running. Please wait until it is over."));
+    buttonCloseProcessRunningDialog = makeCloseButton(viewProcessRunningDialog);
+    buttonOKProcessRunningDialog = makeDialogButton(viewProcessRunningDialog, QStringLiteral("OK"), middle);
+
+    viewNothingSelectedForClean = makeDialogView<controls::ViewSettingsSaved>(
+        small, QStringLiteral("Nothing is selected to clean. Please mark the issues you want fixed."));
+    buttonNothingSelectedForCleanClose = makeCloseButton(viewNothingSelectedForClean);
+    buttonNothingSelectedForCleanOK = makeDialogButton(viewNothingSelectedForClean, QStringLiteral("OK"), middle);
+}
+
+void MainWindow::buildProgressSheet() {
+    windowProgress = new ProgressSheet(this);
+    auto* layout = new QVBoxLayout(windowProgress);
+    layout->setContentsMargins(20, 18, 20, 18);
+    progressIndicator = new ProgressIndicator(windowProgress);
+    textFieldProgress = new QLabel(windowProgress);
+    textFieldProgress->setMinimumWidth(360);
+    layout->addWidget(progressIndicator);
+    layout->addWidget(textFieldProgress);
+    windowProgress->adjustSize();
+}
+
+void MainWindow::buildPopups() {
+    const QColor white(Qt::white);
+
+    // The scan-done popup.
+    // At the level of status windows, over every other window.
+    bramwick = new controls::WindowPopup(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    bramwick->resize(340, 160);
+    boxBramwick = new controls::viewBleed(bramwick);
+    boxBramwick->setGeometry(0, 0, 340, 160);
+    buttonCloseBramwick = new controls::ButtonPopupClose(boxBramwick);
+    buttonCloseBramwick->setGeometry(314, 8, 18, 18);
+    buttonCloseBramwick->setText(QStringLiteral("x"));
+    buttonCloseBramwick->setTag(4);
+    bramwickLabel = makeText(boxBramwick, QRect(14, 8, 290, 22));
+    boxBramwick2 = new QFrame(boxBramwick);
+    boxBramwick2->setGeometry(10, 34, 320, 40);
+    // The number keeps its own field between the two words; the words' blanks
+    // move them aside as the number grows.
+    textFoundBramwick = makeText(boxBramwick, QRect(14, 40, 150, 28));
+    textIssuestotal = makeText(boxBramwick, QRect(120, 36, 100, 36), QString(), Qt::AlignCenter);
+    textIssuesBramwick = makeText(boxBramwick, QRect(170, 40, 156, 28));
+    QFont count = textIssuestotal->font();
+    count.setPointSizeF(20);
+    count.setBold(true);
+    textIssuestotal->setFont(count);
+    for (QLabel* label : {bramwickLabel, textFoundBramwick, textIssuestotal, textIssuesBramwick})
+        setTextColor(label, white);
+    bramwickCheckButton = new QCheckBox(QStringLiteral("Turn off automatic maintenance"), boxBramwick);
+    bramwickCheckButton->setGeometry(14, 80, 300, 20);
+    bramwickCheckButton->setProperty("tag", 3);
+    buttonBramwick = new TitledButton(boxBramwick);
+    buttonBramwick->setGeometry(40, 112, 260, 36);
+    buttonBramwick->setFillColor(QColor(38, 124, 187));
+
+    // The four popups that nothing shows as yet; their controls work all the same.
+    struct Popup {
+        controls::WindowPopup** window;
+        controls::ButtonPopupClose** close;
+        TitledButton** checkBox;
+        controls::ButtonPopupFixNow** fixNow;
+    };
+    const Popup popups[] = {
+        {&windowPopupAutoMStarted, &buttonPopupCloseAutoMStarted, &checkBoxPopupAutoMStarted, nullptr},
+        {&windowPopupAutoMCompleted, &buttonPopupCloseAutoMCompleted, &checkBoxPopupAutoMCompleted, nullptr},
+        {&windowPopupAutoScanStarted, &buttonPopupCloseAutoScanStarted, &checkBoxPopupAutoScanStarted,
+         &buttonPopupAutoScanStartedFixNow},
+        {&windowPopupScan, &buttonPopupCloseScan, &checkBoxPopupScan, &buttonPopupScanFixNow},
+    };
+    for (const Popup& p : popups) {
+        auto* window = new controls::WindowPopup(this, Qt::Tool);
+        window->resize(340, 120);
+        auto* box = new controls::viewBleed(window);
+        box->setGeometry(0, 0, 340, 120);
+        *p.window = window;
+        *p.close = new controls::ButtonPopupClose(box);
+        (*p.close)->setGeometry(314, 8, 18, 18);
+        (*p.close)->setText(QStringLiteral("x"));
+        *p.checkBox = new TitledButton(box);
+        (*p.checkBox)->setGeometry(14, 92, 16, 16);
+        (*p.checkBox)->setFillColor(Qt::transparent);
+        (*p.checkBox)->setHighlightsWhenPressed(false);
+        setTextColor(makeText(box, QRect(36, 90, 180, 20), QStringLiteral("Do not show again")), white);
+        if (p.fixNow) {
+            *p.fixNow = new controls::ButtonPopupFixNow(box);
+            (*p.fixNow)->setGeometry(250, 90, 80, 20);
+        }
+    }
+    textFieldPopupAutoScanStarted = makeText(windowPopupAutoScanStarted, QRect(14, 12, 290, 22));
+    textFieldPopupAutoScanStartedDesc = makeText(windowPopupAutoScanStarted, QRect(14, 38, 310, 44));
+    textFieldPopupScanDesc = makeText(windowPopupScan, QRect(14, 24, 310, 54));
+    for (QLabel* label : {textFieldPopupAutoScanStarted, textFieldPopupAutoScanStartedDesc, textFieldPopupScanDesc}) {
+        label->setWordWrap(true);
+        setTextColor(label, white);
+    }
+    setTextColor(
+        makeText(windowPopupAutoMStarted, QRect(14, 24, 310, 54), QStringLiteral("Automatic maintenance has started.")),
+        white);
+    setTextColor(makeText(windowPopupAutoMCompleted, QRect(14, 24, 310, 54),
+                          QStringLiteral("Automatic maintenance is complete.")),
+                 white);
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,146 @@
+// The System Scan page's screens: the page shows the main buttons over the
+// home-screen tab view, whose items are the status rows with the progress
+// ring or the last result, and the issue outline. The scan, the clean and the
+// main button switch between them by item identifier.
+#include <QHeaderView>
+#include <optional>
+#include <QTreeWidget>
+
+#include "HoverButton.h"
+#include "JESCircularProgressView.h"
+#include "MainWindow.h"
+#include "UnderlineButton.h"
+#include "UnderlineButtonSpecs.h"
+#include "ViewTopBar.h"
+
+namespace ostrelle {
+
+namespace {
+
+QLabel* makeField(QWidget* parent, const QRect& frame, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(frame);
+    label->setAlignment(alignment);
+    return label;
+}
+
+// Moves `widget` into `parent` at the same place it had in its old parent.
+void moveInto(QWidget* widget, QWidget* parent, std::optional<QRect> frame = std::nullopt) {
+    const QRect place = frame.value_or(widget->geometry());
+    widget->setParent(parent);
+    widget->setGeometry(place);
+    widget->show();
+}
+
+}  // namespace
+
+void MainWindow::buildHomeScreens() {
+    QWidget* rows = tabViewIssues->page("9");
+    QWidget* issues = tabViewIssues->page("1");
+    QWidget* cleaned = tabViewIssues->page("2");
+    for (QWidget* old : {rows, issues, cleaned}) tabViewIssues->removeWidget(old);
+    // What is left on the two old result pages (their unused buttons and
+    // headers) stays hidden with them.
+    issues->hide();
+    cleaned->hide();
+
+    auto* home = new QWidget;
+    for (const char* identifier : {"9", "1", "2"}) tabViewIssues->addPage(identifier, home);
+
+    tabViewHomeScreen = new PageTabView(home);
+    tabViewHomeScreen->setGeometry(0, 0, 812, 451);
+    tabViewHomeScreen->addPage("1", rows);
+    tabViewHomeScreen->addPage("2", rows);
+
+    // The main buttons and the progress text lie over every home screen.
+    for (QWidget* top : std::initializer_list<QWidget*>{buttonHoverMain, buttonUnderlineMain, buttonFullSpecs,
+                                                         buttonCancelScan, buttonContinue, buttonFixIssues,
+                                                         progressTextParth}) {
+        const bool hidden = top->isHidden();
+        moveInto(top, home);
+        top->setHidden(hidden);
+        top->raise();
+    }
+
+    // Six status rows across the top.
+    imageViewAppJunk = makeField(rows, QRect(), Qt::AlignCenter);
+    imageViewBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
+    textFieldAppJunk = makeField(rows, QRect(), Qt::AlignCenter);
+    textFieldBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
+    QLabel* images[] = {imageViewJunkFiles, imageViewInternetIssues, imageViewPCHistory,
+                        imageViewTrashFiles, imageViewAppJunk, imageViewBinaryCutter};
+    QLabel* words[] = {textFieldCountJunkFiles, textFieldCountInternetIssues, textFieldCountPCHistory,
+                       textFieldCountTrashFiles, textFieldAppJunk, textFieldBinaryCutter};
+    for (int i = 0; i < 6; ++i) {
+        const int x = 10 + i * 134;
+        images[i]->setGeometry(x + 38, 16, 48, 48);
+        words[i]->setGeometry(x, 68, 124, 18);
+    }
+
+    // The issue counter beside the video.
+    textFieldErorrsFoundOrFixedTitle = makeField(rows, QRect(572, 256, 220, 18), Qt::AlignCenter);
+    moveInto(textFieldErrorCount, rows, QRect(572, 276, 220, 34));
+    textFieldErrorCount->setAlignment(Qt::AlignCenter);
+
+    // Ring or result in the middle.
+    tabScanAndResult = new PageTabView(rows);
+    tabScanAndResult->setGeometry(246, 96, 320, 162);
+    auto* ring = new QWidget;
+    tabScanAndResult->addPage("1", ring);
+    moveInto(circularIndicator1, ring, QRect(85, 4, 150, 150));
+    moveInto(textScanProcess, ring, QRect(100, 59, 80, 40));
+    moveInto(textPercentages, ring, QRect(180, 67, 40, 30));
+    auto* result = new QWidget;
+    tabScanAndResult->addPage("2", result);
+    moveInto(topBarScanResult, result, QRect(0, 0, 320, 6));
+    imageViewScanResultIcon = makeField(result, QRect(0, 14, 40, 40), Qt::AlignCenter);
+    moveInto(textFieldScanResultHeader, result, QRect(46, 14, 274, 24));
+    textFieldScanResult = makeField(result, QRect(0, 58, 320, 44), Qt::AlignCenter);
+    textFieldScanResult->setWordWrap(true);
+    textFieldScanResultATF = makeField(result, QRect(0, 104, 320, 22), Qt::AlignCenter);
+    // The cleaned size and count, one above the other (the short count text
+    // above them is empty after a clean).
+    textFieldActivatedCleanedSizeFixed = makeField(result, QRect(60, 98, 80, 32));
+    textFieldActivatedCleanedSizeFixedFollowField = makeField(result, QRect(145, 98, 110, 32));
+    textFieldActivatedCleanedSizeFixedFollowField->setText(QStringLiteral("Cleaned"));
+    textFieldActivatedCleanedErrorsFixed = makeField(result, QRect(60, 130, 60, 32));
+    textFieldActivatedCleanedErrorsFixedFollowField = makeField(result, QRect(125, 130, 130, 32));
+    textFieldActivatedCleanedErrorsFixedFollowField->setText(QStringLiteral("Errors Fixed"));
+    tabScanAndResult->selectTabViewItemWithIdentifier("1");
+
+    // The issue outline with its help text and totals.
+    auto* outline = new QWidget;
+    tabViewHomeScreen->addPage("4", outline);
+    moveInto(outlineViewIssuesDetails, outline, QRect(20, 10, 772, 240));
+    outlineViewIssuesDetails->header()->setStretchLastSection(false);
+    outlineViewIssuesDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    outlineViewIssuesDetails->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    outlineViewIssuesDetails->header()->resizeSection(1, 60);
+    textTotalIssues = makeField(outline, QRect(20, 262, 220, 20), Qt::AlignCenter);
+    textTotalJunk = makeField(outline, QRect(20, 286, 220, 20), Qt::AlignCenter);
+    moveInto(textFieldIssuesDescription, outline, QRect(580, 258, 212, 120));
+    textFieldIssuesDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+
+    // Side-bar count lines under the System Scan button.
+    QWidget* sideBar = buttonSystemScan->parentWidget();
+    textErrorScan = makeField(sideBar, QRect(0, 300, 200, 16), Qt::AlignCenter);
+    textJunkScan = makeField(sideBar, QRect(0, 318, 200, 16), Qt::AlignCenter);
+    for (QLabel* line : {textErrorScan, textJunkScan}) {
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        line->setPalette(pal);
+    }
+
+    // The initialising animation of a starting clean; it lies on an overlay
+    // only while shown.
+    viewInitAnimBordered = new QFrame(this);
+    viewInitAnimBordered->hide();
+    viewInitAnimBordered->setFrameShape(QFrame::Box);
+    viewInitAnimBordered->setGeometry((kContentWidth - 240) / 2, (kContentHeight - 120) / 2, 240, 120);
+    makeField(viewInitAnimBordered, QRect(0, 0, 240, 120), Qt::AlignCenter)
+        ->setText(QStringLiteral("Initializing..."));
+}
+
+}  // namespace ostrelle

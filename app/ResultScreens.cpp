@@ -1,0 +1,363 @@
+// The System Scan page's four states - scanning, after a scan, cleaning,
+// after a clean - with the status word of each category row, the issue
+// counter, the result header and summary, and the overlay shown while a
+// clean starts. Main thread only; the scan and clean threads reach these
+// through calls performed on the main thread.
+#include <QFontMetricsF>
+#include <QTreeWidget>
+#include <cmath>
+
+#include "AppDelegate.h"
+#include "Bundle.h"
+#include "ColouredText.h"
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "JESCircularProgressView.h"
+#include "MainWindow.h"
+#include "SizeText.h"
+#include "Threads.h"
+#include "UnderlineButton.h"
+#include "ViewTopBar.h"
+#include "ViewTransparent.h"
+
+namespace ostrelle {
+
+namespace {
+
+const char* const kExplanation =
+    "Ostrelle has found all the errors that are affecting your Mac, as listed on the left side. It\u2019s "
+    "recommended to select all the errors and repair them, however you can also select and clean as per "
+    "your preference.";
+
+QColor deviceRgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+// Which attribute set a status word is shown in.
+const TextAttributes& statusAttributes(const AppDelegate& controller, const QString& word) {
+    static const QStringList blue = {QStringLiteral("To Be Scanned"), QStringLiteral("Scanning"),
+                                     QStringLiteral("To Be Cleaned"), QStringLiteral("Cleaning")};
+    static const QStringList green = {QStringLiteral("0"), QStringLiteral("Cleaned"),
+                                      QStringLiteral("No Errors/Issues")};
+    if (blue.contains(word)) return controller.taBlue;
+    if (word == QStringLiteral("Skipped")) return controller.taOrange;
+    if (green.contains(word)) return controller.taGreen;
+    return controller.taRed;
+}
+
+void showStatusWord(const AppDelegate& controller, QLabel* field, const QString& word) {
+    if (!field) return;
+    const TextAttributes& attributes = statusAttributes(controller, word);
+    // Attribute sets are made at window set-up; before that the field stays.
+    if (!attributes.foreground) return;
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::WindowText, *attributes.foreground);
+    field->setPalette(pal);
+    field->setFont(attributes.font);
+    field->setTextFormat(Qt::PlainText);
+    field->setText(word);
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+}  // namespace
+
+// ---- status words
+
+void AppDelegate::setTextFieldJunkFiles(const QString& text) {
+    showStatusWord(*this, window_->textFieldCountJunkFiles, text);
+}
+void AppDelegate::setTextFieldInternetIssues(const QString& text) {
+    showStatusWord(*this, window_->textFieldCountInternetIssues, text);
+}
+void AppDelegate::setTextFieldPCHistory(const QString& text) {
+    showStatusWord(*this, window_->textFieldCountPCHistory, text);
+}
+void AppDelegate::setTextFieldTrashFiles(const QString& text) {
+    showStatusWord(*this, window_->textFieldCountTrashFiles, text);
+}
+void AppDelegate::setTextFieldAppJunk1(const QString& text) {
+    showStatusWord(*this, window_->textFieldAppJunk, text);
+}
+void AppDelegate::setTextFieldBinaryCutter1(const QString& text) {
+    showStatusWord(*this, window_->textFieldBinaryCutter, text);
+}
+
+// ---- page states
+
+namespace {
+
+// All six rows: the same word and the waiting icon.
+void resetRows(AppDelegate& controller, const QString& word) {
+    MainWindow& w = *controller.window();
+    controller.setTextFieldJunkFiles(word);
+    controller.setTextFieldInternetIssues(word);
+    controller.setTextFieldPCHistory(word);
+    controller.setTextFieldTrashFiles(word);
+    controller.setTextFieldAppJunk1(word);
+    controller.setTextFieldBinaryCutter1(word);
+    const QPixmap& pause = controller.bundleImage("pause.png");
+    for (QLabel* icon : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
+                         w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+        icon->setPixmap(pause);
+}
+
+}  // namespace
+
+void AppDelegate::setUIELementsForScanning() {
+    MainWindow& w = *window_;
+    setScheduleCleanRunning(true);
+    w.tabViewIssues->selectTabViewItemWithIdentifier("1");
+    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.buttonHoverMain->setButtonState(2);
+    w.buttonUnderlineMain->setButtonState(2);
+    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
+    w.textFieldErrorCount->setText(QStringLiteral("0"));
+    setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
+    resetRows(*this, QStringLiteral("To Be Scanned"));
+    playScanVideo();
+}
+
+void AppDelegate::setUIElementsAfterScanning() {
+    MainWindow& w = *window_;
+    controls::mainHoverButtonStateIsAfterScanning.store(true);
+    autoScanRunning.store(false);
+    if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
+    if (abortScan.load()) {
+        scanstatus = "0";
+        pendingServiceCalls.push_back("checkLoading");
+        scheduledScanAndCleanRunning.store(false);
+        setScheduleCleanRunning(false);
+    } else {
+        scanstatus = "1";
+    }
+    abortScan.store(false);
+    scanRunning.store(false);
+    removeProcessRunningDialog();
+    removeSkipPromptForScan();
+    removeSkipPromptForClean();
+
+    const std::uint64_t issues = controls::errorCount.load();
+    const QString count = QString::number(qulonglong(issues));
+    w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
+    w.textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
+    const QString summary =
+        QStringLiteral("%1 Errors/Issues have been found, Click \"Continue\" to start fixing.").arg(count);
+    const qsizetype have = summary.indexOf(QStringLiteral("have"));
+    setColouredText(w.textFieldScanResult,
+                    {{summary.left(have), taRed.foreground}, {summary.mid(have), taBlue.foreground}}, ta16.font,
+                    ta16.alignment);
+    setColouredText(w.textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), taRed.foreground}},
+                    ta16.font, ta16.alignment);
+    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
+                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+        cleaned->hide();
+
+    w.buttonHoverMain->setButtonState(6);
+    w.buttonUnderlineMain->setButtonState(0);
+    w.textFieldErrorCount->setText(count);
+    w.textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
+
+    // Side bar: the scan's outcome under the System Scan button.
+    w.buttonSystemScan->setAttributedTitle(setAttributes(QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f),
+                                                         QStringLiteral("                 Scan Complete"), 14));
+    std::uint64_t junk = 0;
+    if (!arrayScanResults.empty())
+        if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
+            junk = std::uint64_t(found->toInt());
+    const QColor numberColor = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
+    const QString newIssues = QString::number(qulonglong(issues - junk));
+    const QString junkText = QString::number(qulonglong(junk));
+    setColouredText(w.textErrorScan,
+                    numberHighlighted(QStringLiteral("%1 New Issues Found &").arg(newIssues), newIssues, numberColor),
+                    std::nullopt, Qt::AlignHCenter);
+    setColouredText(w.textJunkScan,
+                    numberHighlighted(QStringLiteral("%1 Junk Files to Clean").arg(junkText), junkText, numberColor),
+                    std::nullopt, Qt::AlignHCenter);
+
+    w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
+    setProgressAnimated(0);
+
+    if (launchedAsLoginItem.exchange(false)) {
+        const auto minimize = presets.dictGeneral.find("Minimize On Login");
+        if (minimize == presets.dictGeneral.end() || !minimize->second.toBool()) showQuandrel(nullptr);
+    }
+    if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+}
+
+void AppDelegate::setUIElementsAfterScanningNothingFound() {
+    MainWindow& w = *window_;
+    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+    controls::mainHoverButtonStateIsAfterScanning.store(true);
+    autoScanRunning.store(false);
+    if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
+    if (abortScan.load()) {
+        scheduledScanAndCleanRunning.store(false);
+        setScheduleCleanRunning(false);
+    }
+    abortScan.store(false);
+    scanRunning.store(false);
+    optimizeAsWell.store(false);
+    removeProcessRunningDialog();
+    removeSkipPromptForScan();
+    removeSkipPromptForClean();
+    setProgressAnimated(0);
+    if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+}
+
+void AppDelegate::setUIELementsForCleaning() {
+    MainWindow& w = *window_;
+    controls::mainHoverButtonStateIsAfterScanning.store(false);
+    setScheduleCleanRunning(true);
+    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.buttonHoverMain->setButtonState(3);
+    w.buttonUnderlineMain->setButtonState(3);
+    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
+    w.textFieldErrorCount->setText(QStringLiteral("0"));
+    setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
+    resetRows(*this, QStringLiteral("To Be Cleaned"));
+    playCleanVideo();
+}
+
+void AppDelegate::setUIElementsAfterCleaning() {
+    MainWindow& w = *window_;
+    controls::mainHoverButtonStateIsAfterScanning.store(false);
+    scheduledScanAndCleanRunning.store(false);
+    optimizeAsWell.store(false);
+    setScheduleCleanRunning(false);
+    removeProcessRunningDialog();
+    removeSkipPromptForScan();
+    removeSkipPromptForClean();
+
+    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+
+    const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
+    const std::uint64_t remaining = errorsRemaining.load();
+    if (remaining != 0) {
+        w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
+        w.textFieldScanResultHeader->setText(abortCleaning.load() ? QStringLiteral("Cleaning Interrupted")
+                                                                  : QStringLiteral("Cleaning Completed"));
+        if (errorCountFixed.load() != 0) {
+            w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
+            setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font,
+                            ta16.alignment);
+        } else {
+            w.imageViewScanResultIcon->setPixmap(bundleImage("desc error.png"));
+            const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
+                                        .arg(QString::number(qulonglong(remaining)));
+            const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
+            setColouredText(w.textFieldScanResult,
+                            {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
+                            ta16.alignment);
+        }
+    } else {
+        w.topBarScanResult->setFillColor(taGreen.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
+        w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
+        w.textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
+        setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
+    }
+    w.textFieldScanResultATF->clear();
+
+    w.buttonHoverMain->setButtonState(6);
+    w.buttonUnderlineMain->setButtonState(0);
+    w.buttonUnderlineMain->hide();
+    w.buttonUnderlineMain->setEnabled(false);
+
+    // Each value as wide as its text at 28 points plus 5, its label 5 points
+    // right of it.
+    const QFont valueFont = controls::systemFont(28);
+    auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
+        QRect frame = value->geometry();
+        frame.setWidth(int(std::lround(controls::textWidth(text, valueFont) + 5)));
+        value->setGeometry(frame);
+        QRect label = follow->geometry();
+        label.moveLeft(frame.x() + frame.width() + 5);
+        follow->setGeometry(label);
+        value->setFont(valueFont);
+        value->setText(text);
+        value->show();
+        follow->show();
+    };
+    place(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
+          QString::fromStdString(engine::getFormattedStringForSize(sizeCountFixed.load())));
+    place(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField,
+          QString::number(qulonglong(errorCountFixed.load())));
+
+    abortCleaning.store(false);
+    cleanRunning.store(false);
+    setProgressAnimated(0);
+    std::weak_ptr<bool> alive = alive_;
+    platform::dispatchAsyncMain([this, alive] {
+        if (!alive.expired()) reflectMarkStatusInOutlineViewIssueDetails();
+    });
+    pendingServiceCalls.push_back("checkLoading");
+}
+
+void AppDelegate::showCleanInitializingAnimation() {
+    MainWindow& w = *window_;
+    if (qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget())) return;
+    auto* overlay =
+        new controls::ViewTransparent(QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight), &w);
+    overlay->raise();
+    overlay->show();
+    const QRect frame = w.viewInitAnimBordered->geometry();
+    w.viewInitAnimBordered->setParent(overlay);
+    w.viewInitAnimBordered->setGeometry(frame);
+    w.viewInitAnimBordered->show();
+    startAnimatingInitAnim();
+}
+
+void AppDelegate::stopCleanInitializingAnimation() {
+    MainWindow& w = *window_;
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget());
+    if (!overlay) return;
+    const QRect frame = w.viewInitAnimBordered->geometry();
+    w.viewInitAnimBordered->hide();
+    w.viewInitAnimBordered->setParent(&w);
+    w.viewInitAnimBordered->setGeometry(frame);
+    overlay->postRemovedNotification();
+    delete overlay;
+    stopAnimatingInitAnim();
+}
+
+// ---- helpers
+
+std::optional<std::string> AppDelegate::appVersion() const {
+    const std::optional<platform::PlistValue> info =
+        platform::plistFromFile(mainBundlePath_ / "Contents" / "Info.plist");
+    if (!info) return std::nullopt;
+    const platform::PlistValue* version = info->find("CFBundleShortVersionString");
+    if (!version || !version->isString()) return std::nullopt;
+    return version->toString();
+}
+
+std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
+    if (!from || !from->isValid()) return 1000;
+    return from->toLocalTime().date().daysTo(to.toLocalTime().date());
+}
+
+// ---- set-up
+
+void AppDelegate::setUpResultScreensAndMainButtons() {
+    MainWindow& w = *window_;
+    QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked,
+                     [this, b = w.buttonHoverMain] { buttonHoverMainClicked(b); });
+    QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked,
+                     [this, b = w.buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
+    for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
+        title->setFont(controls::systemFont(14, true));
+    setTextColor(w.textFieldScanResultHeader, controls::grayColor());
+    w.textFieldErrorCount->setFont(controls::systemFont(28, true));
+    for (QLabel* follow :
+         {w.textFieldActivatedCleanedSizeFixedFollowField, w.textFieldActivatedCleanedErrorsFixedFollowField})
+        follow->setFont(controls::systemFont(14));
+    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
+                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+        cleaned->hide();
+    reflectMarkStatusInOutlineViewIssueDetails();
+}
+
+}  // namespace ostrelle

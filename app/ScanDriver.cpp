@@ -1,0 +1,656 @@
+// The system scan: scan() prepares the run on the main thread and hands it to
+// one detached thread, scanThread, which counts the five categories in order,
+// adds every count to the result tree and to the running totals, keeps the
+// scanning screen's rows, animations and issue count current, honours pause
+// and stop requests, and ends with the result screen, a corner popup or, for
+// a scheduled run, the main window.
+//
+// The result tree and the presets belong to the main thread: the scan thread
+// reads a copy of the tree's shape when it starts and writes every count
+// through the main thread. Every control is touched on the main thread.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "HoverButton.h"
+#include "JunkFiles.h"
+#include "MainWindow.h"
+#include "RunningBrowsers.h"
+#include "ScanDriverState.h"
+#include "ScanTree.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+namespace {
+
+// The tag that says the user has had the program a few days: a scheduled
+// scan then brings the main window forward instead of its popup.
+constexpr const char* kTagAfter4Days = "after4Days";
+
+// Row images: items found, nothing found, skipped.
+constexpr const char* kImageCancel = "cancel.png";
+constexpr const char* kImageCheckMark = "check-mark.png";
+constexpr const char* kImageInfo = "info.png";
+
+// Where a step's pause points fall, and its pauses.
+constexpr double kPausePoll = 0.5;
+constexpr double kAlertPoll = 1.0;
+
+// A one-shot gate the scan thread waits on until the main thread opens it
+// (or the controller goes).
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    void wait(const std::atomic<bool>& giveUp) {
+        std::unique_lock lock(mutex_);
+        while (!open_ && !giveUp.load()) cv_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+bool presetFlag(const PlistDict& preset, const char* name) {
+    auto it = preset.find(name);
+    return it != preset.end() && !it->second.isNull() && it->second.toBool();
+}
+
+std::uint64_t nodeNumber(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
+}
+
+void addToNode(PlistValue& node, const engine::CountResult& pair) {
+    if (PlistDict* dict = node.dict()) {
+        (*dict)[key::kCount] = PlistValue(nodeNumber(node, key::kCount) + pair.first);
+        (*dict)[key::kSizeNum] = PlistValue(nodeNumber(node, key::kSizeNum) + pair.second);
+    }
+}
+
+void storeInNode(PlistValue& node, const engine::CountResult& pair) {
+    if (PlistDict* dict = node.dict()) {
+        (*dict)[key::kCount] = PlistValue(pair.first);
+        (*dict)[key::kSizeNum] = PlistValue(pair.second);
+    }
+}
+
+// The shape of "Internet Issues" the thread walks: browser nodes with their
+// leaves' descriptions.
+struct BrowserShape {
+    std::string description;
+    std::vector<std::string> leaves;
+};
+
+}  // namespace
+
+// ---- state
+
+AppDelegate::ScanDriverState& AppDelegate::scanDriverState() {
+    if (!scanDriverState_) scanDriverState_ = std::make_shared<ScanDriverState>();
+    return *scanDriverState_;
+}
+
+bool AppDelegate::isScanThreadRunning() const { return scanDriverState_ && scanDriverState_->threadRunning.load(); }
+
+void AppDelegate::endScanThreadForTeardown() {
+    std::shared_ptr<ScanDriverState> state = scanDriverState_;
+    if (!state) return;
+    if (state->alert) state->alert->closeSelfDismissWindow();
+    if (!state->threadRunning.load()) return;
+    state->tearingDown = true;
+    const bool wasAborting = abortScan.exchange(true);
+    scanPaused = false;
+    // The thread asks the main thread for its last steps: serve them.
+    while (state->threadRunning.load()) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    abortScan = wasAborting;
+}
+
+// ---- flags and small operations
+
+void AppDelegate::setAbortScan(bool value) { abortScan = value; }
+void AppDelegate::setScanRunning(bool value) { scanRunning = value; }
+void AppDelegate::setOptimizeAsWell(bool value) { optimizeAsWell = value; }
+
+bool AppDelegate::checkForRunning(const std::string& bundleIdentifier) {
+    return browsers::RunningBrowsers::checkForRunning(bundleIdentifier);
+}
+
+bool AppDelegate::scanBrowserRunning() { return browsers::RunningBrowsers::scanBrowserRunning(); }
+
+void AppDelegate::reloadOutlineViewIssueDetails() { reloadIssueOutlineRows(); }
+
+void AppDelegate::optimize(QObject* sender) {
+    optimizeAsWell = false;
+    if (scanRunning || cleanRunning) return;
+    changeUI();
+    prevSelected = 0;
+    scan(sender);
+}
+
+// The main window's summary has no controls of its own in this window: the
+// after-scan screens carry the count.
+void AppDelegate::setUIMainWindow(std::uint64_t) {}
+
+QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
+    ScanDriverState& state = scanDriverState();
+    if (!state.alert) {
+        state.alert = std::make_unique<QuitBrowsersAlert>(window_.get());
+        QuitBrowsersAlert* alert = state.alert.get();
+        state.alert->setAnswerHandler([this, alert](QuitBrowsersAlert::Answer answer) {
+            if (answer == QuitBrowsersAlert::Answer::GoAhead) {
+                browsers::RunningBrowsers::quitAll();
+                bringMainWindowToFront();
+                alert->closeSelfDismissWindow();
+                bringMainWindowToFront();
+            } else if (answer == QuitBrowsersAlert::Answer::Cancel) {
+                skipInternetIssues = true;
+            }
+        });
+    }
+    return *state.alert;
+}
+
+// ---- counts
+
+browsers::SafariCleaner& AppDelegate::safariCleaner() {
+    ScanDriverState& state = scanDriverState();
+    if (!state.safari) {
+        browsers::SafariCleaner::Services services;
+        services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+        std::weak_ptr<bool> alive = alive_;
+        services.showPath = [this, alive](const std::string& path) {
+            const QString text = QString::fromStdString(path);
+            platform::dispatchAsyncMain([this, alive, text] {
+                if (!alive.expired()) progressTextParth()->setText(text);
+            });
+        };
+        state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite, std::move(services));
+    }
+    return *state.safari;
+}
+
+engine::CountResult AppDelegate::countSystemDetailsToClear(const PlistValue& root) {
+    engine::JunkFiles::Hooks hooks;
+    std::weak_ptr<bool> alive = alive_;
+    hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
+    hooks.setProgressText = [this, alive](const std::string& path) {
+        if (!alive.expired()) progressTextParth()->setText(QString::fromStdString(path));
+    };
+    hooks.setProgressAnimated = [this, alive](float fraction) {
+        if (!alive.expired()) setProgressAnimated(double(fraction));
+    };
+    engine::JunkFiles junk(abortScan, std::move(hooks));
+    return junk.countSystemDetailsToClear(root);
+}
+
+engine::CountResult AppDelegate::countSafariHistory() { return safariCleaner().countSafariHistory(); }
+engine::CountResult AppDelegate::countSafariCaches() { return safariCleaner().countSafariCaches(); }
+engine::CountResult AppDelegate::countSafariCookies() { return safariCleaner().countSafariCookies(); }
+engine::CountResult AppDelegate::countSafariDownloadsHistory() { return safariCleaner().countSafariDownloadsHistory(); }
+
+// The other browsers, application junk and binary cutting find nothing yet.
+engine::CountResult AppDelegate::countFirefoxInternetHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxInternetCaches() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxCookies() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxDownloadHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxFormHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxSignOns() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxSessions() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxSitePrefs() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxAppCaches() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeCaches() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeCookies() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeSavedFormInformation() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeSavedPasswords() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeCurrentSession() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeCurrentTabs() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeLastSession() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeLastTabs() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeSiteIcons() { return {0, 0}; }
+engine::CountResult AppDelegate::countChromeTopSites() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaInternetHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaInternetCaches() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaCookies() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaDownloadHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaFormHistory() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaSignOns() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaSessions() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaAppCaches() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaStash() { return {0, 0}; }
+engine::CountResult AppDelegate::countOperaThumbs() { return {0, 0}; }
+engine::CountResult AppDelegate::scanRecents() { return {0, 0}; }
+engine::CountResult AppDelegate::scanBinary() { return {0, 0}; }
+
+AppDelegate::CountMethod AppDelegate::browserCountMethod(const std::string& browserNode, const std::string& leaf) {
+    namespace node = engine::browsernode;
+    namespace name = engine::leafname;
+    struct Entry {
+        const char* node;
+        const char* leaf;
+        CountMethod method;
+    };
+    static const Entry table[] = {
+        {node::kSafari, name::kInternetHistory, &AppDelegate::countSafariHistory},
+        {node::kSafari, name::kInternetCache, &AppDelegate::countSafariCaches},
+        {node::kSafari, name::kCookies, &AppDelegate::countSafariCookies},
+        {node::kSafari, name::kDownloadHistory, &AppDelegate::countSafariDownloadsHistory},
+        {node::kFirefox, name::kInternetHistory, &AppDelegate::countFirefoxInternetHistory},
+        {node::kFirefox, name::kInternetCache, &AppDelegate::countFirefoxInternetCaches},
+        {node::kFirefox, name::kCookies, &AppDelegate::countFirefoxCookies},
+        {node::kFirefox, name::kDownloadHistory, &AppDelegate::countFirefoxDownloadHistory},
+        {node::kFirefox, name::kSavedFormInformation, &AppDelegate::countFirefoxFormHistory},
+        {node::kFirefox, name::kSavedPasswords, &AppDelegate::countFirefoxSignOns},
+        {node::kFirefox, name::kSessions, &AppDelegate::countFirefoxSessions},
+        {node::kFirefox, name::kSitePreferences, &AppDelegate::countFirefoxSitePrefs},
+        {node::kFirefox, name::kApplicationCache, &AppDelegate::countFirefoxAppCaches},
+        {node::kChrome, name::kInternetHistory, &AppDelegate::countChromeHistory},
+        {node::kChrome, name::kInternetCache, &AppDelegate::countChromeCaches},
+        {node::kChrome, name::kCookies, &AppDelegate::countChromeCookies},
+        {node::kChrome, name::kSavedFormInformation, &AppDelegate::countChromeSavedFormInformation},
+        {node::kChrome, name::kSavedPasswords, &AppDelegate::countChromeSavedPasswords},
+        {node::kChrome, name::kCurrentSession, &AppDelegate::countChromeCurrentSession},
+        {node::kChrome, name::kCurrentTabs, &AppDelegate::countChromeCurrentTabs},
+        {node::kChrome, name::kLastSession, &AppDelegate::countChromeLastSession},
+        {node::kChrome, name::kLastTabs, &AppDelegate::countChromeLastTabs},
+        {node::kChrome, name::kSiteIcons, &AppDelegate::countChromeSiteIcons},
+        {node::kChrome, name::kTopSites, &AppDelegate::countChromeTopSites},
+        {node::kOpera, name::kInternetHistory, &AppDelegate::countOperaInternetHistory},
+        {node::kOpera, name::kInternetCache, &AppDelegate::countOperaInternetCaches},
+        {node::kOpera, name::kCookies, &AppDelegate::countOperaCookies},
+        {node::kOpera, name::kDownloadHistory, &AppDelegate::countOperaDownloadHistory},
+        {node::kOpera, name::kSavedFormInformation, &AppDelegate::countOperaFormHistory},
+        {node::kOpera, name::kSavedPasswords, &AppDelegate::countOperaSignOns},
+        {node::kOpera, name::kSessions, &AppDelegate::countOperaSessions},
+        {node::kOpera, name::kApplicationCache, &AppDelegate::countOperaAppCaches},
+        {node::kOpera, name::kStash, &AppDelegate::countOperaStash},
+        {node::kOpera, name::kThumbnails, &AppDelegate::countOperaThumbs},
+    };
+    for (const Entry& entry : table)
+        if (browserNode == entry.node && leaf == entry.leaf) return entry.method;
+    return nullptr;
+}
+
+void AppDelegate::quitBrowserOfNode(const std::string& browserNode) {
+    namespace node = engine::browsernode;
+    if (browserNode == node::kSafari)
+        browsers::RunningBrowsers::quitSafari();
+    else if (browserNode == node::kFirefox)
+        browsers::RunningBrowsers::quitFirefox();
+    else if (browserNode == node::kChrome)
+        browsers::RunningBrowsers::quitChrome();
+    else if (browserNode == node::kOpera)
+        browsers::RunningBrowsers::quitOpera();
+}
+
+// ---- scan
+
+void AppDelegate::scan(const void* sender) {
+    // One run at a time: a second request while a scan or a clean runs is
+    // not a new scan.
+    if (scanRunning || cleanRunning || isScanThreadRunning()) return;
+    scanRequests.push_back(sender);
+    // The login item's delayed scan is called off by any scan.
+    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+
+    MainWindow& w = *window_;
+    if (w.tabScanAndResult) w.tabScanAndResult->selectTabViewItemWithIdentifier("1");
+    setAttributedTitle(w.buttonSystemScan,
+                       setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
+    w.buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+
+    skipInternetIssues = false;
+    controls::mainHoverButtonStateIsAfterScanning = false;
+    if (arrayWarnings.empty()) populateWarnings();
+
+    if (sender && sender == static_cast<const void*>(schedule.get())) {
+        buttonSystemScanClicked(nullptr);
+        scheduledScanAndCleanRunning = true;
+        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && w.isVisible()) closeAllPopups();
+    } else {
+        scheduledScanAndCleanRunning = false;
+    }
+
+    abortScan = false;
+    selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds);
+    scanRunning = true;
+    controls::errorCount = 0;
+    sizeCount = 0;
+    scanPaused = false;
+
+    setUIELementsForScanning();
+
+    arrayScanResults.clear();
+    reloadOutlineViewIssueDetails();
+    engine::populateArrayScanResults(arrayScanResults, presets.dictAutoM, presets.dictAutoMTemp,
+                                     [this](const PlistValue& preset) { presets.flushPresetData(preset); });
+
+    ScanDriverState& state = scanDriverState();
+    state.tearingDown = false;
+    state.threadRunning = true;
+    platform::detachThread([this] { scanThread(); });
+}
+
+void AppDelegate::scanThread() {
+    // The state outlives nothing: teardown waits for this thread to end.
+    ScanDriverState& state = scanDriverState();
+    const std::atomic<bool>& goingAway = state.tearingDown;
+    const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
+    // A category start or the binary stop, performed on the main thread;
+    // returns once the percentage display has reached its mark.
+    const auto untilDisplayed = [&](void (AppDelegate::*step)(std::function<void()>)) {
+        auto gate = std::make_shared<Gate>();
+        onMain([this, step, gate] { (this->*step)([gate] { gate->open(); }); });
+        gate->wait(goingAway);
+    };
+    const auto sleep = [&](double seconds) {
+        if (!goingAway.load()) platform::Clock::sleepFor(seconds);
+    };
+    const auto pausePoint = [&] {
+        if (!scanPaused.load()) return;
+        onMain([this] { pauseScanVideo(); });
+        while (scanPaused.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
+        onMain([this] { resumeScanVideo(); });
+    };
+    const auto addToTotals = [this](const engine::CountResult& pair) {
+        controls::errorCount += pair.first;
+        sizeCount += pair.second;
+    };
+    using RowSetter = void (AppDelegate::*)(const QString&);
+    struct Row {
+        RowSetter setText;
+        QLabel* MainWindow::*image;
+    };
+    static const Row rows[] = {
+        {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
+        {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
+        {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
+        {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
+        {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
+    };
+    // A row's picture and text (main thread).
+    const auto setRow = [this](const Row& row, const char* image, const QString& text) {
+        if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));
+        (this->*row.setText)(text);
+    };
+    const auto showRowText = [&](int index, const QString& text) {
+        onMain([this, index, text] { (this->*rows[index].setText)(text); });
+    };
+    const auto showResult = [&](int index, std::uint64_t count, bool wait = true) {
+        auto show = [this, &setRow, index, count] {
+            if (count != 0)
+                setRow(rows[index], kImageCancel, QString::number(count));
+            else
+                setRow(rows[index], kImageCheckMark, QStringLiteral("0"));
+        };
+        if (wait)
+            onMain(show);
+        else
+            platform::performOnMainThread([this, index, count] {
+                if (QLabel* view = window_.get()->*rows[index].image) view->setPixmap(bundleImage(kImageCancel));
+                (this->*rows[index].setText)(QString::number(count));
+            }, false);
+    };
+    const auto refreshIssueField = [&] {
+        const std::uint64_t issues = controls::errorCount.load();
+        onMain([this, issues] { window_->textFieldErrorCount->setText(QString::number(issues)); });
+    };
+    const auto onRoot = [&](int index, std::function<void(PlistValue&)> change) {
+        onMain([this, index, change = std::move(change)] {
+            if (index < int(arrayScanResults.size())) change(arrayScanResults[std::size_t(index)]);
+        });
+    };
+    const auto scanDone = [&](int index) {
+        onRoot(index, [](PlistValue& root) {
+            if (PlistDict* dict = root.dict()) (*dict)[key::kScanDone] = PlistValue(true);
+        });
+    };
+
+    const double started = platform::Clock::monotonicSeconds();
+
+    // What the thread works from: the tree's shape and the settings, read
+    // on the main thread where they live.
+    PlistArray roots;
+    std::vector<BrowserShape> browserNodes;
+    bool autoQuitBrowsers = false;
+    bool scheduled = false;
+    onMain([&] {
+        roots = arrayScanResults;
+        autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+    });
+    if (roots.size() > std::size_t(engine::kInternetIssuesRoot))
+        if (const PlistArray* nodes = engine::itemChildren(roots[engine::kInternetIssuesRoot]))
+            for (const PlistValue& node : *nodes) {
+                BrowserShape shape;
+                shape.description = engine::itemDescription(node).value_or("");
+                if (const PlistArray* leaves = engine::itemChildren(node))
+                    for (const PlistValue& leaf : *leaves) shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
+                browserNodes.push_back(std::move(shape));
+            }
+    const auto rootAt = [&](int index) -> PlistValue {
+        return index < int(roots.size()) ? roots[std::size_t(index)] : PlistValue(PlistDict{});
+    };
+
+    // Auto-quit: the alert when a browser runs; the wait around it either way.
+    if (autoQuitBrowsers && !skipInternetIssues.load()) {
+        if (scanBrowserRunning()) onMain([this] { selfDismissAlert().showSelfDismissWindow(); });
+        onMain([this] { pauseScanVideo(); });
+        while (!goingAway.load()) {
+            bool shown = false;
+            onMain([this, &shown] { shown = selfDismissAlert().isShown(); });
+            if (!shown) break;
+            platform::Clock::sleepFor(kAlertPoll);
+        }
+        onMain([this] { resumeScanVideo(); });
+        sleep(1.0);
+    }
+
+    if (abortScan.load()) {
+        onMain([this] {
+            MainWindow& w = *window_;
+            for (QLabel* view : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
+                                 w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+                if (view) view->setPixmap(bundleImage(kImageInfo));
+            const QString skipped = QStringLiteral("Skipped");
+            setTextFieldJunkFiles(skipped);
+            setTextFieldInternetIssues(skipped);
+            setTextFieldPCHistory(skipped);
+            setTextFieldTrashFiles(skipped);
+            setTextFieldAppJunk1(skipped);
+            setTextFieldBinaryCutter1(skipped);
+            w.textFieldErrorCount->setText(QStringLiteral("0"));
+        });
+    }
+    pausePoint();
+
+    // The five categories; each returns false when a stop ends the counting.
+    const auto junkOrTrash = [&](int index, void (AppDelegate::*start)(std::function<void()>),
+                                 void (AppDelegate::*stop)(), bool withPausePoint, double pause) {
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(start);
+        if (withPausePoint) pausePoint();
+        const engine::CountResult pair = countSystemDetailsToClear(rootAt(index));
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(pause);
+        addToTotals(pair);
+        onMain([this, stop] { (this->*stop)(); });
+        showResult(index, pair.first);
+        if (pair.first != 0) refreshIssueField();
+        scanDone(index);
+    };
+
+    const auto internetIssues = [&] {
+        const int index = engine::kInternetIssuesRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(&AppDelegate::startAnimatingInternetIssuesIcon);
+        bool found = false;
+        bool stopped = false;
+        for (std::size_t n = 0; n < browserNodes.size() && !stopped; ++n) {
+            const BrowserShape& node = browserNodes[n];
+            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
+                pausePoint();
+                if (abortScan.load()) {
+                    stopped = true;
+                    break;
+                }
+                // Before every leaf: a browser restarted meanwhile is quit again.
+                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
+                const CountMethod method = browserCountMethod(node.description, node.leaves[l]);
+                if (!method) continue;
+                const engine::CountResult pair = (this->*method)();
+                addToTotals(pair);
+                onRoot(index, [n, l, pair](PlistValue& root) {
+                    PlistArray* nodes = engine::itemChildren(root);
+                    if (!nodes || n >= nodes->size()) return;
+                    PlistValue& browser = (*nodes)[n];
+                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size())
+                        storeInNode((*leaves)[l], pair);
+                    addToNode(browser, pair);
+                    addToNode(root, pair);
+                });
+                if (pair.first != 0) {
+                    refreshIssueField();
+                    found = true;
+                }
+                if (abortScan.load()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (abortScan.load()) stopped = true;
+        }
+        if (!stopped) scanDone(index);
+        sleep(1.0);
+        onMain([this] { stopAnimatingInternetIssuesIcon(); });
+        if (found) {
+            std::uint64_t count = 0;
+            onRoot(index, [&count](PlistValue& root) { count = nodeNumber(root, key::kCount); });
+            showResult(index, count);
+        } else {
+            showResult(index, 0);
+        }
+    };
+
+    const auto applicationJunk = [&] {
+        const int index = engine::kApplicationJunkRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(&AppDelegate::startAnimatingAppJunkIcon);
+        const engine::CountResult pair = scanRecents();
+        addToTotals(pair);
+        sleep(1.0);
+        onMain([this] { stopAnimatingAppJunkIcon(); });
+        showResult(index, pair.first);
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(1.0);
+        scanDone(index);
+    };
+
+    const auto binaryCutter = [&] {
+        const int index = engine::kBinaryCutterRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(&AppDelegate::startAnimatingBinaryIcon);
+        const engine::CountResult pair = scanBinary();
+        addToTotals(pair);
+        // A result with items is posted without waiting for it.
+        showResult(index, pair.first, pair.first == 0);
+        untilDisplayed(&AppDelegate::stopAnimatingBinaryCutter);
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(0.5);
+        scanDone(index);
+    };
+
+    const auto stepsRun = [&] {
+        if (abortScan.load()) return;
+        junkOrTrash(engine::kJunkFilesRoot, &AppDelegate::startAnimatingJunkFilesIcon,
+                    &AppDelegate::stopAnimatingJunkFilesIcon, false, 1.0);
+        if (abortScan.load()) return;
+        if (skipInternetIssues.load()) {
+            onMain([this, &setRow] { setRow(rows[engine::kInternetIssuesRoot], kImageInfo, QStringLiteral("Skipped")); });
+        } else {
+            internetIssues();
+        }
+        if (abortScan.load()) return;
+        junkOrTrash(engine::kTrashFilesRoot, &AppDelegate::startAnimatingTrashFilesIcon,
+                    &AppDelegate::stopAnimatingTrashFilesIcon, true, 0.25);
+        if (abortScan.load()) return;
+        applicationJunk();
+        if (abortScan.load()) return;
+        binaryCutter();
+    };
+    stepsRun();
+
+    // ---- the end
+    const bool aborted = abortScan.load();
+    const std::uint64_t issues = controls::errorCount.load();
+    const QString issueText = QString::number(issues);
+    if (aborted) {
+        onMain([this, &setRow] {
+            for (int index = 0; index < int(std::size(rows)) && index < int(arrayScanResults.size()); ++index) {
+                const PlistValue* done = arrayScanResults[std::size_t(index)].find(key::kScanDone);
+                if (!done || !done->toBool()) setRow(rows[index], kImageInfo, QStringLiteral("Skipped"));
+            }
+        });
+    }
+    onMain([&] {
+        scheduled = scheduledScanAndCleanRunning.load();
+        if (!scheduled && !aborted && !window_->isVisible()) {
+            setIssueOnPopUp(issueText);
+            showPopupScan(issues);
+        }
+    });
+    scanduration = platform::Clock::monotonicSeconds() - started;
+    if (issues == 0) {
+        platform::performOnMainThread([this] { setUIMainWindow(0); }, false);
+        onMain([this] { setUIElementsAfterScanningNothingFound(); });
+    } else {
+        platform::performOnMainThread([this, issues] { setUIMainWindow(issues); }, false);
+        onMain([this] { setUIElementsAfterScanning(); });
+    }
+    onMain([this] {
+        reflectMarkStatusInOutlineViewIssueDetails();
+        reloadOutlineViewIssueDetails();
+    });
+    onMain([&] {
+        if (scheduledScanAndCleanRunning.load()) {
+            // A scheduled scan never starts a clean.
+            if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
+                window_->show();
+                window_->raise();
+                window_->activateWindow();
+            } else {
+                window_->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+                setIssueOnPopUp(issueText);
+                window_->bramwickCheckButton->setChecked(false);
+                showBramwickPopUp();
+            }
+        } else if (optimizeAsWell.load() && !aborted) {
+            platform::dispatchAsyncMain([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) clean(this);
+            });
+        }
+        setProgressAnimated(0.0);
+    });
+    state.threadRunning = false;
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,194 @@
+// The category animations (frames, the display's marks, what a stop leaves in
+// the icon) and the videos' play, pause, resume and loop bookkeeping.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPixmap>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "MainWindow.h"
+#include "TestEnvironment.h"
+#include "VideoPlayback.h"
+
+namespace {
+
+using ostrelle::AppDelegate;
+using ostrelle::VideoPlayback;
+
+double realSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool pumpUntil(const std::function<bool()>& done, double limit = 3.0) {
+    const double end = realSeconds() + limit;
+    while (!done()) {
+        if (realSeconds() > end) return false;
+        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    }
+    return true;
+}
+
+// A QuickTime movie of `seconds` with one track of the given handler type.
+std::string movie(double seconds, const std::string& handler) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto atom = [&](const std::string& type, const std::string& payload) {
+        return be32(std::uint32_t(8 + payload.size())) + type + payload;
+    };
+    const std::string mvhd = atom("mvhd", std::string(4, '\0') + be32(0) + be32(0) + be32(600) +
+                                               be32(std::uint32_t(seconds * 600)) + std::string(80, '\0'));
+    const std::string hdlr = atom("hdlr", std::string(4, '\0') + "mhlr" + handler + std::string(12, '\0'));
+    return atom("ftyp", "qt  ") + atom("moov", mvhd + atom("trak", atom("mdia", hdlr)));
+}
+
+class CategoryAnimationsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::Clock::setTimeScale(1e-3);
+        controller_.awakeFromNib();
+    }
+    ostrelle::MainWindow& window() { return *controller_.window(); }
+    AppDelegate controller_;
+};
+
+TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryStopTo100) {
+    using Start = void (AppDelegate::*)(std::function<void()>);
+    const std::pair<Start, const char*> steps[] = {
+        {&AppDelegate::startAnimatingJunkFilesIcon, "15"},  {&AppDelegate::startAnimatingInternetIssuesIcon, "30"},
+        {&AppDelegate::startAnimatingTrashFilesIcon, "51"}, {&AppDelegate::startAnimatingAppJunkIcon, "70"},
+        {&AppDelegate::startAnimatingBinaryIcon, "90"},
+    };
+    for (const auto& [start, mark] : steps) {
+        bool reached = false;
+        (controller_.*start)([&reached] { reached = true; });
+        ASSERT_TRUE(controller_.animTimer && controller_.animTimer->isValid());
+        ASSERT_TRUE(pumpUntil([&] { return reached; })) << mark;
+        EXPECT_EQ(window().textScanProcess->text(), mark);
+    }
+    // The binary cutter's icon keeps its last picture.
+    QPixmap frame(8, 8);
+    frame.fill(Qt::red);
+    window().imageViewBinaryCutter->setPixmap(frame);
+    bool full = false;
+    controller_.stopAnimatingBinaryCutter([&full] { full = true; });
+    EXPECT_EQ(controller_.animTimer, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return full; }));
+    EXPECT_EQ(window().textScanProcess->text(), "100");
+    EXPECT_FALSE(window().imageViewBinaryCutter->pixmap().isNull());
+}
+
+TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
+    controller_.startAnimatingJunkFilesIcon();
+    EXPECT_EQ(controller_.currentFrame, 0);
+    // The icon's frames 0..17 over and over.
+    for (int i = 1; i <= 17; ++i) {
+        controller_.updateImageJunkFiles();
+        EXPECT_EQ(controller_.currentFrame, i);
+    }
+    controller_.updateImageJunkFiles();
+    EXPECT_EQ(controller_.currentFrame, 0);
+    // The timer ticks them too.
+    ASSERT_TRUE(pumpUntil([&] { return controller_.currentFrame != 0; }));
+
+    QPixmap frame(8, 8);
+    frame.fill(Qt::blue);
+    window().imageViewJunkFiles->setPixmap(frame);
+    controller_.stopAnimatingJunkFilesIcon();
+    EXPECT_EQ(controller_.animTimer, nullptr);
+    EXPECT_TRUE(window().imageViewJunkFiles->pixmap().isNull());
+    // Stopping again is harmless.
+    controller_.stopAnimatingJunkFilesIcon();
+
+    // The please-wait animation has frames 0..8.
+    controller_.startAnimatingInitAnim();
+    for (int i = 1; i <= 8; ++i) controller_.updateImageInitAnim();
+    EXPECT_EQ(controller_.currentFrame, 8);
+    controller_.updateImageInitAnim();
+    EXPECT_EQ(controller_.currentFrame, 0);
+    controller_.stopAnimatingInitAnim();
+    EXPECT_EQ(controller_.animTimer, nullptr);
+}
+
+TEST(VideoPlaybackProbe, ReadsDurationAndWhetherThereIsAPicture) {
+    const auto path = testenv::scratch() / "scanning.mov";
+    testenv::writeFile(path, movie(10.0, "vide"));
+    auto info = VideoPlayback::probeMovie(path);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->hasVideoTrack);
+    EXPECT_DOUBLE_EQ(info->durationSeconds, 10.0);
+
+    testenv::writeFile(path, movie(4.0, "soun"));
+    info = VideoPlayback::probeMovie(path);
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->hasVideoTrack);
+
+    testenv::writeFile(path, "not a movie");
+    EXPECT_FALSE(VideoPlayback::probeMovie(path));
+    EXPECT_FALSE(VideoPlayback::probeMovie(testenv::scratch() / "missing.mov"));
+}
+
+TEST_F(CategoryAnimationsTest, VideosPauseResumeAndLoop) {
+    platform::Clock::setFakeNow(std::chrono::system_clock::now());
+    const auto scanning = testenv::scratch() / "scanning.mov";
+    const auto cleaning = testenv::scratch() / "cleaning.mov";
+    testenv::writeFile(scanning, movie(10.0, "vide"));
+    testenv::writeFile(cleaning, movie(10.0, "vide"));
+    controller_.setUpPlaybackOfAssetScan(scanning);
+    controller_.setUpPlaybackOfAssetClean(cleaning);
+    EXPECT_TRUE(controller_.videoScan.layerInHost());
+    EXPECT_TRUE(controller_.videoClean.layerInHost());
+    EXPECT_FALSE(controller_.videoScan.isPlaying());
+
+    // A scan never starts its video by itself.
+    controller_.playScanVideo();
+    EXPECT_FALSE(controller_.videoScan.isPlaying());
+
+    controller_.playCleanVideo();
+    EXPECT_TRUE(controller_.videoClean.isPlaying());
+    EXPECT_FALSE(controller_.videoScan.layerInHost());
+    platform::Clock::advance(3.2);
+    controller_.pauseCleanVideo();
+    EXPECT_NEAR(controller_.videoClean.pauseTime, 3.2, 1e-6);
+    platform::Clock::advance(5.0);
+    controller_.resumeCleanVideo();
+    EXPECT_NEAR(controller_.videoClean.currentTime(), 3.2, 1e-6);
+    // Play always starts from zero.
+    controller_.pauseCleanVideo();
+    controller_.playCleanVideo();
+    EXPECT_DOUBLE_EQ(controller_.videoClean.currentTime(), 0.0);
+    // Past the end it starts again.
+    platform::Clock::advance(12.5);
+    EXPECT_NEAR(controller_.videoClean.currentTime(), 2.5, 1e-6);
+    controller_.playerItemDidReachEnd(controller_.videoClean);
+    EXPECT_DOUBLE_EQ(controller_.videoClean.currentTime(), 0.0);
+
+    // Resuming the scan video shows its layer alone.
+    controller_.resumeScanVideo();
+    EXPECT_TRUE(controller_.videoScan.layerInHost());
+    EXPECT_FALSE(controller_.videoClean.layerInHost());
+    EXPECT_TRUE(controller_.videoScan.isPlaying());
+}
+
+TEST_F(CategoryAnimationsTest, AMovieWithoutPictureGetsNoLayerAndRaisesNothing) {
+    const auto path = testenv::scratch() / "scanning.mov";
+    testenv::writeFile(path, movie(4.0, "soun"));
+    controller_.setUpPlaybackOfAssetScan(path);
+    EXPECT_TRUE(controller_.videoScan.hasItem());
+    EXPECT_FALSE(controller_.videoScan.hasLayer());
+    controller_.resumeScanVideo();
+    EXPECT_FALSE(controller_.videoScan.layerInHost());
+    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    // A missing movie behaves the same.
+    controller_.setUpPlaybackOfAssetClean(testenv::scratch() / "missing.mov");
+    controller_.playCleanVideo();
+    EXPECT_FALSE(controller_.videoClean.layerInHost());
+}
+
+}  // namespace

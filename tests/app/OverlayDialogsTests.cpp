@@ -1,0 +1,522 @@
+// In-window dialogs and corner popups: each dialog lies on its own overlay
+// over the window, the hidden start-up overlay counts them for the schedule,
+// the dialogs are answered by clicks on their buttons; the scan-done popup
+// tells its count and goes to the lower right of the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "ButtonAutoMSwitch.h"
+#include "ButtonPopupClose.h"
+#include "ButtonPopupFixNow.h"
+#include "ButtonSettingsSaved.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Presets.h"
+#include "SmallImageButton.h"
+#include "TestEnvironment.h"
+#include "UnderlineButton.h"
+#include "ViewCleanResult.h"
+#include "ViewSettingsSaved.h"
+#include "ViewTransparent.h"
+#include "WindowPopup.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using controls::HoverTrackingButton;
+using controls::ViewTransparent;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+using ostrelle::TitledButton;
+
+class OverlayDialogsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ostrelle::abortScan = false;
+        controller = std::make_unique<AppDelegate>();
+        controller->awakeFromNib();
+        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        w().show();
+    }
+    void TearDown() override {
+        controller.reset();
+        ostrelle::abortScan = false;
+        platform::Workspace::setProcRoot("/proc");
+    }
+
+    MainWindow& w() { return *controller->window(); }
+    int dialogsShown() const { return ostrelle::viewTransparentDummy->viewsOverlaidCount(); }
+    bool scheduleBlocked() const { return controller->schedule->cleanRunning(); }
+    QList<ViewTransparent*> overlaysOnWindow() {
+        return w().findChildren<ViewTransparent*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    // A click where the user sees the button: whatever lies there in the
+    // window gets the press and the release.
+    void clickOn(QWidget* button) {
+        const QPoint inWindow = button->mapTo(&w(), button->rect().center());
+        QWidget* hit = w().childAt(inWindow);
+        ASSERT_EQ(hit, button) << "the button is covered";
+        const QPointF at = QPointF(button->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(hit, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(hit, &release);
+    }
+    static bool shown(QWidget* view) { return view->parentWidget() != nullptr && view->isVisible(); }
+
+    std::unique_ptr<AppDelegate> controller;
+};
+
+// ---- the overlay pattern
+
+TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
+    MainWindow& win = w();
+    const std::vector<HoverTrackingButton*> buttonsA = {win.buttonSkipPromptForScanClose, win.buttonSkipPromptForScanNo,
+                                                        win.buttonSkipPromptForScanYes};
+    const std::vector<HoverTrackingButton*> buttonsB = {win.buttonNothingSelectedForCleanClose,
+                                                        win.buttonNothingSelectedForCleanOK};
+    auto onTop = [](const std::vector<HoverTrackingButton*>& buttons) {
+        for (HoverTrackingButton* b : buttons)
+            if (!b->nothingCovers()) return false;
+        return true;
+    };
+    ASSERT_EQ(dialogsShown(), 0);
+    ASSERT_FALSE(scheduleBlocked());
+
+    controller->showSkipPromptForScan(nullptr);
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_TRUE(scheduleBlocked());
+    EXPECT_TRUE(onTop(buttonsA));
+    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(win.viewSkipPromptForScan->parentWidget());
+    ASSERT_NE(overlayA, nullptr);
+    EXPECT_EQ(overlayA->parentWidget(), &win);
+    EXPECT_EQ(overlayA->geometry(), QRect(0, 0, 1012, 521));
+    EXPECT_EQ(win.buttonSkipPromptForScanYes->viewTransparent(), overlayA);
+
+    controller->showViewNothingSelectedForClean();
+    EXPECT_EQ(dialogsShown(), 2);
+    EXPECT_TRUE(scheduleBlocked());
+    EXPECT_FALSE(onTop(buttonsA)) << "A lies under B";
+    EXPECT_TRUE(onTop(buttonsB));
+    EXPECT_EQ(overlaysOnWindow().size(), 2);
+    // B's overlay is the topmost child of the window.
+    EXPECT_EQ(win.children().last(), win.viewNothingSelectedForClean->parentWidget());
+
+    controller->removeViewNothingSelectedForClean();
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_TRUE(scheduleBlocked());
+    EXPECT_TRUE(onTop(buttonsA));
+    EXPECT_EQ(win.viewNothingSelectedForClean->parentWidget(), nullptr);
+    EXPECT_EQ(win.buttonNothingSelectedForCleanOK->viewTransparent(), nullptr) << "its overlay is gone";
+
+    controller->removeSkipPromptForScan();
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_FALSE(scheduleBlocked());
+    EXPECT_TRUE(overlaysOnWindow().isEmpty());
+}
+
+TEST_F(OverlayDialogsTest, ScheduleHearsOfEveryShowAndRemoval) {
+    std::vector<bool> reports;
+    ViewTransparent::setOverlayCountObserver([&](bool anyShown) {
+        reports.push_back(anyShown);
+        controller->setScheduleCleanRunning(anyShown);
+    });
+    std::vector<int> counts;
+    controller->showSelectDayPrompt();
+    counts.push_back(dialogsShown());
+    controller->showSkipPromptForClean();
+    counts.push_back(dialogsShown());
+    controller->removeSkipPromptForClean();
+    counts.push_back(dialogsShown());
+    controller->removeSelectDayPrompt();
+    counts.push_back(dialogsShown());
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 0}));
+    EXPECT_EQ(reports, (std::vector<bool>{true, true, true, false}));
+    EXPECT_FALSE(scheduleBlocked());
+}
+
+TEST_F(OverlayDialogsTest, ShowingAShownDialogOrRemovingAHiddenOneChangesNothing) {
+    controller->removeProcessRunningDialog();
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_FALSE(scheduleBlocked());
+
+    controller->showProcessRunningDialog();
+    controller->showProcessRunningDialog();
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_EQ(overlaysOnWindow().size(), 1);
+    // Removing a dialog that is not shown leaves the open one counted.
+    controller->removeSelectDayPrompt();
+    controller->removeSkipPromptForClean();
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_TRUE(scheduleBlocked());
+
+    controller->removeProcessRunningDialog();
+    controller->removeProcessRunningDialog();
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_FALSE(scheduleBlocked());
+    EXPECT_TRUE(overlaysOnWindow().isEmpty());
+
+    // Shown again, on a fresh overlay.
+    controller->showProcessRunningDialog();
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_TRUE(shown(w().viewProcessRunningDialog));
+}
+
+TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAroundIt) {
+    controls::ButtonSettingsSaved* ok = w().buttonOKProcessRunningDialog;
+    controller->showProcessRunningDialog();
+    ok->mouseEntered();
+    ASSERT_TRUE(ok->hovering());
+    controller->removeProcessRunningDialog();
+    controller->showProcessRunningDialog();
+    EXPECT_FALSE(ok->hovering());
+    // Outside the dialog the overlay is what a click meets; the main window's
+    // own buttons are beyond reach.
+    QWidget* overlay = w().viewProcessRunningDialog->parentWidget();
+    EXPECT_EQ(w().childAt(QPoint(100, 100)), overlay);
+    EXPECT_EQ(w().childAt(w().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
+}
+
+TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
+    // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
+    controller->showSelectDayPrompt();
+    controller->showSkipPromptForClean();
+    EXPECT_EQ(w().viewSettingsSelectDayPrompt->geometry(), QRect(308, 178, 396, 165));
+    EXPECT_EQ(w().viewSkipPromptForClean->geometry(), QRect(285, 181, 442, 160));
+    EXPECT_EQ(w().buttonSkipPromptForCleanYes->title(), "Yes");
+    EXPECT_EQ(w().buttonSkipPromptForCleanNo->title(), "No");
+    EXPECT_EQ(w().buttonOKSelectDayPrompt->title(), "OK");
+}
+
+// ---- dialogs answered by clicks
+
+struct ClickCase {
+    const char* name;
+    void (AppDelegate::*show)();
+    QWidget* (*view)(MainWindow&);
+    QWidget* (*button)(MainWindow&);
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogButtonTest : public OverlayDialogsTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
+    const ClickCase& c = GetParam();
+    (controller.get()->*c.show)();
+    QWidget* view = c.view(w());
+    ASSERT_TRUE(shown(view));
+    ASSERT_EQ(dialogsShown(), 1);
+    clickOn(c.button(w()));
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_FALSE(scheduleBlocked());
+    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(controller->abortCleaning);
+}
+
+const ClickCase kClickCases[] = {
+    {"NothingSelectedOK", &AppDelegate::showViewNothingSelectedForClean,
+     [](MainWindow& w) -> QWidget* { return w.viewNothingSelectedForClean; },
+     [](MainWindow& w) -> QWidget* { return w.buttonNothingSelectedForCleanOK; }},
+    {"NothingSelectedClose", &AppDelegate::showViewNothingSelectedForClean,
+     [](MainWindow& w) -> QWidget* { return w.viewNothingSelectedForClean; },
+     [](MainWindow& w) -> QWidget* { return w.buttonNothingSelectedForCleanClose; }},
+    {"ProcessRunningOK", &AppDelegate::showProcessRunningDialog,
+     [](MainWindow& w) -> QWidget* { return w.viewProcessRunningDialog; },
+     [](MainWindow& w) -> QWidget* { return w.buttonOKProcessRunningDialog; }},
+    {"ProcessRunningClose", &AppDelegate::showProcessRunningDialog,
+     [](MainWindow& w) -> QWidget* { return w.viewProcessRunningDialog; },
+     [](MainWindow& w) -> QWidget* { return w.buttonCloseProcessRunningDialog; }},
+    {"SelectDayOK", &AppDelegate::showSelectDayPrompt,
+     [](MainWindow& w) -> QWidget* { return w.viewSettingsSelectDayPrompt; },
+     [](MainWindow& w) -> QWidget* { return w.buttonOKSelectDayPrompt; }},
+    {"SelectDayClose", &AppDelegate::showSelectDayPrompt,
+     [](MainWindow& w) -> QWidget* { return w.viewSettingsSelectDayPrompt; },
+     [](MainWindow& w) -> QWidget* { return w.buttonCloseSelectDayPrompt; }},
+    {"SkipCleanNo", &AppDelegate::showSkipPromptForClean,
+     [](MainWindow& w) -> QWidget* { return w.viewSkipPromptForClean; },
+     [](MainWindow& w) -> QWidget* { return w.buttonSkipPromptForCleanNo; }},
+    {"SkipCleanClose", &AppDelegate::showSkipPromptForClean,
+     [](MainWindow& w) -> QWidget* { return w.viewSkipPromptForClean; },
+     [](MainWindow& w) -> QWidget* { return w.buttonSkipPromptForCleanClose; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DialogButtonTest, testing::ValuesIn(kClickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
+    for (QWidget* button : {static_cast<QWidget*>(w().buttonSkipPromptForScanNo),
+                            static_cast<QWidget*>(w().buttonSkipPromptForScanClose)}) {
+        w().buttonUnderlineMain->setButtonState(2);
+        controller->showSkipPromptForScan(nullptr);
+        clickOn(button);
+        EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+        EXPECT_FALSE(ostrelle::abortScan);
+        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 2);
+        EXPECT_EQ(dialogsShown(), 0);
+    }
+}
+
+TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
+    for (bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
+        ostrelle::abortScan = false;
+        controller->abortCleaning = false;
+        controller->scheduledScanAndCleanRunning = scheduled;
+        w().buttonUnderlineMain->setButtonState(2);
+        controller->showSkipPromptForScan(nullptr);
+        clickOn(w().buttonSkipPromptForScanYes);
+        EXPECT_TRUE(ostrelle::abortScan);
+        EXPECT_EQ(controller->abortCleaning.load(), scheduled);
+        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
+        EXPECT_EQ(w().buttonUnderlineMain->attributedTitle(), "Scan Again");
+        EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+        EXPECT_EQ(dialogsShown(), 0);
+    }
+}
+
+TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
+    controls::UnderlineButton* sender = w().buttonUnderlineMain;
+    sender->setTag(10);
+    ostrelle::abortScan = true;
+    controller->showSkipPromptForScan(sender);
+    EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+    EXPECT_EQ(dialogsShown(), 0);
+    // Another sender still asks.
+    sender->setTag(0);
+    controller->showSkipPromptForScan(sender);
+    EXPECT_TRUE(shown(w().viewSkipPromptForScan));
+    // And the main button asks while no stop is pending.
+    controller->removeSkipPromptForScan();
+    sender->setTag(10);
+    ostrelle::abortScan = false;
+    controller->showSkipPromptForScan(sender);
+    EXPECT_TRUE(shown(w().viewSkipPromptForScan));
+}
+
+TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
+    controller->showSkipPromptForClean();
+    clickOn(w().buttonSkipPromptForCleanYes);
+    EXPECT_TRUE(controller->abortCleaning);
+    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(shown(w().viewSkipPromptForClean));
+    EXPECT_EQ(dialogsShown(), 0);
+}
+
+TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
+    controller->showViewActivatedCleaned();
+    EXPECT_EQ(w().viewActivatedCleaned->parentWidget(), nullptr);
+    EXPECT_EQ(dialogsShown(), 0);
+    controller->buttonActivatedCleanedOKClicked(nullptr);
+    controller->buttonActivatedCleanedCloseClicked(nullptr);
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_FALSE(scheduleBlocked());
+}
+
+TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
+    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
+    controller->showSettingsView();
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "5");
+    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
+    controller->removeSettingsView();
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "5");
+}
+
+// ---- corner popups
+
+TEST_F(OverlayDialogsTest, CornerPopupOriginKeepsClearOfTheScreenCorner) {
+    const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(1440, 900), QSizeF(340, 160));
+    EXPECT_DOUBLE_EQ(origin.x(), 1095.0);
+    EXPECT_DOUBLE_EQ(origin.y(), (900.0 - 160.0) / 9.0 + 35.0);
+    EXPECT_NEAR(origin.y(), 117.2, 0.05);
+    const QPointF nowhere = AppDelegate::cornerPopupOrigin(QSizeF(0, 0), QSizeF(340, 160));
+    EXPECT_DOUBLE_EQ(nowhere.x(), -345.0);
+}
+
+struct CountCase {
+    const char* count;
+    int blanksBeforeFound;
+    int blanksBeforeIssues;
+};
+
+TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
+    const CountCase cases[] = {{"7", 25, 1},         {"42", 22, 4},         {"123", 19, 7},
+                               {"123456789", 1, 25}, {"1234567890", 1, 25}, {"", 1, 25}};
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.count);
+        controller->setIssueOnPopUp(QString::fromUtf8(c.count));
+        EXPECT_EQ(w().textFoundBramwick->text(), QString(c.blanksBeforeFound, ' ') + "found");
+        EXPECT_EQ(w().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
+        EXPECT_EQ(w().textIssuestotal->text(), c.count);
+    }
+}
+
+TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
+    w().hide();
+    controller->setIssueOnPopUp("12");
+    controller->showPopupScan(12);
+    controls::WindowPopup* popup = w().bramwick;
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(w().bramwickLabel->text(), "Ostrelle conducted a scan and");
+    EXPECT_EQ(w().textIssuestotal->text(), "12");
+    EXPECT_EQ(w().textFoundBramwick->text(), QString(22, ' ') + "found");
+    EXPECT_EQ(w().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+    const QRect screen = popup->screen()->geometry();
+    const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(screen.size()), QSizeF(popup->size()));
+    EXPECT_EQ(popup->pos().x(), qRound(origin.x()));
+    EXPECT_EQ(popup->pos().y(), qRound(screen.height() - origin.y() - popup->height()));
+    EXPECT_EQ(popup->pos().x() + popup->width(), screen.width() - 5);
+}
+
+TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
+    w().hide();
+    controller->showPopupScan(3);
+    w().buttonBramwick->click();
+    EXPECT_FALSE(w().bramwick->isVisible());
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    EXPECT_EQ(ostrelle::prevSelected, 0);
+}
+
+TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
+    controller->presets.loadAutoMPrefs();
+    controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
+    w().buttonAutoMSwitch->setButtonState(1);
+    controller->showPopupScan(1);
+
+    // Tag 3 unticked: nothing.
+    w().bramwickCheckButton->setChecked(false);
+    controller->buttonDontShowCheckClicked(w().bramwickCheckButton);
+    EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
+    EXPECT_FALSE(controller->schedule->abortSchedule());
+
+    // Tag 3 ticked by a click: auto maintenance off, written at once.
+    w().bramwickCheckButton->click();
+    ASSERT_TRUE(w().bramwickCheckButton->isChecked());
+    EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
+    EXPECT_TRUE(controller->schedule->abortSchedule());
+    EXPECT_EQ(w().buttonAutoMSwitch->buttonState(), 0);
+    for (QCheckBox* day : w().weekdayCheckBoxes()) EXPECT_FALSE(day->isEnabled());
+    EXPECT_FALSE(w().datePickerAutoMSchedule->isEnabled());
+    ostrelle::Presets stored;
+    stored.loadAutoMPrefs();
+    EXPECT_FALSE(stored.dictAutoM[ostrelle::kEnableSchedule].toBool());
+    EXPECT_TRUE(w().bramwick->isVisible());
+
+    // Tag 4 (the close button): the popup goes.
+    w().buttonCloseBramwick->click();
+    EXPECT_FALSE(w().bramwick->isVisible());
+}
+
+struct PopupCheckCase {
+    const char* name;
+    void (AppDelegate::*action)(QObject*);
+    TitledButton* MainWindow::*box;
+    const char* key;
+    QCheckBox* MainWindow::*settingsBox;
+};
+
+TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
+    // Distinct images for the two looks of the check boxes.
+    const fs::path resources = testenv::scratch() / "Fixture.app" / "Contents" / "Resources";
+    fs::create_directories(resources);
+    for (const auto& [name, color] :
+         {std::pair{"popup_checked.png", Qt::green}, std::pair{"popup_unchecked.png", Qt::red}}) {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(QString::fromStdString((resources / name).string())));
+    }
+    controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+    const PopupCheckCase cases[] = {
+        {"AutoM started", &AppDelegate::checkBoxPopupAutoMStartedClicked, &MainWindow::checkBoxPopupAutoMStarted,
+         ostrelle::kAutoMStartedAndDone, &MainWindow::checkBoxNoteAutoMStartAndDone},
+        {"AutoM completed", &AppDelegate::checkBoxPopupAutoMcompletedClicked, &MainWindow::checkBoxPopupAutoMCompleted,
+         ostrelle::kAutoMStartedAndDone, &MainWindow::checkBoxNoteAutoMStartAndDone},
+        {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, &MainWindow::checkBoxPopupAutoScanStarted,
+         ostrelle::kEnableAutoScanAndDone, &MainWindow::checkBoxNoteEnableAutoScanAndDone},
+        {"scan", &AppDelegate::checkBoxPopupScanClicked, &MainWindow::checkBoxPopupScan,
+         ostrelle::kScanDoneAndAppMinimized, &MainWindow::checkBoxNoteScanDoneAndMinimized},
+    };
+    ostrelle::Presets& presets = controller->presets;
+    for (const PopupCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        presets.dictNotification[c.key] = true;
+        presets.dictNotificationTemp[c.key] = true;
+        (w().*c.settingsBox)->setChecked(true);
+        const bool matchedBefore = presets.matchedNotificationPrefs();
+
+        (w().*c.box)->click();
+        EXPECT_FALSE(presets.dictNotification[c.key].toBool());
+        EXPECT_FALSE(presets.dictNotificationTemp[c.key].toBool());
+        EXPECT_FALSE((w().*c.settingsBox)->isChecked());
+        EXPECT_EQ((w().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
+        EXPECT_EQ(presets.matchedNotificationPrefs(), matchedBefore) << "no unsaved change";
+
+        (w().*c.box)->click();
+        EXPECT_TRUE(presets.dictNotification[c.key].toBool());
+        EXPECT_TRUE(presets.dictNotificationTemp[c.key].toBool());
+        EXPECT_TRUE((w().*c.settingsBox)->isChecked());
+        EXPECT_EQ((w().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
+    }
+}
+
+TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
+    MainWindow& win = w();
+    controller->showPopupScan(2);
+    for (QWidget* popup :
+         {static_cast<QWidget*>(win.windowPopupAutoMStarted), static_cast<QWidget*>(win.windowPopupScan)})
+        popup->show();
+    controller->closeAllPopups();
+    EXPECT_FALSE(win.windowPopupAutoMStarted->isVisible());
+    EXPECT_FALSE(win.windowPopupScan->isVisible());
+    EXPECT_FALSE(win.windowPopupAutoMCompleted->isVisible());
+    EXPECT_TRUE(win.bramwick->isVisible());
+
+    // Nothing shows the other four.
+    controller->showPopupAutoMStarted();
+    controller->showPopupAutoMCompleted(nullptr);
+    controller->showPopupAutoScanStarted(nullptr);
+    EXPECT_FALSE(win.windowPopupAutoMStarted->isVisible());
+    EXPECT_FALSE(win.windowPopupAutoMCompleted->isVisible());
+    EXPECT_FALSE(win.windowPopupAutoScanStarted->isVisible());
+
+    win.windowPopupAutoScanStarted->show();
+    win.buttonPopupCloseAutoScanStarted->click();
+    EXPECT_FALSE(win.windowPopupAutoScanStarted->isVisible());
+}
+
+TEST_F(OverlayDialogsTest, FixNowWhileAScanRunsOnlyBringsTheWindowForward) {
+    MainWindow& win = w();
+    EXPECT_EQ(win.buttonPopupScanFixNow->text(), "Fix Now");
+    win.hide();
+    win.buttonHoverMain->setButtonState(2);
+    win.windowPopupScan->show();
+    win.buttonPopupScanFixNow->click();
+    EXPECT_FALSE(win.windowPopupScan->isVisible());
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_EQ(win.buttonHoverMain->buttonState(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// Page navigation: the side-bar buttons choose the page and mark their button;
+// the scan percentage display climbs on a timer without holding up the main
+// loop; the progress sheet follows its dictionary; list clicks outside the
+// rows deselect.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Alerts.h"
+#include "AppDelegate.h"
+#include "ButtonSettingsSaved.h"
+#include "Clock.h"
+#include "JESCircularProgressView.h"
+#include "MainWindow.h"
+#include "ProgressSheet.h"
+#include "TestEnvironment.h"
+#include "ViewSettingsSaved.h"
+#include "ViewTransparent.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+using ostrelle::TitledButton;
+using platform::PlistDict;
+using platform::PlistValue;
+
+// Serves events until `done` holds or `ms` milliseconds have passed.
+bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QColor colorOf(const QPixmap& image) { return image.isNull() ? QColor() : image.toImage().pixelColor(0, 0); }
+
+// Each side-bar image of the fixture bundle is filled with its own colour.
+QColor sideBarColor(int page, bool selected) { return QColor(40 * page + 20, selected ? 200 : 50, 90); }
+
+class PagesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ostrelle::abortScan = false;
+
+        const fs::path resources = testenv::scratch() / "Fixture.app" / "Contents" / "Resources";
+        fs::create_directories(resources);
+        const char* stems[] = {"System Scan", "Fast Startup", "Tools", "Settings"};
+        for (int page = 0; page < 4; ++page)
+            for (bool selected : {false, true}) {
+                QImage image(4, 4, QImage::Format_RGB32);
+                image.fill(sideBarColor(page, selected));
+                const fs::path file = resources / (std::string(stems[page]) + (selected ? " 2.png" : " 1.png"));
+                ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+            }
+        controller = std::make_unique<AppDelegate>();
+        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller->awakeFromNib();
+        controller->schedule = std::make_unique<ostrelle::Schedule>();
+    }
+    void TearDown() override {
+        controller.reset();
+        ostrelle::abortScan = false;
+        platform::Workspace::setProcRoot("/proc");
+    }
+
+    MainWindow& w() { return *controller->window(); }
+    TitledButton* sideBarButton(int page) {
+        TitledButton* buttons[] = {w().buttonSystemScan, w().buttonStartup, w().buttonTool, w().buttonSetting};
+        return buttons[page];
+    }
+    int dialogsShown() const { return ostrelle::viewTransparentDummy->viewsOverlaidCount(); }
+
+    std::unique_ptr<AppDelegate> controller;
+};
+
+// ---- side bar
+
+TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
+    struct Step {
+        int page;
+        const char* identifier;
+    };
+    // From start-up (nothing marked) through every page and back.
+    const Step steps[] = {{0, "9"}, {1, "4"}, {2, "3"}, {3, "5"}, {0, "9"}, {2, "3"}};
+    const char* titles[] = {"                 System Scan", "                 Fast Startups", "                 Tools",
+                            "                 Settings"};
+    const QColor darkBlue = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
+    ASSERT_EQ(ostrelle::prevSelected, -1);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.identifier);
+        sideBarButton(step.page)->click();
+        EXPECT_EQ(ostrelle::prevSelected, step.page);
+        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), step.identifier);
+        for (int page = 0; page < 4; ++page) {
+            const TitledButton* button = sideBarButton(page);
+            const bool selected = page == step.page;
+            EXPECT_EQ(button->attributedTitle().text, titles[page]);
+            EXPECT_EQ(button->text(), titles[page]);
+            // Before its first click a button still has the set-up look.
+            EXPECT_EQ(colorOf(button->backgroundImage()), sideBarColor(page, selected)) << page;
+            ASSERT_TRUE(button->attributedTitle().attributes.foreground.has_value());
+            EXPECT_EQ(*button->attributedTitle().attributes.foreground, selected ? darkBlue : QColor(Qt::white))
+                << page;
+            EXPECT_EQ(button->attributedTitle().attributes.font.pixelSize(), 14);
+            EXPECT_FALSE(button->highlightsWhenPressed());
+        }
+    }
+    EXPECT_EQ(dialogsShown(), 0);
+}
+
+TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {
+    w().buttonSystemScan->click();
+    ASSERT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
+    // The results page shows under the System Scan button; a second click
+    // leaves it there.
+    w().tabViewIssues->selectTabViewItemWithIdentifier("1");
+    w().buttonSystemScan->click();
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    EXPECT_EQ(ostrelle::prevSelected, 0);
+}
+
+TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
+    w().buttonStartup->click();
+    for (bool scan : {true, false}) {
+        SCOPED_TRACE(scan ? "scan" : "clean");
+        controller->scanRunning = scan;
+        controller->cleanRunning = !scan;
+
+        w().buttonSystemScan->click();
+        EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
+        EXPECT_EQ(ostrelle::prevSelected, 1);
+
+        for (TitledButton* button : {w().buttonTool, w().buttonSetting, w().buttonStartup}) {
+            button->click();
+            // The one dialog, however often it is asked for.
+            EXPECT_EQ(dialogsShown(), 1);
+            EXPECT_TRUE(w().viewProcessRunningDialog->isVisibleTo(&w()));
+            EXPECT_EQ(ostrelle::prevSelected, 1);
+            EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "4");
+            EXPECT_EQ(colorOf(w().buttonStartup->backgroundImage()), sideBarColor(1, true));
+        }
+        w().buttonOKProcessRunningDialog->click();
+        EXPECT_EQ(dialogsShown(), 0);
+        EXPECT_EQ(w().viewProcessRunningDialog->parentWidget(), nullptr);
+    }
+}
+
+TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
+    w().show();
+    w().tabViewIssues->selectTabViewItemWithIdentifier("3");
+    w().scrollTool->widget()->resize(792, 1200);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = w().scrollTool->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
+    w().buttonTool->click();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "3");
+}
+
+// ---- scan percentage display
+
+struct ClimbCase {
+    const char* name;
+    const char* shownBefore;
+    double fraction;
+    const char* firstShown;  // right after the call
+    const char* shownAfter;
+    const char* percentSign;  // after; nullptr: as it was
+};
+
+void PrintTo(const ClimbCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressClimbTest : public PagesTest, public testing::WithParamInterface<ClimbCase> {};
+
+TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
+    const ClimbCase& c = GetParam();
+    platform::Clock::setTimeScale(1e-4);
+    w().textScanProcess->setText(QString::fromUtf8(c.shownBefore));
+    w().textPercentages->setText(QStringLiteral("unchanged"));
+    bool done = false;
+    controller->setProgressAnimated(c.fraction, [&] { done = true; });
+    EXPECT_EQ(w().textScanProcess->text(), c.firstShown);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(controller->isProgressClimbing());
+    EXPECT_EQ(w().textScanProcess->text(), c.shownAfter);
+    EXPECT_EQ(w().textPercentages->text(), c.percentSign ? c.percentSign : "unchanged");
+    // The ring follows the number it climbed to.
+    if (c.percentSign) {
+        EXPECT_NEAR(w().circularIndicator1->progress(), w().textScanProcess->text().toInt() / 100.0, 1e-6);
+    }
+}
+
+const ClimbCase kClimbCases[] = {
+    {"AfterAFullRunCountsFromZero", "100", 0.15, "0", "15", "  %"},
+    {"NeverCountsDown", "30", 0.1, "30", "30", nullptr},
+    {"SameValueDoesNothing", "30", 0.30, "30", "30", nullptr},
+    {"StopsAtOneHundred", "0", 1.5, "1", "100", "    %"},
+    {"TruncatesJustBelowOneHundred", "95", 0.999, "96", "99", "  %"},
+    {"TruncatesInDoublePrecision", "20", 0.29, "21", "28", "  %"},
+    {"OneDigit", "5", 0.09, "6", "9", "%"},
+    {"TwoDigits", "8", 0.10, "9", "10", "  %"},
+    {"NegativeDoesNothing", "12", -0.5, "12", "12", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressClimbTest, testing::ValuesIn(kClimbCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PagesTest, ZeroResetsTheDisplayAndEndsAClimb) {
+    platform::Clock::setTimeScale(0.01);
+    int doneCount = 0;
+    controller->setProgressAnimated(0.5, [&] { ++doneCount; });
+    ASSERT_TRUE(controller->isProgressClimbing());
+    controller->setProgressAnimated(0.0, [&] { ++doneCount; });
+    EXPECT_EQ(doneCount, 2) << "the climb's caller is let go too";
+    EXPECT_FALSE(controller->isProgressClimbing());
+    EXPECT_EQ(w().textScanProcess->text(), "0");
+    EXPECT_EQ(w().circularIndicator1->progress(), 0.0);
+}
+
+TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
+    platform::Clock::setTimeScale(1e-4);
+    struct Case {
+        double fraction;
+        bool stopAsked;
+        double pause;
+    };
+    const Case cases[] = {{0.90, false, double(0.3f)}, {0.91, false, double(0.1f)}, {0.5, true, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        controller->setProgressAnimated(0.0);
+        ostrelle::abortScan = c.stopAsked;
+        bool done = false;
+        controller->setProgressAnimated(c.fraction, [&] { done = true; });
+        EXPECT_EQ(controller->progressStepPause(), c.pause);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+}
+
+TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
+    platform::Clock::setTimeScale(0.01);
+    bool done = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // 6 points of 0.3 s each: 1.8 s of program time, 18 ms here.
+    controller->setProgressAnimated(0.06, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_GE(elapsed.elapsed(), 15);
+    EXPECT_EQ(w().textScanProcess->text(), "6");
+}
+
+TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
+    platform::Clock::setTimeScale(0.01);
+    std::vector<std::string> order;
+    controller->setProgressAnimated(0.10, [&] { order.push_back("climb done"); });
+    // The call returned at once, with the first point shown.
+    EXPECT_TRUE(controller->isProgressClimbing());
+    EXPECT_EQ(w().textScanProcess->text(), "1");
+    QString shownWhenServed;
+    platform::Timer zero(0.0, false, [&] {
+        order.push_back("zero timer");
+        shownWhenServed = w().textScanProcess->text();
+    });
+    zero.start();
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"zero timer", "climb done"}));
+    EXPECT_LT(shownWhenServed.toInt(), 10);
+    EXPECT_EQ(w().textScanProcess->text(), "10");
+}
+
+TEST_F(PagesTest, LaterCallsJoinTheClimbAndEachIsLetGoAtItsOwnPoint) {
+    platform::Clock::setTimeScale(1e-3);
+    QString shownAtFirst, shownAtSecond;
+    controller->setProgressAnimated(0.20, [&] { shownAtFirst = w().textScanProcess->text(); });
+    controller->setProgressAnimated(0.05, [&] { shownAtSecond = w().textScanProcess->text(); });
+    controller->setProgressAnimated(0.03, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !shownAtFirst.isEmpty(); }));
+    EXPECT_EQ(shownAtSecond, "5");
+    EXPECT_EQ(shownAtFirst, "20");
+    EXPECT_EQ(w().textScanProcess->text(), "20");
+}
+
+TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
+    platform::Clock::setTimeScale(0.01);
+    bool done = false;
+    controller->setProgressAnimated(0.5, [&] { done = true; });
+    controller.reset();
+    EXPECT_TRUE(done);
+    QCoreApplication::processEvents();
+}
+
+// ---- progress sheet
+
+TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
+    ostrelle::ProgressIndicator& bar = *w().progressIndicator;
+    QLabel& status = *w().textFieldProgress;
+    controller->beginProgressWindow();
+    EXPECT_TRUE(w().windowProgress->isVisible());
+    EXPECT_TRUE(w().windowProgress->isWindow());
+
+    // The tools' start: shown, busy bar, animating, "Preparing...".
+    PlistDict progress = {{ostrelle::kProgressHideUnhide, 1},
+                          {ostrelle::kProgressIndicatorType, 0},
+                          {ostrelle::kProgressStartStopAnimation, 0},
+                          {ostrelle::kProgressStatus, "Preparing..."}};
+    w().progressIndicator->hide();
+    w().textFieldProgress->hide();
+    controller->updateProgress(progress);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_FALSE(status.isHidden());
+    EXPECT_TRUE(bar.isIndeterminate());
+    EXPECT_TRUE(bar.isAnimating());
+    EXPECT_EQ(status.text(), "Preparing...");
+
+    // A determinate bar: fractions are cut off.
+    controller->updateProgress({{ostrelle::kProgressIndicatorType, 1},
+                                {ostrelle::kProgressMinValue, 0},
+                                {ostrelle::kProgressMaxValue, 200.9},
+                                {ostrelle::kProgressDoubleValue, 42.7}});
+    EXPECT_FALSE(bar.isIndeterminate());
+    EXPECT_EQ(bar.maxValue(), 200.0);
+    EXPECT_EQ(bar.doubleValue(), 42.0);
+    EXPECT_EQ(bar.value(), bar.maximum() * 42 / 200);
+
+    // Only what is given changes.
+    controller->updateProgress({{ostrelle::kProgressStatus, "Scanning extensions"}});
+    controller->updateProgress({});
+    EXPECT_EQ(status.text(), "Scanning extensions");
+    EXPECT_EQ(bar.doubleValue(), 42.0);
+    EXPECT_FALSE(bar.isIndeterminate());
+    EXPECT_TRUE(bar.isAnimating());
+
+    // The increment comes before a new range, and a value given with it wins.
+    controller->updateProgress({{ostrelle::kProgressIncrement, 8.9}});
+    EXPECT_EQ(bar.doubleValue(), 50.0);
+    controller->updateProgress({{ostrelle::kProgressIncrement, 5}, {ostrelle::kProgressDoubleValue, 7}});
+    EXPECT_EQ(bar.doubleValue(), 7.0);
+
+    // Switches hold 1 or 0; anything else is ignored.
+    controller->updateProgress({{ostrelle::kProgressHideUnhide, 2},
+                                {ostrelle::kProgressIndicatorType, -1},
+                                {ostrelle::kProgressStartStopAnimation, 5}});
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_FALSE(bar.isIndeterminate());
+    EXPECT_TRUE(bar.isAnimating());
+
+    // The tools' abort.
+    controller->updateProgress({{ostrelle::kProgressHideUnhide, 0},
+                                {ostrelle::kProgressStartStopAnimation, 1},
+                                {ostrelle::kProgressStatus, "Aborted..."}});
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_TRUE(status.isHidden());
+    EXPECT_FALSE(bar.isAnimating());
+    EXPECT_EQ(status.text(), "Aborted...");
+    controller->endProgressWindow();
+    EXPECT_FALSE(w().windowProgress->isVisible());
+}
+
+TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
+    struct Case {
+        PlistDict data;
+        int button;  // place of the button chosen
+        int answer;
+    };
+    const Case cases[] = {
+        {{{"title", "Quit?"}, {"body", "b"}, {"defaultButton", "Yes"}, {"alternateButton", "No"}}, 1, 0},
+        {{{"title", "Quit?"}, {"defaultButton", "Yes"}, {"otherButton", "Later"}}, 1, -1},
+        {{{"title", "Quit?"}, {"alternateButton", "No"}, {"otherButton", "Later"}}, 2, -1},
+        {{{"title", "Quit?"}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        platform::AlertResponder::scriptButton("Quit?", platform::AlertFirstButtonReturn + c.button);
+        EXPECT_EQ(controller->showAlertPanelInMainThreadWithData(c.data), c.answer);
+    }
+}
+
+// ---- list clicks
+
+TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
+    QTableWidget& list = *w().tableViewExtMainList;
+    list.setRowCount(2);
+    list.setItem(0, 0, new QTableWidgetItem("a"));
+    list.setItem(1, 0, new QTableWidgetItem("b"));
+    w().show();
+    auto release = [&](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    };
+    list.selectRow(1);
+    release(list.visualItemRect(list.item(1, 0)).center());
+    EXPECT_EQ(list.selectedItems().size(), 1);
+    ASSERT_LT(list.visualItemRect(list.item(1, 0)).bottom() + 20, list.viewport()->height());
+    release(QPoint(10, list.visualItemRect(list.item(1, 0)).bottom() + 20));
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The System Scan page's result screens and its main buttons: the status word
+// colours, the texts after a scan and after a clean, the button states each
+// screen leaves, and the clean entry that refuses to start with nothing
+// selected.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "ButtonSettingsSaved.h"
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "ScanTree.h"
+#include "SmallImageButton.h"
+#include "SizeText.h"
+#include "TestEnvironment.h"
+#include "UnderlineButton.h"
+#include "ViewSettingsSaved.h"
+#include "ViewTopBar.h"
+#include "ViewTransparent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+struct TextRun {
+    QString text;
+    QColor color;
+};
+
+std::vector<TextRun> runsOf(const QLabel* label) {
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    std::vector<TextRun> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QColor color = fragment.charFormat().foreground().style() == Qt::NoBrush
+                                     ? QColor()
+                                     : fragment.charFormat().foreground().color();
+            if (!runs.empty() && runs.back().color == color)
+                runs.back().text += fragment.text();
+            else
+                runs.push_back({fragment.text(), color});
+        }
+    return runs;
+}
+
+QRgb device(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)).rgb(); }
+const QRgb kRed = device(0.7216, 0.0157, 0.0157);
+const QRgb kGreen = device(0.1804, 0.549, 0.1608);
+const QRgb kBlue = device(0.149, 0.4863, 0.7333);
+const QRgb kOrange = device(1.0, 0.4706, 0.0706);
+
+class ResultScreensTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ostrelle::abortScan = false;
+        controls::errorCount = 0;
+        controls::mainHoverButtonStateIsAfterScanning = false;
+        controller = std::make_unique<AppDelegate>();
+        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller->awakeFromNib();
+        engine::populateArrayScanResults(controller->arrayScanResults, controller->presets.dictAutoM,
+                                         controller->presets.dictAutoMTemp, [](const PlistValue&) {});
+    }
+    void TearDown() override {
+        controller.reset();
+        controls::errorCount = 0;
+        controls::mainHoverButtonStateIsAfterScanning = false;
+        ostrelle::abortScan = false;
+    }
+
+    MainWindow& w() { return *controller->window(); }
+    PlistValue& root(int index) { return controller->arrayScanResults[std::size_t(index)]; }
+    void setRoot(int index, std::uint64_t count, int mark) {
+        (*root(index).dict())[key::kCount] = PlistValue(count);
+        (*root(index).dict())[key::kMark] = PlistValue(mark);
+    }
+    bool nothingSelectedShown() {
+        return qobject_cast<controls::ViewTransparent*>(w().viewNothingSelectedForClean->parentWidget()) != nullptr;
+    }
+    // The page after a scan that found `issues`, with the result list shown.
+    void showResultsOf(std::uint64_t issues) {
+        controls::errorCount = issues;
+        controller->setUIElementsAfterScanning();
+        controller->showResultTab(nullptr);
+    }
+
+    std::unique_ptr<AppDelegate> controller;
+};
+
+// ---- status rows
+
+TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
+    struct Case {
+        const char* word;
+        QRgb color;
+    };
+    const Case cases[] = {
+        {"To Be Scanned", kBlue}, {"Scanning", kBlue},          {"To Be Cleaned", kBlue},
+        {"Cleaning", kBlue},      {"Skipped", kOrange},         {"0", kGreen},
+        {"Cleaned", kGreen},      {"No Errors/Issues", kGreen}, {"12 (4.00 KB)", kRed},
+        {"cleaned", kRed},        {"skipped", kRed},            {"", kRed},
+    };
+    using Setter = void (AppDelegate::*)(const QString&);
+    const std::pair<Setter, QLabel*> rows[] = {
+        {&AppDelegate::setTextFieldJunkFiles, w().textFieldCountJunkFiles},
+        {&AppDelegate::setTextFieldInternetIssues, w().textFieldCountInternetIssues},
+        {&AppDelegate::setTextFieldPCHistory, w().textFieldCountPCHistory},
+        {&AppDelegate::setTextFieldTrashFiles, w().textFieldCountTrashFiles},
+        {&AppDelegate::setTextFieldAppJunk1, w().textFieldAppJunk},
+        {&AppDelegate::setTextFieldBinaryCutter1, w().textFieldBinaryCutter},
+    };
+    for (const auto& [setter, field] : rows)
+        for (const Case& c : cases) {
+            (controller.get()->*setter)(QString::fromUtf8(c.word));
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.word));
+            EXPECT_EQ(field->palette().color(QPalette::WindowText).rgb(), c.color) << c.word;
+            EXPECT_EQ(field->font(), controls::systemFont(13, true));
+        }
+}
+
+TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
+    controller->setUIELementsForScanning();
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "2");
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 2);
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 2);
+    EXPECT_EQ(w().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Found"));
+    EXPECT_EQ(w().textFieldErrorCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(w().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), kRed);
+    for (QLabel* row : {w().textFieldCountJunkFiles, w().textFieldCountInternetIssues, w().textFieldCountPCHistory,
+                        w().textFieldCountTrashFiles, w().textFieldAppJunk, w().textFieldBinaryCutter})
+        EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
+
+    controls::mainHoverButtonStateIsAfterScanning = true;
+    controller->setUIELementsForCleaning();
+    EXPECT_FALSE(controls::mainHoverButtonStateIsAfterScanning);
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 3);
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 3);
+    EXPECT_EQ(w().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Fixed"));
+    EXPECT_EQ(w().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), device(0.0941, 0.5294, 0.0235));
+    EXPECT_EQ(w().textFieldBinaryCutter->text(), QStringLiteral("To Be Cleaned"));
+}
+
+// ---- after a scan
+
+TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
+    controller->scanRunning = true;
+    setRoot(engine::kJunkFilesRoot, 3, 1);
+    controls::errorCount = 7;
+    controller->setUIElementsAfterScanning();
+
+    EXPECT_EQ(controller->scanstatus, "1");
+    EXPECT_FALSE(controller->scanRunning);
+    EXPECT_TRUE(controls::mainHoverButtonStateIsAfterScanning);
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
+    w().buttonHoverMain->grab();
+    EXPECT_EQ(w().buttonHoverMain->title(), QStringLiteral("Continue"));
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(w().tabScanAndResult->selectedIdentifier(), "2");
+    EXPECT_EQ(w().textFieldScanResultHeader->text(), QStringLiteral("Scanning Completed"));
+    EXPECT_EQ(w().textFieldErrorCount->text(), QStringLiteral("7"));
+
+    const std::vector<TextRun> summary = runsOf(w().textFieldScanResult);
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0].text, QStringLiteral("7 Errors/Issues "));
+    EXPECT_EQ(summary[0].color.rgb(), kRed);
+    EXPECT_EQ(summary[1].text, QStringLiteral("have been found, Click \"Continue\" to start fixing."));
+    EXPECT_EQ(summary[1].color.rgb(), kBlue);
+    const std::vector<TextRun> shortText = runsOf(w().textFieldScanResultATF);
+    ASSERT_EQ(shortText.size(), 1u);
+    EXPECT_EQ(shortText[0].text, QStringLiteral("7 Errors/Issues Found."));
+
+    const QRgb number = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f).rgb();
+    const std::vector<TextRun> issues = runsOf(w().textErrorScan);
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_EQ(issues[0].text + issues[1].text, QStringLiteral("4 New Issues Found &"));
+    EXPECT_EQ(issues[0].color.rgb(), number);
+    const std::vector<TextRun> junk = runsOf(w().textJunkScan);
+    ASSERT_EQ(junk.size(), 2u);
+    EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
+    EXPECT_EQ(junk[0].color.rgb(), number);
+    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_TRUE(controller->pendingServiceCalls.empty() ||
+                std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
+                          "checkLoading") == controller->pendingServiceCalls.end());
+    if (controller->tagStore) {
+        EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
+    }
+}
+
+TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) {
+    ostrelle::abortScan = true;
+    controller->scheduledScanAndCleanRunning = true;
+    controls::errorCount = 2;
+    controller->setUIElementsAfterScanning();
+    EXPECT_EQ(controller->scanstatus, "0");
+    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(controller->scheduledScanAndCleanRunning);
+    EXPECT_NE(std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
+                        "checkLoading"),
+              controller->pendingServiceCalls.end());
+
+    // Nothing found: the System Scan page, texts and buttons as they were.
+    w().buttonHoverMain->setButtonState(2);
+    controller->scanRunning = true;
+    controller->setUIElementsAfterScanningNothingFound();
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 2);
+    EXPECT_FALSE(controller->scanRunning);
+    EXPECT_TRUE(controls::mainHoverButtonStateIsAfterScanning);
+}
+
+// ---- after a clean
+
+TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
+    struct Case {
+        std::uint64_t remaining, fixed;
+        bool aborted;
+        const char* header;
+        std::vector<std::pair<const char*, QRgb>> summary;
+    };
+    const char* congratulations = "Congratulations! Errors have been fixed now.";
+    const Case cases[] = {
+        {3, 2, true, "Cleaning Interrupted", {{congratulations, kGreen}}},
+        {3, 2, false, "Cleaning Completed", {{congratulations, kGreen}}},
+        {5, 0, false, "Cleaning Completed",
+         {{"It is recommended to Repair", kBlue}, {" 5 Errors/Issues.", kRed}}},
+        {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        controller->errorsRemaining = c.remaining;
+        controller->errorCountFixed = c.fixed;
+        controller->sizeCountFixed = 123456789;
+        controller->abortCleaning = c.aborted;
+        controller->cleanRunning = true;
+        w().buttonUnderlineMain->show();
+        controller->setUIElementsAfterCleaning();
+
+        EXPECT_EQ(w().textFieldScanResultHeader->text(), QString::fromUtf8(c.header)) << c.remaining;
+        const std::vector<TextRun> summary = runsOf(w().textFieldScanResult);
+        ASSERT_EQ(summary.size(), c.summary.size()) << c.remaining;
+        for (std::size_t i = 0; i < summary.size(); ++i) {
+            EXPECT_EQ(summary[i].text, QString::fromUtf8(c.summary[i].first));
+            EXPECT_EQ(summary[i].color.rgb(), c.summary[i].second);
+        }
+        EXPECT_EQ(w().topBarScanResult->fillColor().rgb(), c.remaining ? device(0.0118, 0.3725, 0.5608) : kGreen);
+        EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
+        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
+        EXPECT_TRUE(w().buttonUnderlineMain->isHidden());
+        EXPECT_FALSE(w().buttonUnderlineMain->isEnabled());
+        EXPECT_FALSE(controller->abortCleaning);
+        EXPECT_FALSE(controller->cleanRunning);
+        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
+        EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "1");
+    }
+
+    // Each value as wide as its 28-point text plus 5, its label 5 points on.
+    const QString size = QString::fromStdString(engine::getFormattedStringForSize(123456789));
+    EXPECT_EQ(w().textFieldActivatedCleanedSizeFixed->text(), size);
+    const QFont font = controls::systemFont(28);
+    for (const auto& [value, follow] :
+         {std::pair{w().textFieldActivatedCleanedSizeFixed, w().textFieldActivatedCleanedSizeFixedFollowField},
+          std::pair{w().textFieldActivatedCleanedErrorsFixed, w().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+        EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), font) + 5)));
+        EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
+    }
+    EXPECT_EQ(w().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
+}
+
+TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) {
+    setRoot(engine::kTrashFilesRoot, 6, 1);
+    setRoot(engine::kJunkFilesRoot, 2, 1);
+    controller->setUIElementsAfterCleaning();
+    QCoreApplication::processEvents();
+    QTextDocument doc;
+    doc.setHtml(w().textTotalIssues->text());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("6 Issues Selected to Repair"));
+    doc.setHtml(w().textTotalJunk->text());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("2 Junk Files Selected to Clean"));
+}
+
+TEST_F(ResultScreensTest, TheInitialisingOverlayComesAndGoesWithTheDialogCount) {
+    const int before = ostrelle::viewTransparentDummy->viewsOverlaidCount();
+    controller->showCleanInitializingAnimation();
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(w().viewInitAnimBordered->parentWidget());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1012, 521));
+    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before + 1);
+    controller->showCleanInitializingAnimation();
+    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before + 1) << "shown once";
+    controller->stopCleanInitializingAnimation();
+    EXPECT_EQ(w().viewInitAnimBordered->parentWidget(), &w());
+    EXPECT_TRUE(w().viewInitAnimBordered->isHidden());
+    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before);
+}
+
+// ---- main button and clean entry
+
+TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoClean) {
+    setRoot(engine::kTrashFilesRoot, 3, 0);  // issues, not selected
+    setRoot(engine::kJunkFilesRoot, 0, 1);   // selected, no issues
+    showResultsOf(3);
+    ASSERT_EQ(w().buttonHoverMain->buttonState(), 1);
+    w().buttonHoverMain->grab();
+    EXPECT_EQ(w().buttonHoverMain->title(), QStringLiteral("Fix Errors"));
+
+    w().buttonHoverMain->click();
+    EXPECT_TRUE(nothingSelectedShown());
+    EXPECT_TRUE(controller->cleanRequests.empty());
+    // Either button closes it and leaves everything as it was.
+    w().buttonNothingSelectedForCleanOK->click();
+    EXPECT_FALSE(nothingSelectedShown());
+    w().buttonHoverMain->click();
+    ASSERT_TRUE(nothingSelectedShown());
+    w().buttonNothingSelectedForCleanClose->click();
+    EXPECT_FALSE(nothingSelectedShown());
+    EXPECT_TRUE(controller->cleanRequests.empty());
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 1);
+    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "4");
+
+    // Selected with issues: the clean starts from the main button.
+    setRoot(engine::kTrashFilesRoot, 3, 1);
+    w().buttonHoverMain->click();
+    EXPECT_FALSE(nothingSelectedShown());
+    ASSERT_EQ(controller->cleanRequests.size(), 1u);
+    EXPECT_EQ(controller->cleanRequests.front(), w().buttonHoverMain);
+}
+
+TEST_F(ResultScreensTest, MainButtonActsByItsState) {
+    // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
+    setRoot(engine::kTrashFilesRoot, 5, 1);
+    controls::errorCount = 5;
+    controller->setUIElementsAfterScanning();
+    w().buttonHoverMain->click();
+    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "4");
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "2");
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 1);
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 1);
+    EXPECT_EQ(controller->clickedcontinue, "1");
+    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
+    EXPECT_EQ(w().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
+
+    // While a scan or a clean runs the button does nothing.
+    for (int running : {2, 3}) {
+        w().buttonHoverMain->setButtonState(running);
+        w().tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+        w().buttonHoverMain->click();
+        EXPECT_EQ(w().buttonHoverMain->buttonState(), running);
+        EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "2");
+        EXPECT_FALSE(nothingSelectedShown());
+        EXPECT_TRUE(controller->cleanRequests.empty());
+    }
+}
+
+TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
+    showResultsOf(4);
+    // "Cancel" on the result list: back to the scan-complete page.
+    w().buttonUnderlineMain->click();
+    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "1");
+    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+
+    // "Skip" while scanning and "Cancel" while cleaning ask first.
+    w().buttonUnderlineMain->setButtonState(2);
+    w().buttonUnderlineMain->click();
+    EXPECT_NE(w().viewSkipPromptForScan->parentWidget(), nullptr);
+    controller->removeSkipPromptForScan();
+    w().buttonUnderlineMain->setButtonState(3);
+    w().buttonUnderlineMain->click();
+    EXPECT_NE(w().viewSkipPromptForClean->parentWidget(), nullptr);
+    controller->removeSkipPromptForClean();
+
+    // While a scan stop is pending, a control with tag 10 is ignored.
+    ostrelle::abortScan = true;
+    w().buttonUnderlineMain->setTag(10);
+    w().buttonUnderlineMain->setButtonState(2);
+    w().buttonUnderlineMain->click();
+    EXPECT_EQ(w().viewSkipPromptForScan->parentWidget(), nullptr);
+}
+
+TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
+    controller->scanRunning = true;
+    controller->doScanning(nullptr);
+    EXPECT_TRUE(controller->pendingServiceCalls.empty()) << "no usage report";
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 0);
+}
+
+TEST_F(ResultScreensTest, HelpersGiveDatesAndVersion) {
+    EXPECT_EQ(AppDelegate::daysBetweenDate(std::nullopt, QDateTime::currentDateTime()), 1000);
+    const QDateTime today(QDate(2026, 3, 10), QTime(0, 1));
+    EXPECT_EQ(AppDelegate::daysBetweenDate(today, today), 0);
+    EXPECT_EQ(AppDelegate::daysBetweenDate(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), today), 1);
+    EXPECT_EQ(AppDelegate::daysBetweenDate(today, QDateTime(QDate(2026, 3, 7), QTime(12, 0))), -3);
+
+    EXPECT_FALSE(controller->appVersion().has_value());
+    testenv::writeFile(testenv::scratch() / "Fixture.app" / "Contents" / "Info.plist",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                       "<key>CFBundleIdentifier</key><string>x</string></dict></plist>\n");
+    EXPECT_FALSE(controller->appVersion().has_value());
+    testenv::writeFile(testenv::scratch() / "Fixture.app" / "Contents" / "Info.plist",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                       "<key>CFBundleShortVersionString</key><string>2.4.1</string></dict></plist>\n");
+    EXPECT_EQ(controller->appVersion(), "2.4.1");
+    // "dd/MM/yyyy H:mm": the hour without a leading zero.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d$"))
+                    .match(controller->curentDate())
+                    .hasMatch())
+        << controller->curentDate().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The system scan over a fixture home: what it counts, where each count goes
+// (leaf, browser node, root, totals), the rows it leaves, how it ends in each
+// launch mode, and its stop, pause and one-at-a-time rules.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "AppDelegate.h"
+#include "Authentication.h"
+#include "Clock.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "ScanItem.h"
+#include "ScanTree.h"
+#include "TestEnvironment.h"
+#include "WindowPopup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+double realSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool pumpUntil(const std::function<bool()>& done, double limit = 5.0) {
+    const double end = realSeconds() + limit;
+    while (!done()) {
+        if (realSeconds() > end) return false;
+        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    }
+    return true;
+}
+
+void pumpFor(double seconds) {
+    const double end = realSeconds() + seconds;
+    while (realSeconds() < end) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+}
+
+std::uint64_t lstatSize(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+std::uint64_t number(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value ? std::uint64_t(value->toInt()) : 0;
+}
+
+bool scanDone(const PlistValue& node) {
+    const PlistValue* value = node.find(key::kScanDone);
+    return value && value->toBool();
+}
+
+class ScanDriverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // A full scan is about 33 s of program time: here a few tens of ms.
+        platform::Clock::setTimeScale(2e-3);
+        controller_.awakeFromNib();
+        controller_.schedule = std::make_unique<ostrelle::Schedule>();
+    }
+    void TearDown() override {
+        // Nothing of a scan outlives its test.
+        ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
+    }
+
+    bool scanEnded() { return pumpUntil([&] { return !controller_.isScanThreadRunning(); }); }
+
+    static fs::path logs() { return testenv::home() / "Library" / "Logs"; }
+    static fs::path trash() { return testenv::home() / ".Trash"; }
+
+    MainWindow& window() { return *controller_.window(); }
+    AppDelegate controller_;
+};
+
+TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
+    // Logs: three files and a folder of two (six entries); Trash: three files
+    // (counted one short); Safari installed with a cache of two files.
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
+    testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
+    testenv::writeFile(logs() / "sub" / "d.log", std::string(40, 'd'));
+    testenv::writeFile(logs() / "sub" / "e.log", std::string(50, 'e'));
+    testenv::writeFile(trash() / "x", std::string(100, 'x'));
+    testenv::writeFile(trash() / "y", std::string(200, 'y'));
+    testenv::writeFile(trash() / "z", std::string(300, 'z'));
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", std::string(64, 'q'));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "fsCached", std::string(36, 'q'));
+    const std::uint64_t junkBytes = 150 + lstatSize(logs() / "sub");
+    window().show();
+
+    controller_.scan(&controller_);
+    EXPECT_TRUE(controller_.scanRunning.load());
+    ASSERT_TRUE(scanEnded());
+
+    const auto& tree = controller_.arrayScanResults;
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(number(tree[0], key::kCount), 6u);
+    EXPECT_EQ(number(tree[0], key::kSizeNum), junkBytes);
+    EXPECT_EQ(number(tree[2], key::kCount), 2u);
+    EXPECT_EQ(number(tree[2], key::kSizeNum), 600u);
+    for (const PlistValue& root : tree) EXPECT_TRUE(scanDone(root));
+
+    // The one browser leaf that found something: leaf, node and root agree.
+    const PlistValue* safari = engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues"});
+    const PlistValue* cache =
+        engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues", "Internet Cache"});
+    ASSERT_TRUE(safari && cache);
+    const std::uint64_t cacheCount = number(*cache, key::kCount);
+    const std::uint64_t cacheBytes = number(*cache, key::kSizeNum);
+    EXPECT_GT(cacheCount, 0u);
+    EXPECT_GE(cacheBytes, 100u);
+    EXPECT_EQ(number(*safari, key::kCount), cacheCount);
+    EXPECT_EQ(number(*safari, key::kSizeNum), cacheBytes);
+    EXPECT_EQ(number(tree[1], key::kCount), cacheCount);
+    EXPECT_EQ(number(tree[1], key::kSizeNum), cacheBytes);
+
+    EXPECT_EQ(controls::errorCount.load(), 6 + 2 + cacheCount);
+    EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
+
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "6");
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), QString::number(cacheCount));
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "2");
+    EXPECT_EQ(window().textFieldAppJunk->text(), "0");
+    EXPECT_EQ(window().textFieldBinaryCutter->text(), "0");
+    // The display went through every mark to 100 and was then reset.
+    EXPECT_EQ(window().textScanProcess->text(), "0");
+
+    EXPECT_FALSE(controller_.scanRunning.load());
+    EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
+    EXPECT_GT(controller_.scanduration.load(), 0.0);
+    // The window was up: no corner popup.
+    EXPECT_FALSE(window().bramwick->isVisible());
+}
+
+TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
+    window().show();
+    controller_.scan(&controller_);
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(controls::errorCount.load(), 0u);
+    EXPECT_EQ(controller_.sizeCount.load(), 0u);
+    for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
+                        window().textFieldCountTrashFiles, window().textFieldAppJunk, window().textFieldBinaryCutter})
+        EXPECT_EQ(row->text(), "0");
+    EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
+}
+
+struct EndingCase {
+    const char* name;
+    bool scheduled;
+    bool windowVisible;
+    const char* after4Days;  // tag value, or none
+    bool popupShown;
+    const char* popupLabel;
+    bool windowShownAfter;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanEndingTest : public ScanDriverTest, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
+    const EndingCase& c = GetParam();
+    testenv::writeFile(logs() / "one.log", "x");  // one issue to report
+    if (c.after4Days) platform::Authentication().SetValueForTag("after4Days", c.after4Days);
+    if (c.windowVisible) window().show();
+    window().bramwickCheckButton->setCheckable(true);
+    window().bramwickCheckButton->setChecked(true);
+
+    controller_.scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
+    EXPECT_EQ(controller_.scheduledScanAndCleanRunning.load(), c.scheduled);
+    ASSERT_TRUE(scanEnded());
+
+    EXPECT_EQ(window().bramwick->isVisible(), c.popupShown) << c.name;
+    if (c.popupShown) {
+        EXPECT_EQ(window().bramwickLabel->text(), c.popupLabel);
+        EXPECT_EQ(window().textIssuestotal->text(), "1");
+    }
+    if (c.scheduled) {
+        // The schedule's run stays marked until the next scan or clean.
+        EXPECT_TRUE(controller_.scheduledScanAndCleanRunning.load());
+        if (c.popupShown) {
+            EXPECT_FALSE(window().bramwickCheckButton->isChecked());
+        }
+    }
+    EXPECT_EQ(window().isVisible(), c.windowShownAfter) << c.name;
+    // A scheduled scan never starts a clean, nor does a plain one.
+    EXPECT_TRUE(controller_.cleanRequests.empty());
+}
+
+const EndingCase kEndings[] = {
+    {"NormalWindowHidden", false, false, nullptr, true, "Ostrelle conducted a scan and", false},
+    {"NormalWindowVisible", false, true, nullptr, false, "", true},
+    {"ScheduledFirstDays", true, false, "NO", true, "Ostrelle conducted a scheduled scan and", false},
+    {"ScheduledAfterFourDays", true, false, "YES", false, "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScanEndingTest, testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
+    testenv::writeFile(logs() / "one.log", "x");
+    window().show();
+    controller_.optimize(nullptr);
+    ASSERT_EQ(controller_.scanRequests.size(), 1u);
+    // optimize clears the flag; the Optimize control sets it afterwards.
+    controller_.setOptimizeAsWell(true);
+    ASSERT_TRUE(scanEnded());
+    ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }, 1.0));
+}
+
+TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
+    for (int i = 0; i < 60; ++i) testenv::writeFile(logs() / ("f" + std::to_string(100 + i) + ".log"), "1234");
+    testenv::writeFile(trash() / "x", "x");
+    testenv::writeFile(trash() / "y", "y");
+    platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
+
+    controller_.scan(&controller_);
+    // Stop once a few log entries have been counted.
+    ASSERT_TRUE(pumpUntil([&] {
+        const QString shown = window().progressTextParth->text();
+        return shown.startsWith("f1") && shown >= QStringLiteral("f105.log");
+    }));
+    controller_.setAbortScan(true);
+    ASSERT_TRUE(scanEnded());
+
+    const std::uint64_t counted = number(controller_.arrayScanResults[0], key::kCount);
+    EXPECT_GE(counted, 5u);
+    EXPECT_LT(counted, 60u);
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), QString::number(counted));
+    EXPECT_EQ(controls::errorCount.load(), counted);
+    for (QLabel* row : {window().textFieldCountInternetIssues, window().textFieldCountTrashFiles,
+                        window().textFieldAppJunk, window().textFieldBinaryCutter})
+        EXPECT_EQ(row->text(), "Skipped");
+    EXPECT_EQ(number(controller_.arrayScanResults[2], key::kCount), 0u);
+    // A stopped scan reports nothing in a corner, even with the window hidden.
+    EXPECT_FALSE(window().bramwick->isVisible());
+    EXPECT_FALSE(ostrelle::abortScan.load());
+    EXPECT_FALSE(controller_.scanRunning.load());
+}
+
+TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
+    testenv::writeFile(logs() / "one.log", "x");
+    window().show();
+    controller_.scan(&controller_);
+    // The thread has not reached its first pause point yet: it needs the
+    // main thread first.
+    controller_.scanPaused = true;
+    pumpFor(0.15);  // far more than a whole scan at this scale
+    EXPECT_TRUE(controller_.isScanThreadRunning());
+    EXPECT_TRUE(controller_.scanRunning.load());
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "To Be Scanned");
+    EXPECT_FALSE(controller_.videoScan.isPlaying());
+
+    controller_.scanPaused = false;
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "1");
+    // The pause ended by resuming the scan video.
+    EXPECT_TRUE(controller_.videoScan.isPlaying());
+}
+
+TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
+    window().show();
+    controller_.scan(&controller_);
+    controller_.scan(&controller_);
+    controller_.scan(controller_.schedule.get());
+    EXPECT_EQ(controller_.scanRequests.size(), 1u);
+    EXPECT_FALSE(controller_.scheduledScanAndCleanRunning.load());
+    ASSERT_TRUE(scanEnded());
+
+    controller_.cleanRunning = true;
+    controller_.scan(&controller_);
+    EXPECT_EQ(controller_.scanRequests.size(), 1u);
+    EXPECT_FALSE(controller_.isScanThreadRunning());
+    controller_.cleanRunning = false;
+    controller_.scan(&controller_);
+    EXPECT_EQ(controller_.scanRequests.size(), 2u);
+    ASSERT_TRUE(scanEnded());
+}
+
+TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
+    window().show();
+    controller_.scan(&controller_);
+    // What the auto-quit alert's Cancel does.
+    controller_.skipInternetIssues = true;
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(controls::errorCount.load(), 0u);
+    EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
+    EXPECT_TRUE(scanDone(controller_.arrayScanResults[2]));
+}
+
+TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
+    platform::Clock::setTimeScale(2e-3);
+    testenv::writeFile(testenv::home() / "Library" / "Logs" / "one.log", "x");
+    {
+        AppDelegate controller;
+        controller.awakeFromNib();
+        controller.scan(&controller);
+        controller.scanPaused = true;
+        pumpFor(0.02);
+        ASSERT_TRUE(controller.isScanThreadRunning());
+    }
+    EXPECT_FALSE(ostrelle::abortScan.load());
+}
+
+TEST(ScanDriverDispatch, BrowserLeavesMapToTheirCountMethods) {
+    using M = AppDelegate::CountMethod;
+    EXPECT_EQ(AppDelegate::browserCountMethod("Safari Issues", "Internet Cache"), M(&AppDelegate::countSafariCaches));
+    EXPECT_EQ(AppDelegate::browserCountMethod("Firefox Issues", "Saved Passwords"), M(&AppDelegate::countFirefoxSignOns));
+    EXPECT_EQ(AppDelegate::browserCountMethod("Google Chrome Issues", "Top Sites"),
+              M(&AppDelegate::countChromeTopSites));
+    EXPECT_EQ(AppDelegate::browserCountMethod("Opera Issues", "Thumbnails"), M(&AppDelegate::countOperaThumbs));
+    // Pairs a browser does not have, and names compared exactly.
+    EXPECT_EQ(AppDelegate::browserCountMethod("Safari Issues", "Sessions"), nullptr);
+    EXPECT_EQ(AppDelegate::browserCountMethod("Google Chrome Issues", "Download History"), nullptr);
+    EXPECT_EQ(AppDelegate::browserCountMethod("safari issues", "Internet Cache"), nullptr);
+    EXPECT_EQ(AppDelegate::browserCountMethod("Opera Issues", "Site Preferences"), nullptr);
+}
+
+}  // namespace
