@@ -683,8 +683,6 @@ bool AppDelegate::windowShouldClose() {
 void AppDelegate::matrixFileDeletionOptionsClicked() {}
 // The disk-usage browser comes with the tools.
 void AppDelegate::browserCellSelected(QObject*) {}
-// Reading the update server's flag file comes with the scan driver.
-void AppDelegate::updateSolution() {}
 // The system information comes with its own page.
 void AppDelegate::hwAndSWInfoThread() {}
 // The periodic update check comes with the updater.

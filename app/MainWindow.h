@@ -159,6 +159,20 @@ public:
     QLabel* textFieldCountPCHistory = nullptr;
     QLabel* textFieldCountTrashFiles = nullptr;
     QWidget* avPlayerView = nullptr;
+    // "Last Scan: <date>" of the last scan that ended.
+    QLabel* mainLastScanText = nullptr;
+    // The issue summary of the last scan: its count line, picture, the box
+    // shown while issues remain, and the advice under it.
+    QLabel* mainIssuesDetailText = nullptr;
+    QLabel* mainImage = nullptr;
+    QFrame* mainSomeIssueBox = nullptr;
+    QLabel* mainErrDescText = nullptr;
+    // The maker's other applications: whether each is installed, and its
+    // Open or Download button.
+    QLabel* solution1Text = nullptr;
+    QLabel* solution2Text = nullptr;
+    TitledButton* solution1Button = nullptr;
+    TitledButton* soloution2Button = nullptr;
     controls::ViewTopBar* topBarComputerInfo = nullptr;
     QLabel* imageViewComputerIcon = nullptr;
     QLabel* textFieldComputerName = nullptr;

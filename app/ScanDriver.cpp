@@ -13,6 +13,7 @@
 #include <QLabel>
 
 #include <chrono>
+#include <initializer_list>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "HoverButton.h"
 #include "JunkFiles.h"
 #include "MainWindow.h"
+#include "Paths.h"
 #include "RunningBrowsers.h"
 #include "ScanDriverState.h"
 #include "ScanTree.h"
@@ -147,9 +149,55 @@ void AppDelegate::optimize(QObject* sender) {
     scan(sender);
 }
 
-// The main window's summary has no controls of its own in this window: the
-// after-scan screens carry the count.
-void AppDelegate::setUIMainWindow(std::uint64_t) {}
+void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
+    MainWindow& w = *window_;
+    const auto colour = [](QLabel* label, const QColor& color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color);
+        label->setPalette(pal);
+    };
+    if (issueCount != 0) {
+        w.mainIssuesDetailText->setText(
+            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
+        colour(w.mainIssuesDetailText, QColor(173, 35, 30));
+        w.mainImage->setPixmap(bundleImage("55x55.png"));
+        w.mainSomeIssueBox->setHidden(false);
+        w.mainErrDescText->setText(QStringLiteral(
+            "Our scan indicated that your Mac has unresolved issues.Click 'Fix Issues' button below to restore "
+            "your Mac to full health."));
+    } else {
+        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
+        colour(w.mainIssuesDetailText, QColor(88, 170, 56));
+        w.mainImage->setPixmap(bundleImage("check-mark2.png"));
+        w.mainSomeIssueBox->setHidden(true);
+        w.mainErrDescText->setText(QStringLiteral(
+            "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
+            "recommend you scan your computer regularly to help keep your issues free."));
+    }
+}
+
+void AppDelegate::updateSolution() {
+    MainWindow& w = *window_;
+    const auto installed = [](std::initializer_list<const char*> bundles) {
+        for (const char* bundle : bundles) {
+            std::error_code ec;
+            if (std::filesystem::exists(platform::systemPath(bundle), ec)) return true;
+        }
+        return false;
+    };
+    const auto show = [this](bool present, QLabel* text, TitledButton* button) {
+        text->setText(present ? QStringLiteral("Present") : QStringLiteral("Not Present"));
+        if (present)
+            setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("          Open"), 14));
+        else
+            setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("    Download Now"), 12));
+    };
+    // Data recovery, then video repair.
+    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.solution1Text,
+         w.solution1Button);
+    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.solution2Text,
+         w.soloution2Button);
+}
 
 QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
     ScanDriverState& state = scanDriverState();
@@ -617,6 +665,10 @@ void AppDelegate::scanThread() {
             setIssueOnPopUp(issueText);
             showPopupScan(issues);
         }
+    });
+    onMain([this] {
+        if (QLabel* text = window_->mainLastScanText)
+            text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
     });
     scanduration = platform::Clock::monotonicSeconds() - started;
     if (issues == 0) {

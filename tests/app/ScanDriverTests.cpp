@@ -22,6 +22,7 @@
 #include "ScanTree.h"
 #include "TestEnvironment.h"
 #include "WindowPopup.h"
+#include "Workspace.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ bool scanDone(const PlistValue& node) {
 class ScanDriverTest : public testing::Test {
 protected:
     void SetUp() override {
+        // "Auto Quit Browsers" is on by default: no scan here ever looks at,
+        // let alone quits, a real browser.
+        std::filesystem::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         // A full scan is about 33 s of program time: here a few tens of ms.
         platform::Clock::setTimeScale(2e-3);
         controller_.awakeFromNib();
@@ -76,6 +81,7 @@ protected:
     void TearDown() override {
         // Nothing of a scan outlives its test.
         ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
+        platform::Workspace::setProcRoot("/proc");
     }
 
     bool scanEnded() { return pumpUntil([&] { return !controller_.isScanThreadRunning(); }); }
@@ -144,6 +150,8 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_FALSE(controller_.scanRunning.load());
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
     EXPECT_GT(controller_.scanduration.load(), 0.0);
+    EXPECT_TRUE(window().mainLastScanText->text().startsWith("Last Scan: "));
+    EXPECT_GT(window().mainLastScanText->text().size(), QString("Last Scan: ").size());
     // The window was up: no corner popup.
     EXPECT_FALSE(window().bramwick->isVisible());
 }
@@ -158,6 +166,31 @@ TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
                         window().textFieldCountTrashFiles, window().textFieldAppJunk, window().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), "0");
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
+    ASSERT_TRUE(pumpUntil([&] { return !window().mainIssuesDetailText->text().isEmpty(); }));
+    EXPECT_EQ(window().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_TRUE(window().mainSomeIssueBox->isHidden());
+}
+
+TEST_F(ScanDriverTest, MainWindowSummaryFollowsTheIssueCount) {
+    controller_.setUIMainWindow(12345678901ull);
+    EXPECT_EQ(window().mainIssuesDetailText->text(), "Issues Detected: 12345678901");
+    EXPECT_EQ(window().mainIssuesDetailText->palette().color(QPalette::WindowText), QColor(173, 35, 30));
+    EXPECT_FALSE(window().mainSomeIssueBox->isHidden());
+    EXPECT_TRUE(window().mainErrDescText->text().startsWith("Our scan indicated"));
+    controller_.setUIMainWindow(0);
+    EXPECT_EQ(window().mainIssuesDetailText->palette().color(QPalette::WindowText), QColor(88, 170, 56));
+    EXPECT_TRUE(window().mainSomeIssueBox->isHidden());
+    EXPECT_TRUE(window().mainErrDescText->text().startsWith("Congratulation!"));
+}
+
+TEST_F(ScanDriverTest, OtherProductsShowWhetherTheyAreInstalled) {
+    fs::create_directories(platform::systemPath("/Applications/Kellabor/Kellabor.app"));
+    controller_.updateSolution();
+    EXPECT_EQ(window().solution1Text->text(), "Not Present");
+    EXPECT_EQ(window().solution2Text->text(), "Present");
+    fs::create_directories(platform::systemPath("/Applications/Wendrift.app"));
+    controller_.updateSolution();
+    EXPECT_EQ(window().solution1Text->text(), "Present");
 }
 
 struct EndingCase {
@@ -274,6 +307,34 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     EXPECT_TRUE(controller_.videoScan.isPlaying());
 }
 
+TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest) {
+    testenv::writeFile(logs() / "one.log", "x");
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
+    window().show();
+    controller_.scan(&controller_);
+    // The display climbs to its mark before the first leaf: pause then.
+    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Scanning"; }));
+    controller_.scanPaused = true;
+    pumpFor(0.15);
+    const PlistValue* cache = engine::findItemByDescriptionPath(
+        controller_.arrayScanResults, {"Internet Issues", "Safari Issues", "Internet Cache"});
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(number(*cache, key::kCount), 0u);
+    EXPECT_TRUE(controller_.isScanThreadRunning());
+
+    controller_.setAbortScan(true);
+    controller_.scanPaused = false;
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "1");
+    EXPECT_TRUE(scanDone(controller_.arrayScanResults[0]));
+    EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
+    for (QLabel* row : {window().textFieldCountInternetIssues, window().textFieldCountTrashFiles,
+                        window().textFieldAppJunk, window().textFieldBinaryCutter})
+        EXPECT_EQ(row->text(), "Skipped");
+    EXPECT_EQ(controls::errorCount.load(), 1u);
+}
+
 TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     window().show();
     controller_.scan(&controller_);
@@ -293,6 +354,20 @@ TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     ASSERT_TRUE(scanEnded());
 }
 
+TEST_F(ScanDriverTest, AutoQuitWithNoBrowserRunningShowsNoAlertButWaits) {
+    controller_.presets.dictCookies[ostrelle::kAutoQuitBrowsers] = true;
+    window().show();
+    const double start = realSeconds();
+    controller_.scan(&controller_);
+    ASSERT_TRUE(scanEnded());
+    EXPECT_FALSE(controller_.selfDismissAlert().isShown());
+    // The scan video was paused around the wait and resumed after it.
+    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    // One second more than a scan without the check (the scaled minimum of
+    // a whole scan is about 33 s).
+    EXPECT_GE(realSeconds() - start, (33.0 + 1.0) * 2e-3 * 0.9);
+}
+
 TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     fs::create_directories(platform::systemPath("/Applications/Safari.app"));
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
@@ -309,6 +384,8 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
 
 TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
     platform::Clock::setTimeScale(2e-3);
+    std::filesystem::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
     testenv::writeFile(testenv::home() / "Library" / "Logs" / "one.log", "x");
     {
         AppDelegate controller;
@@ -319,6 +396,7 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
         ASSERT_TRUE(controller.isScanThreadRunning());
     }
     EXPECT_FALSE(ostrelle::abortScan.load());
+    platform::Workspace::setProcRoot("/proc");
 }
 
 TEST(ScanDriverDispatch, BrowserLeavesMapToTheirCountMethods) {
