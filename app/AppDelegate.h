@@ -585,6 +585,72 @@ public:
     void endScanThreadForTeardown();
     std::shared_ptr<ScanDriverState> scanDriverState_;
 
+    // ---- clean driver, internet issues clean
+    // The clean (CleanDriver.cpp). clean(sender) records the request, prepares
+    // the run on the main thread and detaches cleanThread, which cleans the
+    // marked categories in tree order, moves the scan's counts of what it
+    // cleaned into errorCountFixed and sizeCountFixed, and ends with the clean
+    // result screen. A clean asked for while one runs changes nothing; one
+    // asked for while the scan thread finishes its last steps starts after it.
+    // The clean thread is counted as the driver's worker (isScanThreadRunning),
+    // so teardown stops and waits for it as for a scan.
+    void cleanThread();
+    // A clean progress request: "DESCRIPTION" (the status text; empty keeps
+    // the text shown) and "floatValue" (the target percentage as decimal text).
+    static platform::PlistDict cleanProgressRequest(const std::string& text, int percent);
+    // Main thread: shows the text and climbs the clean progress value to the
+    // target one percent per 0.1 s (from 0 when the target is below it).
+    void updateProgressOfClean(const platform::PlistDict& request);
+    // The clean's progress value, 0 to 100.
+    std::atomic<int> cleanProgressValue{0};
+    // Every progress request handled, in order (text, target); main thread.
+    std::vector<std::pair<std::string, int>> cleanProgressRequests;
+    // While set, the clean thread waits at its pause points (the quit flow).
+    std::atomic<bool> cleanPaused{false};
+    // The browser delete methods, on the clean thread. Only Safari's delete
+    // anything yet; the other browsers' cleaners are still to come.
+    void deleteSafariHistory();
+    void deleteSafariCaches();
+    void deleteSafariCookies();
+    void deleteSafariDownloadHistory();
+    void deleteFirefoxInternetHistory();
+    void deleteFirefoxInternetCaches();
+    void deleteFirefoxCookies();
+    void deleteFirefoxDownloadHistory();
+    void deleteFirefoxFormHistory();
+    void deleteFirefoxSignons();
+    void deleteFirefoxSessions();
+    void deleteFirefoxSitePrefs();
+    void deleteFirefoxAppCaches();
+    void deleteChromeHistory();
+    void deleteChromeCaches();
+    void deleteChromeCookies();
+    void deleteChromeCurrentSession();
+    void deleteChromeCurrentTabs();
+    void deleteChromeSavedFormInformation();
+    void deleteChromeSavedPasswords();
+    void deleteChromeLastSession();
+    void deleteChromeLastTabs();
+    void deleteChromeSiteIcons();
+    void deleteChromeTopSites();
+    void deleteOperaInternetHistory();
+    void deleteOperaInternetCaches();
+    void deleteOperaCookies();
+    void deleteOperaDownloadHistory();
+    void deleteOperaFormHistory();
+    void deleteOperaSignons();
+    void deleteOperaSessions();
+    void deleteOperaAppCaches();
+    void deleteOperaStash();
+    void deleteOperaThumbs();
+    // "Junk Files" and "Trash Files": their folders' entries go.
+    void deleteSystemData(const platform::PlistValue& root);
+    // The Safari cleaner the clean uses: it keeps the cookies of the Safari
+    // keep list (made on first use).
+    browsers::SafariCleaner& safariCleanerForCleaning();
+    struct CleanDriverState;
+    std::shared_ptr<CleanDriverState> cleanDriverState_;
+
 protected:
     std::filesystem::path imagesFolder() const override;
 

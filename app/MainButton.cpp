@@ -114,9 +114,6 @@ QString AppDelegate::curentDate() const {
 
 void AppDelegate::deleteAppJunk(QObject*) {}
 
-void AppDelegate::clean(const void* sender) {
-    // The clean driver takes over from here.
-    cleanRequests.push_back(sender);
-}
+// clean() is the clean driver's (CleanDriver.cpp).
 
 }  // namespace ostrelle

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "FileAccess.h"
 #include "TestEnvironment.h"
+#include "Workspace.h"
 
 namespace testenv {
 extern std::filesystem::path g_scratch;
@@ -32,6 +33,10 @@ class IsolationListener : public testing::EmptyTestEventListener {
         platform::Clock::resetToRealTime();
         platform::Clock::setTimeScale(1.0);
         platform::FileAccess::setDenial(nullptr);
+        // No test sees, let alone quits, a real process unless it asks for
+        // the real process table itself.
+        std::filesystem::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         platform::AlertResponder::enable([](const std::string& title) {
             ADD_FAILURE() << "unscripted dialog: " << title;
         });
@@ -39,6 +44,7 @@ class IsolationListener : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
         platform::AlertResponder::disable();
         platform::FileAccess::setDenial(nullptr);
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         platform::Clock::resetToRealTime();
         std::error_code ec;
         if (!std::getenv("OSTRELLE_KEEP_TEST_FILES")) std::filesystem::remove_all(testenv::g_scratch, ec);

@@ -1,0 +1,582 @@
+// The system clean: clean() prepares the run on the main thread and hands it
+// to one detached thread, cleanThread, which walks the five categories in tree
+// order, calls the delete routine of everything the user marked, moves the
+// scan's counts of what it cleaned into the fixed totals, keeps the clean
+// page's rows and progress current, honours pause and stop requests, and ends
+// with the clean result screen.
+//
+// The counts moved are the scan's, not a measure of what was deleted: a
+// deletion that fails is skipped by the deletion routines and the clean goes
+// on with the next item.
+//
+// The result tree and the presets belong to the main thread: the clean thread
+// reads and writes them only in work it performs there. Every control is
+// touched on the main thread.
+#include <QLabel>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CookieLists.h"
+#include "HoverButton.h"
+#include "JunkFiles.h"
+#include "MainWindow.h"
+#include "RunningBrowsers.h"
+#include "ScanDriverState.h"
+#include "ScanTree.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+namespace {
+
+constexpr const char* kRequestDescription = "DESCRIPTION";
+constexpr const char* kRequestFloatValue = "floatValue";
+
+// Row images: done, something left or not selected, skipped.
+constexpr const char* kImageCheckMark = "check-mark.png";
+constexpr const char* kImageCancel = "cancel.png";
+constexpr const char* kImageInfo = "info.png";
+
+// The longest stretch a wait sleeps before looking at the teardown flag.
+constexpr double kSleepSlice = 0.05;
+constexpr double kPausePoll = 0.5;
+// One percent of the progress climb.
+constexpr double kProgressStep = 0.1;
+
+bool presetFlag(const PlistDict& preset, const char* name) {
+    auto it = preset.find(name);
+    return it != preset.end() && !it->second.isNull() && it->second.toBool();
+}
+
+std::uint64_t nodeNumber(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
+}
+
+bool nodeFlag(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && !value->isNull() && value->toBool();
+}
+
+void setNodeValue(PlistValue& node, const char* name, PlistValue value) {
+    if (PlistDict* dict = node.dict()) (*dict)[name] = std::move(value);
+}
+
+// A browser leaf the clean knows: its delete method, how it is announced
+// (no percentage: the text is queued without touching the progress) and the
+// pause after the announcement.
+struct LeafRow {
+    const char* node;
+    const char* leaf;
+    void (AppDelegate::*method)();
+    const char* text;
+    int percent;
+    double pause;
+};
+
+const LeafRow* leafRow(const std::string& node, const std::string& leaf) {
+    namespace n = engine::browsernode;
+    namespace l = engine::leafname;
+    using A = AppDelegate;
+    static const LeafRow rows[] = {
+        {n::kSafari, l::kInternetHistory, &A::deleteSafariHistory, "Repairing Safari History", 5, 5},
+        {n::kSafari, l::kInternetCache, &A::deleteSafariCaches, "Repairing Safari Cache", 10, 5},
+        {n::kSafari, l::kCookies, &A::deleteSafariCookies, "Repairing Safari Cookies", 15, 5},
+        {n::kSafari, l::kDownloadHistory, &A::deleteSafariDownloadHistory, "Repairing Safari Download History", 20, 5},
+        {n::kFirefox, l::kInternetHistory, &A::deleteFirefoxInternetHistory, "Repairing Firefox History", 25, 5},
+        {n::kFirefox, l::kInternetCache, &A::deleteFirefoxInternetCaches, "Repairing Firefox Cache", 30, 5},
+        {n::kFirefox, l::kCookies, &A::deleteFirefoxCookies, "Repairing Firefox Cookies", 35, 5},
+        {n::kFirefox, l::kDownloadHistory, &A::deleteFirefoxDownloadHistory, "Repairing Firefox Download History", 40,
+         5},
+        {n::kFirefox, l::kSavedFormInformation, &A::deleteFirefoxFormHistory, "Repairing Firefox History", 45, 5},
+        {n::kFirefox, l::kSavedPasswords, &A::deleteFirefoxSignons, "Repairing Firefox Signons", 50, 5},
+        {n::kFirefox, l::kSessions, &A::deleteFirefoxSessions, "Repairing Firefox Session", 55, 5},
+        {n::kFirefox, l::kSitePreferences, &A::deleteFirefoxSitePrefs, "Repairing Firefox Site Pref", 60, 5},
+        {n::kFirefox, l::kApplicationCache, &A::deleteFirefoxAppCaches, "Repairing Firefox App Caches", 65, 5},
+        {n::kChrome, l::kInternetHistory, &A::deleteChromeHistory, "Repairing Chrome History", 68, 5},
+        {n::kChrome, l::kInternetCache, &A::deleteChromeCaches, "Repairing Chrome Caches", 71, 5},
+        {n::kChrome, l::kCookies, &A::deleteChromeCookies, "Repairing Chrome Cookies", 75, 5},
+        {n::kChrome, l::kCurrentSession, &A::deleteChromeCurrentSession, "Repairing Chrome Session", 80, 5},
+        {n::kChrome, l::kCurrentTabs, &A::deleteChromeCurrentTabs, "Repairing Chrome Tabs", 85, 5},
+        {n::kChrome, l::kSavedFormInformation, &A::deleteChromeSavedFormInformation, "Repairing Chrome Saved Forms",
+         90, 5},
+        {n::kChrome, l::kSavedPasswords, &A::deleteChromeSavedPasswords, "Repairing Chrome Saved Passwords", 93, 5},
+        {n::kChrome, l::kLastSession, &A::deleteChromeLastSession, "Repairing Chrome Last Session", 95, 5},
+        {n::kChrome, l::kLastTabs, &A::deleteChromeLastTabs, "Repairing Chrome Last Tabs", 97, 5},
+        {n::kChrome, l::kSiteIcons, &A::deleteChromeSiteIcons, "Repairing Chrome Site Icons", 98, 5},
+        {n::kChrome, l::kTopSites, &A::deleteChromeTopSites, "Repairing Chrome Top Sites", 98, 5},
+        {n::kOpera, l::kInternetHistory, &A::deleteOperaInternetHistory, "Repairing Opera History", -1, 5},
+        {n::kOpera, l::kInternetCache, &A::deleteOperaInternetCaches, "Repairing Opera Cache", -1, 5},
+        {n::kOpera, l::kCookies, &A::deleteOperaCookies, "Repairing Opera Cookies", -1, 1},
+        {n::kOpera, l::kDownloadHistory, &A::deleteOperaDownloadHistory, "Repairing Opera Download History", -1, 1},
+        {n::kOpera, l::kSavedFormInformation, &A::deleteOperaFormHistory, "Repairing Form History", -1, 1},
+        {n::kOpera, l::kSavedPasswords, &A::deleteOperaSignons, "Repairing Opera Signons", -1, 1},
+        {n::kOpera, l::kSessions, &A::deleteOperaSessions, "Repairing Opera Sessions", -1, 1},
+        {n::kOpera, l::kApplicationCache, &A::deleteOperaAppCaches, "Repairing Opera App Caches", -1, 1},
+        {n::kOpera, l::kStash, &A::deleteOperaStash, "Repairing Opera stash", -1, 0.5},
+        {n::kOpera, l::kThumbnails, &A::deleteOperaThumbs, "Repairing Opera Thumbnails", -1, 0.5},
+    };
+    for (const LeafRow& row : rows)
+        if (node == row.node && leaf == row.leaf) return &row;
+    return nullptr;
+}
+
+bool isKnownBrowser(const std::string& node) {
+    namespace n = engine::browsernode;
+    return node == n::kSafari || node == n::kFirefox || node == n::kChrome || node == n::kOpera;
+}
+
+// The shape of "Internet Issues" the clean walks.
+struct BrowserShape {
+    std::string description;
+    std::vector<std::string> leaves;
+};
+
+}  // namespace
+
+struct AppDelegate::CleanDriverState {
+    std::unique_ptr<browsers::SafariCleaner> safari;
+};
+
+// ---- progress
+
+PlistDict AppDelegate::cleanProgressRequest(const std::string& text, int percent) {
+    return PlistDict{{kRequestDescription, PlistValue(text)}, {kRequestFloatValue, PlistValue(std::to_string(percent))}};
+}
+
+void AppDelegate::updateProgressOfClean(const PlistDict& request) {
+    std::string text;
+    int target = 0;
+    if (auto it = request.find(kRequestDescription); it != request.end()) text = it->second.toString();
+    if (auto it = request.find(kRequestFloatValue); it != request.end()) {
+        try {
+            target = std::stoi(it->second.toString("0"));
+        } catch (...) {
+            target = 0;
+        }
+    }
+    target = std::clamp(target, 0, 100);
+    cleanProgressRequests.emplace_back(text, target);
+    if (!text.empty() && window_) window_->textCleanAnim->setText(QString::fromStdString(text));
+    const int current = cleanProgressValue.load();
+    // The window keeps drawing while the value climbs; a controller going away
+    // needs no climb.
+    for (int value = target >= current ? current : 0; value <= target; ++value) {
+        cleanProgressValue = value;
+        if (scanDriverState_ && scanDriverState_->tearingDown.load()) {
+            cleanProgressValue = target;
+            break;
+        }
+        platform::Clock::runLoopSlice(kProgressStep);
+    }
+}
+
+// ---- the delete methods
+
+browsers::SafariCleaner& AppDelegate::safariCleanerForCleaning() {
+    if (!cleanDriverState_) cleanDriverState_ = std::make_shared<CleanDriverState>();
+    CleanDriverState& state = *cleanDriverState_;
+    if (!state.safari) {
+        browsers::SafariCleaner::Services services;
+        services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+        // The keep list lives in the live cookie preset, on the main thread.
+        services.allowedListContains = [this](const std::string& domain) {
+            bool kept = false;
+            platform::performOnMainThread(
+                [&] {
+                    browsers::CookieLists lists(presets.dictCookies, defaultSQLite, {});
+                    kept = lists.allowedListContains(browsers::CookieBrowser::Safari, domain);
+                },
+                true);
+            return kept;
+        };
+        services.refreshCookiesList = [this] {
+            platform::performOnMainThread([this] { refreshSafariCookiesList(nullptr); }, true);
+        };
+        state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite, std::move(services));
+    }
+    return *state.safari;
+}
+
+void AppDelegate::deleteSafariHistory() { safariCleanerForCleaning().deleteSafariHistory(); }
+void AppDelegate::deleteSafariCaches() { safariCleanerForCleaning().deleteSafariCaches(); }
+void AppDelegate::deleteSafariCookies() { safariCleanerForCleaning().deleteSafariCookies(); }
+void AppDelegate::deleteSafariDownloadHistory() { safariCleanerForCleaning().deleteSafariDownloadHistory(); }
+
+// The other browsers' cleaners delete nothing yet.
+void AppDelegate::deleteFirefoxInternetHistory() {}
+void AppDelegate::deleteFirefoxInternetCaches() {}
+void AppDelegate::deleteFirefoxCookies() {}
+void AppDelegate::deleteFirefoxDownloadHistory() {}
+void AppDelegate::deleteFirefoxFormHistory() {}
+void AppDelegate::deleteFirefoxSignons() {}
+void AppDelegate::deleteFirefoxSessions() {}
+void AppDelegate::deleteFirefoxSitePrefs() {}
+void AppDelegate::deleteFirefoxAppCaches() {}
+void AppDelegate::deleteChromeHistory() {}
+void AppDelegate::deleteChromeCaches() {}
+void AppDelegate::deleteChromeCookies() {}
+void AppDelegate::deleteChromeCurrentSession() {}
+void AppDelegate::deleteChromeCurrentTabs() {}
+void AppDelegate::deleteChromeSavedFormInformation() {}
+void AppDelegate::deleteChromeSavedPasswords() {}
+void AppDelegate::deleteChromeLastSession() {}
+void AppDelegate::deleteChromeLastTabs() {}
+void AppDelegate::deleteChromeSiteIcons() {}
+void AppDelegate::deleteChromeTopSites() {}
+void AppDelegate::deleteOperaInternetHistory() {}
+void AppDelegate::deleteOperaInternetCaches() {}
+void AppDelegate::deleteOperaCookies() {}
+void AppDelegate::deleteOperaDownloadHistory() {}
+void AppDelegate::deleteOperaFormHistory() {}
+void AppDelegate::deleteOperaSignons() {}
+void AppDelegate::deleteOperaSessions() {}
+void AppDelegate::deleteOperaAppCaches() {}
+void AppDelegate::deleteOperaStash() {}
+void AppDelegate::deleteOperaThumbs() {}
+
+void AppDelegate::deleteSystemData(const PlistValue& root) {
+    engine::JunkFiles::Hooks hooks;
+    hooks.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+    hooks.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    engine::JunkFiles junk(abortCleaning, std::move(hooks));
+    junk.deleteSystemData(root);
+}
+
+// ---- clean
+
+void AppDelegate::clean(const void* sender) {
+    // The scan thread asks for the clean that follows it before its very last
+    // step: the clean starts once that thread is done.
+    if (!cleanRunning.load() && !scanRunning.load() && isScanThreadRunning()) {
+        platform::dispatchAsyncMain([this, sender, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) clean(sender);
+        });
+        return;
+    }
+    cleanRequests.push_back(sender);
+    if (cleanRunning.load() || scanRunning.load()) return;
+    clickedfix = "1";
+    updateProgressOfClean(cleanProgressRequest("Preparing for clean...", 1));
+    scheduledScanAndCleanRunning = false;
+    if (arrayScanResults.size() > std::size_t(engine::kInternetIssuesRoot)) {
+        const PlistValue* mark = arrayScanResults[engine::kInternetIssuesRoot].find(key::kMark);
+        if (mark && !mark->isNull() && mark->toInt() == 0) skipInternetIssues = true;
+    }
+    abortCleaning = false;
+    selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds);
+    cleanRunning = true;
+    errorCountFixed = 0;
+    sizeCountFixed = 0;
+    errorsRemaining = 0;
+    cleanPaused = false;
+    setUIELementsForCleaning();
+
+    ScanDriverState& state = scanDriverState();
+    state.tearingDown = false;
+    state.threadRunning = true;
+    platform::detachThread([this] { cleanThread(); });
+}
+
+void AppDelegate::cleanThread() {
+    // Teardown waits for this thread (it runs as the driver's worker).
+    ScanDriverState& state = scanDriverState();
+    const std::atomic<bool>& goingAway = state.tearingDown;
+    const std::weak_ptr<bool> alive = alive_;
+    const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
+    const auto later = [alive](std::function<void()> fn) {
+        platform::performOnMainThread([alive, fn = std::move(fn)] {
+            if (!alive.expired()) fn();
+        }, false);
+    };
+    const auto stopping = [&] { return abortCleaning.load() || goingAway.load(); };
+    const auto sleep = [&](double seconds) {
+        while (seconds > 0 && !goingAway.load()) {
+            const double step = std::min(seconds, kSleepSlice);
+            platform::Clock::sleepFor(step);
+            seconds -= step;
+        }
+    };
+    const auto pauseWait = [&] {
+        if (!cleanPaused.load()) return;
+        onMain([this] { pauseCleanVideo(); });
+        while (cleanPaused.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
+        onMain([this] { resumeCleanVideo(); });
+    };
+    const auto progress = [&](const std::string& text, int percent) {
+        onMain([this, text, percent] { updateProgressOfClean(cleanProgressRequest(text, percent)); });
+    };
+
+    using RowSetter = void (AppDelegate::*)(const QString&);
+    struct Row {
+        RowSetter setText;
+        QLabel* MainWindow::*image;
+    };
+    static const Row rows[] = {
+        {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
+        {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
+        {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
+        {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
+        {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
+    };
+    // A row's picture and text (main thread).
+    const auto setRow = [this](const Row& row, const char* image, const QString& text) {
+        if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));
+        (this->*row.setText)(text);
+    };
+    const auto showRowText = [&](int index, const QString& text) {
+        onMain([this, index, text] { (this->*rows[index].setText)(text); });
+    };
+    const auto showErrorCountFixed = [this] {
+        window_->textFieldErrorCount->setText(QString::number(qulonglong(errorCountFixed.load())));
+    };
+    // The root at `index` of the live tree, changed on the main thread.
+    const auto onRoot = [&](int index, std::function<void(PlistValue&)> change) {
+        onMain([this, index, change = std::move(change)] {
+            if (index < int(arrayScanResults.size())) change(arrayScanResults[std::size_t(index)]);
+        });
+    };
+    // The row after a category: not selected, what is left, cleaned, or
+    // nothing to clean. A root step marks its root done (unless not selected)
+    // and redraws the fixed count when it shows something done or left.
+    const auto rowResult = [&](int index, bool cleaned, std::uint64_t remaining, bool rootStep) {
+        onRoot(index, [&, index, cleaned, remaining, rootStep](PlistValue& root) {
+            const PlistValue* mark = root.find(key::kMark);
+            const bool notSelected = mark && !mark->isNull() && mark->toInt() == 0;
+            if (notSelected && nodeNumber(root, key::kCount) != 0) {
+                setRow(rows[index], kImageCancel, QStringLiteral("Not Selected"));
+                return;
+            }
+            if (remaining != 0)
+                setRow(rows[index], kImageCancel, QString::number(qulonglong(remaining)));
+            else if (cleaned)
+                setRow(rows[index], kImageCheckMark, QStringLiteral("Cleaned"));
+            else
+                setRow(rows[index], kImageCheckMark, QStringLiteral("No Errors/Issues"));
+            if (!rootStep) return;
+            setNodeValue(root, key::kCleanDone, PlistValue(true));
+            if (remaining != 0 || cleaned) showErrorCountFixed();
+        });
+    };
+
+    // Auto-quit: the alert when a browser runs, and at least one second's
+    // wait around it.
+    bool autoQuitBrowsers = false;
+    onMain([&] { autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers); });
+    if (!skipInternetIssues.load() && autoQuitBrowsers) {
+        if (scanBrowserRunning()) onMain([this] { selfDismissAlert().showSelfDismissWindow(); });
+        while (!goingAway.load()) {
+            bool shown = false;
+            onMain([this, &shown] { shown = selfDismissAlert().isShown(); });
+            sleep(1.0);
+            if (!shown) break;
+        }
+    }
+
+    later([this] { showCleanInitializingAnimation(); });
+
+    if (abortCleaning.load()) {
+        onMain([this] {
+            MainWindow& w = *window_;
+            for (QLabel* view : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
+                                 w.imageViewTrashFiles})
+                if (view) view->setPixmap(bundleImage(kImageInfo));
+            const QString skipped = QStringLiteral("Skipped");
+            setTextFieldJunkFiles(skipped);
+            setTextFieldInternetIssues(skipped);
+            setTextFieldPCHistory(skipped);
+            setTextFieldTrashFiles(skipped);
+            setTextFieldAppJunk1(skipped);
+            setTextFieldBinaryCutter1(skipped);
+            w.textFieldErrorCount->setText(QStringLiteral("0"));
+        });
+    }
+    pauseWait();
+
+    // A root category: announced, its action when marked, the scan's counts
+    // into the fixed totals, its row result.
+    struct RootStep {
+        int index;
+        const char* firstText;
+        int firstPercent;
+        double pause;
+        const char* closingText;  // nullptr: Junk Files closes whether marked or not
+    };
+    const auto rootStep = [&](const RootStep& step, const std::function<void(const PlistValue&)>& action) {
+        showRowText(step.index, QStringLiteral("Cleaning"));
+        if (step.index != engine::kJunkFilesRoot) pauseWait();
+        PlistValue root;
+        onRoot(step.index, [&root](PlistValue& live) { root = live; });
+        std::uint64_t count = 0, size = 0;
+        if (nodeFlag(root, key::kMark)) {
+            progress(step.firstText, step.firstPercent);
+            action(root);
+            onRoot(step.index, [&count, &size](PlistValue& live) {
+                count = nodeNumber(live, key::kCount);
+                size = nodeNumber(live, key::kSizeNum);
+                setNodeValue(live, key::kCount, PlistValue(std::uint64_t(0)));
+                setNodeValue(live, key::kSizeNum, PlistValue(std::uint64_t(0)));
+            });
+            sleep(step.pause);
+            if (step.closingText) progress(step.closingText, 100);
+        }
+        errorCountFixed += count;
+        sizeCountFixed += size;
+        std::uint64_t remaining = 0;
+        onRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
+        rowResult(step.index, count != 0, remaining, true);
+        if (!step.closingText) progress("", 100);
+    };
+    const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
+    // Application junk and the binary cutter have no clean of their own yet.
+    const auto nothingYet = [](const PlistValue&) {};
+
+    const auto internetIssues = [&] {
+        const int index = engine::kInternetIssuesRoot;
+        showRowText(index, QStringLiteral("Cleaning"));
+        bool cleanedSomething = false;
+        std::vector<BrowserShape> browsers;
+        bool hasChildren = false;
+        onRoot(index, [&](PlistValue& root) {
+            const PlistArray* nodes = engine::itemChildren(root);
+            hasChildren = nodes != nullptr;
+            if (!nodes) return;
+            for (const PlistValue& node : *nodes) {
+                BrowserShape shape;
+                shape.description = engine::itemDescription(node).value_or("");
+                if (const PlistArray* leaves = engine::itemChildren(node))
+                    for (const PlistValue& leaf : *leaves)
+                        shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
+                browsers.push_back(std::move(shape));
+            }
+        });
+        bool stopped = false;
+        for (std::size_t n = 0; hasChildren && n < browsers.size() && !stopped; ++n) {
+            const BrowserShape& node = browsers[n];
+            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
+                pauseWait();
+                if (stopping()) {
+                    stopped = true;
+                    break;
+                }
+                if (!isKnownBrowser(node.description)) continue;
+                // Before every leaf, marked or not: a browser started again
+                // meanwhile must not hold its data open.
+                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
+                const LeafRow* row = leafRow(node.description, node.leaves[l]);
+                if (!row) continue;
+                bool marked = false;
+                onRoot(index, [&](PlistValue& root) {
+                    PlistArray* nodes = engine::itemChildren(root);
+                    if (!nodes || n >= nodes->size()) return;
+                    if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
+                        marked = nodeFlag((*leaves)[l], key::kMark);
+                });
+                std::uint64_t count = 0, size = 0;
+                if (marked) {
+                    if (row->percent >= 0) {
+                        progress(row->text, row->percent);
+                    } else {
+                        const QString text = QString::fromUtf8(row->text);
+                        platform::dispatchAsyncMain([this, alive, text] {
+                            if (!alive.expired()) window_->textCleanAnim->setText(text);
+                        });
+                    }
+                    sleep(row->pause);
+                    (this->*row->method)();
+                    onRoot(index, [&](PlistValue& root) {
+                        PlistArray* nodes = engine::itemChildren(root);
+                        if (!nodes || n >= nodes->size()) return;
+                        PlistValue& browser = (*nodes)[n];
+                        PlistArray* leaves = engine::itemChildren(browser);
+                        if (!leaves || l >= leaves->size()) return;
+                        PlistValue& leaf = (*leaves)[l];
+                        count = nodeNumber(leaf, key::kCount);
+                        size = nodeNumber(leaf, key::kSizeNum);
+                        const auto reduce = [count](PlistValue& item) {
+                            const std::uint64_t had = nodeNumber(item, key::kCount);
+                            setNodeValue(item, key::kCount, PlistValue(had > count ? had - count : 0));
+                        };
+                        reduce(root);
+                        reduce(browser);
+                        setNodeValue(leaf, key::kCount, PlistValue(std::uint64_t(0)));
+                        setNodeValue(leaf, key::kSizeNum, PlistValue(std::uint64_t(0)));
+                    });
+                }
+                errorCountFixed += count;
+                sizeCountFixed += size;
+                if (count != 0) {
+                    onMain(showErrorCountFixed);
+                    cleanedSomething = true;
+                }
+                if (stopping()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopping()) stopped = true;
+        }
+        progress("", 100);
+        std::uint64_t remaining = 0;
+        onRoot(index, [&](PlistValue& root) {
+            if (!abortCleaning.load()) setNodeValue(root, key::kCleanDone, PlistValue(true));
+            if (const PlistArray* nodes = engine::itemChildren(root))
+                for (const PlistValue& browser : *nodes)
+                    if (const PlistArray* leaves = engine::itemChildren(browser))
+                        for (const PlistValue& leaf : *leaves) remaining += nodeNumber(leaf, key::kCount);
+        });
+        rowResult(index, cleanedSomething, remaining, false);
+    };
+
+    if (!stopping()) {
+        scheduledScanAndCleanRunning = false;
+        rootStep({engine::kJunkFilesRoot, "Cleaning Junk Files", 45, 10.0, nullptr}, systemData);
+    }
+    if (!stopping() && !skipInternetIssues.load()) {
+        internetIssues();
+    } else if (skipInternetIssues.load()) {
+        onRoot(engine::kInternetIssuesRoot, [&](PlistValue& root) {
+            const PlistValue* mark = root.find(key::kMark);
+            if (mark && !mark->isNull() && mark->toInt() != 0)
+                setRow(rows[engine::kInternetIssuesRoot], kImageInfo, QStringLiteral("Skipped"));
+            else
+                setRow(rows[engine::kInternetIssuesRoot], kImageCancel, QStringLiteral("Not Selected"));
+        });
+    }
+    if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
+    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, nothingYet);
+    if (!stopping())
+        rootStep({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
+                 nothingYet);
+
+    if (stopping()) {
+        onMain([this, &setRow] {
+            for (int index = 0; index < int(std::size(rows)) && index < int(arrayScanResults.size()); ++index)
+                if (!nodeFlag(arrayScanResults[std::size_t(index)], key::kCleanDone))
+                    setRow(rows[index], kImageInfo, QStringLiteral("Skipped"));
+        });
+    }
+
+    // ---- the end
+    const std::uint64_t found = controls::errorCount.load();
+    const std::uint64_t fixed = errorCountFixed.load();
+    const std::uint64_t remaining = found > fixed ? found - fixed : 0;
+    errorsRemaining = remaining;
+    onMain([this] { stopCleanInitializingAnimation(); });
+    onMain([this] { setUIElementsAfterCleaning(); });
+    sleep(1.5);
+    later([this, remaining] { setUIMainWindow(remaining); });
+    controls::errorCount = remaining;
+    state.threadRunning = false;
+}
+
+}  // namespace ostrelle

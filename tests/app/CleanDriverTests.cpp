@@ -1,0 +1,258 @@
+// The system clean over a fixture home and a scanned tree: the order of its
+// steps, what the marked items lose on disk, how the scan's counts move into
+// the fixed totals, the rows and result screen it leaves, and its stop rules.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "ScanItem.h"
+#include "ScanTree.h"
+#include "TestEnvironment.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+using Requests = std::vector<std::pair<std::string, int>>;
+
+double realSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool pumpUntil(const std::function<bool()>& done, double limit = 5.0) {
+    const double end = realSeconds() + limit;
+    while (!done()) {
+        if (realSeconds() > end) return false;
+        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    }
+    return true;
+}
+
+std::uint64_t number(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value ? std::uint64_t(value->toInt()) : 0;
+}
+
+bool flag(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && value->toBool();
+}
+
+class CleanDriverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // No browser runs in the fixture's process table: nothing real is quit.
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        // A whole clean is a minute of program time: here some tens of ms.
+        platform::Clock::setTimeScale(2e-3);
+        ostrelle::abortScan = false;
+        controller_.awakeFromNib();
+
+        // Logs: three files; Trash: two; Safari installed with a cache.
+        testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+        testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
+        testenv::writeFile(logs() / "sub" / "c.log", std::string(30, 'c'));
+        testenv::writeFile(trash() / "x", std::string(100, 'x'));
+        testenv::writeFile(trash() / "y", std::string(200, 'y'));
+        fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+        testenv::writeFile(safariCache() / "Cache.db", std::string(64, 'q'));
+
+        // The tree a scan left: every root and leaf unmarked and empty, then
+        // the counts of the fixture.
+        engine::populateArrayScanResults(controller_.arrayScanResults, controller_.presets.dictAutoM,
+                                         controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
+        ASSERT_EQ(tree().size(), 5u);
+        for (PlistValue& root : tree()) {
+            set(root, 0, 0, 0);
+            if (auto* browsers = engine::itemChildren(root))
+                for (PlistValue& browser : *browsers) {
+                    set(browser, 0, 0, 0);
+                    if (auto* leaves = engine::itemChildren(browser))
+                        for (PlistValue& leaf : *leaves) set(leaf, 0, 0, 0);
+                }
+        }
+        set(tree()[0], 3, 60, 1);
+        set(tree()[2], 2, 300, 1);
+        controls::errorCount = 5;
+    }
+    void TearDown() override {
+        ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
+        platform::Workspace::setProcRoot("/proc");
+        controls::errorCount = 0;
+    }
+
+    static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
+        (*node.dict())[key::kCount] = PlistValue(count);
+        (*node.dict())[key::kSizeNum] = PlistValue(size);
+        (*node.dict())[key::kMark] = PlistValue(mark);
+    }
+    // Safari found two cached items (marked) and four history items (not).
+    void markSafari() {
+        set(tree()[1], 6, 500, 1);
+        set(*safari(), 6, 500, 1);
+        set(*leaf("Internet Cache"), 2, 100, 1);
+        set(*leaf("Internet History"), 4, 400, 0);
+        controls::errorCount = 11;
+    }
+
+    bool cleanEnded() {
+        return pumpUntil([&] { return !controller_.isScanThreadRunning() && !controller_.cleanRunning.load(); });
+    }
+
+    static fs::path logs() { return testenv::home() / "Library" / "Logs"; }
+    static fs::path trash() { return testenv::home() / ".Trash"; }
+    static fs::path safariCache() { return testenv::home() / "Library" / "Caches" / "com.apple.Safari"; }
+    static bool isEmpty(const fs::path& folder) { return fs::is_directory(folder) && fs::is_empty(folder); }
+
+    platform::PlistArray& tree() { return controller_.arrayScanResults; }
+    PlistValue* safari() { return engine::findItemByDescriptionPath(tree(), {"Internet Issues", "Safari Issues"}); }
+    PlistValue* leaf(const char* name) {
+        return engine::findItemByDescriptionPath(tree(), {"Internet Issues", "Safari Issues", name});
+    }
+    MainWindow& window() { return *controller_.window(); }
+    AppDelegate controller_;
+};
+
+TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
+    window().show();
+    // "Internet Issues" is not marked: it is left out.
+    controller_.clean(window().buttonHoverMain);
+    EXPECT_TRUE(controller_.cleanRunning.load());
+    EXPECT_EQ(controller_.clickedfix, "1");
+    EXPECT_TRUE(controller_.skipInternetIssues.load());
+    EXPECT_EQ(window().buttonHoverMain->buttonState(), 3);
+    // A second request while it runs changes nothing.
+    controller_.clean(window().buttonHoverMain);
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_EQ(controller_.cleanProgressRequests,
+              (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
+                        {"Cleaning Trash", 70}, {"", 100}}));
+    EXPECT_EQ(controller_.cleanProgressValue.load(), 100);
+    // The folders stay, emptied.
+    EXPECT_TRUE(isEmpty(logs()));
+    EXPECT_TRUE(isEmpty(trash()));
+    EXPECT_TRUE(fs::exists(safariCache() / "Cache.db")) << "unmarked browser data is left alone";
+
+    EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
+    EXPECT_EQ(controller_.sizeCountFixed.load(), 360u);
+    EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
+    EXPECT_EQ(controls::errorCount.load(), 0u);
+    for (int root : {0, 2}) {
+        EXPECT_EQ(number(tree()[std::size_t(root)], key::kCount), 0u);
+        EXPECT_TRUE(flag(tree()[std::size_t(root)], key::kCleanDone));
+    }
+    EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
+
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Not Selected");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldAppJunk->text(), "No Errors/Issues");
+    // The clean result screen.
+    EXPECT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "1");
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
+    EXPECT_EQ(window().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(controller_.cleanRequests.size(), 2u);
+}
+
+TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
+    markSafari();
+    window().show();
+    controller_.clean(window().buttonHoverMain);
+    EXPECT_FALSE(controller_.skipInternetIssues.load());
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_EQ(controller_.cleanProgressRequests,
+              (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
+                        {"Repairing Safari Cache", 10}, {"", 100}, {"Cleaning Trash", 70}, {"", 100}}));
+    EXPECT_FALSE(fs::exists(safariCache()));
+    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 0u);
+    EXPECT_EQ(number(*leaf("Internet History"), key::kCount), 4u);
+    EXPECT_EQ(number(*safari(), key::kCount), 4u);
+    EXPECT_EQ(number(tree()[1], key::kCount), 4u);
+    EXPECT_TRUE(flag(tree()[1], key::kCleanDone));
+
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 2u + 2u);
+    EXPECT_EQ(controller_.sizeCountFixed.load(), 60u + 100u + 300u);
+    EXPECT_EQ(controller_.errorsRemaining.load(), 4u);
+    EXPECT_EQ(controls::errorCount.load(), 4u);
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "4");
+    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
+}
+
+TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
+    window().show();
+    controller_.clean(window().buttonHoverMain);
+    // The thread cannot pass its first main-thread step before this returns.
+    controller_.abortCleaning = true;
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_EQ(fs::directory_iterator(logs()) != fs::directory_iterator(), true);
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+    EXPECT_EQ(controller_.errorCountFixed.load(), 0u);
+    EXPECT_EQ(controller_.errorsRemaining.load(), 5u);
+    EXPECT_EQ(controls::errorCount.load(), 5u);
+    for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
+                        window().textFieldCountTrashFiles, window().textFieldAppJunk})
+        EXPECT_EQ(row->text(), "Skipped");
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_FALSE(controller_.abortCleaning.load()) << "the result screen clears the request";
+}
+
+TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
+    markSafari();
+    window().show();
+    controller_.clean(window().buttonHoverMain);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& request : controller_.cleanProgressRequests)
+            if (request.first == "Cleaning Junk Files") return true;
+        return false;
+    }));
+    // Held at the first browser leaf, then stopped there.
+    controller_.cleanPaused = true;
+    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Cleaning"; }));
+    controller_.abortCleaning = true;
+    controller_.cleanPaused = false;
+    ASSERT_TRUE(cleanEnded());
+
+    // Junk Files finished; the browser leaf and the Trash were not touched.
+    EXPECT_TRUE(isEmpty(logs()));
+    EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
+    EXPECT_EQ(controller_.errorsRemaining.load(), 8u);
+    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 2u);
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+}
+
+TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEmptyOne) {
+    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
+    EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
+    EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
+    EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
+    EXPECT_EQ(window().textCleanAnim->text(), "Step");
+}
+
+}  // namespace
