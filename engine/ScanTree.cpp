@@ -172,8 +172,8 @@ PlistDict baseNode(int mark, PlistDict descriptionDictionary, const std::string&
     return node;
 }
 
-PlistValue makeLeaf(const LeafSpec& spec) {
-    return PlistValue(baseNode(spec.mark, PlistDict{{key::kDescription, PlistValue(spec.description)}}, spec.info));
+PlistValue makeLeaf(const LeafSpec& shape) {
+    return PlistValue(baseNode(shape.mark, PlistDict{{key::kDescription, PlistValue(shape.description)}}, shape.info));
 }
 
 PlistValue makeBrowserNode(const BrowserNodeInfo& browser, const std::string& bundlePath) {
@@ -188,10 +188,10 @@ PlistValue makeBrowserNode(const BrowserNodeInfo& browser, const std::string& bu
     return PlistValue(std::move(node));
 }
 
-PlistValue makeRoot(const RootSpec& spec) {
+PlistValue makeRoot(const RootSpec& shape) {
     PlistDict node = baseNode(
-        1, PlistDict{{key::kDescription, PlistValue(spec.description)}, {key::kIcon, PlistValue(spec.icon)}},
-        spec.info);
+        1, PlistDict{{key::kDescription, PlistValue(shape.description)}, {key::kIcon, PlistValue(shape.icon)}},
+        shape.info);
     node[key::kIsRootItem] = PlistValue(true);
     return PlistValue(std::move(node));
 }
@@ -273,9 +273,9 @@ const std::vector<BrowserNodeInfo>& browserNodes() {
 }
 
 void appendScanRoots(PlistArray& tree) {
-    for (const RootSpec& spec : kRoots) {
-        PlistValue root = makeRoot(spec);
-        if (std::string(spec.description) == rootname::kInternetIssues) {
+    for (const RootSpec& shape : kRoots) {
+        PlistValue root = makeRoot(shape);
+        if (std::string(shape.description) == rootname::kInternetIssues) {
             PlistArray browsers;
             for (const BrowserNodeInfo& browser : browserNodes()) {
                 const std::string bundlePath = "/Applications/" + std::string(browser.applicationName) + ".app";

@@ -34,24 +34,24 @@ ResponderState& responder() {
     return state;
 }
 
-std::vector<std::string> buttonTitles(const AlertSpec& spec) {
-    if (spec.buttons.empty()) return {"OK"};
-    return spec.buttons;
+std::vector<std::string> buttonTitles(const AlertSpec& request) {
+    if (request.buttons.empty()) return {"OK"};
+    return request.buttons;
 }
 
 // What an alert nobody scripted answers: its last button, usually "Cancel",
 // so a forgotten script never confirms something destructive.
-int unscriptedAlertAnswer(const AlertSpec& spec) {
-    return AlertFirstButtonReturn + int(buttonTitles(spec).size()) - 1;
+int unscriptedAlertAnswer(const AlertSpec& request) {
+    return AlertFirstButtonReturn + int(buttonTitles(request).size()) - 1;
 }
 
-int scriptedAlertAnswer(const AlertSpec& spec) {
-    if (auto answer = AlertResponder::take(spec.title)) return answer->returnCode;
-    return unscriptedAlertAnswer(spec);
+int scriptedAlertAnswer(const AlertSpec& request) {
+    if (auto answer = AlertResponder::take(request.title)) return answer->returnCode;
+    return unscriptedAlertAnswer(request);
 }
 
-std::vector<std::filesystem::path> scriptedPanelAnswer(const OpenPanelSpec& spec) {
-    if (auto answer = AlertResponder::take(spec.title)) return answer->paths;
+std::vector<std::filesystem::path> scriptedPanelAnswer(const OpenPanelSpec& request) {
+    if (auto answer = AlertResponder::take(request.title)) return answer->paths;
     return {};
 }
 
@@ -62,17 +62,17 @@ struct MessageBoxWithButtons {
     std::vector<QAbstractButton*> buttons;
 };
 
-MessageBoxWithButtons makeMessageBox(const AlertSpec& spec, QWidget* parent) {
+MessageBoxWithButtons makeMessageBox(const AlertSpec& request, QWidget* parent) {
     auto* box = new QMessageBox(parent);
-    box->setText(QString::fromStdString(spec.title));
-    box->setInformativeText(QString::fromStdString(spec.informativeText));
-    switch (spec.style) {
+    box->setText(QString::fromStdString(request.title));
+    box->setInformativeText(QString::fromStdString(request.informativeText));
+    switch (request.style) {
     case AlertSpec::Style::Warning: box->setIcon(QMessageBox::Warning); break;
     case AlertSpec::Style::Informational: box->setIcon(QMessageBox::Information); break;
     case AlertSpec::Style::Critical: box->setIcon(QMessageBox::Critical); break;
     }
     MessageBoxWithButtons result{box, {}};
-    const std::vector<std::string> titles = buttonTitles(spec);
+    const std::vector<std::string> titles = buttonTitles(request);
     QAbstractButton* escape = nullptr;
     for (size_t i = 0; i < titles.size(); ++i) {
         const QString text = QString::fromStdString(titles[i]);
@@ -97,18 +97,18 @@ int answerOf(const MessageBoxWithButtons& made) {
     return AlertFirstButtonReturn + int(made.buttons.size()) - 1;
 }
 
-QFileDialog* makeFileDialog(const OpenPanelSpec& spec, QWidget* parent) {
-    auto* dialog = new QFileDialog(parent, QString::fromStdString(spec.title));
+QFileDialog* makeFileDialog(const OpenPanelSpec& request, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (spec.chooseDirectories && !spec.chooseFiles) {
+    if (request.chooseDirectories && !request.chooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         // Qt has no mode for "files or folders"; files win when both are asked.
-        dialog->setFileMode(spec.allowsMultipleSelection ? QFileDialog::ExistingFiles
+        dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                          : QFileDialog::ExistingFile);
     }
-    if (!spec.directory.empty()) dialog->setDirectory(QString::fromStdString(spec.directory.string()));
+    if (!request.directory.empty()) dialog->setDirectory(QString::fromStdString(request.directory.string()));
     return dialog;
 }
 
@@ -180,12 +180,12 @@ std::optional<AlertResponder::Scripted> AlertResponder::take(const std::string& 
 
 // ---- Alerts ----------------------------------------------------------------
 
-int Alerts::runModal(const AlertSpec& spec, QWidget* parent) {
-    if (AlertResponder::isEnabled()) return scriptedAlertAnswer(spec);
-    int answer = unscriptedAlertAnswer(spec);
+int Alerts::runModal(const AlertSpec& request, QWidget* parent) {
+    if (AlertResponder::isEnabled()) return scriptedAlertAnswer(request);
+    int answer = unscriptedAlertAnswer(request);
     performOnMainThread(
         [&] {
-            MessageBoxWithButtons made = makeMessageBox(spec, parent);
+            MessageBoxWithButtons made = makeMessageBox(request, parent);
             made.box->exec();
             answer = answerOf(made);
             delete made.box;
@@ -194,10 +194,10 @@ int Alerts::runModal(const AlertSpec& spec, QWidget* parent) {
     return answer;
 }
 
-void Alerts::beginSheet(const AlertSpec& spec, QWidget* window, std::function<void(int)> done) {
+void Alerts::beginSheet(const AlertSpec& request, QWidget* window, std::function<void(int)> done) {
     if (AlertResponder::isEnabled()) {
         // Answered on a later turn of the main loop, as a real sheet would be.
-        const int answer = scriptedAlertAnswer(spec);
+        const int answer = scriptedAlertAnswer(request);
         dispatchAsyncMain([done = std::move(done), answer] {
             if (done) done(answer);
         });
@@ -205,8 +205,8 @@ void Alerts::beginSheet(const AlertSpec& spec, QWidget* window, std::function<vo
     }
     QPointer<QWidget> guardedWindow(window);
     performOnMainThread(
-        [spec, guardedWindow, done = std::move(done)]() mutable {
-            MessageBoxWithButtons made = makeMessageBox(spec, guardedWindow.data());
+        [request, guardedWindow, done = std::move(done)]() mutable {
+            MessageBoxWithButtons made = makeMessageBox(request, guardedWindow.data());
             made.box->setWindowModality(guardedWindow ? Qt::WindowModal : Qt::ApplicationModal);
             QObject::connect(made.box, &QDialog::finished, made.box, [made, done = std::move(done)](int) {
                 const int answer = answerOf(made);
@@ -218,12 +218,12 @@ void Alerts::beginSheet(const AlertSpec& spec, QWidget* window, std::function<vo
         false);
 }
 
-std::vector<std::filesystem::path> Alerts::runOpenPanel(const OpenPanelSpec& spec, QWidget* parent) {
-    if (AlertResponder::isEnabled()) return scriptedPanelAnswer(spec);
+std::vector<std::filesystem::path> Alerts::runOpenPanel(const OpenPanelSpec& request, QWidget* parent) {
+    if (AlertResponder::isEnabled()) return scriptedPanelAnswer(request);
     std::vector<std::filesystem::path> paths;
     performOnMainThread(
         [&] {
-            QFileDialog* dialog = makeFileDialog(spec, parent);
+            QFileDialog* dialog = makeFileDialog(request, parent);
             if (dialog->exec() == QDialog::Accepted) paths = selectedPaths(dialog);
             delete dialog;
         },
@@ -231,10 +231,10 @@ std::vector<std::filesystem::path> Alerts::runOpenPanel(const OpenPanelSpec& spe
     return paths;
 }
 
-void Alerts::beginOpenPanelSheet(const OpenPanelSpec& spec, QWidget* window,
+void Alerts::beginOpenPanelSheet(const OpenPanelSpec& request, QWidget* window,
                                  std::function<void(std::vector<std::filesystem::path>)> done) {
     if (AlertResponder::isEnabled()) {
-        auto paths = scriptedPanelAnswer(spec);
+        auto paths = scriptedPanelAnswer(request);
         dispatchAsyncMain([done = std::move(done), paths = std::move(paths)] {
             if (done) done(paths);
         });
@@ -242,8 +242,8 @@ void Alerts::beginOpenPanelSheet(const OpenPanelSpec& spec, QWidget* window,
     }
     QPointer<QWidget> guardedWindow(window);
     performOnMainThread(
-        [spec, guardedWindow, done = std::move(done)]() mutable {
-            QFileDialog* dialog = makeFileDialog(spec, guardedWindow.data());
+        [request, guardedWindow, done = std::move(done)]() mutable {
+            QFileDialog* dialog = makeFileDialog(request, guardedWindow.data());
             dialog->setWindowModality(guardedWindow ? Qt::WindowModal : Qt::ApplicationModal);
             QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
                 std::vector<std::filesystem::path> paths;

@@ -33,13 +33,13 @@ struct OpenPanelSpec {
 class Alerts {
 public:
     // Modal alert; answers the button's return code.
-    static int runModal(const AlertSpec& spec, QWidget* parent = nullptr);
+    static int runModal(const AlertSpec& request, QWidget* parent = nullptr);
     // Sheet on `window` (window-modal, returns at once); `done` gets the return code.
-    static void beginSheet(const AlertSpec& spec, QWidget* window, std::function<void(int)> done);
+    static void beginSheet(const AlertSpec& request, QWidget* window, std::function<void(int)> done);
     // Open panel, modal; empty when cancelled.
-    static std::vector<std::filesystem::path> runOpenPanel(const OpenPanelSpec& spec, QWidget* parent = nullptr);
+    static std::vector<std::filesystem::path> runOpenPanel(const OpenPanelSpec& request, QWidget* parent = nullptr);
     // Open panel as a sheet.
-    static void beginOpenPanelSheet(const OpenPanelSpec& spec, QWidget* window,
+    static void beginOpenPanelSheet(const OpenPanelSpec& request, QWidget* window,
                                     std::function<void(std::vector<std::filesystem::path>)> done);
 };
 

@@ -37,10 +37,10 @@ bool serveUntil(const std::function<bool()>& done) {
 }
 
 AlertSpec alert(const std::string& title, std::vector<std::string> buttons = {"OK", "Cancel"}) {
-    AlertSpec spec;
-    spec.title = title;
-    spec.buttons = std::move(buttons);
-    return spec;
+    AlertSpec request;
+    request.title = title;
+    request.buttons = std::move(buttons);
+    return request;
 }
 
 TEST(Alerts, ScriptedAnswersGoToTheirTitleFirstInFirstOut) {
