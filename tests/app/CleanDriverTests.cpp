@@ -246,6 +246,24 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
 }
 
+TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
+    markSafari();
+    window().show();
+    controller_.clean(window().buttonHoverMain);
+    // What the auto-quit alert's Cancel does.
+    controller_.skipInternetIssues = true;
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));
+    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 2u);
+    EXPECT_EQ(number(tree()[1], key::kCount), 6u);
+    EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
+    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
+    EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
+    EXPECT_EQ(controls::errorCount.load(), 6u);
+}
+
 TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEmptyOne) {
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
@@ -253,6 +271,26 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
     EXPECT_EQ(window().textCleanAnim->text(), "Step");
+}
+
+TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
+    platform::Clock::setTimeScale(2e-3);
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    testenv::writeFile(testenv::home() / ".Trash" / "x", "x");
+    {
+        AppDelegate controller;
+        controller.awakeFromNib();
+        engine::populateArrayScanResults(controller.arrayScanResults, controller.presets.dictAutoM,
+                                         controller.presets.dictAutoMTemp, [](const PlistValue&) {});
+        controller.clean(nullptr);
+        controller.cleanPaused = true;
+        pumpUntil([] { return false; }, 0.02);
+        ASSERT_TRUE(controller.isScanThreadRunning());
+    }
+    // The held clean stopped without touching the Trash.
+    EXPECT_TRUE(fs::exists(testenv::home() / ".Trash" / "x"));
+    platform::Workspace::setProcRoot("/proc");
 }
 
 }  // namespace
