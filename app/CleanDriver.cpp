@@ -35,32 +35,17 @@ using platform::PlistArray;
 using platform::PlistDict;
 using platform::PlistValue;
 namespace key = engine::scanitem;
+using namespace drivers;
 
 namespace {
 
 constexpr const char* kRequestDescription = "DESCRIPTION";
 constexpr const char* kRequestFloatValue = "floatValue";
 
-// Row images: done, something left or not selected, skipped.
-constexpr const char* kImageCheckMark = "check-mark.png";
-constexpr const char* kImageCancel = "cancel.png";
-constexpr const char* kImageInfo = "info.png";
-
 // The longest stretch a wait sleeps before looking at the teardown flag.
 constexpr double kSleepSlice = 0.05;
-constexpr double kPausePoll = 0.5;
 // One percent of the progress climb.
 constexpr double kProgressStep = 0.1;
-
-bool presetFlag(const PlistDict& preset, const char* name) {
-    auto it = preset.find(name);
-    return it != preset.end() && !it->second.isNull() && it->second.toBool();
-}
-
-std::uint64_t nodeNumber(const PlistValue& node, const char* name) {
-    const PlistValue* value = node.find(name);
-    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
-}
 
 bool nodeFlag(const PlistValue& node, const char* name) {
     const PlistValue* value = node.find(name);

@@ -36,6 +36,7 @@ using platform::PlistArray;
 using platform::PlistDict;
 using platform::PlistValue;
 namespace key = engine::scanitem;
+using namespace drivers;
 
 namespace {
 
@@ -43,13 +44,7 @@ namespace {
 // scan then brings the main window forward instead of its popup.
 constexpr const char* kTagAfter4Days = "after4Days";
 
-// Row images: items found, nothing found, skipped.
-constexpr const char* kImageCancel = "cancel.png";
-constexpr const char* kImageCheckMark = "check-mark.png";
-constexpr const char* kImageInfo = "info.png";
-
-// Where a step's pause points fall, and its pauses.
-constexpr double kPausePoll = 0.5;
+// How often the scan looks whether the auto-quit alert has been answered.
 constexpr double kAlertPoll = 1.0;
 
 // A one-shot gate the scan thread waits on until the main thread opens it
@@ -71,16 +66,6 @@ private:
     std::condition_variable cv_;
     bool open_ = false;
 };
-
-bool presetFlag(const PlistDict& preset, const char* name) {
-    auto it = preset.find(name);
-    return it != preset.end() && !it->second.isNull() && it->second.toBool();
-}
-
-std::uint64_t nodeNumber(const PlistValue& node, const char* name) {
-    const PlistValue* value = node.find(name);
-    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
-}
 
 void addToNode(PlistValue& node, const engine::CountResult& pair) {
     if (PlistDict* dict = node.dict()) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,28 @@
 class QLabel;
 
 namespace ostrelle {
+
+// Shared by the scan and clean drivers.
+namespace drivers {
+
+// Row images: found or left, nothing found or cleaned, skipped or not selected.
+inline constexpr const char* kImageCancel = "cancel.png";
+inline constexpr const char* kImageCheckMark = "check-mark.png";
+inline constexpr const char* kImageInfo = "info.png";
+// How often a paused thread looks whether it may go on.
+inline constexpr double kPausePoll = 0.5;
+
+inline bool presetFlag(const platform::PlistDict& preset, const char* name) {
+    auto it = preset.find(name);
+    return it != preset.end() && !it->second.isNull() && it->second.toBool();
+}
+
+inline std::uint64_t nodeNumber(const platform::PlistValue& node, const char* name) {
+    const platform::PlistValue* value = node.find(name);
+    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
+}
+
+}  // namespace drivers
 
 struct AppDelegate::ScanDriverState {
     // The scan thread runs (set by scan(), cleared by the thread's last step).
