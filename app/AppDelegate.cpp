@@ -257,6 +257,10 @@ void AppDelegate::awakeFromNib() {
     // Settings: schedule date, cookie lists, presets, login item.
     setDatePickerForSchedule();
     presets.loadCookies();
+    browsers::CookieLists::Services cookieServices;
+    cookieServices.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
+    cookieLists = std::make_unique<browsers::CookieLists>(presets.dictCookies, defaultSQLite, std::move(cookieServices));
+    cookieLists->listsReloaded();
     refreshSafariCookiesList(nullptr);
     refreshFirefoxCookiesList(nullptr);
     refreshChromeCookiesList(nullptr);
@@ -695,11 +699,45 @@ void AppDelegate::loadURLsDat() {}
 void AppDelegate::dateChangeDetected() {}
 // The schedule's date picker belongs to the settings window.
 void AppDelegate::setDatePickerForSchedule() {}
-// The cookie lists come with the browser cleaners.
-void AppDelegate::refreshSafariCookiesList(QObject*) {}
-void AppDelegate::refreshFirefoxCookiesList(QObject*) {}
-void AppDelegate::refreshChromeCookiesList(QObject*) {}
-void AppDelegate::refreshOperaCookiesList(QObject*) {}
+// ---- cookie keep and delete lists
+
+void AppDelegate::refreshSafariCookiesList(QObject*) {
+    if (cookieLists) cookieLists->refreshSafariCookiesList();
+}
+void AppDelegate::refreshFirefoxCookiesList(QObject*) {
+    if (cookieLists) cookieLists->refreshFirefoxCookiesList();
+}
+void AppDelegate::refreshChromeCookiesList(QObject*) {
+    if (cookieLists) cookieLists->refreshChromeCookiesList();
+}
+void AppDelegate::refreshOperaCookiesList(QObject*) {
+    if (cookieLists) cookieLists->refreshOperaCookiesList();
+}
+bool AppDelegate::safariAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->safariAllowedListContains(domain);
+}
+bool AppDelegate::firefoxAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->firefoxAllowedListContains(domain);
+}
+bool AppDelegate::chromeAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->chromeAllowedListContains(domain);
+}
+bool AppDelegate::operaAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->operaAllowedListContains(domain);
+}
+bool AppDelegate::safariDisAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->safariDisAllowedListContains(domain);
+}
+bool AppDelegate::firefoxDisAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->firefoxDisAllowedListContains(domain);
+}
+bool AppDelegate::chromeDisAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->chromeDisAllowedListContains(domain);
+}
+bool AppDelegate::operaDisAllowedListContains(const std::string& domain) const {
+    return cookieLists && cookieLists->operaDisAllowedListContains(domain);
+}
+
 // Adding or removing the login item comes with the login item itself.
 void AppDelegate::enableOrDisableLoginItem() {}
 // Looking the login item up comes with the login item itself.

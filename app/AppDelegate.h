@@ -25,6 +25,7 @@
 #include "Application.h"
 #include "Authentication.h"
 #include "Clock.h"
+#include "CookieLists.h"
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
 #include "HelperToolClient.h"
@@ -650,6 +651,21 @@ public:
     browsers::SafariCleaner& safariCleanerForCleaning();
     struct CleanDriverState;
     std::shared_ptr<CleanDriverState> cleanDriverState_;
+
+    // ---- cookie keep and delete lists
+    // The four browsers' keep and delete lists over the live "Cookies" preset,
+    // made where that preset is first loaded (awakeFromNib); until then the
+    // forwarders below answer false and the refreshes do nothing. Declared
+    // after `presets` and `defaultSQLite`, which it refers to, so it goes first.
+    std::unique_ptr<browsers::CookieLists> cookieLists;
+    bool safariAllowedListContains(const std::string& domain) const;
+    bool firefoxAllowedListContains(const std::string& domain) const;
+    bool chromeAllowedListContains(const std::string& domain) const;
+    bool operaAllowedListContains(const std::string& domain) const;
+    bool safariDisAllowedListContains(const std::string& domain) const;
+    bool firefoxDisAllowedListContains(const std::string& domain) const;
+    bool chromeDisAllowedListContains(const std::string& domain) const;
+    bool operaDisAllowedListContains(const std::string& domain) const;
 
 protected:
     std::filesystem::path imagesFolder() const override;

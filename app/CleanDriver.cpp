@@ -173,15 +173,10 @@ browsers::SafariCleaner& AppDelegate::safariCleanerForCleaning() {
     if (!state.safari) {
         browsers::SafariCleaner::Services services;
         services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-        // The keep list lives in the live cookie preset, on the main thread.
+        // The keep list lives in the controller's cookie lists, on the main thread.
         services.allowedListContains = [this](const std::string& domain) {
             bool kept = false;
-            platform::performOnMainThread(
-                [&] {
-                    browsers::CookieLists lists(presets.dictCookies, defaultSQLite, {});
-                    kept = lists.allowedListContains(browsers::CookieBrowser::Safari, domain);
-                },
-                true);
+            platform::performOnMainThread([&] { kept = safariAllowedListContains(domain); }, true);
             return kept;
         };
         services.refreshCookiesList = [this] {

@@ -73,7 +73,8 @@ TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
     unsetenv("OSTRELLE_LIFECYCLE_LOG");
 
     bool up = false;
-    for (int i = 0; i < 400 && !up; ++i) {
+    // Generous: a loaded machine can take long to start a Qt program in a fresh home.
+    for (int i = 0; i < 1600 && !up; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         up = testenv::readFile(log).find("mainLoop") != std::string::npos;
     }

@@ -1,0 +1,120 @@
+// The controller's cookie keep and delete lists: built over the live "Cookies"
+// preset at start-up and refreshed from the browsers' stores there, written
+// through the controller's presets, and the keep list the Safari clean asks.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "BinaryCookies.h"
+#include "CookieLists.h"
+#include "PlistValue.h"
+#include "Presets.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using browsers::CookieBrowser;
+using browsers::CookieTable;
+using Strings = std::vector<std::string>;
+
+fs::path chromeCookies() { return testenv::home() / "Library/Application Support/Google/Chrome/Default/Cookies"; }
+
+// A Chrome cookie store holding one cookie per host.
+void writeChromeCookies(const Strings& hosts) {
+    fs::create_directories(chromeCookies().parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(chromeCookies().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    std::string sql = "CREATE TABLE cookies (id INTEGER PRIMARY KEY, host_key TEXT, name TEXT, value TEXT);";
+    for (const std::string& host : hosts)
+        sql += "INSERT INTO cookies (host_key, name, value) VALUES ('" + host + "', 'n', 'v');";
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close_v2(db);
+}
+
+browsers::BinaryCookie safariCookie(const std::string& domain) {
+    browsers::BinaryCookie c;
+    c.domain = domain;
+    c.name = "n";
+    c.path = "/";
+    c.value = "v";
+    return c;
+}
+
+// The delete list of Chrome as the preset file on disk holds it.
+Strings storedChromeDeleteList() {
+    ostrelle::Presets reread;
+    reread.loadCookies();
+    Strings out;
+    if (const platform::PlistArray* list =
+            reread.dictCookies.at(browsers::CookieLists::disallowedKey(CookieBrowser::Chrome)).array())
+        for (const auto& v : *list) out.push_back(v.toString());
+    return out;
+}
+
+TEST(CookieListsWiring, StartUpBuildsTheDeleteListsAndKeepingMovesADomain) {
+    writeChromeCookies({".b.example.com", "a.example.org", "b.example.com"});
+    ostrelle::AppDelegate controller;
+    EXPECT_FALSE(controller.chromeDisAllowedListContains("a.example.org")) << "no lists before start-up";
+    controller.refreshChromeCookiesList(nullptr);  // nothing to refresh yet: harmless
+    controller.awakeFromNib();
+    ASSERT_NE(controller.cookieLists, nullptr);
+
+    const Strings expected = {"a.example.org", "b.example.com"};
+    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
+    EXPECT_EQ(controller.cookieLists->shownList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
+    EXPECT_TRUE(controller.chromeDisAllowedListContains("b.example.com"));
+    EXPECT_FALSE(controller.chromeAllowedListContains("b.example.com"));
+    // The lists are the live preset's, and the refresh wrote that preset.
+    EXPECT_TRUE(controller.presets.dictCookies.at(browsers::CookieLists::disallowedKey(CookieBrowser::Chrome)).array());
+    EXPECT_EQ(storedChromeDeleteList(), expected);
+    // The other browsers have no store here: their lists stay empty.
+    for (CookieBrowser b : {CookieBrowser::Safari, CookieBrowser::Firefox, CookieBrowser::Opera})
+        EXPECT_EQ(controller.cookieLists->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
+
+    controller.cookieLists->sendCookieToKeep(CookieBrowser::Chrome, {1});
+    EXPECT_TRUE(controller.chromeAllowedListContains("b.example.com"));
+    EXPECT_FALSE(controller.chromeDisAllowedListContains("b.example.com"));
+    EXPECT_FALSE(controller.chromeAllowedListContains("a.example.org"));
+    EXPECT_FALSE(controller.operaAllowedListContains("b.example.com")) << "lists are per browser";
+
+    // A refresh through the controller leaves the kept domain out and writes it.
+    controller.refreshChromeCookiesList(nullptr);
+    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete),
+              Strings{"a.example.org"});
+    EXPECT_EQ(storedChromeDeleteList(), Strings{"a.example.org"});
+}
+
+TEST(CookieListsWiring, SafariCleanKeepsTheControllersKeepListAndRefreshesItsDeleteList) {
+    const fs::path file = browsers::sharedCookieStorageFile();
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(browsers::writeBinaryCookiesFile(
+        file, browsers::binaryCookieJarFromCookies({safariCookie(".kept.net"), safariCookie("gone.org")})));
+    ostrelle::AppDelegate controller;
+    controller.awakeFromNib();
+    ASSERT_TRUE(controller.safariDisAllowedListContains("kept.net"));
+    ASSERT_TRUE(controller.safariDisAllowedListContains("gone.org"));
+    controller.cookieLists->sendCookieToKeep(CookieBrowser::Safari, {1});  // "kept.net"
+    ASSERT_TRUE(controller.safariAllowedListContains("kept.net"));
+
+    controller.deleteSafariCookies();
+
+    auto jar = browsers::readBinaryCookiesFile(file);
+    ASSERT_TRUE(jar);
+    Strings left;
+    for (const auto& c : jar->allCookies()) left.push_back(c.domain);
+    EXPECT_EQ(left, Strings{".kept.net"});
+    // The refresh after the clean ran on the controller's lists.
+    EXPECT_FALSE(controller.safariDisAllowedListContains("gone.org"));
+    EXPECT_EQ(controller.cookieLists->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
+}
+
+}  // namespace
