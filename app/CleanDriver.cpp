@@ -296,18 +296,8 @@ void AppDelegate::cleanThread() {
         onMain([this, text, percent] { updateProgressOfClean(cleanProgressRequest(text, percent)); });
     };
 
-    using RowSetter = void (AppDelegate::*)(const QString&);
-    struct Row {
-        RowSetter setText;
-        QLabel* MainWindow::*image;
-    };
-    static const Row rows[] = {
-        {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
-        {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
-        {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
-        {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
-        {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
-    };
+    using Row = CategoryRow;
+    const auto& rows = kCategoryRows;
     // A row's picture and text (main thread).
     const auto setRow = [this](const Row& row, const char* image, const QString& text) {
         if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));

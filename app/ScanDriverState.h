@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "MainWindow.h"
 
 class QLabel;
 
@@ -35,6 +36,20 @@ inline std::uint64_t nodeNumber(const platform::PlistValue& node, const char* na
     const platform::PlistValue* value = node.find(name);
     return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
 }
+
+// The five category rows of the scan page, in tree order: their status text
+// and their picture.
+struct CategoryRow {
+    void (AppDelegate::*setText)(const QString&);
+    QLabel* MainWindow::*image;
+};
+inline const CategoryRow kCategoryRows[] = {
+    {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
+    {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
+    {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
+    {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
+    {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
+};
 
 }  // namespace drivers
 
