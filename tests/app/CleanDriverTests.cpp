@@ -5,7 +5,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,8 +15,11 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "FakeProcesses.h"
+#include "QuitBrowsersAlert.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
+#include "Alerts.h"
 #include "Paths.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
@@ -196,6 +201,108 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(controls::errorCount.load(), 4u);
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "4");
     EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
+}
+
+// Every category marked, the four browsers installed and Firefox running: the
+// auto-quit alert comes up, the browsers are quit (by the alert's Go Ahead, or
+// before the first Firefox leaf when the alert ran out unanswered), every
+// marked leaf is announced and cleaned in tree order, and every count the
+// scan found ends in the fixed totals.
+TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingInOrder) {
+    struct Case {
+        const char* what;
+        int answer;
+    };
+    for (const Case c : {Case{"Go Ahead", ostrelle::kQuitAlertGoAheadReturn},
+                         Case{"left to run out", ostrelle::kQuitAlertNoPress}}) {
+        SCOPED_TRACE(c.what);
+        testenv::FakeProcesses processes;
+        testenv::FakeProcesses::Child& firefox = processes.spawn("firefox");
+        for (const char* app : {"Firefox", "Google Chrome", "Opera"})
+            fs::create_directories(platform::systemPath("/Applications/" + std::string(app) + ".app"));
+        testenv::writeFile(safariCache() / "Cache.db", std::string(64, 'q'));
+        testenv::writeFile(logs() / "a.log", "a");
+        testenv::writeFile(trash() / "x", "x");
+        tree().clear();
+        engine::populateArrayScanResults(controller_.arrayScanResults, controller_.presets.dictAutoM,
+                                         controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
+        // Every leaf holds one item of 10 bytes; the roots without leaves
+        // hold a few of their own.
+        std::uint64_t found = 0, bytes = 0;
+        std::size_t leaves = 0;
+        const std::uint64_t ownCounts[5] = {3, 0, 2, 4, 5};
+        for (std::size_t r = 0; r < tree().size(); ++r) {
+            PlistValue& root = tree()[r];
+            std::uint64_t rootCount = ownCounts[r];
+            if (auto* browsers = engine::itemChildren(root)) {
+                for (PlistValue& browser : *browsers) {
+                    auto* items = engine::itemChildren(browser);
+                    ASSERT_NE(items, nullptr);
+                    for (PlistValue& leaf : *items) set(leaf, 1, 10, 1);
+                    set(browser, items->size(), 10 * items->size(), 1);
+                    rootCount += items->size();
+                    leaves += items->size();
+                }
+            }
+            set(root, rootCount, 10 * rootCount, 1);
+            found += rootCount;
+            bytes += 10 * rootCount;
+        }
+        ASSERT_EQ(engine::itemChildren(tree()[1])->size(), 4u);
+        controls::errorCount = found;
+        controller_.cleanProgressRequests.clear();
+        platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, c.answer);
+        const auto alertsShown = [] {
+            const auto titles = platform::AlertResponder::shownTitles();
+            return std::count(titles.begin(), titles.end(), ostrelle::kQuitAlertSheetTitle);
+        };
+        const auto alertsBefore = alertsShown();
+
+        window().show();
+        controller_.clean(window().buttonHoverMain);
+        ASSERT_TRUE(cleanEnded());
+
+        EXPECT_EQ(alertsShown(), alertsBefore + 1);
+        EXPECT_EQ(testenv::FakeProcesses::endedBy(firefox), SIGTERM) << "asked politely to quit, never forced";
+        EXPECT_FALSE(controller_.selfDismissAlert().isShown());
+        // The announcements in tree order: Junk Files, the leaves of Safari,
+        // Firefox and Google Chrome (Opera's have no percentage), the
+        // category's end, then Trash, Application Junk and Binary Cutter.
+        Requests expected = {{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
+                             {"Repairing Safari History", 5}, {"Repairing Safari Cache", 10},
+                             {"Repairing Safari Cookies", 15}, {"Repairing Safari Download History", 20},
+                             {"Repairing Firefox History", 25}, {"Repairing Firefox Cache", 30},
+                             {"Repairing Firefox Cookies", 35}, {"Repairing Firefox Download History", 40},
+                             {"Repairing Firefox History", 45}, {"Repairing Firefox Signons", 50},
+                             {"Repairing Firefox Session", 55}, {"Repairing Firefox Site Pref", 60},
+                             {"Repairing Firefox App Caches", 65}, {"Repairing Chrome History", 68},
+                             {"Repairing Chrome Caches", 71}, {"Repairing Chrome Cookies", 75},
+                             {"Repairing Chrome Session", 80}, {"Repairing Chrome Tabs", 85},
+                             {"Repairing Chrome Saved Forms", 90}, {"Repairing Chrome Saved Passwords", 93},
+                             {"Repairing Chrome Last Session", 95}, {"Repairing Chrome Last Tabs", 97},
+                             {"Repairing Chrome Site Icons", 98}, {"Repairing Chrome Top Sites", 98},
+                             {"", 100}, {"Cleaning Trash", 70}, {"", 100}, {"Cleaning AppJunk", 34},
+                             {"", 100}, {"Repairing Binary Cutter", 15}, {"Repairing Binary Cutter", 100}};
+        EXPECT_EQ(controller_.cleanProgressRequests, expected);
+        EXPECT_EQ(leaves, 4u + 9u + 11u + 10u);
+
+        EXPECT_FALSE(fs::exists(safariCache()));
+        EXPECT_TRUE(isEmpty(logs()));
+        EXPECT_TRUE(isEmpty(trash()));
+        EXPECT_EQ(controller_.errorCountFixed.load(), found);
+        EXPECT_EQ(controller_.sizeCountFixed.load(), bytes);
+        EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
+        EXPECT_EQ(controls::errorCount.load(), 0u);
+        for (PlistValue& root : tree()) {
+            EXPECT_EQ(number(root, key::kCount), 0u);
+            EXPECT_TRUE(flag(root, key::kCleanDone));
+        }
+        for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
+                            window().textFieldCountTrashFiles, window().textFieldAppJunk})
+            EXPECT_EQ(row->text(), "Cleaned");
+        EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+        EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), QString::number(found));
+    }
 }
 
 TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {

@@ -6,24 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <functional>
-#include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "Clock.h"
+#include "FakeProcesses.h"
 #include "RunningBrowsers.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,76 +24,18 @@ using browsers::RunningBrowsers;
 using platform::Clock;
 using platform::Workspace;
 
-// A process of ours, reaped by its own thread as soon as it ends.
-struct Child {
-    std::string name;
-    pid_t pid = 0;
-    std::atomic<bool> ended{false};
-    int status = 0;  // read only after the reaper has been joined
-    std::thread reaper;
-};
+using Child = testenv::FakeProcesses::Child;
 
 class RunningBrowsersTest : public testing::Test {
 protected:
-    void SetUp() override {
-        proc_ = testenv::scratch() / "proc";
-        fs::create_directories(proc_);
-        Workspace::setProcRoot(proc_);
-    }
-
-    void TearDown() override {
-        Workspace::setProcRoot("/proc");
-        for (auto& child : children_) endedBy(*child);
-    }
-
-    // Starts a copy of sleep called `name` (its process name) and lists it in
-    // the fake tree as a link to its real entry: when it ends and is reaped,
-    // it is gone from the tree as well.
-    Child& spawn(const std::string& name) {
-        const fs::path program = testenv::scratch() / "bin" / name;
-        if (!fs::exists(program)) {
-            fs::create_directories(program.parent_path());
-            fs::copy_file("/bin/sleep", program);
-            fs::permissions(program, fs::perms::owner_all);
-        }
-        auto child = std::make_unique<Child>();
-        child->name = name;
-        std::string path = program.string(), seconds = "30";
-        char* argv[] = {path.data(), seconds.data(), nullptr};
-        EXPECT_EQ(::posix_spawn(&child->pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        Child* raw = child.get();
-        raw->reaper = std::thread([raw] {
-            int status = 0;
-            while (::waitpid(raw->pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            raw->status = status;
-            raw->ended.store(true);
-        });
-        fs::create_directory_symlink(fs::path("/proc") / std::to_string(raw->pid), proc_ / std::to_string(raw->pid));
-        children_.push_back(std::move(child));
-        return *raw;
-    }
-
-    // A process entry with no real process behind it: its name, and where its
-    // executable is (none: the entry cannot be verified).
+    Child& spawn(const std::string& name) { return processes_.spawn(name); }
     void fakeProcess(const std::string& pid, const std::string& comm, const fs::path& executable) {
-        const fs::path dir = proc_ / pid;
-        fs::create_directories(dir);
-        testenv::writeFile(dir / "comm", comm + "\n");
-        if (!executable.empty()) fs::create_symlink(executable, dir / "exe");
+        processes_.fakeProcess(pid, comm, executable);
     }
+    static int endedBy(Child& child) { return testenv::FakeProcesses::endedBy(child); }
 
-    // The signal that ended the child; a child still running is killed here,
-    // so a child nobody signalled reads SIGKILL.
-    static int endedBy(Child& child) {
-        if (!child.reaper.joinable()) return WIFSIGNALED(child.status) ? WTERMSIG(child.status) : 0;
-        if (!child.ended.load()) ::kill(child.pid, SIGKILL);
-        child.reaper.join();
-        return WIFSIGNALED(child.status) ? WTERMSIG(child.status) : 0;
-    }
-
-    fs::path proc_;
-    std::vector<std::unique_ptr<Child>> children_;
+    testenv::FakeProcesses processes_;
+    const fs::path proc_ = processes_.root();
 };
 
 TEST_F(RunningBrowsersTest, EachQuitAsksEveryInstanceOfItsBrowserPolitelyAndWaitsOnlyUntilTheyAreGone) {
@@ -186,14 +120,13 @@ TEST_F(RunningBrowsersTest, TheAlertIsWarrantedByExactlyOneInstanceOfSafariChrom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(proc_);
-        fs::create_directories(proc_);
+        processes_.clear();
         int pid = 100;
         for (const std::string& comm : c.processes) fakeProcess(std::to_string(pid++), comm, "/opt/" + comm);
         EXPECT_EQ(RunningBrowsers::scanBrowserRunning(), c.warranted);
     }
 
-    fs::remove_all(proc_);
+    processes_.clear();
     fakeProcess("10", "chrome", "/opt/chrome");
     fakeProcess("11", "chromium", "/opt/chromium");
     fakeProcess("12", "opera", "/opt/opera");

@@ -1,0 +1,73 @@
+#include "FakeProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "TestEnvironment.h"
+#include "Workspace.h"
+
+extern char** environ;
+
+namespace testenv {
+
+namespace fs = std::filesystem;
+
+FakeProcesses::FakeProcesses() : root_(scratch() / "proc") {
+    fs::create_directories(root_);
+    platform::Workspace::setProcRoot(root_);
+}
+
+FakeProcesses::~FakeProcesses() {
+    platform::Workspace::setProcRoot("/proc");
+    for (auto& child : children_) endedBy(*child);
+}
+
+FakeProcesses::Child& FakeProcesses::spawn(const std::string& name) {
+    const fs::path program = scratch() / "bin" / name;
+    if (!fs::exists(program)) {
+        fs::create_directories(program.parent_path());
+        fs::copy_file("/bin/sleep", program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    auto child = std::make_unique<Child>();
+    child->name = name;
+    std::string path = program.string(), seconds = "30";
+    char* argv[] = {path.data(), seconds.data(), nullptr};
+    EXPECT_EQ(::posix_spawn(&child->pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    Child* raw = child.get();
+    raw->reaper = std::thread([raw] {
+        int status = 0;
+        while (::waitpid(raw->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        raw->status = status;
+        raw->ended.store(true);
+    });
+    fs::create_directory_symlink(fs::path("/proc") / std::to_string(raw->pid), root_ / std::to_string(raw->pid));
+    children_.push_back(std::move(child));
+    return *raw;
+}
+
+void FakeProcesses::fakeProcess(const std::string& pid, const std::string& comm, const fs::path& executable) {
+    const fs::path dir = root_ / pid;
+    fs::create_directories(dir);
+    writeFile(dir / "comm", comm + "\n");
+    if (!executable.empty()) fs::create_symlink(executable, dir / "exe");
+}
+
+void FakeProcesses::clear() {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+}
+
+int FakeProcesses::endedBy(Child& child) {
+    if (!child.reaper.joinable()) return WIFSIGNALED(child.status) ? WTERMSIG(child.status) : 0;
+    if (!child.ended.load()) ::kill(child.pid, SIGKILL);
+    child.reaper.join();
+    return WIFSIGNALED(child.status) ? WTERMSIG(child.status) : 0;
+}
+
+}  // namespace testenv
