@@ -259,6 +259,12 @@ void AppDelegate::awakeFromNib() {
     presets.loadCookies();
     browsers::CookieLists::Services cookieServices;
     cookieServices.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
+    cookieServices.clearSelection = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
+        clearCookieTableSelection(browser, table);
+    };
+    cookieServices.reloadTable = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
+        reloadCookieTable(browser, table);
+    };
     cookieLists = std::make_unique<browsers::CookieLists>(presets.dictCookies, defaultSQLite, std::move(cookieServices));
     cookieLists->listsReloaded();
     refreshSafariCookiesList(nullptr);

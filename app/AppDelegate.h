@@ -50,6 +50,7 @@ class QSystemTrayIcon;
 class QTableWidget;
 
 namespace controls {
+class ButtonSettingsTop;
 class HoverTrackingButton;
 class JESCircularProgressView;
 class ViewTransparent;
@@ -527,6 +528,8 @@ public:
     engine::CountResult scanBinary();
     // The application's one SQLite wrapper, shared by the browser cleaners.
     browsers::SQLite defaultSQLite;
+    // The Safari cleaner of the scan and the clean (made on first use): it
+    // shows the paths it counts and keeps the cookies of the Safari keep list.
     browsers::SafariCleaner& safariCleaner();
     // The auto-quit alert (made on first use, main thread): Go Ahead quits the
     // four browsers, Cancel sets skipInternetIssues.
@@ -646,11 +649,6 @@ public:
     void deleteOperaThumbs();
     // "Junk Files" and "Trash Files": their folders' entries go.
     void deleteSystemData(const platform::PlistValue& root);
-    // The Safari cleaner the clean uses: it keeps the cookies of the Safari
-    // keep list (made on first use).
-    browsers::SafariCleaner& safariCleanerForCleaning();
-    struct CleanDriverState;
-    std::shared_ptr<CleanDriverState> cleanDriverState_;
 
     // ---- cookie keep and delete lists
     // The four browsers' keep and delete lists over the live "Cookies" preset,
@@ -666,6 +664,46 @@ public:
     bool firefoxDisAllowedListContains(const std::string& domain) const;
     bool chromeDisAllowedListContains(const std::string& domain) const;
     bool operaDisAllowedListContains(const std::string& domain) const;
+
+    // ---- cookie page of the settings window
+    // The page (CookieSettingsActions.cpp), made on first use with its controls
+    // wired to the actions below; owned here. Declared after `cookieLists`, so
+    // it goes first. Main thread only.
+    class CookieSettingsPage* cookieSettingsPage();
+    // Send the selected rows of the delete (keep) table to the other list,
+    // then make the Apply button show whether anything is left to apply.
+    void sendSafariCookieToKeep(QObject* sender);
+    void sendSafariCookieToDelete(QObject* sender);
+    void sendFirefoxCookieToKeep(QObject* sender);
+    void sendFirefoxCookieToDelete(QObject* sender);
+    void sendChromeCookieToKeep(QObject* sender);
+    void sendChromeCookieToDelete(QObject* sender);
+    void sendOperaCookieToKeep(QObject* sender);
+    void sendOperaCookieToDelete(QObject* sender);
+    // Filter a table by the current text of its search field.
+    void searchSafariCookiesToDelete(QObject* sender);
+    void searchSafariCookiesToKeep(QObject* sender);
+    void searchFirefoxCookiesToDelete(QObject* sender);
+    void searchFirefoxCookiesToKeep(QObject* sender);
+    void searchChromeCookiesToDelete(QObject* sender);
+    void searchChromeCookiesToKeep(QObject* sender);
+    void searchOperaCookiesToDelete(QObject* sender);
+    void searchOperaCookiesToKeep(QObject* sender);
+    // A browser tab (the sender): a disabled or missing tab does nothing;
+    // otherwise its browser's item shows and the tab alone is clicked.
+    void buttonCookiesSettingsTabSafariClicked(QObject* sender);
+    void buttonCookiesSettingsTabFirefoxClicked(QObject* sender);
+    void buttonCookiesSettingsTabChromeClicked(QObject* sender);
+    void buttonCookiesSettingsTabOperaClicked(QObject* sender);
+    // Marks `tab` clicked and the page's other browser tabs not.
+    void setCookiesSettingsTopButtonClicked(controls::ButtonSettingsTop* tab);
+    // The cookie lists' table hooks; nothing happens before the page exists.
+    void clearCookieTableSelection(browsers::CookieBrowser browser, browsers::CookieTable table);
+    void reloadCookieTable(browsers::CookieBrowser browser, browsers::CookieTable table);
+    struct CookieSettingsPageDeleter {
+        void operator()(CookieSettingsPage* page) const;
+    };
+    std::unique_ptr<CookieSettingsPage, CookieSettingsPageDeleter> cookieSettingsPage_;
 
 protected:
     std::filesystem::path imagesFolder() const override;

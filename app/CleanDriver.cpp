@@ -128,10 +128,6 @@ struct BrowserShape {
 
 }  // namespace
 
-struct AppDelegate::CleanDriverState {
-    std::unique_ptr<browsers::SafariCleaner> safari;
-};
-
 // ---- progress
 
 PlistDict AppDelegate::cleanProgressRequest(const std::string& text, int percent) {
@@ -167,30 +163,10 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
 
 // ---- the delete methods
 
-browsers::SafariCleaner& AppDelegate::safariCleanerForCleaning() {
-    if (!cleanDriverState_) cleanDriverState_ = std::make_shared<CleanDriverState>();
-    CleanDriverState& state = *cleanDriverState_;
-    if (!state.safari) {
-        browsers::SafariCleaner::Services services;
-        services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-        // The keep list lives in the controller's cookie lists, on the main thread.
-        services.allowedListContains = [this](const std::string& domain) {
-            bool kept = false;
-            platform::performOnMainThread([&] { kept = safariAllowedListContains(domain); }, true);
-            return kept;
-        };
-        services.refreshCookiesList = [this] {
-            platform::performOnMainThread([this] { refreshSafariCookiesList(nullptr); }, true);
-        };
-        state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite, std::move(services));
-    }
-    return *state.safari;
-}
-
-void AppDelegate::deleteSafariHistory() { safariCleanerForCleaning().deleteSafariHistory(); }
-void AppDelegate::deleteSafariCaches() { safariCleanerForCleaning().deleteSafariCaches(); }
-void AppDelegate::deleteSafariCookies() { safariCleanerForCleaning().deleteSafariCookies(); }
-void AppDelegate::deleteSafariDownloadHistory() { safariCleanerForCleaning().deleteSafariDownloadHistory(); }
+void AppDelegate::deleteSafariHistory() { safariCleaner().deleteSafariHistory(); }
+void AppDelegate::deleteSafariCaches() { safariCleaner().deleteSafariCaches(); }
+void AppDelegate::deleteSafariCookies() { safariCleaner().deleteSafariCookies(); }
+void AppDelegate::deleteSafariDownloadHistory() { safariCleaner().deleteSafariDownloadHistory(); }
 
 // The other browsers' cleaners delete nothing yet.
 void AppDelegate::deleteFirefoxInternetHistory() {}

@@ -217,6 +217,15 @@ browsers::SafariCleaner& AppDelegate::safariCleaner() {
                 if (!alive.expired()) progressTextParth()->setText(text);
             });
         };
+        // The keep list lives in the controller's cookie lists, on the main thread.
+        services.allowedListContains = [this](const std::string& domain) {
+            bool kept = false;
+            platform::performOnMainThread([&] { kept = safariAllowedListContains(domain); }, true);
+            return kept;
+        };
+        services.refreshCookiesList = [this] {
+            platform::performOnMainThread([this] { refreshSafariCookiesList(nullptr); }, true);
+        };
         state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite, std::move(services));
     }
     return *state.safari;

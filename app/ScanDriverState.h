@@ -1,7 +1,7 @@
 #pragma once
-// What the scan driver and the category animations keep beside the
-// controller's declared state. Internal to ScanDriver.cpp and
-// CategoryAnimations.cpp.
+// What the scan and clean drivers and the category animations keep beside
+// the controller's declared state. Internal to ScanDriver.cpp,
+// CleanDriver.cpp and CategoryAnimations.cpp.
 #include <QPixmap>
 #include <QPointer>
 
@@ -54,9 +54,11 @@ inline const CategoryRow kCategoryRows[] = {
 }  // namespace drivers
 
 struct AppDelegate::ScanDriverState {
-    // The scan thread runs (set by scan(), cleared by the thread's last step).
+    // The driver's worker runs: the scan thread or the clean thread, never
+    // both (a clean starts only once the scan thread is done). Set by scan()
+    // and clean(), cleared by the thread's last step; teardown waits for it.
     std::atomic<bool> threadRunning{false};
-    // The controller is going: every wait of the scan thread ends at once.
+    // The controller is going: every wait of the worker ends at once.
     std::atomic<bool> tearingDown{false};
 
     std::unique_ptr<browsers::SafariCleaner> safari;
