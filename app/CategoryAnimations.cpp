@@ -28,6 +28,9 @@ constexpr std::int32_t kLastInitAnimFrame = 8;
 std::vector<QPixmap> readFrames(const std::filesystem::path& file) {
     std::vector<QPixmap> frames;
     QImageReader reader(QString::fromStdString(file.string()));
+    // Multi-page readers step to the next page only once they have counted
+    // the pages.
+    reader.imageCount();
     for (;;) {
         QImage frame = reader.read();
         if (frame.isNull()) break;

@@ -287,16 +287,16 @@ void MainWindow::buildScanPage() {
     avPlayerView->setGeometry(572, 100, 220, 150);
     mainLastScanText = makeLabel(page, QRect(20, 310, 220, 18));
     mainSomeIssueBox = new QFrame(page);
-    mainSomeIssueBox->setGeometry(80, 388, 480, 72);
+    mainSomeIssueBox->setGeometry(80, 376, 480, 68);
     mainSomeIssueBox->setFrameShape(QFrame::Box);
-    mainImage = makeLabel(page, QRect(20, 390, 55, 55), Qt::AlignCenter);
-    mainIssuesDetailText = makeLabel(page, QRect(88, 392, 460, 20));
-    mainErrDescText = makeLabel(page, QRect(88, 414, 460, 44));
+    mainImage = makeLabel(page, QRect(20, 382, 55, 55), Qt::AlignCenter);
+    mainIssuesDetailText = makeLabel(page, QRect(88, 380, 460, 20));
+    mainErrDescText = makeLabel(page, QRect(88, 400, 460, 42));
     mainErrDescText->setWordWrap(true);
-    solution1Text = makeLabel(page, QRect(572, 392, 100, 20));
-    solution1Button = makeButton(page, QRect(680, 388, 120, 28), QColor(3, 95, 143));
-    solution2Text = makeLabel(page, QRect(572, 426, 100, 20));
-    soloution2Button = makeButton(page, QRect(680, 422, 120, 28), QColor(3, 95, 143));
+    solution1Text = makeLabel(page, QRect(572, 380, 100, 20));
+    solution1Button = makeButton(page, QRect(680, 376, 120, 28), QColor(3, 95, 143));
+    solution2Text = makeLabel(page, QRect(572, 414, 100, 20));
+    soloution2Button = makeButton(page, QRect(680, 410, 120, 28), QColor(3, 95, 143));
 
     buttonHoverMain = new controls::HoverButton(page);
     buttonHoverMain->setGeometry(246, 262, 320, 90);
@@ -310,7 +310,7 @@ void MainWindow::buildScanPage() {
     buttonFixIssues = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
     for (TitledButton* hidden : {buttonCancelScan, buttonContinue, buttonFixIssues}) hidden->hide();
 
-    progressTextParth = makeLabel(page, QRect(20, 425, 772, 18));
+    progressTextParth = makeLabel(page, QRect(20, 356, 380, 16));
 }
 
 void MainWindow::buildResultPages() {

@@ -67,15 +67,27 @@ void MainWindow::buildHomeScreens() {
     imageViewBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
     textFieldAppJunk = makeField(rows, QRect(), Qt::AlignCenter);
     textFieldBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
-    QLabel* images[] = {imageViewJunkFiles, imageViewInternetIssues, imageViewPCHistory,
-                        imageViewTrashFiles, imageViewAppJunk, imageViewBinaryCutter};
-    QLabel* words[] = {textFieldCountJunkFiles, textFieldCountInternetIssues, textFieldCountPCHistory,
-                       textFieldCountTrashFiles, textFieldAppJunk, textFieldBinaryCutter};
-    for (int i = 0; i < 6; ++i) {
-        const int x = 10 + i * 134;
-        images[i]->setGeometry(x + 38, 16, 48, 48);
-        words[i]->setGeometry(x, 68, 124, 18);
+    // The five categories in tree order, each named above its status picture
+    // and text. The sixth row belongs to no category: it is kept (the drivers
+    // still write to it) but never shown.
+    QLabel* images[] = {imageViewJunkFiles, imageViewInternetIssues, imageViewTrashFiles, imageViewAppJunk,
+                        imageViewBinaryCutter};
+    QLabel* words[] = {textFieldCountJunkFiles, textFieldCountInternetIssues, textFieldCountTrashFiles,
+                       textFieldAppJunk, textFieldBinaryCutter};
+    const char* names[] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk", "Binary Cutter"};
+    constexpr int kColumn = 812 / 5;
+    for (int i = 0; i < 5; ++i) {
+        const int x = i * kColumn;
+        QLabel* name = makeField(rows, QRect(x, 6, kColumn, 18), Qt::AlignCenter);
+        name->setText(QString::fromLatin1(names[i]));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        images[i]->setGeometry(x + (kColumn - 44) / 2, 24, 44, 44);
+        words[i]->setGeometry(x, 70, kColumn, 18);
     }
+    imageViewPCHistory->hide();
+    textFieldCountPCHistory->hide();
 
     // The issue counter beside the video.
     textFieldErorrsFoundOrFixedTitle = makeField(rows, QRect(572, 256, 220, 18), Qt::AlignCenter);

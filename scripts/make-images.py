@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Draws Ostrelle's own plain artwork (no outside images) as PNG files."""
+"""Draws Ostrelle's own plain artwork (no outside images) as PNG files, and
+the two frame animations as multi-page TIFF files.
+
+Usage: make-images.py [output folder]   (the build copies resources/Ostrelle)
+"""
 import math, os, struct, sys, zlib
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "."
@@ -52,13 +56,19 @@ class Canvas:
             return -1 if inside else 1
         self.shape(d, rgb, alpha, (x0 - 1, y0 - 1, x1 + 1, y1 + 1), shade)
 
+    def rgba(self, y):
+        """Row y as 8-bit straight (not premultiplied) RGBA bytes."""
+        row = bytearray()
+        for x in range(self.w):
+            r, g, b, a = self.px[y * self.w + x]
+            row += bytes(int(round(max(0, min(1, v)) * 255)) for v in (r, g, b, a))
+        return row
+
     def save(self, name):
         raw = bytearray()
         for y in range(self.h):
             raw.append(0)
-            for x in range(self.w):
-                r, g, b, a = self.px[y * self.w + x]
-                raw += bytes(int(round(max(0, min(1, v)) * 255)) for v in (r, g, b, a))
+            raw += self.rgba(y)
 
         def chunk(tag, data):
             return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xffffffff)
@@ -168,6 +178,258 @@ def warning_icon(name, col):
     c.save(name)
 
 
+# ---- shapes for the small icons
+
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy or 1)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def stroke(c, points, width, col, alpha=1.0):
+    """A polyline with round joins and ends."""
+    pairs = list(zip(points, points[1:]))
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    c.shape(lambda x, y: min(segment_distance(x, y, *a, *b) for a, b in pairs) - width / 2, col, alpha,
+            (min(xs) - width, min(ys) - width, max(xs) + width, max(ys) + width))
+
+
+def polygon(c, points, col, alpha=1.0, round_by=0.0, shade=None):
+    """A filled polygon, its outline pushed out by round_by (round corners)."""
+    pairs = list(zip(points, points[1:] + points[:1]))
+
+    def d(x, y):
+        inside = False
+        for (ax, ay), (bx, by) in pairs:
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                inside = not inside
+        edge = min(segment_distance(x, y, ax, ay, bx, by) for (ax, ay), (bx, by) in pairs)
+        return (-edge if inside else edge) - round_by
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    m = round_by + 1
+    c.shape(d, col, alpha, (min(xs) - m, min(ys) - m, max(xs) + m, max(ys) + m), shade)
+
+
+def lighter(col, by=0.18):
+    return tuple(min(1, v + (1 - v) * by) for v in col)
+
+
+def darker(col, by=0.15):
+    return tuple(v * (1 - by) for v in col)
+
+
+RED, AMBER, GREY = rgb(206, 60, 48), rgb(242, 166, 32), rgb(146, 154, 162)
+PURPLE = rgb(120, 80, 170)
+
+
+# Round status marks: a filled disc, a little lighter at the top, and a white
+# sign drawn in unit coordinates (0..1 across the disc's square).
+
+def sign_check(c, s, col=WHITE):
+    stroke(c, [(.28 * s, .53 * s), (.44 * s, .68 * s), (.73 * s, .36 * s)], .115 * s, col)
+
+
+def sign_cross(c, s, col=WHITE):
+    stroke(c, [(.34 * s, .34 * s), (.66 * s, .66 * s)], .11 * s, col)
+    stroke(c, [(.66 * s, .34 * s), (.34 * s, .66 * s)], .11 * s, col)
+
+
+def sign_info(c, s, col=WHITE):
+    c.circle(.5 * s, .29 * s, .075 * s, col)
+    c.rrect(.44 * s, .42 * s, .56 * s, .76 * s, .03 * s, col)
+
+
+def sign_exclamation(c, s, col=WHITE):
+    stroke(c, [(.5 * s, .27 * s), (.5 * s, .56 * s)], .12 * s, col)
+    c.circle(.5 * s, .72 * s, .07 * s, col)
+
+
+def sign_pause(c, s, col=WHITE):
+    c.rrect(.36 * s, .31 * s, .45 * s, .69 * s, .02 * s, col)
+    c.rrect(.55 * s, .31 * s, .64 * s, .69 * s, .02 * s, col)
+
+
+def badge(name, s, col, sign):
+    c = Canvas(s, s)
+    m = s / 2
+    c.circle(m, m, m - .75, col, shade=vertical(lighter(col), col, 0, s))
+    sign(c, s)
+    c.save(name)
+
+
+def warning_triangle(name, s):
+    """An amber warning sign with a dark exclamation mark."""
+    c = Canvas(s, s)
+    r = .07 * s
+    pts = [(.5 * s, .1 * s + r), (.95 * s - r, .9 * s - r * .7), (.05 * s + r, .9 * s - r * .7)]
+    polygon(c, pts, AMBER, round_by=r, shade=vertical(lighter(AMBER, .25), darker(AMBER, .08), .1 * s, .9 * s))
+    ink = rgb(70, 48, 10)
+    stroke(c, [(.5 * s, .38 * s), (.5 * s, .62 * s)], .1 * s, ink)
+    c.circle(.5 * s, .75 * s, .06 * s, ink)
+    c.save(name)
+
+
+def close_button(name, col):
+    # Shown at 18 by 18 points in the corner of the small dialogs.
+    s = 18
+    c = Canvas(s, s)
+    c.circle(9, 9, 8.5, col)
+    stroke(c, [(6, 6), (12, 12)], 1.8, WHITE)
+    stroke(c, [(12, 6), (6, 12)], 1.8, WHITE)
+    c.save(name)
+
+
+def popup_check_box(name, checked):
+    # 16 by 16 on the dark corner popups; ticked means "do not show again".
+    s = 16
+    c = Canvas(s, s)
+    if checked:
+        c.rrect(1, 1, 15, 15, 3, GREEN)
+        stroke(c, [(4.4, 8.4), (7, 11), (11.8, 5.4)], 1.9, WHITE)
+    else:
+        c.rrect(1, 1, 15, 15, 3, rgb(200, 208, 216))
+        c.rrect(2.3, 2.3, 13.7, 13.7, 2, WHITE)
+    c.save(name)
+
+
+def tool_button_face():
+    # Stretched over the whole tool button, with a white caption on top.
+    w, h = 120, 32
+    c = Canvas(w, h)
+    c.rrect(0, 0, w, h, 5, GREEN, shade=vertical(rgb(130, 205, 90), rgb(78, 158, 50), 0, h))
+    c.save("fixIssues.png")
+
+
+# Category icons of the issue outline: drawn at the 16-point size the rows show.
+
+def icon_junk_files():
+    c = Canvas(16, 16)
+    polygon(c, [(3, 1.5), (9.5, 1.5), (13, 5), (13, 14.5), (3, 14.5)], ORANGE, round_by=.6)
+    polygon(c, [(9.5, 1.5), (13, 5), (9.5, 5)], lighter(ORANGE, .45))
+    for y in (7.5, 9.8, 12.1):
+        c.rrect(5, y - .55, 11, y + .55, .5, WHITE)
+    c.save("Junk Files.png")
+
+
+def icon_internet_issues():
+    c = Canvas(16, 16)
+    c.circle(8, 8, 7, BLUE, shade=vertical(lighter(BLUE), BLUE, 1, 15))
+    white = rgb(235, 244, 250)
+    c.shape(lambda x, y: abs(math.hypot((x - 8) / 3, (y - 8) / 6.2) - 1) * 3 - .45, white, box=(4, 1, 12, 15))
+    c.rrect(1.8, 7.4, 14.2, 8.6, 0, white)
+    c.save("Internet Issues.png")
+
+
+def icon_trash_files():
+    c = Canvas(16, 16)
+    body = rgb(112, 122, 132)
+    c.rrect(2, 3, 14, 4.8, .8, body)
+    c.rrect(6, 1.2, 10, 3.2, .6, body)
+    polygon(c, [(3.3, 5.6), (12.7, 5.6), (11.8, 14.6), (4.2, 14.6)], body, round_by=.4)
+    for x in (6.3, 9.7):
+        c.rrect(x - .65, 7.4, x + .65, 12.8, .5, WHITE)
+    c.save("Trash Files.png")
+
+
+def icon_recent_applications():
+    c = Canvas(16, 16)
+    for (x, y), col in zip(((1.5, 1.5), (8.5, 1.5), (1.5, 8.5), (8.5, 8.5)), (GREEN, BLUE, ORANGE, PURPLE)):
+        c.rrect(x, y, x + 6, y + 6, 1.6, col)
+    c.save("Recent Applications.png")
+
+
+def icon_binary_cutter():
+    c = Canvas(16, 16)
+    blade = rgb(96, 104, 112)
+    stroke(c, [(4.6, 10.2), (13.2, 1.8)], 1.7, blade)
+    stroke(c, [(11.4, 10.2), (2.8, 1.8)], 1.7, blade)
+    c.ring(4.2, 12.3, 2.3, 1.5, RED)
+    c.ring(11.8, 12.3, 2.3, 1.5, RED)
+    c.circle(8, 6.6, .9, WHITE)
+    c.save("Binary Cutter 16.png")
+
+
+# ---- frame animations (multi-page TIFF, straight alpha, deflate)
+
+def save_tiff(name, frames):
+    entries_per_page = 15
+    ifd_size = 2 + entries_per_page * 12 + 4
+    out = bytearray(b"II*\0" + struct.pack("<I", 0))
+    pages = []
+    for f in frames:
+        data = zlib.compress(b"".join(bytes(f.rgba(y)) for y in range(f.h)), 9)
+        pages.append((f, len(out), len(data)))
+        out += data
+        if len(out) % 2:
+            out.append(0)
+    extras = len(out)  # per page: 4 bits-per-sample shorts, two resolutions
+    extra_size = 8 + 16
+    first_ifd = extras + extra_size * len(frames)
+    for i, (f, _, _) in enumerate(pages):
+        out += struct.pack("<4H", 8, 8, 8, 8) + struct.pack("<4I", 72, 1, 72, 1)
+    struct.pack_into("<I", out, 4, first_ifd)
+    for i, (f, offset, size) in enumerate(pages):
+        extra = extras + extra_size * i
+        nxt = first_ifd + ifd_size * (i + 1) if i + 1 < len(pages) else 0
+        tags = [
+            (254, 4, 1, 2),                 # a page of a multi-page file
+            (256, 4, 1, f.w), (257, 4, 1, f.h),
+            (258, 3, 4, extra),             # 8 bits per sample
+            (259, 3, 1, 8),                 # deflate
+            (262, 3, 1, 2),                 # RGB
+            (273, 4, 1, offset),
+            (277, 3, 1, 4), (278, 4, 1, f.h), (279, 4, 1, size),
+            (282, 5, 1, extra + 8), (283, 5, 1, extra + 16),
+            (284, 3, 1, 1), (296, 3, 1, 2),
+            (338, 3, 1, 2),                 # the fourth sample is straight alpha
+        ]
+        assert len(tags) == entries_per_page
+        out += struct.pack("<H", len(tags))
+        for tag, kind, count, value in tags:
+            out += struct.pack("<HHI", tag, kind, count)
+            out += struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+        out += struct.pack("<I", nxt)
+    with open(os.path.join(OUT, name), "wb") as fh:
+        fh.write(out)
+
+
+def category_animation():
+    # Shown in the 48-point status field of the category being counted: a blue
+    # arc turning once a cycle over a pale track, 18 frames.
+    s, r, width = 40, 14, 4.5
+    frames = []
+    for k in range(18):
+        c = Canvas(s, s)
+        c.ring(20, 20, r, width, rgb(214, 226, 236))
+        start = math.radians(-90 + 20 * k)
+        span = math.radians(110)
+
+        def arc(x, y, start=start):
+            a = (math.atan2(y - 20, x - 20) - start) % (2 * math.pi)
+            return abs(math.hypot(x - 20, y - 20) - r) - width / 2 if a <= span else 1
+        c.shape(arc, BLUE, box=(20 - r - width, 20 - r - width, 20 + r + width, 20 + r + width))
+        for a in (start, start + span):
+            c.circle(20 + r * math.cos(a), 20 + r * math.sin(a), width / 2, BLUE)
+        frames.append(c)
+    save_tiff("animation.tiff", frames)
+
+
+def please_wait_animation():
+    # Nine dots in a ring, the bright one moving on each frame. The field is
+    # centred over the "Initializing..." text, so the dots sit at the top of a
+    # tall, mostly clear frame and stay clear of the words.
+    w, h, cx, cy, r = 60, 112, 30, 24, 14
+    frames = []
+    for k in range(9):
+        c = Canvas(w, h)
+        for i in range(9):
+            age = (k - i) % 9
+            a = -math.pi / 2 + i * 2 * math.pi / 9
+            c.circle(cx + r * math.cos(a), cy + r * math.sin(a), 3.2, BLUE, alpha=max(.18, 1 - age * .2))
+        frames.append(c)
+    save_tiff("please wait.tiff", frames)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     app_icon("App icon.png", 64)
@@ -184,3 +446,24 @@ if __name__ == "__main__":
     warning_icon("Warning Memory.png", rgb(46, 140, 41))
     warning_icon("Warning Extensions.png", rgb(255, 120, 18))
     warning_icon("Warning Photos.png", rgb(120, 80, 170))
+    badge("check-mark.png", 32, GREEN, sign_check)
+    badge("cancel.png", 32, RED, sign_cross)
+    badge("info.png", 32, BLUE, sign_info)
+    badge("pause.png", 32, GREY, sign_pause)
+    badge("check-mark2.png", 55, GREEN, sign_check)
+    warning_triangle("55x55.png", 55)
+    badge("desc completed.png", 40, GREEN, sign_check)
+    badge("desc error.png", 40, RED, sign_exclamation)
+    warning_triangle("desc warning.png", 40)
+    close_button("close-dialog-normal.png", rgb(160, 168, 176))
+    close_button("close-dialog-hover.png", RED)
+    popup_check_box("popup_unchecked.png", False)
+    popup_check_box("popup_checked.png", True)
+    tool_button_face()
+    icon_junk_files()
+    icon_internet_issues()
+    icon_trash_files()
+    icon_recent_applications()
+    icon_binary_cutter()
+    category_animation()
+    please_wait_animation()

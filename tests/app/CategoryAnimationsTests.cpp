@@ -192,3 +192,16 @@ TEST_F(CategoryAnimationsTest, AMovieWithoutPictureGetsNoLayerAndRaisesNothing) 
 }
 
 }  // namespace
+
+// The two frame animations of the product are multi-page pictures: every page
+// is a frame, not just the first.
+TEST(CategoryAnimationFrames, EveryPageOfTheBundlesAnimationsIsAFrame) {
+    const std::filesystem::path bundle = testenv::productBundle();
+    if (!std::filesystem::exists(bundle / "Contents" / "Resources" / "animation.tiff"))
+        GTEST_SKIP() << "product not built";
+    AppDelegate controller;
+    controller.setMainBundlePath(bundle);
+    EXPECT_EQ(controller.imageAnimation().size(), 18u);
+    EXPECT_EQ(controller.imageInitAnim().size(), 9u);
+    for (const QPixmap& frame : controller.imageAnimation()) EXPECT_FALSE(frame.isNull());
+}
