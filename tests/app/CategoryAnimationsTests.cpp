@@ -17,22 +17,11 @@
 
 namespace {
 
+using testenv::pumpUntil;
+
 using ostrelle::AppDelegate;
 using ostrelle::VideoPlayback;
 
-double realSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool pumpUntil(const std::function<bool()>& done, double limit = 3.0) {
-    const double end = realSeconds() + limit;
-    while (!done()) {
-        if (realSeconds() > end) return false;
-        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-    }
-    return true;
-}
 
 // A QuickTime movie of `seconds` with one track of the given handler type.
 std::string movie(double seconds, const std::string& handler) {

@@ -28,6 +28,8 @@
 
 namespace {
 
+using testenv::pumpUntil;
+
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
 using ostrelle::MainWindow;
@@ -35,19 +37,6 @@ using platform::PlistValue;
 namespace key = engine::scanitem;
 using Requests = std::vector<std::pair<std::string, int>>;
 
-double realSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool pumpUntil(const std::function<bool()>& done, double limit = 5.0) {
-    const double end = realSeconds() + limit;
-    while (!done()) {
-        if (realSeconds() > end) return false;
-        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-    }
-    return true;
-}
 
 std::uint64_t number(const PlistValue& node, const char* name) {
     const PlistValue* value = node.find(name);

@@ -26,30 +26,17 @@
 
 namespace {
 
+using testenv::pumpFor;
+using testenv::pumpUntil;
+using testenv::realSeconds;
+
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
 using ostrelle::MainWindow;
 using platform::PlistValue;
 namespace key = engine::scanitem;
 
-double realSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
-bool pumpUntil(const std::function<bool()>& done, double limit = 5.0) {
-    const double end = realSeconds() + limit;
-    while (!done()) {
-        if (realSeconds() > end) return false;
-        platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-    }
-    return true;
-}
-
-void pumpFor(double seconds) {
-    const double end = realSeconds() + seconds;
-    while (realSeconds() < end) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-}
 
 std::uint64_t lstatSize(const fs::path& path) {
     struct stat st {};

@@ -35,6 +35,10 @@ extern char** environ;
 
 namespace {
 
+using testenv::pumpFor;
+using testenv::pumpUntil;
+using testenv::realSeconds;
+
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
 using ostrelle::LaunchMode;
@@ -53,11 +57,6 @@ protected:
         return false;
     }
 };
-
-double realSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 class StartupTest : public testing::Test {
 protected:
@@ -83,20 +82,6 @@ protected:
         controller.awakeFromNib();
         controller.applicationWillFinishLaunching();
         controller.applicationDidFinishLaunching();
-    }
-
-    // Serves events until `done` holds or `limit` real seconds have passed.
-    static bool pumpUntil(const std::function<bool()>& done, double limit = 3.0) {
-        const double end = realSeconds() + limit;
-        while (!done()) {
-            if (realSeconds() > end) return false;
-            platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-        }
-        return true;
-    }
-    static void pumpFor(double seconds) {
-        const double end = realSeconds() + seconds;
-        while (realSeconds() < end) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
     }
 
     static std::optional<std::string> tag(const std::string& name) {

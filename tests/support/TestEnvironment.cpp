@@ -1,5 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "Clock.h"
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -27,5 +30,29 @@ std::string readFile(const fs::path& path) {
 }
 
 fs::path productBundle() { return OSTRELLE_BUNDLE_DIR; }
+
+double realSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+// A real millisecond of the program clock, whatever its scale.
+double realMillisecond() { return 0.001 / platform::Clock::timeScale(); }
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& done, double limitSeconds) {
+    const double end = realSeconds() + limitSeconds;
+    while (!done()) {
+        if (realSeconds() > end) return false;
+        platform::Clock::runLoopSlice(realMillisecond());
+    }
+    return true;
+}
+
+void pumpFor(double seconds) {
+    const double end = realSeconds() + seconds;
+    while (realSeconds() < end) platform::Clock::runLoopSlice(realMillisecond());
+}
 
 }  // namespace testenv
