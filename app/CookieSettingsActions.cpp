@@ -18,8 +18,6 @@ using browsers::CookieTable;
 
 namespace {
 
-constexpr CookieBrowser kBrowsers[4] = {CookieBrowser::Safari, CookieBrowser::Firefox, CookieBrowser::Chrome,
-                                        CookieBrowser::Opera};
 constexpr CookieTable kTables[2] = {CookieTable::ToDelete, CookieTable::ToKeep};
 
 // The actions of one browser, for the wiring.
@@ -102,7 +100,7 @@ CookieSettingsPage* AppDelegate::cookieSettingsPage() {
         new CookieSettingsPage([this]() -> const browsers::CookieLists* { return cookieLists.get(); }));
     CookieSettingsPage* page = cookieSettingsPage_.get();
 
-    for (CookieBrowser browser : kBrowsers) {
+    for (CookieBrowser browser : CookieSettingsPage::kBrowsers) {
         const BrowserActions& actions = kActions[index(browser)];
         const CookieSettingsPage::BrowserControls& c = page->browserControls(browser);
         QObject::connect(c.sendDelToKeep, &QPushButton::clicked,
@@ -135,7 +133,7 @@ CookieSettingsPage* AppDelegate::cookieSettingsPage() {
 
 void AppDelegate::setCookiesSettingsTopButtonClicked(controls::ButtonSettingsTop* tab) {
     CookieSettingsPage* page = cookieSettingsPage();
-    for (CookieBrowser browser : kBrowsers) {
+    for (CookieBrowser browser : CookieSettingsPage::kBrowsers) {
         controls::ButtonSettingsTop* each = page->browserControls(browser).tab;
         each->setClicked(each == tab);
     }

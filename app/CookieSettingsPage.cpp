@@ -19,8 +19,6 @@ using browsers::CookieTable;
 
 namespace {
 
-constexpr CookieBrowser kBrowsers[4] = {CookieBrowser::Safari, CookieBrowser::Firefox, CookieBrowser::Chrome,
-                                        CookieBrowser::Opera};
 constexpr const char* kBrowserNames[4] = {"Safari", "Firefox", "Chrome", "Opera"};
 
 std::size_t index(CookieBrowser browser) { return static_cast<std::size_t>(browser); }
@@ -88,7 +86,7 @@ CookieSettingsPage::CookieSettingsPage(CookieListsSource lists, QWidget* parent)
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(1);
-    for (CookieBrowser browser : kBrowsers) {
+    for (CookieBrowser browser : CookieSettingsPage::kBrowsers) {
         auto* tab = new controls::ButtonSettingsTop(this);
         tab->setTitle(QString::fromLatin1(kBrowserNames[index(browser)]));
         tab->setMinimumHeight(26);
@@ -102,7 +100,7 @@ CookieSettingsPage::CookieSettingsPage(CookieListsSource lists, QWidget* parent)
     none->setAlignment(Qt::AlignCenter);
     none->setWordWrap(true);
     tabViewCookies->addPage(kItemNoBrowser, none);
-    for (CookieBrowser browser : kBrowsers)
+    for (CookieBrowser browser : CookieSettingsPage::kBrowsers)
         tabViewCookies->addPage(itemIdentifier(browser), makeBrowserPage(browser, browsers_[index(browser)]));
     layout->addWidget(tabViewCookies, 1);
 

@@ -68,6 +68,10 @@ public:
     static constexpr const char* kItemOpera = "5";
     // The item of a browser's page.
     static const char* itemIdentifier(browsers::CookieBrowser browser);
+    // The four browsers in the order of their tabs.
+    static constexpr browsers::CookieBrowser kBrowsers[4] = {
+        browsers::CookieBrowser::Safari, browsers::CookieBrowser::Firefox, browsers::CookieBrowser::Chrome,
+        browsers::CookieBrowser::Opera};
 
     explicit CookieSettingsPage(CookieListsSource lists, QWidget* parent = nullptr);
     ~CookieSettingsPage() override;
