@@ -121,6 +121,9 @@ void CookieLists::listsReloaded() {
             for (const PlistValue& v : *list)
                 if (v.isString()) copy.push_back(v.toString());
         }
+    // The tables show the new lists at once.
+    for (CookieBrowser browser : kAllBrowsers)
+        for (CookieTable table : kBothTables) reloadTable(browser, table);
 }
 
 bool CookieLists::disAllowedListContains(CookieBrowser browser, const std::string& domain) const {

@@ -61,7 +61,7 @@ public:
     // After the preset was loaded or replaced (loading, Cancel): each shown
     // list becomes a plain copy of its master list. A list missing from the
     // preset, or not a list, is put in as an empty one; nothing else is
-    // added to an empty (not yet loaded) preset.
+    // added to an empty (not yet loaded) preset. Every table is reloaded.
     void listsReloaded();
 
     // Whether the master list holds exactly this string (case-sensitive).

@@ -143,6 +143,7 @@ TEST_F(CookieListsTest, DatabaseRefreshBuildsTheSortedDeleteListMinusTheKeepList
         makeDatabase(c.database(), cookieTableSql(c.table, c.hostColumn, hosts));
         preset[CookieLists::allowedKey(c.browser)] = array({"kept.net"});
         preset[CookieLists::disallowedKey(c.browser)] = array({"stale.example"});
+        lists();  // loaded before the hooks are watched
         flushed.clear();
         reloaded.clear();
         cleared.clear();
@@ -290,6 +291,8 @@ TEST_F(CookieListsTest, ReloadedListsAreCopiesAndMissingListsComeUpEmpty) {
     EXPECT_EQ(lists().objectValue(CookieBrowser::Firefox, CookieTable::ToDelete, 2), "");
     EXPECT_EQ(lists().objectValue(CookieBrowser::Firefox, CookieTable::ToDelete, -1), "");
     EXPECT_TRUE(flushed.empty());
+    // Every table was asked to show its new list.
+    EXPECT_EQ(std::set(reloaded.begin(), reloaded.end()).size(), 8u);
 }
 
 TEST_F(CookieListsTest, SearchFiltersRegardlessOfCaseAndKeepsTheOrder) {
@@ -310,6 +313,7 @@ TEST_F(CookieListsTest, SearchFiltersRegardlessOfCaseAndKeepsTheOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        lists();  // loaded before the hooks are watched
         reloaded.clear();
         lists().searchCookiesToDelete(CookieBrowser::Chrome, c.text);
         EXPECT_EQ(lists().shownList(CookieBrowser::Chrome, CookieTable::ToDelete), c.shown);
@@ -342,6 +346,7 @@ TEST_F(CookieListsTest, MovingBetweenTheListsKeepsBothSortedAndUnique) {
     ASSERT_EQ(lists().shownList(b, CookieTable::ToDelete), (Strings{"gamma.example", "Omega.example"}));
 
     // Both filtered rows, plus a row that is not there.
+    reloaded.clear();
     lists().sendCookieToKeep(b, {0, 1, 7});
 
     EXPECT_EQ(stored(del), (Strings{"alpha.test", "Beta.test", "delta.test"}));
