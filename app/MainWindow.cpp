@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "MainWindowBuilding.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -116,12 +117,7 @@ void RoundedImageView::paintEvent(QPaintEvent*) {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const QRect& frame, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
-    label->setGeometry(frame);
-    label->setAlignment(alignment);
-    return label;
-}
+using windowbuilding::makeLabel;
 
 TitledButton* makeButton(QWidget* parent, const QRect& frame, const QColor& fill) {
     auto* button = new TitledButton(parent);

@@ -10,6 +10,7 @@
 #include "ButtonSettingsSaved.h"
 #include "Drawing.h"
 #include "MainWindow.h"
+#include "MainWindowBuilding.h"
 #include "ProgressSheet.h"
 #include "SmallImageButton.h"
 #include "ViewCleanResult.h"
@@ -21,13 +22,7 @@ namespace ostrelle {
 
 namespace {
 
-QLabel* makeText(QWidget* parent, const QRect& frame, const QString& text = {},
-                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(frame);
-    label->setAlignment(alignment);
-    return label;
-}
+using windowbuilding::makeText;
 
 // A small notice or prompt: its frame is given as on the overlay, origin at
 // the bottom left.

@@ -9,6 +9,7 @@
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
 #include "MainWindow.h"
+#include "MainWindowBuilding.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
 #include "ViewTopBar.h"
@@ -17,12 +18,7 @@ namespace ostrelle {
 
 namespace {
 
-QLabel* makeField(QWidget* parent, const QRect& frame, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
-    label->setGeometry(frame);
-    label->setAlignment(alignment);
-    return label;
-}
+using windowbuilding::makeLabel;
 
 // Moves `widget` into `parent` at the same place it had in its old parent.
 void moveInto(QWidget* widget, QWidget* parent, std::optional<QRect> frame = std::nullopt) {
@@ -63,10 +59,10 @@ void MainWindow::buildHomeScreens() {
     }
 
     // Six status rows across the top.
-    imageViewAppJunk = makeField(rows, QRect(), Qt::AlignCenter);
-    imageViewBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
-    textFieldAppJunk = makeField(rows, QRect(), Qt::AlignCenter);
-    textFieldBinaryCutter = makeField(rows, QRect(), Qt::AlignCenter);
+    imageViewAppJunk = makeLabel(rows, QRect(), Qt::AlignCenter);
+    imageViewBinaryCutter = makeLabel(rows, QRect(), Qt::AlignCenter);
+    textFieldAppJunk = makeLabel(rows, QRect(), Qt::AlignCenter);
+    textFieldBinaryCutter = makeLabel(rows, QRect(), Qt::AlignCenter);
     // The five categories in tree order, each named above its status picture
     // and text. The sixth row belongs to no category: it is kept (the drivers
     // still write to it) but never shown.
@@ -78,7 +74,7 @@ void MainWindow::buildHomeScreens() {
     constexpr int kColumn = 812 / 5;
     for (int i = 0; i < 5; ++i) {
         const int x = i * kColumn;
-        QLabel* name = makeField(rows, QRect(x, 6, kColumn, 18), Qt::AlignCenter);
+        QLabel* name = makeLabel(rows, QRect(x, 6, kColumn, 18), Qt::AlignCenter);
         name->setText(QString::fromLatin1(names[i]));
         QFont bold = name->font();
         bold.setBold(true);
@@ -90,7 +86,7 @@ void MainWindow::buildHomeScreens() {
     textFieldCountPCHistory->hide();
 
     // The issue counter beside the video.
-    textFieldErorrsFoundOrFixedTitle = makeField(rows, QRect(572, 256, 220, 18), Qt::AlignCenter);
+    textFieldErorrsFoundOrFixedTitle = makeLabel(rows, QRect(572, 256, 220, 18), Qt::AlignCenter);
     moveInto(textFieldErrorCount, rows, QRect(572, 276, 220, 34));
     textFieldErrorCount->setAlignment(Qt::AlignCenter);
 
@@ -105,18 +101,18 @@ void MainWindow::buildHomeScreens() {
     auto* result = new QWidget;
     tabScanAndResult->addPage("2", result);
     moveInto(topBarScanResult, result, QRect(0, 0, 320, 6));
-    imageViewScanResultIcon = makeField(result, QRect(0, 14, 40, 40), Qt::AlignCenter);
+    imageViewScanResultIcon = makeLabel(result, QRect(0, 14, 40, 40), Qt::AlignCenter);
     moveInto(textFieldScanResultHeader, result, QRect(46, 14, 274, 24));
-    textFieldScanResult = makeField(result, QRect(0, 58, 320, 44), Qt::AlignCenter);
+    textFieldScanResult = makeLabel(result, QRect(0, 58, 320, 44), Qt::AlignCenter);
     textFieldScanResult->setWordWrap(true);
-    textFieldScanResultATF = makeField(result, QRect(0, 104, 320, 22), Qt::AlignCenter);
+    textFieldScanResultATF = makeLabel(result, QRect(0, 104, 320, 22), Qt::AlignCenter);
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
-    textFieldActivatedCleanedSizeFixed = makeField(result, QRect(60, 98, 80, 32));
-    textFieldActivatedCleanedSizeFixedFollowField = makeField(result, QRect(145, 98, 110, 32));
+    textFieldActivatedCleanedSizeFixed = makeLabel(result, QRect(60, 98, 80, 32));
+    textFieldActivatedCleanedSizeFixedFollowField = makeLabel(result, QRect(145, 98, 110, 32));
     textFieldActivatedCleanedSizeFixedFollowField->setText(QStringLiteral("Cleaned"));
-    textFieldActivatedCleanedErrorsFixed = makeField(result, QRect(60, 130, 60, 32));
-    textFieldActivatedCleanedErrorsFixedFollowField = makeField(result, QRect(125, 130, 130, 32));
+    textFieldActivatedCleanedErrorsFixed = makeLabel(result, QRect(60, 130, 60, 32));
+    textFieldActivatedCleanedErrorsFixedFollowField = makeLabel(result, QRect(125, 130, 130, 32));
     textFieldActivatedCleanedErrorsFixedFollowField->setText(QStringLiteral("Errors Fixed"));
     tabScanAndResult->selectTabViewItemWithIdentifier("1");
 
@@ -128,8 +124,8 @@ void MainWindow::buildHomeScreens() {
     outlineViewIssuesDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     outlineViewIssuesDetails->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     outlineViewIssuesDetails->header()->resizeSection(1, 60);
-    textTotalIssues = makeField(outline, QRect(20, 262, 220, 20), Qt::AlignCenter);
-    textTotalJunk = makeField(outline, QRect(20, 286, 220, 20), Qt::AlignCenter);
+    textTotalIssues = makeLabel(outline, QRect(20, 262, 220, 20), Qt::AlignCenter);
+    textTotalJunk = makeLabel(outline, QRect(20, 286, 220, 20), Qt::AlignCenter);
     moveInto(textFieldIssuesDescription, outline, QRect(580, 258, 212, 120));
     textFieldIssuesDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -137,8 +133,8 @@ void MainWindow::buildHomeScreens() {
 
     // Side-bar count lines under the System Scan button.
     QWidget* sideBar = buttonSystemScan->parentWidget();
-    textErrorScan = makeField(sideBar, QRect(0, 300, 200, 16), Qt::AlignCenter);
-    textJunkScan = makeField(sideBar, QRect(0, 318, 200, 16), Qt::AlignCenter);
+    textErrorScan = makeLabel(sideBar, QRect(0, 300, 200, 16), Qt::AlignCenter);
+    textJunkScan = makeLabel(sideBar, QRect(0, 318, 200, 16), Qt::AlignCenter);
     for (QLabel* line : {textErrorScan, textJunkScan}) {
         QPalette pal = line->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
@@ -151,7 +147,7 @@ void MainWindow::buildHomeScreens() {
     viewInitAnimBordered->hide();
     viewInitAnimBordered->setFrameShape(QFrame::Box);
     viewInitAnimBordered->setGeometry((kContentWidth - 240) / 2, (kContentHeight - 120) / 2, 240, 120);
-    makeField(viewInitAnimBordered, QRect(0, 0, 240, 120), Qt::AlignCenter)
+    makeLabel(viewInitAnimBordered, QRect(0, 0, 240, 120), Qt::AlignCenter)
         ->setText(QStringLiteral("Initializing..."));
 }
 

@@ -201,6 +201,22 @@ void TextCellNumber::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->restore();
 }
 
+namespace {
+
+// The outline cells differ only in their layout: row background, then the
+// laid-out icon and text clipped to the cell.
+void paintOutlineCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                      CellLayout (*layoutFor)(const QRectF&, const OutlineCellItem&, bool)) {
+    drawRowBackground(painter, option);
+    const OutlineCellItem item = objectValue<OutlineCellItem>(index);
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    drawCellLayout(*painter, layoutFor(QRectF(option.rect), item, isHighlighted(option)));
+    painter->restore();
+}
+
+}  // namespace
+
 // ---- OutlineViewListCell
 
 CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineCellItem& item, bool highlighted) {
@@ -220,12 +236,7 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
 
 void OutlineViewListCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
-    drawRowBackground(painter, option);
-    const OutlineCellItem item = objectValue<OutlineCellItem>(index);
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-    drawCellLayout(*painter, layoutFor(QRectF(option.rect), item, isHighlighted(option)));
-    painter->restore();
+    paintOutlineCell(painter, option, index, &layoutFor);
 }
 
 // ---- OutlineViewAutoMCell
@@ -239,12 +250,7 @@ CellLayout OutlineViewAutoMCell::layoutFor(const QRectF& cellRect, const Outline
 
 void OutlineViewAutoMCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    drawRowBackground(painter, option);
-    const OutlineCellItem item = objectValue<OutlineCellItem>(index);
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-    drawCellLayout(*painter, layoutFor(QRectF(option.rect), item, isHighlighted(option)));
-    painter->restore();
+    paintOutlineCell(painter, option, index, &layoutFor);
 }
 
 }  // namespace controls

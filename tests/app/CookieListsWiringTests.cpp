@@ -3,7 +3,6 @@
 // through the controller's presets, and the keep list the Safari clean asks.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +13,7 @@
 #include "CookieLists.h"
 #include "PlistValue.h"
 #include "Presets.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -23,22 +23,8 @@ using browsers::CookieBrowser;
 using browsers::CookieTable;
 using Strings = std::vector<std::string>;
 
-fs::path chromeCookies() { return testenv::home() / "Library/Application Support/Google/Chrome/Default/Cookies"; }
-
-// A Chrome cookie store holding one cookie per host.
-void writeChromeCookies(const Strings& hosts) {
-    fs::create_directories(chromeCookies().parent_path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(chromeCookies().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK);
-    std::string sql = "CREATE TABLE cookies (id INTEGER PRIMARY KEY, host_key TEXT, name TEXT, value TEXT);";
-    for (const std::string& host : hosts)
-        sql += "INSERT INTO cookies (host_key, name, value) VALUES ('" + host + "', 'n', 'v');";
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close_v2(db);
-}
+using testenv::chromeCookies;
+using testenv::writeChromeCookies;
 
 browsers::BinaryCookie safariCookie(const std::string& domain) {
     browsers::BinaryCookie c;

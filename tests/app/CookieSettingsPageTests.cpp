@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +23,7 @@
 #include "PlistValue.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -34,30 +34,8 @@ using browsers::CookieTable;
 using ostrelle::CookieSettingsPage;
 using Strings = std::vector<std::string>;
 
-fs::path chromeCookies() { return testenv::home() / "Library/Application Support/Google/Chrome/Default/Cookies"; }
-
-// A Chrome cookie store holding one cookie per host (replacing any earlier one).
-void writeChromeCookies(const Strings& hosts) {
-    fs::create_directories(chromeCookies().parent_path());
-    fs::remove(chromeCookies());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(chromeCookies().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE cookies (id INTEGER PRIMARY KEY, host_key TEXT, name TEXT, value TEXT);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* insert = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO cookies (host_key, name, value) VALUES (?, 'n', 'v');", -1, &insert,
-                                 nullptr),
-              SQLITE_OK);
-    for (const std::string& host : hosts) {
-        sqlite3_bind_text(insert, 1, host.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_close_v2(db);
-}
+using testenv::chromeCookies;
+using testenv::writeChromeCookies;
 
 // What a table shows: as many rows as the view was told of (a table that
 // missed a reload keeps its old count), each read through the view's model.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 #include "ListCells.h"
 #include "MainWindow.h"
 #include "ScanTree.h"
+#include "LabelText.h"
 #include "TestEnvironment.h"
 #include "ViewTransparent.h"
 
@@ -31,35 +30,9 @@ using platform::PlistValue;
 namespace key = engine::scanitem;
 namespace marks = ostrelle::issuemarks;
 
-struct TextRun {
-    QString text;
-    QColor color;
-};
-
-// The label's text as coloured runs (adjacent fragments of one colour merged).
-std::vector<TextRun> runsOf(const QLabel* label) {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    std::vector<TextRun> runs;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QColor color = fragment.charFormat().foreground().style() == Qt::NoBrush
-                                     ? QColor()
-                                     : fragment.charFormat().foreground().color();
-            if (!runs.empty() && runs.back().color == color)
-                runs.back().text += fragment.text();
-            else
-                runs.push_back({fragment.text(), color});
-        }
-    return runs;
-}
-
-QString plainText(const QLabel* label) {
-    QString text;
-    for (const TextRun& run : runsOf(label)) text += run.text;
-    return text;
-}
+using testenv::TextRun;
+using testenv::runsOf;
+using testenv::plainText;
 
 void setCount(PlistValue& node, std::uint64_t count) { (*node.dict())[key::kCount] = PlistValue(count); }
 void setMarkOf(PlistValue& node, int mark) { (*node.dict())[key::kMark] = PlistValue(mark); }

@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
+#include "LabelText.h"
 #include "TestEnvironment.h"
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
@@ -38,29 +37,8 @@ using ostrelle::MainWindow;
 using platform::PlistValue;
 namespace key = engine::scanitem;
 
-struct TextRun {
-    QString text;
-    QColor color;
-};
-
-std::vector<TextRun> runsOf(const QLabel* label) {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    std::vector<TextRun> runs;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QColor color = fragment.charFormat().foreground().style() == Qt::NoBrush
-                                     ? QColor()
-                                     : fragment.charFormat().foreground().color();
-            if (!runs.empty() && runs.back().color == color)
-                runs.back().text += fragment.text();
-            else
-                runs.push_back({fragment.text(), color});
-        }
-    return runs;
-}
-
+using testenv::TextRun;
+using testenv::runsOf;
 QRgb device(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)).rgb(); }
 const QRgb kRed = device(0.7216, 0.0157, 0.0157);
 const QRgb kGreen = device(0.1804, 0.549, 0.1608);

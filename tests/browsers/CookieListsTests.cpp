@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include <sqlite3.h>
 
 #include "BinaryCookies.h"
 #include "CookieLists.h"
 #include "PlistValue.h"
 #include "SQLite.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -33,15 +33,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void makeDatabase(const fs::path& path, const std::string& sql) {
-    fs::create_directories(path.parent_path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close_v2(db);
-}
+void makeDatabase(const fs::path& path, const std::string& sql) { testenv::Database(path).exec(sql); }
 
 // A cookie table with the host column where the browser keeps it, and a decoy
 // column named like the other browsers' one in front of it.

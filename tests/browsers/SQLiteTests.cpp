@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
 
 #include "SQLite.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -23,28 +23,7 @@ using testing::HasSubstr;
 namespace {
 
 // A connection made the plain way, as the owning program would hold it.
-struct Connection {
-    explicit Connection(const fs::path& path) {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-    }
-    ~Connection() { sqlite3_close_v2(db); }
-    void exec(const std::string& sql) {
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-            << sql << ": " << (message ? message : "");
-        sqlite3_free(message);
-    }
-    int count(const std::string& table) {
-        sqlite3_stmt* stmt = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        return n;
-    }
-    sqlite3* db = nullptr;
-};
+using Connection = testenv::Database;
 
 class SQLiteTest : public testing::Test {
 protected:

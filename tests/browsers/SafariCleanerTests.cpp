@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include <sqlite3.h>
 
 #include "BinaryCookies.h"
 #include "PlistValue.h"
 #include "SQLite.h"
 #include "SafariCleaner.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -36,27 +36,7 @@ const char* const kHistorySchema =
     " end_time REAL NOT NULL, url TEXT);"
     "CREATE TABLE metadata (key TEXT NOT NULL UNIQUE, value);";
 
-struct Database {
-    explicit Database(const fs::path& path) {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-    }
-    ~Database() { sqlite3_close_v2(db); }
-    void exec(const std::string& sql) {
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-    }
-    int rows(const std::string& table) {
-        sqlite3_stmt* stmt = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        return n;
-    }
-    sqlite3* db = nullptr;
-};
+using testenv::Database;
 
 BinaryCookie cookie(const std::string& domain, const std::string& name) {
     BinaryCookie c;
@@ -159,7 +139,7 @@ TEST_F(SafariCleanerTest, HistoryCleanEmptiesTheTablesAndRemovesTheOldFiles) {
     cleaner().deleteSafariHistory();
     Database d(db);
     for (const char* table : {"history_items", "history_visits", "history_tombstones", "metadata"})
-        EXPECT_EQ(d.rows(table), 0) << table;
+        EXPECT_EQ(d.count(table), 0) << table;
     EXPECT_FALSE(fs::exists(safari / "History.plist"));
     EXPECT_FALSE(fs::exists(safari / "HistoryIndex.sk"));
     EXPECT_THAT(deleted, ElementsAre(ElementsAre((safari / "History.plist").string()),
@@ -233,7 +213,7 @@ TEST_F(SafariCleanerTest, LockedHistoryDatabaseIsSkippedAndTheCleanGoesOn) {
     EXPECT_THAT(log, HasSubstr("SQLite failed query: DELETE FROM metadata; errorCode: SQL Statement failed to execute."));
     EXPECT_FALSE(fs::exists(safari / "History.plist"));
     holder.exec("ROLLBACK;");
-    EXPECT_EQ(holder.rows("history_items"), 3);
+    EXPECT_EQ(holder.count("history_items"), 3);
 }
 
 TEST_F(SafariCleanerTest, SchemaMissingOneTableStillEmptiesTheOthers) {
@@ -245,7 +225,7 @@ TEST_F(SafariCleanerTest, SchemaMissingOneTableStillEmptiesTheOthers) {
     EXPECT_THAT(log, HasSubstr("history_tombstones"));
     EXPECT_THAT(log, testing::Not(HasSubstr("SQLite failed query")));  // the last statement succeeded
     Database d(db);
-    for (const char* table : {"history_items", "history_visits", "metadata"}) EXPECT_EQ(d.rows(table), 0) << table;
+    for (const char* table : {"history_items", "history_visits", "metadata"}) EXPECT_EQ(d.count(table), 0) << table;
 }
 
 TEST_F(SafariCleanerTest, PropertyListsOfTheWrongShapeCountNoItemsButTheirSize) {
