@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace ostrelle {
@@ -47,6 +48,14 @@ inline QList<ColouredRun> numberHighlighted(const QString& text, const QString& 
     runs.push_back({number, color});
     if (at + number.size() < text.size()) runs.push_back({text.mid(at + number.size()), std::nullopt});
     return runs;
+}
+
+// A centred count line of the side bar or the issue outline: `format` with
+// its "%1" replaced by `count`, the number in the count red.
+inline void setCountLine(QLabel* label, const QString& format, std::uint64_t count) {
+    static const QColor kCountRed = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
+    const QString number = QString::number(qulonglong(count));
+    setColouredText(label, numberHighlighted(format.arg(number), number, kCountRed), std::nullopt, Qt::AlignHCenter);
 }
 
 }  // namespace ostrelle

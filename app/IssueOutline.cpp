@@ -155,15 +155,8 @@ void AppDelegate::outlineViewSelectionDidChange() {
 void AppDelegate::reflectMarkStatusInOutlineViewIssueDetails() {
     const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(arrayScanResults);
     MainWindow& w = *window_;
-    const QColor numberColor = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
-    const QString issues = QString::number(qulonglong(totals.issues()));
-    const QString junk = QString::number(qulonglong(totals.junk));
-    setColouredText(w.textTotalIssues,
-                    numberHighlighted(QStringLiteral("%1 Issues Selected to Repair").arg(issues), issues, numberColor),
-                    std::nullopt, Qt::AlignHCenter);
-    setColouredText(w.textTotalJunk,
-                    numberHighlighted(QStringLiteral("%1 Junk Files Selected to Clean").arg(junk), junk, numberColor),
-                    std::nullopt, Qt::AlignHCenter);
+    setCountLine(w.textTotalIssues, QStringLiteral("%1 Issues Selected to Repair"), totals.issues());
+    setCountLine(w.textTotalJunk, QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
 }
 
 void AppDelegate::setUpIssueOutlineAndResultScreens() {

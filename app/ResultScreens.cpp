@@ -167,15 +167,8 @@ void AppDelegate::setUIElementsAfterScanning() {
     if (!arrayScanResults.empty())
         if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
-    const QColor numberColor = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
-    const QString newIssues = QString::number(qulonglong(issues - junk));
-    const QString junkText = QString::number(qulonglong(junk));
-    setColouredText(w.textErrorScan,
-                    numberHighlighted(QStringLiteral("%1 New Issues Found &").arg(newIssues), newIssues, numberColor),
-                    std::nullopt, Qt::AlignHCenter);
-    setColouredText(w.textJunkScan,
-                    numberHighlighted(QStringLiteral("%1 Junk Files to Clean").arg(junkText), junkText, numberColor),
-                    std::nullopt, Qt::AlignHCenter);
+    setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issues - junk);
+    setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
 
     w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
     setProgressAnimated(0);
