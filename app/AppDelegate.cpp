@@ -55,12 +55,6 @@ using platform::PlistValue;
 
 namespace {
 
-// A preset flag: YES only when the key holds a value that reads as true.
-bool presetFlag(const PlistDict& preset, const char* key) {
-    auto it = preset.find(key);
-    return it != preset.end() && !it->second.isNull() && it->second.toBool();
-}
-
 // The short name of the user the program runs as.
 std::string userName() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)

@@ -20,11 +20,6 @@ namespace ostrelle {
 
 namespace {
 
-bool notificationFlag(const platform::PlistDict& dict, const char* key) {
-    auto it = dict.find(key);
-    return it != dict.end() && !it->second.isNull() && it->second.toBool();
-}
-
 void closePopup(QWidget* popup) {
     popup->close();
     popup->hide();
@@ -123,7 +118,7 @@ void AppDelegate::toggleNotificationSetting(QObject* popupCheckBox, const char* 
     // A don't-show-again box: ticked means the notification is off. Live
     // preset and snapshot change together, so this is no unsaved change; the
     // file follows with the next write of the preset.
-    const bool wasOn = notificationFlag(presets.dictNotification, key);
+    const bool wasOn = presetFlag(presets.dictNotification, key);
     if (box) box->setBackgroundImage(bundleImage(wasOn ? "popup_checked.png" : "popup_unchecked.png"));
     presets.dictNotification[key] = !wasOn;
     presets.dictNotificationTemp[key] = !wasOn;

@@ -14,6 +14,13 @@
 
 namespace ostrelle {
 
+// A flag of a preset: true only when the key holds a value that reads as true
+// (missing or null reads as false).
+inline bool presetFlag(const platform::PlistDict& preset, const char* key) {
+    auto it = preset.find(key);
+    return it != preset.end() && !it->second.isNull() && it->second.toBool();
+}
+
 // Keys common to every preset.
 constexpr const char* kPresetIndex = "presetIndex";
 constexpr const char* kPresetName = "presetName";

@@ -27,11 +27,6 @@ inline constexpr const char* kImageInfo = "info.png";
 // How often a paused thread looks whether it may go on.
 inline constexpr double kPausePoll = 0.5;
 
-inline bool presetFlag(const platform::PlistDict& preset, const char* name) {
-    auto it = preset.find(name);
-    return it != preset.end() && !it->second.isNull() && it->second.toBool();
-}
-
 inline std::uint64_t nodeNumber(const platform::PlistValue& node, const char* name) {
     const platform::PlistValue* value = node.find(name);
     return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
