@@ -1,10 +1,76 @@
 #include "CalveskAppDelegate.h"
 
-#include <QWidget>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "Authentication.h"
+#include "Autostart.h"
+#include "Bundle.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "Paths.h"
+#include "PlistValue.h"
+#include "Workspace.h"
 
 namespace calvesk {
 
-AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+namespace fs = std::filesystem;
+
+namespace {
+
+// Ostrelle's "Auto Maintenance" preset, as far as the agent reads it. The file
+// is Ostrelle's; these names are its layout.
+constexpr const char* kAutoMaintenancePreset = "Auto Maintenance";
+constexpr const char* kEnableSchedule = "enableSchedule";
+constexpr const char* kScheduleDictionary = "Schedule Dictionary";
+constexpr const char* kScheduleDate = "Date";
+
+constexpr double kAutoQuitInterval = 30;
+constexpr double kScheduleCheckInterval = 10;
+constexpr double kScheduledLaunchDelay = 60;
+
+// A flag of a preset: true only when the key holds a value that reads as true.
+bool flag(const platform::PlistValue& dict, const std::string& key) {
+    const platform::PlistValue* value = dict.find(key);
+    return value && !value->isNull() && value->toBool();
+}
+
+class PlatformTimer : public AgentTimer {
+public:
+    PlatformTimer(double seconds, bool repeats, std::function<void()> action)
+        : timer_(seconds, repeats, std::move(action)) {
+        timer_.start();
+    }
+
+private:
+    platform::Timer timer_;
+};
+
+}  // namespace
+
+AgentEnvironment AgentEnvironment::real() {
+    AgentEnvironment e;
+    e.bundlePath = platform::Bundle::mainBundle().bundlePath();
+    e.terminate = [] { platform::terminateApplication(); };
+    e.launchApplication = [](const fs::path& bundle) {
+        return platform::Workspace::launchApplication(bundle).has_value();
+    };
+    e.isRunning = [](const std::string& identifier) {
+        return !platform::Workspace::runningApplications(identifier).empty();
+    };
+    e.scheduleTimer = [](double seconds, bool repeats, std::function<void()> action) -> std::unique_ptr<AgentTimer> {
+        return std::make_unique<PlatformTimer>(seconds, repeats, std::move(action));
+    };
+    return e;
+}
+
+AppDelegate::AppDelegate() : AppDelegate(AgentEnvironment::real()) {}
+
+AppDelegate::AppDelegate(AgentEnvironment environment) : env_(std::move(environment)) {
+    platform::noteLifecycleStep("init");
+}
+
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::awakeFromNib() {
@@ -16,9 +82,146 @@ void AppDelegate::awakeFromNib() {
 void AppDelegate::applicationWillFinishLaunching() {}
 
 void AppDelegate::applicationDidFinishLaunching() {
-
+    autoQuitTimer_ = env_.scheduleTimer(kAutoQuitInterval, true, [this] { autoQuit(); });
+    createLaunchedAgent();
+    checkFor4Days();
+    // Timers fire only from the main loop, so the schedule is read before the first check.
+    qvLauncher_ = env_.scheduleTimer(kScheduleCheckInterval, true, [this] { qvLaunch(); });
+    loadAutoMPrefs();
 }
 
 void AppDelegate::applicationWillTerminate() {}
+
+// ---- paths
+
+fs::path AppDelegate::executablePath() const { return env_.bundlePath.string() + "/Contents/MacOS/Calvesk"; }
+
+fs::path AppDelegate::mainApplicationBundle() const {
+    // Calvesk lives in Ostrelle.app/Contents/MacOS/Calvesk.app.
+    return env_.bundlePath.parent_path().parent_path().parent_path();
+}
+
+fs::path AppDelegate::launchAgentFile() {
+    return platform::launchAgentsDirectory() / (std::string(kLaunchAgentLabel) + ".plist");
+}
+
+fs::path AppDelegate::autoMaintenancePresetFile() {
+    return platform::applicationSupportDirectory() / "Zelvane Software" / "Ostrelle" /
+           (std::string(kAutoMaintenancePreset) + ".plist");
+}
+
+// ---- launch agent
+
+void AppDelegate::createLaunchedAgent() {
+    const std::string executable = executablePath().string();
+
+    const fs::path folder = platform::launchAgentsDirectory();
+    std::error_code ec;
+    // Only the last folder is made; a missing Library folder leaves the file unwritten.
+    if (!fs::exists(folder, ec)) fs::create_directory(folder, ec);
+
+    const fs::path file = launchAgentFile();
+    bool current = false;
+    if (const std::optional<platform::PlistValue> existing = platform::plistFromFile(file)) {
+        const platform::PlistValue* arguments = existing->find("ProgramArguments");
+        const platform::PlistArray* list = arguments ? arguments->array() : nullptr;
+        current = list && !list->empty() && list->front().isString() && list->front().toString() == executable;
+    }
+    if (!current) {
+        platform::PlistDict agent;
+        agent["Label"] = kLaunchAgentLabel;
+        agent["ProgramArguments"] = platform::PlistArray{platform::PlistValue(executable)};
+        agent["RunAtLoad"] = true;
+        // Written whole to a temporary file and renamed over the old one; a
+        // failure leaves the old file and is otherwise ignored.
+        platform::plistToFile(agent, file, platform::PlistFormat::Xml);
+    }
+
+    // What starts the agent at login here: an autostart entry running the same
+    // executable, kept by the same rule.
+    const std::string entry = std::string(kLaunchAgentLabel) + ".desktop";
+    const std::optional<std::string> wanted = platform::desktopExecValue({executable});
+    if (wanted && platform::autostartExecValue(entry) != wanted)
+        platform::writeAutostartEntry(entry, "Calvesk", {executable});
+}
+
+// ---- four-day rule
+
+void AppDelegate::checkFor4Days() {
+    const std::optional<std::string> text = platform::Authentication().GetValueForTag(kTagLastScanDate);
+    if (!text) return;
+    platform::SystemTime lastScan;
+    if (!platform::Clock::parseDateDescription(*text, &lastScan)) return;
+    // Calendar days, not 24-hour spans; a last scan dated in the future never fires.
+    if (platform::daysBetweenDates(lastScan, platform::Clock::now()) < 4) return;
+    platform::Authentication().SetValueForTag(kTagFromScheduler, "YES");
+    platform::Authentication().SetValueForTag(kTagAfter4Days, "YES");
+    launchQVApp();
+}
+
+// ---- the schedule
+
+void AppDelegate::loadAutoMPrefs() {
+    // Without a readable schedule there is nothing to wait for.
+    std::error_code ec;
+    const fs::path file = autoMaintenancePresetFile();
+    if (!fs::is_directory(file.parent_path(), ec) || !fs::exists(file, ec)) return terminate();
+    const std::optional<platform::PlistValue> preset = platform::unarchiveFromFile(file);
+    if (!preset || !preset->isDict()) return terminate();
+
+    if (!flag(*preset, kEnableSchedule)) return terminate();
+    const platform::SystemTime now = platform::Clock::now();
+    const platform::PlistValue* schedule = preset->find(kScheduleDictionary);
+    if (!schedule || !flag(*schedule, platform::dayFromDate(now))) return terminate();
+    const platform::PlistValue* date = schedule->find(kScheduleDate);
+    if (!date || !date->date()) return terminate();
+
+    hms = platform::hmsFromDate(date->date()->toSystemTime());
+    scheduleDay_ = now;
+}
+
+void AppDelegate::qvLaunch() {
+    qvLauncher_.reset();
+    const platform::SystemTime now = platform::Clock::now();
+    // Today's schedule only: a check that comes on another day (after a sleep
+    // over midnight) finds it over.
+    if (platform::daysBetweenDates(scheduleDay_, now) != 0) return terminate();
+
+    const platform::HourMinuteSecond current = platform::hmsFromDate(now);
+    if (current.hour == hms.hour && current.minute == hms.minute) {
+        platform::Authentication().SetValueForTag(kTagFromScheduler, "YES");
+        platform::Authentication().SetValueForTag(kTagAfter4Days, "NO");
+        launchTimer_ = env_.scheduleTimer(kScheduledLaunchDelay, false, [this] { launchQVApp(); });
+        return;  // no further checks; the quit check remains
+    }
+    // The time of day decides, not the hour alone: once the scheduled minute
+    // is past, today's run is missed.
+    if (std::tie(current.hour, current.minute) > std::tie(hms.hour, hms.minute)) return terminate();
+    qvLauncher_ = env_.scheduleTimer(kScheduleCheckInterval, true, [this] { qvLaunch(); });
+}
+
+// ---- quitting and starting Ostrelle
+
+void AppDelegate::autoQuit() {
+    autoQuitTimer_.reset();
+    if (env_.isRunning(kMainAppBundleIdentifier)) return terminate();
+    autoQuitTimer_ = env_.scheduleTimer(kAutoQuitInterval, true, [this] { autoQuit(); });
+}
+
+void AppDelegate::launchQVApp() {
+    // A start that failed must not leave Ostrelle's next start by the user
+    // taken for a scheduled one.
+    if (!env_.launchApplication(mainApplicationBundle()))
+        platform::Authentication().SetValueForTag(kTagFromScheduler, "NO");
+}
+
+void AppDelegate::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    autoQuitTimer_.reset();
+    qvLauncher_.reset();
+    launchTimer_.reset();
+    env_.terminate();
+}
 
 }  // namespace calvesk

@@ -9,6 +9,7 @@
 
 #include "AppDelegate.h"
 #include "Bundle.h"
+#include "Calendar.h"
 #include "ColouredText.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -329,7 +330,10 @@ std::optional<std::string> AppDelegate::appVersion() const {
 
 std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
     if (!from || !from->isValid()) return 1000;
-    return from->toLocalTime().date().daysTo(to.toLocalTime().date());
+    const auto moment = [](const QDateTime& t) {
+        return platform::SystemTime(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+    };
+    return platform::daysBetweenDates(moment(*from), moment(to));
 }
 
 // ---- set-up

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 struct Program {
     const char* name;
     const char* identifier;
+    // Quits by itself in a fresh home (the scheduler agent finds no schedule),
+    // so it is left to end rather than asked to.
+    bool quitsByItself = false;
     fs::path bundle() const {
         fs::path main = testenv::productBundle();
         if (std::string(name) == "Ostrelle") return main;
@@ -36,7 +39,7 @@ const Program kPrograms[] = {
     {"Ostrelle", "com.ZelvaneSoftware.Ostrelle"}, {"Dravelin", "com.ZelvaneSoftware.Dravelin"},
     {"Morventa", "com.ZelvaneSoftware.Morventa"}, {"Pellowin", "com.ZelvaneSoftware.Pellowin"},
     {"Tindrel", "com.ZelvaneSoftware.Tindrel"},   {"Renquill", "com.ZelvaneSoftware.Renquill"},
-    {"Calvesk", "com.ZelvaneSoftware.Calvesk"},   {"Hestmoor", "com.ZelvaneSoftware.Hestmoor"},
+    {"Calvesk", "com.ZelvaneSoftware.Calvesk", true},   {"Hestmoor", "com.ZelvaneSoftware.Hestmoor"},
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -79,9 +82,23 @@ TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
         up = testenv::readFile(log).find("mainLoop") != std::string::npos;
     }
     EXPECT_TRUE(up) << p.name << " never reached its main loop";
-    kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (p.quitsByItself) {
+        pid_t ended = 0;
+        for (int i = 0; i < 1600 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (ended == 0) {
+            ADD_FAILURE() << p.name << " did not quit by itself";
+            kill(pid, SIGKILL);
+            ended = waitpid(pid, &status, 0);
+        }
+        ASSERT_EQ(ended, pid);
+    } else {
+        kill(pid, SIGTERM);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
     ASSERT_TRUE(WIFEXITED(status)) << p.name << " did not exit normally";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(lines(testenv::readFile(log)),

@@ -30,6 +30,8 @@ class IsolationListener : public testing::EmptyTestEventListener {
         std::filesystem::create_directories(testenv::root());
         setenv("HOME", testenv::home().c_str(), 1);
         setenv("OSTRELLE_ROOT", testenv::root().c_str(), 1);
+        // Autostart entries and other per-user settings stay in the test's home.
+        setenv("XDG_CONFIG_HOME", (testenv::home() / ".config").c_str(), 1);
         platform::Clock::resetToRealTime();
         platform::Clock::setTimeScale(1.0);
         platform::FileAccess::setDenial(nullptr);

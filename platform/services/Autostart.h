@@ -1,0 +1,30 @@
+#pragma once
+// Programs started at login: XDG autostart entries, one desktop file per
+// program in $XDG_CONFIG_HOME/autostart (default ~/.config/autostart).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The autostart folder. A relative $XDG_CONFIG_HOME is ignored, as the XDG
+// rules ask.
+std::filesystem::path autostartDirectory();
+
+// The Exec value that runs `arguments` (program first): every argument
+// double-quoted, with the characters the desktop-entry rules reserve escaped
+// and "%" doubled. Nothing when an argument holds a control character (a
+// line break would end the entry's line).
+std::optional<std::string> desktopExecValue(const std::vector<std::string>& arguments);
+
+// The Exec value of the entry `fileName` ("x.desktop") in the autostart
+// folder, as written; nothing when the file or the key is missing.
+std::optional<std::string> autostartExecValue(const std::string& fileName);
+
+// Writes the entry `fileName` whole (atomically), making the folder when
+// missing. `name` is the entry's Name. False when nothing could be written.
+bool writeAutostartEntry(const std::string& fileName, const std::string& name,
+                         const std::vector<std::string>& arguments);
+
+}  // namespace platform

@@ -1,0 +1,547 @@
+// The scheduler agent on the fake clock: its launch-agent file and autostart
+// entry, the four-day rule, the day's schedule, and quitting once Ostrelle
+// runs. Its timers are test timers that fire as the fake time passes, so hours
+// of waiting take no real time.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Authentication.h"
+#include "Autostart.h"
+#include "CalveskAppDelegate.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "Paths.h"
+#include "PlistValue.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using platform::Clock;
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+using platform::SystemTime;
+
+namespace {
+
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+SystemTime local(int year, int month, int day, int hour, int minute, int second = 0) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(mktime(&tm));
+}
+
+// 4 March 2026 is a Wednesday.
+SystemTime wednesday(int hour, int minute, int second = 0) { return local(2026, 3, 4, hour, minute, second); }
+
+std::string shown(SystemTime t) {
+    const std::time_t when = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%a %H:%M:%S", &tm);
+    return text;
+}
+
+// A path as an autostart entry's Exec holds it (the test paths need no escapes).
+std::string quoted(const std::string& path) {
+    std::string text(1, '"');
+    text += path;
+    text += '"';
+    return text;
+}
+
+std::optional<std::string> tag(const char* name) { return platform::Authentication().GetValueForTag(name); }
+
+// Timers that fire in time order as the test moves the fake clock on.
+class FakeTimers {
+public:
+    std::unique_ptr<calvesk::AgentTimer> schedule(double seconds, bool repeats, std::function<void()> action) {
+        auto entry = std::make_shared<Entry>();
+        entry->due = Clock::now() + std::chrono::duration_cast<SystemTime::duration>(std::chrono::duration<double>(seconds));
+        entry->interval = seconds;
+        entry->repeats = repeats;
+        entry->action = std::move(action);
+        entry->order = next_++;
+        entries_.push_back(entry);
+        return std::make_unique<Handle>(entry);
+    }
+
+    // Fires every timer due up to `until`, the clock standing at each one's
+    // time (or later, when the clock was moved past it) as it fires.
+    void runUntil(SystemTime until) {
+        for (;;) {
+            std::erase_if(entries_, [](const auto& e) { return !e->alive; });
+            auto it = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+                return a->due != b->due ? a->due < b->due : a->order < b->order;
+            });
+            if (it == entries_.end() || (*it)->due > until) break;
+            std::shared_ptr<Entry> entry = *it;
+            if (entry->due > Clock::now()) Clock::setFakeNow(entry->due);
+            if (entry->repeats)
+                entry->due = Clock::now() + std::chrono::duration_cast<SystemTime::duration>(
+                                                std::chrono::duration<double>(entry->interval));
+            else
+                entry->alive = false;
+            std::function<void()> action = entry->action;
+            action();
+        }
+        if (Clock::now() < until) Clock::setFakeNow(until);
+    }
+    void runFor(double seconds) {
+        runUntil(Clock::now() +
+                 std::chrono::duration_cast<SystemTime::duration>(std::chrono::duration<double>(seconds)));
+    }
+    std::size_t pending() const {
+        return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->alive; });
+    }
+
+private:
+    struct Entry {
+        SystemTime due;
+        double interval = 0;
+        bool repeats = false;
+        std::function<void()> action;
+        std::uint64_t order = 0;
+        bool alive = true;
+    };
+    struct Handle : calvesk::AgentTimer {
+        explicit Handle(std::shared_ptr<Entry> e) : entry(std::move(e)) {}
+        ~Handle() override { entry->alive = false; }
+        std::shared_ptr<Entry> entry;
+    };
+    std::vector<std::shared_ptr<Entry>> entries_;
+    std::uint64_t next_ = 0;
+};
+
+struct Launch {
+    fs::path bundle;
+    SystemTime at;
+};
+
+class CalveskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setTimeZone(kCentralEurope);
+        fs::create_directories(platform::userLibraryDirectory());
+    }
+    void TearDown() override { Clock::setTimeZone(""); }
+
+    fs::path mainBundle() const { return testenv::root() / "Applications" / "Ostrelle.app"; }
+    fs::path agentBundle() const { return mainBundle() / "Contents" / "MacOS" / "Calvesk.app"; }
+    std::string agentExecutable() const { return agentBundle().string() + "/Contents/MacOS/Calvesk"; }
+
+    calvesk::AgentEnvironment environment() {
+        calvesk::AgentEnvironment e;
+        e.bundlePath = bundlePath.empty() ? agentBundle() : bundlePath;
+        e.terminate = [this] { quits.push_back(Clock::now()); };
+        e.launchApplication = [this](const fs::path& bundle) {
+            launches.push_back({bundle, Clock::now()});
+            return launchSucceeds;
+        };
+        e.isRunning = [this](const std::string& identifier) {
+            return mainAppRunning && identifier == "com.ZelvaneSoftware.Ostrelle";
+        };
+        e.scheduleTimer = [this](double seconds, bool repeats, std::function<void()> action) {
+            return timers.schedule(seconds, repeats, std::move(action));
+        };
+        return e;
+    }
+
+    // Starts the agent at `now` (after any tags and presets the test set up).
+    calvesk::AppDelegate& start(SystemTime now) {
+        Clock::setFakeNow(now);
+        agent = std::make_unique<calvesk::AppDelegate>(environment());
+        agent->awakeFromNib();
+        agent->applicationWillFinishLaunching();
+        agent->applicationDidFinishLaunching();
+        return *agent;
+    }
+
+    // Writes the "Auto Maintenance" preset as Ostrelle keeps it.
+    static void writePreset(PlistDict preset) {
+        const fs::path file = calvesk::AppDelegate::autoMaintenancePresetFile();
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(platform::archiveToFile(PlistValue(std::move(preset)), file));
+    }
+    // Auto maintenance on, on the given weekdays at hour:minute:07.
+    static PlistDict schedulePreset(std::vector<std::string> days, int hour, int minute) {
+        PlistDict schedule;
+        for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
+            schedule[day] = std::find(days.begin(), days.end(), day) != days.end();
+        // The date part is a day long past: only the time of day counts.
+        schedule["Date"] = platform::PlistDate::fromSystemTime(local(2025, 11, 17, hour, minute, 7));
+        schedule["Schedule Type"] = 1;
+        schedule["Index of on-idle days popup"] = 0;
+        PlistDict preset;
+        preset["presetIndex"] = 1;
+        preset["presetName"] = "Auto Maintenance";
+        preset["enableSchedule"] = true;
+        preset["Schedule Dictionary"] = schedule;
+        return preset;
+    }
+
+    FakeTimers timers;
+    fs::path bundlePath;
+    bool launchSucceeds = true;
+    bool mainAppRunning = false;
+    std::vector<Launch> launches;
+    std::vector<SystemTime> quits;
+    std::unique_ptr<calvesk::AppDelegate> agent;
+};
+
+// ---- the four-day rule
+
+TEST_F(CalveskTest, FourDayRuleCountsCalendarDaysInTheLocalZone) {
+    struct Case {
+        const char* what;
+        SystemTime lastScan;
+        SystemTime started;
+        bool launches;
+    };
+    const Case cases[] = {
+        {"Monday 23:59 to Friday 00:01, just over 72 hours", local(2026, 3, 2, 23, 59), local(2026, 3, 6, 0, 1), true},
+        {"Monday 00:01 to Thursday 23:58, almost 96 hours", local(2026, 3, 2, 0, 1), local(2026, 3, 5, 23, 58), false},
+        {"over a week's end: Friday to Tuesday", local(2026, 3, 6, 23, 59), local(2026, 3, 10, 0, 1), true},
+        {"over a week's end: Saturday to Tuesday", local(2026, 3, 7, 0, 1), local(2026, 3, 10, 23, 58), false},
+        {"spring change: fourth day under 96 hours", local(2026, 3, 26, 0, 30), local(2026, 3, 30, 0, 10), true},
+        {"spring change: third day", local(2026, 3, 26, 0, 30), local(2026, 3, 29, 23, 59), false},
+        {"autumn change: fourth day", local(2026, 10, 21, 23, 30), local(2026, 10, 25, 0, 10), true},
+        {"autumn change: third day over 96 hours", local(2026, 10, 22, 0, 0), local(2026, 10, 25, 23, 59), false},
+        {"last scan dated in the future", local(2026, 3, 20, 12, 0), local(2026, 3, 10, 12, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        launches.clear();
+        quits.clear();
+        platform::Authentication tags;
+        tags.SetValueForTag("FromQVScheduller", "unset");
+        tags.SetValueForTag("after4Days", "unset");
+        tags.SetValueForTag("lastScanDate", Clock::dateDescription(c.lastScan));
+        start(c.started);
+        if (c.launches) {
+            ASSERT_EQ(launches.size(), 1u);
+            EXPECT_EQ(launches[0].bundle, mainBundle());
+            EXPECT_EQ(launches[0].at, c.started);  // at once
+            EXPECT_EQ(tag("FromQVScheduller"), "YES");
+            EXPECT_EQ(tag("after4Days"), "YES");
+        } else {
+            EXPECT_TRUE(launches.empty());
+            EXPECT_EQ(tag("FromQVScheduller"), "unset");
+            EXPECT_EQ(tag("after4Days"), "unset");
+        }
+        // No preset: nothing else to do today.
+        EXPECT_EQ(quits.size(), 1u);
+    }
+}
+
+TEST_F(CalveskTest, LastScanDateThatIsAbsentOrNoDateNeverFires) {
+    start(local(2026, 3, 20, 12, 0));
+    EXPECT_TRUE(launches.empty());
+    for (const char* text : {"", "yesterday", "2026-03-01 10:00:00", "2026-02-30 10:00:00 +0000",
+                             "2026-03-01T10:00:00 +0000"}) {
+        launches.clear();
+        platform::Authentication().SetValueForTag("lastScanDate", text);
+        start(local(2026, 3, 20, 12, 0));
+        EXPECT_TRUE(launches.empty()) << text;
+        EXPECT_EQ(tag("FromQVScheduller"), std::nullopt) << text;
+    }
+}
+
+TEST_F(CalveskTest, FailedStartClearsTheSchedulerMark) {
+    launchSucceeds = false;
+    platform::Authentication().SetValueForTag("lastScanDate", Clock::dateDescription(local(2026, 3, 1, 9, 0)));
+    start(local(2026, 3, 10, 9, 0));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(tag("FromQVScheduller"), "NO");
+    EXPECT_EQ(tag("after4Days"), "YES");
+
+    // The scheduled start too.
+    writePreset(schedulePreset({"Wednesday"}, 14, 30));
+    launches.clear();
+    start(wednesday(14, 29, 55));
+    timers.runUntil(wednesday(14, 30, 5));
+    EXPECT_EQ(tag("FromQVScheduller"), "YES");
+    timers.runUntil(wednesday(14, 31, 5));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(tag("FromQVScheduller"), "NO");
+    EXPECT_EQ(tag("after4Days"), "NO");
+}
+
+// ---- the day's schedule
+
+TEST_F(CalveskTest, ScheduledDayStartsOstrelleSixtySecondsAfterTheCheckInTheMinute) {
+    struct Case {
+        const char* what;
+        SystemTime started;
+        SystemTime tagsSet;  // the first check within 14:30
+    };
+    const Case cases[] = {
+        {"started in the morning", wednesday(10, 0, 3), wednesday(14, 30, 3)},
+        {"started just before", wednesday(14, 29, 55), wednesday(14, 30, 5)},
+        {"started within the minute", wednesday(14, 30, 30), wednesday(14, 30, 40)},
+    };
+    writePreset(schedulePreset({"Monday", "Wednesday"}, 14, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        launches.clear();
+        quits.clear();
+        timers = FakeTimers();
+        platform::Authentication().SetValueForTag("FromQVScheduller", "NO");
+        platform::Authentication().SetValueForTag("after4Days", "YES");
+        calvesk::AppDelegate& a = start(c.started);
+        EXPECT_TRUE(quits.empty());
+        EXPECT_EQ(a.scheduledTime().hour, 14u);
+        EXPECT_EQ(a.scheduledTime().minute, 30u);
+        EXPECT_EQ(a.scheduledTime().second, 7u);
+
+        timers.runUntil(c.tagsSet - std::chrono::seconds(1));
+        EXPECT_EQ(tag("FromQVScheduller"), "NO");
+        timers.runUntil(c.tagsSet);
+        EXPECT_EQ(tag("FromQVScheduller"), "YES");
+        EXPECT_EQ(tag("after4Days"), "NO");
+        EXPECT_TRUE(launches.empty());
+
+        timers.runUntil(c.tagsSet + std::chrono::seconds(59));
+        EXPECT_TRUE(launches.empty());
+        timers.runUntil(c.tagsSet + std::chrono::seconds(60));
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].bundle, mainBundle());
+        EXPECT_EQ(launches[0].at, c.tagsSet + std::chrono::seconds(60)) << shown(launches[0].at);
+
+        // No more schedule checks: the hour passing ends nothing; only the quit
+        // check does, once Ostrelle runs.
+        timers.runUntil(wednesday(16, 0, 0));
+        EXPECT_TRUE(quits.empty());
+        EXPECT_EQ(launches.size(), 1u);
+        mainAppRunning = true;
+        timers.runFor(30);
+        ASSERT_EQ(quits.size(), 1u);
+        EXPECT_EQ(timers.pending(), 0u);
+        mainAppRunning = false;
+    }
+}
+
+TEST_F(CalveskTest, StartedAfterTheScheduledTimeQuitsAtTheFirstCheck) {
+    struct Case {
+        const char* what;
+        int hour, minute;
+        SystemTime started;
+    };
+    const Case cases[] = {
+        {"a quarter of an hour late, within the hour", 14, 30, wednesday(14, 45, 0)},
+        {"hours late", 14, 30, wednesday(16, 0, 0)},
+        {"late evening schedule", 23, 30, wednesday(23, 45, 0)},
+        {"one minute late", 23, 30, wednesday(23, 31, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quits.clear();
+        launches.clear();
+        timers = FakeTimers();
+        writePreset(schedulePreset({"Wednesday"}, c.hour, c.minute));
+        start(c.started);
+        EXPECT_TRUE(quits.empty());
+        timers.runUntil(c.started + std::chrono::hours(30));
+        ASSERT_EQ(quits.size(), 1u);
+        EXPECT_EQ(quits[0], c.started + std::chrono::seconds(10));
+        EXPECT_TRUE(launches.empty());
+        EXPECT_EQ(tag("FromQVScheduller"), std::nullopt);
+    }
+}
+
+TEST_F(CalveskTest, ACheckThatComesOnTheNextDayFindsTheScheduleOver) {
+    // A late schedule, and the machine asleep from just before it until the
+    // same time on the next day.
+    writePreset(schedulePreset({"Wednesday", "Thursday"}, 23, 30));
+    start(wednesday(23, 29, 0));
+    timers.runUntil(wednesday(23, 29, 50));
+    EXPECT_TRUE(quits.empty());
+    Clock::setFakeNow(local(2026, 3, 5, 23, 30, 20));
+    timers.runFor(0);
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(tag("FromQVScheduller"), std::nullopt);
+}
+
+TEST_F(CalveskTest, NoScheduleForTodayQuitsDuringStartUp) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    auto without = [](const char* key) {
+        PlistDict p = schedulePreset({"Wednesday"}, 14, 30);
+        p.erase(key);
+        return p;
+    };
+    auto withoutInSchedule = [](const char* key) {
+        PlistDict p = schedulePreset({"Wednesday"}, 14, 30);
+        p["Schedule Dictionary"].dict()->erase(key);
+        return p;
+    };
+    const fs::path presetFile = calvesk::AppDelegate::autoMaintenancePresetFile();
+    const Case cases[] = {
+        {"no preset folder", [] {}},
+        {"no preset file", [&] { fs::create_directories(presetFile.parent_path()); }},
+        {"unreadable preset", [&] { testenv::writeFile(presetFile, "not an archive"); }},
+        {"preset is no dictionary",
+         [&] {
+             fs::create_directories(presetFile.parent_path());
+             ASSERT_TRUE(platform::archiveToFile(PlistArray{1, 2}, presetFile));
+         }},
+        {"schedule off",
+         [&] {
+             PlistDict p = schedulePreset({"Wednesday"}, 14, 30);
+             p["enableSchedule"] = false;
+             writePreset(p);
+         }},
+        {"schedule switch missing", [&] { writePreset(without("enableSchedule")); }},
+        {"today not scheduled", [&] { writePreset(schedulePreset({"Tuesday", "Thursday"}, 14, 30)); }},
+        {"today's key missing", [&] { writePreset(withoutInSchedule("Wednesday")); }},
+        {"no schedule dictionary", [&] { writePreset(without("Schedule Dictionary")); }},
+        {"no scheduled time", [&] { writePreset(withoutInSchedule("Date")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(presetFile.parent_path());
+        fs::remove(calvesk::AppDelegate::launchAgentFile());
+        quits.clear();
+        launches.clear();
+        timers = FakeTimers();
+        // A last scan five days ago: the four-day rule still has its chance.
+        platform::Authentication().SetValueForTag("lastScanDate", Clock::dateDescription(local(2026, 2, 27, 9, 0)));
+        c.prepare();
+        start(wednesday(10, 0, 0));
+        EXPECT_EQ(quits.size(), 1u);
+        EXPECT_EQ(launches.size(), 1u);
+        EXPECT_TRUE(fs::exists(calvesk::AppDelegate::launchAgentFile()));
+        EXPECT_EQ(timers.pending(), 0u);
+    }
+}
+
+TEST_F(CalveskTest, QuitsAtTheFirstQuitCheckWhileOstrelleRuns) {
+    writePreset(schedulePreset({"Wednesday"}, 14, 30));
+    mainAppRunning = true;
+    start(wednesday(14, 29, 50));
+    timers.runUntil(wednesday(14, 30, 19));
+    EXPECT_EQ(tag("FromQVScheduller"), "YES");  // the scheduled start is pending
+    EXPECT_TRUE(quits.empty());
+    timers.runUntil(wednesday(15, 0, 0));
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(quits[0], wednesday(14, 30, 20));
+    EXPECT_TRUE(launches.empty());
+}
+
+// ---- the launch-agent file and the autostart entry
+
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return {st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+}
+
+// Moves a file's modification date back a day, so a rewrite would show.
+void age(const fs::path& file) {
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24));
+}
+
+TEST_F(CalveskTest, LaunchAgentFileHoldsExactlyItsThreeKeys) {
+    start(wednesday(10, 0, 0));
+    const fs::path file = testenv::home() / "Library" / "LaunchAgents" / "com.Corvanta.QLX.plist";
+    ASSERT_EQ(calvesk::AppDelegate::launchAgentFile(), file);
+    const std::string bytes = testenv::readFile(file);
+    EXPECT_EQ(bytes.rfind("<?xml", 0), 0u);
+    const std::optional<PlistValue> agentFile = platform::plistFromBytes(bytes);
+    ASSERT_TRUE(agentFile);
+    EXPECT_EQ(*agentFile, PlistValue(PlistDict{{"Label", "com.Corvanta.QLX"},
+                                               {"ProgramArguments", PlistArray{agentExecutable()}},
+                                               {"RunAtLoad", true}}));
+    EXPECT_EQ(platform::autostartExecValue("com.Corvanta.QLX.desktop"), quoted(agentExecutable()));
+}
+
+TEST_F(CalveskTest, LaunchAgentFileIsRewrittenOnlyWhenItNoLongerStartsThisAgent) {
+    const fs::path file = calvesk::AppDelegate::launchAgentFile();
+    const fs::path entry = platform::autostartDirectory() / "com.Corvanta.QLX.desktop";
+    start(wednesday(10, 0, 0));
+    age(file);
+    age(entry);
+    const FileStamp agentBefore = stamp(file), entryBefore = stamp(entry);
+
+    // Started again from the same place: both are left alone.
+    start(wednesday(10, 5, 0));
+    EXPECT_EQ(stamp(file), agentBefore);
+    EXPECT_EQ(stamp(entry), entryBefore);
+
+    // Other keys beside the right program, and an entry the user switched off,
+    // are left alone as well.
+    ASSERT_TRUE(platform::plistToFile(PlistDict{{"Label", "com.Corvanta.QLX"},
+                                                {"ProgramArguments", PlistArray{agentExecutable(), "-v"}},
+                                                {"RunAtLoad", true},
+                                                {"KeepAlive", true}},
+                                      file, platform::PlistFormat::Xml));
+    testenv::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Calvesk\nExec=\"" + agentExecutable() +
+                                  "\"\nHidden=true\n");
+    age(file);
+    age(entry);
+    const FileStamp keptAgent = stamp(file), keptEntry = stamp(entry);
+    start(wednesday(10, 10, 0));
+    EXPECT_EQ(stamp(file), keptAgent);
+    EXPECT_EQ(stamp(entry), keptEntry);
+
+    // The agent moved: both are written anew for the new place, whole.
+    bundlePath = testenv::root() / "Other" / "Ostrelle.app" / "Contents" / "MacOS" / "Calvesk.app";
+    const std::string moved = bundlePath.string() + "/Contents/MacOS/Calvesk";
+    start(wednesday(10, 15, 0));
+    EXPECT_EQ(platform::plistFromFile(file),
+              PlistValue(PlistDict{{"Label", "com.Corvanta.QLX"},
+                                   {"ProgramArguments", PlistArray{moved}},
+                                   {"RunAtLoad", true}}));
+    EXPECT_EQ(platform::autostartExecValue("com.Corvanta.QLX.desktop"), quoted(moved));
+    EXPECT_EQ(testenv::readFile(entry).find("Hidden"), std::string::npos);
+
+    // A file that is no property list, or lacks the program, is replaced.
+    for (const std::string& broken :
+         {std::string("garbage"), platform::plistToBytes(PlistDict{{"Label", "x"}}, platform::PlistFormat::Xml),
+          platform::plistToBytes(PlistDict{{"ProgramArguments", PlistArray{}}}, platform::PlistFormat::Xml),
+          platform::plistToBytes(PlistDict{{"ProgramArguments", moved}}, platform::PlistFormat::Xml)}) {
+        testenv::writeFile(file, broken);
+        start(wednesday(10, 20, 0));
+        const std::optional<PlistValue> agentFile = platform::plistFromFile(file);
+        ASSERT_TRUE(agentFile) << broken;
+        EXPECT_EQ(agentFile->find("ProgramArguments")->array()->front().toString(), moved) << broken;
+    }
+}
+
+TEST_F(CalveskTest, NoLibraryFolderLeavesTheLaunchAgentFileUnwritten) {
+    fs::remove_all(platform::userLibraryDirectory());
+    start(wednesday(10, 0, 0));
+    // Only the last folder is made, as the launch agents folder's owner would.
+    EXPECT_FALSE(fs::exists(platform::launchAgentsDirectory()));
+    // The autostart entry still starts the agent at login.
+    EXPECT_EQ(platform::autostartExecValue("com.Corvanta.QLX.desktop"), quoted(agentExecutable()));
+    EXPECT_EQ(quits.size(), 1u);
+}
+
+}  // namespace
