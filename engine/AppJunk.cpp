@@ -426,7 +426,9 @@ std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, bool cut) const {
                 // Frameworks are shared code with their own signatures: never touched.
                 if (ext == "framework" || st.st_dev != rootStat.st_dev) continue;
                 Folder sub(::openat(folderFd, name.c_str(), kFolderFlags));
-                if (sub) visit(sub.fd(), folderPath / name);
+                // A signed bundle inside (a helper or login item) would no longer
+                // match its signature once cut, and would refuse to start.
+                if (sub && !hasCodeSignature(sub.fd())) visit(sub.fd(), folderPath / name);
                 continue;
             }
             if (ext == "dylib" || !S_ISREG(st.st_mode)) continue;
