@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "AppJunkWiring.h"
 #include "CookieLists.h"
 #include "HoverButton.h"
 #include "JunkFiles.h"
@@ -383,8 +384,10 @@ void AppDelegate::cleanThread() {
         if (!step.closingText) progress("", 100);
     };
     const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
-    // Application junk and the binary cutter have no clean of their own yet.
-    const auto nothingYet = [](const PlistValue&) {};
+    const auto applicationJunk = [this](const PlistValue&) { engine::AppJunk(abortScan, appJunkHooks()).cleanRecents(); };
+    const auto binaryCutter = [this](const PlistValue&) {
+        engine::AppJunk(abortScan, appJunkHooks()).cleanBinaryCutter();
+    };
 
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
@@ -499,10 +502,10 @@ void AppDelegate::cleanThread() {
         });
     }
     if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
-    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, nothingYet);
+    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, applicationJunk);
     if (!stopping())
         rootStep({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
-                 nothingYet);
+                 binaryCutter);
 
     if (stopping()) {
         onMain([this, &setRow] {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "AppJunkWiring.h"
 #include "HoverButton.h"
 #include "JunkFiles.h"
 #include "MainWindow.h"
@@ -250,7 +251,7 @@ engine::CountResult AppDelegate::countSafariCaches() { return safariCleaner().co
 engine::CountResult AppDelegate::countSafariCookies() { return safariCleaner().countSafariCookies(); }
 engine::CountResult AppDelegate::countSafariDownloadsHistory() { return safariCleaner().countSafariDownloadsHistory(); }
 
-// The other browsers, application junk and binary cutting find nothing yet.
+// The other browsers find nothing yet.
 engine::CountResult AppDelegate::countFirefoxInternetHistory() { return {0, 0}; }
 engine::CountResult AppDelegate::countFirefoxInternetCaches() { return {0, 0}; }
 engine::CountResult AppDelegate::countFirefoxCookies() { return {0, 0}; }
@@ -281,8 +282,8 @@ engine::CountResult AppDelegate::countOperaSessions() { return {0, 0}; }
 engine::CountResult AppDelegate::countOperaAppCaches() { return {0, 0}; }
 engine::CountResult AppDelegate::countOperaStash() { return {0, 0}; }
 engine::CountResult AppDelegate::countOperaThumbs() { return {0, 0}; }
-engine::CountResult AppDelegate::scanRecents() { return {0, 0}; }
-engine::CountResult AppDelegate::scanBinary() { return {0, 0}; }
+engine::CountResult AppDelegate::scanRecents() { return engine::AppJunk(abortScan, appJunkHooks()).scanRecents(); }
+engine::CountResult AppDelegate::scanBinary() { return engine::AppJunk(abortScan, appJunkHooks()).scanBinary(); }
 
 AppDelegate::CountMethod AppDelegate::browserCountMethod(const std::string& browserNode, const std::string& leaf) {
     namespace node = engine::browsernode;
