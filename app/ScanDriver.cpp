@@ -662,7 +662,9 @@ void AppDelegate::scanThread() {
     });
     scanduration = platform::Clock::monotonicSeconds() - started;
     if (issues == 0) {
-        platform::performOnMainThread([this] { setUIMainWindow(0); }, false);
+        // A scan stopped before it found anything says nothing about the Mac:
+        // the summary of the last whole scan stays rather than an all-clear.
+        if (!aborted) platform::performOnMainThread([this] { setUIMainWindow(0); }, false);
         onMain([this] { setUIElementsAfterScanningNothingFound(); });
     } else {
         platform::performOnMainThread([this, issues] { setUIMainWindow(issues); }, false);

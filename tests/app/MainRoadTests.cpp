@@ -192,6 +192,9 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_EQ(linkText(), "Scan Again");
     EXPECT_FALSE(window().viewSkipPromptForScan->isVisible());
+    // Nor does the summary claim a healthy Mac.
+    EXPECT_FALSE(window().mainErrDescText->text().startsWith("Congratulation"));
+    EXPECT_NE(window().mainIssuesDetailText->text(), "Issues Detected: 0");
     // A new scan counts what is there.
     scanFromMainButton();
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "5");
@@ -220,12 +223,16 @@ protected:
         clickMain();
         ASSERT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
         ASSERT_EQ(mainTitle(), "Fix Errors");
+        // The clean's pauses give the user (this test) time to reach Cancel.
+        platform::Clock::setTimeScale(cleanScale_);
         clickMain();
         ASSERT_TRUE(controller().cleanRunning.load());
     }
+    double cleanScale_ = 0.02;
 };
 
 TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClean) {
+    cleanScale_ = 0.05;
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     EXPECT_EQ(linkText(), "Cancel");
@@ -247,6 +254,7 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
 }
 
 TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
+    cleanScale_ = 0.05;
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     clickLink();
@@ -432,6 +440,13 @@ std::vector<std::string> clippedLabels(QWidget& window) {
 
 TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
+    // The other pages of the side bar, and back.
+    for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
+             window().buttonStartup, window().buttonTool, window().buttonSetting, window().buttonSystemScan}) {
+        userClick(page);
+        EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
+            << "page " << window().tabViewIssues->selectedIdentifier();
+    }
     scanFromMainButton();
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "after the scan";
     clickMain();
