@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,6 +109,7 @@ AppDelegate::AppDelegate() {
     window_ = std::make_unique<MainWindow>();
     windowSplashScreen_ = std::make_unique<SplashWindow>(bundleImage("App icon.png"));
     window_->shouldClose = [this] { return windowShouldClose(); };
+    QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
@@ -677,11 +679,21 @@ void AppDelegate::stopSchedule() {
 }
 
 bool AppDelegate::windowShouldClose() {
-    // Closing the idle main window quits.
-    terminatingApp = true;
-    platform::terminateApplication();
-    return true;
+    if (terminatingApp) return true;
+    terminateApp(window_.get());
+    // The quit goes ahead: the window closes now, the application follows.
+    return terminatingApp;
 }
+
+void AppDelegate::terminateApp(QObject*) {
+    // A scan or a clean under way is where the user is to be asked whether to
+    // skip it and exit (pausing it meanwhile); without that prompt the quit
+    // is plain.
+    terminatingApp = true;
+    terminateApp();
+}
+
+void AppDelegate::terminateApp() { platform::terminateApplication(); }
 
 // The settings window handles the deletion choice.
 void AppDelegate::matrixFileDeletionOptionsClicked() {}

@@ -9,7 +9,10 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -182,8 +185,18 @@ public:
     void setScheduleCleanRunning(bool running);
     // The schedule starts no run until it is given a schedule again.
     void stopSchedule();
-    // The main window's close button: closing the idle window quits.
+    // ---- quit and window close
+    // The main window's close button. Once a quit is decided the window may
+    // close; otherwise the close is the quit decision (terminateApp).
     bool windowShouldClose();
+    // The quit decision of the platform's Quit (Ctrl+Q) and of the window's
+    // close button. While a scan or a clean runs this is the one place that
+    // is to ask whether to skip it and exit; until that prompt exists the
+    // quit goes ahead at once, and teardown stops the running work.
+    void terminateApp(QObject* sender);
+    // Ends the application through the framework (applicationWillTerminate
+    // then runs).
+    void terminateApp();
     void matrixFileDeletionOptionsClicked();
     void browserCellSelected(QObject* sender);
     void updateSolution();
@@ -735,6 +748,10 @@ private:
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;
+    // Where the companion of the main button lies while no clean overlay
+    // carries it (ResultScreens.cpp).
+    QPointer<QWidget> cancelLinkHome_;
+    QRect cancelLinkFrame_;
     QTableWidget* tableView_ = nullptr;
     QTableWidget* tableViewItems_ = nullptr;
     QComboBox* itemPopup_ = nullptr;

@@ -13,6 +13,7 @@
 // reads and writes them only in work it performs there. Every control is
 // touched on the main thread.
 #include <QLabel>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <string>
@@ -154,6 +155,7 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
     // needs no climb.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         cleanProgressValue = value;
+        if (window_ && window_->cleanProgressIndi) window_->cleanProgressIndi->setValue(value);
         if (scanDriverState_ && scanDriverState_->tearingDown.load()) {
             cleanProgressValue = target;
             break;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MainWindowBuilding.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -163,6 +164,14 @@ MainWindow::MainWindow() {
 
     statusMenu = new QMenu(this);
     helpMenu = new QMenu(this);
+
+    // The desktop's own Quit keys, and Ctrl+Q where the desktop names none.
+    quitAction = new QAction(QStringLiteral("Quit Ostrelle"), this);
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setShortcuts(quitKeys);
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(quitAction);
 
     buildSideBar();
     tabViewIssues = new PageTabView(this);

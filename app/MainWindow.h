@@ -19,10 +19,12 @@
 #include "TitledButton.h"
 #include "roundWindow.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QMenu;
+class QProgressBar;
 class QRadioButton;
 class QScrollArea;
 class QTableWidget;
@@ -124,6 +126,8 @@ public:
 
     // Asked when the user closes the window; answering false keeps it open.
     std::function<bool()> shouldClose;
+    // The platform's Quit (Ctrl+Q), wherever the application has focus.
+    QAction* quitAction = nullptr;
 
     // ---- side bar and top bar
     RoundedImageView* imageUserPic = nullptr;
@@ -343,6 +347,9 @@ public:
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
     QFrame* viewInitAnimBordered = nullptr;
+    // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
+    // clean's status text textCleanAnim lies too).
+    QProgressBar* cleanProgressIndi = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -523,10 +523,15 @@ void AppDelegate::scanThread() {
         untilDisplayed(start);
         if (withPausePoint) pausePoint();
         const engine::CountResult pair = countSystemDetailsToClear(rootAt(index));
+        // A count the stop cut short before it found anything says nothing
+        // about the folder: the category is left not done, so the end shows
+        // it skipped rather than clean.
+        const bool cutShort = pair.first == 0 && abortScan.load();
         onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
         sleep(pause);
         addToTotals(pair);
         onMain([this, stop] { (this->*stop)(); });
+        if (cutShort) return;
         showResult(index, pair.first);
         if (pair.first != 0) refreshIssueField();
         scanDone(index);
@@ -579,7 +584,8 @@ void AppDelegate::scanThread() {
             std::uint64_t count = 0;
             onRoot(index, [&count](PlistValue& root) { count = nodeNumber(root, key::kCount); });
             showResult(index, count);
-        } else {
+        } else if (!stopped) {
+            // Stopped before it found anything: the end shows it skipped.
             showResult(index, 0);
         }
     };
@@ -657,7 +663,9 @@ void AppDelegate::scanThread() {
     });
     scanduration = platform::Clock::monotonicSeconds() - started;
     if (issues == 0) {
-        platform::performOnMainThread([this] { setUIMainWindow(0); }, false);
+        // A scan stopped before it found anything says nothing about the Mac:
+        // the summary of the last whole scan stays rather than an all-clear.
+        if (!aborted) platform::performOnMainThread([this] { setUIMainWindow(0); }, false);
         onMain([this] { setUIElementsAfterScanningNothingFound(); });
     } else {
         platform::performOnMainThread([this, issues] { setUIMainWindow(issues); }, false);
