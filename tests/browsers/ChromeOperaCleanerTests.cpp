@@ -378,4 +378,24 @@ TEST_F(OperaCleanerTest, CookiesAndCaches) {
     EXPECT_EQ(c.countOperaInternetCaches(), (CountResult{1, 5}));
 }
 
+TEST_F(OperaCleanerTest, AnOperaFolderThatIsASymbolicLinkIsLeftAlone) {
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    makeTables(elsewhere / "Login Data", {"logins"}, 1);
+    testenv::writeFile(elsewhere / "GPUCache/data_0", "g");
+    testenv::writeFile(elsewhere / "session.dbak", "b");
+    fs::remove_all(folder);
+    fs::create_directory_symlink(elsewhere, folder);
+    testing::internal::CaptureStderr();
+    auto c = cleaner();
+    EXPECT_EQ(c.countOperaSignOns(), (CountResult{0, 0}));
+    EXPECT_EQ(c.countOperaAppCaches(), (CountResult{0, 0}));
+    c.deleteOperaSignons();
+    c.deleteOperaAppCaches();
+    c.deleteOperaSessions();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("is a symbolic link"));
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_EQ(Database(elsewhere / "Login Data").count("logins"), 1);
+    EXPECT_TRUE(fs::exists(elsewhere / "GPUCache/data_0"));
+}
+
 }  // namespace
