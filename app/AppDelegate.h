@@ -36,6 +36,9 @@
 #include "Presets.h"
 #include "QuitBrowsersAlert.h"
 #include "SQLite.h"
+#include "ChromeCleaner.h"
+#include "FirefoxCleaner.h"
+#include "OperaCleaner.h"
 #include "SafariCleaner.h"
 #include "ScanItem.h"
 #include "Schedule.h"
@@ -544,6 +547,14 @@ public:
     // The Safari cleaner of the scan and the clean (made on first use): it
     // shows the paths it counts and keeps the cookies of the Safari keep list.
     browsers::SafariCleaner& safariCleaner();
+    // The other browsers' cleaners, made the same way on first use.
+    browsers::FirefoxCleaner& firefoxCleaner();
+    browsers::ChromeCleaner& chromeCleaner();
+    browsers::OperaCleaner& operaCleaner();
+    // What a browser cleaner asks of the controller: deletion, the scan page's
+    // path field, and the browser's cookie keep list and list refresh (both
+    // served on the main thread, the worker waiting).
+    browsers::CleanerServices cleanerServices(browsers::CookieBrowser browser);
     // The auto-quit alert (made on first use, main thread): Go Ahead quits the
     // four browsers, Cancel sets skipInternetIssues.
     QuitBrowsersAlert& selfDismissAlert();
