@@ -1,5 +1,7 @@
 #include "DravelinAppDelegate.h"
+#include "ToolEntry.h"
 
 int main() {
-    return platform::runApplication("Dravelin", [] { return std::make_unique<dravelin::AppDelegate>(); });
+    return toolkit::runTool("Dravelin", [] { return std::make_unique<dravelin::AppDelegate>(); },
+                            toolkit::Language::FromTag);
 }

@@ -4,23 +4,20 @@
 
 namespace morventa {
 
-AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+AppDelegate::AppDelegate(toolkit::ShellServices services)
+    : toolkit::ToolShell(toolkit::kQuandrelIdentifier, std::move(services)) {}
+
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::awakeFromNib() {
     if (awoken_) return;
     awoken_ = true;
-    window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(QStringLiteral("Morventa"));
-    window_->resize(800, 520);
+    mainWindow_ = std::make_unique<QWidget>();
+    mainWindow_->setWindowTitle(QStringLiteral("Morventa"));
+    mainWindow_->resize(800, 520);
+    setWindow(mainWindow_.get());
 }
 
-void AppDelegate::applicationWillFinishLaunching() {}
-
-void AppDelegate::applicationDidFinishLaunching() {
-    window_->show();
-}
-
-void AppDelegate::applicationWillTerminate() {}
+void AppDelegate::applicationDidFinishLaunching() { window()->show(); }
 
 }  // namespace morventa

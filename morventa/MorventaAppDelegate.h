@@ -1,27 +1,25 @@
 #pragma once
-// Morventa's controller.
+// Morventa's controller: the tool shell with Morventa's own window. It knows
+// the main application as com.PradixSoftware.Quandrel.
 #include <memory>
 
-#include "Application.h"
+#include "ToolShell.h"
 
 class QWidget;
 
 namespace morventa {
 
-class AppDelegate : public platform::ApplicationDelegate {
+class AppDelegate : public toolkit::ToolShell {
 public:
-    AppDelegate();
+    explicit AppDelegate(toolkit::ShellServices services = toolkit::ShellServices::standard());
     ~AppDelegate() override;
 
     void awakeFromNib() override;
-    void applicationWillFinishLaunching() override;
     void applicationDidFinishLaunching() override;
-    void applicationWillTerminate() override;
-    bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
 
 private:
     bool awoken_ = false;
-    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<QWidget> mainWindow_;
 };
 
 }  // namespace morventa

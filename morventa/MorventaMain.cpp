@@ -1,5 +1,7 @@
 #include "MorventaAppDelegate.h"
+#include "ToolEntry.h"
 
 int main() {
-    return platform::runApplication("Morventa", [] { return std::make_unique<morventa::AppDelegate>(); });
+    return toolkit::runTool("Morventa", [] { return std::make_unique<morventa::AppDelegate>(); },
+                            toolkit::Language::Default);
 }

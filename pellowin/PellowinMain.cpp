@@ -1,5 +1,7 @@
 #include "PellowinAppDelegate.h"
+#include "ToolEntry.h"
 
 int main() {
-    return platform::runApplication("Pellowin", [] { return std::make_unique<pellowin::AppDelegate>(); });
+    return toolkit::runTool("Pellowin", [] { return std::make_unique<pellowin::AppDelegate>(); },
+                            toolkit::Language::Default);
 }

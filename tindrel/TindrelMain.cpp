@@ -1,5 +1,7 @@
 #include "TindrelAppDelegate.h"
+#include "ToolEntry.h"
 
 int main() {
-    return platform::runApplication("Tindrel", [] { return std::make_unique<tindrel::AppDelegate>(); });
+    return toolkit::runTool("Tindrel", [] { return std::make_unique<tindrel::AppDelegate>(); },
+                            toolkit::Language::FromTag);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "Log.h"
 #include "Paths.h"
+#include "Process.h"
 
 namespace platform {
 
@@ -287,6 +290,34 @@ bool Authentication::SetValueForTag(const std::string& tag, const std::string& v
         return false;
     }
     return true;
+}
+
+std::optional<std::string> Authentication::pageAddress(int index) {
+    switch (index) {
+    case 0: return "https://www.facebook.com/PradixSoftware";
+    case 1: return "https://twitter.com/PradixSoftware";
+    case 2: return "https://plus.google.com/+PradixSoftware";
+    case 4: return "https://www.pradixsoftware.com/help/";
+    case 5: return "https://www.pradixsoftware.com/faq/";
+    case 6: return "https://www.pradixsoftware.com/support/";
+    default: return std::nullopt;
+    }
+}
+
+void Authentication::pradixSoftwareWeb(int index) const {
+    const std::optional<std::string> address = pageAddress(index);
+    if (!address) return;
+    // The desktop's default handler, started by argument vector.
+    if (!launchDetached({"xdg-open", *address})) NSLog("Cannot open " + *address);
+}
+
+std::string Authentication::getUserName() const {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return {};
 }
 
 }  // namespace platform

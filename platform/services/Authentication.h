@@ -3,6 +3,8 @@
 // that every program of the suite (and some outside parties) read and write:
 // ~/Library/Application Support/Larkspan/Tags.sqlite, table
 // tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL), mode 0600.
+// The same object also opens the maker's web pages and answers the user's
+// login name. Every call is safe from any thread.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +24,16 @@ public:
     bool SetValueForTag(const std::string& tag, const std::string& value);
 
     static std::filesystem::path storePath();
+
+    // The maker's pages by index: 0 Facebook, 1 Twitter, 2 Google+, 4 help,
+    // 5 FAQ, 6 support. Another index opens nothing.
+    void pradixSoftwareWeb(int index) const;
+    static std::optional<std::string> pageAddress(int index);
+
+    // The current user's short login name (empty when the system has none).
+    std::string getUserName() const;
+    // This stand-in knows no lost-device service: the device is never lost.
+    bool isLost() const { return false; }
 };
 
 }  // namespace platform

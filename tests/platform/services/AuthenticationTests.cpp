@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -320,4 +321,21 @@ TEST(Authentication, ConcurrentProcessesLoseNoWrite) {
     expectAllWritten(kProcesses);
     EXPECT_EQ(RawStore(Authentication::storePath()).query("SELECT count(*) FROM tags")[0][0],
               std::to_string(kProcesses * kWritesPerWriter + 1));
+}
+
+TEST(Authentication, MakerPagesByIndex) {
+    for (int index : {0, 1, 2, 4, 5, 6}) {
+        const auto address = Authentication::pageAddress(index);
+        ASSERT_TRUE(address.has_value()) << index;
+        EXPECT_TRUE(address->starts_with("https://")) << *address;
+    }
+    EXPECT_NE(Authentication::pageAddress(4), Authentication::pageAddress(5));
+    for (int index : {-1, 3, 7, 100}) EXPECT_FALSE(Authentication::pageAddress(index).has_value()) << index;
+}
+
+TEST(Authentication, UserNameAndLostAnswers) {
+    const struct passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Authentication().getUserName(), entry->pw_name);
+    EXPECT_FALSE(Authentication().isLost());
 }

@@ -1,0 +1,111 @@
+#include "ToolShell.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+
+#include "IntervalText.h"
+#include "Log.h"
+#include "PortalLink.h"
+
+namespace toolkit {
+
+namespace fs = std::filesystem;
+
+// The main window's delegate: sees the window's close before it happens.
+class ToolShell::CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(ToolShell& shell) : shell_(shell) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == shell_.window()) {
+            if (!shell_.windowShouldClose()) {
+                event->ignore();
+                return true;
+            }
+            shell_.windowWillClose();
+        }
+        return false;
+    }
+
+private:
+    ToolShell& shell_;
+};
+
+ToolShell::ToolShell(std::string mainApplicationIdentifier, ShellServices services)
+    : mainApplicationIdentifier_(std::move(mainApplicationIdentifier)), services_(std::move(services)) {
+    platform::noteLifecycleStep("init");
+}
+
+ToolShell::~ToolShell() {
+    if (window_ && closeWatcher_) window_->removeEventFilter(closeWatcher_.get());
+}
+
+void ToolShell::setWindow(QWidget* window) {
+    if (window_ && closeWatcher_) window_->removeEventFilter(closeWatcher_.get());
+    window_ = window;
+    if (!window) return;
+    if (!closeWatcher_) closeWatcher_ = std::make_unique<CloseWatcher>(*this);
+    window->installEventFilter(closeWatcher_.get());
+}
+
+void ToolShell::windowWillClose() {
+    if (services_.terminate) services_.terminate();
+}
+
+fs::path ToolShell::mainApplicationBundle(const fs::path& toolBundle) {
+    fs::path path = toolBundle.lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();  // a trailing separator
+    for (int i = 0; i < 3; ++i) path = path.parent_path();
+    return path;
+}
+
+void ToolShell::home() {
+    const fs::path mainBundle = mainApplicationBundle(services_.ownBundlePath());
+    if (!services_.launchApplication(mainBundle))
+        platform::NSLog("Cannot launch the main application at " + mainBundle.string());
+    const auto running = services_.runningApplications(mainApplicationIdentifier_);
+    if (!running.empty()) services_.activate(running.front());
+    services_.terminate();
+}
+
+void ToolShell::displayAboutPanel() {
+    QWidget* panel = windowAboutPanel_.data();
+    if (!panel) return;
+    panel->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (QScreen* screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = panel->frameGeometry().size();
+        panel->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void ToolShell::openMakerPage(MakerPage page) {
+    if (services_.openMakerPage) services_.openMakerPage(static_cast<int>(page));
+}
+
+void ToolShell::cloudControl() {
+    const fs::path file = infoMasterFile();
+    const std::optional<std::string> address = portalAddress(file);
+    if (!address) {
+        platform::NSLog("No portal link: " + file.string() + " gives no user and device identifiers");
+        return;
+    }
+    services_.openURL(*address);
+}
+
+std::string ToolShell::getTimeFormStringForInterval(double seconds) {
+    return toolkit::getTimeFormStringForInterval(seconds);
+}
+
+void ToolShell::selectTabViewID(const QString& identifier) {
+    if (tabView_) tabView_->selectTabViewItemWithIdentifier(identifier);
+}
+
+}  // namespace toolkit

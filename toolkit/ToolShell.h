@@ -1,0 +1,88 @@
+#pragma once
+// The controller base every tool application shares: its main window (whose
+// closing quits the tool), the Home button that hands over to the main
+// application, the About panel, the maker's web pages and cloud-control
+// portal link, the interval text and page selection by identifier.
+//
+// Each tool's AppDelegate derives from ToolShell, builds its window in
+// awakeFromNib, hands it over with setWindow(), and wires its buttons to these
+// methods under its own action names. Main thread only.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "ShellServices.h"
+#include "TabView.h"
+
+namespace toolkit {
+
+// Bundle identifiers by which the tools know the main application.
+inline constexpr const char* kQuandrelIdentifier = "com.PradixSoftware.Quandrel";
+inline constexpr const char* kOstrelleIdentifier = "com.ZelvaneSoftware.Ostrelle";
+
+class ToolShell : public platform::ApplicationDelegate {
+public:
+    // The maker's pages by the tag store's index.
+    enum class MakerPage : int { Facebook = 0, Twitter = 1, GooglePlus = 2, Help = 4, FAQ = 5, Support = 6 };
+
+    explicit ToolShell(std::string mainApplicationIdentifier, ShellServices services = ShellServices::standard());
+    ~ToolShell() override;
+    ToolShell(const ToolShell&) = delete;
+    ToolShell& operator=(const ToolShell&) = delete;
+
+    // The main window (not owned). Once set, closing it asks
+    // windowShouldClose() and, when allowed, windowWillClose() quits the tool.
+    QWidget* window() const { return window_.data(); }
+    void setWindow(QWidget* window);
+    virtual bool windowShouldClose() { return true; }
+    virtual void windowWillClose();
+
+    // Launches the main application that holds this tool, activates it when
+    // it runs, and quits the tool.
+    void home();
+    // The tool lives in <main bundle>/Contents/MacOS: its bundle path without
+    // the last three components.
+    static std::filesystem::path mainApplicationBundle(const std::filesystem::path& toolBundle);
+    const std::string& mainApplicationIdentifier() const { return mainApplicationIdentifier_; }
+
+    QWidget* windowAboutPanel() const { return windowAboutPanel_.data(); }
+    void setWindowAboutPanel(QWidget* panel) { windowAboutPanel_ = panel; }
+    // Centres the About panel, keeps it above other windows and brings it forward.
+    void displayAboutPanel();
+
+    void openMakerPage(MakerPage page);
+    void openFacebookPage() { openMakerPage(MakerPage::Facebook); }
+    void openTwitterPage() { openMakerPage(MakerPage::Twitter); }
+    void openGooglePlusPage() { openMakerPage(MakerPage::GooglePlus); }
+    void openHelpPage() { openMakerPage(MakerPage::Help); }
+    void openFAQPage() { openMakerPage(MakerPage::FAQ); }
+    void displaySupportPage() { openMakerPage(MakerPage::Support); }
+    // Opens the portal login page for the identifiers in infoMaster.plist;
+    // without them there is no link and nothing opens.
+    void cloudControl();
+
+    static std::string getTimeFormStringForInterval(double seconds);
+
+    TabView* tabView() const { return tabView_.data(); }
+    void setTabView(TabView* tabView) { tabView_ = tabView; }
+    void selectTabViewID(const QString& identifier);
+
+    const ShellServices& services() const { return services_; }
+
+private:
+    class CloseWatcher;
+
+    std::string mainApplicationIdentifier_;
+    ShellServices services_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> windowAboutPanel_;
+    QPointer<TabView> tabView_;
+    std::unique_ptr<CloseWatcher> closeWatcher_;
+};
+
+}  // namespace toolkit
