@@ -20,7 +20,8 @@ PlistValue storedDefaults() {
 }
 
 TEST(ToolEntry, OnlyPlainLanguageCodesCount) {
-    for (const char* code : {"en", "fr", "deu", "pt-BR", "zh-Hans", "es_419", "EN"}) EXPECT_TRUE(toolkit::isPlainLanguageCode(code)) << code;
+    for (const char* code : {"en", "fr", "deu", "pt-BR", "zh-Hans", "es_419", "EN"})
+        EXPECT_TRUE(toolkit::isPlainLanguageCode(code)) << code;
     for (const char* code : {"", "e", "engl", "en-", "en-US-x", "../en", "en/..", "fr.lproj", "en US", "é", "zh-Hans-CN",
                              "12", "en-a"})
         EXPECT_FALSE(toolkit::isPlainLanguageCode(code)) << code;
@@ -34,7 +35,8 @@ TEST(ToolEntry, TagLanguageBecomesTheOnlyAppleLanguage) {
     EXPECT_EQ(toolkit::takeInterfaceLanguageFromTag(kIdentifier), "fr");
     EXPECT_EQ(toolkit::userDefaultsFile(kIdentifier),
               testenv::home() / "Library/Preferences/com.ZelvaneSoftware.Dravelin.plist");
-    const PlistValue* languages = storedDefaults().find("AppleLanguages");
+    const PlistValue defaults = storedDefaults();
+    const PlistValue* languages = defaults.find("AppleLanguages");
     ASSERT_NE(languages, nullptr);
     EXPECT_EQ(*languages, PlistValue(PlistArray{PlistValue("fr")}));
     EXPECT_EQ(toolkit::interfaceLanguage(kIdentifier), "fr");
