@@ -299,11 +299,11 @@ void AppDelegate::scanFolderAtPath(const std::string& path) {
             },
             false);
     };
-    digestScan_->setTotalKnownHandler([this, post](std::uint64_t total) {
-        post([this, total] {
+    // The bar runs in thousandths of the total, which may pass 2^31 bytes.
+    digestScan_->setTotalKnownHandler([this, post](std::uint64_t) {
+        post([this] {
             progressIndicatorTreePage_->setRange(0, 1000);
             progressIndicatorTreePage_->setValue(0);
-            (void)total;
             digestStart_ = platform::Clock::monotonicSeconds();
         });
     });
