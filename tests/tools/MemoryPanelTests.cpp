@@ -40,8 +40,8 @@ TEST(MemoryPanel, ResultLineIsCentredOnTheStaticLine) {
     const QRectF line(40, 80, 586, 26);
     for (qreal numberWidth : {20.0, 140.0}) {
         const ResultLine r = layoutResultLine(line, numberWidth, 120);
-        const qreal left = r.numberX, right = r.trailingX + r.trailingWidth - 5;
-        EXPECT_NEAR((left + right) / 2, line.center().x(), 0.01);
+        // The pair's width counts 15 points beside the two texts.
+        EXPECT_NEAR(r.numberX + (15 + numberWidth + 120) / 2, line.center().x(), 0.01);
         EXPECT_DOUBLE_EQ(r.numberWidth, numberWidth + 5);
         EXPECT_DOUBLE_EQ(r.trailingX, r.numberX + numberWidth + 10);
     }

@@ -100,7 +100,9 @@ TEST(StartupItems, ATickedItemRemovedMeanwhileIsNotCounted) {
     const QRect words = h.tools->textFieldCleanedStartupIssuesTrailingField()->geometry();
     const QRect line = h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->geometry();
     const qreal wT = controls::textWidth("Programs Removed from Startup.", controls::systemFont(16));
-    EXPECT_NEAR((number.left() + words.left() + wT) / 2.0, line.left() + line.width() / 2.0, 1.5);
+    const qreal wN = controls::textWidth("0", controls::systemFont(28));
+    EXPECT_NEAR(number.left() + (15 + wN + wT) / 2, line.left() + line.width() / 2.0, 1.5);
+    EXPECT_NEAR(words.left(), number.left() + wN + 10, 1.5);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
 }
 
