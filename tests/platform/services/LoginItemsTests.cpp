@@ -47,12 +47,14 @@ TEST(LoginItems, ItemsResolveToTheirProgramOrBundle) {
     const fs::path bundled = makeProgram(testenv::scratch() / "Apps" / "Tally.app" / "Contents" / "MacOS" / "Tally");
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (testenv::scratch() / "bin").c_str(), 1);
+    std::string quoted(1, '"');
+    quoted.append(bundled.string()).push_back('"');
     struct Case {
         std::string exec;
         std::optional<fs::path> resolved;
     } cases[] = {
         {plain.string() + " --quiet", plain},
-        {"\"" + bundled.string() + "\"", testenv::scratch() / "Apps" / "Tally.app"},
+        {quoted, testenv::scratch() / "Apps" / "Tally.app"},
         {"env OSTRELLE_LAUNCHED_AS_LOGIN_ITEM=1 " + bundled.string(), testenv::scratch() / "Apps" / "Tally.app"},
         {"helper", plain},
         {"missing-program", std::nullopt},
