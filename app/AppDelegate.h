@@ -365,10 +365,9 @@ public:
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
 
-    // Delegates of the tools' lists.
+    // Delegates of the tools' lists (the warnings and startup items ones are
+    // the system tools').
     std::unique_ptr<OutlineViewIPhotoDelegate> outlineViewIPhotoDelegate;
-    std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
-    std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
 
     // The scan and clean videos.
     std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
@@ -743,7 +742,9 @@ private:
     void markSideBarPage(int page);
     // The dialog pattern: a new overlay over the window carrying `view`, the
     // overlay handed to the dialog's buttons; and its undoing.
-    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
+    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    // Hands the system tools the window's tables and dialogs (window set-up).
+    void connectSystemTools();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();
