@@ -21,6 +21,8 @@
 #include "MainWindow.h"
 #include "Alerts.h"
 #include "Paths.h"
+#include "Presets.h"
+#include "FileDeletion.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -165,6 +167,30 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
     EXPECT_EQ(window().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(controller_.cleanRequests.size(), 2u);
+}
+
+// Under secure erasure, Trash files that could not be overwritten stay where
+// they are, and the Trash does not count as cleaned: its count stays, nothing
+// of it reaches the fixed totals.
+TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
+    struct FailingWriter : engine::EraseWriter {
+        ssize_t write(int, const std::uint8_t*, std::size_t, off_t) override { return -1; }
+        int flush(int) override { return 0; }
+    } failing;
+    controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
+    controller_.fileDeleter().setWriter(&failing);
+    controller_.clean(window().buttonHoverMain);
+    ASSERT_TRUE(cleanEnded());
+    controller_.fileDeleter().setWriter(nullptr);
+
+    EXPECT_EQ(testenv::readFile(trash() / "x"), std::string(100, 'x'));
+    EXPECT_EQ(testenv::readFile(trash() / "y"), std::string(200, 'y'));
+    EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
+    EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
+    EXPECT_EQ(number(tree()[2], key::kCount), 2u);
+    EXPECT_NE(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
