@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -194,6 +195,60 @@ TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAround
     QWidget* overlay = w().viewProcessRunningDialog->parentWidget();
     EXPECT_EQ(w().childAt(QPoint(100, 100)), overlay);
     EXPECT_EQ(w().childAt(w().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
+}
+
+// A dialog blocks the keyboard too: it takes the focus from the control that
+// had it, Tab and Backtab cycle its own buttons, and keys sent to a control
+// beneath it (the main button, which Space would press) reach nothing.
+TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
+    const auto press = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(target, &up);
+    };
+    QWidget* mainButton = w().buttonHoverMain;
+    const int stateBefore = w().buttonHoverMain->buttonState();
+    mainButton->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(w().focusWidget(), mainButton);
+
+    controller->showSelectDayPrompt();
+    QWidget* dialog = w().viewSettingsSelectDayPrompt;
+    QWidget* overlay = dialog->parentWidget();
+    const auto insideDialog = [&] {
+        QWidget* f = w().focusWidget();
+        return f == overlay || (f && overlay->isAncestorOf(f));
+    };
+    EXPECT_TRUE(insideDialog());
+
+    // Tab and Backtab go round the dialog's two buttons and never leave it.
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 4; ++i) {
+        press(w().focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(insideDialog()) << "after Tab " << i;
+        visited.push_back(w().focusWidget());
+    }
+    EXPECT_EQ(visited[0], visited[2]);
+    EXPECT_EQ(visited[1], visited[3]);
+    EXPECT_NE(visited[0], visited[1]);
+    for (QWidget* v : visited) EXPECT_TRUE(dialog->isAncestorOf(v));
+    press(w().focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w().focusWidget(), visited[0]);
+
+    // Keys aimed at the covered main button: no scan, the focus stays put.
+    press(mainButton, Qt::Key_Space);
+    press(mainButton, Qt::Key_Return);
+    press(mainButton, Qt::Key_Tab);
+    press(&w(), Qt::Key_Space);
+    EXPECT_FALSE(controller->isScanThreadRunning());
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), stateBefore);
+    EXPECT_TRUE(insideDialog());
+    EXPECT_TRUE(shown(dialog));
+
+    // Once the dialog is gone the main button has the keyboard again.
+    controller->removeSelectDayPrompt();
+    EXPECT_EQ(w().focusWidget(), mainButton);
 }
 
 TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
