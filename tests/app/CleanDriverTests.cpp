@@ -3,6 +3,7 @@
 // the fixed totals, the rows and result screen it leaves, and its stop rules.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "Workspace.h"
 
 namespace {
@@ -386,13 +388,45 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_EQ(controls::errorCount.load(), 6u);
 }
 
+// The bar climbs one point per step up to its target, and a lower target
+// restarts it from 0: the values it passes through are recorded once per
+// step of the event loop it serves while climbing.
 TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEmptyOne) {
+    // On the fake clock every step serves the event loop exactly once.
+    platform::Clock::advance(0.0);
+    std::vector<int> shown;
+    bool recording = true;
+    std::function<void()> record = [&] {
+        const int value = controller_.cleanProgressValue.load();
+        if (shown.empty() || shown.back() != value) shown.push_back(value);
+        if (recording) platform::dispatchAsyncMain(record);
+    };
+    platform::dispatchAsyncMain(record);
+    const auto climb = [](int from, int to) {
+        std::vector<int> values;
+        for (int v = from; v <= to; ++v) values.push_back(v);
+        return values;
+    };
+
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
     EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    EXPECT_EQ(shown, climb(0, 30));
+
+    shown.clear();
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
     EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    // From 30 back to 0 at once, then up one point at a time.
+    EXPECT_EQ(shown, climb(0, 10));
+
+    shown.clear();
+    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Higher", 14));
+    EXPECT_EQ(shown, climb(10, 14)) << "a higher target climbs on from where the bar is";
+    // The recorder's last posting runs here, while it is still alive.
+    recording = false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {

@@ -401,10 +401,13 @@ TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
 // ---- corner popups
 
 TEST_F(OverlayDialogsTest, CornerPopupOriginKeepsClearOfTheScreenCorner) {
+    // 1440 - 340 - 5 across; (900 - 160) / 9 + 35 = 117.22... up from the bottom.
     const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(1440, 900), QSizeF(340, 160));
     EXPECT_DOUBLE_EQ(origin.x(), 1095.0);
-    EXPECT_DOUBLE_EQ(origin.y(), (900.0 - 160.0) / 9.0 + 35.0);
-    EXPECT_NEAR(origin.y(), 117.2, 0.05);
+    EXPECT_NEAR(origin.y(), 117.2222, 1e-4);
+    const QPointF small = AppDelegate::cornerPopupOrigin(QSizeF(800, 600), QSizeF(340, 160));
+    EXPECT_DOUBLE_EQ(small.x(), 455.0);
+    EXPECT_NEAR(small.y(), 83.8889, 1e-4);
     const QPointF nowhere = AppDelegate::cornerPopupOrigin(QSizeF(0, 0), QSizeF(340, 160));
     EXPECT_DOUBLE_EQ(nowhere.x(), -345.0);
 }
@@ -438,11 +441,13 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
     EXPECT_EQ(w().textFoundBramwick->text(), QString(22, ' ') + "found");
     EXPECT_EQ(w().buttonBramwick->text(), "       Click Here to Review");
     EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
-    const QRect screen = popup->screen()->geometry();
-    const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(screen.size()), QSizeF(popup->size()));
-    EXPECT_EQ(popup->pos().x(), qRound(origin.x()));
-    EXPECT_EQ(popup->pos().y(), qRound(screen.height() - origin.y() - popup->height()));
-    EXPECT_EQ(popup->pos().x() + popup->width(), screen.width() - 5);
+    // The offscreen screen is 800 x 800 and the popup 340 x 160 (asserted
+    // first, so the numbers below stay meaningful): 5 points from the right
+    // edge, (800 - 160) / 9 + 35 = 106.1 points up from the bottom, so its
+    // top lies at 800 - 106.1 - 160 = 533.9.
+    ASSERT_EQ(popup->screen()->geometry(), QRect(0, 0, 800, 800));
+    ASSERT_EQ(popup->size(), QSize(340, 160));
+    EXPECT_EQ(popup->pos(), QPoint(455, 534));
 }
 
 TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
