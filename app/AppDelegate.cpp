@@ -444,10 +444,8 @@ void AppDelegate::awakeFromNib() {
 
 void AppDelegate::applyFileDeletionOption() {
     MainWindow& w = *window_;
-    // A missing option reads as 0, as every reader of the option takes it.
-    const PlistValue* stored = nullptr;
-    if (auto it = presets.dictGeneral.find(kFileDeletionOption); it != presets.dictGeneral.end()) stored = &it->second;
-    const std::int64_t option = stored && !stored->isNull() ? stored->toInt() : 0;
+    // Read as deletion reads it: a missing or unreadable option is 0.
+    const int option = fileDeletionOptionOf(presets.dictGeneral);
     if (option == -1) {
         w.matrixFileDeletionOptions->selectCellAtRow(0, 0);
         w.popUpButtonFileDeletionMethod->setEnabled(false);

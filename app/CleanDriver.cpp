@@ -367,8 +367,13 @@ void AppDelegate::cleanThread() {
         std::uint64_t count = 0, size = 0;
         if (nodeFlag(root, key::kMark)) {
             progress(step.firstText, step.firstPercent);
+            const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
             action(root);
-            onRoot(step.index, [&count, &size](PlistValue& live) {
+            // Files secure erasure had to leave in place: the category was not
+            // cleaned, and its counts stay what the scan found.
+            const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore;
+            onRoot(step.index, [&count, &size, allErased](PlistValue& live) {
+                if (!allErased) return;
                 count = nodeNumber(live, key::kCount);
                 size = nodeNumber(live, key::kSizeNum);
                 setNodeValue(live, key::kCount, PlistValue(std::uint64_t(0)));
@@ -442,8 +447,11 @@ void AppDelegate::cleanThread() {
                         });
                     }
                     sleep(row->pause);
+                    const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
                     (this->*row->method)();
-                    onRoot(index, [&](PlistValue& root) {
+                    // A leaf whose files could not be erased keeps its counts.
+                    const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore;
+                    if (allErased) onRoot(index, [&](PlistValue& root) {
                         PlistArray* nodes = engine::itemChildren(root);
                         if (!nodes || n >= nodes->size()) return;
                         PlistValue& browser = (*nodes)[n];

@@ -9,12 +9,7 @@ namespace ostrelle {
 int AppDelegate::fileDeletionOption() {
     // The live preset belongs to the main thread; a worker asks there.
     int option = 0;
-    platform::performOnMainThread(
-        [&] {
-            if (const auto it = presets.dictGeneral.find(kFileDeletionOption); it != presets.dictGeneral.end())
-                option = int(it->second.toInt(0));
-        },
-        true);
+    platform::performOnMainThread([&] { option = fileDeletionOptionOf(presets.dictGeneral); }, true);
     return option;
 }
 

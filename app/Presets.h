@@ -21,6 +21,12 @@ inline bool presetFlag(const platform::PlistDict& preset, const char* key) {
     return it != preset.end() && !it->second.isNull() && it->second.toBool();
 }
 
+// "File Deletion Option" of a General preset: -1 plain removal, 0 to 8 an
+// erase method. A missing value reads as 0, as it always has. Any other value
+// (a hand-edited file) is unreadable: it is logged and read as a missing one,
+// so it never turns secure erasure into plain removal.
+int fileDeletionOptionOf(const platform::PlistDict& general);
+
 // Keys common to every preset.
 constexpr const char* kPresetIndex = "presetIndex";
 constexpr const char* kPresetName = "presetName";

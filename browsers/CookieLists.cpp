@@ -143,8 +143,9 @@ bool CookieLists::lessCaseInsensitive(const std::string& a, const std::string& b
         const auto cb = static_cast<unsigned char>(folded(b[i]));
         if (ca != cb) return ca < cb;
     }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+    // Entries that differ only in letter case are equal here: a stable sort
+    // keeps them in the order the store gave them.
+    return a.size() < b.size();
 }
 
 bool CookieLists::containsCaseInsensitive(const std::string& entry, const std::string& text) {

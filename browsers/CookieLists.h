@@ -120,8 +120,9 @@ public:
     // when a folder on its path or the file itself is missing.
     static std::optional<std::filesystem::path> cookieDatabase(CookieBrowser browser);
 
-    // Case-insensitive order (ASCII letters folded), ties broken by the bytes
-    // so the order never depends on the order the entries came in.
+    // Case-insensitive order (ASCII letters folded). Entries that differ only
+    // in case are equal: the lists are sorted stably, so they keep the order
+    // they came in (the store's order).
     static bool lessCaseInsensitive(const std::string& a, const std::string& b);
     // Whether `text` occurs in `entry`, ASCII letters compared regardless of case.
     static bool containsCaseInsensitive(const std::string& entry, const std::string& text);

@@ -12,7 +12,9 @@
 // Every call opens the file and closes it again; nothing stays open between
 // calls. Databases are opened read-write but never created: a missing file is
 // "failed to open", never a new empty database. A path whose last component is
-// a symbolic link is not opened either.
+// a symbolic link is not opened either. A database locked by its owner is
+// tried again for a few seconds of program time (the scaled clock) before a
+// statement fails.
 #include <cstdint>
 #include <string>
 #include <utility>

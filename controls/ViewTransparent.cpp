@@ -1,8 +1,12 @@
 #include "ViewTransparent.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <utility>
+#include <vector>
 
 namespace controls {
 
@@ -27,6 +31,8 @@ ViewTransparent::ViewTransparent(const QRect& frame, QWidget* parent) : QWidget(
     // Pointer moves without a button pressed stop here too.
     setMouseTracking(true);
     if (firstOverlay() == nullptr) firstOverlay() = this;
+    // Keys meant for anything beneath are stopped before they are delivered.
+    if (qApp) qApp->installEventFilter(this);
 
     // Post first, observe after: an overlay never hears its own arrival.
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -38,10 +44,84 @@ ViewTransparent::ViewTransparent(const QRect& frame, QWidget* parent) : QWidget(
 }
 
 ViewTransparent::~ViewTransparent() {
+    if (qApp) qApp->removeEventFilter(this);
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(addedToken_);
     center.removeObserver(removedToken_);
     if (firstOverlay() == this) firstOverlay() = nullptr;
+    // The keyboard goes back where it was before the dialog came up, unless
+    // a later dialog holds it now.
+    if (viewsOverlaidCount_ == 0 && window() && window()->isVisible() && focusBefore_ && focusBefore_->isVisible() &&
+        focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+}
+
+bool ViewTransparent::blocksKeyboard() const {
+    // The hidden start-up overlay never blocks; of the dialogs shown, only
+    // the topmost one takes the keyboard.
+    return isVisible() && viewsOverlaidCount_ == 0;
+}
+
+void ViewTransparent::takeKeyboardFocus() {
+    QWidget* current = window() ? window()->focusWidget() : nullptr;
+    if (current != this && !isAncestorOf(current)) {
+        if (current && !qobject_cast<ViewTransparent*>(current)) focusBefore_ = current;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ViewTransparent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    takeKeyboardFocus();
+}
+
+bool ViewTransparent::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::FocusIn:
+        break;
+    default:
+        return false;
+    }
+    if (!blocksKeyboard()) return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target == this || isAncestorOf(target) || target->window() != window()) return false;
+    if (event->type() == QEvent::FocusIn) {
+        // Focus moved beneath the dialog: it is brought back on the next turn
+        // (not while the focus change is still being delivered).
+        QPointer<ViewTransparent> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->blocksKeyboard()) self->takeKeyboardFocus();
+        });
+        return false;
+    }
+    return true;
+}
+
+// Tab and Backtab from inside the dialog come here: they cycle among the
+// dialog's own focusable controls, never out of it.
+bool ViewTransparent::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+    if (chain.empty()) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    QWidget* current = window() ? window()->focusWidget() : nullptr;
+    std::size_t at = chain.size();
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (chain[i] == current) at = i;
+    std::size_t to;
+    if (at == chain.size())
+        to = next ? 0 : chain.size() - 1;
+    else
+        to = next ? (at + 1) % chain.size() : (at + chain.size() - 1) % chain.size();
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ViewTransparent::postRemovedNotification() {

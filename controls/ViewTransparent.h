@@ -13,7 +13,15 @@
 // notices of overlays it counted, so dialogs taken down out of order, or a
 // removal posted twice, never drive a count below zero.
 //
+// The overlay blocks the keyboard as well as the mouse: once shown it takes
+// the keyboard focus, Tab and Backtab cycle among the focusable controls of
+// its own dialog only, and while it is the topmost overlay shown no key press
+// or release reaches a control of the window outside it (focus that lands
+// there anyway is brought back). When it goes, the focus returns to the
+// control that had it before.
+//
 // Main thread only.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -52,7 +60,14 @@ public:
     // (the hidden start-up instance), or nullptr.
     static ViewTransparent* reportingOverlay();
 
+    // Puts the keyboard focus on the overlay itself (nothing of its dialog is
+    // pressed by a key until Tab moves onto it).
+    void takeKeyboardFocus();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -65,6 +80,10 @@ private:
     void viewTransparentAddedNote(const platform::Notification& note);
     void viewTransparentRemovedNote(const platform::Notification& note);
     void reportIfFirst();
+    bool blocksKeyboard() const;
+
+    // The control that had the focus when the overlay came up.
+    QPointer<QWidget> focusBefore_;
 
     int viewsOverlaidCount_ = 0;
     // Overlays counted and not yet removed, by identity (a count per identity,

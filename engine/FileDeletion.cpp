@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "FileAccess.h"
 #include "Log.h"
+#include "NoFollowWalk.h"
 
 namespace engine {
 
@@ -57,91 +58,17 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-void noteError(int& first, int error) {
-    if (first == 0) first = error;
-}
-
-// The names in an open folder ("." and ".." left out), sorted so that work and
-// logs never depend on the file system's order. `dirfd` stays open.
-std::vector<std::string> listFolder(int dirfd, int& error) {
-    std::vector<std::string> names;
-    const int fd = dup(dirfd);
-    if (fd < 0) {
-        noteError(error, errno);
-        return names;
-    }
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        noteError(error, errno);
-        close(fd);
-        return names;
-    }
-    rewinddir(dir);
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-        errno = 0;
-    }
-    if (errno != 0) noteError(error, errno);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The entries of the folder at `path` (never through a link), sorted by name.
-std::vector<std::string> listFolderAt(const std::string& path) {
-    int error = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    auto names = listFolder(fd, error);
-    close(fd);
-    return names;
-}
-
-// Removes everything inside the open folder `dirfd`. Every step is relative
-// to an open folder and refuses links, so a link met on the way is removed as
-// a link and nothing outside the tree is ever reached.
-void removeContents(int dirfd, int& error) {
-    for (const std::string& name : listFolder(dirfd, error)) {
-        struct stat st {};
-        if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) noteError(error, errno);
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                removeContents(sub, error);
-                close(sub);
-            } else {
-                noteError(error, errno);
-            }
-            if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) noteError(error, errno);
-        } else if (unlinkat(dirfd, name.c_str(), 0) != 0) {
-            noteError(error, errno);
-        }
-    }
-}
-
-// Removes a file, a link (as a link) or a folder with everything under it.
-// Answers 0, or the first error met (the rest of the tree is still tried).
+// Removes a file, a link (as a link) or a folder with everything under it,
+// through the descriptor walk and on the path's own file system. Answers 0, or
+// the first error met (the rest of the tree is still tried).
 int removeItem(const std::string& path) {
+    ParentFolders folders = openParentFolders(path);
+    if (!folders.parent.valid()) return folders.error != 0 ? folders.error : ENOENT;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno;
+    if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     int error = 0;
-    if (S_ISDIR(st.st_mode)) {
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            removeContents(fd, error);
-            close(fd);
-        } else {
-            noteError(error, errno);
-        }
-        if (rmdir(path.c_str()) != 0) noteError(error, errno);
-    } else if (unlink(path.c_str()) != 0) {
-        noteError(error, errno);
-    }
+    const dev_t device = walkDevice(folders.parent.get(), folders.name);
+    if (!removeTree(folders.parent.get(), folders.name, device, nullptr, &error) && error == 0) error = EIO;
     return error;
 }
 
@@ -247,6 +174,15 @@ bool FileDeleter::isWriteDeletablePath(const std::string& path) const {
            platform::FileAccess::isWritable(parent) && platform::FileAccess::isDeletable(parent);
 }
 
+// An open folder of the erase walk: its descriptor, and its own name in the
+// folder above (whose descriptor is -1 for "/"), for the access checks.
+struct FileDeleter::Folder {
+    int fd;
+    int parentFd;
+    std::string name;
+    std::string path;
+};
+
 void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
     for (const std::string& given : paths) {
         if (abortCleaning_.load()) return;
@@ -254,92 +190,173 @@ void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
     }
 }
 
+void FileDeleter::leaveUnerased(const std::string& path, const char* why) {
+    leftUnerased_.fetch_add(1);
+    platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why);
+}
+
 void FileDeleter::eraseOne(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return;  // nothing there
-    if (S_ISLNK(st.st_mode)) {
-        // A link whose target is gone counts as nothing; its folder's removal
-        // takes it away. Any other link goes as a link, never followed.
-        struct stat target {};
-        if (stat(path.c_str(), &target) != 0) return;
-        if (unlink(path.c_str()) != 0) logRemovalError(path, errno);
+    ParentFolders folders = openParentFolders(path);
+    if (!folders.parent.valid()) {
+        if (folders.error == ENOENT) return;  // nothing there
+        leaveUnerased(path, "a folder on its way is a link or cannot be opened");
         return;
     }
-    if (!isWriteDeletablePath(path)) {
+    const Folder parent{folders.parent.get(), folders.grandparent.valid() ? folders.grandparent.get() : -1,
+                        folders.parentName, parentOf(path)};
+    struct stat st {};
+    if (fstatat(parent.fd, folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
+    if (S_ISLNK(st.st_mode)) {
+        // A link whose target is gone counts as nothing. Any other link goes
+        // as a link, never followed.
+        struct stat target {};
+        if (fstatat(parent.fd, folders.name.c_str(), &target, 0) != 0) return;
+    }
+    eraseEntry(parent, folders.name, path, walkDevice(parent.fd, folders.name));
+}
+
+void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path, dev_t device) {
+    struct stat st {};
+    if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) leaveUnerased(path, "cannot be examined");
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (unlinkat(folder.fd, name.c_str(), 0) != 0) logRemovalError(path, errno);
+        return;
+    }
+    if (st.st_dev != device) {
+        leaveUnerased(path, "on another file system");
+        return;
+    }
+    const bool writeDeletable =
+        folder.parentFd >= 0 && platform::FileAccess::isWritableAt(folder.fd, name, path) &&
+        platform::FileAccess::isDeletableAt(folder.fd, name, path) &&
+        platform::FileAccess::isWritableAt(folder.parentFd, folder.name, folder.path) &&
+        platform::FileAccess::isDeletableAt(folder.parentFd, folder.name, folder.path);
+    if (!writeDeletable) {
         handToHelperAndWait(path);
+        // Whatever the helper tool could not erase (absent, refusing or
+        // failing) is still there, and stays there.
+        struct stat after {};
+        if (fstatat(folder.fd, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 && after.st_ino == st.st_ino)
+            leaveUnerased(path, "the helper tool did not erase it");
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> children;
-        for (const std::string& name : listFolderAt(path)) children.push_back(path + "/" + name);
-        if (!children.empty()) eraseFiles(children);
+        Fd sub = openSeenFolder(folder.fd, name, st);
+        if (!sub.valid()) {
+            leaveUnerased(path, "the folder changed or cannot be opened");
+            return;
+        }
+        const Folder inner{sub.get(), folder.fd, name, path};
+        for (const std::string& entry : sortedEntries(sub.get())) {
+            if (abortCleaning_.load()) return;
+            eraseEntry(inner, entry, path + "/" + entry, device);
+        }
         if (abortCleaning_.load()) return;
-        if (const int error = removeItem(path)) logRemovalError(path, error);
+        // Only the emptied folder goes: what was left in it stays with it.
+        if (unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) != 0) logRemovalError(path, errno);
         return;
     }
-    if (st.st_size > 0) fillFilePath(path, static_cast<uint64_t>(st.st_size));
-    // A cancelled overwrite leaves the file in place, partly overwritten.
-    if (abortCleaning_.load()) return;
-    if (unlink(path.c_str()) != 0) logRemovalError(path, errno);
+    // A file with other names keeps its data for them: only this name goes.
+    // Special files and empty files hold nothing to overwrite.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0) {
+        // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
+        Fd file(openat(folder.fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat opened {};
+        if (!file.valid() || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+            leaveUnerased(path, "cannot be opened for overwriting");
+            return;
+        }
+        if (opened.st_nlink == 1) {
+            const int flags = fcntl(file.get(), F_GETFL);
+            if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+            const bool complete = overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size),
+                                                    fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
+            // A cancelled overwrite leaves the file in place, partly overwritten.
+            if (abortCleaning_.load()) return;
+            if (!complete) {
+                leaveUnerased(path, "overwriting failed");
+                return;
+            }
+        }
+    }
+    if (unlinkat(folder.fd, name.c_str(), 0) != 0) logRemovalError(path, errno);
 }
 
 void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {
     if (size == 0 || abortCleaning_.load()) return;
     const auto path = acceptPath(givenPath);
     if (!path) return;
+    ParentFolders folders = openParentFolders(*path);
+    if (!folders.parent.valid()) return;
 
     // No creation, no truncation, never through a link; O_NONBLOCK keeps a
     // FIFO put in the file's place from blocking the open.
-    const int fd = open(path->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return;
+    Fd file(openat(folders.parent.get(), folders.name.c_str(),
+                   O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) return;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // A file with other names is theirs as well: it is never overwritten.
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return;
+    const int flags = fcntl(file.get(), F_GETFL);
+    if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     // Overwrite what the file holds, never extend it.
     const uint64_t length = std::min<uint64_t>(size, static_cast<uint64_t>(st.st_size));
-    if (length == 0) {
-        close(fd);
-        return;
-    }
+    if (length == 0) return;
+    overwriteOpenFile(file.get(), length, fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
+}
 
-    const int method = fileDeletionOption_();
+bool overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                       const std::atomic<bool>& abort) {
+    if (size == 0) return true;
     const int passes = passCountForMethod(method);
-    const uint64_t fullChunks = length / kPatternSize;
-    const uint64_t remainder = length % kPatternSize;
+    const uint64_t fullChunks = size / kPatternSize;
+    const uint64_t remainder = size % kPatternSize;
     const uint64_t chunks = fullChunks + (remainder != 0 ? 1 : 0);
     const size_t lastLength = remainder != 0 ? static_cast<size_t>(remainder) : kPatternSize;
 
     bool failed = false;
+    bool shrunk = false;
     const uint8_t* buffer = nullptr;
     auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
-        buffer = fillBuffer(buffers_, buffer, kPatternSize, method, pass);
         const off_t offset = static_cast<off_t>(chunk * kPatternSize);
-        if (!buffer || writer_->write(fd, buffer, chunkLength, offset) != static_cast<ssize_t>(chunkLength))
+        // The file as it is now bounds the write: one that shrank meanwhile
+        // is not written back to its old length.
+        struct stat now {};
+        if (fstat(fd, &now) != 0) {
             failed = true;
+            return;
+        }
+        if (now.st_size <= offset) {
+            shrunk = true;
+            return;
+        }
+        const size_t length = std::min<uint64_t>(chunkLength, static_cast<uint64_t>(now.st_size - offset));
+        buffer = fillBuffer(buffers, buffer, kPatternSize, method, pass);
+        if (!buffer || writer.write(fd, buffer, length, offset) != static_cast<ssize_t>(length)) failed = true;
         // Every pass reaches the disk before the next one is written.
-        if (writer_->flush(fd) != 0) failed = true;
+        if (writer.flush(fd) != 0) failed = true;
     };
 
     // Chunk-major: all passes of a chunk, then the next chunk. A failed write
     // ends the file once the current chunk's passes are done; a cancel stops
     // between chunks, and between passes of the last one.
     for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        if (failed || abortCleaning_.load()) break;
+        if (failed || shrunk || abort.load()) break;
         if (chunk + 1 < chunks) {
-            for (int pass = 0; pass < passes; ++pass) writePass(chunk, kPatternSize, pass);
+            for (int pass = 0; pass < passes && !shrunk; ++pass) writePass(chunk, kPatternSize, pass);
         } else {
-            for (int pass = 0; pass < passes; ++pass) {
-                if (abortCleaning_.load()) break;
+            for (int pass = 0; pass < passes && !shrunk; ++pass) {
+                if (abort.load()) break;
                 writePass(chunk, lastLength, pass);
             }
         }
     }
-    close(fd);
+    return !failed && !abort.load();
 }
 
 }  // namespace engine

@@ -5,9 +5,15 @@
 // user may not remove or overwrite.
 //
 // Every routine runs on the calling worker thread and blocks it. Nothing here
-// ever follows a symbolic link: a link is removed as a link, folders are walked
-// with lstat, and files are opened with O_NOFOLLOW and checked to be regular
-// files before they are overwritten.
+// ever follows a symbolic link: every path is reached through the descriptor
+// walk of NoFollowWalk.h, a link is removed as a link, files are opened with
+// O_NOFOLLOW and checked to be the regular file the walk saw, and no walk
+// leaves the file system of the path it was given.
+//
+// Secure erasure never overwrites a file that has other names (its data is
+// theirs too: it is only unlinked), never lengthens a file, and never removes
+// a file it could not overwrite: such a file stays where it is, is logged and
+// is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -72,11 +78,20 @@ public:
     // Where the overwrite passes go; nullptr restores the default.
     void setWriter(EraseWriter* writer);
 
+    // Files secure erasure has left in place since this deleter was made
+    // because they could not be overwritten (the helper tool absent, refusing
+    // or failing; an open or a write that failed; a link or another file
+    // system in the way). A caller compares it before and after an item to
+    // learn whether that item was really cleaned.
+    std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
+
 private:
+    struct Folder;
     void waitWhileHelperRuns() const;
     void handToHelperAndWait(const std::string& path);
-    void eraseList(const std::vector<std::string>& paths);
     void eraseOne(const std::string& path);
+    void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, dev_t device);
+    void leaveUnerased(const std::string& path, const char* why);
 
     std::atomic<bool>& abortCleaning_;
     std::atomic<bool>& helperOpsRunning_;
@@ -84,6 +99,17 @@ private:
     std::function<void(const std::string&)> deleteViaHelperTool_;
     const PatternBuffers& buffers_;
     EraseWriter* writer_;
+    std::atomic<std::uint64_t> leftUnerased_{0};
 };
+
+// Overwrites the first `size` bytes of the open regular file `fd` with every
+// pass of `method`, chunk-major, each pass of each chunk flushed before the
+// next write. A failed write or flush ends the file after the passes of its
+// chunk; `abort` stops between chunks and between passes of the last one.
+// Before every write the file's current size bounds it, so a file that shrank
+// meanwhile is never written back to its old length. Answers true when every
+// pass reached every byte the file still holds.
+bool overwriteOpenFile(int fd, std::uint64_t size, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                       const std::atomic<bool>& abort);
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "FileOperations.h"
 
+#include "FileDeletion.h"
 #include "Log.h"
+#include "NoFollowWalk.h"
 #include "Paths.h"
 
 #include <algorithm>
@@ -8,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,98 +19,7 @@ namespace helper {
 
 namespace {
 
-// An owned descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-std::vector<std::string> components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
-        start = end + 1;
-    }
-    return parts;
-}
-
-// The folder holding the path's last component, reached one component at a
-// time without following any link; `name` gets that last component.
-Fd openParent(const std::string& path, std::string& name) {
-    std::vector<std::string> parts = components(path);
-    if (parts.empty()) return Fd();
-    name = parts.back();
-    parts.pop_back();
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (const std::string& part : parts) {
-        if (!current.valid()) return Fd();
-        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st{};
-        if (!next.valid() || ::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            platform::NSLogf("Not following %s: \"%s\" is not a folder", path.c_str(), part.c_str());
-            return Fd();
-        }
-        current = std::move(next);
-    }
-    return current;
-}
-
-// Names in a folder, sorted, so the work never depends on the listing order.
-std::vector<std::string> listEntries(int folderFd) {
-    std::vector<std::string> names;
-    int listFd = ::dup(folderFd);
-    if (listFd < 0) return names;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return names;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A folder entry opened for listing, checked to be the very folder lstat saw.
-Fd openFolder(int parentFd, const std::string& name, const struct stat& seen) {
-    Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st{};
-    if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || st.st_dev != seen.st_dev ||
-        st.st_ino != seen.st_ino)
-        return Fd();
-    return folder;
-}
+using engine::Fd;
 
 bool unlinkEntry(int parentFd, const std::string& name, bool folder) {
     if (::unlinkat(parentFd, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0) return true;
@@ -116,95 +27,50 @@ bool unlinkEntry(int parentFd, const std::string& name, bool folder) {
     return false;
 }
 
-bool removeEntry(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>& abort) {
-    struct stat st{};
-    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return unlinkEntry(parentFd, name, false);
-    // Another file system mounted inside the folder is not ours to empty.
-    if (st.st_dev != device) return false;
-    Fd folder = openFolder(parentFd, name, st);
-    if (!folder.valid()) return false;
-    bool all = true;
-    for (const std::string& entry : listEntries(folder.get())) {
-        if (abort) return false;
-        all = removeEntry(folder.get(), entry, device, abort) && all;
-    }
-    if (abort) return false;
-    return unlinkEntry(parentFd, name, true) && all;
-}
-
-bool writeAllAt(int fd, const uint8_t* data, std::size_t length, off_t offset) {
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(fd, data + done, length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Chunk-major: every pass of a chunk, each forced to disk, before the next
-// chunk. A failed write ends the overwrite after the passes of its chunk.
-void overwrite(int fd, uint64_t size, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort) {
-    if (size == 0) return;
-    const uint64_t chunk = engine::kPatternSize;
-    const int passes = engine::passCountForMethod(method);
-    const uint64_t full = size / chunk;
-    const uint64_t rest = size % chunk;
-    const uint64_t count = full + (rest ? 1 : 0);
-    const uint8_t* previous = buffers.buff00.data();
-    bool failed = false;
-    for (uint64_t index = 0; index + 1 < count; ++index) {
-        if (failed || abort) return;
-        for (int pass = 0; pass < passes; ++pass) {
-            const uint8_t* pattern = engine::fillBuffer(buffers, previous, chunk, method, pass);
-            if (!pattern) continue;
-            previous = pattern;
-            if (!writeAllAt(fd, pattern, chunk, static_cast<off_t>(index * chunk))) failed = true;
-            ::fsync(fd);
-        }
-    }
-    if (failed) return;
-    const uint64_t lastLength = rest ? rest : chunk;
-    const off_t lastOffset = static_cast<off_t>((count - 1) * chunk);
-    for (int pass = 0; pass < passes; ++pass) {
-        if (abort) return;
-        const uint8_t* pattern = engine::fillBuffer(buffers, previous, chunk, method, pass);
-        if (!pattern) continue;
-        previous = pattern;
-        writeAllAt(fd, pattern, lastLength, lastOffset);
-        ::fsync(fd);
-    }
-}
-
 bool eraseEntry(int parentFd, const std::string& name, int method, const engine::PatternBuffers& buffers,
                 dev_t device, const std::atomic<bool>& abort) {
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return unlinkEntry(parentFd, name, false);
+    // Another file system mounted (or a file bound) inside the tree is not ours.
+    if (st.st_dev != device) {
+        platform::NSLogf("Not erasing %s: on another file system", name.c_str());
+        return false;
+    }
     if (S_ISDIR(st.st_mode)) {
-        if (st.st_dev != device) return false;
-        Fd folder = openFolder(parentFd, name, st);
+        Fd folder = engine::openSeenFolder(parentFd, name, st);
         if (!folder.valid()) return false;
         bool all = true;
-        for (const std::string& entry : listEntries(folder.get())) {
+        for (const std::string& entry : engine::sortedEntries(folder.get())) {
             if (abort) return false;
             all = eraseEntry(folder.get(), entry, method, buffers, device, abort) && all;
         }
         if (abort) return false;
         return unlinkEntry(parentFd, name, true) && all;
     }
-    if (S_ISREG(st.st_mode)) {
+    // A file with other names keeps its data for them: only this name goes.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0) {
         // O_NONBLOCK: should the name turn into a FIFO meanwhile, opening it
         // must not hang; fstat then tells us it is no longer the file we saw.
         Fd file(::openat(parentFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened{};
-        if (file.valid() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_dev == st.st_dev && opened.st_ino == st.st_ino && opened.st_nlink == 1) {
-            overwrite(file.get(), static_cast<uint64_t>(opened.st_size), method, buffers, abort);
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+            // Not overwritten, so not removed either.
+            platform::NSLogf("Not erasing %s: it cannot be opened for overwriting", name.c_str());
+            return false;
         }
-        if (abort) return false;
+        if (opened.st_nlink == 1) {
+            const int flags = ::fcntl(file.get(), F_GETFL);
+            if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+            const bool complete = engine::overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size), method,
+                                                            buffers, engine::PosixEraseWriter::shared(), abort);
+            if (abort) return false;
+            if (!complete) {
+                platform::NSLogf("Not removing %s: overwriting it failed", name.c_str());
+                return false;
+            }
+        }
     }
     return unlinkEntry(parentFd, name, false);
 }
@@ -212,40 +78,88 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
 template <typename Work>
 bool onPath(const std::string& path, Work work) {
     if (!isAcceptablePath(path)) return false;
-    std::string name;
-    Fd parent = openParent(path, name);
-    if (!parent.valid()) return false;
-    struct stat st{};
-    if (::fstat(parent.get(), &st) != 0) return false;
-    return work(parent.get(), name, st.st_dev);
+    engine::ParentFolders folders = engine::openParentFolders(path);
+    if (!folders.parent.valid()) {
+        if (folders.error != ENOENT) platform::NSLogf("Not following %s: a folder on its way is not a folder", path.c_str());
+        return false;
+    }
+    return work(folders.parent.get(), folders.name, engine::walkDevice(folders.parent.get(), folders.name));
 }
 
 }  // namespace
 
 bool isAcceptablePath(const std::string& path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
-    std::vector<std::string> parts = components(path);
+    std::vector<std::string> parts = engine::pathComponents(path);
     if (parts.empty()) return false;
     return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
 }
 
+std::vector<std::string> cleanedSystemFolders() {
+    // The add-on folders of the extensions manager and the system login items.
+    static const char* const kFolders[] = {
+        "/Library/Dictionaries", "/Library/Internet Plug-Ins", "/Library/QuickLook",    "/Library/Spotlight",
+        "/Library/StartupItems", "/Library/LaunchAgents",      "/Library/LaunchDaemons",
+    };
+    std::vector<std::string> folders;
+    for (const char* folder : kFolders) folders.push_back(platform::systemPath(folder).lexically_normal().string());
+    return folders;
+}
+
+std::vector<std::string> cleanedSystemEntries() {
+    // The two leftovers an update leaves beside the application.
+    static const char* const kEntries[] = {"/Applications/Ostrelle/Ostrelle.zip",
+                                           "/Applications/Ostrelle/SoftwareZelvane"};
+    std::vector<std::string> entries;
+    for (const char* entry : kEntries) entries.push_back(platform::systemPath(entry).lexically_normal().string());
+    return entries;
+}
+
+std::string homeFolderOf(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+        found->pw_dir[0] != '/')
+        return {};
+    return platform::systemPath(found->pw_dir).lexically_normal().string();
+}
+
+namespace {
+
+// `path` names something strictly below `folder`, component by component.
+bool strictlyInside(const std::vector<std::string>& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::vector<std::string> base = engine::pathComponents(folder);
+    if (path.size() <= base.size()) return false;
+    return std::equal(base.begin(), base.end(), path.begin());
+}
+
+}  // namespace
+
+bool isServedPath(const std::string& path, uid_t requester) {
+    if (!isAcceptablePath(path)) return false;
+    const std::vector<std::string> parts = engine::pathComponents(path);
+    if (strictlyInside(parts, homeFolderOf(requester))) return true;
+    for (const std::string& folder : cleanedSystemFolders())
+        if (strictlyInside(parts, folder)) return true;
+    for (const std::string& entry : cleanedSystemEntries())
+        if (parts == engine::pathComponents(entry) || strictlyInside(parts, entry)) return true;
+    return false;
+}
+
 bool removePath(const std::string& path, const std::atomic<bool>& abort) {
     return onPath(path, [&](int parent, const std::string& name, dev_t device) {
-        // The path itself may be a folder mounted from elsewhere; its
-        // contents are then on its own device.
-        struct stat st{};
-        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            device = st.st_dev;
-        return removeEntry(parent, name, device, abort);
+        int error = 0;
+        const bool removed = engine::removeTree(parent, name, device, &abort, &error);
+        if (error != 0) platform::NSLogf("Cannot remove all of %s: %s", path.c_str(), std::strerror(error));
+        return removed;
     });
 }
 
 bool erasePath(const std::string& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort) {
     return onPath(path, [&](int parent, const std::string& name, dev_t device) {
-        struct stat st{};
-        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            device = st.st_dev;
         return eraseEntry(parent, name, method, buffers, device, abort);
     });
 }

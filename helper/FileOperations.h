@@ -6,6 +6,8 @@
 // for a link cannot redirect us to a file the user may not touch.
 #include <atomic>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "ErasePatterns.h"
 
@@ -13,6 +15,23 @@ namespace helper {
 
 // Absolute, free of ".." components and naming something below "/".
 bool isAcceptablePath(const std::string& path);
+
+// Where the tool acts at all. Any program of the user can pose as the
+// application (the peer check cannot tell a library preloaded into it), so the
+// real limit is what the tool touches: a path strictly inside the home folder
+// of the requesting user, or strictly inside one of the system folders the
+// application hands to deletion (or one of the system entries it names).
+// Judged on the path's components: the walk refuses every link on the way, so
+// the components are what gets reached.
+bool isServedPath(const std::string& path, uid_t requester);
+// Those system folders, each under the system root ($OSTRELLE_ROOT when set),
+// and the system entries served themselves (an update's two leftovers).
+std::vector<std::string> cleanedSystemFolders();
+std::vector<std::string> cleanedSystemEntries();
+// The home folder of `uid` from the account database, under the system root
+// like the system folders (a stand-in root stands for the whole machine);
+// empty when the account is unknown.
+std::string homeFolderOf(uid_t uid);
 
 // Removes the path: a file, a link (as a link) or a folder with everything in
 // it. Stays on the path's own file system. `abort` is checked before every

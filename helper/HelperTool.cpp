@@ -114,14 +114,15 @@ int listenOn(const fs::path& path) {
 }
 
 void serveConnection(int fd, const JobConfig& config, RequestHandler& handler) {
-    if (!isAllowedPeer(fd, config)) {
+    uid_t requester = 0;
+    if (!isAllowedPeer(fd, config, &requester)) {
         ::close(fd);
         return;
     }
     for (;;) {
         PlistDict request;
         if (platform::helperwire::readMessage(fd, request) != platform::helperwire::ReadStatus::Message) break;
-        PlistDict answer = handler.handle(request);
+        PlistDict answer = handler.handle(request, requester);
         if (const PlistValue* sequence = member(request, platform::helperwire::kSequenceKey))
             answer[platform::helperwire::kSequenceKey] = *sequence;
         if (!platform::helperwire::writeMessage(fd, answer)) break;
@@ -165,7 +166,7 @@ std::optional<JobConfig> loadJobConfig(const fs::path& executable, std::string* 
     return std::nullopt;
 }
 
-bool isAllowedPeer(int socketFd, const JobConfig& config) {
+bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
@@ -180,6 +181,7 @@ bool isAllowedPeer(int socketFd, const JobConfig& config) {
                          int(peer.pid));
         return false;
     }
+    if (peerUid) *peerUid = peer.uid;
     return true;
 }
 
@@ -206,7 +208,7 @@ void Operations::abort(const std::string& uuid) {
     if (it != running_.end()) *it->second = true;
 }
 
-PlistDict RequestHandler::handle(const PlistDict& request) {
+PlistDict RequestHandler::handle(const PlistDict& request, uid_t requester) {
     const std::string name = stringMember(request, kRequest).value_or("");
     if (name == "test") return reply("ok");
     if (name == "Get Version Number") return reply(HELPER_VERSION);
@@ -225,6 +227,11 @@ PlistDict RequestHandler::handle(const PlistDict& request) {
     if (name == "delete" || name == "erase") {
         auto path = pathMember(request);
         if (!path) return reply("refused");
+        if (!isServedPath(*path, requester)) {
+            platform::NSLogf("Refused to %s %s for uid %u: outside the user's home and the cleaned system folders",
+                             name.c_str(), path->c_str(), unsigned(requester));
+            return reply("refused");
+        }
         if (name == "delete") {
             bool started = operations_.start(*uuid, [path = *path](std::atomic<bool>& abort) {
                 if (!removePath(path, abort)) platform::NSLogf("Could not remove all of %s", path.c_str());

@@ -31,8 +31,9 @@ struct JobConfig {
 std::optional<JobConfig> loadJobConfig(const std::filesystem::path& executable, std::string* error);
 
 // True when the process at the other end of `socketFd` runs as the installing
-// user and runs the registered application executable.
-bool isAllowedPeer(int socketFd, const JobConfig& config);
+// user and runs the registered application executable; `peerUid` (when not
+// null) gets the peer's user.
+bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid = nullptr);
 
 // Operations in progress, by the identifier of the request that started them.
 class Operations {
@@ -53,12 +54,14 @@ private:
     std::map<std::string, std::shared_ptr<std::atomic<bool>>> running_;  // uuid -> abort flag
 };
 
-// Answers one request dictionary. Never throws; what it cannot serve it
-// refuses ("reply": "refused").
+// Answers one request dictionary of the user `requester` (the peer's own
+// user, never a value from the request). Never throws; what it cannot serve
+// it refuses ("reply": "refused"), a path outside what the suite cleans
+// included.
 class RequestHandler {
 public:
     explicit RequestHandler(const engine::PatternBuffers& buffers) : buffers_(buffers) {}
-    platform::PlistDict handle(const platform::PlistDict& request);
+    platform::PlistDict handle(const platform::PlistDict& request, uid_t requester);
 
 private:
     const engine::PatternBuffers& buffers_;

@@ -38,9 +38,11 @@ struct FakeTime {
     double monotonic = 0;
 };
 
+// Never destroyed: every log line reads the clock, and a detached thread may
+// log while exit runs the destructors of static objects.
 FakeTime& fakeTime() {
-    static FakeTime state;
-    return state;
+    static FakeTime* state = new FakeTime;
+    return *state;
 }
 
 double realMonotonic() {

@@ -78,6 +78,25 @@ bool FileAccess::isDeletable(const fs::path& path) {
     return stickyFolderAllows(::geteuid(), folderStat.st_mode, folderStat.st_uid, entryStat.st_uid);
 }
 
+bool FileAccess::isWritableAt(int folderFd, const std::string& name, const fs::path& path) {
+    if (denied(path, Check::Writable)) return false;
+    if (name.empty()) return false;
+    if (::faccessat(folderFd, name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS) return ::faccessat(folderFd, name.c_str(), W_OK, 0) == 0;
+    return false;
+}
+
+bool FileAccess::isDeletableAt(int folderFd, const std::string& name, const fs::path& path) {
+    if (denied(path, Check::Deletable)) return false;
+    if (name.empty() || name == "." || name == "..") return false;
+    struct stat entryStat{};
+    if (::fstatat(folderFd, name.c_str(), &entryStat, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (::faccessat(folderFd, ".", W_OK | X_OK, 0) != 0) return false;
+    struct stat folderStat{};
+    if (::fstat(folderFd, &folderStat) != 0) return false;
+    return stickyFolderAllows(::geteuid(), folderStat.st_mode, folderStat.st_uid, entryStat.st_uid);
+}
+
 void FileAccess::setDenial(Denial denial) {
     std::shared_ptr<const Denial> installed;
     if (denial) installed = std::make_shared<const Denial>(std::move(denial));

@@ -4,6 +4,7 @@
 // install a denial to play a user who may not write or delete.
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace platform {
@@ -19,6 +20,14 @@ public:
     // The parent folder is writable and, when it has the sticky bit, the user
     // owns the entry or the folder (or is root). Links are not followed.
     static bool isDeletable(const std::filesystem::path& path);
+
+    // The same two answers for the entry `name` of the open folder `folderFd`,
+    // for walks that must not resolve a path again (a folder on the way may
+    // have been swapped, or the path may be too long for one call). `path` is
+    // the entry's full path, for the seam. isDeletableAt also needs the
+    // folder's own permissions only, which `folderFd` gives.
+    static bool isWritableAt(int folderFd, const std::string& name, const std::filesystem::path& path);
+    static bool isDeletableAt(int folderFd, const std::string& name, const std::filesystem::path& path);
 
     static void setDenial(Denial denial);
 

@@ -25,14 +25,17 @@ std::string executableName() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Both live until the process is gone, never destroyed: a detached thread
+// (a helper-tool reply handler, a connection of the helper tool) may still log
+// while exit runs the destructors of static objects.
 std::mutex& nameMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 std::string& programName() {
-    static std::string name = executableName();
-    return name;
+    static std::string* name = new std::string(executableName());
+    return *name;
 }
 
 std::string currentProgramName() {

@@ -3,6 +3,7 @@
 // the fixed totals, the rows and result screen it leaves, and its stop rules.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -21,9 +22,12 @@
 #include "MainWindow.h"
 #include "Alerts.h"
 #include "Paths.h"
+#include "Presets.h"
+#include "FileDeletion.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "Workspace.h"
 
 namespace {
@@ -169,6 +173,30 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
     EXPECT_EQ(window().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(controller_.cleanRequests.size(), 2u);
+}
+
+// Under secure erasure, Trash files that could not be overwritten stay where
+// they are, and the Trash does not count as cleaned: its count stays, nothing
+// of it reaches the fixed totals.
+TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
+    struct FailingWriter : engine::EraseWriter {
+        ssize_t write(int, const std::uint8_t*, std::size_t, off_t) override { return -1; }
+        int flush(int) override { return 0; }
+    } failing;
+    controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
+    controller_.fileDeleter().setWriter(&failing);
+    controller_.clean(window().buttonHoverMain);
+    ASSERT_TRUE(cleanEnded());
+    controller_.fileDeleter().setWriter(nullptr);
+
+    EXPECT_EQ(testenv::readFile(trash() / "x"), std::string(100, 'x'));
+    EXPECT_EQ(testenv::readFile(trash() / "y"), std::string(200, 'y'));
+    EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
+    EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
+    EXPECT_EQ(number(tree()[2], key::kCount), 2u);
+    EXPECT_NE(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
@@ -364,13 +392,45 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_EQ(controls::errorCount.load(), 6u);
 }
 
+// The bar climbs one point per step up to its target, and a lower target
+// restarts it from 0: the values it passes through are recorded once per
+// step of the event loop it serves while climbing.
 TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEmptyOne) {
+    // On the fake clock every step serves the event loop exactly once.
+    platform::Clock::advance(0.0);
+    std::vector<int> shown;
+    bool recording = true;
+    std::function<void()> record = [&] {
+        const int value = controller_.cleanProgressValue.load();
+        if (shown.empty() || shown.back() != value) shown.push_back(value);
+        if (recording) platform::dispatchAsyncMain(record);
+    };
+    platform::dispatchAsyncMain(record);
+    const auto climb = [](int from, int to) {
+        std::vector<int> values;
+        for (int v = from; v <= to; ++v) values.push_back(v);
+        return values;
+    };
+
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
     EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    EXPECT_EQ(shown, climb(0, 30));
+
+    shown.clear();
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
     EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    // From 30 back to 0 at once, then up one point at a time.
+    EXPECT_EQ(shown, climb(0, 10));
+
+    shown.clear();
+    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Higher", 14));
+    EXPECT_EQ(shown, climb(10, 14)) << "a higher target climbs on from where the bar is";
+    // The recorder's last posting runs here, while it is still alive.
+    recording = false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {

@@ -82,3 +82,46 @@ TEST_F(ControllerDeletion, AbortedCleanTouchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand-edited "File Deletion Option" outside -1..8 is unreadable: logged and
+// read as a missing one (0, the first erase method), never as plain removal.
+TEST_F(ControllerDeletion, UnreadableDeletionOptionReadsAsMissingAndStillErases) {
+    using platform::PlistValue;
+    const struct {
+        const char* name;
+        PlistValue stored;
+        int read;
+        bool logged;
+    } cases[] = {
+        {"plain removal", PlistValue(-1), -1, false},
+        {"first method", PlistValue(0), 0, false},
+        {"last method", PlistValue(8), 8, false},
+        {"as a real", PlistValue(2.0), 2, false},
+        {"one past the methods", PlistValue(9), 0, true},
+        {"below plain removal", PlistValue(-2), 0, true},
+        {"reads as -1 in 32 bits", PlistValue(std::int64_t(0xFFFFFFFF)), 0, true},
+        {"huge", PlistValue(std::int64_t(1) << 40), 0, true},
+        {"text", PlistValue("-1"), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = c.stored;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(controller.fileDeletionOption(), c.read);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("Unreadable \"File Deletion Option\"") != std::string::npos, c.logged) << log;
+    }
+    controller.presets.dictGeneral.erase(ostrelle::kFileDeletionOption);
+    EXPECT_EQ(controller.fileDeletionOption(), 0);
+
+    // The value that would truncate to -1 still erases: the file is overwritten.
+    controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(std::int64_t(0xFFFFFFFF));
+    controller.deleteFiles({fileA.string()});
+    EXPECT_FALSE(fs::exists(fileA));
+    ASSERT_EQ(writer.writes.size(), 1u);
+    EXPECT_EQ(writer.writes[0].firstByte, 0x00);
+}
+
+}  // namespace

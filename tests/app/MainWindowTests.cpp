@@ -118,8 +118,9 @@ const DeletionCase kDeletionCases[] = {
     {"PlainDeletion", -1, 0, false, 0},
     {"NavyStandard", 3, 1, true, 3},
     {"Guttmann", 8, 1, true, 8},
-    {"OtherNegativeChangesNothing", -2, -1, true, 0},
-    {"AboveTheMethodsKeepsSelection", 9, 1, true, 0},
+    // Outside -1..8 the stored value is unreadable and reads as a missing one.
+    {"OtherNegativeReadsAsMissing", -2, 1, true, 0},
+    {"AboveTheMethodsReadsAsMissing", 9, 1, true, 0},
     {"MissingReadsAsFirstMethod", std::nullopt, 1, true, 0},
 };
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -196,6 +197,60 @@ TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAround
     EXPECT_EQ(w().childAt(w().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
 }
 
+// A dialog blocks the keyboard too: it takes the focus from the control that
+// had it, Tab and Backtab cycle its own buttons, and keys sent to a control
+// beneath it (the main button, which Space would press) reach nothing.
+TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
+    const auto press = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(target, &up);
+    };
+    QWidget* mainButton = w().buttonHoverMain;
+    const int stateBefore = w().buttonHoverMain->buttonState();
+    mainButton->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(w().focusWidget(), mainButton);
+
+    controller->showSelectDayPrompt();
+    QWidget* dialog = w().viewSettingsSelectDayPrompt;
+    QWidget* overlay = dialog->parentWidget();
+    const auto insideDialog = [&] {
+        QWidget* f = w().focusWidget();
+        return f == overlay || (f && overlay->isAncestorOf(f));
+    };
+    EXPECT_TRUE(insideDialog());
+
+    // Tab and Backtab go round the dialog's two buttons and never leave it.
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 4; ++i) {
+        press(w().focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(insideDialog()) << "after Tab " << i;
+        visited.push_back(w().focusWidget());
+    }
+    EXPECT_EQ(visited[0], visited[2]);
+    EXPECT_EQ(visited[1], visited[3]);
+    EXPECT_NE(visited[0], visited[1]);
+    for (QWidget* v : visited) EXPECT_TRUE(dialog->isAncestorOf(v));
+    press(w().focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w().focusWidget(), visited[0]);
+
+    // Keys aimed at the covered main button: no scan, the focus stays put.
+    press(mainButton, Qt::Key_Space);
+    press(mainButton, Qt::Key_Return);
+    press(mainButton, Qt::Key_Tab);
+    press(&w(), Qt::Key_Space);
+    EXPECT_FALSE(controller->isScanThreadRunning());
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), stateBefore);
+    EXPECT_TRUE(insideDialog());
+    EXPECT_TRUE(shown(dialog));
+
+    // Once the dialog is gone the main button has the keyboard again.
+    controller->removeSelectDayPrompt();
+    EXPECT_EQ(w().focusWidget(), mainButton);
+}
+
 TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
     // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
     controller->showSelectDayPrompt();
@@ -346,10 +401,13 @@ TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
 // ---- corner popups
 
 TEST_F(OverlayDialogsTest, CornerPopupOriginKeepsClearOfTheScreenCorner) {
+    // 1440 - 340 - 5 across; (900 - 160) / 9 + 35 = 117.22... up from the bottom.
     const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(1440, 900), QSizeF(340, 160));
     EXPECT_DOUBLE_EQ(origin.x(), 1095.0);
-    EXPECT_DOUBLE_EQ(origin.y(), (900.0 - 160.0) / 9.0 + 35.0);
-    EXPECT_NEAR(origin.y(), 117.2, 0.05);
+    EXPECT_NEAR(origin.y(), 117.2222, 1e-4);
+    const QPointF small = AppDelegate::cornerPopupOrigin(QSizeF(800, 600), QSizeF(340, 160));
+    EXPECT_DOUBLE_EQ(small.x(), 455.0);
+    EXPECT_NEAR(small.y(), 83.8889, 1e-4);
     const QPointF nowhere = AppDelegate::cornerPopupOrigin(QSizeF(0, 0), QSizeF(340, 160));
     EXPECT_DOUBLE_EQ(nowhere.x(), -345.0);
 }
@@ -383,11 +441,13 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
     EXPECT_EQ(w().textFoundBramwick->text(), QString(22, ' ') + "found");
     EXPECT_EQ(w().buttonBramwick->text(), "       Click Here to Review");
     EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
-    const QRect screen = popup->screen()->geometry();
-    const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(screen.size()), QSizeF(popup->size()));
-    EXPECT_EQ(popup->pos().x(), qRound(origin.x()));
-    EXPECT_EQ(popup->pos().y(), qRound(screen.height() - origin.y() - popup->height()));
-    EXPECT_EQ(popup->pos().x() + popup->width(), screen.width() - 5);
+    // The offscreen screen is 800 x 800 and the popup 340 x 160 (asserted
+    // first, so the numbers below stay meaningful): 5 points from the right
+    // edge, (800 - 160) / 9 + 35 = 106.1 points up from the bottom, so its
+    // top lies at 800 - 106.1 - 160 = 533.9.
+    ASSERT_EQ(popup->screen()->geometry(), QRect(0, 0, 800, 800));
+    ASSERT_EQ(popup->size(), QSize(340, 160));
+    EXPECT_EQ(popup->pos(), QPoint(455, 534));
 }
 
 TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {

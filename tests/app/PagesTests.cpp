@@ -196,13 +196,26 @@ class ProgressClimbTest : public PagesTest, public testing::WithParamInterface<C
 
 TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     const ClimbCase& c = GetParam();
-    platform::Clock::setTimeScale(1e-4);
+    // Steps of 3 ms or 1 ms here: a sampler on every turn of the loop sees each.
+    platform::Clock::setTimeScale(0.01);
     w().textScanProcess->setText(QString::fromUtf8(c.shownBefore));
     w().textPercentages->setText(QStringLiteral("unchanged"));
     bool done = false;
     controller->setProgressAnimated(c.fraction, [&] { done = true; });
     EXPECT_EQ(w().textScanProcess->text(), c.firstShown);
+    std::vector<int> shown{w().textScanProcess->text().toInt()};
+    platform::Timer sampler(0.0, true, [&] {
+        const int value = w().textScanProcess->text().toInt();
+        if (value != shown.back()) shown.push_back(value);
+    });
+    sampler.start();
     ASSERT_TRUE(waitUntil([&] { return done; }));
+    sampler.invalidate();
+    // One point at a time from the first point shown to the target, never
+    // a jump and never back.
+    std::vector<int> expected;
+    for (int v = std::stoi(c.firstShown); v <= std::stoi(c.shownAfter); ++v) expected.push_back(v);
+    EXPECT_EQ(shown, expected);
     EXPECT_FALSE(controller->isProgressClimbing());
     EXPECT_EQ(w().textScanProcess->text(), c.shownAfter);
     EXPECT_EQ(w().textPercentages->text(), c.percentSign ? c.percentSign : "unchanged");

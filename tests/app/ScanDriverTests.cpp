@@ -388,16 +388,63 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
 
 TEST(ScanDriverDispatch, BrowserLeavesMapToTheirCountMethods) {
     using M = AppDelegate::CountMethod;
-    EXPECT_EQ(AppDelegate::browserCountMethod("Safari Issues", "Internet Cache"), M(&AppDelegate::countSafariCaches));
-    EXPECT_EQ(AppDelegate::browserCountMethod("Firefox Issues", "Saved Passwords"), M(&AppDelegate::countFirefoxSignOns));
-    EXPECT_EQ(AppDelegate::browserCountMethod("Google Chrome Issues", "Top Sites"),
-              M(&AppDelegate::countChromeTopSites));
-    EXPECT_EQ(AppDelegate::browserCountMethod("Opera Issues", "Thumbnails"), M(&AppDelegate::countOperaThumbs));
+    // Every row of the browser table, spelled out as the tree names them.
+    const struct {
+        const char* node;
+        const char* leaf;
+        M method;
+    } rows[] = {
+        {"Safari Issues", "Internet History", &AppDelegate::countSafariHistory},
+        {"Safari Issues", "Internet Cache", &AppDelegate::countSafariCaches},
+        {"Safari Issues", "Cookies", &AppDelegate::countSafariCookies},
+        {"Safari Issues", "Download History", &AppDelegate::countSafariDownloadsHistory},
+        {"Firefox Issues", "Internet History", &AppDelegate::countFirefoxInternetHistory},
+        {"Firefox Issues", "Internet Cache", &AppDelegate::countFirefoxInternetCaches},
+        {"Firefox Issues", "Cookies", &AppDelegate::countFirefoxCookies},
+        {"Firefox Issues", "Download History", &AppDelegate::countFirefoxDownloadHistory},
+        {"Firefox Issues", "Saved Form Information", &AppDelegate::countFirefoxFormHistory},
+        {"Firefox Issues", "Saved Passwords", &AppDelegate::countFirefoxSignOns},
+        {"Firefox Issues", "Sessions", &AppDelegate::countFirefoxSessions},
+        {"Firefox Issues", "Site Preferences", &AppDelegate::countFirefoxSitePrefs},
+        {"Firefox Issues", "Application Cache", &AppDelegate::countFirefoxAppCaches},
+        {"Google Chrome Issues", "Internet History", &AppDelegate::countChromeHistory},
+        {"Google Chrome Issues", "Internet Cache", &AppDelegate::countChromeCaches},
+        {"Google Chrome Issues", "Cookies", &AppDelegate::countChromeCookies},
+        {"Google Chrome Issues", "Saved Form Information", &AppDelegate::countChromeSavedFormInformation},
+        {"Google Chrome Issues", "Saved Passwords", &AppDelegate::countChromeSavedPasswords},
+        {"Google Chrome Issues", "Current Session", &AppDelegate::countChromeCurrentSession},
+        {"Google Chrome Issues", "Current Tabs", &AppDelegate::countChromeCurrentTabs},
+        {"Google Chrome Issues", "Last Session", &AppDelegate::countChromeLastSession},
+        {"Google Chrome Issues", "Last Tabs", &AppDelegate::countChromeLastTabs},
+        {"Google Chrome Issues", "Site Icons", &AppDelegate::countChromeSiteIcons},
+        {"Google Chrome Issues", "Top Sites", &AppDelegate::countChromeTopSites},
+        {"Opera Issues", "Internet History", &AppDelegate::countOperaInternetHistory},
+        {"Opera Issues", "Internet Cache", &AppDelegate::countOperaInternetCaches},
+        {"Opera Issues", "Cookies", &AppDelegate::countOperaCookies},
+        {"Opera Issues", "Download History", &AppDelegate::countOperaDownloadHistory},
+        {"Opera Issues", "Saved Form Information", &AppDelegate::countOperaFormHistory},
+        {"Opera Issues", "Saved Passwords", &AppDelegate::countOperaSignOns},
+        {"Opera Issues", "Sessions", &AppDelegate::countOperaSessions},
+        {"Opera Issues", "Application Cache", &AppDelegate::countOperaAppCaches},
+        {"Opera Issues", "Stash", &AppDelegate::countOperaStash},
+        {"Opera Issues", "Thumbnails", &AppDelegate::countOperaThumbs},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AppDelegate::browserCountMethod(row.node, row.leaf), row.method) << row.node << " / " << row.leaf;
+    // No two rows share a method.
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        for (std::size_t j = i + 1; j < std::size(rows); ++j)
+            EXPECT_NE(rows[i].method, rows[j].method) << rows[i].leaf << " and " << rows[j].leaf;
+
     // Pairs a browser does not have, and names compared exactly.
-    EXPECT_EQ(AppDelegate::browserCountMethod("Safari Issues", "Sessions"), nullptr);
-    EXPECT_EQ(AppDelegate::browserCountMethod("Google Chrome Issues", "Download History"), nullptr);
-    EXPECT_EQ(AppDelegate::browserCountMethod("safari issues", "Internet Cache"), nullptr);
-    EXPECT_EQ(AppDelegate::browserCountMethod("Opera Issues", "Site Preferences"), nullptr);
+    const std::pair<const char*, const char*> none[] = {
+        {"Safari Issues", "Sessions"},        {"Google Chrome Issues", "Download History"},
+        {"safari issues", "Internet Cache"},  {"Opera Issues", "Site Preferences"},
+        {"Safari Issues", "Internet Cache "}, {"Firefox Issues", "Stash"},
+        {"Internet Issues", "Cookies"},       {"", ""},
+    };
+    for (const auto& [node, leaf] : none)
+        EXPECT_EQ(AppDelegate::browserCountMethod(node, leaf), nullptr) << node << " / " << leaf;
 }
 
 }  // namespace

@@ -265,7 +265,9 @@ TEST_F(StartupTest, ControllerGoneBeforeTheSplashEndsIsNoHarm) {
         pumpFor(0.005);
     }
     pumpFor(0.1);  // the splash thread wakes to find nothing to do
-    SUCCEED();
+    // ...and shows nothing: no window of the controller that is gone comes up.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->metaObject()->className() << " " << top->objectName().toStdString();
 }
 
 // ---- first start and presets

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "BinaryCookies.h"
@@ -312,3 +317,49 @@ TEST(BinaryCookies, FilesAreReadWithoutLinksAndWrittenWhole) {
 }
 
 }  // namespace
+
+// A page that claims far more cookies than its bytes could hold (a sparse
+// file, a few KB on disk) is refused before anything is reserved for them.
+// Read in a child under an address-space limit far below what the claim would
+// take: the read ends in a refusal with a reason, never in the end of the
+// program.
+TEST(BinaryCookies, HugeCookieCountIsRefusedBeforeAnythingIsReserved) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under an address-space limit";
+#else
+    const fs::path file = testenv::scratch() / "Cookies.binarycookies";
+    const std::uint32_t pageSize = 16u << 20;
+    std::string head = "cook" + be32(1) + be32(pageSize);
+    head += std::string("\x00\x00\x01\x00", 4) + le32((pageSize - 12) / 4);
+    const std::string tail = be32(0) + std::string("\x07\x17\x20\x05", 4);
+    {
+        const int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(12 + pageSize + tail.size())), 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t(12 + pageSize)), ssize_t(tail.size()));
+        ::close(fd);
+    }
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    ASSERT_GT(pages, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room to read the file, nowhere near room for millions of cookies.
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (384ull << 20);
+        const rlimit cap{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(3);
+        std::string error;
+        const auto jar = browsers::readBinaryCookiesFile(file, &error);
+        ::_exit(!jar && !error.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}

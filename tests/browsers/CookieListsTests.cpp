@@ -143,8 +143,8 @@ TEST_F(CookieListsTest, DatabaseRefreshBuildsTheSortedDeleteListMinusTheKeepList
         lists().refreshCookiesList(c.browser);
 
         // Stripped, each once, keep list left out (exactly: "Kept.net" is not kept),
-        // letters compared regardless of case.
-        const Strings expected = {"Alpha.test", "alpha.test", "b.example.com", "dots.io", "Kept.net", "Zeta.org"};
+        // letters compared regardless of case, case-only twins in the store's order.
+        const Strings expected = {"alpha.test", "Alpha.test", "b.example.com", "dots.io", "Kept.net", "Zeta.org"};
         EXPECT_EQ(stored(CookieLists::disallowedKey(c.browser)), expected);
         EXPECT_EQ(lists().shownList(c.browser, CookieTable::ToDelete), expected);
         EXPECT_EQ(stored(CookieLists::allowedKey(c.browser)), Strings{"kept.net"});
@@ -182,14 +182,22 @@ TEST_F(CookieListsTest, SafariRefreshReadsTheSharedCookieStorage) {
 
     lists().refreshSafariCookiesList();
 
+    // Domains that differ only in case keep the store's order.
     EXPECT_EQ(stored(CookieLists::disallowedKey(CookieBrowser::Safari)),
-              (Strings{"A.example.org", "a.example.org", "b.example.org"}));
+              (Strings{"a.example.org", "A.example.org", "b.example.org"}));
     // The shown list is the master list through the search field's text.
     EXPECT_EQ(lists().shownList(CookieBrowser::Safari, CookieTable::ToDelete),
-              (Strings{"A.example.org", "a.example.org"}));
+              (Strings{"a.example.org", "A.example.org"}));
+
+    // The other way round in the store, the other way round in the list.
+    writeSafariCookies({cookie("B.case.test"), cookie("A.example.org"), cookie("b.CASE.test"), cookie("a.example.org"),
+                        cookie("b.case.test")});
+    lists().refreshSafariCookiesList();
+    EXPECT_EQ(stored(CookieLists::disallowedKey(CookieBrowser::Safari)),
+              (Strings{"A.example.org", "a.example.org", "B.case.test", "b.CASE.test", "b.case.test"}));
     EXPECT_TRUE(lists().safariAllowedListContains("keep.me"));
     EXPECT_FALSE(lists().safariDisAllowedListContains("keep.me"));
-    EXPECT_EQ(flushed.size(), 1u);
+    EXPECT_EQ(flushed.size(), 2u);
 }
 
 TEST_F(CookieListsTest, UnreadableDatabasesEmptyTheListButLeaveTheTableUntilRefiltered) {
@@ -386,14 +394,14 @@ TEST_F(CookieListsTest, MovingNeverDuplicatesAnEntry) {
     EXPECT_EQ(stored(del), (Strings{"both.test", "only.test"}));
 }
 
-TEST(CookieListsOrder, CaseInsensitiveWithAStableTieBreak) {
+TEST(CookieListsOrder, CaseInsensitiveWithCaseOnlyDifferencesEqual) {
     struct Case {
         const char* a;
         const char* b;
         bool less;
     };
     const Case cases[] = {
-        {"b.test", "C.test", true},  {"C.test", "b.test", false}, {"A.test", "a.test", true},
+        {"b.test", "C.test", true},  {"C.test", "b.test", false}, {"A.test", "a.test", false},
         {"a.test", "A.test", false}, {"a", "a.b", true},          {"a.test", "a.test", false},
         {"a-b", "a.b", true},        {"[x", "a", true},  // letters fold to lower case, which sorts after '['
         {"B", "_", false},

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 
+#include "Clock.h"
 #include "SQLite.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -178,6 +182,8 @@ TEST_F(SQLiteTest, BoundValuesAreInertAndTextHoldsOneStatement) {
 }
 
 TEST_F(SQLiteTest, LockedDatabaseReportsAndLogsTheFailedStep) {
+    // Each write waits out its few seconds of retries: here a few ms.
+    platform::Clock::setTimeScale(0.002);
     // The holder has started writing: readers may still prepare and read, but
     // every write stops at the lock when stepped.
     Connection holder(path);
@@ -194,6 +200,40 @@ TEST_F(SQLiteTest, LockedDatabaseReportsAndLogsTheFailedStep) {
     EXPECT_THAT(log, HasSubstr(path.string()));
     holder.exec("ROLLBACK;");
     EXPECT_EQ(rowsIn("moz_places"), 3);
+}
+
+// A lock held for a moment (the browser writing) is waited out; one held for
+// good ends the statement after a few seconds of program time, not at once
+// and not never.
+TEST_F(SQLiteTest, LockedDatabaseIsRetriedForABoundedTime) {
+    platform::Clock::setTimeScale(0.01);
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        Connection c(path);
+        c.exec("BEGIN IMMEDIATE; DELETE FROM moz_places WHERE id = 3;");
+        locked = true;
+        platform::Clock::sleepFor(0.5);  // program time: well inside the retries
+        c.exec("ROLLBACK;");
+    });
+    while (!locked) platform::Clock::sleepFor(0.01);
+    SQLiteResult result;
+    sqlite.query("DELETE FROM moz_places WHERE id = 1;", result);
+    holder.join();
+    EXPECT_EQ(result.errorCode(), "OK");
+    EXPECT_EQ(rowsIn("moz_places"), 2);
+
+    Connection forGood(path);
+    forGood.exec("BEGIN IMMEDIATE; DELETE FROM moz_places WHERE id = 3;");
+    const double start = platform::Clock::monotonicSeconds();
+    SQLiteResult failed;
+    testing::internal::CaptureStderr();
+    sqlite.query("DELETE FROM moz_places WHERE id = 2;", failed);
+    testing::internal::GetCapturedStderr();
+    const double waited = (platform::Clock::monotonicSeconds() - start) / platform::Clock::timeScale();
+    EXPECT_EQ(failed.errorCode(), "SQL Statement failed to execute.");
+    EXPECT_GE(waited, 2.5);   // program seconds
+    EXPECT_LE(waited, 30.0);
+    forGood.exec("ROLLBACK;");
 }
 
 TEST_F(SQLiteTest, DamagedDatabasesFailWithoutStoppingTheCaller) {

@@ -11,6 +11,7 @@
 #include "BinaryCookies.h"
 #include "PlistValue.h"
 #include "SQLite.h"
+#include "Clock.h"
 #include "SafariCleaner.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -202,6 +203,8 @@ TEST_F(SafariCleanerTest, UnusableHistoryDatabasesAreLoggedAndTheRestIsCleaned) 
 }
 
 TEST_F(SafariCleanerTest, LockedHistoryDatabaseIsSkippedAndTheCleanGoesOn) {
+    // Each statement waits out its few seconds of retries: here a few ms.
+    platform::Clock::setTimeScale(0.002);
     const fs::path db = makeHistoryDatabase();
     makeOldHistory(1);
     Database holder(db);

@@ -98,10 +98,11 @@ TEST(OutlineViewListCell, TextAndCountColours) {
         QString text;
         QColor countColor;
     } cases[] = {
-        {0, false, QStringLiteral("Junk Files: 0"), cellCountZeroColor()},
-        {12, false, QStringLiteral("Junk Files: 12"), cellCountNonZeroColor()},
-        {12, true, QStringLiteral("Junk Files: 12"), Qt::white},
-        {std::nullopt, false, QStringLiteral("Junk Files: (null)"), cellCountZeroColor()},
+        // Green for nothing found, red for issues, white on the selection.
+        {0, false, QStringLiteral("Junk Files: 0"), QColor(46, 140, 41)},
+        {12, false, QStringLiteral("Junk Files: 12"), QColor(184, 4, 4)},
+        {12, true, QStringLiteral("Junk Files: 12"), QColor(255, 255, 255)},
+        {std::nullopt, false, QStringLiteral("Junk Files: (null)"), QColor(46, 140, 41)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + (c.highlighted ? " selected" : ""));
@@ -112,13 +113,14 @@ TEST(OutlineViewListCell, TextAndCountColours) {
         EXPECT_EQ(layout.text(), c.text);
         if (c.highlighted) {
             ASSERT_EQ(layout.runs.size(), 1);
-            EXPECT_EQ(layout.runs[0].color, QColor(Qt::white));
+            EXPECT_TRUE(colorNear(layout.runs[0].color, c.countColor, 0));
         } else {
             ASSERT_EQ(layout.runs.size(), 2);
             EXPECT_EQ(layout.runs[0].text, QStringLiteral("Junk Files:"));
-            EXPECT_EQ(layout.runs[0].color, cellTextColor());
+            EXPECT_TRUE(colorNear(layout.runs[0].color, QColor(51, 51, 51), 1))
+                << layout.runs[0].color.name().toStdString();
             EXPECT_TRUE(layout.runs[1].text.startsWith(QChar(' '))) << "the blank takes the count's colour";
-            EXPECT_EQ(layout.runs[1].color, c.countColor);
+            EXPECT_TRUE(colorNear(layout.runs[1].color, c.countColor, 1)) << layout.runs[1].color.name().toStdString();
         }
     }
     EXPECT_TRUE(colorNear(cellTextColor(), QColor(51, 51, 51), 1));

@@ -7,7 +7,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <climits>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +73,9 @@ public:
         const size_t index = flushes++;
         ops += 'F';
         if (index == failFlush) return -1;
-        return engine::PosixEraseWriter::shared().flush(fd);
+        const int result = engine::PosixEraseWriter::shared().flush(fd);
+        if (onFlush) onFlush(index);
+        return result;
     }
 
     std::mutex mutex;
@@ -78,6 +85,7 @@ public:
     size_t failWrite = SIZE_MAX;
     size_t failFlush = SIZE_MAX;
     std::function<void(size_t)> onWrite;
+    std::function<void(size_t)> onFlush;
 
 private:
     char letterFor(const uint8_t* p) const {
@@ -554,7 +562,8 @@ TEST_F(FileDeletionTest, AbortInsideAFolderEndsTheWholeCall) {
 }
 
 // A failed write or flush ends the overwrite after the passes of the current
-// chunk; the file is still removed.
+// chunk; the file was not erased, so it is not removed either: it stays, is
+// logged and counted, and the next path is erased as usual.
 TEST_F(FileDeletionTest, FailedWriteEndsTheFileAfterTheCurrentChunk) {
     const struct { const char* name; size_t failWrite; size_t failFlush; } cases[] = {
         {"write", 1, SIZE_MAX},
@@ -570,8 +579,13 @@ TEST_F(FileDeletionTest, FailedWriteEndsTheFileAfterTheCurrentChunk) {
         writer.failFlush = c.failFlush;
         const auto f = file("f", bytes(100000, 'x'));
         const auto next = file("next", "n");
+        const auto leftBefore = deleter.filesLeftUnerased();
+        testing::internal::CaptureStderr();
         deleter.eraseFiles({f, next});
-        EXPECT_FALSE(fs::exists(f));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::exists(f));
+        EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + f));
+        EXPECT_EQ(deleter.filesLeftUnerased(), leftBefore + 1);
         EXPECT_FALSE(fs::exists(next));
         // Three passes of chunk 0 of "f", then the three of "next".
         EXPECT_EQ(writer.writes, (std::vector<Write>{{0, K, '5'}, {0, K, 'A'}, {0, K, 'R'},
@@ -607,8 +621,248 @@ TEST_F(FileDeletionTest, ReadOnlySubfolderGoesToTheHelperInsideAnErasedFolder) {
     EXPECT_EQ(helperCalls, std::vector<std::string>{locked.string()});
     EXPECT_TRUE(outerStoodWhileHelperRan);
     EXPECT_EQ(writer.writes.size(), 6u);  // "a" and "z", three passes each; nothing in "locked"
-    // Running as root here, the folder's removal takes what the helper left.
-    EXPECT_FALSE(fs::exists(outer));
+    // The helper here erased nothing: what it left is not removed unerased by
+    // the outer folder's removal, which fails and is logged.
+    EXPECT_EQ(readAll(locked / "secret"), "secret");
+    EXPECT_FALSE(fs::exists(outer / "a"));
+    EXPECT_FALSE(fs::exists(outer / "z"));
+    EXPECT_EQ(deleter.filesLeftUnerased(), 1u);
+}
+
+// ---- hostile trees ----
+
+// A Trash entry that is a hard link of a document shares the document's data:
+// erasing it removes that name only and never overwrites the data, in either
+// routine that overwrites.
+TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
+    option = 2;
+    const std::string payload = bytes(70000, 'D');
+    testenv::writeFile(outside / "Documents/report", payload);
+    fs::create_directories(dir / "Trash/folder");
+    fs::create_hard_link(outside / "Documents/report", dir / "Trash/report");
+    fs::create_hard_link(outside / "Documents/report", dir / "Trash/folder/copy");
+
+    deleter.fillFilePath(path("Trash/report"), 70000);
+    EXPECT_TRUE(writer.writes.empty());
+    deleter.deleteFiles({path("Trash/report"), path("Trash/folder")});
+
+    EXPECT_FALSE(fs::exists(dir / "Trash/report"));
+    EXPECT_FALSE(fs::exists(dir / "Trash/folder"));
+    EXPECT_TRUE(readAll(outside / "Documents/report") == payload);
+    EXPECT_TRUE(writer.writes.empty());
+    EXPECT_EQ(fs::hard_link_count(outside / "Documents/report"), 1u);
+    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);  // unlinking the name is all there was to do
+}
+
+// A folder swapped for a link to elsewhere between the walk's look at it and
+// its use is never followed: the link's target stays byte for byte, whichever
+// component is swapped (the erased folder itself, or one on its way).
+TEST_F(FileDeletionTest, FolderSwappedForALinkDuringTheWalkIsNeverFollowed) {
+    const std::string payload = bytes(50000, 'P');
+    const struct {
+        const char* name;
+        const char* swapped;   // the folder (relative to dir) swapped for a link
+        const char* askedFor;  // the path whose access check does the swap
+    } cases[] = {
+        {"a subfolder when its file is judged", "tree/sub", "tree/sub/file"},
+        {"the erased folder when its entry is judged", "tree", "tree/sub"},
+        {"a subfolder when it is judged itself", "tree/sub", "tree/sub"},
+    };
+    option = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::remove_all(outside);
+        testenv::writeFile(dir / "tree/sub/file", bytes(50000, 'x'));
+        // The target holds a file of the same name and layout.
+        testenv::writeFile(outside / "sub/file", payload);
+        testenv::writeFile(outside / "file", payload);
+        const fs::path swapped = dir / c.swapped;
+        const fs::path target = std::string(c.swapped) == "tree" ? outside : outside / "sub";
+        bool done = false;
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+            if (!done && p == dir / c.askedFor) {
+                done = true;
+                fs::rename(swapped, dir / "moved-away");
+                fs::create_directory_symlink(target, swapped);
+            }
+            return false;
+        });
+        deleter.eraseFiles({path("tree")});
+        FileAccess::setDenial(nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(readAll(outside / "sub/file") == payload);
+        EXPECT_TRUE(readAll(outside / "file") == payload);
+    }
+}
+
+// Secure erasure never passes off a file it could not overwrite as erased:
+// the file stays where it is, the log says so and the deleter counts it, so
+// its item is not counted as cleaned. Plain removal is not affected.
+TEST_F(FileDeletionTest, FileThatCouldNotBeOverwrittenStaysInPlace) {
+    platform::Clock::setTimeScale(0.001);
+    option = 2;
+    const auto fileMissingHelper = file("no-helper", "held by root");
+    const auto folderMissingHelper = path("no-helper-folder");
+    testenv::writeFile(dir / "no-helper-folder/inner", "inner");
+    // The helper tool is absent: the request ends at once, nothing erased.
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check c) {
+        return (p == fileMissingHelper || p == folderMissingHelper) && c == FileAccess::Check::Writable;
+    });
+    helperAction = [] {};
+    testing::internal::CaptureStderr();
+    deleter.deleteFiles({fileMissingHelper, folderMissingHelper});
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(helperCalls, (std::vector<std::string>{fileMissingHelper, folderMissingHelper}));
+    EXPECT_EQ(readAll(fileMissingHelper), "held by root");
+    EXPECT_EQ(readAll(dir / "no-helper-folder/inner"), "inner");
+    EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + fileMissingHelper));
+    EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + folderMissingHelper));
+    EXPECT_EQ(deleter.filesLeftUnerased(), 2u);
+    FileAccess::setDenial(nullptr);
+
+    // A file that cannot be opened for writing (here: its name turns into a
+    // FIFO between the look and the open) is not overwritten, so not removed.
+    const auto turned = file("turned", "secret");
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+        if (p == turned && fs::is_regular_file(fs::symlink_status(p))) {
+            fs::remove(p);
+            mkfifo(turned.c_str(), 0600);
+        }
+        return false;
+    });
+    testing::internal::CaptureStderr();
+    deleter.deleteFiles({turned});
+    log = testing::internal::GetCapturedStderr();
+    FileAccess::setDenial(nullptr);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(turned)));
+    EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + turned));
+    EXPECT_EQ(deleter.filesLeftUnerased(), 3u);
+
+    // Plain removal: a path the helper does not take stays, as before, and
+    // nothing is counted as left unerased.
+    option = -1;
+    helperCalls.clear();
+    const auto plain = file("plain", "p");
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == plain; });
+    deleter.deleteFiles({plain});
+    EXPECT_EQ(helperCalls, std::vector<std::string>{plain});
+    EXPECT_EQ(deleter.filesLeftUnerased(), 3u);
+}
+
+// A path longer than one system call takes is erased through the descriptor
+// walk like any other: overwritten, then removed.
+TEST_F(FileDeletionTest, PathBeyondPathMaxIsErasedNotSkipped) {
+    option = 0;
+    deleter.setWriter(nullptr);
+    // Folders built one below the other, each relative to the one above.
+    const std::string component(200, 'd');
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::mkdirat(fd, "deep", 0700), 0);
+    int current = ::openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    std::string deepPath = path("deep");
+    while (deepPath.size() <= PATH_MAX + 100) {
+        ASSERT_EQ(::mkdirat(current, component.c_str(), 0700), 0);
+        const int next = ::openat(current, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(current);
+        current = next;
+        deepPath += "/" + component;
+    }
+    const int file = ::openat(current, "secret", O_RDWR | O_CREAT, 0600);
+    ::close(current);
+    ASSERT_GE(file, 0);
+    const std::string secret = bytes(40000, 'S');
+    ASSERT_EQ(::pwrite(file, secret.data(), secret.size(), 0), ssize_t(secret.size()));
+    ASSERT_GT(deepPath.size() + 7, size_t(PATH_MAX));
+
+    deleter.deleteFiles({path("deep")});
+
+    // The data that was under the long path was overwritten before it went.
+    std::string after(secret.size(), '?');
+    ASSERT_EQ(::pread(file, after.data(), after.size(), 0), ssize_t(after.size()));
+    ::close(file);
+    EXPECT_TRUE(after == bytes(40000, '\0'));
+    EXPECT_FALSE(fs::exists(dir / "deep"));
+    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);
+}
+
+// A file that shrinks while it is being erased is never written back to its
+// old length: every write is bounded by the file as it is then.
+TEST_F(FileDeletionTest, EraseNeverLengthensAFileThatShrank) {
+    option = 2;
+    const auto f = file("shrinking", bytes(100000, 'x'));
+    const auto g = file("shrinking-mid-chunk", bytes(100000, 'x'));
+    // After the first chunk's passes, another program cuts the file short.
+    writer.onFlush = [&](size_t index) {
+        if (index == 2) ::truncate(f.c_str(), 1000);
+    };
+    deleter.fillFilePath(f, 100000);
+    EXPECT_EQ(fs::file_size(f), 1000u);
+    EXPECT_EQ(writer.writes.size(), 3u);
+
+    // Cut short in the middle of a chunk's passes: the passes left write only
+    // what is still there.
+    writer.writes.clear();
+    writer.flushes = 0;
+    writer.onFlush = [&](size_t index) {
+        if (index == 3) ::truncate(g.c_str(), K + 10);
+    };
+    deleter.eraseFiles({g});
+    EXPECT_FALSE(fs::exists(g));
+    ASSERT_EQ(writer.writes.size(), 6u);
+    EXPECT_EQ(writer.writes[4], (Write{off_t(K), 10, 'A'}));
+    EXPECT_EQ(writer.writes[5], (Write{off_t(K), 10, 'R'}));
+}
+
+// A file system mounted inside a folder being cleaned is left alone, by
+// plain removal and by erasure. The mount is made in a private mount
+// namespace of a child process (memory-backed, gone with the child), so
+// nothing outside the test's own folder ever sees it.
+TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
+    testenv::writeFile(dir / "plain/own", "own");
+    testenv::writeFile(dir / "secure/own", "own");
+    fs::create_directories(dir / "plain/mnt");
+    fs::create_directories(dir / "secure/mnt");
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        // 'S' skipped (no mount namespace here), else one letter per check: 'y' held, 'n' broken.
+        auto report = [&](const std::string& letters) {
+            (void)!::write(channel[1], letters.data(), letters.size());
+            ::_exit(0);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report("S");
+        for (const char* which : {"plain", "secure"})
+            if (::mount("ostrelle-test", (dir / which / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) report("S");
+        testenv::writeFile(dir / "plain/mnt/inside", "mounted");
+        testenv::writeFile(dir / "secure/mnt/inside", "mounted");
+        std::string letters;
+        option = -1;
+        deleter.deleteFiles({path("plain")});
+        option = 0;
+        deleter.deleteFiles({path("secure")});
+        for (const char* which : {"plain", "secure"}) {
+            letters += readAll(dir / which / "mnt/inside") == "mounted" ? 'y' : 'n';
+            letters += fs::exists(dir / which / "own") ? 'n' : 'y';  // the rest is cleaned
+        }
+        letters += deleter.filesLeftUnerased() == 1 ? 'y' : 'n';
+        report(letters);
+    }
+    ::close(channel[1]);
+    std::string letters;
+    char buffer[16];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) letters.append(buffer, size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (letters == "S") GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(letters, "yyyyy");
 }
 
 }  // namespace

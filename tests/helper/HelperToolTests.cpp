@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +56,14 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 fs::path thisExecutable() { return fs::read_symlink("/proc/self/exe"); }
+
+// The home folder the tool serves this user in: the account's home under the
+// test's system root.
+fs::path servedHome() {
+    const passwd* entry = ::getpwuid(::getuid());
+    const fs::path home = entry && entry->pw_dir ? fs::path(entry->pw_dir) : fs::path("/nonexistent");
+    return testenv::root() / home.relative_path();
+}
 
 class HelperToolTest : public testing::Test {
 protected:
@@ -136,8 +145,8 @@ TEST_F(HelperToolTest, AnswersTestAndVersion) {
 
 TEST_F(HelperToolTest, DeletesFilesAndFoldersWithoutFollowingLinks) {
     ASSERT_GT(startTool(), 0);
-    const fs::path work = testenv::scratch() / "work";
-    const fs::path outside = testenv::scratch() / "outside";
+    const fs::path work = servedHome() / "work";
+    const fs::path outside = servedHome() / "outside";
     testenv::writeFile(outside / "keep.txt", "precious");
     testenv::writeFile(work / "file.txt", "x");
     testenv::writeFile(work / "folder" / "deep" / "a.txt", "a");
@@ -161,33 +170,34 @@ TEST_F(HelperToolTest, DeletesFilesAndFoldersWithoutFollowingLinks) {
 
 TEST_F(HelperToolTest, ErasesByOverwritingBeforeRemoving) {
     ASSERT_GT(startTool(), 0);
-    const fs::path file = testenv::scratch() / "work" / "secret.bin";
+    const fs::path work = servedHome() / "work";
+    const fs::path file = work / "secret.bin";
     testenv::writeFile(file, std::string(40000, 'A'));  // one full chunk and a part
-    const fs::path outside = testenv::scratch() / "outside.txt";
+    const fs::path outside = servedHome() / "outside.txt";
     testenv::writeFile(outside, "precious");
-    fs::create_symlink(outside, testenv::scratch() / "work" / "link");
+    fs::create_symlink(outside, work / "link");
     // Keeps the data reachable after the name is gone.
     int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
 
     EXPECT_EQ(runOperation(operation("erase", file.string(), "E", 0)), "started");
-    EXPECT_EQ(runOperation(operation("erase", (testenv::scratch() / "work" / "link").string(), "F", 0)), "started");
+    EXPECT_EQ(runOperation(operation("erase", (work / "link").string(), "F", 0)), "started");
 
     EXPECT_FALSE(fs::exists(file));
     std::string after(40000, '?');
     ASSERT_EQ(::pread(held, after.data(), after.size(), 0), ssize_t(after.size()));
     ::close(held);
     EXPECT_EQ(after, std::string(40000, '\0'));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(testenv::scratch() / "work" / "link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "link")));
     EXPECT_EQ(testenv::readFile(outside), "precious");
 }
 
 TEST_F(HelperToolTest, RefusesWhatItCannotServe) {
     ASSERT_GT(startTool(), 0);
-    const fs::path victim = testenv::scratch() / "victim.txt";
+    const fs::path victim = servedHome() / "victim.txt";
     testenv::writeFile(victim, "v");
-    fs::create_directories(testenv::scratch() / "sub");
-    const std::string climbing = (testenv::scratch() / "sub" / ".." / "victim.txt").string();
+    fs::create_directories(servedHome() / "sub");
+    const std::string climbing = (servedHome() / "sub" / ".." / "victim.txt").string();
     const std::string relative = fs::relative(victim, fs::current_path()).string();
 
     struct Case {
@@ -221,6 +231,57 @@ TEST_F(HelperToolTest, RefusesWhatItCannotServe) {
     EXPECT_EQ(text(call(connection, {{"request", PlistValue("test")}}), "reply"), "ok");
 }
 
+// A program posing as the application gets nothing outside what the suite
+// cleans: the user's own home (from the peer's account, not the request) and
+// the system folders the application hands to deletion. Anything else is
+// refused and stays as it is, whatever the request says.
+TEST_F(HelperToolTest, ServesOnlyTheUsersHomeAndTheCleanedSystemFolders) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    const fs::path systemFile = testenv::root() / "etc" / "shadow";
+    const fs::path otherLibrary = testenv::root() / "Library" / "Preferences" / "system.plist";
+    const fs::path plugIn = testenv::root() / "Library" / "Internet Plug-Ins" / "Old.plugin" / "x";
+    const fs::path leftover = testenv::root() / "Applications" / "Ostrelle" / "Ostrelle.zip";
+    const fs::path home = servedHome();
+    for (const fs::path& f : {elsewhere / "a", systemFile, otherLibrary, plugIn, leftover, home / "mine"})
+        testenv::writeFile(f, "data");
+    // A link inside the home leading out of it is not a way out either.
+    fs::create_directory_symlink(elsewhere, home / "out");
+
+    const struct {
+        const char* name;
+        fs::path path;
+        const char* request;
+        bool served;
+    } cases[] = {
+        {"outside every served folder", elsewhere / "a", "delete", false},
+        {"outside, erased", elsewhere / "a", "erase", false},
+        {"a system file", systemFile, "delete", false},
+        {"a system folder nobody cleans", otherLibrary, "erase", false},
+        {"the home folder itself", home, "delete", false},
+        {"the system root itself", testenv::root(), "delete", false},
+        {"a cleaned system folder itself", testenv::root() / "Library" / "Internet Plug-Ins", "delete", false},
+        {"an add-on in a cleaned system folder", plugIn.parent_path(), "erase", true},
+        {"an update leftover", leftover, "delete", true},
+        {"a file of the user", home / "mine", "erase", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<int> method;
+        if (std::string(c.request) == "erase") method = 0;
+        std::string uuid = "S";
+        uuid += std::to_string(n++);
+        const std::string first = runOperation(operation(c.request, c.path.string(), uuid, method));
+        EXPECT_EQ(first, c.served ? "started" : "refused");
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.served);
+    }
+    // Through the link: refused by the walk (the link is never followed).
+    EXPECT_EQ(runOperation(operation("delete", (home / "out" / "a").string(), "L")), "started");
+    for (const fs::path& f : {elsewhere / "a", systemFile, otherLibrary}) EXPECT_EQ(testenv::readFile(f), "data");
+    EXPECT_TRUE(fs::is_symlink(home / "out"));
+}
+
 TEST_F(HelperToolTest, MalformedInputClosesOnlyThatConnection) {
     ASSERT_GT(startTool(), 0);
     int raw = wire::connectUnixSocket(HelperInstaller::socketPath(kLabel));
@@ -235,7 +296,7 @@ TEST_F(HelperToolTest, MalformedInputClosesOnlyThatConnection) {
 
 TEST_F(HelperToolTest, RefusesAPeerThatIsNotTheRegisteredApplication) {
     ASSERT_GT(startTool("/usr/bin/some-other-application"), 0);
-    const fs::path file = testenv::scratch() / "file.txt";
+    const fs::path file = servedHome() / "file.txt";
     testenv::writeFile(file, "x");
     PlistDict answer = call(operation("delete", file.string(), "P"));
     EXPECT_FALSE(answer.count("reply"));
@@ -268,7 +329,7 @@ TEST_F(HelperToolTest, BlessingAgainReplacesTheRunningTool) {
 TEST_F(HelperToolTest, ClientDeletesThroughTheInstalledTool) {
     ASSERT_GT(startTool(), 0);
     platform::Clock::setTimeScale(0.04);
-    const fs::path file = testenv::scratch() / "locked" / "file.txt";
+    const fs::path file = servedHome() / "locked" / "file.txt";
     testenv::writeFile(file, "x");
     std::atomic<bool> running{false}, abort{false};
     engine::HelperToolServices services = engine::HelperToolServices::system();

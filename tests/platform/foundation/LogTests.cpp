@@ -1,6 +1,7 @@
 #include "Log.h"
 
 #include "Clock.h"
+#include "Process.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,25 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
         // Worker threads show their own thread id, not the process id.
         EXPECT_NE(m[1].str(), pid);
     }
+}
+
+// A detached thread that logs while its program returns from main finds the
+// program name still there: every line it writes after that point carries the
+// name whole (no freed text, no crash).
+TEST(LogLifetime, ThreadLoggingWhileTheProgramExitsKeepsItsName) {
+    const platform::ProcessResult result = platform::runProcess({OSTRELLE_LOG_AFTER_EXIT});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitStatus, 0);
+    std::istringstream lines(result.standardError);
+    std::string line;
+    bool returned = false;
+    int afterReturn = 0;
+    const std::regex shape(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} LogLifetimeCheckWithALongProgramName\[\d+:\d+\] (alive|returning from main)$)");
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(std::regex_match(line, shape)) << line;
+        if (line.find("returning from main") != std::string::npos) returned = true;
+        else if (returned) ++afterReturn;
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_GT(afterReturn, 5) << "the thread logged on while the program ended";
 }

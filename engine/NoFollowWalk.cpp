@@ -1,0 +1,168 @@
+#include "NoFollowWalk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine {
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::string> pathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+ParentFolders openParentFolders(const std::string& path) {
+    ParentFolders result;
+    std::vector<std::string> parts = pathComponents(path);
+    if (parts.empty()) {
+        result.error = EINVAL;
+        return result;
+    }
+    result.name = parts.back();
+    parts.pop_back();
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) {
+        result.error = errno;
+        return result;
+    }
+    Fd above;
+    std::string currentName;
+    for (const std::string& part : parts) {
+        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            // A link opened with O_PATH|O_NOFOLLOW|O_DIRECTORY fails with ENOTDIR.
+            result.error = errno;
+            return result;
+        }
+        above = std::move(current);
+        current = std::move(next);
+        currentName = part;
+    }
+    result.parent = std::move(current);
+    result.grandparent = std::move(above);
+    result.parentName = currentName;
+    return result;
+}
+
+std::vector<std::string> sortedEntries(int folderFd, int* error) {
+    std::vector<std::string> names;
+    auto fail = [error](int e) {
+        if (error && *error == 0) *error = e;
+    };
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        fail(errno);
+        return names;
+    }
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        fail(errno);
+        ::close(listFd);
+        return names;
+    }
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    if (errno != 0) fail(errno);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Fd openSeenFolder(int parentFd, const std::string& name, const struct stat& seen) {
+    Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
+        return Fd();
+    return folder;
+}
+
+namespace {
+
+void note(int* firstError, int error) {
+    if (firstError && *firstError == 0) *firstError = error;
+}
+
+bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+
+}  // namespace
+
+bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+                int* firstError) {
+    struct stat st{};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        note(firstError, errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        // Another file system mounted inside the tree is not ours to empty.
+        if (st.st_dev != device) {
+            note(firstError, EXDEV);
+            return false;
+        }
+        Fd folder = openSeenFolder(parentFd, name, st);
+        if (!folder.valid()) {
+            note(firstError, errno != 0 ? errno : ENOTDIR);
+            return false;
+        }
+        bool all = true;
+        for (const std::string& entry : sortedEntries(folder.get(), firstError)) {
+            if (aborted(abort)) return false;
+            all = removeTree(folder.get(), entry, device, abort, firstError) && all;
+        }
+        if (aborted(abort)) return false;
+        if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {
+            note(firstError, errno);
+            return false;
+        }
+        return all;
+    }
+    // A file bind-mounted from elsewhere is left alone as well.
+    if (st.st_dev != device) {
+        note(firstError, EXDEV);
+        return false;
+    }
+    if (::unlinkat(parentFd, name.c_str(), 0) != 0) {
+        note(firstError, errno);
+        return false;
+    }
+    return true;
+}
+
+dev_t walkDevice(int parentFd, const std::string& name) {
+    struct stat st{};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return st.st_dev;
+    struct stat parent{};
+    if (::fstat(parentFd, &parent) == 0) return parent.st_dev;
+    return st.st_dev;
+}
+
+}  // namespace engine

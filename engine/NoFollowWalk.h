@@ -1,0 +1,71 @@
+#pragma once
+// The descriptor walk that every removal and erasure goes through, in the
+// application and in the helper tool alike. A path is reached one component at
+// a time from "/", each opened relative to the one before it with O_NOFOLLOW,
+// so a folder swapped for a symbolic link between a check and an open is never
+// followed, and a path longer than one system call takes (PATH_MAX) is still
+// reached. Inside a folder everything is relative to the folder's descriptor.
+#include <atomic>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+namespace engine {
+
+// An owned descriptor.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept;
+    ~Fd();
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The non-empty components of an absolute path, "." left out.
+std::vector<std::string> pathComponents(const std::string& path);
+
+// The folder holding the path's last component and the folder above that
+// (invalid for an entry of "/"), reached without following any link. `name`
+// gets the last component. Both invalid when a component is missing, is not a
+// folder or is a link; `error` then holds the reason (errno).
+struct ParentFolders {
+    Fd parent;
+    Fd grandparent;
+    std::string name;       // the entry's name in `parent`
+    std::string parentName; // `parent`'s name in `grandparent`
+    int error = 0;
+};
+ParentFolders openParentFolders(const std::string& path);
+
+// Names in an open folder, "." and ".." left out, sorted so that work and
+// logs never depend on the file system's order. `error` gets the first
+// failure (errno), when there is one.
+std::vector<std::string> sortedEntries(int folderFd, int* error = nullptr);
+
+// The entry `name` of `parentFd` opened as a folder for listing, checked to be
+// the very folder `seen` describes (same device and inode); invalid otherwise.
+Fd openSeenFolder(int parentFd, const std::string& name, const struct stat& seen);
+
+// Removes the entry `name` of `parentFd`: a file or link as itself, a folder
+// with everything in it. Nothing on another file system than `device` is
+// entered or removed. `abort` (may be null) is looked at before every entry;
+// an aborted removal leaves what it has not reached. Answers true when the
+// entry is gone; `firstError` (when not null and still 0) gets the first
+// failure's errno, EXDEV for a file system left alone.
+bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+                int* firstError);
+
+// The device whose entries a walk starting at `name` of `parentFd` may touch:
+// the entry's own when it is a folder (a folder mounted from elsewhere is
+// emptied but kept), else the parent's.
+dev_t walkDevice(int parentFd, const std::string& name);
+
+}  // namespace engine
