@@ -101,8 +101,9 @@ std::vector<std::string> listFolderAt(const std::string& path) {
 
 // Removes everything inside the open folder `dirfd`. Every step is relative
 // to an open folder and refuses links, so a link met on the way is removed as
-// a link and nothing outside the tree is ever reached.
-void removeContents(int dirfd, int& error) {
+// a link and nothing outside the tree is ever reached. With `device` set,
+// folders of another file system are not entered.
+void removeContents(int dirfd, int& error, std::optional<dev_t> device) {
     for (const std::string& name : listFolder(dirfd, error)) {
         struct stat st {};
         if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -110,9 +111,13 @@ void removeContents(int dirfd, int& error) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (device && st.st_dev != *device) {
+                noteError(error, EXDEV);
+                continue;
+            }
             const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) {
-                removeContents(sub, error);
+                removeContents(sub, error, device);
                 close(sub);
             } else {
                 noteError(error, errno);
@@ -126,14 +131,14 @@ void removeContents(int dirfd, int& error) {
 
 // Removes a file, a link (as a link) or a folder with everything under it.
 // Answers 0, or the first error met (the rest of the tree is still tried).
-int removeItem(const std::string& path) {
+int removeItem(const std::string& path, bool stayOnFileSystem = false) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return errno;
     int error = 0;
     if (S_ISDIR(st.st_mode)) {
         const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            removeContents(fd, error);
+            removeContents(fd, error, stayOnFileSystem ? std::optional<dev_t>(st.st_dev) : std::nullopt);
             close(fd);
         } else {
             noteError(error, errno);
@@ -174,6 +179,55 @@ int PosixEraseWriter::flush(int fd) {
         result = ::fdatasync(fd);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : -1;
+}
+
+int removeItemNoFollow(const std::string& path, bool stayOnFileSystem) {
+    return removeItem(path, stayOnFileSystem);
+}
+
+OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const PatternBuffers& buffers,
+                                   EraseWriter& writer, const std::atomic<bool>& abort,
+                                   FinalBlockAfterFailedWrite afterFailure) {
+    OverwriteOutcome outcome;
+    if (length == 0) return outcome;
+    const int passes = passCountForMethod(method);
+    const uint64_t fullChunks = length / kPatternSize;
+    const uint64_t remainder = length % kPatternSize;
+    const uint64_t chunks = fullChunks + (remainder != 0 ? 1 : 0);
+    const size_t lastLength = remainder != 0 ? static_cast<size_t>(remainder) : kPatternSize;
+
+    const uint8_t* buffer = nullptr;
+    auto fail = [&](int error) {
+        if (!outcome.writeFailed) outcome.error = error;
+        outcome.writeFailed = true;
+    };
+    auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
+        buffer = fillBuffer(buffers, buffer, kPatternSize, method, pass);
+        const off_t offset = static_cast<off_t>(chunk * kPatternSize);
+        ++outcome.writes;
+        if (!buffer) {
+            fail(EINVAL);
+        } else if (writer.write(fd, buffer, chunkLength, offset) != static_cast<ssize_t>(chunkLength)) {
+            fail(errno);
+        }
+        // Every pass reaches the disk before the next one is written.
+        if (writer.flush(fd) != 0) fail(errno);
+    };
+
+    // Block-major: all passes of a block, then the next block. A failed write
+    // ends the loop once the current block's passes are done; a cancel stops
+    // between blocks, and between passes of the last one.
+    uint64_t chunk = 0;
+    for (; chunk + 1 < chunks; ++chunk) {
+        if (outcome.writeFailed || abort.load()) break;
+        for (int pass = 0; pass < passes; ++pass) writePass(chunk, kPatternSize, pass);
+    }
+    if (outcome.writeFailed && afterFailure == FinalBlockAfterFailedWrite::Skip) return outcome;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (abort.load()) break;
+        writePass(chunk, lastLength, pass);
+    }
+    return outcome;
 }
 
 PosixEraseWriter& PosixEraseWriter::shared() {
@@ -307,38 +361,8 @@ void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {
         return;
     }
 
-    const int method = fileDeletionOption_();
-    const int passes = passCountForMethod(method);
-    const uint64_t fullChunks = length / kPatternSize;
-    const uint64_t remainder = length % kPatternSize;
-    const uint64_t chunks = fullChunks + (remainder != 0 ? 1 : 0);
-    const size_t lastLength = remainder != 0 ? static_cast<size_t>(remainder) : kPatternSize;
-
-    bool failed = false;
-    const uint8_t* buffer = nullptr;
-    auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
-        buffer = fillBuffer(buffers_, buffer, kPatternSize, method, pass);
-        const off_t offset = static_cast<off_t>(chunk * kPatternSize);
-        if (!buffer || writer_->write(fd, buffer, chunkLength, offset) != static_cast<ssize_t>(chunkLength))
-            failed = true;
-        // Every pass reaches the disk before the next one is written.
-        if (writer_->flush(fd) != 0) failed = true;
-    };
-
-    // Chunk-major: all passes of a chunk, then the next chunk. A failed write
-    // ends the file once the current chunk's passes are done; a cancel stops
-    // between chunks, and between passes of the last one.
-    for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        if (failed || abortCleaning_.load()) break;
-        if (chunk + 1 < chunks) {
-            for (int pass = 0; pass < passes; ++pass) writePass(chunk, kPatternSize, pass);
-        } else {
-            for (int pass = 0; pass < passes; ++pass) {
-                if (abortCleaning_.load()) break;
-                writePass(chunk, lastLength, pass);
-            }
-        }
-    }
+    overwriteOpenFile(fd, length, fileDeletionOption_(), buffers_, *writer_, abortCleaning_,
+                      FinalBlockAfterFailedWrite::Skip);
     close(fd);
 }
 

@@ -39,6 +39,35 @@ public:
     static PosixEraseWriter& shared();
 };
 
+// What to do with the last block of a file after a write of an earlier block
+// failed: leave it (the main application's erasure), or still run its passes
+// at the offset of the block where the loop stopped (the file shredder's).
+enum class FinalBlockAfterFailedWrite { Skip, Write };
+
+struct OverwriteOutcome {
+    bool writeFailed = false;  // a write or flush went wrong
+    int error = 0;             // errno of the first failure, when known
+    uint64_t writes = 0;       // writes attempted
+};
+
+// Overwrites the first `length` bytes of the open regular file `fd` with every
+// pass of `method`, in kPatternSize blocks in file order, each block receiving
+// all its passes before the next one (block-major); every write is flushed.
+// The last block is written with its exact length. A failed write ends the
+// block loop once the current block's passes are done; `abort` is looked at
+// before each block and before each pass of the last block. The caller has
+// checked that `fd` is a regular file and capped `length` at its size.
+OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const PatternBuffers& buffers,
+                                   EraseWriter& writer, const std::atomic<bool>& abort,
+                                   FinalBlockAfterFailedWrite afterFailure);
+
+// Removes a file, a link (as a link, never followed) or a folder with
+// everything under it; each step is taken relative to an open parent folder.
+// With `stayOnFileSystem`, folders of another file system met below `path`
+// are not entered (their mount points then fail to go). Answers 0 or the
+// first error met; the rest of the tree is still tried.
+int removeItemNoFollow(const std::string& path, bool stayOnFileSystem = false);
+
 class FileDeleter {
 public:
     // `fileDeletionOption` answers the "File Deletion Option" of the General
