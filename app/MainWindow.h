@@ -50,11 +50,12 @@ class ViewTableTopBarWide;
 class ViewTopBar;
 class WindowPopup;
 class viewBleed;
+class ProgressIndicator;
 }  // namespace controls
 
 namespace ostrelle {
 
-class ProgressIndicator;
+using controls::ProgressIndicator;
 class ProgressSheet;
 
 // The page tab view: pages selected by their identifier ("9" System Scan,

@@ -1,9 +1,6 @@
 #include "ProgressSheet.h"
 
 #include <QLabel>
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 #include "Alerts.h"
 #include "AppDelegate.h"
@@ -14,54 +11,6 @@ namespace ostrelle {
 using platform::PlistDict;
 using platform::PlistValue;
 
-// ---- ProgressIndicator
-
-namespace {
-// Steps of the bar between the range's ends.
-constexpr int kBarSteps = 10000;
-}  // namespace
-
-ProgressIndicator::ProgressIndicator(QWidget* parent) : QProgressBar(parent) {
-    setTextVisible(false);
-    showValue();
-}
-
-void ProgressIndicator::setIndeterminate(bool on) {
-    indeterminate_ = on;
-    showValue();
-}
-
-void ProgressIndicator::setMinValue(double value) {
-    min_ = value;
-    showValue();
-}
-
-void ProgressIndicator::setMaxValue(double value) {
-    max_ = value;
-    showValue();
-}
-
-void ProgressIndicator::setDoubleValue(double value) {
-    value_ = value;
-    showValue();
-}
-
-void ProgressIndicator::startAnimation() { animating_ = true; }
-
-void ProgressIndicator::stopAnimation() { animating_ = false; }
-
-void ProgressIndicator::showValue() {
-    if (indeterminate_) {
-        // A range of nothing is the busy bar.
-        setRange(0, 0);
-        return;
-    }
-    setRange(0, kBarSteps);
-    const double span = max_ - min_;
-    const double part = span > 0 ? (value_ - min_) / span : 0.0;
-    setValue(int(std::lround(std::clamp(part, 0.0, 1.0) * kBarSteps)));
-}
-
 // ---- ProgressSheet
 
 ProgressSheet::ProgressSheet(QWidget* mainWindow) : QWidget(mainWindow, Qt::Sheet) {
@@ -70,27 +19,6 @@ ProgressSheet::ProgressSheet(QWidget* mainWindow) : QWidget(mainWindow, Qt::Shee
 }
 
 // ---- the controller's side
-
-namespace {
-
-// A switch key holds 1 or 0; anything else (or nothing) is no answer.
-std::optional<bool> switchValue(const PlistDict& dict, const char* key) {
-    auto it = dict.find(key);
-    if (it == dict.end() || !it->second.isNumber()) return std::nullopt;
-    const std::int64_t value = it->second.toInt();
-    if (value == 1) return true;
-    if (value == 0) return false;
-    return std::nullopt;
-}
-
-// The numeric keys are whole unsigned numbers: a fraction is cut off.
-std::optional<double> wholeValue(const PlistDict& dict, const char* key) {
-    auto it = dict.find(key);
-    if (it == dict.end() || !it->second.isNumber()) return std::nullopt;
-    return double(static_cast<std::uint64_t>(it->second.toInt()));
-}
-
-}  // namespace
 
 void AppDelegate::beginProgressWindow() {
     ProgressSheet* sheet = window_->windowProgress;
@@ -103,26 +31,7 @@ void AppDelegate::beginProgressWindow() {
 
 void AppDelegate::updateProgress(const PlistDict& progress) {
     MainWindow& w = *window_;
-    // Applied in a fixed order: an increment comes before a new range, and a
-    // value given in the same call wins over the increment.
-    if (auto show = switchValue(progress, kProgressHideUnhide)) {
-        w.progressIndicator->setHidden(!*show);
-        w.textFieldProgress->setHidden(!*show);
-    }
-    if (auto determinate = switchValue(progress, kProgressIndicatorType))
-        w.progressIndicator->setIndeterminate(!*determinate);
-    if (auto stop = switchValue(progress, kProgressStartStopAnimation)) {
-        if (*stop)
-            w.progressIndicator->stopAnimation();
-        else
-            w.progressIndicator->startAnimation();
-    }
-    if (auto it = progress.find(kProgressStatus); it != progress.end() && it->second.isString())
-        w.textFieldProgress->setText(QString::fromStdString(it->second.toString()));
-    if (auto delta = wholeValue(progress, kProgressIncrement)) w.progressIndicator->incrementBy(*delta);
-    if (auto min = wholeValue(progress, kProgressMinValue)) w.progressIndicator->setMinValue(*min);
-    if (auto max = wholeValue(progress, kProgressMaxValue)) w.progressIndicator->setMaxValue(*max);
-    if (auto value = wholeValue(progress, kProgressDoubleValue)) w.progressIndicator->setDoubleValue(*value);
+    w.progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.textFieldProgress);
 }
 
 void AppDelegate::endProgressWindow() { window_->windowProgress->hide(); }

@@ -103,6 +103,8 @@ int PosixEraseWriter::flush(int fd) {
     return result == 0 ? 0 : -1;
 }
 
+int removeItemNoFollow(const std::string& path) { return removeItem(path); }
+
 PosixEraseWriter& PosixEraseWriter::shared() {
     static PosixEraseWriter writer;
     return writer;
@@ -274,7 +276,8 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             const int flags = fcntl(file.get(), F_GETFL);
             if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             const bool complete = overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size),
-                                                    fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
+                                                    fileDeletionOption_(), buffers_, *writer_, abortCleaning_)
+                                      .complete();
             // A cancelled overwrite leaves the file in place, partly overwritten.
             if (abortCleaning_.load()) return;
             if (!complete) {
@@ -310,25 +313,30 @@ void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {
     overwriteOpenFile(file.get(), length, fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
 }
 
-bool overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& buffers, EraseWriter& writer,
-                       const std::atomic<bool>& abort) {
-    if (size == 0) return true;
+OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& buffers,
+                                   EraseWriter& writer, const std::atomic<bool>& abort,
+                                   FinalBlockAfterFailedWrite afterFailure) {
+    OverwriteOutcome outcome;
+    if (size == 0) return outcome;
     const int passes = passCountForMethod(method);
     const uint64_t fullChunks = size / kPatternSize;
     const uint64_t remainder = size % kPatternSize;
     const uint64_t chunks = fullChunks + (remainder != 0 ? 1 : 0);
     const size_t lastLength = remainder != 0 ? static_cast<size_t>(remainder) : kPatternSize;
 
-    bool failed = false;
     bool shrunk = false;
     const uint8_t* buffer = nullptr;
+    auto fail = [&](int error) {
+        if (!outcome.writeFailed) outcome.error = error != 0 ? error : EIO;
+        outcome.writeFailed = true;
+    };
     auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
         const off_t offset = static_cast<off_t>(chunk * kPatternSize);
         // The file as it is now bounds the write: one that shrank meanwhile
         // is not written back to its old length.
         struct stat now {};
         if (fstat(fd, &now) != 0) {
-            failed = true;
+            fail(errno);
             return;
         }
         if (now.st_size <= offset) {
@@ -337,26 +345,32 @@ bool overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& 
         }
         const size_t length = std::min<uint64_t>(chunkLength, static_cast<uint64_t>(now.st_size - offset));
         buffer = fillBuffer(buffers, buffer, kPatternSize, method, pass);
-        if (!buffer || writer.write(fd, buffer, length, offset) != static_cast<ssize_t>(length)) failed = true;
+        ++outcome.writes;
+        if (!buffer) {
+            fail(EINVAL);
+        } else if (writer.write(fd, buffer, length, offset) != static_cast<ssize_t>(length)) {
+            fail(errno);
+        }
         // Every pass reaches the disk before the next one is written.
-        if (writer.flush(fd) != 0) failed = true;
+        if (writer.flush(fd) != 0) fail(errno);
     };
 
     // Chunk-major: all passes of a chunk, then the next chunk. A failed write
-    // ends the file once the current chunk's passes are done; a cancel stops
+    // ends the loop once the current chunk's passes are done; a cancel stops
     // between chunks, and between passes of the last one.
-    for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        if (failed || shrunk || abort.load()) break;
-        if (chunk + 1 < chunks) {
-            for (int pass = 0; pass < passes && !shrunk; ++pass) writePass(chunk, kPatternSize, pass);
-        } else {
-            for (int pass = 0; pass < passes && !shrunk; ++pass) {
-                if (abort.load()) break;
-                writePass(chunk, lastLength, pass);
-            }
+    uint64_t chunk = 0;
+    for (; chunk + 1 < chunks; ++chunk) {
+        if (outcome.writeFailed || shrunk || abort.load()) break;
+        for (int pass = 0; pass < passes && !shrunk; ++pass) writePass(chunk, kPatternSize, pass);
+    }
+    if (!shrunk && !(outcome.writeFailed && afterFailure == FinalBlockAfterFailedWrite::Skip)) {
+        for (int pass = 0; pass < passes && !shrunk; ++pass) {
+            if (abort.load()) break;
+            writePass(chunk, lastLength, pass);
         }
     }
-    return !failed && !abort.load();
+    outcome.aborted = abort.load();
+    return outcome;
 }
 
 }  // namespace engine

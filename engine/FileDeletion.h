@@ -45,6 +45,40 @@ public:
     static PosixEraseWriter& shared();
 };
 
+// What to do with the last block of a file after a write of an earlier block
+// failed: leave it (the main application's erasure), or still run its passes
+// at the offset of the block where the loop stopped (the file shredder's).
+enum class FinalBlockAfterFailedWrite { Skip, Write };
+
+struct OverwriteOutcome {
+    bool writeFailed = false;  // a write or flush went wrong
+    bool aborted = false;      // the abort flag stopped it
+    int error = 0;             // errno of the first failure, when known
+    uint64_t writes = 0;       // writes attempted
+    // Every pass reached every byte the file still holds.
+    bool complete() const { return !writeFailed && !aborted; }
+};
+
+// Overwrites the first `length` bytes of the open regular file `fd` with every
+// pass of `method`, in kPatternSize blocks in file order, each block receiving
+// all its passes before the next one (block-major); every write is flushed.
+// The last block is written with its exact length. A failed write ends the
+// block loop once the current block's passes are done; `abort` is looked at
+// before each block and before each pass of the last block. The caller has
+// checked that `fd` is a regular file and capped `length` at its size. Before
+// every write the file's current size bounds it, so a file that shrank
+// meanwhile is never written back to its old length.
+OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const PatternBuffers& buffers,
+                                   EraseWriter& writer, const std::atomic<bool>& abort,
+                                   FinalBlockAfterFailedWrite afterFailure = FinalBlockAfterFailedWrite::Skip);
+
+// Removes a file, a link (as a link, never followed) or a folder with
+// everything under it; each step is taken relative to an open parent folder,
+// and folders of another file system met below `path` are not entered (their
+// mount points then fail to go). Answers 0 or the first error met; the rest
+// of the tree is still tried.
+int removeItemNoFollow(const std::string& path);
+
 class FileDeleter {
 public:
     // `fileDeletionOption` answers the "File Deletion Option" of the General
@@ -102,14 +136,5 @@ private:
     std::atomic<std::uint64_t> leftUnerased_{0};
 };
 
-// Overwrites the first `size` bytes of the open regular file `fd` with every
-// pass of `method`, chunk-major, each pass of each chunk flushed before the
-// next write. A failed write or flush ends the file after the passes of its
-// chunk; `abort` stops between chunks and between passes of the last one.
-// Before every write the file's current size bounds it, so a file that shrank
-// meanwhile is never written back to its old length. Answers true when every
-// pass reached every byte the file still holds.
-bool overwriteOpenFile(int fd, std::uint64_t size, int method, const PatternBuffers& buffers, EraseWriter& writer,
-                       const std::atomic<bool>& abort);
 
 }  // namespace engine

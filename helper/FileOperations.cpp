@@ -64,7 +64,8 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
             const int flags = ::fcntl(file.get(), F_GETFL);
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             const bool complete = engine::overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size), method,
-                                                            buffers, engine::PosixEraseWriter::shared(), abort);
+                                                            buffers, engine::PosixEraseWriter::shared(), abort)
+                                      .complete();
             if (abort) return false;
             if (!complete) {
                 platform::NSLogf("Not removing %s: overwriting it failed", name.c_str());

@@ -1,23 +1,311 @@
 #include "MorventaAppDelegate.h"
 
-#include <QWidget>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "Clock.h"
+#include "ListCells.h"
+#include "ShredListModel.h"
+#include "ShredPresets.h"
+#include "Threads.h"
 
 namespace morventa {
+
+using platform::PlistDict;
+
+const char* const kEraseMethodTitles[9] = {
+    "1 Pass (Zeros)",    "1 Pass (Random)",    "3 Passes (DoD5220)", "3 Passes (NAVSO)",    "7 Passes (NATO)",
+    "7 Passes (VSITR)", "7 Passes (DoD5200)", "35 Passes (PG)",     "38 Passes (DoD5220)",
+};
+
+namespace {
+const QString kHome = QStringLiteral("1");
+const QString kList = QStringLiteral("2");
+const QString kSettings = QStringLiteral("Settings");
+const QString kBackTree = QStringLiteral("Back Button Tree Page");
+const QString kBackSettings = QStringLiteral("Back Button Settings Page");
+}  // namespace
 
 AppDelegate::AppDelegate(toolkit::ShellServices services)
     : toolkit::ToolShell(toolkit::kQuandrelIdentifier, std::move(services)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // A worker still running reaches this controller through the main
+    // thread: ask it to stop and serve its calls until it has left.
+    abortShredderScan_ = true;
+    abortShredderClean_ = true;
+    abortCleaning_ = true;
+    const double start = platform::Clock::monotonicSeconds();
+    while (workersActive_.load() > 0 && platform::Clock::monotonicSeconds() - start < 30)
+        platform::Clock::runLoopSlice(0.005);
+    timers_.clear();
+}
+
+// ---- start-up
 
 void AppDelegate::awakeFromNib() {
     if (awoken_) return;
     awoken_ = true;
-    mainWindow_ = std::make_unique<QWidget>();
-    mainWindow_->setWindowTitle(QStringLiteral("Morventa"));
-    mainWindow_->resize(800, 520);
-    setWindow(mainWindow_.get());
+    ui_ = std::make_unique<MorventaWindow>();
+    setWindow(ui_->window.get());
+    setTabView(ui_->tabView);
+    model_ = std::make_unique<ShredListModel>(list_);
+    engine_ = std::make_unique<ShredEngine>(abortCleaning_, [this] { return deletionOption_.load(); }, buffers_);
+    engine_->setEraseStarted([this] {
+        onMain([this] {
+            selectTabViewButtonID(kList);
+            enableBackButtons();
+            selectTabViewBackButtonsID(kBackTree);
+        });
+    });
+    engine_->setFilesHandled([this] { onMain([this] { reloadShredderTableView(); }); });
+
+    loadShredder();
+    loadGeneralPrefs();
+
+    MorventaWindow& w = *ui_;
+    w.popUpButtonFileDeletionMethod->clear();
+    w.normalDeletionRow->setText(QStringLiteral("Normal File Deletion (Faster)"));
+    w.secureDeletionRow->setText(QStringLiteral("Secure File Deletion (Slower)"));
+    for (const char* title : kEraseMethodTitles) w.popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
+    reflectDeletionOption();
+
+    w.buttonSettings->setText(QStringLiteral("Settings"));
+    w.buttonCloudControl->setText(QStringLiteral("Cloud Control"));
+    w.buttonCloudControl->show();
+    w.buttonHomeSettingsPage->setText(QStringLiteral("Home"));
+    w.buttonBackTreePage->setText(QStringLiteral("Back"));
+    w.buttonBackSettingsPage->setText(QStringLiteral("Back"));
+    for (toolkit::ButtonHoverSimple* b : {w.buttonHomeSettingsPage, w.buttonBackTreePage, w.buttonBackSettingsPage}) {
+        b->setResetImageWhenNotHovering(true);
+        b->setImageDimsWhenDisabled(false);
+    }
+    currentTabID_ = kHome;
+    selectTabViewButtonID(kHome);
+    disableBackButtonsForHomePage();
+
+    // The list table and its header bar.
+    w.tableViewFolders->setModel(model_.get());
+    w.tableViewFolders->setItemDelegateForColumn(ShredListModel::DescriptionColumn,
+                                                 new controls::TableViewListCell(w.tableViewFolders));
+    w.tableViewFolders->setItemDelegateForColumn(ShredListModel::SizeColumn,
+                                                 new controls::TextCellNumber(w.tableViewFolders));
+    w.tableViewFolders->setColumnWidth(ShredListModel::MarkColumn, 30);
+    w.tableViewFolders->setColumnWidth(ShredListModel::DescriptionColumn, 520);
+    w.tableViewFolders->setColumnWidth(ShredListModel::SizeColumn, 110);
+    w.tableViewFolders->setColumnWidth(ShredListModel::DeleteOptionColumn, 190);
+    w.buttonCheckBoxFolders->setTristate(true);
+    w.buttonCheckBoxFolders->setCheckState(Qt::Checked);
+    w.buttonCheckBoxFolders->setText(QStringLiteral("Select All"));
+    w.viewTTBWFolders->setButtonCheckBox(w.buttonCheckBoxFolders);
+    w.popUpButtonFolders->addItems({QStringLiteral("Default Sort"), QStringLiteral("Sort by Size"),
+                                    QStringLiteral("Sort by Name")});
+    w.viewTTBWFolders->setPopUpButton(w.popUpButtonFolders);
+    w.buttonCheckBoxFolders->setGeometry(5, 2, 100, 18);
+    w.popUpButtonFolders->setGeometry(767, 2, 110, 18);
+    w.viewTTBWFolders->setTitle(QStringLiteral("Add Files & Folders To Erase"));
+
+    w.buttonRemoveFromFolders->setEnabled(false);
+    w.textFieldProgress->setText(QStringLiteral(" "));
+    wireControls();
 }
 
-void AppDelegate::applicationDidFinishLaunching() { window()->show(); }
+void AppDelegate::wireControls() {
+    MorventaWindow& w = *ui_;
+    QObject* ctx = w.window.get();
+    QObject::connect(w.matrixFileDeletionOptions, &QButtonGroup::idClicked, ctx,
+                     [this](int) { matrixFileDeletionOptionsClicked(); });
+    QObject::connect(w.popUpButtonFileDeletionMethod, QOverload<int>::of(&QComboBox::activated), ctx,
+                     [this](int) { popUpButtonFileDeletionMethodClicked(); });
+    QObject::connect(w.buttonSettings, &QPushButton::clicked, ctx, [this] { buttonSettingsClicked(); });
+    QObject::connect(w.buttonCloudControl, &QPushButton::clicked, ctx, [this] { cloudControl(); });
+    QObject::connect(w.buttonHomeSettingsPage, &QPushButton::clicked, ctx, [this] { buttonHomeSettingsPageClicked(); });
+    QObject::connect(w.closeSeeting, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });
+    QObject::connect(w.buttonBackSettingsPage, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });
+    QObject::connect(w.buttonBackTreePage, &QPushButton::clicked, ctx, [this] { buttonBackTreePageClicked(); });
+    QObject::connect(w.eraseFile, &QPushButton::clicked, ctx, [this] { eraseFileOrFolder(nullptr); });
+    QObject::connect(w.eraseTrash, &QPushButton::clicked, ctx, [this] { buttonTrashCleanClicked(nullptr); });
+    QObject::connect(w.deleteTrashButton, &QPushButton::clicked, ctx, [this] { deleteTrash(); });
+    QObject::connect(w.buttonAddToFolders, &QPushButton::clicked, ctx, [this] { buttonAddToFoldersClicked(); });
+    QObject::connect(w.buttonAddEmbeddedToFolders, &QPushButton::clicked, ctx,
+                     [this] { buttonAddEmbeddedToFoldersClicked(); });
+    QObject::connect(w.buttonRemoveFromFolders, &QPushButton::clicked, ctx, [this] { buttonRemoveFromFoldersClicked(); });
+    QObject::connect(w.buttonShredderRemoveAll, &QPushButton::clicked, ctx,
+                     [this] { buttonShredderRemoveAllClicked(); });
+    QObject::connect(w.buttonErase, &QPushButton::clicked, ctx, [this] { buttonFoldersCleanClicked(nullptr); });
+    QObject::connect(w.buttonAbort, &QPushButton::clicked, ctx, [this] { abortButtonClicked(); });
+    QObject::connect(w.buttonCheckBoxFolders, &QCheckBox::clicked, ctx, [this] { foldersCheckBoxButtonClicked(); });
+    QObject::connect(w.popUpButtonFolders, QOverload<int>::of(&QComboBox::activated), ctx,
+                     [this](int) { foldersPopUpButtonClicked(); });
+    QObject::connect(w.tableViewFolders->selectionModel(), &QItemSelectionModel::selectionChanged, ctx,
+                     [this] { tableViewSelectionDidChange(); });
+    w.tableViewFolders->viewport()->installEventFilter(&clickOutside_);
+    QObject::connect(w.tabView, &QStackedWidget::currentChanged, ctx, [this](int) {
+        lastTabID_ = currentTabID_;
+        currentTabID_ = ui_->tabView->selectedIdentifier();
+    });
+    model_->setMarkChanged([this] { reflectMarkStatusInFolders(); });
+    model_->setDeleteOptionChanged([this] { flushShredder(); });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    MorventaWindow& w = *ui_;
+    w.fileDeletion->setText(QStringLiteral("File Deletion Options"));
+    w.secureFileDeletio->setText(QStringLiteral("Secure File Deletion Method"));
+    w.closeSeeting->setText(QStringLiteral("Close"));
+    w.eraseFile->setText(QStringLiteral("Erase Files / Folders"));
+    w.eraseTrash->setText(QStringLiteral("Erase Trash Files"));
+    w.eraserIntro->setText(QStringLiteral("Erase files, folders and the Trash so that what they held cannot be "
+                                          "brought back."));
+    w.buttonErase->setText(QStringLiteral("Erase"));
+    w.buttonShredderRemoveAll->setText(QStringLiteral("Remove All"));
+    w.buttonRemoveFromFolders->setText(QStringLiteral("Remove Item"));
+    w.buttonAddEmbeddedToFolders->setText(QStringLiteral("Add Package Item"));
+    w.buttonAddToFolders->setText(QStringLiteral("Add Folders / Files"));
+    // Centred on the screen, keeping the size (the screen's origin is not added).
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        const QSize size = w.window->frameGeometry().size();
+        w.window->move(int((s.width() - size.width()) / 2.0), int((s.height() - size.height()) / 2.0));
+    }
+    window()->show();
+    window()->activateWindow();
+}
+
+// ---- settings
+
+void AppDelegate::loadGeneralPrefs() {
+    dictGeneral_ = morventa::loadGeneralPrefs();
+    deletionOption_ = deletionOptionOf(dictGeneral_);
+}
+
+void AppDelegate::reflectDeletionOption() {
+    MorventaWindow& w = *ui_;
+    const int option = deletionOption_.load();
+    if (option == kPlainDeletion) {
+        w.normalDeletionRow->setChecked(true);
+        w.popUpButtonFileDeletionMethod->setEnabled(false);
+    } else {
+        w.secureDeletionRow->setChecked(true);
+        w.popUpButtonFileDeletionMethod->setEnabled(true);
+        w.popUpButtonFileDeletionMethod->setCurrentIndex(option);
+    }
+}
+
+void AppDelegate::setDeletionOption(int option) {
+    dictGeneral_[kFileDeletionOption] = option;
+    deletionOption_ = deletionOptionOf(dictGeneral_);
+}
+
+void AppDelegate::writeGeneral() { flushPresetData(dictGeneral_); }
+
+void AppDelegate::matrixFileDeletionOptionsClicked() {
+    MorventaWindow& w = *ui_;
+    // Choosing secure deletion always starts with the first method.
+    const bool secure = w.matrixFileDeletionOptions->checkedId() == 1;
+    setDeletionOption(secure ? 0 : kPlainDeletion);
+    w.popUpButtonFileDeletionMethod->setEnabled(secure);
+    w.popUpButtonFileDeletionMethod->setCurrentIndex(0);
+    writeGeneral();
+}
+
+void AppDelegate::popUpButtonFileDeletionMethodClicked() {
+    setDeletionOption(ui_->popUpButtonFileDeletionMethod->currentIndex());
+    writeGeneral();
+}
+
+// ---- navigation
+
+void AppDelegate::enableBackButtons() {
+    MorventaWindow& w = *ui_;
+    w.tabViewBackButtons->show();
+    for (auto* b : {w.buttonBackTreePage, w.buttonBackSettingsPage}) {
+        b->setEnabled(true);
+        b->show();
+    }
+}
+
+void AppDelegate::disableBackButtonsForHomePage() {
+    MorventaWindow& w = *ui_;
+    w.tabViewBackButtons->hide();
+    for (auto* b : {w.buttonBackTreePage, w.buttonBackSettingsPage}) {
+        b->setEnabled(false);
+        b->hide();
+    }
+}
+
+void AppDelegate::selectTabViewButtonID(const QString& identifier) {
+    ui_->tabViewButton->selectTabViewItemWithIdentifier(identifier);
+}
+
+void AppDelegate::selectTabViewBackButtonsID(const QString& identifier) {
+    ui_->tabViewBackButtons->selectTabViewItemWithIdentifier(identifier);
+}
+
+void AppDelegate::buttonSettingsClicked() {
+    selectTabViewButtonID(kSettings);
+    enableBackButtons();
+    selectTabViewBackButtonsID(kBackSettings);
+    ui_->buttonErase->show();
+    selectTabViewID(kSettings);
+}
+
+void AppDelegate::buttonHomeSettingsPageClicked() {
+    selectTabViewButtonID(kHome);
+    disableBackButtonsForHomePage();
+    ui_->buttonErase->show();
+    selectTabViewID(kHome);
+}
+
+void AppDelegate::goToHome() { buttonHomeSettingsPageClicked(); }
+
+void AppDelegate::buttonBackSettingsPageClicked() {
+    const QString back = lastTabID_;
+    if (back == kHome) {
+        selectTabViewButtonID(kHome);
+        disableBackButtonsForHomePage();
+        ui_->buttonErase->show();
+    } else if (back == kList) {
+        selectTabViewButtonID(kList);
+        enableBackButtons();
+        selectTabViewBackButtonsID(kBackTree);
+    }
+    selectTabViewID(back);
+}
+
+void AppDelegate::buttonBackTreePageClicked() {
+    const QString back = lastTabID_;
+    if (back == kHome) {
+        selectTabViewButtonID(kHome);
+        disableBackButtonsForHomePage();
+        ui_->buttonErase->show();
+    } else if (back == kSettings) {
+        selectTabViewButtonID(kSettings);
+        enableBackButtons();
+        selectTabViewBackButtonsID(kBackSettings);
+        ui_->buttonErase->show();
+    }
+    selectTabViewID(back);
+}
+
+void AppDelegate::bringMainWindowToFront() {
+    QWidget* w = window();
+    if (!w) return;
+    w->raise();
+    w->activateWindow();
+    // Once more a second later, when the work that asked for it has settled.
+    later(1.0, [this] {
+        if (QWidget* again = window()) {
+            again->raise();
+            again->activateWindow();
+        }
+    });
+}
+
+void AppDelegate::later(double seconds, std::function<void()> fn) {
+    auto timer = std::make_unique<platform::Timer>(seconds, false, std::move(fn));
+    timer->start();
+    timers_.push_back(std::move(timer));
+}
 
 }  // namespace morventa

@@ -1,13 +1,39 @@
 #pragma once
-// Morventa's controller: the tool shell with Morventa's own window. It knows
-// the main application as com.PradixSoftware.Quandrel.
-#include <memory>
+// Morventa's controller: the tool shell with the shredder's window, its three
+// pages (home "1", shred list "2", "Settings"), the progress sheet, the shred
+// list and the "General" settings. The work itself (list rules, sizes,
+// overwriting, the Trash) lives in the widget-free classes of shred/; this
+// class wires it to the controls and runs the long work on one detached
+// thread at a time, which reaches the controls only through the main thread.
+// It knows the main application as com.PradixSoftware.Quandrel.
+#include <QObject>
+#include <QString>
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ErasePatterns.h"
+#include "MorventaWindow.h"
+#include "PlistValue.h"
+#include "ProgressIndicator.h"
+#include "ShredEngine.h"
+#include "ShredList.h"
 #include "ToolShell.h"
 
-class QWidget;
+class QEvent;
+
+namespace platform {
+class Timer;
+}
 
 namespace morventa {
+
+class ShredListModel;
+
+// The erase methods as the settings page lists them; the index is the method.
+extern const char* const kEraseMethodTitles[9];
 
 class AppDelegate : public toolkit::ToolShell {
 public:
@@ -17,9 +43,123 @@ public:
     void awakeFromNib() override;
     void applicationDidFinishLaunching() override;
 
+    MorventaWindow& ui() { return *ui_; }
+    ShredList& list() { return list_; }
+    ShredListModel& model() { return *model_; }
+    const platform::PlistDict& dictGeneral() const { return dictGeneral_; }
+    int fileDeletionOption() const { return deletionOption_.load(); }
+    const QString& currentTabID() const { return currentTabID_; }
+    const QString& lastTabID() const { return lastTabID_; }
+    bool changesMade() const { return changesMade_; }
+    bool shredderScanRunning() const { return shredderScanRunning_.load(); }
+    bool shredderCleanRunning() const { return shredderCleanRunning_.load(); }
+    // Worker threads still inside their bodies.
+    int workersActive() const { return workersActive_.load(); }
+
+    // Settings.
+    void loadGeneralPrefs();
+    void matrixFileDeletionOptionsClicked();
+    void popUpButtonFileDeletionMethodClicked();
+
+    // Navigation.
+    void buttonSettingsClicked();
+    void buttonHomeSettingsPageClicked();
+    void goToHome();
+    void buttonBackSettingsPageClicked();
+    void buttonBackTreePageClicked();
+    void enableBackButtons();
+    void disableBackButtonsForHomePage();
+    void selectTabViewButtonID(const QString& identifier);
+    void selectTabViewBackButtonsID(const QString& identifier);
+    void bringMainWindowToFront();
+
+    // The shred list.
+    void loadShredder();
+    void buttonAddToFoldersClicked();
+    void buttonAddEmbeddedToFoldersClicked();
+    void buttonRemoveFromFoldersClicked();
+    void buttonShredderRemoveAllClicked();
+    void foldersCheckBoxButtonClicked();
+    void markAllFolders(bool mark);
+    void reflectMarkStatusInFolders();
+    void enableOrDisableFoldersScanAndCleanButton();
+    void enableOrDisableButtonFoldersRemoveFolder();
+    void disableUIElementsForShredderScan();
+    void enableUIElementsAfterShredderScan();
+    void buttonMainShredderClicked();
+    void foldersPopUpButtonClicked();
+    void tableViewSelectionDidChange();
+    void flushShredder();
+
+    // Size scan, clean and Trash. `sender` is the abort button while work
+    // runs, anything else to start.
+    void buttonFoldersScanClicked(QObject* sender);
+    void eraseFileOrFolder(QObject* sender);
+    void scanShredder();
+    void buttonFoldersCleanClicked(QObject* sender);
+    void cleanShredder();
+    void buttonTrashCleanClicked(QObject* sender);
+    void cleanTrash();
+    void deleteTrash();
+    void beginProgressWindow();
+    void endProgressWindow();
+    void updateProgress(const controls::ProgressUpdate& update);
+    void disableUIElementsForShredderClean();
+    void enableUIElementsAfterShredderClean();
+    void reloadShredderTableView();
+
+    // The engine, so tests can watch its writes.
+    ShredEngine& shredEngine() { return *engine_; }
+
 private:
+    enum class AbortTarget { None, Scan, Clean, Trash };
+    void abortButtonClicked();
+    void wireControls();
+    void reflectDeletionOption();
+    void setDeletionOption(int option);
+    void writeGeneral();
+    void addFromPanel(bool packages);
+    void addChosenPaths(const std::vector<std::string>& paths, bool localised);
+    void showAlertLater(const std::string& title, const std::string& message);
+    void refreshLater();
+    void later(double seconds, std::function<void()> fn);
+    void startWorker(void (AppDelegate::*body)());
+    // Sheet updates from a worker: performed on the main thread, waiting.
+    void progress(const controls::ProgressUpdate& update);
+    void onMain(std::function<void()> fn);
+    void onMainNoWait(std::function<void()> fn);
+    void closeAbortedScan();
+    void closeAbortedClean();
+    void preProcessAbortShredderScan();
+    void preProcessAbortShredderClean();
+
+    // A click below the rows clears the list's selection.
+    class ClickOutsideRows : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+    };
+
     bool awoken_ = false;
-    std::unique_ptr<QWidget> mainWindow_;
+    ClickOutsideRows clickOutside_;
+    std::unique_ptr<MorventaWindow> ui_;
+    ShredList list_;
+    std::unique_ptr<ShredListModel> model_;
+    platform::PlistDict dictGeneral_;
+    std::atomic<int> deletionOption_{-1};
+    engine::PatternBuffers buffers_;
+    std::unique_ptr<ShredEngine> engine_;
+
+    QString currentTabID_ = QStringLiteral("1");
+    QString lastTabID_;
+    bool changesMade_ = false;
+    std::atomic<bool> abortShredderScan_{false};
+    std::atomic<bool> shredderScanRunning_{false};
+    std::atomic<bool> abortShredderClean_{false};
+    std::atomic<bool> shredderCleanRunning_{false};
+    std::atomic<bool> abortCleaning_{false};
+    std::atomic<int> workersActive_{0};
+    AbortTarget abortTarget_ = AbortTarget::None;
+    std::vector<std::unique_ptr<platform::Timer>> timers_;
 };
 
 }  // namespace morventa

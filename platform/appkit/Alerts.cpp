@@ -1,7 +1,13 @@
 #include "Alerts.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -97,24 +103,68 @@ int answerOf(const MessageBoxWithButtons& made) {
     return AlertFirstButtonReturn + int(made.buttons.size()) - 1;
 }
 
-QFileDialog* makeFileDialog(const OpenPanelSpec& request, QWidget* parent) {
+// Qt's file dialog picks files or folders, never both at once; this panel
+// shows the file tree and lets the user pick any mix of them.
+class FileAndFolderPanel : public QDialog {
+public:
+    FileAndFolderPanel(const OpenPanelSpec& request, QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QString::fromStdString(request.title));
+        model_.setRootPath(QDir::rootPath());
+        model_.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        view_.setModel(&model_);
+        view_.setSelectionMode(request.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
+                                                               : QAbstractItemView::SingleSelection);
+        view_.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view_.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        const QString start = request.directory.empty() ? QDir::homePath()
+                                                        : QString::fromStdString(request.directory.string());
+        const QModelIndex startIndex = model_.index(start);
+        view_.setCurrentIndex(startIndex);
+        view_.scrollTo(startIndex);
+        view_.expand(startIndex);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        if (!request.prompt.empty())
+            buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(request.prompt));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(&view_);
+        layout->addWidget(buttons);
+        resize(640, 420);
+    }
+    std::vector<std::filesystem::path> selectedPaths() const {
+        std::vector<std::filesystem::path> paths;
+        for (const QModelIndex& index : view_.selectionModel()->selectedRows(0))
+            paths.emplace_back(model_.filePath(index).toStdString());
+        return paths;
+    }
+
+private:
+    QFileSystemModel model_;
+    QTreeView view_;
+};
+
+QDialog* makeFileDialog(const OpenPanelSpec& request, QWidget* parent) {
+    if (request.chooseFiles && request.chooseDirectories) return new FileAndFolderPanel(request, parent);
     auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (request.chooseDirectories && !request.chooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
-        // Qt has no mode for "files or folders"; files win when both are asked.
         dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                          : QFileDialog::ExistingFile);
     }
+    if (!request.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     if (!request.directory.empty()) dialog->setDirectory(QString::fromStdString(request.directory.string()));
     return dialog;
 }
 
-std::vector<std::filesystem::path> selectedPaths(QFileDialog* dialog) {
+std::vector<std::filesystem::path> selectedPaths(QDialog* dialog) {
+    if (auto* panel = dynamic_cast<FileAndFolderPanel*>(dialog)) return panel->selectedPaths();
     std::vector<std::filesystem::path> paths;
-    for (const QString& file : dialog->selectedFiles()) paths.emplace_back(file.toStdString());
+    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+        for (const QString& file : files->selectedFiles()) paths.emplace_back(file.toStdString());
     return paths;
 }
 
@@ -223,7 +273,7 @@ std::vector<std::filesystem::path> Alerts::runOpenPanel(const OpenPanelSpec& req
     std::vector<std::filesystem::path> paths;
     performOnMainThread(
         [&] {
-            QFileDialog* dialog = makeFileDialog(request, parent);
+            QDialog* dialog = makeFileDialog(request, parent);
             if (dialog->exec() == QDialog::Accepted) paths = selectedPaths(dialog);
             delete dialog;
         },
@@ -243,7 +293,7 @@ void Alerts::beginOpenPanelSheet(const OpenPanelSpec& request, QWidget* window,
     QPointer<QWidget> guardedWindow(window);
     performOnMainThread(
         [request, guardedWindow, done = std::move(done)]() mutable {
-            QFileDialog* dialog = makeFileDialog(request, guardedWindow.data());
+            QDialog* dialog = makeFileDialog(request, guardedWindow.data());
             dialog->setWindowModality(guardedWindow ? Qt::WindowModal : Qt::ApplicationModal);
             QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
                 std::vector<std::filesystem::path> paths;

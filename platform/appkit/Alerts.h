@@ -28,6 +28,7 @@ struct OpenPanelSpec {
     bool chooseDirectories = false;
     bool allowsMultipleSelection = false;
     std::filesystem::path directory;
+    std::string prompt;  // the OK button's title; empty for the default
 };
 
 class Alerts {

@@ -1,0 +1,406 @@
+// The long work: size scan, clean and Trash shredding, each on one detached
+// thread (the home page's list action sizes on the main thread). Workers read
+// the list and change controls only through calls performed on the main
+// thread; every pause goes through the scaled clock.
+#include "Alerts.h"
+#include "Clock.h"
+#include "MorventaAppDelegate.h"
+#include "ShredListModel.h"
+#include "ShredPresets.h"
+#include "SizeScan.h"
+#include "SizeText.h"
+#include "Threads.h"
+#include "TrashShredder.h"
+
+namespace morventa {
+
+using controls::ProgressUpdate;
+
+namespace {
+
+ProgressUpdate status(const std::string& text) {
+    ProgressUpdate u;
+    u.status = text;
+    return u;
+}
+
+ProgressUpdate preparing() {
+    ProgressUpdate u;
+    u.show = true;
+    u.determinate = false;
+    u.stopAnimation = false;
+    u.status = "Preparing...";
+    return u;
+}
+
+ProgressUpdate determinate0to100() {
+    ProgressUpdate u;
+    u.determinate = true;
+    u.minValue = 0;
+    u.maxValue = 100;
+    u.doubleValue = 0;
+    return u;
+}
+
+ProgressUpdate stopAnimation() {
+    ProgressUpdate u;
+    u.stopAnimation = true;
+    return u;
+}
+
+ProgressUpdate valueWithStatus(double value, const std::string& text) {
+    ProgressUpdate u;
+    u.doubleValue = value;
+    u.status = text;
+    return u;
+}
+
+ProgressUpdate hide() {
+    ProgressUpdate u;
+    u.show = false;
+    return u;
+}
+
+// The bar's current maximum (100 on this path).
+constexpr double kBarMax = 100;
+
+}  // namespace
+
+// ---- threads and the sheet
+
+void AppDelegate::onMain(std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); }
+
+void AppDelegate::onMainNoWait(std::function<void()> fn) { platform::performOnMainThread(std::move(fn), false); }
+
+void AppDelegate::startWorker(void (AppDelegate::*body)()) {
+    ++workersActive_;
+    platform::detachThread([this, body] {
+        (this->*body)();
+        --workersActive_;
+    });
+}
+
+void AppDelegate::progress(const ProgressUpdate& update) {
+    onMain([this, update] { updateProgress(update); });
+}
+
+void AppDelegate::updateProgress(const ProgressUpdate& update) {
+    ui_->progressIndicator->apply(update, *ui_->textFieldProgress);
+}
+
+void AppDelegate::beginProgressWindow() {
+    QWidget* sheet = ui_->windowProgress;
+    const QRect main = window()->geometry();
+    sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+    platform::Clock::runLoopSlice(1.0);
+}
+
+void AppDelegate::endProgressWindow() { ui_->windowProgress->hide(); }
+
+void AppDelegate::abortButtonClicked() {
+    switch (abortTarget_) {
+    case AbortTarget::Scan: buttonFoldersScanClicked(ui_->buttonAbort); break;
+    case AbortTarget::Clean: buttonFoldersCleanClicked(ui_->buttonAbort); break;
+    case AbortTarget::Trash: buttonTrashCleanClicked(ui_->buttonAbort); break;
+    case AbortTarget::None: break;
+    }
+}
+
+// ---- size scan
+
+void AppDelegate::buttonFoldersScanClicked(QObject* sender) {
+    if (sender && sender == ui_->buttonAbort) {
+        abortShredderScan_ = true;
+        return;
+    }
+    disableUIElementsForShredderScan();
+    beginProgressWindow();
+    bringMainWindowToFront();
+    ui_->buttonAbort->setText(QStringLiteral("Abort Scan"));
+    abortTarget_ = AbortTarget::Scan;
+    abortShredderScan_ = false;
+    shredderScanRunning_ = true;
+    startWorker(&AppDelegate::scanShredder);
+}
+
+void AppDelegate::eraseFileOrFolder(QObject* sender) {
+    enableBackButtons();
+    selectTabViewButtonID(QStringLiteral("2"));
+    selectTabViewBackButtonsID(QStringLiteral("Back Button Tree Page"));
+    if (sender && sender == ui_->buttonAbort) {
+        abortShredderScan_ = true;
+        return;
+    }
+    abortShredderScan_ = false;
+    shredderScanRunning_ = true;
+    scanShredder();
+}
+
+void AppDelegate::closeAbortedScan() {
+    onMain([this] {
+        endProgressWindow();
+        enableUIElementsAfterShredderScan();
+        model_->reload();
+    });
+    onMainNoWait([this] {
+        abortShredderScan_ = false;
+        shredderScanRunning_ = false;
+    });
+}
+
+void AppDelegate::preProcessAbortShredderScan() {
+    if (!abortShredderScan_.load()) return;
+    progress(stopAnimation());
+    progress(determinate0to100());
+    progress(valueWithStatus(kBarMax, "Done..."));
+    progress(valueWithStatus(0, " "));
+    closeAbortedScan();
+}
+
+void AppDelegate::scanShredder() {
+    onMain([this] { selectTabViewID(QStringLiteral("2")); });
+    progress(preparing());
+    if (abortShredderScan_.load() || abortShredderClean_.load()) {
+        if (abortShredderScan_.load()) {
+            ProgressUpdate aborted = hide();
+            aborted.stopAnimation = true;
+            aborted.status = "Aborted...";
+            progress(aborted);
+            ProgressUpdate reset = determinate0to100();
+            progress(reset);
+            progress(status(" "));
+            closeAbortedScan();
+        }
+        return;
+    }
+    progress(status("Scanning Folders/Files..."));
+    platform::Clock::sleepFor(0.5);
+
+    std::uint64_t totalBytes = 0;
+    std::uint64_t totalItems = 0;
+    for (size_t i = 0;; ++i) {
+        std::string path;
+        bool past = false;
+        onMain([&] {
+            past = i >= list_.size();
+            if (!past) path = list_.entries()[i].path;
+        });
+        if (past) break;
+        if (abortShredderScan_.load() || abortShredderClean_.load()) {
+            preProcessAbortShredderScan();
+            return;
+        }
+        const auto measure = measurePath(path, abortShredderScan_, abortShredderClean_);
+        if (!measure) {
+            preProcessAbortShredderScan();
+            return;
+        }
+        onMain([&] {
+            // The list page is locked meanwhile, so the row is still this entry.
+            if (i < list_.size() && list_.entries()[i].path == path) {
+                list_.entries()[i].size = measure->bytes;
+                list_.entries()[i].sizeFormattedString = engine::getFormattedStringForSize(measure->bytes);
+            }
+        });
+        totalBytes += measure->bytes;
+        totalItems += measure->items;
+    }
+    onMainNoWait([this] { flushShredder(); });
+
+    progress(stopAnimation());
+    progress(determinate0to100());
+    progress(valueWithStatus(kBarMax, "Done..."));
+    progress(valueWithStatus(0, " "));
+    progress(hide());
+    onMain([this] {
+        endProgressWindow();
+        enableUIElementsAfterShredderScan();
+        model_->reload();
+    });
+    onMainNoWait([this] {
+        abortShredderScan_ = false;
+        shredderScanRunning_ = false;
+    });
+    const std::string result = resultText(totalBytes, totalItems);
+    onMain([this, result] { ui_->textFieldResult->setText(QString::fromStdString(result)); });
+    onMain([this] { changesMade_ = false; });
+    onMain([this] { reflectMarkStatusInFolders(); });
+}
+
+// ---- clean
+
+void AppDelegate::buttonFoldersCleanClicked(QObject* sender) {
+    if (sender && sender == ui_->buttonAbort) {
+        abortShredderClean_ = true;
+        abortCleaning_ = true;
+        return;
+    }
+    platform::AlertSpec ask;
+    ask.title = "Alert!";
+    ask.informativeText = "Do you really want to erase selected items?";
+    ask.buttons = {"Yes", "No"};
+    if (platform::Alerts::runModal(ask, window()) != platform::AlertFirstButtonReturn) return;
+    if (changesMade_) {
+        platform::AlertSpec changes;
+        changes.title = "Changes Made";
+        changes.informativeText = "Changes have been made which were not scanned. Click \"Scan\" to reflect those "
+                                  "changes, or click \"Clean\" to clean directly";
+        changes.buttons = {"Clean", "Scan"};
+        if (platform::Alerts::runModal(changes, window()) != platform::AlertFirstButtonReturn) {
+            buttonFoldersScanClicked(nullptr);
+            return;
+        }
+        changesMade_ = false;
+    }
+    disableUIElementsForShredderClean();
+    beginProgressWindow();
+    bringMainWindowToFront();
+    ui_->buttonAbort->setText(QStringLiteral("Abort Clean"));
+    abortTarget_ = AbortTarget::Clean;
+    abortShredderClean_ = false;
+    shredderCleanRunning_ = true;
+    abortCleaning_ = false;
+    startWorker(&AppDelegate::cleanShredder);
+}
+
+void AppDelegate::closeAbortedClean() {
+    onMain([this] {
+        endProgressWindow();
+        enableUIElementsAfterShredderClean();
+        reloadShredderTableView();
+    });
+    onMainNoWait([this] {
+        abortShredderClean_ = false;
+        abortCleaning_ = false;
+        shredderCleanRunning_ = false;
+    });
+    onMain([this] { abortCleaning_ = false; });
+}
+
+void AppDelegate::preProcessAbortShredderClean() {
+    progress(stopAnimation());
+    ProgressUpdate aborted = determinate0to100();
+    aborted.status = "Aborted...";
+    progress(aborted);
+    progress(status(" "));
+    closeAbortedClean();
+}
+
+void AppDelegate::cleanShredder() {
+    progress(preparing());
+    if (abortShredderClean_.load()) {
+        ProgressUpdate aborted = hide();
+        aborted.stopAnimation = true;
+        aborted.status = "Aborted...";
+        progress(aborted);
+        progress(determinate0to100());
+        progress(status(" "));
+        closeAbortedClean();
+        return;
+    }
+    progress(status("Shredding Folders/Files..."));
+    platform::Clock::sleepFor(0.5);
+
+    std::vector<ShredEntry> copy;
+    onMain([&] { copy = list_.entries(); });
+    const bool finished = engine_->shredEntries(copy, abortShredderClean_, [this](const ShredEntry& e) {
+        onMain([this, path = e.path] {
+            list_.removeEntryWithPath(path);
+            model_->reload();
+        });
+    });
+    if (!finished || abortShredderClean_.load()) {
+        preProcessAbortShredderClean();
+        return;
+    }
+    progress(stopAnimation());
+    progress(determinate0to100());
+    progress(status("Shredding Folders/Files..."));
+    scanShredder();
+    progress(valueWithStatus(kBarMax, "Done..."));
+    progress(valueWithStatus(0, " "));
+    progress(hide());
+    onMain([this] {
+        endProgressWindow();
+        enableUIElementsAfterShredderClean();
+        reloadShredderTableView();
+    });
+    onMainNoWait([this] {
+        abortShredderClean_ = false;
+        abortCleaning_ = false;
+        shredderCleanRunning_ = false;
+    });
+}
+
+// ---- Trash
+
+void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
+    if (sender && sender == ui_->buttonAbort) {
+        abortShredderClean_ = true;
+        abortCleaning_ = true;
+        return;
+    }
+    beginProgressWindow();
+    bringMainWindowToFront();
+    ui_->buttonAbort->setText(QStringLiteral("Abort Clean"));
+    abortTarget_ = AbortTarget::Trash;
+    abortShredderClean_ = false;
+    shredderCleanRunning_ = true;
+    abortCleaning_ = false;
+    startWorker(&AppDelegate::cleanTrash);
+}
+
+void AppDelegate::cleanTrash() {
+    progress(preparing());
+    if (abortShredderClean_.load()) {
+        ProgressUpdate aborted = hide();
+        aborted.stopAnimation = true;
+        aborted.status = "Aborted...";
+        progress(aborted);
+        progress(determinate0to100());
+        progress(status(" "));
+        closeAbortedClean();
+        return;
+    }
+    progress(status("Deleting Trash..."));
+    platform::Clock::sleepFor(0.5);
+    engine_->deleteFiles(trashItems());
+    if (abortShredderClean_.load()) {
+        preProcessAbortShredderClean();
+        return;
+    }
+    progress(stopAnimation());
+    progress(determinate0to100());
+    progress(status("Shredding Folders/Files..."));
+    progress(valueWithStatus(kBarMax, "Done..."));
+    progress(valueWithStatus(0, " "));
+    progress(hide());
+    onMain([this] {
+        endProgressWindow();
+        enableUIElementsAfterShredderClean();
+        reloadShredderTableView();
+    });
+    onMainNoWait([this] {
+        abortShredderClean_ = false;
+        abortCleaning_ = false;
+        shredderCleanRunning_ = false;
+    });
+}
+
+void AppDelegate::deleteTrash() {
+    platform::AlertSpec ask;
+    ask.title = "Alert!";
+    ask.informativeText = "Do you really want to erase Trash?";
+    ask.buttons = {"Yes", "No"};
+    if (platform::Alerts::runModal(ask, window()) != platform::AlertFirstButtonReturn) {
+        selectTabViewID(QStringLiteral("1"));
+        return;
+    }
+    removeTrashItems();
+    endProgressWindow();
+}
+
+}  // namespace morventa

@@ -1,0 +1,49 @@
+#pragma once
+// Morventa's two presets in ~/Library/Application Support/Zelvane Software/
+// Ostrelle/Morventa: "General" (the deletion option) and "Morventa" (the shred
+// list). Each is a keyed archive of a dictionary named by its "presetName".
+// Failures to create the folder or write a file are not reported: the values
+// in memory stay as they are. Main thread only.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "PlistValue.h"
+#include "ShredList.h"
+
+namespace morventa {
+
+inline constexpr const char* kPresetName = "presetName";
+inline constexpr const char* kPresetIndex = "presetIndex";
+inline constexpr const char* kFileDeletionOption = "File Deletion Option";
+inline constexpr const char* kArrayOfFolders = "Array Of Folders";
+inline constexpr const char* kGeneralPreset = "General";
+inline constexpr const char* kMorventaPreset = "Morventa";
+inline constexpr int kMorventaPresetIndex = -4;
+// Plain removal; 0 to 8 name the erase methods.
+inline constexpr int kPlainDeletion = -1;
+
+std::filesystem::path presetFolder();
+std::filesystem::path presetFile(const std::string& presetName);
+
+// Writes `preset` to the file its "presetName" names, making the folder when
+// it is missing. A name that is not a plain file name is not written.
+void flushPresetData(const platform::PlistDict& preset);
+
+// The preset with that name, when its file holds a keyed archive of a
+// dictionary. Makes the folder when it is missing.
+std::optional<platform::PlistDict> loadPreset(const std::string& presetName);
+
+// "General": read, or made fresh ({"presetName": "General",
+// "File Deletion Option": -1}) and written at once.
+platform::PlistDict loadGeneralPrefs();
+// The deletion option a General dictionary stands for: a missing value reads
+// as 0, and anything outside -1 to 8 as plain deletion (-1), never as a
+// method without a pattern.
+int deletionOptionOf(const platform::PlistDict& general);
+
+// "Morventa": {"presetIndex": -4, "presetName": "Morventa", "Array Of Folders": [...]}.
+ShredList loadShredder();
+platform::PlistDict shredderPreset(const ShredList& list);
+
+}  // namespace morventa

@@ -1,0 +1,78 @@
+#include "SizeScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "SizeText.h"
+
+namespace morventa {
+
+namespace {
+
+struct Walk {
+    const std::atomic<bool>& abortScan;
+    const std::atomic<bool>& abortClean;
+    dev_t device;
+    Measure total;
+
+    bool aborted() const { return abortScan.load() || abortClean.load(); }
+
+    // Counts what the open folder holds, at every depth. False on abort.
+    bool folder(int dirfd) {
+        DIR* dir = fdopendir(dirfd);
+        if (!dir) {
+            close(dirfd);
+            return !aborted();
+        }
+        bool ok = true;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            if (aborted()) {
+                ok = false;
+                break;
+            }
+            ++total.items;
+            struct stat st {};
+            if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            total.bytes += static_cast<std::uint64_t>(st.st_size);
+            if (!S_ISDIR(st.st_mode) || st.st_dev != device) continue;
+            const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // What cannot be entered is skipped.
+            if (sub >= 0 && !folder(sub)) {
+                ok = false;
+                break;
+            }
+        }
+        closedir(dir);
+        return ok;
+    }
+};
+
+}  // namespace
+
+std::optional<Measure> measurePath(const std::string& path, const std::atomic<bool>& abortScan,
+                                   const std::atomic<bool>& abortClean) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0) return Measure{};
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        if (stat(path.c_str(), &target) != 0) return Measure{};
+        return Measure{1, static_cast<std::uint64_t>(st.st_size)};
+    }
+    if (!S_ISDIR(st.st_mode)) return Measure{1, static_cast<std::uint64_t>(st.st_size)};
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Walk walk{abortScan, abortClean, st.st_dev, {}};
+    if (fd < 0) return walk.aborted() ? std::nullopt : std::optional<Measure>(Measure{});
+    if (!walk.folder(fd)) return std::nullopt;
+    return walk.total;
+}
+
+std::string resultText(std::uint64_t bytes, std::uint64_t items) {
+    return "Total Size To Clean: " + engine::getFormattedStringForSize(bytes) + "\nTotal Items To Clean: " +
+           std::to_string(items) + " items";
+}
+
+}  // namespace morventa

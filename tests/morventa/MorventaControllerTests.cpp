@@ -1,0 +1,252 @@
+// Morventa's window driven as the user would: settings, pages, adding through
+// the scripted open panel, the size scan, erasing and the Trash.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "MorventaAppDelegate.h"
+#include "ShredListModel.h"
+#include "ShredPresets.h"
+#include "TestEnvironment.h"
+#include "TrashShredder.h"
+
+namespace fs = std::filesystem;
+using morventa::AppDelegate;
+using platform::AlertResponder;
+
+namespace {
+
+toolkit::ShellServices quietServices() {
+    toolkit::ShellServices s;
+    s.ownBundlePath = [] { return fs::path("/Applications/Ostrelle.app/Contents/MacOS/Morventa.app"); };
+    s.launchApplication = [](const fs::path&) -> std::optional<pid_t> { return std::nullopt; };
+    s.runningApplications = [](const std::string&) { return std::vector<platform::RunningApplication>{}; };
+    s.activate = [](const platform::RunningApplication&) { return true; };
+    s.openURL = [](const std::string&) { return true; };
+    s.openMakerPage = [](int) {};
+    s.terminate = [] {};
+    return s;
+}
+
+struct Controller : testing::Test {
+    std::unique_ptr<AppDelegate> app;
+    fs::path dir = testenv::scratch() / "files";
+
+    void SetUp() override {
+        platform::Clock::setTimeScale(0.001);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { app.reset(); }
+    void start() {
+        app = std::make_unique<AppDelegate>(quietServices());
+        app->awakeFromNib();
+        app->applicationDidFinishLaunching();
+    }
+    morventa::MorventaWindow& w() { return app->ui(); }
+    bool idle() {
+        return app->workersActive() == 0 && !app->shredderScanRunning() && !app->shredderCleanRunning() &&
+               !w().windowProgress->isVisible();
+    }
+    void addThroughPanel(const std::vector<fs::path>& paths) {
+        AlertResponder::script("Locate Folders/Files to add", {platform::AlertFirstButtonReturn, paths});
+        w().buttonAddToFolders->click();
+        // The refresh follows half a second later and ends in a size scan.
+        ASSERT_TRUE(testenv::pumpUntil([&] { return w().textFieldResult->text().startsWith("Total Size"); }, 20));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    }
+    QString result() { return w().textFieldResult->text(); }
+};
+
+TEST_F(Controller, FirstStartWritesPlainDeletionAndTheSettingsFollowTheClicks) {
+    start();
+    EXPECT_EQ(app->fileDeletionOption(), -1);
+    EXPECT_TRUE(fs::exists(morventa::presetFile("General")));
+    EXPECT_TRUE(fs::exists(morventa::presetFile("Morventa")));
+    EXPECT_TRUE(w().normalDeletionRow->isChecked());
+    EXPECT_FALSE(w().popUpButtonFileDeletionMethod->isEnabled());
+    ASSERT_EQ(w().popUpButtonFileDeletionMethod->count(), 9);
+    EXPECT_EQ(w().popUpButtonFileDeletionMethod->itemText(7), "35 Passes (PG)");
+
+    // Secure with NATO, then normal and secure again: back at the first method.
+    w().secureDeletionRow->click();
+    EXPECT_EQ(app->fileDeletionOption(), 0);
+    w().popUpButtonFileDeletionMethod->setCurrentIndex(4);
+    app->popUpButtonFileDeletionMethodClicked();
+    EXPECT_EQ(app->fileDeletionOption(), 4);
+    w().normalDeletionRow->click();
+    EXPECT_EQ(app->fileDeletionOption(), -1);
+    w().secureDeletionRow->click();
+    EXPECT_EQ(app->fileDeletionOption(), 0);
+    EXPECT_EQ(w().popUpButtonFileDeletionMethod->currentText(), "1 Pass (Zeros)");
+    EXPECT_EQ(morventa::deletionOptionOf(*morventa::loadPreset("General")), 0);
+}
+
+TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsNormalDeletion) {
+    struct Case {
+        std::optional<int> stored;
+        bool secure;
+        int index;
+    };
+    for (const Case& c : {Case{7, true, 7}, Case{std::nullopt, true, 0}, Case{42, false, 0}, Case{-5, false, 0}}) {
+        platform::PlistDict d{{"presetName", "General"}};
+        if (c.stored) d["File Deletion Option"] = *c.stored;
+        morventa::flushPresetData(d);
+        start();
+        EXPECT_EQ(w().secureDeletionRow->isChecked(), c.secure);
+        EXPECT_EQ(w().popUpButtonFileDeletionMethod->isEnabled(), c.secure);
+        if (c.secure) {
+            EXPECT_EQ(w().popUpButtonFileDeletionMethod->currentIndex(), c.index);
+        }
+        app.reset();
+    }
+}
+
+TEST_F(Controller, PagesKeepOneStepOfHistory) {
+    start();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
+    EXPECT_TRUE(w().tabViewBackButtons->isHidden());
+    w().buttonSettings->click();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Settings");
+    EXPECT_EQ(w().tabViewBackButtons->selectedIdentifier(), "Back Button Settings Page");
+    w().buttonBackSettingsPage->click();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
+    EXPECT_TRUE(w().tabViewBackButtons->isHidden());
+
+    app->eraseFileOrFolder(nullptr);  // the list page, sized on the main thread
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "2");
+    EXPECT_EQ(w().tabViewButton->selectedIdentifier(), "2");
+    EXPECT_EQ(result(), "Total Size To Clean: 0.00 KB\nTotal Items To Clean: 0 items");
+    w().buttonSettings->click();
+    w().buttonBackSettingsPage->click();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "2");
+    EXPECT_EQ(w().tabViewBackButtons->selectedIdentifier(), "Back Button Tree Page");
+    // The list page's Back goes to Settings: the history holds one step.
+    w().buttonBackTreePage->click();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Settings");
+}
+
+TEST_F(Controller, AddingSizesTheListAndReportsInconsistencies) {
+    testenv::writeFile(dir / "one.bin", std::string(1500, 'x'));
+    testenv::writeFile(dir / "folder" / "inner", std::string(10, 'x'));
+    start();
+    addThroughPanel({dir / "one.bin"});
+    EXPECT_EQ(result(), "Total Size To Clean: 1.50 KB\nTotal Items To Clean: 1 items");
+    EXPECT_EQ(app->list().entries()[0].size, 1500u);
+    EXPECT_FALSE(app->changesMade());
+    EXPECT_TRUE(w().buttonErase->isEnabled());
+
+    AlertResponder::script("Path(s) inconsistencies !", {});
+    addThroughPanel({dir / "folder" / "inner", dir / "one.bin"});
+    EXPECT_TRUE(testenv::pumpUntil([] {
+        const auto shown = AlertResponder::shownTitles();
+        return std::find(shown.begin(), shown.end(), "Path(s) inconsistencies !") != shown.end();
+    }));
+    ASSERT_EQ(app->list().size(), 2u);
+
+    // The list file holds what was added, marks as they were written.
+    const auto stored = morventa::loadShredder();
+    EXPECT_EQ(stored.size(), 2u);
+
+    // Two of three marked: the box is mixed and Erase stays on; the box marks all.
+    testenv::writeFile(dir / "three", "3");
+    addThroughPanel({dir / "three"});
+    auto& m = app->model();
+    m.setData(m.index(0, morventa::ShredListModel::MarkColumn), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(w().buttonCheckBoxFolders->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(w().buttonErase->isEnabled());
+    w().buttonCheckBoxFolders->click();
+    EXPECT_EQ(app->list().markState(), morventa::MarkState::On);
+    w().buttonCheckBoxFolders->click();
+    EXPECT_FALSE(w().buttonErase->isEnabled());
+}
+
+TEST_F(Controller, ErasingRemovesMarkedItemsKeepsLinkTargetsAndRescans) {
+    const std::string secret(40000, 's');
+    const fs::path outside = testenv::scratch() / "outside.txt";
+    testenv::writeFile(outside, secret);
+    testenv::writeFile(dir / "folder" / "a", std::string(33000, 'a'));
+    fs::create_symlink(outside, dir / "folder" / "link");
+    fs::create_symlink(outside, dir / "listed-link");
+    testenv::writeFile(dir / "kept", "kept");
+    start();
+    w().secureDeletionRow->click();
+    addThroughPanel({dir / "folder", dir / "listed-link", dir / "kept"});
+    ASSERT_EQ(app->list().size(), 3u);
+    auto& m = app->model();
+    m.setData(m.index(2, morventa::ShredListModel::MarkColumn), Qt::Unchecked, Qt::CheckStateRole);
+
+    // "No" changes nothing.
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn + 1);
+    w().buttonErase->click();
+    EXPECT_TRUE(fs::exists(dir / "folder"));
+
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().buttonErase->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 30));
+    EXPECT_FALSE(fs::exists(dir / "folder"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "listed-link")));
+    EXPECT_EQ(testenv::readFile(outside), secret);
+    EXPECT_EQ(testenv::readFile(dir / "kept"), "kept");
+    ASSERT_EQ(app->list().size(), 1u);
+    EXPECT_EQ(result(), "Total Size To Clean: 0.00 KB\nTotal Items To Clean: 1 items");
+    EXPECT_EQ(morventa::loadShredder().size(), 1u);
+}
+
+TEST_F(Controller, ChangesNotScannedAskFirstAndScanInsteadOfErasing) {
+    testenv::writeFile(dir / "a", "a");
+    testenv::writeFile(dir / "b", "b");
+    start();
+    addThroughPanel({dir / "a", dir / "b"});
+    w().tableViewFolders->selectRow(0);
+    EXPECT_TRUE(w().buttonRemoveFromFolders->isEnabled());
+    w().buttonRemoveFromFolders->click();
+    EXPECT_TRUE(app->changesMade());
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    AlertResponder::scriptButton("Changes Made", platform::AlertFirstButtonReturn + 1);
+    w().buttonErase->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_FALSE(app->changesMade());
+    EXPECT_TRUE(fs::exists(dir / "b"));
+
+    w().buttonShredderRemoveAll->click();
+    EXPECT_TRUE(app->list().empty());
+    EXPECT_EQ(result(), "Total Size To Clean: 0.00 KB\nTotal Items To Clean: 0 items");
+    EXPECT_TRUE(morventa::loadShredder().empty());
+}
+
+TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
+    const fs::path trash = testenv::home() / ".Trash";
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "keep");
+    testenv::writeFile(trash / "a", std::string(100, 'a'));
+    testenv::writeFile(trash / ".DS_Store", "d");
+    fs::create_directory_symlink(outside, trash / "link");
+    start();
+
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn + 1);
+    w().buttonSettings->click();
+    app->deleteTrash();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
+    EXPECT_EQ(morventa::trashItems().size(), 3u);
+
+    w().secureDeletionRow->click();
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
+    EXPECT_EQ(w().textFieldProgress->text(), " ");
+
+    testenv::writeFile(trash / "b", "b");
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    app->deleteTrash();
+    EXPECT_TRUE(fs::is_empty(trash));
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The shredder's deletion layer: write geometry through the writer seam, what
+// is removed and what stays, links and hard links, cancelling, the Trash.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ErasePatterns.h"
+#include "FileDeletion.h"
+#include "ShredEngine.h"
+#include "TestEnvironment.h"
+#include "TrashShredder.h"
+
+namespace fs = std::filesystem;
+using engine::kPatternSize;
+using morventa::ShredEngine;
+using morventa::ShredEntry;
+
+namespace {
+
+struct Call {
+    enum Kind { Write, Flush } kind;
+    off_t offset = 0;
+    size_t length = 0;
+    uint8_t first = 0;
+    bool operator==(const Call& o) const {
+        return kind == o.kind && offset == o.offset && length == o.length;
+    }
+};
+
+void PrintTo(const Call& c, std::ostream* os) {
+    if (c.kind == Call::Flush)
+        *os << "flush";
+    else
+        *os << "write{" << c.offset << ", " << c.length << "}";
+}
+
+Call W(off_t offset, size_t length) { return {Call::Write, offset, length, 0}; }
+Call F() { return {Call::Flush, 0, 0, 0}; }
+
+// Records every write and flush and forwards them to the file; a hook may
+// fail a write or act at a chosen write.
+class RecordingWriter : public engine::EraseWriter {
+public:
+    ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override {
+        std::lock_guard lock(mutex_);
+        const size_t index = writes_++;
+        calls.push_back({Call::Write, offset, length, data[0]});
+        if (onWrite && !onWrite(index)) {
+            errno = EIO;
+            return -1;
+        }
+        return engine::PosixEraseWriter::shared().write(fd, data, length, offset);
+    }
+    int flush(int fd) override {
+        std::lock_guard lock(mutex_);
+        calls.push_back(F());
+        return engine::PosixEraseWriter::shared().flush(fd);
+    }
+    std::vector<Call> calls;
+    // Answers false to fail write number `index` (from 0).
+    std::function<bool(size_t index)> onWrite;
+
+private:
+    std::mutex mutex_;
+    size_t writes_ = 0;
+};
+
+// Each write followed by its flush.
+std::vector<Call> flushed(const std::vector<Call>& writes) {
+    std::vector<Call> out;
+    for (const Call& w : writes) {
+        out.push_back(w);
+        out.push_back(F());
+    }
+    return out;
+}
+
+std::vector<Call> passes(int count, off_t offset, size_t length) {
+    return std::vector<Call>(size_t(count), W(offset, length));
+}
+
+std::vector<Call> join(std::initializer_list<std::vector<Call>> parts) {
+    std::vector<Call> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct ShredFixture : testing::Test {
+    std::atomic<bool> abortCleaning{false};
+    std::atomic<bool> abortShredderClean{false};
+    int option = 0;
+    engine::PatternBuffers buffers;
+    RecordingWriter writer;
+    ShredEngine shred{abortCleaning, [this] { return option; }, buffers};
+    fs::path dir = testenv::scratch() / "work";
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        shred.setWriter(&writer);
+    }
+    fs::path makeFile(const std::string& name, size_t size, char fill = 'x') {
+        const fs::path p = dir / name;
+        testenv::writeFile(p, std::string(size, fill));
+        return p;
+    }
+    static ShredEntry entry(const fs::path& p, int deleteOption = 0) {
+        ShredEntry e;
+        e.path = p.string();
+        e.deleteOption = deleteOption;
+        return e;
+    }
+};
+
+struct GeometryCase {
+    int option;
+    size_t size;
+    std::vector<Call> expected;
+};
+
+TEST_F(ShredFixture, WriteGeometryIsBlockMajorWithEveryWriteFlushedThenTheFileGoes) {
+    const std::vector<GeometryCase> cases = {
+        // One pass, 100,000 bytes: three whole blocks and 1,696 bytes.
+        {0, 100000, flushed({W(0, kPatternSize), W(32768, kPatternSize), W(65536, kPatternSize), W(98304, 1696)})},
+        {1, 5, flushed({W(0, 5)})},
+        // A multiple of the block size ends with a whole block.
+        {0, 65536, flushed({W(0, kPatternSize), W(32768, kPatternSize)})},
+        // Three passes: every pass of a block before the next block.
+        {2, 70000, flushed(join({passes(3, 0, kPatternSize), passes(3, 32768, kPatternSize), passes(3, 65536, 4464)}))},
+        // 38 passes of 40,000 bytes: 38 whole writes at 0, then 38 of 7,232 at 32,768.
+        {8, 40000, flushed(join({passes(38, 0, kPatternSize), passes(38, 32768, 7232)}))},
+        {7, 40000, flushed(join({passes(35, 0, kPatternSize), passes(35, 32768, 7232)}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("option " + std::to_string(c.option) + ", " + std::to_string(c.size) + " bytes");
+        option = c.option;
+        writer.calls.clear();
+        const fs::path file = makeFile("f.bin", c.size);
+        shred.deleteFiles({file.string()});
+        EXPECT_EQ(writer.calls, c.expected);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    }
+}
+
+TEST_F(ShredFixture, EmptyFilesAndPlainDeletionAreRemovedWithoutAnyWrite) {
+    option = 3;
+    const fs::path empty = makeFile("empty", 0);
+    shred.deleteFiles({empty.string()});
+    EXPECT_TRUE(writer.calls.empty());
+    EXPECT_FALSE(fs::exists(empty));
+
+    option = -1;
+    const fs::path file = makeFile("plain", 100000);
+    const fs::path folder = dir / "folder";
+    testenv::writeFile(folder / "inner" / "a", "abc");
+    shred.deleteFiles({file.string(), folder.string()});
+    EXPECT_TRUE(writer.calls.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(ShredFixture, TheWrittenBytesAreTheMethodsPatterns) {
+    struct Case {
+        int option;
+        const std::vector<uint8_t>* lastPattern;
+    };
+    for (const Case& c : {Case{0, &buffers.buff00}, Case{1, &buffers.buffRND}, Case{3, &buffers.buffRND},
+                          Case{5, &buffers.buffAA}}) {
+        option = c.option;
+        const size_t size = kPatternSize + 100;
+        const fs::path file = makeFile("p.bin", size, 'q');
+        shred.fillFilePath(file.string(), size);
+        const std::string bytes = testenv::readFile(file);
+        ASSERT_EQ(bytes.size(), size) << "the file keeps its length";
+        const std::string first(reinterpret_cast<const char*>(c.lastPattern->data()), kPatternSize);
+        EXPECT_EQ(bytes.substr(0, kPatternSize), first) << "option " << c.option;
+        EXPECT_EQ(bytes.substr(kPatternSize), first.substr(0, 100)) << "option " << c.option;
+    }
+}
+
+TEST_F(ShredFixture, AFailedWriteIsLoggedEndsTheBlockLoopAndTheFinalBlockStillFollowsThenTheFileGoes) {
+    option = 0;
+    // The second block's write fails: the loop ends before the third block,
+    // and the last block's pass is written at the offset where it stopped.
+    writer.onWrite = [](size_t index) { return index != 1; };
+    const fs::path file = makeFile("f.bin", 100000);
+    testing::internal::CaptureStderr();
+    shred.deleteFiles({file.string()});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(writer.calls, flushed({W(0, kPatternSize), W(32768, kPatternSize), W(65536, 1696)}));
+    EXPECT_NE(log.find("f.bin"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ShredFixture, ACancelLeavesTheFilePartlyOverwrittenAndInPlace) {
+    option = 4;
+    writer.onWrite = [this](size_t index) {
+        if (index == 2) abortCleaning = true;
+        return true;
+    };
+    const fs::path file = makeFile("f.bin", 3 * kPatternSize + 1);
+    const fs::path later = makeFile("later.bin", 10);
+    shred.deleteFiles({file.string(), later.string()});
+    // The first block gets all seven passes; the cancel is seen before the next.
+    EXPECT_EQ(writer.calls, flushed(passes(7, 0, kPatternSize)));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(testenv::readFile(later), std::string(10, 'x'));
+}
+
+TEST_F(ShredFixture, FoldersHaveEveryRegularFileOverwrittenAndGoWhole) {
+    option = 0;
+    const fs::path folder = dir / "folder";
+    testenv::writeFile(folder / "a", std::string(10, 'a'));
+    testenv::writeFile(folder / ".hidden", std::string(20, 'h'));
+    testenv::writeFile(folder / "sub" / "b", std::string(30, 'b'));
+    fs::create_directories(folder / "emptysub");
+    shred.deleteFiles({folder.string()});
+    std::vector<size_t> lengths;
+    for (const Call& c : writer.calls)
+        if (c.kind == Call::Write) lengths.push_back(c.length);
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(lengths, (std::vector<size_t>{10, 20, 30}));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(ShredFixture, LinksAreRemovedAsLinksAndTheirTargetsStayByteForByte) {
+    option = 1;
+    const fs::path outside = testenv::scratch() / "outside";
+    const std::string secret(50000, 's');
+    testenv::writeFile(outside / "target.txt", secret);
+    testenv::writeFile(outside / "tree" / "inner.txt", secret);
+
+    const fs::path listedLink = dir / "listed-link";
+    fs::create_symlink(outside / "target.txt", listedLink);
+    const fs::path listedFolderLink = dir / "listed-folder-link";
+    fs::create_directory_symlink(outside / "tree", listedFolderLink);
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder);
+    fs::create_symlink(outside / "target.txt", folder / "file-link");
+    fs::create_directory_symlink(outside / "tree", folder / "folder-link");
+
+    std::vector<ShredEntry> removed;
+    std::vector<ShredEntry> list = {entry(listedLink), entry(listedFolderLink, 1), entry(folder)};
+    EXPECT_TRUE(shred.shredEntries(list, abortShredderClean, [&](const ShredEntry& e) { removed.push_back(e); }));
+
+    EXPECT_TRUE(writer.calls.empty());
+    EXPECT_EQ(removed.size(), 3u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listedLink)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listedFolderLink)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_EQ(testenv::readFile(outside / "target.txt"), secret);
+    EXPECT_EQ(testenv::readFile(outside / "tree" / "inner.txt"), secret);
+}
+
+TEST_F(ShredFixture, AFileWithSeveralHardLinksIsRemovedButNeverOverwritten) {
+    option = 0;
+    const std::string contents(40000, 'k');
+    const fs::path other = testenv::scratch() / "other-name";
+    testenv::writeFile(other, contents);
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder);
+    fs::create_hard_link(other, folder / "linked");
+    fs::create_hard_link(other, dir / "listed");
+
+    shred.deleteFiles({folder.string(), (dir / "listed").string()});
+    EXPECT_TRUE(writer.calls.empty());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(dir / "listed"));
+    EXPECT_EQ(testenv::readFile(other), contents);
+}
+
+TEST_F(ShredFixture, TheCleanWalkTakesMarkedExistingEntriesAndKeepsFoldersWithDeleteOption) {
+    option = 0;
+    const fs::path kept = dir / "kept";
+    testenv::writeFile(kept / "a", "1");
+    testenv::writeFile(kept / ".b", "2");
+    testenv::writeFile(kept / "sub" / "c", "3");
+    const fs::path whole = dir / "whole";
+    testenv::writeFile(whole / "a", "1");
+    const fs::path unmarked = makeFile("unmarked", 5);
+    const fs::path noMark = makeFile("nomark", 5);
+    const fs::path file = makeFile("file", 5);
+
+    ShredEntry u = entry(unmarked);
+    u.mark = 0;
+    ShredEntry n = entry(noMark);
+    n.mark.reset();
+    std::vector<ShredEntry> list = {entry(kept, 1), entry(whole, 0), u, n, entry(dir / "gone"), entry(file)};
+    std::vector<std::string> removed;
+    EXPECT_TRUE(shred.shredEntries(list, abortShredderClean, [&](const ShredEntry& e) { removed.push_back(e.path); }));
+
+    EXPECT_EQ(removed, (std::vector<std::string>{kept.string(), whole.string(), file.string()}));
+    EXPECT_TRUE(fs::is_directory(kept));
+    EXPECT_TRUE(fs::is_empty(kept));
+    EXPECT_FALSE(fs::exists(whole));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(testenv::readFile(unmarked), "xxxxx");
+    EXPECT_EQ(testenv::readFile(noMark), "xxxxx");
+}
+
+TEST_F(ShredFixture, AnAbortedCleanWalkTouchesNothingFurther) {
+    const fs::path a = makeFile("a", 5);
+    abortShredderClean = true;
+    abortCleaning = true;
+    std::vector<std::string> removed;
+    EXPECT_FALSE(shred.shredEntries({entry(a)}, abortShredderClean,
+                                    [&](const ShredEntry& e) { removed.push_back(e.path); }));
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(ShredFixture, TrashItemsAreShreddedAndALinkInTheTrashLeavesItsTargetAlone) {
+    option = 0;
+    const fs::path trash = testenv::home() / ".Trash";
+    EXPECT_EQ(morventa::trashFolder(), trash);
+    testenv::writeFile(trash / "a.txt", std::string(100, 'a'));
+    testenv::writeFile(trash / ".DS_Store", std::string(10, 'd'));
+    testenv::writeFile(trash / "folder" / "b", std::string(10, 'b'));
+    const fs::path outside = testenv::scratch() / "outside.txt";
+    const std::string secret(70000, 'z');
+    testenv::writeFile(outside, secret);
+    fs::create_symlink(outside, trash / "link");
+    fs::create_directory_symlink(testenv::scratch() / "work", trash / "folder-link");
+    const fs::path inWork = makeFile("in-work", 7);
+
+    const auto items = morventa::trashItems();
+    EXPECT_EQ(items.size(), 5u);
+    shred.deleteFiles(items);
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(testenv::readFile(outside), secret);
+    EXPECT_EQ(testenv::readFile(inWork), "xxxxxxx");
+    size_t written = 0;
+    for (const Call& c : writer.calls)
+        if (c.kind == Call::Write) written += c.length;
+    EXPECT_EQ(written, 120u);
+}
+
+TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
+    const fs::path trash = testenv::home() / ".Trash";
+    testenv::writeFile(trash / "a", "a");
+    testenv::writeFile(trash / "f" / "b", "b");
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "kept", "kept");
+    fs::create_directory_symlink(outside, trash / "l");
+    morventa::removeTrashItems();
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(testenv::readFile(outside / "kept"), "kept");
+
+    fs::remove_all(trash);
+    morventa::removeTrashItems();  // no Trash: nothing happens
+    EXPECT_TRUE(morventa::trashItems().empty());
+}
+
+}  // namespace
