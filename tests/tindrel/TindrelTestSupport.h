@@ -1,8 +1,6 @@
 #pragma once
 // What the Tindrel controller tests share: volumes of the test's own, quiet
 // shell services, and a private session bus.
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -15,7 +13,7 @@
 
 #include "Clock.h"
 #include "FillIO.h"
-#include "Process.h"
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 #include "TindrelAppDelegate.h"
 
@@ -53,24 +51,6 @@ inline toolkit::ShellServices quietServices(int* terminations) {
     services.terminate = [terminations] { ++*terminations; };
     return services;
 }
-
-// A dbus-daemon of the test's own; stopped when this goes.
-struct PrivateBus {
-    PrivateBus() {
-        const platform::ProcessResult run =
-            platform::runProcess({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
-        if (!run.started || run.exitStatus != 0) return;
-        const size_t newline = run.standardOutput.find('\n');
-        if (newline == std::string::npos) return;
-        address = run.standardOutput.substr(0, newline);
-        pid = std::stoi(run.standardOutput.substr(newline + 1));
-    }
-    ~PrivateBus() {
-        if (pid > 0) kill(pid, SIGTERM);
-    }
-    std::string address;
-    pid_t pid = 0;
-};
 
 // The real file calls, counted, with one write that waits until released
 // (or until `releaseWhen` holds) and writes that may fail.
