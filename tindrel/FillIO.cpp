@@ -33,6 +33,8 @@ int PosixFillIO::flush(int fd) {
 
 int PosixFillIO::closeFile(int fd) { return close(fd); }
 
+int PosixFillIO::flushVolume(int folderFd) { return syncfs(folderFd); }
+
 PosixFillIO& PosixFillIO::shared() {
     static PosixFillIO io;
     return io;

@@ -22,6 +22,9 @@ public:
     // Forces the file's data to the disk: 0, or -1 with errno.
     virtual int flush(int fd) = 0;
     virtual int closeFile(int fd) = 0;
+    // Writes everything of the file system that holds the open folder to
+    // the disk, its own bookkeeping included: 0, or -1 with errno.
+    virtual int flushVolume(int folderFd) = 0;
 };
 
 class PosixFillIO : public FillIO {
@@ -30,6 +33,7 @@ public:
     ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) override;
     int flush(int fd) override;
     int closeFile(int fd) override;
+    int flushVolume(int folderFd) override;
     static PosixFillIO& shared();
 };
 

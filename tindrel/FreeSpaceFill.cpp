@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -154,6 +156,11 @@ bool FreeSpaceFill::openFolder(const FillRequest& request, const FillEvents& eve
         return false;
     }
     folderIsOurs_ = true;
+    struct statvfs volume {};
+    if (fstatvfs(folderFd_, &volume) == 0) {
+        const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+        smallestWrite_ = static_cast<size_t>(std::clamp<std::uint64_t>(block, 512, geometry_.chunkSize));
+    }
     if (fchmod(folderFd_, 0700) != 0) {
         fail(FillEnd::FolderFailed, errno);
         return false;
@@ -180,9 +187,13 @@ FillOutcome FreeSpaceFill::wipeFreeSpace(const FillEvents& events) {
 
 void FreeSpaceFill::writeFiles(const FillEvents& events) {
     const std::uint64_t count = numTempFiles_ + 1;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    // Once a file has run the volume full, a fresh file may still be given
+    // the last few blocks the file system held back for the previous one, so
+    // files go on (past the count if need be) until one takes nothing.
+    bool reachedFull = false;
+    for (std::uint64_t i = 0; i < count || reachedFull; ++i) {
         if (stop_) return (void)fail(FillEnd::Cancelled, 0);
-        if (events.progress) events.progress(progressBefore(i, count));
+        if (events.progress && i < count) events.progress(progressBefore(i, count));
         if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
         const int fd = io_.createFile(folderFd_, fileName(i));
         if (fd < 0) {
@@ -197,13 +208,19 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
         io_.closeFile(fd);
         if (end == FileEnd::Stopped) return (void)fail(FillEnd::Cancelled, 0);
         if (end == FileEnd::Failed) return;
-        outcome_.filesWritten = i + 1;
-        if (events.fileWritten) events.fileWritten(i);
         if (end == FileEnd::Full) {
             outcome_.volumeFull = true;
-            break;
+            reachedFull = fileTookBytes_;
+            if (!fileTookBytes_) break;
         }
+        outcome_.filesWritten = i + 1;
+        if (events.fileWritten) events.fileWritten(i);
     }
+    // Blocks the file system keeps for itself (the folder's entries, the
+    // files' extent trees) are first written to its journal; they must reach
+    // their own place on the disk before the files go, or those blocks keep
+    // what they held before.
+    if (io_.flushVolume(folderFd_) != 0) return (void)fail(FillEnd::FlushFailed, errno);
     outcome_.end = FillEnd::Completed;
 }
 
@@ -213,6 +230,7 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
     const std::uint64_t remainder = geometry_.fileSize % chunk;
     const std::uint8_t* previous = nullptr;
     bool full = false;
+    fileTookBytes_ = false;
     for (std::uint64_t j = 0; j < chunks && !full; ++j) {
         const off_t offset = static_cast<off_t>(j * chunk);
         // Bytes of this chunk the volume holds for us; lowered when it runs full.
@@ -224,13 +242,31 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
             if (!pattern) continue;
             previous = pattern;
             size_t done = 0;
+            size_t piece = length;
             while (done < length) {
-                const ssize_t written = io_.writeAt(fd, pattern + done, length - done, offset + static_cast<off_t>(done));
+                const size_t ask = std::min(piece, length - done);
+                const ssize_t written = io_.writeAt(fd, pattern + done, ask, offset + static_cast<off_t>(done));
                 if (written > 0) {
                     done += static_cast<size_t>(written);
+                    fileTookBytes_ = true;
+                    if (piece < length && io_.flush(fd) != 0 && errno != ENOSPC) {
+                        fail(FillEnd::FlushFailed, errno);
+                        return FileEnd::Failed;
+                    }
                     continue;
                 }
                 if (written < 0 && errno == ENOSPC) {
+                    // Near the end a file system may refuse a whole chunk yet
+                    // still take it block by block, each block on the disk
+                    // before the next is asked for.
+                    if (piece > smallestWrite_) {
+                        piece = smallestWrite_;
+                        if (io_.flush(fd) != 0 && errno != ENOSPC) {
+                            fail(FillEnd::FlushFailed, errno);
+                            return FileEnd::Failed;
+                        }
+                        continue;
+                    }
                     full = true;
                     break;
                 }

@@ -81,7 +81,8 @@ public:
     // over one of ours left from an earlier run (emptied), and works out the
     // file count. False when the fill cannot go on (see outcome()).
     bool createFile(const FillRequest& request, const FillEvents& events);
-    // Phase 2: files 0 to numTempFiles(), each created and written in turn.
+    // Phase 2: files 0 to numTempFiles(), each created and written in turn;
+    // when the volume runs full, further files until one takes nothing.
     // Then the folder is removed.
     FillOutcome wipeFreeSpace(const FillEvents& events);
     // Removes the hidden folder with everything in it (once; later calls do
@@ -113,6 +114,8 @@ private:
     int folderFd_ = -1;
     dev_t device_ = 0;
     bool folderIsOurs_ = false;
+    bool fileTookBytes_ = false;
+    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused  // the file being written got at least one byte
 };
 
 // The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.

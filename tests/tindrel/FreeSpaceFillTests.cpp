@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr std::uint32_t kChunk = 32768;
 constexpr std::uint64_t kFileSize = 3 * kChunk + 8192;
 
 struct Op {
-    enum Kind { Create, Write, Flush, Close } kind;
+    enum Kind { Create, Write, Flush, Close, FlushVolume } kind;
     std::string name;
     size_t length = 0;
     off_t offset = 0;
@@ -90,6 +91,14 @@ public:
         ops.push_back({Op::Close, names[fd]});
         return real.closeFile(fd);
     }
+    int flushVolume(int folderFd) override {
+        ops.push_back({Op::FlushVolume, ""});
+        if (failVolumeFlush) {
+            errno = EIO;
+            return -1;
+        }
+        return real.flushVolume(folderFd);
+    }
 
     PosixFillIO real;
     std::vector<Op> ops;
@@ -97,10 +106,17 @@ public:
     std::map<int, std::uint64_t> sizes;
     std::optional<std::uint64_t> spaceLeft;
     std::optional<int> failWriteAt, failFlushAt;
+    bool failVolumeFlush = false;
     std::function<void(int)> onWrite;
     std::function<void(const std::string&)> onCreate;
     int writes = 0, flushes = 0;
 };
+
+size_t volumeBlock(const fs::path& volume) {
+    struct statvfs vfs {};
+    if (statvfs(volume.c_str(), &vfs) != 0) return 0;
+    return std::clamp<size_t>(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, 512, kChunk);
+}
 
 struct Fixture {
     explicit Fixture(const char* volumeName = "Data")
@@ -193,6 +209,8 @@ TEST(FreeSpaceFill, WritesEveryPassOfEveryChunkFlushedAndKeepsEachFileUntilTheEn
             }
         expected.push_back({Op::Close, name});
     }
+    // The file system's own blocks reach the disk before the files go.
+    expected.push_back({Op::FlushVolume, ""});
     ASSERT_EQ(f.io.ops.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -242,6 +260,7 @@ TEST(FreeSpaceFill, RealSizeIs3906ChunksAndOneOf8192Bytes) {
         }
         int flush(int) override { return ++flushes, 0; }
         int closeFile(int) override { return 0; }
+        int flushVolume(int) override { return 0; }
         int writes = 0, flushes = 0;
         size_t lastLength = 0;
         off_t lastOffset = 0;
@@ -269,19 +288,27 @@ TEST(FreeSpaceFill, AFullVolumeEndsTheFillNormallyWithThePartialChunkFullyPassed
     EXPECT_TRUE(outcome.volumeFull);
     EXPECT_EQ(outcome.filesWritten, 2u);
     EXPECT_EQ(f.written, (std::vector<std::uint64_t>{0, 1}));
-    // No file after the full one.
-    for (const Op& op : f.io.ops) EXPECT_NE(op.name, ".temp2");
+    // One more file tries for what the file system may still give a fresh
+    // file; it gets nothing, so it is the last.
+    std::vector<Op::Kind> third;
+    for (const Op& op : f.io.ops) {
+        EXPECT_NE(op.name, ".temp3");
+        if (op.name == ".temp2") third.push_back(op.kind);
+    }
+    EXPECT_EQ(third, (std::vector<Op::Kind>{Op::Create, Op::Write, Op::Flush, Op::Write, Op::Close}));
     // In file 1 the first pass stops at the 10,000 bytes there was room for;
     // the later passes cover exactly those bytes, each flushed.
     std::vector<Op> second;
     for (const Op& op : f.io.ops)
         if (op.name == ".temp1" && op.kind == Op::Write) second.push_back(op);
-    ASSERT_EQ(second.size(), 4u);
+    const size_t block = volumeBlock(f.volume);
+    ASSERT_EQ(second.size(), 5u);
     EXPECT_EQ(second[0].length, kChunk);  // asked for, 10,000 written
     EXPECT_EQ(second[1].length, kChunk - 10000);  // the rest: no space
-    EXPECT_EQ(second[2].length, 10000u);
+    EXPECT_EQ(second[2].length, block);  // one block of it: no space either
     EXPECT_EQ(second[3].length, 10000u);
-    EXPECT_EQ(second[3].firstByte, f.buffers.buffRND[0]);
+    EXPECT_EQ(second[4].length, 10000u);
+    EXPECT_EQ(second[4].firstByte, f.buffers.buffRND[0]);
     EXPECT_EQ(*f.io.spaceLeft, 0u);
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
 }
@@ -297,12 +324,14 @@ TEST(FreeSpaceFill, FailuresEndTheFillAsErrorsAndRemoveTheFolder) {
         {"flush", {}, 9, false, false, FillEnd::FlushFailed},
         {"volume gone", {}, {}, true, false, FillEnd::VolumeGone},
         {"create", {}, {}, false, true, FillEnd::CreateFailed},
+        {"volume flush", {}, {}, false, false, FillEnd::FlushFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
         f.io.failWriteAt = c.failWrite;
         f.io.failFlushAt = c.failFlush;
+        f.io.failVolumeFlush = std::string(c.what) == "volume flush";
         if (c.vanishAfterFirstFile) f.mounted = [&] { return f.written.empty(); };
         if (c.createFails)
             f.io.onCreate = [&](const std::string& name) {
@@ -388,6 +417,28 @@ TEST(FreeSpaceFill, RemoveHiddenFolderTakesAFolderOfOursWithEverythingInIt) {
     EXPECT_TRUE(FreeSpaceFill::removeHiddenFolder(f.volume));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
     EXPECT_FALSE(FreeSpaceFill::removeHiddenFolder(testenv::scratch() / "no such volume"));
+}
+
+TEST(FreeSpaceFill, FilesGoOnPastTheCountWhileAFreshFileStillGetsSpace) {
+    Fixture f;
+    // Recorded free space for one file; the volume gives the first file
+    // 5,000 bytes, then, to a fresh file, 3,000 more it had held back.
+    f.io.spaceLeft = 5000;
+    f.io.onCreate = [&](const std::string& name) {
+        if (name == ".temp1") *f.io.spaceLeft += 3000;
+    };
+    const FillOutcome outcome = f.run(0, 0, 1);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_TRUE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 2u);
+    EXPECT_EQ(f.written, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(f.progress, std::vector<int>{1});
+    EXPECT_EQ(*f.io.spaceLeft, 0u);
+    std::vector<std::string> created;
+    for (const Op& op : f.io.ops)
+        if (op.kind == Op::Create) created.push_back(op.name);
+    EXPECT_EQ(created, (std::vector<std::string>{".temp0", ".temp1", ".temp2"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
 }
 
 TEST(FreeSpaceFill, AVolumeThatCannotBeOpenedIsAVanishedVolume) {

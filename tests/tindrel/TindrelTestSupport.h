@@ -75,6 +75,7 @@ public:
     }
     int flush(int fd) override { return real.flush(fd); }
     int closeFile(int fd) override { return real.closeFile(fd); }
+    int flushVolume(int folderFd) override { return real.flushVolume(folderFd); }
     std::vector<std::uint8_t> bytes() {
         std::lock_guard<std::mutex> lock(mutex);
         return firstBytes;
