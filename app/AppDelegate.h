@@ -9,7 +9,10 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +36,9 @@
 #include "Presets.h"
 #include "QuitBrowsersAlert.h"
 #include "SQLite.h"
+#include "ChromeCleaner.h"
+#include "FirefoxCleaner.h"
+#include "OperaCleaner.h"
 #include "SafariCleaner.h"
 #include "ScanItem.h"
 #include "Schedule.h"
@@ -182,8 +188,18 @@ public:
     void setScheduleCleanRunning(bool running);
     // The schedule starts no run until it is given a schedule again.
     void stopSchedule();
-    // The main window's close button: closing the idle window quits.
+    // ---- quit and window close
+    // The main window's close button. Once a quit is decided the window may
+    // close; otherwise the close is the quit decision (terminateApp).
     bool windowShouldClose();
+    // The quit decision of the platform's Quit (Ctrl+Q) and of the window's
+    // close button. While a scan or a clean runs this is the one place that
+    // is to ask whether to skip it and exit; until that prompt exists the
+    // quit goes ahead at once, and teardown stops the running work.
+    void terminateApp(QObject* sender);
+    // Ends the application through the framework (applicationWillTerminate
+    // then runs).
+    void terminateApp();
     void matrixFileDeletionOptionsClicked();
     void browserCellSelected(QObject* sender);
     void updateSolution();
@@ -349,10 +365,9 @@ public:
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
 
-    // Delegates of the tools' lists.
+    // Delegates of the tools' lists (the warnings and startup items ones are
+    // the system tools').
     std::unique_ptr<OutlineViewIPhotoDelegate> outlineViewIPhotoDelegate;
-    std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
-    std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
 
     // The scan and clean videos.
     std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
@@ -531,6 +546,14 @@ public:
     // The Safari cleaner of the scan and the clean (made on first use): it
     // shows the paths it counts and keeps the cookies of the Safari keep list.
     browsers::SafariCleaner& safariCleaner();
+    // The other browsers' cleaners, made the same way on first use.
+    browsers::FirefoxCleaner& firefoxCleaner();
+    browsers::ChromeCleaner& chromeCleaner();
+    browsers::OperaCleaner& operaCleaner();
+    // What a browser cleaner asks of the controller: deletion, the scan page's
+    // path field, and the browser's cookie keep list and list refresh (both
+    // served on the main thread, the worker waiting).
+    browsers::CleanerServices cleanerServices(browsers::CookieBrowser browser);
     // The auto-quit alert (made on first use, main thread): Go Ahead quits the
     // four browsers, Cancel sets skipInternetIssues.
     QuitBrowsersAlert& selfDismissAlert();
@@ -719,7 +742,9 @@ private:
     void markSideBarPage(int page);
     // The dialog pattern: a new overlay over the window carrying `view`, the
     // overlay handed to the dialog's buttons; and its undoing.
-    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
+    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    // Hands the system tools the window's tables and dialogs (window set-up).
+    void connectSystemTools();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();
@@ -735,6 +760,10 @@ private:
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;
+    // Where the companion of the main button lies while no clean overlay
+    // carries it (ResultScreens.cpp).
+    QPointer<QWidget> cancelLinkHome_;
+    QRect cancelLinkFrame_;
     QTableWidget* tableView_ = nullptr;
     QTableWidget* tableViewItems_ = nullptr;
     QComboBox* itemPopup_ = nullptr;

@@ -134,11 +134,13 @@ void AppDelegate::updateImageBinary() {
 
 void AppDelegate::updateImageInitAnim() {
     ScanDriverState& state = scanDriverState();
-    // The picture lies inside the clean-initializing view.
+    // The picture lies in the upper part of the clean-initializing view, its
+    // dots over the title; the clean's status and bar lie below it.
     if (!state.imageViewInitAnim && window_->viewInitAnimBordered) {
         state.imageViewInitAnim = new QLabel(window_->viewInitAnimBordered);
-        state.imageViewInitAnim->setAlignment(Qt::AlignCenter);
-        state.imageViewInitAnim->setGeometry(window_->viewInitAnimBordered->rect());
+        state.imageViewInitAnim->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        state.imageViewInitAnim->setGeometry(0, 4, window_->viewInitAnimBordered->width(), 112);
+        state.imageViewInitAnim->show();
     }
     showNextFrame(*this, imageInitAnim(), state.imageViewInitAnim, kLastInitAnimFrame);
 }

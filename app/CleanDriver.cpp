@@ -13,6 +13,7 @@
 // reads and writes them only in work it performs there. Every control is
 // touched on the main thread.
 #include <QLabel>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "AppJunkWiring.h"
 #include "CookieLists.h"
 #include "HoverButton.h"
 #include "JunkFiles.h"
@@ -153,6 +155,7 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
     // needs no climb.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         cleanProgressValue = value;
+        if (window_ && window_->cleanProgressIndi) window_->cleanProgressIndi->setValue(value);
         if (scanDriverState_ && scanDriverState_->tearingDown.load()) {
             cleanProgressValue = target;
             break;
@@ -168,37 +171,36 @@ void AppDelegate::deleteSafariCaches() { safariCleaner().deleteSafariCaches(); }
 void AppDelegate::deleteSafariCookies() { safariCleaner().deleteSafariCookies(); }
 void AppDelegate::deleteSafariDownloadHistory() { safariCleaner().deleteSafariDownloadHistory(); }
 
-// The other browsers' cleaners delete nothing yet.
-void AppDelegate::deleteFirefoxInternetHistory() {}
-void AppDelegate::deleteFirefoxInternetCaches() {}
-void AppDelegate::deleteFirefoxCookies() {}
-void AppDelegate::deleteFirefoxDownloadHistory() {}
-void AppDelegate::deleteFirefoxFormHistory() {}
-void AppDelegate::deleteFirefoxSignons() {}
-void AppDelegate::deleteFirefoxSessions() {}
-void AppDelegate::deleteFirefoxSitePrefs() {}
-void AppDelegate::deleteFirefoxAppCaches() {}
-void AppDelegate::deleteChromeHistory() {}
-void AppDelegate::deleteChromeCaches() {}
-void AppDelegate::deleteChromeCookies() {}
-void AppDelegate::deleteChromeCurrentSession() {}
-void AppDelegate::deleteChromeCurrentTabs() {}
-void AppDelegate::deleteChromeSavedFormInformation() {}
-void AppDelegate::deleteChromeSavedPasswords() {}
-void AppDelegate::deleteChromeLastSession() {}
-void AppDelegate::deleteChromeLastTabs() {}
-void AppDelegate::deleteChromeSiteIcons() {}
-void AppDelegate::deleteChromeTopSites() {}
-void AppDelegate::deleteOperaInternetHistory() {}
-void AppDelegate::deleteOperaInternetCaches() {}
-void AppDelegate::deleteOperaCookies() {}
-void AppDelegate::deleteOperaDownloadHistory() {}
-void AppDelegate::deleteOperaFormHistory() {}
-void AppDelegate::deleteOperaSignons() {}
-void AppDelegate::deleteOperaSessions() {}
-void AppDelegate::deleteOperaAppCaches() {}
-void AppDelegate::deleteOperaStash() {}
-void AppDelegate::deleteOperaThumbs() {}
+void AppDelegate::deleteFirefoxInternetHistory() { firefoxCleaner().deleteFirefoxInternetHistory(); }
+void AppDelegate::deleteFirefoxInternetCaches() { firefoxCleaner().deleteFirefoxInternetCaches(); }
+void AppDelegate::deleteFirefoxCookies() { firefoxCleaner().deleteFirefoxCookies(); }
+void AppDelegate::deleteFirefoxDownloadHistory() { firefoxCleaner().deleteFirefoxDownloadHistory(); }
+void AppDelegate::deleteFirefoxFormHistory() { firefoxCleaner().deleteFirefoxFormHistory(); }
+void AppDelegate::deleteFirefoxSignons() { firefoxCleaner().deleteFirefoxSignons(); }
+void AppDelegate::deleteFirefoxSessions() { firefoxCleaner().deleteFirefoxSessions(); }
+void AppDelegate::deleteFirefoxSitePrefs() { firefoxCleaner().deleteFirefoxSitePrefs(); }
+void AppDelegate::deleteFirefoxAppCaches() { firefoxCleaner().deleteFirefoxAppCaches(); }
+void AppDelegate::deleteChromeHistory() { chromeCleaner().deleteChromeHistory(); }
+void AppDelegate::deleteChromeCaches() { chromeCleaner().deleteChromeCaches(); }
+void AppDelegate::deleteChromeCookies() { chromeCleaner().deleteChromeCookies(); }
+void AppDelegate::deleteChromeCurrentSession() { chromeCleaner().deleteChromeCurrentSession(); }
+void AppDelegate::deleteChromeCurrentTabs() { chromeCleaner().deleteChromeCurrentTabs(); }
+void AppDelegate::deleteChromeSavedFormInformation() { chromeCleaner().deleteChromeSavedFormInformation(); }
+void AppDelegate::deleteChromeSavedPasswords() { chromeCleaner().deleteChromeSavedPasswords(); }
+void AppDelegate::deleteChromeLastSession() { chromeCleaner().deleteChromeLastSession(); }
+void AppDelegate::deleteChromeLastTabs() { chromeCleaner().deleteChromeLastTabs(); }
+void AppDelegate::deleteChromeSiteIcons() { chromeCleaner().deleteChromeSiteIcons(); }
+void AppDelegate::deleteChromeTopSites() { chromeCleaner().deleteChromeTopSites(); }
+void AppDelegate::deleteOperaInternetHistory() { operaCleaner().deleteOperaInternetHistory(); }
+void AppDelegate::deleteOperaInternetCaches() { operaCleaner().deleteOperaInternetCaches(); }
+void AppDelegate::deleteOperaCookies() { operaCleaner().deleteOperaCookies(); }
+void AppDelegate::deleteOperaDownloadHistory() { operaCleaner().deleteOperaDownloadHistory(); }
+void AppDelegate::deleteOperaFormHistory() { operaCleaner().deleteOperaFormHistory(); }
+void AppDelegate::deleteOperaSignons() { operaCleaner().deleteOperaSignons(); }
+void AppDelegate::deleteOperaSessions() { operaCleaner().deleteOperaSessions(); }
+void AppDelegate::deleteOperaAppCaches() { operaCleaner().deleteOperaAppCaches(); }
+void AppDelegate::deleteOperaStash() { operaCleaner().deleteOperaStash(); }
+void AppDelegate::deleteOperaThumbs() { operaCleaner().deleteOperaThumbs(); }
 
 void AppDelegate::deleteSystemData(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
@@ -383,8 +385,10 @@ void AppDelegate::cleanThread() {
         if (!step.closingText) progress("", 100);
     };
     const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
-    // Application junk and the binary cutter have no clean of their own yet.
-    const auto nothingYet = [](const PlistValue&) {};
+    const auto applicationJunk = [this](const PlistValue&) { engine::AppJunk(abortScan, appJunkHooks()).cleanRecents(); };
+    const auto binaryCutter = [this](const PlistValue&) {
+        engine::AppJunk(abortScan, appJunkHooks()).cleanBinaryCutter();
+    };
 
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
@@ -499,10 +503,10 @@ void AppDelegate::cleanThread() {
         });
     }
     if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
-    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, nothingYet);
+    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, applicationJunk);
     if (!stopping())
         rootStep({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
-                 nothingYet);
+                 binaryCutter);
 
     if (stopping()) {
         onMain([this, &setRow] {

@@ -88,6 +88,14 @@ void AppDelegate::reloadIssueOutlineRows() {
         }
         void drop(int i) const { delete at(i); }
     };
+    // Whether the root at the start of `path` was counted to its end: below a
+    // root the scan skipped or cut short, a node that found nothing was
+    // never asked, and says so instead of showing an all-clear 0.
+    const auto rootCounted = [&](const std::vector<int>& path) {
+        if (path.empty() || std::size_t(path.front()) >= arrayScanResults.size()) return true;
+        const PlistValue* done = arrayScanResults[std::size_t(path.front())].find(key::kScanDone);
+        return done && done->toBool();
+    };
     std::function<void(const Level&, const PlistArray*, std::vector<int>&)> fill;
     fill = [&](const Level& level, const PlistArray* nodes, std::vector<int>& path) {
         const int wanted = nodes && path.size() < 3 ? int(nodes->size()) : 0;
@@ -110,6 +118,7 @@ void AppDelegate::reloadIssueOutlineRows() {
                 cell.icon = QIcon(bundleImage(icon->toString()));
             cell.isRootItem = node.contains(key::kIsRootItem);
             cell.count = (long long)nodeCount(node);
+            cell.skipped = nodeCount(node) == 0 && !rootCounted(path);
             row->setData(kIssueColumn, controls::kCellObjectValueRole, QVariant::fromValue(cell));
             row->setData(kIssueColumn, Qt::DisplayRole, description);
             row->setData(kIssueColumn, kNodePathRole, pathVariant(path));

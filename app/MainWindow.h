@@ -19,12 +19,15 @@
 #include "TitledButton.h"
 #include "roundWindow.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QMenu;
+class QProgressBar;
 class QRadioButton;
 class QScrollArea;
+class QTableView;
 class QTableWidget;
 class QTreeWidget;
 
@@ -42,6 +45,7 @@ class UnderlineButton;
 class UnderlineButtonSpecs;
 class ViewSubListHeader;
 class ViewTableTopBar;
+class ViewStartupIssues;
 class ViewTableTopBarWide;
 class ViewTopBar;
 class WindowPopup;
@@ -124,6 +128,8 @@ public:
 
     // Asked when the user closes the window; answering false keeps it open.
     std::function<bool()> shouldClose;
+    // The platform's Quit (Ctrl+Q), wherever the application has focus.
+    QAction* quitAction = nullptr;
 
     // ---- side bar and top bar
     RoundedImageView* imageUserPic = nullptr;
@@ -203,15 +209,18 @@ public:
     QLabel* textCleanAnim = nullptr;
     TitledButton* buttonStartOver = nullptr;
 
-    // ---- Fast Startups page ("4")
-    QTableWidget* tableViewStartupIssues = nullptr;
+    // ---- Fast Startups page ("4"): the warnings
+    QTableView* tableViewWarnings = nullptr;
+
+    // ---- startup items dialog (no parent while hidden)
+    controls::ViewStartupIssues* viewStartupIssues = nullptr;
+    QTableView* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
 
     // ---- Tools page ("3"): its content scrolls
     QScrollArea* scrollTool = nullptr;
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
-    QTableWidget* tableViewWarnings = nullptr;
     TitledButton* buttonMainIPhoto = nullptr;
     TitledButton* backTool = nullptr;
 
@@ -343,6 +352,9 @@ public:
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
     QFrame* viewInitAnimBordered = nullptr;
+    // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
+    // clean's status text textCleanAnim lies too).
+    QProgressBar* cleanProgressIndi = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

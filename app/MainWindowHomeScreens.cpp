@@ -3,6 +3,8 @@
 // ring or the last result, and the issue outline. The scan, the clean and the
 // main button switch between them by item identifier.
 #include <QHeaderView>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <optional>
 #include <QTreeWidget>
 
@@ -126,8 +128,18 @@ void MainWindow::buildHomeScreens() {
     outlineViewIssuesDetails->header()->resizeSection(1, 60);
     textTotalIssues = makeLabel(outline, QRect(20, 262, 220, 20), Qt::AlignCenter);
     textTotalJunk = makeLabel(outline, QRect(20, 286, 220, 20), Qt::AlignCenter);
-    moveInto(textFieldIssuesDescription, outline, QRect(580, 258, 212, 120));
+    // The explanation of the selected category: wrapped to the column's
+    // width, and scrolled when it is longer than the room under the list.
+    auto* explanation = new QScrollArea(outline);
+    explanation->setGeometry(580, 258, 222, 186);
+    explanation->setFrameShape(QFrame::NoFrame);
+    explanation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    explanation->setWidgetResizable(true);
+    explanation->viewport()->setAutoFillBackground(false);
+    textFieldIssuesDescription->setWordWrap(true);
     textFieldIssuesDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    explanation->setWidget(textFieldIssuesDescription);
+    textFieldIssuesDescription->setAutoFillBackground(false);
 
     tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
 
@@ -141,14 +153,32 @@ void MainWindow::buildHomeScreens() {
         line->setPalette(pal);
     }
 
-    // The initialising animation of a starting clean; it lies on an overlay
-    // only while shown.
+    // The initialising animation of a running clean; it lies on an overlay
+    // only while shown. It covers the ring-or-result area whole (what a scan
+    // left there says nothing about the clean) and is opaque, with the
+    // please-wait frames over its title and the clean's status text and
+    // progress bar under it.
     viewInitAnimBordered = new QFrame(this);
     viewInitAnimBordered->hide();
     viewInitAnimBordered->setFrameShape(QFrame::Box);
-    viewInitAnimBordered->setGeometry((kContentWidth - 240) / 2, (kContentHeight - 120) / 2, 240, 120);
-    makeLabel(viewInitAnimBordered, QRect(0, 0, 240, 120), Qt::AlignCenter)
+    viewInitAnimBordered->setAutoFillBackground(true);
+    {
+        QPalette boxPalette = viewInitAnimBordered->palette();
+        boxPalette.setColor(QPalette::Window, Qt::white);
+        viewInitAnimBordered->setPalette(boxPalette);
+    }
+    const QRect resultArea(tabScanAndResult->mapTo(this, QPoint(0, 0)), tabScanAndResult->size());
+    viewInitAnimBordered->setGeometry(resultArea);
+    const int boxWidth = resultArea.width();
+    makeLabel(viewInitAnimBordered, QRect(0, 52, boxWidth, 22), Qt::AlignCenter)
         ->setText(QStringLiteral("Initializing..."));
+    moveInto(textCleanAnim, viewInitAnimBordered, QRect(10, 86, boxWidth - 20, 22));
+    textCleanAnim->setAlignment(Qt::AlignCenter);
+    cleanProgressIndi = new QProgressBar(viewInitAnimBordered);
+    cleanProgressIndi->setRange(0, 100);
+    cleanProgressIndi->setValue(0);
+    cleanProgressIndi->setTextVisible(false);
+    cleanProgressIndi->setGeometry(30, 120, boxWidth - 60, 14);
 }
 
 }  // namespace ostrelle

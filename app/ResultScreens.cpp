@@ -114,6 +114,10 @@ void AppDelegate::setUIELementsForScanning() {
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
     w.buttonHoverMain->setButtonState(2);
     w.buttonUnderlineMain->setButtonState(2);
+    // The clean result hides the companion; its "Skip" and, after the scan,
+    // the way to the results need it back.
+    w.buttonUnderlineMain->setEnabled(true);
+    w.buttonUnderlineMain->show();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
     setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
@@ -197,6 +201,12 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     removeProcessRunningDialog();
     removeSkipPromptForScan();
     removeSkipPromptForClean();
+    // The scan is over: the main button offers the next run and the companion
+    // a new scan, as after any other ending (left in their scanning states,
+    // the one would ignore every click and the other offer to skip a scan
+    // that no longer runs).
+    w.buttonHoverMain->setButtonState(6);
+    w.buttonUnderlineMain->setButtonState(0);
     setProgressAnimated(0);
     if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
@@ -301,6 +311,20 @@ void AppDelegate::showCleanInitializingAnimation() {
     w.viewInitAnimBordered->setParent(overlay);
     w.viewInitAnimBordered->setGeometry(frame);
     w.viewInitAnimBordered->show();
+    // The overlay takes every click meant for the page, but the clean's
+    // "Cancel" under the main button must still reach its prompt: the link
+    // lies on the overlay, at its place in the window, until the clean ends.
+    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    if (QWidget* home = cancel->parentWidget(); home && home != overlay) {
+        cancelLinkHome_ = home;
+        cancelLinkFrame_ = cancel->geometry();
+        const bool hidden = cancel->isHidden();
+        const QPoint where = home->mapTo(&w, cancelLinkFrame_.topLeft());
+        cancel->setParent(overlay);
+        cancel->setGeometry(QRect(where, cancelLinkFrame_.size()));
+        cancel->setHidden(hidden);
+        cancel->raise();
+    }
     startAnimatingInitAnim();
 }
 
@@ -312,6 +336,15 @@ void AppDelegate::stopCleanInitializingAnimation() {
     w.viewInitAnimBordered->hide();
     w.viewInitAnimBordered->setParent(&w);
     w.viewInitAnimBordered->setGeometry(frame);
+    // The "Cancel" link goes back under the main button.
+    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    if (cancel->parentWidget() == overlay && cancelLinkHome_) {
+        const bool hidden = cancel->isHidden();
+        cancel->setParent(cancelLinkHome_);
+        cancel->setGeometry(cancelLinkFrame_);
+        cancel->setHidden(hidden);
+        cancel->raise();
+    }
     overlay->postRemovedNotification();
     delete overlay;
     stopAnimatingInitAnim();

@@ -90,6 +90,7 @@ QString CellLayout::text() const {
 QColor cellTextColor() { return blended(grayColor(), 0.6, Qt::black); }
 QColor cellCountZeroColor() { return QColor::fromRgbF(0.1804f, 0.549f, 0.1608f, 1.0f); }
 QColor cellCountNonZeroColor() { return QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f, 1.0f); }
+QColor cellCountSkippedColor() { return QColor::fromRgbF(1.0f, 0.4706f, 0.0706f, 1.0f); }
 QFont cellFont() { return systemFont(12, true); }
 
 void setWorkspaceIconProvider(std::function<QIcon(const QString& path)> provider) {
@@ -223,13 +224,18 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
     const qreal spacing = outlineSpacing(item);
     CellLayout layout = iconCellLayout(cellRect, outlineIcon(item), spacing, spacing);
     // A missing count reads as 0, as a message to nothing answers 0.
-    const QString count = item.count ? QString::number(*item.count) : QStringLiteral("(null)");
+    const QString count = item.skipped ? QStringLiteral("Skipped")
+                          : item.count ? QString::number(*item.count)
+                                       : QStringLiteral("(null)");
     if (highlighted) {
         layout.runs = {{item.description + QStringLiteral(": ") + count, Qt::white}};
     } else {
         const bool zero = !item.count || *item.count == 0;
+        const QColor countColor = item.skipped ? cellCountSkippedColor()
+                                  : zero       ? cellCountZeroColor()
+                                               : cellCountNonZeroColor();
         layout.runs = {{item.description + QStringLiteral(":"), cellTextColor()},
-                       {QStringLiteral(" ") + count, zero ? cellCountZeroColor() : cellCountNonZeroColor()}};
+                       {QStringLiteral(" ") + count, countColor}};
     }
     return layout;
 }

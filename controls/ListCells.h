@@ -48,6 +48,9 @@ struct OutlineCellItem {
     QIcon icon;                         // the node's own "Icon"
     bool isRootItem = false;            // the node carries "Is Root Item"
     std::optional<long long> count;     // "Count" (OutlineViewListCell only)
+    // The node was never counted (its category was skipped): no count is
+    // shown, since a 0 there would read as "nothing found".
+    bool skipped = false;
 };
 
 // One coloured stretch of a cell's text.
@@ -71,6 +74,7 @@ struct CellLayout {
 QColor cellTextColor();
 QColor cellCountZeroColor();     // device RGB (0.1804, 0.549, 0.1608)
 QColor cellCountNonZeroColor();  // device RGB (0.7216, 0.0157, 0.0157)
+QColor cellCountSkippedColor();  // device RGB (1.0, 0.4706, 0.0706)
 QFont cellFont();
 
 // The desktop's icon for a file (also for a missing one); a seam for tests.
@@ -111,7 +115,8 @@ public:
 // "Issue" cell of the scan-result outline: "<Description>: <Count>"; when the
 // row is selected all white; otherwise the description and the colon dark
 // grey and the rest (from the blank after the colon) green for a count of 0
-// (or none), red for any other count.
+// (or none), red for any other count; a node never counted reads "Skipped"
+// in orange.
 class OutlineViewListCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -199,11 +199,13 @@ CountResult JunkFiles::countTrashFiles() {
             }
         });
         pause(kTrashEntryPause);
+        // The folder-view file the file manager keeps at the Trash's top is
+        // no item the user threw away.
+        if (entry->relativePath == kFolderViewFile) continue;
         ++walked;
         bytes += entry->size;
     }
-    // The Trash count has always been one short of the entries walked.
-    return {walked > 0 ? walked - 1 : 0, bytes};
+    return {walked, bytes};
 }
 
 void JunkFiles::deleteJunkFiles() {

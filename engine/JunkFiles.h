@@ -60,6 +60,8 @@ public:
     // Pauses per counted entry.
     static constexpr double kLogEntryPause = 0.1;
     static constexpr double kTrashEntryPause = 0.0083;
+    // The file manager's folder-view file, left out of the Trash count.
+    static constexpr const char* kFolderViewFile = ".DS_Store";
     // Where the Trash count starts the progress ring, and how far it raises it.
     static constexpr float kTrashProgressStart = 0.41f;
     static constexpr float kTrashProgressLimit = 0.5f;
@@ -91,9 +93,9 @@ public:
     // abort keeps what was counted so far (nothing when it comes at the first
     // entry).
     CountResult countJunkFiles();
-    // Every entry below the Trash, counted one short (a Trash of one entry is
-    // 0 items), with the bytes of all of them. A file in place of the Trash
-    // folder is (1, its size). Raises the progress ring from 0.41 by 0.01 per
+    // Every entry below the Trash with its bytes, except the folder-view file
+    // (".DS_Store") at the Trash's top, which the user never put there. A
+    // file in place of the Trash folder is (1, its size). Raises the progress ring from 0.41 by 0.01 per
     // entry while it is at most 0.5.
     CountResult countTrashFiles();
 

@@ -197,12 +197,15 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
                         "checkLoading"),
               controller->pendingServiceCalls.end());
 
-    // Nothing found: the System Scan page, texts and buttons as they were.
+    // Nothing found: the System Scan page and its texts as they were, the
+    // buttons out of their scanning states (idle main button, "Scan Again").
     w().buttonHoverMain->setButtonState(2);
+    w().buttonUnderlineMain->setButtonState(2);
     controller->scanRunning = true;
     controller->setUIElementsAfterScanningNothingFound();
     EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 2);
+    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
     EXPECT_FALSE(controller->scanRunning);
     EXPECT_TRUE(controls::mainHoverButtonStateIsAfterScanning);
 }

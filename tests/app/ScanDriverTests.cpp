@@ -81,8 +81,8 @@ protected:
 };
 
 TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
-    // Logs: three files and a folder of two (six entries); Trash: three files
-    // (counted one short); Safari installed with a cache of two files.
+    // Logs: three files and a folder of two (six entries); Trash: three files;
+    // Safari installed with a cache of two files.
     testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
     testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
     testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
@@ -105,7 +105,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(number(tree[0], key::kCount), 6u);
     EXPECT_EQ(number(tree[0], key::kSizeNum), junkBytes);
-    EXPECT_EQ(number(tree[2], key::kCount), 2u);
+    EXPECT_EQ(number(tree[2], key::kCount), 3u);
     EXPECT_EQ(number(tree[2], key::kSizeNum), 600u);
     for (const PlistValue& root : tree) EXPECT_TRUE(scanDone(root));
 
@@ -123,12 +123,12 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_EQ(number(tree[1], key::kCount), cacheCount);
     EXPECT_EQ(number(tree[1], key::kSizeNum), cacheBytes);
 
-    EXPECT_EQ(controls::errorCount.load(), 6 + 2 + cacheCount);
+    EXPECT_EQ(controls::errorCount.load(), 6 + 3 + cacheCount);
     EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
 
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "6");
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), QString::number(cacheCount));
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "2");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "3");
     EXPECT_EQ(window().textFieldAppJunk->text(), "0");
     EXPECT_EQ(window().textFieldBinaryCutter->text(), "0");
     // The display went through every mark to 100 and was then reset.

@@ -173,29 +173,34 @@ TEST(JunkFilesDelete, UnreadableLogFolderHandsAnEmptyList) {
 
 // ---------------------------------------------------------------- trash
 
-TEST(TrashCount, CountsOneShortOfTheEntriesWithAllTheirBytes) {
+// Every entry walked is one item; only the folder-view file at the Trash's
+// top is no item (a ".DS_Store" deeper down is one the user threw away).
+TEST(TrashCount, CountsEveryEntryButTheTopFolderViewFile) {
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::size_t>> files;
+        std::vector<std::string> counted;  // besides the files: folders walked
         std::uint64_t items;
     } cases[] = {
-        {"single file", {{"a", 10}}, 0},
-        {"three files", {{"a", 10}, {"b", 20}, {".DS_Store", 30}}, 2},
-        {"folder of five", {{"F/1", 1}, {"F/2", 2}, {"F/3", 3}, {"F/4", 4}, {"F/5", 5}}, 5},
+        {"single file", {{"a", 10}}, {}, 1},
+        {"three files and the view file", {{"a", 10}, {"b", 20}, {".DS_Store", 30}}, {}, 2},
+        {"only the view file", {{".DS_Store", 30}}, {}, 0},
+        {"folder of five", {{"F/1", 1}, {"F/2", 2}, {"F/3", 3}, {"F/4", 4}, {"F/5", 5}}, {"F"}, 6},
+        {"view file inside a folder", {{"F/.DS_Store", 7}, {"F/x", 8}}, {"F"}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(trash());
         fs::create_directories(trash());
-        std::vector<std::string> entries;
+        std::vector<std::string> counted = c.counted;
         for (const auto& [name, size] : c.files) {
             file(trash() / name, size);
-            entries.push_back(name);
+            if (name != ".DS_Store") counted.push_back(name);
         }
-        if (c.files.size() == 5) entries.push_back("F");
         Recorder r;
-        EXPECT_EQ(r.junk().countTrashFiles(), CountResult(c.items, sizesOf(trash(), entries)));
-        EXPECT_EQ(r.pauses, std::vector<double>(entries.size(), 0.0083));
+        EXPECT_EQ(r.junk().countTrashFiles(), CountResult(c.items, sizesOf(trash(), counted)));
+        // Every entry is walked and paced, the view file too.
+        EXPECT_EQ(r.pauses, std::vector<double>(c.files.size() + c.counted.size(), 0.0083));
     }
 }
 
@@ -223,7 +228,7 @@ TEST(TrashCount, HiddenNestedAndLinkedEntries) {
     fs::create_directory_symlink(testenv::scratch() / "outside", trash() / "Link");
     Recorder r;
     const std::vector<std::string> walked = {".hidden", "Link", "Old", "Old/Deeper", "Old/Deeper/x.txt"};
-    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(4, sizesOf(trash(), walked)));
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(5, sizesOf(trash(), walked)));
     EXPECT_EQ(r.texts, walked);
 }
 
@@ -235,7 +240,7 @@ TEST(TrashCount, AbortAfterTenEntries) {
     };
     std::uint64_t bytes = 0;
     for (int i = 0; i < 10; ++i) bytes += 100 + i;
-    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(9, bytes));
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(10, bytes));
 }
 
 TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {
@@ -253,7 +258,7 @@ TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {
     Recorder r;
     r.queue = true;  // updates run later on the main queue, after the count returned
     const CountResult result = r.junk().countTrashFiles();
-    EXPECT_EQ(result.first, 19u);
+    EXPECT_EQ(result.first, 20u);
     EXPECT_TRUE(r.ring.empty());
     EXPECT_EQ(r.posted.size(), 21u);
     for (auto& update : r.posted) update();
@@ -300,7 +305,7 @@ TEST(JunkFilesDispatch, ChoosesByTheRootsDescription) {
     Recorder r;
     JunkFiles junk = r.junk();
     EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]), CountResult(2, 30));
-    EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]), CountResult(1, 3));
+    EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]), CountResult(2, 3));
     EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kBinaryCutterRoot]), CountResult(0, 0));
 
     junk.deleteSystemData(tree[engine::kJunkFilesRoot]);
@@ -318,7 +323,7 @@ TEST(JunkFilesDispatch, PausesGoThroughTheClockWhenNoneIsGiven) {
     platform::Clock::setTimeScale(0.001);
     std::atomic<bool> abort{false};
     JunkFiles junk(abort, {});  // no hooks at all
-    EXPECT_EQ(junk.countTrashFiles(), CountResult(1, 2));
+    EXPECT_EQ(junk.countTrashFiles(), CountResult(2, 2));
 }
 
 }  // namespace

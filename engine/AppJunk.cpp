@@ -1,0 +1,517 @@
+#include "AppJunk.h"
+
+#include <algorithm>
+#include <any>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Authentication.h"
+#include "Bundle.h"
+#include "BundleIdentifier.h"
+#include "FatBinary.h"
+#include "JunkFiles.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "Process.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using platform::PlistArray;
+using platform::PlistValue;
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr const char* kRecentDocuments = "RecentDocuments";
+
+// An open folder, closed when it goes.
+class Folder {
+public:
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int fd() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The names in the open folder `fd` (which stays open), sorted.
+std::vector<std::string> namesIn(int fd) {
+    std::vector<std::string> names;
+    const int listFd = ::dup(fd);
+    if (listFd < 0) return names;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string extensionOf(const std::string& name) {
+    const fs::path path(name);
+    const std::string ext = path.extension().string();
+    return ext.empty() ? std::string() : ext.substr(1);
+}
+
+std::string withoutExtension(const std::string& relative) {
+    const fs::path path(relative);
+    return (path.parent_path() / path.stem()).string();
+}
+
+fs::path applicationsFolder() { return platform::systemPath("/Applications"); }
+
+std::string bundleIdentifierAt(const fs::path& application) {
+    const auto info = platform::plistFromFile(application / "Contents" / "Info.plist");
+    if (!info) return {};
+    const PlistValue* identifier = info->find("CFBundleIdentifier");
+    return identifier && identifier->isString() ? identifier->toString() : std::string();
+}
+
+bool hasCodeSignature(int bundleFd) {
+    struct stat st {};
+    return ::fstatat(bundleFd, "Contents/_CodeSignature", &st, 0) == 0;
+}
+
+// Removes `name` in `dirfd`: a file or link as itself, a folder with all
+// inside it. Folders of another file system than `device` are left alone.
+void removeAt(int dirfd, const std::string& name, dev_t device) {
+    struct stat st {};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlinkat(dirfd, name.c_str(), 0);
+        return;
+    }
+    if (st.st_dev != device) return;
+    {
+        Folder sub(::openat(dirfd, name.c_str(), kFolderFlags));
+        if (!sub) return;
+        for (const std::string& child : namesIn(sub.fd())) removeAt(sub.fd(), child, device);
+    }
+    ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
+}
+
+// Length in UTF-16 code units of UTF-8 text.
+std::uint64_t utf16Length(const std::string& text) {
+    std::uint64_t units = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xc0) == 0x80) continue;
+        units += c >= 0xf0 ? 2 : 1;
+    }
+    return units;
+}
+
+// (items, bytes) of one recent-document list file.
+CountResult countList(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {0, 0};
+    const auto list = platform::plistFromFile(file);
+    if (!list) return {0, 0};
+    const PlistValue* recents = list->find(kRecentDocuments);
+    if (!recents || !recents->isDict()) return {0, 0};
+    const PlistValue* controller = recents->find("Controller");
+    if (!controller) return {0, 0};
+    const PlistValue* items = recents->find(controller->toString());
+    if (!items || !items->isArray()) return {0, 0};
+    return {items->array()->size(), AppJunk::sizeofCustomListItemsArrayElements(*items->array())};
+}
+
+std::uint64_t storedNumber(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
+    if (errno != 0 || end == text->c_str() || text->front() == '-') return 0;
+    return value;
+}
+
+// Days since 1970-01-01 of a civil date.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::int64_t localDay(platform::SystemTime t) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    struct tm local {};
+    ::localtime_r(&seconds, &local);
+    return daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday));
+}
+
+}  // namespace
+
+AppJunk::AppJunk(const std::atomic<bool>& abortScan) : AppJunk(abortScan, Hooks{}) {}
+
+AppJunk::AppJunk(const std::atomic<bool>& abortScan, Hooks hooks)
+    : abortScan_(abortScan),
+      hooks_(std::move(hooks)),
+      cpuType_(hooks_.cpuType != 0 ? hooks_.cpuType : FatBinary::hostCpuType()) {}
+
+// ---------------------------------------------------------------- hooks
+
+void AppJunk::postProgress(const std::string& path) const {
+    if (hooks_.postProgress) {
+        hooks_.postProgress(path);
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(platform::Notification{
+        appjunk::kProgressNotification, nullptr, {{appjunk::kProgressStatus, std::any(path)}}});
+}
+
+void AppJunk::pause(double seconds) const {
+    if (hooks_.sleep)
+        hooks_.sleep(seconds);
+    else
+        platform::Clock::sleepFor(seconds);
+}
+
+void AppJunk::runDefaults(const std::vector<std::string>& args) const {
+    if (hooks_.runDefaults) {
+        hooks_.runDefaults(args);
+        return;
+    }
+    std::vector<std::string> argv{(platform::Bundle::mainBundle().contentsPath() / "MacOS" / "defaults").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::runProcess(argv);  // failures change nothing
+}
+
+bool AppJunk::isRunning(const std::string& bundleIdentifier) const {
+    return hooks_.isRunning && hooks_.isRunning(bundleIdentifier);
+}
+
+bool AppJunk::appIsRunning(const fs::path& applicationPath) const {
+    const std::string identifier = bundleIdentifierAt(applicationPath);
+    return !identifier.empty() && isRunning(identifier);
+}
+
+// ---------------------------------------------------------------- application junk
+
+void AppJunk::recentsFirstRunForAddingApps() {
+    const fs::path applications = applicationsFolder();
+    const auto names = sortedFolderEntries(applications);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const fs::path full = applications / name;
+        postProgress(full.string());
+        pause(kEntryPause);
+        if (extensionOf(name) == "app" && !appIsRunning(full)) {
+            const std::string identifier = bundleIdentifierAt(full);
+            // An identifier that could reach outside its folders is never used.
+            if (!identifier.empty() && isPlainBundleIdentifier(identifier)) {
+                RecentsEntry entry;
+                entry.bundleId = identifier;
+                entry.description = fs::path(name).stem().string();
+                entry.path = full;
+                arrayRecents_.push_back(std::move(entry));
+            }
+        }
+        if (abortScan_.load()) break;
+    }
+}
+
+std::optional<fs::path> AppJunk::cacheFolderOf(const std::string& bundleIdentifier) const {
+    if (!isPlainBundleIdentifier(bundleIdentifier)) return std::nullopt;
+    std::error_code ec;
+    const fs::path caches = platform::cachesDirectory();
+    const fs::path realCaches = fs::canonical(caches, ec);
+    if (ec || !fs::is_directory(realCaches, ec)) return std::nullopt;
+    const fs::path folder = caches / bundleIdentifier;
+    const fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec || resolved == realCaches || !platform::isPathInside(resolved, realCaches)) return std::nullopt;
+    return folder;
+}
+
+std::uint64_t AppJunk::sizeofCustomListItemsArrayElements(const PlistArray& items) {
+    std::uint64_t size = 0;
+    for (const PlistValue& item : items) {
+        if (const PlistValue* bookmark = item.find("Bookmark"); bookmark && bookmark->data())
+            size += bookmark->data()->size();
+        if (const PlistValue* icon = item.find("Icon"); icon && icon->data()) size += icon->data()->size();
+        if (const PlistValue* name = item.find("Name"); name && name->isString()) size += utf16Length(name->toString());
+    }
+    return size;
+}
+
+CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
+    std::uint64_t count = 0, size = 0;
+    if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
+    if (entry.cache) {
+        if (const auto folder = cacheFolderOf(entry.bundleId)) {
+            struct stat st {};
+            if (::lstat(folder->c_str(), &st) == 0) {
+                if (S_ISDIR(st.st_mode)) {
+                    DirectoryWalk walk(*folder);
+                    while (const auto item = walk.next()) {
+                        ++count;
+                        size += item->size;
+                    }
+                } else {
+                    count = 1;
+                    size = static_cast<std::uint64_t>(st.st_size);
+                }
+            }
+        }
+    }
+    std::error_code ec;
+    const fs::path preferences = platform::preferencesDirectory();
+    if ((entry.clearRecents || entry.clearDockRecents) && fs::is_directory(preferences, ec)) {
+        for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
+            const CountResult list = countList(preferences / (entry.bundleId + suffix));
+            count += list.first;
+            size += list.second;
+        }
+    }
+    return {count, size};
+}
+
+CountResult AppJunk::scanRecents() {
+    arrayRecents_.clear();
+    recentsFirstRunForAddingApps();
+    std::uint64_t count = 0, size = 0;
+    for (const RecentsEntry& entry : arrayRecents_) {
+        const CountResult pair = countAppDetailsToClear(entry);
+        count += pair.first;
+        size += pair.second;
+    }
+    arrayRecents_.clear();
+    return {count, size};
+}
+
+void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
+    for (const std::string& path : paths) {
+        const fs::path file(path);
+        const std::string name = file.filename().string();
+        if (name.empty() || name == "." || name == "..") continue;
+        Folder parent(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!parent || ::fstat(parent.fd(), &st) != 0) continue;
+        removeAt(parent.fd(), name, st.st_dev);
+    }
+}
+
+void AppJunk::deleteAppData(const RecentsEntry& entry) {
+    const std::string& id = entry.bundleId;
+    if (!isPlainBundleIdentifier(id)) return;
+    if (entry.cache && !appIsRunning(entry.path)) {
+        if (const auto folder = cacheFolderOf(id)) {
+            struct stat st {};
+            if (::lstat(folder->c_str(), &st) == 0) deleteFiles({folder->string()});
+        }
+    }
+    const std::string list = id + ".LSSharedFileList";
+    const std::string sandboxedList = id + ".SandboxedPersistentURLs.LSSharedFileList";
+    if (entry.clearRecents || entry.clearDockRecents) {
+        runDefaults({"delete", list, kRecentDocuments});
+        runDefaults({"delete", sandboxedList, kRecentDocuments});
+    }
+    if (entry.disableRecents)
+        runDefaults({"write", id, "NSRecentDocumentsLimit", "0"});
+    else
+        runDefaults({"delete", id, "NSRecentDocumentsLimit"});
+    if (entry.disableDockRecents)
+        runDefaults({"write", list, kRecentDocuments, "-dict-add", "MaxAmount", "0"});
+    else
+        runDefaults({"delete", list, kRecentDocuments});
+}
+
+void AppJunk::cleanRecents() {
+    if (arrayRecents_.empty()) recentsFirstRunForAddingApps();
+    const std::vector<RecentsEntry> entries = arrayRecents_;
+    for (const RecentsEntry& entry : entries)
+        if (entry.mark) deleteAppData(entry);
+    scanRecents();
+}
+
+// ---------------------------------------------------------------- binary cutter
+
+std::int64_t AppJunk::daysBetweenDate(const std::optional<platform::SystemTime>& from, platform::SystemTime to) {
+    if (!from) return 1000;
+    ::tzset();
+    return localDay(to) - localDay(*from);
+}
+
+void AppJunk::populateBinaryCutter() {
+    binaryListMade_ = true;
+    const fs::path applications = applicationsFolder();
+    auto names = sortedFolderEntries(applications);
+    if (!names) return;
+    names->erase(std::remove(names->begin(), names->end(), "Ostrelle"), names->end());
+
+    Folder top(::open(applications.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat topStat {};
+    if (!top || ::fstat(top.fd(), &topStat) != 0) return;
+
+    // Unsigned applications below a folder of /Applications; signed ones and
+    // other folders are walked into, unsigned ones are not.
+    std::function<void(int, const std::string&, const std::string&)> collect =
+        [&](int folderFd, const std::string& topName, const std::string& prefix) {
+            for (const std::string& name : namesIn(folderFd)) {
+                struct stat st {};
+                if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+                    st.st_dev != topStat.st_dev)
+                    continue;
+                Folder sub(::openat(folderFd, name.c_str(), kFolderFlags));
+                if (!sub) continue;
+                const std::string relative = prefix + name;
+                if (extensionOf(name) == "app" && !hasCodeSignature(sub.fd())) {
+                    arrayBinaryCutter_.push_back(
+                        {topName + "/" + withoutExtension(relative), applications / topName / relative, true});
+                    continue;
+                }
+                collect(sub.fd(), topName, relative + "/");
+            }
+        };
+
+    for (const std::string& name : *names) {
+        postProgress((applications / name).string());
+        pause(kEntryPause);
+        struct stat st {};
+        const bool folder = ::fstatat(top.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (folder && name != "Xcode.app") {
+            Folder entry(::openat(top.fd(), name.c_str(), kFolderFlags));
+            if (entry && extensionOf(name) == "app") {
+                if (hasCodeSignature(entry.fd())) continue;
+                arrayBinaryCutter_.push_back({fs::path(name).stem().string(), applications / name, true});
+            } else if (entry && st.st_dev == topStat.st_dev) {
+                collect(entry.fd(), name, "");
+            }
+        }
+        if (abortScan_.load()) break;
+    }
+}
+
+std::optional<std::string> AppJunk::qualifies(const BinaryCandidate& candidate) const {
+    struct stat st {};
+    if (::lstat(candidate.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const std::string identifier = bundleIdentifierAt(candidate.path);
+    if (identifier.empty() || isRunning(identifier)) return std::nullopt;
+    const auto names = sortedFolderEntries(candidate.path);
+    if (!names || names->empty()) return std::nullopt;
+    return identifier;
+}
+
+std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, bool cut) const {
+    Folder root(::open(bundle.c_str(), kFolderFlags));
+    struct stat rootStat {};
+    if (!root || ::fstat(root.fd(), &rootStat) != 0) return 0;
+    std::uint64_t total = 0;
+    std::function<void(int, const fs::path&)> visit = [&](int folderFd, const fs::path& folderPath) {
+        for (const std::string& name : namesIn(folderFd)) {
+            struct stat st {};
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string ext = extensionOf(name);
+            if (S_ISDIR(st.st_mode)) {
+                // Frameworks are shared code with their own signatures: never touched.
+                if (ext == "framework" || st.st_dev != rootStat.st_dev) continue;
+                Folder sub(::openat(folderFd, name.c_str(), kFolderFlags));
+                // A signed bundle inside (a helper or login item) would no longer
+                // match its signature once cut, and would refuse to start.
+                if (sub && !hasCodeSignature(sub.fd())) visit(sub.fd(), folderPath / name);
+                continue;
+            }
+            if (ext == "dylib" || !S_ISREG(st.st_mode)) continue;
+            const std::uint64_t bytes = FatBinary::removableBytes(folderFd, name, cpuType_);
+            if (bytes == 0) continue;
+            total += bytes;
+            if (cut) FatBinary::truncateFile(folderFd, name, folderPath / name, cpuType_);
+        }
+    };
+    visit(root.fd(), bundle);
+    return total;
+}
+
+CountResult AppJunk::scanBinaryCutter() {
+    if (binaryListMade_ && arrayBinaryCutter_.empty()) populateBinaryCutter();
+    std::uint64_t count = 0, size = 0;
+    for (auto it = arrayBinaryCutter_.begin(); it != arrayBinaryCutter_.end();) {
+        std::uint64_t bytes = 0;
+        if (qualifies(*it)) bytes = walkBinaries(it->path, false);
+        if (bytes == 0) {
+            it = arrayBinaryCutter_.erase(it);
+        } else {
+            ++count;
+            size += bytes;
+            ++it;
+        }
+        if (abortScan_.load()) break;
+    }
+    // A measurement cut short would stand for days as if it were whole.
+    if (!abortScan_.load()) {
+        platform::Authentication tags;
+        tags.SetValueForTag(appjunk::kTagBinaryCutterCount, std::to_string(count));
+        tags.SetValueForTag(appjunk::kTagBinaryCutterSize, std::to_string(size));
+    }
+    releaseRam();
+    return {count, size};
+}
+
+CountResult AppJunk::scanBinary() {
+    std::optional<std::string> count, size, date;
+    {
+        platform::Authentication tags;
+        count = tags.GetValueForTag(appjunk::kTagBinaryCutterCount);
+        size = tags.GetValueForTag(appjunk::kTagBinaryCutterSize);
+        date = tags.GetValueForTag(appjunk::kTagBCDate);
+    }
+    std::optional<platform::SystemTime> cleaned;
+    if (platform::SystemTime parsed; date && platform::Clock::parseDateDescription(*date, &parsed)) cleaned = parsed;
+
+    const auto listForProgressOnly = [this] {
+        pause(kStoredTotalsPause);
+        recentsFirstRunForAddingApps();
+        arrayRecents_.clear();
+    };
+    if (daysBetweenDate(cleaned, platform::Clock::now()) < kDaysAfterClean) {
+        listForProgressOnly();
+        return {0, 0};
+    }
+    if (count && *count != "0") {
+        listForProgressOnly();
+        return {storedNumber(count), storedNumber(size)};
+    }
+    arrayBinaryCutter_.clear();
+    populateBinaryCutter();
+    return scanBinaryCutter();
+}
+
+bool AppJunk::cleanBinaryCutter() {
+    if (arrayBinaryCutter_.empty()) populateBinaryCutter();
+    for (const BinaryCandidate& candidate : arrayBinaryCutter_)
+        if (candidate.mark && qualifies(candidate)) walkBinaries(candidate.path, true);
+    platform::Authentication tags;
+    tags.SetValueForTag(appjunk::kTagBinaryCutterCount, "0");
+    tags.SetValueForTag(appjunk::kTagBinaryCutterSize, "0");
+    tags.SetValueForTag(appjunk::kTagBCDate, platform::Clock::dateDescription(platform::Clock::now()));
+    releaseRam();
+    return true;
+}
+
+void AppJunk::releaseRam() {
+    arrayBinaryCutter_.clear();
+    arrayRecents_.clear();
+    binaryListMade_ = false;
+}
+
+}  // namespace engine

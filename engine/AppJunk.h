@@ -1,0 +1,141 @@
+#pragma once
+// The "Application Junk" and "Binary Cutter" categories. The scan and clean
+// threads each make a fresh AppJunk, call one method and let it go; every
+// call blocks its thread.
+//
+// Application junk: for every application of /Applications that is not
+// running, its caches folder (~/Library/Caches/<identifier>) and its two
+// recent-document lists, counted by the scan and cleared by the clean (the
+// caches folder removed, the lists through the bundle's own `defaults`
+// program). An identifier that is not a plain reverse-DNS name is never used.
+//
+// Binary cutter: the universal executables inside the unsigned applications
+// of /Applications, measured by the scan and cut by the clean down to the
+// slice this processor runs. The last measurement's totals stay in the tag
+// store until the next clean; for 3 days after a clean the category reports
+// nothing.
+//
+// Both post every /Applications entry they look at as the "notif" progress
+// notification ({"status": path}). Walks never follow a link and stay on the
+// file system they start on.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "PlistValue.h"
+#include "ScanItem.h"
+
+namespace engine {
+
+namespace appjunk {
+constexpr const char* kProgressNotification = "notif";
+constexpr const char* kProgressStatus = "status";
+constexpr const char* kTagBinaryCutterCount = "BinaryCutterCount";
+constexpr const char* kTagBinaryCutterSize = "BinaryCutterSize";
+constexpr const char* kTagBCDate = "BCDate";
+}  // namespace appjunk
+
+class AppJunk {
+public:
+    // Pause after each /Applications entry posted as progress.
+    static constexpr double kEntryPause = 0.01;
+    // Pause of a scan that reuses stored totals (or has nothing to report).
+    static constexpr double kStoredTotalsPause = 4.0;
+    // Days after a clean during which the binary scan reports nothing.
+    static constexpr std::int64_t kDaysAfterClean = 3;
+
+    struct Hooks {
+        // Whether an application with this bundle identifier runs. Unset: none.
+        std::function<bool(const std::string&)> isRunning;
+        // Runs the preferences program with these arguments (program name
+        // left out), waiting for it. Unset: the bundle's Contents/MacOS/defaults.
+        std::function<void(const std::vector<std::string>&)> runDefaults;
+        // Unset: the "notif" notification on the default centre.
+        std::function<void(const std::string&)> postProgress;
+        // Unset: the clock's (scaled) sleep.
+        std::function<void(double)> sleep;
+        // The processor whose slice is kept. 0: the running one.
+        std::uint32_t cpuType = 0;
+    };
+
+    // One application of /Applications with a bundle identifier.
+    struct RecentsEntry {
+        std::string bundleId;
+        std::string description;  // file name without extension
+        std::filesystem::path path;
+        bool cache = true;
+        bool clearRecents = true;
+        bool disableRecents = false;
+        bool clearDockRecents = true;
+        bool disableDockRecents = false;
+        bool autoQuit = true;
+        bool mark = true;
+    };
+
+    // One unsigned application that may hold universal binaries.
+    struct BinaryCandidate {
+        std::string description;  // name without extension, or "<folder>/<relative path>"
+        std::filesystem::path path;
+        bool mark = true;
+    };
+
+    explicit AppJunk(const std::atomic<bool>& abortScan);
+    AppJunk(const std::atomic<bool>& abortScan, Hooks hooks);
+
+    // ---- application junk
+    // (items, bytes) over every listed application.
+    CountResult scanRecents();
+    // Cleans every application, then lists and counts once more.
+    void cleanRecents();
+    // Builds the list of applications from /Applications.
+    void recentsFirstRunForAddingApps();
+    CountResult countAppDetailsToClear(const RecentsEntry& entry) const;
+    // Bookmark and icon bytes plus name length in UTF-16 units of every item.
+    static std::uint64_t sizeofCustomListItemsArrayElements(const platform::PlistArray& items);
+    void deleteAppData(const RecentsEntry& entry);
+    bool appIsRunning(const std::filesystem::path& applicationPath) const;
+    // Removes every path (a folder with all inside it), never following a
+    // link or leaving the path's file system; failures are ignored.
+    void deleteFiles(const std::vector<std::string>& paths) const;
+
+    // ---- binary cutter
+    CountResult scanBinary();
+    void populateBinaryCutter();
+    CountResult scanBinaryCutter();
+    bool cleanBinaryCutter();
+    void releaseRam();
+
+    // Calendar days (local time) from `from` to `to`; 1000 without `from`.
+    static std::int64_t daysBetweenDate(const std::optional<platform::SystemTime>& from, platform::SystemTime to);
+
+    const std::vector<RecentsEntry>& arrayRecents() const { return arrayRecents_; }
+    const std::vector<BinaryCandidate>& arrayBinaryCutter() const { return arrayBinaryCutter_; }
+
+private:
+    void postProgress(const std::string& path) const;
+    void pause(double seconds) const;
+    void runDefaults(const std::vector<std::string>& args) const;
+    bool isRunning(const std::string& bundleIdentifier) const;
+    // The caches folder of an identifier, when it may be touched at all.
+    std::optional<std::filesystem::path> cacheFolderOf(const std::string& bundleIdentifier) const;
+    // The candidate's bundle identifier when it still qualifies for a
+    // measurement or a cut.
+    std::optional<std::string> qualifies(const BinaryCandidate& candidate) const;
+    // The removable bytes of every universal file in the bundle, cutting
+    // each when `cut` is set.
+    std::uint64_t walkBinaries(const std::filesystem::path& bundle, bool cut) const;
+
+    const std::atomic<bool>& abortScan_;
+    Hooks hooks_;
+    std::uint32_t cpuType_;
+    std::vector<RecentsEntry> arrayRecents_;
+    std::vector<BinaryCandidate> arrayBinaryCutter_;
+    bool binaryListMade_ = false;
+};
+
+}  // namespace engine

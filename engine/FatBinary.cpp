@@ -1,0 +1,271 @@
+#include "FatBinary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "FileAccess.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kFatMagic{0xca, 0xfe, 0xba, 0xbe};
+constexpr std::array<std::uint8_t, 4> kFatMagicSwapped{0xbe, 0xba, 0xfe, 0xca};
+constexpr std::size_t kCopyChunk = 1 << 20;
+// Tries at a temporary name before giving up (names already taken are skipped).
+constexpr int kTemporaryNameTries = 100;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+std::uint32_t readWord(const std::uint8_t* bytes, bool bigEndian) {
+    if (bigEndian)
+        return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+               std::uint32_t(bytes[3]);
+    return std::uint32_t(bytes[3]) << 24 | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[1]) << 8 |
+           std::uint32_t(bytes[0]);
+}
+
+// Reads exactly `length` bytes at `offset`; false on a short read or error.
+bool readExactly(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* from, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, from + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Opens `name` in `dirfd` for reading when it is a regular file (never
+// through a link, never blocking on a pipe planted in its place).
+bool openRegular(int dirfd, const std::string& name, Fd& fd, struct stat& st) {
+    const int raw = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (raw < 0) return false;
+    Fd opened(raw);
+    if (::fstat(raw, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+    std::swap(fd, opened);
+    return true;
+}
+
+struct ParentAndName {
+    Fd folder;
+    std::string name;
+};
+
+bool openParent(const std::filesystem::path& file, ParentAndName& out) {
+    out.name = file.filename().string();
+    if (out.name.empty() || out.name == "." || out.name == "..") return false;
+    std::filesystem::path parent = file.parent_path();
+    if (parent.empty()) parent = ".";
+    const int raw = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raw < 0) return false;
+    Fd opened(raw);
+    std::swap(out.folder, opened);
+    return true;
+}
+
+// Creates a fresh temporary file beside `name`; never reuses or follows an
+// existing entry.
+bool createTemporary(int dirfd, const std::string& name, Fd& fd, std::string& temporaryName) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string candidate = name + "temp";
+        if (attempt > 0) candidate += "." + std::to_string(attempt);
+        const int raw = ::openat(dirfd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (raw >= 0) {
+            Fd made(raw);
+            std::swap(fd, made);
+            temporaryName = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool copySlice(int from, int to, const FatSlice& slice) {
+    std::vector<std::uint8_t> buffer(std::min<std::size_t>(kCopyChunk, slice.size));
+    std::uint64_t done = 0;
+    while (done < slice.size) {
+        const std::size_t length = std::min<std::uint64_t>(buffer.size(), slice.size - done);
+        if (!readExactly(from, buffer.data(), length, std::uint64_t(slice.offset) + done)) return false;
+        if (!writeAll(to, buffer.data(), length)) return false;
+        done += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t FatBinary::hostCpuType() {
+    struct utsname names {};
+    if (::uname(&names) != 0) return 0;
+    const std::string machine = names.machine;
+    if (machine == "x86_64" || machine == "amd64") return kCpuTypeX86_64;
+    if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686") return kCpuTypeI386;
+    if (machine == "aarch64" || machine == "arm64") return kCpuTypeArm64;
+    if (machine == "ppc64") return kCpuTypePowerPC64;
+    if (machine == "ppc") return kCpuTypePowerPC;
+    return 0;
+}
+
+std::optional<std::array<std::uint8_t, 4>> FatBinary::sliceMagicFor(std::uint32_t cpuType) {
+    switch (cpuType) {
+    case kCpuTypeX86_64:
+    case kCpuTypeArm64:
+        return std::array<std::uint8_t, 4>{0xcf, 0xfa, 0xed, 0xfe};
+    case kCpuTypeI386:
+        return std::array<std::uint8_t, 4>{0xce, 0xfa, 0xed, 0xfe};
+    case kCpuTypePowerPC64:
+        return std::array<std::uint8_t, 4>{0xfe, 0xed, 0xfa, 0xcf};
+    case kCpuTypePowerPC:
+        return std::array<std::uint8_t, 4>{0xfe, 0xed, 0xfa, 0xce};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<FatSlice>> FatBinary::readSlices(int fd, std::uint64_t fileSize) {
+    if (fileSize < 8) return std::nullopt;
+    std::array<std::uint8_t, kHeaderWindow> header{};
+    const std::size_t window = std::min<std::uint64_t>(fileSize, kHeaderWindow);
+    if (!readExactly(fd, header.data(), window, 0)) return std::nullopt;
+
+    bool bigEndian;
+    if (std::equal(kFatMagic.begin(), kFatMagic.end(), header.begin()))
+        bigEndian = true;
+    else if (std::equal(kFatMagicSwapped.begin(), kFatMagicSwapped.end(), header.begin()))
+        bigEndian = false;  // written in the other byte order
+    else
+        return std::nullopt;
+
+    const std::uint32_t count = readWord(header.data() + 4, bigEndian);
+    if (count == 0 || count > kMaxSlices) return std::nullopt;
+    const std::uint64_t tableEnd = 8 + 20 * std::uint64_t(count);
+    if (tableEnd > window) return std::nullopt;
+
+    std::vector<FatSlice> slices;
+    slices.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* record = header.data() + 8 + 20 * std::size_t(i);
+        FatSlice slice;
+        slice.cpuType = readWord(record, bigEndian);
+        slice.offset = readWord(record + 8, bigEndian);
+        slice.size = readWord(record + 12, bigEndian);
+        if (slice.size == 0 || slice.offset < tableEnd) return std::nullopt;
+        if (std::uint64_t(slice.offset) + slice.size > fileSize) return std::nullopt;
+        slices.push_back(slice);
+    }
+    std::vector<FatSlice> byOffset = slices;
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const FatSlice& a, const FatSlice& b) { return a.offset < b.offset; });
+    for (std::size_t i = 1; i < byOffset.size(); ++i)
+        if (std::uint64_t(byOffset[i - 1].offset) + byOffset[i - 1].size > byOffset[i].offset) return std::nullopt;
+    return slices;
+}
+
+std::optional<FatSlice> FatBinary::sliceToKeep(int fd, const std::vector<FatSlice>& slices, std::uint32_t cpuType) {
+    const auto magic = sliceMagicFor(cpuType);
+    if (!magic) return std::nullopt;
+    for (const FatSlice& slice : slices) {
+        if (slice.cpuType != cpuType || slice.size < magic->size()) continue;
+        std::array<std::uint8_t, 4> first{};
+        if (!readExactly(fd, first.data(), first.size(), slice.offset)) continue;
+        if (first == *magic) return slice;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t FatBinary::removableBytes(int dirfd, const std::string& name, std::uint32_t cpuType) {
+    Fd fd;
+    struct stat st {};
+    if (!openRegular(dirfd, name, fd, st)) return 0;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    const auto slices = readSlices(fd.get(), fileSize);
+    if (!slices) return 0;
+    const auto keep = sliceToKeep(fd.get(), *slices, cpuType);
+    if (!keep) return 0;
+    return fileSize - keep->size;
+}
+
+bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks,
+                             std::uint32_t cpuType) {
+    Fd source;
+    struct stat st {};
+    if (!openRegular(dirfd, name, source, st)) return false;
+    const auto slices = readSlices(source.get(), static_cast<std::uint64_t>(st.st_size));
+    if (!slices) return false;
+    const auto keep = sliceToKeep(source.get(), *slices, cpuType);
+    if (!keep) return false;
+    // Nothing is created beside a file the user may not replace.
+    if (!platform::FileAccess::isDeletable(pathForChecks)) return false;
+
+    Fd temporary;
+    std::string temporaryName;
+    if (!createTemporary(dirfd, name, temporary, temporaryName)) return false;
+    const auto fail = [&] {
+        ::unlinkat(dirfd, temporaryName.c_str(), 0);
+        return false;
+    };
+    if (!copySlice(source.get(), temporary.get(), *keep)) return fail();
+    // Owner first: a change of owner clears set-id bits that the mode then restores.
+    if (::fchown(temporary.get(), st.st_uid, st.st_gid) != 0) return fail();
+    if (::fchmod(temporary.get(), st.st_mode & 07777) != 0) return fail();
+    if (::fsync(temporary.get()) != 0) return fail();
+    // The name must still be the file that was read.
+    struct stat now {};
+    if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino || now.st_size != st.st_size)
+        return fail();
+    if (::renameat(dirfd, temporaryName.c_str(), dirfd, name.c_str()) != 0) return fail();
+    ::fsync(dirfd);
+    return true;
+}
+
+std::uint64_t FatBinary::removableBytes(const std::filesystem::path& file, std::uint32_t cpuType) {
+    ParentAndName parent;
+    if (!openParent(file, parent)) return 0;
+    return removableBytes(parent.folder.get(), parent.name, cpuType);
+}
+
+bool FatBinary::truncateFile(const std::filesystem::path& file, std::uint32_t cpuType) {
+    ParentAndName parent;
+    if (!openParent(file, parent)) return false;
+    return truncateFile(parent.folder.get(), parent.name, file, cpuType);
+}
+
+}  // namespace engine

@@ -1,0 +1,533 @@
+// The main road as a user walks it, through the real main window and its
+// buttons: a scan, the results, a clean, its cancel, and quitting. Each test
+// clicks where the user would click (and checks first that nothing covers
+// that place), then looks at what the window shows and at the disk.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "Application.h"
+#include "Clock.h"
+#include "HoverButton.h"
+#include "ListCells.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "ScanItem.h"
+#include "TestEnvironment.h"
+#include "Threads.h"
+#include "ButtonSettingsSaved.h"
+#include "UnderlineButton.h"
+#include "ViewSettingsSaved.h"
+#include "ViewTransparent.h"
+
+namespace {
+
+using testenv::pumpUntil;
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MainWindow;
+
+constexpr double kLongWait = 30.0;  // real seconds: a whole run at the test's scale
+
+fs::path logs() { return testenv::home() / "Library" / "Logs"; }
+fs::path trash() { return testenv::home() / ".Trash"; }
+
+class MainRoadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bundle_ = testenv::productBundle();
+        if (!fs::exists(bundle_ / "Contents" / "Resources" / "check-mark.png")) GTEST_SKIP() << "product not built";
+        // Slow enough that a user's click lands inside a step, fast enough
+        // that a whole scan and clean take a second or two.
+        platform::Clock::setTimeScale(0.02);
+        ostrelle::abortScan = false;
+        controls::errorCount = 0;
+        controller_ = std::make_unique<AppDelegate>();
+        controller_->setMainBundlePath(bundle_);
+        controller_->awakeFromNib();
+        window().show();
+        window().activateWindow();
+        QApplication::setActiveWindow(&window());
+    }
+    void TearDown() override {
+        if (!controller_) return;
+        ASSERT_TRUE(pumpUntil([&] { return !controller_->isScanThreadRunning(); }, kLongWait));
+        controller_.reset();
+        controls::errorCount = 0;
+    }
+
+    MainWindow& window() { return *controller_->window(); }
+    AppDelegate& controller() { return *controller_; }
+
+    // A click where the user would click: the button must be what lies at
+    // its centre in the window (no overlay over it).
+    void userClick(QAbstractButton* button) {
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        const QPoint centre = button->mapTo(&window(), button->rect().center());
+        QWidget* hit = window().childAt(centre);
+        ASSERT_TRUE(hit == button || button->isAncestorOf(hit))
+            << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), centre));
+    }
+    void clickMain() { userClick(window().buttonHoverMain); }
+    void clickLink() { userClick(window().buttonUnderlineMain); }
+
+    // What the main button and its companion read.
+    QString mainTitle() {
+        window().buttonHoverMain->grab();
+        return window().buttonHoverMain->title();
+    }
+    QString linkText() {
+        return controls::UnderlineButton::captionForState(window().buttonUnderlineMain->buttonState());
+    }
+
+    bool shows(const QLabel* view, const char* image) {
+        const QPixmap& expected = controller().bundleImage(image);
+        return !expected.isNull() && view->pixmap().cacheKey() == expected.cacheKey();
+    }
+
+    struct Row {
+        const char* name;
+        QLabel* text;
+        QLabel* image;
+    };
+    std::vector<Row> rows() {
+        MainWindow& w = window();
+        return {{"Junk Files", w.textFieldCountJunkFiles, w.imageViewJunkFiles},
+                {"Internet Issues", w.textFieldCountInternetIssues, w.imageViewInternetIssues},
+                {"Trash Files", w.textFieldCountTrashFiles, w.imageViewTrashFiles},
+                {"Application Junk", w.textFieldAppJunk, w.imageViewAppJunk},
+                {"Binary Cutter", w.textFieldBinaryCutter, w.imageViewBinaryCutter}};
+    }
+
+    bool scanEnded() {
+        return pumpUntil([&] { return !controller().isScanThreadRunning() && !controller().scanRunning.load(); },
+                         kLongWait);
+    }
+    bool cleanEnded() {
+        return pumpUntil([&] { return !controller().isScanThreadRunning() && !controller().cleanRunning.load(); },
+                         kLongWait);
+    }
+    bool cleanOverlayShown() {
+        return pumpUntil([&] { return window().viewInitAnimBordered->isVisible(); }, kLongWait);
+    }
+
+    // A scan from the main button, to its end.
+    void scanFromMainButton() {
+        clickMain();
+        ASSERT_TRUE(controller().scanRunning.load()) << "the main button started no scan";
+        ASSERT_TRUE(scanEnded());
+    }
+
+    // The user answers the skip prompt shown (for the scan or the clean).
+    void answerSkipPromptYes(QAbstractButton* yes) {
+        ASSERT_TRUE(pumpUntil([&] { return yes->isVisible(); }));
+        userClick(yes);
+    }
+
+    fs::path bundle_;
+    std::unique_ptr<AppDelegate> controller_;
+};
+
+// ---- 1. a scan that finds nothing ends like any other
+
+TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
+    // A plain home: no Library folder, no Trash, no browser.
+    scanFromMainButton();
+
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text->text(), "0");
+        EXPECT_TRUE(shows(row.image, "check-mark.png"));
+    }
+    EXPECT_EQ(window().textFieldErrorCount->text(), "0");
+    EXPECT_EQ(window().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "9");
+    // The buttons left their scanning states.
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+    EXPECT_EQ(linkText(), "Scan Again");
+
+    // Both lead on: the link scans again, and so does the main button.
+    clickLink();
+    EXPECT_TRUE(controller().scanRunning.load());
+    EXPECT_EQ(mainTitle(), "We Are Scanning");
+    ASSERT_TRUE(scanEnded());
+    scanFromMainButton();
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+}
+
+TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) {
+    for (int i = 0; i < 5; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
+    testenv::writeFile(trash() / "old.txt", "old");
+
+    clickMain();
+    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountJunkFiles->text() == "Scanning"; }));
+    EXPECT_EQ(linkText(), "Skip");
+    clickLink();
+    answerSkipPromptYes(window().buttonSkipPromptForScanYes);
+    ASSERT_TRUE(scanEnded());
+
+    // Nothing was counted: no category reads as clean.
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text->text(), "Skipped");
+        EXPECT_TRUE(shows(row.image, "info.png"));
+    }
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+    EXPECT_EQ(linkText(), "Scan Again");
+    EXPECT_FALSE(window().viewSkipPromptForScan->isVisible());
+    // Nor does the summary claim a healthy Mac.
+    EXPECT_FALSE(window().mainErrDescText->text().startsWith("Congratulation"));
+    EXPECT_NE(window().mainIssuesDetailText->text(), "Issues Detected: 0");
+    // A new scan counts what is there.
+    scanFromMainButton();
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "5");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    EXPECT_TRUE(fs::exists(trash() / "old.txt"));
+}
+
+// ---- 2 and 3. the clean shows its progress and can be cancelled
+
+class MainRoadCleanTest : public MainRoadTest {
+protected:
+    void SetUp() override {
+        MainRoadTest::SetUp();
+        if (IsSkipped()) return;
+        testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+        testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
+        testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
+        testenv::writeFile(trash() / "x", std::string(100, 'x'));
+        testenv::writeFile(trash() / "y", std::string(200, 'y'));
+    }
+
+    // Scan, "Continue" to the results, "Fix Errors": the clean starts.
+    void scanAndStartTheClean() {
+        scanFromMainButton();
+        ASSERT_EQ(mainTitle(), "Continue");
+        clickMain();
+        ASSERT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
+        ASSERT_EQ(mainTitle(), "Fix Errors");
+        // The clean's pauses give the user (this test) time to reach Cancel.
+        platform::Clock::setTimeScale(cleanScale_);
+        clickMain();
+        ASSERT_TRUE(controller().cleanRunning.load());
+    }
+    double cleanScale_ = 0.02;
+};
+
+TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClean) {
+    cleanScale_ = 0.05;
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanOverlayShown());
+    EXPECT_EQ(linkText(), "Cancel");
+    // The link is reachable over the dimmed window; its prompt comes above.
+    clickLink();
+    answerSkipPromptYes(window().buttonSkipPromptForCleanYes);
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_TRUE(shows(window().imageViewTrashFiles, "info.png"));
+    EXPECT_EQ(window().textFieldAppJunk->text(), "Skipped");
+    // The Trash was never touched.
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+    EXPECT_TRUE(fs::exists(trash() / "y"));
+    EXPECT_FALSE(window().viewInitAnimBordered->isVisible());
+    EXPECT_FALSE(window().viewSkipPromptForClean->isVisible());
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+}
+
+TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
+    cleanScale_ = 0.05;
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanOverlayShown());
+    clickLink();
+    QAbstractButton* no = window().buttonSkipPromptForCleanNo;
+    ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
+    userClick(no);
+    // The link is back on top, above the clean's overlay.
+    ASSERT_TRUE(window().viewInitAnimBordered->isVisible());
+    const QPoint centre = window().buttonUnderlineMain->mapTo(&window(), window().buttonUnderlineMain->rect().center());
+    EXPECT_EQ(window().childAt(centre), window().buttonUnderlineMain);
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_TRUE(fs::is_empty(trash()));
+    EXPECT_TRUE(fs::is_empty(logs()));
+}
+
+TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress) {
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanOverlayShown());
+    QWidget* box = window().viewInitAnimBordered;
+    // The box covers the area that still holds the scan's result text.
+    const QRect resultArea(window().tabScanAndResult->mapTo(&window(), QPoint(0, 0)),
+                           window().tabScanAndResult->size());
+    EXPECT_TRUE(box->geometry().contains(resultArea));
+    EXPECT_TRUE(box->autoFillBackground());
+    EXPECT_EQ(box->palette().color(QPalette::Window).alpha(), 255);
+
+    // Watch what the user sees until the clean ends.
+    std::set<QString> statusTexts, junkRow, trashRow, fixedCounts;
+    // The bar climbs while the main thread runs its loop inside each
+    // progress step: every value it takes is heard as it is set.
+    std::set<int> barValues;
+    QObject::connect(window().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
+        if (window().cleanProgressIndi->isVisible()) barValues.insert(value);
+    });
+    bool animationSeen = false;
+    const auto seen = [&] {
+        if (window().textCleanAnim->isVisible()) statusTexts.insert(window().textCleanAnim->text());
+        junkRow.insert(window().textFieldCountJunkFiles->text());
+        trashRow.insert(window().textFieldCountTrashFiles->text());
+        fixedCounts.insert(window().textFieldErrorCount->text());
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->isVisible() && !label->pixmap().isNull()) animationSeen = true;
+        return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+    };
+    ASSERT_TRUE(pumpUntil(seen, kLongWait));
+
+    EXPECT_TRUE(animationSeen) << "the please-wait frames never showed";
+    EXPECT_TRUE(statusTexts.count("Cleaning Junk Files"));
+    EXPECT_TRUE(statusTexts.count("Cleaning Trash"));
+    EXPECT_GT(barValues.size(), 10u);
+    EXPECT_TRUE(barValues.count(100));
+    EXPECT_TRUE(junkRow.count("Cleaning"));
+    EXPECT_TRUE(junkRow.count("Cleaned"));
+    EXPECT_TRUE(trashRow.count("Cleaning"));
+    EXPECT_TRUE(fixedCounts.count("3"));  // after Junk Files
+    EXPECT_TRUE(fixedCounts.count("5"));  // after Trash Files
+    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
+    EXPECT_TRUE(fs::is_empty(trash()));
+    EXPECT_TRUE(fs::is_empty(logs()));
+}
+
+// ---- 4. no false all-clear
+
+TEST_F(MainRoadTest, TrashOfOneItemCountsItAndIsEmptied) {
+    testenv::writeFile(trash() / "only.txt", std::string(42, 'o'));
+    testenv::writeFile(trash() / ".DS_Store", std::string(8, 'd'));
+    scanFromMainButton();
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    EXPECT_TRUE(shows(window().imageViewTrashFiles, "cancel.png"));
+    EXPECT_EQ(mainTitle(), "Continue");
+
+    clickMain();
+    clickMain();  // "Fix Errors"
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_TRUE(fs::is_directory(trash()));
+    EXPECT_TRUE(fs::is_empty(trash()));
+}
+
+TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheResults) {
+    testenv::writeFile(logs() / "a.log", "a");
+    testenv::writeFile(logs() / "b.log", "b");
+    testenv::writeFile(trash() / "x", "x");
+    // Safari is installed: "Internet Issues" has a browser to count.
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
+
+    clickMain();
+    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
+    clickLink();
+    answerSkipPromptYes(window().buttonSkipPromptForScanYes);
+    ASSERT_TRUE(scanEnded());
+
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "2");
+    for (const Row& row : rows()) {
+        if (std::string(row.name) == "Junk Files") continue;
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text->text(), "Skipped");
+        EXPECT_TRUE(shows(row.image, "info.png"));
+    }
+
+    // The results list: the counted category with its count, every other one
+    // (and what lies below it) skipped, none a green 0.
+    EXPECT_EQ(mainTitle(), "Continue");
+    clickMain();
+    ASSERT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
+    QTreeWidget* outline = window().outlineViewIssuesDetails;
+    ASSERT_EQ(outline->topLevelItemCount(), 5);
+    const auto cellText = [&](QTreeWidgetItem* item) {
+        const auto cell = item->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
+        return controls::OutlineViewListCell::layoutFor(QRectF(0, 0, 600, 20), cell, false).text();
+    };
+    EXPECT_EQ(cellText(outline->topLevelItem(0)), "Junk Files: 2");
+    for (int root = 1; root < 5; ++root) {
+        QTreeWidgetItem* item = outline->topLevelItem(root);
+        EXPECT_TRUE(cellText(item).endsWith(": Skipped")) << cellText(item).toStdString();
+        for (int child = 0; child < item->childCount(); ++child)
+            EXPECT_TRUE(cellText(item->child(child)).endsWith(": Skipped")) << cellText(item->child(child)).toStdString();
+    }
+    ASSERT_GT(outline->topLevelItem(1)->childCount(), 0) << "the Safari node";
+    // The Safari data was neither counted nor touched.
+    EXPECT_TRUE(fs::exists(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db"));
+    // Nothing was deleted by the scan.
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+}
+
+// ---- 5. no dead end after a clean
+
+TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResultsAndTheClean) {
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_TRUE(fs::is_empty(logs()));
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+
+    // New junk turns up; "Run Optimizer" scans.
+    testenv::writeFile(logs() / "new.log", "n");
+    testenv::writeFile(logs() / "newer.log", "nn");
+    scanFromMainButton();
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "2");
+    EXPECT_EQ(mainTitle(), "Continue");
+    EXPECT_EQ(linkText(), "Scan Again");
+    EXPECT_TRUE(window().buttonUnderlineMain->isVisible());
+
+    // "Continue" leads to the results, not to yet another scan.
+    const std::size_t scans = controller().scanRequests.size();
+    clickMain();
+    EXPECT_EQ(controller().scanRequests.size(), scans);
+    EXPECT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
+    EXPECT_EQ(mainTitle(), "Fix Errors");
+    clickMain();
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_TRUE(fs::is_empty(logs()));
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+}
+
+// ---- 6. texts fit
+
+// Every label the user can see shows its whole text: wrapped text fits its
+// height, unwrapped text its width, and the label lies inside what shows it.
+std::vector<std::string> clippedLabels(QWidget& window) {
+    std::vector<std::string> clipped;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const QRect inner = label->contentsRect();
+        bool fits;
+        if (label->wordWrap())
+            fits = label->heightForWidth(label->width()) <= label->height();
+        else
+            fits = label->sizeHint().width() <= label->width() + 1 && label->sizeHint().height() <= inner.height() + 4;
+        // The label must also lie inside its parent, unless the parent scrolls it.
+        QWidget* parent = label->parentWidget();
+        bool scrolled = false;
+        for (QWidget* above = parent; above && !scrolled; above = above->parentWidget())
+            scrolled = qobject_cast<QScrollArea*>(above) != nullptr;
+        if (parent && !scrolled && !parent->rect().contains(label->geometry())) fits = false;
+        if (!fits)
+            clipped.push_back(label->objectName().toStdString() + " \"" + label->text().left(60).toStdString() +
+                              "\"");
+    }
+    return clipped;
+}
+
+TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
+    EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
+    // The other pages of the side bar, and back.
+    for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
+             window().buttonStartup, window().buttonTool, window().buttonSetting, window().buttonSystemScan}) {
+        userClick(page);
+        EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
+            << "page " << window().tabViewIssues->selectedIdentifier();
+    }
+    scanFromMainButton();
+    EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "after the scan";
+    clickMain();
+    EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "the results";
+
+    // Each category's explanation shows whole when its row is selected.
+    QTreeWidget* outline = window().outlineViewIssuesDetails;
+    QLabel* explanation = window().textFieldIssuesDescription;
+    for (int root = 0; root < outline->topLevelItemCount(); ++root) {
+        outline->setCurrentItem(outline->topLevelItem(root));
+        SCOPED_TRACE(explanation->text().left(40).toStdString());
+        EXPECT_EQ(clippedLabels(window()), std::vector<std::string>());
+        EXPECT_TRUE(explanation->isVisible());
+    }
+    outline->clearSelection();
+
+    clickMain();  // "Fix Errors"
+    ASSERT_TRUE(cleanOverlayShown());
+    EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "during the clean";
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "after the clean";
+}
+
+// ---- 7. quitting
+
+// The whole program in this process: started the normal way, it shows its
+// window and scans; the platform's Quit key ends it, scan and all.
+TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
+    const fs::path bundle = testenv::productBundle();
+    if (!fs::exists(bundle / "Contents" / "Resources" / "check-mark.png")) GTEST_SKIP() << "product not built";
+    platform::Clock::setTimeScale(0.02);
+    const fs::path lifecycle = testenv::scratch() / "lifecycle.log";
+    setenv("OSTRELLE_LIFECYCLE_LOG", lifecycle.c_str(), 1);
+    ostrelle::abortScan = false;
+    for (int i = 0; i < 50; ++i) testenv::writeFile(logs() / ("l" + std::to_string(i) + ".log"), "x");
+
+    bool keyPressedDuringScan = false;
+    bool quitDecided = false;
+    bool forced = false;
+    std::function<void()> poll;
+    const double started = testenv::realSeconds();
+    auto timer = std::make_shared<std::unique_ptr<platform::Timer>>();
+    // Looks every few milliseconds of real time; once the window shows and a
+    // scan runs, presses Ctrl+Q in it. Forces a quit if the key does nothing.
+    poll = [&] {
+        AppDelegate* app = ostrelle::appController;
+        if (app && app->window()->isVisible() && app->scanRunning.load() && !keyPressedDuringScan) {
+            QApplication::setActiveWindow(app->window());
+            keyPressedDuringScan = true;
+            QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
+            quitDecided = app->terminatingApp;
+        } else if (testenv::realSeconds() - started > 20.0 && !forced) {
+            forced = true;
+            platform::terminateApplication();
+        }
+    };
+    platform::dispatchAsyncMain([&, timer] {
+        *timer = std::make_unique<platform::Timer>(0.005 / platform::Clock::timeScale(), true, [&] { poll(); });
+        (*timer)->start();
+    });
+    platform::runApplication("Ostrelle", [&] {
+        auto app = std::make_unique<AppDelegate>();
+        app->setMainBundlePath(bundle);
+        return app;
+    });
+    timer->reset();
+    unsetenv("OSTRELLE_LIFECYCLE_LOG");
+
+    EXPECT_TRUE(keyPressedDuringScan);
+    EXPECT_TRUE(quitDecided);
+    EXPECT_FALSE(forced) << "Ctrl+Q did not quit";
+    EXPECT_NE(testenv::readFile(lifecycle).find("applicationWillTerminate"), std::string::npos);
+    EXPECT_EQ(ostrelle::appController, nullptr);
+    // Quitting deleted nothing.
+    EXPECT_TRUE(fs::exists(logs() / "l0.log"));
+}
+
+TEST_F(MainRoadTest, ClosingTheIdleWindowDecidesTheQuit) {
+    EXPECT_TRUE(window().close());
+    EXPECT_TRUE(controller().terminatingApp);
+    EXPECT_FALSE(window().isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// Application junk (caches folders and recent-document lists of the
+// applications in /Applications) and the binary cutter (universal executables
+// of unsigned applications), over a fixture /Applications and home.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppJunk.h"
+#include "Authentication.h"
+#include "BundleIdentifier.h"
+#include "Clock.h"
+#include "FatBinary.h"
+#include "FatFixtures.h"
+#include "Paths.h"
+#include "PlistValue.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::AppJunk;
+using engine::CountResult;
+using platform::PlistArray;
+using platform::PlistData;
+using platform::PlistDict;
+using platform::PlistValue;
+using namespace fatfixture;
+
+fs::path applications() { return platform::systemPath("/Applications"); }
+fs::path caches() { return testenv::home() / "Library" / "Caches"; }
+fs::path preferences() { return testenv::home() / "Library" / "Preferences"; }
+
+std::uint64_t lsize(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// An application bundle with an Info.plist (no identifier when empty).
+fs::path makeApp(const fs::path& app, const std::string& identifier) {
+    PlistDict info{{"CFBundleName", PlistValue(app.stem().string())}};
+    if (!identifier.empty()) info["CFBundleIdentifier"] = PlistValue(identifier);
+    fs::create_directories(app / "Contents" / "MacOS");
+    EXPECT_TRUE(platform::plistToFile(PlistValue(info), app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+    return app;
+}
+
+// A recent-document list whose controller names `itemsKey`.
+void makeList(const fs::path& file, const std::string& controller, const std::string& itemsKey, const PlistArray& items) {
+    PlistDict recents{{"Controller", PlistValue(controller)}, {itemsKey, PlistValue(items)}};
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(platform::plistToFile(PlistValue(PlistDict{{"RecentDocuments", PlistValue(recents)}}), file,
+                                      platform::PlistFormat::Binary));
+}
+
+PlistValue listItem(std::size_t bookmark, std::size_t icon, const std::string& name) {
+    return PlistValue(PlistDict{{"Bookmark", PlistValue(PlistData(bookmark, 1))},
+                                {"Icon", PlistValue(PlistData(icon, 2))},
+                                {"Name", PlistValue(name)}});
+}
+
+// Records what the work hands out, with no real pauses.
+struct Recorder {
+    std::atomic<bool> abortScan{false};
+    std::set<std::string> running;
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> progress;
+    std::vector<double> pauses;
+    std::function<void(const std::string&)> onProgress;
+
+    AppJunk junk() {
+        AppJunk::Hooks hooks;
+        hooks.isRunning = [this](const std::string& id) { return running.count(id) != 0; };
+        hooks.runDefaults = [this](const std::vector<std::string>& args) { commands.push_back(args); };
+        hooks.postProgress = [this](const std::string& path) {
+            progress.push_back(path);
+            if (onProgress) onProgress(path);
+        };
+        hooks.sleep = [this](double seconds) { pauses.push_back(seconds); };
+        hooks.cpuType = engine::FatBinary::kCpuTypeX86_64;
+        return AppJunk(abortScan, std::move(hooks));
+    }
+};
+
+std::vector<std::vector<std::string>> cleanCommands(const std::string& id) {
+    const std::string list = id + ".LSSharedFileList";
+    return {{"delete", list, "RecentDocuments"},
+            {"delete", id + ".SandboxedPersistentURLs.LSSharedFileList", "RecentDocuments"},
+            {"delete", id, "NSRecentDocumentsLimit"},
+            {"delete", list, "RecentDocuments"}};
+}
+
+// ---------------------------------------------------------------- identifiers
+
+TEST(BundleIdentifier, OnlyPlainReverseDnsNamesPass) {
+    for (const char* good : {"com.example.App", "org.x-y.z9", "A", "com.a."})
+        EXPECT_TRUE(engine::isPlainBundleIdentifier(good)) << good;
+    for (const char* bad : {"", "..", ".", "../../Documents", "-x", ".hidden", "a/b", "a..b", "com.a b", "com.a\nb",
+                            "caf\xc3\xa9", "a_b", "/abs"})
+        EXPECT_FALSE(engine::isPlainBundleIdentifier(bad)) << bad;
+}
+
+// ---------------------------------------------------------------- application junk
+
+class AppJunkRecents : public testing::Test {
+protected:
+    void SetUp() override {
+        makeApp(applications() / "Alpha.app", "com.example.alpha");
+        makeApp(applications() / "Busy.app", "com.example.busy");
+        makeApp(applications() / "NoId.app", "");
+        makeApp(applications() / "Utilities" / "Inner.app", "com.example.inner");
+        testenv::writeFile(applications() / "ReadMe.txt", "hello");
+        // Alpha: 2 files in 1 subfolder, and two lists (the second names a missing key).
+        testenv::writeFile(caches() / "com.example.alpha" / "sub" / "a.cache", std::string(1000, 'a'));
+        testenv::writeFile(caches() / "com.example.alpha" / "sub" / "b.cache", std::string(300, 'b'));
+        makeList(preferences() / "com.example.alpha.LSSharedFileList.plist", "CustomListItems", "CustomListItems",
+                 {listItem(100, 50, "Report"), listItem(10, 0, "Caf\xc3\xa9 \xf0\x9f\x98\x80")});
+        makeList(preferences() / "com.example.alpha.SandboxedPersistentURLs.LSSharedFileList.plist", "Missing",
+                 "CustomListItems", {listItem(1, 1, "x")});
+        testenv::writeFile(caches() / "com.example.busy" / "big.cache", std::string(5000, 'x'));
+        testenv::writeFile(caches() / "com.example.inner" / "inner.cache", "inner");
+        rec.running = {"com.example.busy"};
+    }
+    Recorder rec;
+};
+
+TEST_F(AppJunkRecents, ScanCountsCachesAndListsOfNonRunningApplications) {
+    AppJunk junk = rec.junk();
+    const CountResult result = junk.scanRecents();
+    const fs::path alpha = caches() / "com.example.alpha";
+    const std::uint64_t cacheBytes = lsize(alpha / "sub") + 1000 + 300;
+    // "Café 😀": 4 + 1 + 2 UTF-16 units.
+    const std::uint64_t listBytes = (100 + 50 + 6) + (10 + 0 + 7);
+    EXPECT_EQ(result, CountResult(3 + 2, cacheBytes + listBytes));
+    EXPECT_TRUE(junk.arrayRecents().empty());
+    // Every entry of /Applications is shown; folders are not looked into.
+    const std::vector<std::string> shown{(applications() / "Alpha.app").string(), (applications() / "Busy.app").string(),
+                                         (applications() / "NoId.app").string(), (applications() / "ReadMe.txt").string(),
+                                         (applications() / "Utilities").string()};
+    EXPECT_EQ(rec.progress, shown);
+    EXPECT_EQ(rec.pauses, std::vector<double>(shown.size(), AppJunk::kEntryPause));
+}
+
+TEST_F(AppJunkRecents, CleanRemovesCachesOfNonRunningApplicationsAndRunsTheFourCommands) {
+    AppJunk junk = rec.junk();
+    junk.cleanRecents();
+    EXPECT_FALSE(fs::exists(caches() / "com.example.alpha"));
+    EXPECT_TRUE(fs::exists(caches() / "com.example.busy" / "big.cache"));
+    EXPECT_TRUE(fs::exists(caches() / "com.example.inner" / "inner.cache"));
+    EXPECT_TRUE(fs::is_directory(caches()));
+    EXPECT_EQ(rec.commands, cleanCommands("com.example.alpha"));
+    // The listing runs twice: once to clean, once more to count.
+    EXPECT_EQ(rec.progress.size(), 10u);
+}
+
+TEST_F(AppJunkRecents, AbortStopsTheListingAfterTheCurrentApplication) {
+    rec.onProgress = [this](const std::string&) { rec.abortScan = true; };
+    AppJunk junk = rec.junk();
+    const CountResult result = junk.scanRecents();
+    EXPECT_EQ(rec.progress.size(), 1u);
+    EXPECT_EQ(result.first, 5u);  // Alpha was listed before the abort
+}
+
+TEST(AppJunk, ACachesFileAndAHugeCacheCountExactly) {
+    Recorder rec;
+    makeApp(applications() / "Huge.app", "com.example.huge");
+    makeApp(applications() / "Single.app", "com.example.single");
+    const fs::path huge = caches() / "com.example.huge" / "blob";
+    testenv::writeFile(huge, "");
+    fs::resize_file(huge, 3'000'000'000ull);  // sparse
+    testenv::writeFile(caches() / "com.example.single", std::string(77, 's'));
+    AppJunk junk = rec.junk();
+    EXPECT_EQ(junk.scanRecents(), CountResult(1 + 1, 3'000'000'000ull + 77));
+}
+
+TEST(AppJunk, CleaningAnApplicationWithoutListsStillRunsAllFourCommands) {
+    Recorder rec;
+    makeApp(applications() / "Bare.app", "com.example.bare");
+    AppJunk junk = rec.junk();
+    EXPECT_EQ(junk.scanRecents(), CountResult(0, 0));
+    junk.cleanRecents();
+    EXPECT_EQ(rec.commands, cleanCommands("com.example.bare"));
+}
+
+TEST(AppJunk, MaliciousIdentifiersTouchNothing) {
+    Recorder rec;
+    const char* identifiers[] = {"..", "../../Documents", "-x", "a/b", "../Caches", "."};
+    int n = 0;
+    for (const char* id : identifiers) makeApp(applications() / ("Evil" + std::to_string(n++) + ".app"), id);
+    testenv::writeFile(testenv::home() / "Documents" / "thesis.txt", "precious");
+    testenv::writeFile(testenv::home() / "Library" / "keep.txt", "keep");
+    testenv::writeFile(caches() / "a" / "b" / "file", "ab");
+    testenv::writeFile(caches() / "other" / "file", "other");
+    testenv::writeFile(preferences() / "...LSSharedFileList.plist", "x");
+
+    AppJunk junk = rec.junk();
+    EXPECT_EQ(junk.scanRecents(), CountResult(0, 0));
+    junk.cleanRecents();
+    EXPECT_TRUE(rec.commands.empty());
+    EXPECT_EQ(testenv::readFile(testenv::home() / "Documents" / "thesis.txt"), "precious");
+    EXPECT_EQ(testenv::readFile(testenv::home() / "Library" / "keep.txt"), "keep");
+    EXPECT_EQ(testenv::readFile(caches() / "a" / "b" / "file"), "ab");
+    EXPECT_EQ(testenv::readFile(caches() / "other" / "file"), "other");
+    EXPECT_TRUE(fs::exists(preferences() / "...LSSharedFileList.plist"));
+
+    // Entries handed in directly are refused the same way.
+    AppJunk::RecentsEntry entry;
+    entry.bundleId = "../../Documents";
+    entry.path = applications() / "Evil1.app";
+    EXPECT_EQ(junk.countAppDetailsToClear(entry), CountResult(0, 0));
+    junk.deleteAppData(entry);
+    EXPECT_TRUE(rec.commands.empty());
+    EXPECT_TRUE(fs::exists(testenv::home() / "Documents" / "thesis.txt"));
+}
+
+TEST(AppJunk, ACachesEntryLinkedOutsideTheCachesFolderIsNeitherCountedNorFollowed) {
+    Recorder rec;
+    makeApp(applications() / "Linked.app", "com.example.linked");
+    testenv::writeFile(testenv::home() / "Documents" / "thesis.txt", "precious");
+    fs::create_directories(caches());
+    fs::create_directory_symlink(testenv::home() / "Documents", caches() / "com.example.linked");
+    AppJunk junk = rec.junk();
+    EXPECT_EQ(junk.scanRecents(), CountResult(0, 0));
+    junk.cleanRecents();
+    EXPECT_EQ(testenv::readFile(testenv::home() / "Documents" / "thesis.txt"), "precious");
+    EXPECT_EQ(rec.commands, cleanCommands("com.example.linked"));
+}
+
+TEST(AppJunk, RemovalNeverFollowsALinkInsideTheCachesFolder) {
+    Recorder rec;
+    makeApp(applications() / "Alpha.app", "com.example.alpha");
+    testenv::writeFile(testenv::home() / "Documents" / "thesis.txt", "precious");
+    testenv::writeFile(caches() / "com.example.alpha" / "data", "junk");
+    fs::create_directory_symlink(testenv::home() / "Documents", caches() / "com.example.alpha" / "docs");
+    AppJunk junk = rec.junk();
+    junk.cleanRecents();
+    EXPECT_FALSE(fs::exists(caches() / "com.example.alpha"));
+    EXPECT_EQ(testenv::readFile(testenv::home() / "Documents" / "thesis.txt"), "precious");
+}
+
+TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {
+    EXPECT_EQ(AppJunk::sizeofCustomListItemsArrayElements({}), 0u);
+    const PlistArray items{listItem(3, 4, "ab"), PlistValue(PlistDict{{"Name", PlistValue("\xf0\x9f\x98\x80")}}),
+                           PlistValue(PlistDict{})};
+    EXPECT_EQ(AppJunk::sizeofCustomListItemsArrayElements(items), 3u + 4 + 2 + 2);
+}
+
+// ---------------------------------------------------------------- binary cutter
+
+std::optional<std::string> tag(const char* name) { return platform::Authentication().GetValueForTag(name); }
+
+class BinaryCutter : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::Clock::setTimeZone("UTC");
+        platform::Clock::setFakeNow(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours(12));
+        const fs::path tool = makeApp(applications() / "Tool.app", "com.example.tool");
+        toolBinary = writeFat(tool / "Contents" / "MacOS" / "Tool", {i386(5000), x86_64(7000)});
+        helperBinary = writeFat(tool / "Contents" / "Resources" / "helper", {x86_64(3000), ppc(9000)}, true);
+        untouched = makeFat({i386(100), x86_64(200)});
+        testenv::writeFile(tool / "Contents" / "Frameworks" / "Kit.framework" / "Kit", untouched.bytes);
+        testenv::writeFile(tool / "Contents" / "lib" / "libx.dylib", untouched.bytes);
+        testenv::writeFile(tool / "Contents" / "MacOS" / "script", "#!/bin/sh\n");
+        // A signed helper inside the unsigned application keeps its signature.
+        const fs::path loginItem = tool / "Contents" / "Library" / "LoginItems" / "Signer.app";
+        fs::create_directories(loginItem / "Contents" / "_CodeSignature");
+        testenv::writeFile(loginItem / "Contents" / "MacOS" / "Signer", untouched.bytes);
+        // A link to a universal file outside the bundle.
+        testenv::writeFile(testenv::scratch() / "outside" / "Fat", untouched.bytes);
+        fs::create_symlink(testenv::scratch() / "outside" / "Fat", tool / "Contents" / "MacOS" / "Linked");
+
+        const fs::path nested = makeApp(applications() / "Suite" / "Nested.app", "com.example.nested");
+        nestedBinary = writeFat(nested / "Contents" / "MacOS" / "Nested", {ppc(1000), x86_64(2000), i386(1500)});
+
+        const fs::path signedApp = makeApp(applications() / "Signed.app", "com.example.signed");
+        fs::create_directories(signedApp / "Contents" / "_CodeSignature");
+        testenv::writeFile(signedApp / "Contents" / "MacOS" / "Signed", untouched.bytes);
+        const fs::path signedInFolder = makeApp(applications() / "Suite" / "SignedSuite.app", "com.example.ss");
+        fs::create_directories(signedInFolder / "Contents" / "_CodeSignature");
+        testenv::writeFile(signedInFolder / "Contents" / "MacOS" / "SignedSuite", untouched.bytes);
+        const fs::path unsignedInSigned = makeApp(signedInFolder / "Contents" / "Helpers" / "Inner.app", "com.example.in");
+        innerBinary = writeFat(unsignedInSigned / "Contents" / "MacOS" / "Inner", {x86_64(800), i386(900)});
+
+        testenv::writeFile(makeApp(applications() / "Xcode.app", "com.example.xcode") / "Contents" / "MacOS" / "X",
+                           untouched.bytes);
+        testenv::writeFile(makeApp(applications() / "Ostrelle" / "Own.app", "com.example.own") / "Contents" / "MacOS" / "O",
+                           untouched.bytes);
+        testenv::writeFile(makeApp(applications() / "Busy.app", "com.example.busy") / "Contents" / "MacOS" / "B",
+                           untouched.bytes);
+        testenv::writeFile(makeApp(applications() / "Plain.app", "com.example.plain") / "Contents" / "MacOS" / "P",
+                           "no universal binary here");
+        testenv::writeFile(makeApp(applications() / "NoId.app", "") / "Contents" / "MacOS" / "N", untouched.bytes);
+        rec.running = {"com.example.busy"};
+    }
+    void TearDown() override {
+        platform::Clock::resetToRealTime();
+        platform::Clock::setTimeZone("");
+    }
+
+    std::uint64_t expectedBytes() const {
+        return (toolBinary.bytes.size() - 7000) + (helperBinary.bytes.size() - 3000) +
+               (nestedBinary.bytes.size() - 2000) + (innerBinary.bytes.size() - 800);
+    }
+    std::string read(const std::string& relative) const { return testenv::readFile(applications() / relative); }
+
+    Recorder rec;
+    Built toolBinary, helperBinary, nestedBinary, innerBinary, untouched;
+};
+
+TEST_F(BinaryCutter, CandidatesAreTheUnsignedApplicationsOutsideOurOwnFolder) {
+    AppJunk junk = rec.junk();
+    junk.populateBinaryCutter();
+    std::vector<std::string> descriptions;
+    for (const auto& c : junk.arrayBinaryCutter()) descriptions.push_back(c.description);
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"Busy", "NoId", "Plain", "Suite/Nested",
+                                                      "Suite/SignedSuite.app/Contents/Helpers/Inner", "Tool"}));
+}
+
+TEST_F(BinaryCutter, FirstScanMeasuresAndStoresThenLaterScansReturnTheStoredTotals) {
+    AppJunk first = rec.junk();
+    EXPECT_EQ(first.scanBinary(), CountResult(3, expectedBytes()));
+    EXPECT_EQ(tag("BinaryCutterCount"), "3");
+    EXPECT_EQ(tag("BinaryCutterSize"), std::to_string(expectedBytes()));
+    EXPECT_EQ(std::count(rec.pauses.begin(), rec.pauses.end(), AppJunk::kStoredTotalsPause), 0);
+
+    // Measuring nothing is not a reason to measure again: the stored totals stand.
+    fs::remove_all(applications() / "Tool.app");
+    AppJunk second = rec.junk();
+    EXPECT_EQ(second.scanBinary(), CountResult(3, expectedBytes()));
+    EXPECT_EQ(std::count(rec.pauses.begin(), rec.pauses.end(), AppJunk::kStoredTotalsPause), 1);
+    // Nothing was cut by the scans.
+    EXPECT_EQ(read("Suite/Nested.app/Contents/MacOS/Nested"), nestedBinary.bytes);
+}
+
+TEST_F(BinaryCutter, CleanCutsEveryUniversalFileToThisProcessorsSliceAndResetsTheTags) {
+    const fs::path toolFile = applications() / "Tool.app" / "Contents" / "MacOS" / "Tool";
+    ASSERT_EQ(::chmod(toolFile.c_str(), 0751), 0);
+    AppJunk junk = rec.junk();
+    EXPECT_TRUE(junk.cleanBinaryCutter());
+    EXPECT_EQ(read("Tool.app/Contents/MacOS/Tool"), toolBinary.slice(1));
+    EXPECT_EQ(fs::status(toolFile).permissions(), static_cast<fs::perms>(0751));
+    EXPECT_EQ(read("Tool.app/Contents/Resources/helper"), helperBinary.slice(0));
+    EXPECT_EQ(read("Suite/Nested.app/Contents/MacOS/Nested"), nestedBinary.slice(1));
+    EXPECT_EQ(read("Suite/SignedSuite.app/Contents/Helpers/Inner.app/Contents/MacOS/Inner"), innerBinary.slice(0));
+    for (const char* kept : {"Tool.app/Contents/Frameworks/Kit.framework/Kit", "Tool.app/Contents/lib/libx.dylib",
+                             "Signed.app/Contents/MacOS/Signed", "Suite/SignedSuite.app/Contents/MacOS/SignedSuite",
+                             "Xcode.app/Contents/MacOS/X", "Ostrelle/Own.app/Contents/MacOS/O", "Busy.app/Contents/MacOS/B",
+                             "NoId.app/Contents/MacOS/N", "Tool.app/Contents/Library/LoginItems/Signer.app/Contents/MacOS/Signer"})
+        EXPECT_EQ(read(kept), untouched.bytes) << kept;
+    EXPECT_EQ(testenv::readFile(testenv::scratch() / "outside" / "Fat"), untouched.bytes);
+    EXPECT_TRUE(fs::is_symlink(applications() / "Tool.app" / "Contents" / "MacOS" / "Linked"));
+    std::set<std::string> macos;
+    for (const auto& e : fs::directory_iterator(applications() / "Tool.app" / "Contents" / "MacOS"))
+        macos.insert(e.path().filename().string());
+    EXPECT_EQ(macos, (std::set<std::string>{"Linked", "Tool", "script"}));
+
+    EXPECT_EQ(tag("BinaryCutterCount"), "0");
+    EXPECT_EQ(tag("BinaryCutterSize"), "0");
+    EXPECT_EQ(tag("BCDate"), "2026-03-10 12:00:00 +0000");
+}
+
+TEST_F(BinaryCutter, ForThreeDaysAfterACleanTheScanReportsNothingThenMeasuresAgain) {
+    rec.junk().cleanBinaryCutter();
+    // Something new to cut arrives right after the clean.
+    const Built fresh = writeFat(makeApp(applications() / "Fresh.app", "com.example.fresh") / "Contents" / "MacOS" / "F",
+                                 {i386(400), x86_64(600)});
+    const std::uint64_t freshBytes = fresh.bytes.size() - 600;
+    // Late on the day of the clean, then the next two days: nothing, without measuring.
+    platform::Clock::setFakeNow(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours(23));
+    for (int day = 0; day < 3; ++day) {
+        rec.pauses.clear();
+        EXPECT_EQ(rec.junk().scanBinary(), CountResult(0, 0)) << day;
+        EXPECT_EQ(rec.pauses.front(), AppJunk::kStoredTotalsPause);
+        EXPECT_EQ(tag("BinaryCutterCount"), "0");
+        platform::Clock::advance(24 * 3600);
+    }
+    // The third day after the clean (just past midnight) measures.
+    platform::Clock::setFakeNow(std::chrono::sys_days{std::chrono::year{2026} / 3 / 13} + std::chrono::minutes(1));
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(1, freshBytes));
+    EXPECT_EQ(tag("BinaryCutterCount"), "1");
+}
+
+TEST_F(BinaryCutter, AStoredCountOfZeroMeansEveryScanMeasures) {
+    {
+        platform::Authentication tags;
+        tags.SetValueForTag("BinaryCutterCount", "0");
+        tags.SetValueForTag("BinaryCutterSize", "0");
+    }
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(3, expectedBytes()));
+    fs::remove_all(applications());
+    fs::create_directories(applications());
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(3, expectedBytes()));  // stored totals now
+    platform::Authentication().SetValueForTag("BinaryCutterCount", "0");
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(0, 0));
+    EXPECT_EQ(tag("BinaryCutterCount"), "0");
+}
+
+TEST_F(BinaryCutter, AnAbortedMeasurementIsNotStored) {
+    rec.onProgress = [this](const std::string& path) {
+        if (fs::path(path).filename() == "Plain.app") rec.abortScan = true;
+    };
+    rec.junk().scanBinary();
+    EXPECT_FALSE(tag("BinaryCutterCount"));
+    EXPECT_FALSE(tag("BinaryCutterSize"));
+    // The next, whole scan measures everything.
+    rec.abortScan = false;
+    rec.onProgress = nullptr;
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(3, expectedBytes()));
+}
+
+TEST_F(BinaryCutter, ACandidateWhosePathIsGoneIsDroppedAndNotCounted) {
+    AppJunk junk = rec.junk();
+    junk.populateBinaryCutter();
+    fs::remove_all(applications() / "Tool.app");
+    const std::uint64_t withoutTool = expectedBytes() - (toolBinary.bytes.size() - 7000) - (helperBinary.bytes.size() - 3000);
+    EXPECT_EQ(junk.scanBinaryCutter(), CountResult(2, withoutTool));
+}
+
+TEST_F(BinaryCutter, BadUniversalFilesInsideABundleAreSkippedByScanAndClean) {
+    const fs::path macos = applications() / "Plain.app" / "Contents" / "MacOS";
+    std::string lying = makeFat({i386(100), x86_64(200)}).bytes;
+    lying.resize(lying.size() - 50);  // the last slice now runs past the end
+    testenv::writeFile(macos / "Lying", lying);
+    std::string javaClass("\xca\xfe\xba\xbe\x00\x00\x00\x37", 8);
+    javaClass.resize(3000, '\x01');
+    testenv::writeFile(macos / "Main.class", javaClass);
+    EXPECT_EQ(rec.junk().scanBinary(), CountResult(3, expectedBytes()));
+    rec.junk().cleanBinaryCutter();
+    EXPECT_EQ(testenv::readFile(macos / "Lying"), lying);
+    EXPECT_EQ(testenv::readFile(macos / "Main.class"), javaClass);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(macos)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Lying", "Main.class", "P"}));
+}
+
+TEST(AppJunkDays, CalendarDaysInLocalTime) {
+    using namespace std::chrono;
+    platform::Clock::setTimeZone("UTC");
+    const platform::SystemTime noon = sys_days{year{2026} / 3 / 10} + hours(12);
+    EXPECT_EQ(AppJunk::daysBetweenDate(std::nullopt, noon), 1000);
+    EXPECT_EQ(AppJunk::daysBetweenDate(noon, noon), 0);
+    EXPECT_EQ(AppJunk::daysBetweenDate(sys_days{year{2026} / 3 / 9} + hours(23) + minutes(59), noon), 1);
+    EXPECT_EQ(AppJunk::daysBetweenDate(noon, sys_days{year{2026} / 3 / 7}), -3);
+    platform::Clock::setTimeZone("JST-9");
+    // 20:00 UTC is already the next day in Tokyo.
+    EXPECT_EQ(AppJunk::daysBetweenDate(noon, sys_days{year{2026} / 3 / 10} + hours(20)), 1);
+    platform::Clock::setTimeZone("");
+}
+
+}  // namespace

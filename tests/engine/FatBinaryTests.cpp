@@ -1,0 +1,200 @@
+// Universal files made here, slice by slice: what cutting them frees, the cut
+// itself, and the files that must be left exactly as they are.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FatBinary.h"
+#include "FatFixtures.h"
+#include "FileAccess.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::FatBinary;
+using namespace fatfixture;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct FreedCase {
+    const char* name;
+    std::vector<Slice> slices;
+    bool swapped;
+    std::uint32_t cpu;
+    int kept;  // index of the slice kept, -1 none
+};
+
+TEST(FatBinary, FreesEverythingButThisProcessorsSlice) {
+    const std::uint32_t host = FatBinary::hostCpuType();
+    ASSERT_NE(host, 0u) << "a processor with a universal-binary CPU type";
+    const FreedCase cases[] = {
+        {"host slice second", {i386(5000), x86_64(7000)}, false, FatBinary::kCpuTypeX86_64, 1},
+        {"host slice first", {x86_64(7000), i386(5000), ppc(3000)}, false, FatBinary::kCpuTypeX86_64, 0},
+        {"header in the other byte order", {i386(5000), x86_64(7000)}, true, FatBinary::kCpuTypeX86_64, 1},
+        {"no slice of this processor", {i386(5000), ppc(3000)}, false, FatBinary::kCpuTypeX86_64, -1},
+        {"ppc64 machine keeps its own", {ppc64(4000), ppc(3000)}, false, FatBinary::kCpuTypePowerPC64, 0},
+        {"type says x86_64 but the bytes say ppc",
+         {i386(5000), Slice{FatBinary::kCpuTypeX86_64, kPpcMagic, 7000}}, false, FatBinary::kCpuTypeX86_64, -1},
+        {"two slices of this processor: the first", {x86_64(6000), x86_64(7000)}, false, FatBinary::kCpuTypeX86_64, 0},
+    };
+    for (const FreedCase& c : cases) {
+        const fs::path file = testenv::scratch() / "bin" / c.name;
+        const Built built = writeFat(file, c.slices, c.swapped);
+        const std::uint64_t expected = c.kept < 0 ? 0 : built.bytes.size() - c.slices[std::size_t(c.kept)].size;
+        EXPECT_EQ(FatBinary::removableBytes(file, c.cpu), expected) << c.name;
+    }
+}
+
+TEST(FatBinary, ThreeHundredThousandByteFileWithA120000ByteSliceFrees180000) {
+    const fs::path file = testenv::scratch() / "App";
+    const Built built = writeFat(file, {i386(100000), x86_64(120000)}, false, 300000);
+    ASSERT_EQ(built.bytes.size(), 300000u);
+    EXPECT_EQ(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 180000u);
+    ASSERT_TRUE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(testenv::readFile(file), built.slice(1));
+    EXPECT_EQ(fs::file_size(file), 120000u);
+}
+
+TEST(FatBinary, CutKeepsTheSliceByteForByteWithOwnerGroupAndMode) {
+    const fs::path folder = testenv::scratch() / "MacOS";
+    const fs::path file = folder / "Tool";
+    for (const bool swapped : {false, true}) {
+        const Built built = writeFat(file, {ppc(3000), x86_64(9000), i386(4000)}, swapped);
+        ASSERT_EQ(::chmod(file.c_str(), 06751), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        ASSERT_TRUE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+        EXPECT_EQ(testenv::readFile(file), built.slice(1));
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
+        // Cut once, nothing left to cut.
+        EXPECT_EQ(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 0u);
+        EXPECT_FALSE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+    }
+}
+
+// Header bytes written by hand: every number big-endian.
+std::string header(std::uint32_t count, const std::vector<std::array<std::uint32_t, 3>>& records) {
+    std::string bytes = "\xca\xfe\xba\xbe";
+    appendWord(bytes, count);
+    for (const auto& r : records) {
+        appendWord(bytes, r[0]);
+        appendWord(bytes, 3);
+        appendWord(bytes, r[1]);
+        appendWord(bytes, r[2]);
+        appendWord(bytes, 12);
+    }
+    return bytes;
+}
+
+std::string padTo(std::string bytes, std::size_t size, const std::string& at4096 = {}) {
+    bytes.resize(size, '\0');
+    if (!at4096.empty()) bytes.replace(4096, at4096.size(), at4096);
+    return bytes;
+}
+
+TEST(FatBinary, BadHeadersAndLookalikesAreSkippedAndNeverWritten) {
+    const std::string x64 = std::string(reinterpret_cast<const char*>(kX86_64Magic.data()), 4);
+    const std::uint32_t cpu = FatBinary::kCpuTypeX86_64;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // A class file opens with the same four bytes, then its version (minor 0,
+    // major 52) where a universal file has its record count.
+    std::string javaClass = "\xca\xfe\xba\xbe";
+    javaClass += std::string("\x00\x00\x00\x34\x00\x1d\x0a\x00\x06\x00\x0f\x09\x00\x10\x00\x11", 16);
+    javaClass = padTo(javaClass, 6000);
+    const Case cases[] = {
+        {"shorter than a header", "\xca\xfe\xba\xbe\x00\x00"},
+        {"record table cut off", header(2, {{cpu, 4096, 100}}).substr(0, 20)},
+        {"more records than the file holds", padTo(header(3, {{cpu, 64, 10}}), 40)},
+        {"count past the 4096-byte window", padTo(header(205, {}), 8192, x64)},
+        {"count of four billion", padTo(header(0xffffffffu, {}), 8192, x64)},
+        {"no records", padTo(header(0, {}), 8192, x64)},
+        {"slice runs past the end", padTo(header(1, {{cpu, 4096, 100000}}), 8192, x64)},
+        {"slice offset plus size wraps 32 bits", padTo(header(1, {{cpu, 4096, 0xfffff000u}}), 8192, x64)},
+        {"slice starts inside the header", padTo(header(1, {{cpu, 8, 100}}), 8192, x64)},
+        {"empty slice", padTo(header(1, {{cpu, 4096, 0}}), 8192, x64)},
+        {"overlapping slices", padTo(header(2, {{7, 4096, 2000}, {cpu, 5000, 2000}}), 8192,
+                                     std::string("\xce\xfa\xed\xfe") + std::string(900, 'a') + x64)},
+        {"java class file", javaClass},
+        {"plain executable", padTo(x64, 8192)},
+    };
+    const fs::path folder = testenv::scratch() / "bad";
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        const fs::path file = folder / "Binary";
+        testenv::writeFile(file, c.bytes);
+        EXPECT_EQ(FatBinary::removableBytes(file, cpu), 0u) << c.name;
+        EXPECT_FALSE(FatBinary::truncateFile(file, cpu)) << c.name;
+        EXPECT_EQ(testenv::readFile(file), c.bytes) << c.name;
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"Binary"}) << c.name;
+    }
+}
+
+TEST(FatBinary, ALinkIsNeverReadNorCutNorFollowed) {
+    const fs::path real = testenv::scratch() / "elsewhere" / "Real";
+    const Built built = writeFat(real, {i386(5000), x86_64(7000)});
+    const fs::path folder = testenv::scratch() / "MacOS";
+    fs::create_directories(folder);
+    fs::create_symlink(real, folder / "Tool");
+    EXPECT_EQ(FatBinary::removableBytes(folder / "Tool", FatBinary::kCpuTypeX86_64), 0u);
+    EXPECT_FALSE(FatBinary::truncateFile(folder / "Tool", FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(testenv::readFile(real), built.bytes);
+    EXPECT_TRUE(fs::is_symlink(folder / "Tool"));
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
+}
+
+TEST(FatBinary, ABinaryInAReadOnlyFolderIsLeftAsItWas) {
+    const fs::path folder = testenv::scratch() / "locked";
+    const fs::path file = folder / "Tool";
+    const Built built = writeFat(file, {i386(5000), x86_64(7000)});
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // Root passes every permission check: play the user the folder refuses.
+    platform::FileAccess::setDenial([&](const fs::path& path, platform::FileAccess::Check) {
+        return path.parent_path() == folder || path == folder;
+    });
+    EXPECT_GT(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 0u);
+    EXPECT_FALSE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(testenv::readFile(file), built.bytes);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST(FatBinary, APlantedTemporaryNameIsNotFollowed) {
+    const fs::path victim = testenv::scratch() / "victim";
+    testenv::writeFile(victim, "keep me");
+    const fs::path folder = testenv::scratch() / "MacOS";
+    const Built built = writeFat(folder / "Tool", {i386(5000), x86_64(7000)});
+    fs::create_symlink(victim, folder / "Tooltemp");
+    ASSERT_TRUE(FatBinary::truncateFile(folder / "Tool", FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(testenv::readFile(folder / "Tool"), built.slice(1));
+    EXPECT_EQ(testenv::readFile(victim), "keep me");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"Tool", "Tooltemp"}));
+}
+
+}  // namespace
