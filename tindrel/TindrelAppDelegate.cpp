@@ -1,23 +1,681 @@
 #include "TindrelAppDelegate.h"
 
-#include <QWidget>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "Alerts.h"
+#include "DistributedNotificationCenter.h"
+#include "Log.h"
+#include "SizeText.h"
+#include "Threads.h"
 
 namespace tindrel {
 
-AppDelegate::AppDelegate(toolkit::ShellServices services)
-    : toolkit::ToolShell(toolkit::kOstrelleIdentifier, std::move(services)) {}
+namespace {
 
-AppDelegate::~AppDelegate() = default;
+// The interface's texts are looked up with the English text as key; English
+// is the only table so far.
+QString text(const char* english) { return QString::fromUtf8(english); }
+QString text(const std::string& english) { return QString::fromStdString(english); }
+
+std::string sizeText(std::uint64_t bytes) { return engine::getFormattedStringForSize(bytes); }
+
+QLabel* addLabel(QWidget* parent, QLayout* layout, const char* english) {
+    auto* label = new QLabel(text(english), parent);
+    layout->addWidget(label);
+    return label;
+}
+
+const char* failureText(FillEnd end) {
+    switch (end) {
+    case FillEnd::FolderFailed: return "The temporary folder could not be made on the drive";
+    case FillEnd::CreateFailed: return "A temporary file could not be made on the drive";
+    case FillEnd::WriteFailed: return "Writing to the drive failed";
+    case FillEnd::FlushFailed: return "Data could not be flushed to the drive";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(toolkit::ShellServices services, TindrelOptions options)
+    : toolkit::ToolShell(toolkit::kOstrelleIdentifier, std::move(services)), options_(std::move(options)) {
+    if (!options_.volumes) options_.volumes = std::make_shared<MountInfoVolumes>();
+    if (!options_.io) options_.io = &PosixFillIO::shared();
+    init();
+}
+
+AppDelegate::~AppDelegate() {
+    alive_.reset();
+    stopWipeThreads();
+}
+
+void AppDelegate::init() {
+    platform::NSLog("init");
+    volumes_.clear();
+    abortErasing_ = false;
+    wipingProcessOn_ = false;
+    numPassSelected_ = 1;
+    eraseMethodSelected_ = 0;
+    authentication_ = std::make_unique<platform::Authentication>();
+    cloudInitiation_ = false;
+    if (authentication_->GetValueForTag("tdlOnline") == std::optional<std::string>("1")) {
+        cloudInitiation_ = true;
+        CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
+        algo_ = authentication_->GetValueForTag("tdlAlgo");
+    }
+    loadVolumes();
+}
+
+// ---- Window ---------------------------------------------------------------
 
 void AppDelegate::awakeFromNib() {
     if (awoken_) return;
     awoken_ = true;
+    cloudTerm_ = false;
+    buildWindow();
+    refreshVolumeTable();
+}
+
+void AppDelegate::buildWindow() {
     mainWindow_ = std::make_unique<QWidget>();
     mainWindow_->setWindowTitle(QStringLiteral("Tindrel"));
     mainWindow_->resize(800, 520);
+    auto* outer = new QVBoxLayout(mainWindow_.get());
+    auto* tabs = new toolkit::TabView(mainWindow_.get());
+    outer->addWidget(tabs);
+
+    // Page 0: the volume chooser.
+    auto* chooser = new QWidget;
+    auto* chooserLayout = new QHBoxLayout(chooser);
+    tableview_ = new QListWidget(chooser);
+    tableview_->setSelectionMode(QAbstractItemView::SingleSelection);
+    chooserLayout->addWidget(tableview_, 1);
+    auto* facts = new QGridLayout;
+    const char* factLabels[] = {"Drive Name :", "File System :", "Drive Space :", "Free Space :"};
+    QLabel** factValues[] = {&tfDriveName_, &tfFileSystem_, &tfDriveSpace_, &tfFreeSpace_};
+    for (int i = 0; i < 4; ++i) {
+        facts->addWidget(new QLabel(text(factLabels[i]), chooser), i, 0);
+        *factValues[i] = new QLabel(chooser);
+        facts->addWidget(*factValues[i], i, 1);
+    }
+    volLabel_ = new QLabel(chooser);
+    facts->addWidget(volLabel_, 4, 0, 1, 2);
+    facts->addWidget(new QLabel(text("Click next to continue"), chooser), 5, 0, 1, 2);
+    auto* reload = new QPushButton(text("Reload Drives"), chooser);
+    facts->addWidget(reload, 6, 0, 1, 2);
+    chooserLayout->addLayout(facts, 1);
+    tabs->addTabViewItem(chooser, QStringLiteral("0"));
+    QObject::connect(tableview_, &QListWidget::currentRowChanged, [this](int row) { tableViewSelectionDidChange(row); });
+    QObject::connect(reload, &QPushButton::clicked, [this] { reloadVolumes(); });
+
+    // Page 1: the erase methods.
+    auto* methods = new QWidget;
+    auto* methodLayout = new QVBoxLayout(methods);
+    addLabel(methods, methodLayout, "Select wiping method");
+    auto* group = new QButtonGroup(methods);
+    const auto& buttons = eraseMethodButtons();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (i == 0) addLabel(methods, methodLayout, "Low");
+        if (i == 2) addLabel(methods, methodLayout, "Medium");
+        if (i == 4) addLabel(methods, methodLayout, "High");
+        if (i == 7) addLabel(methods, methodLayout, "High-Security Algorithm");
+        auto* button = new QRadioButton(text(buttons[i].title), methods);
+        group->addButton(button, static_cast<int>(i));
+        methodLayout->addWidget(button);
+        methodButtons_.push_back(button);
+        QObject::connect(button, &QRadioButton::clicked, [this, i] { chooseMethod(static_cast<int>(i)); });
+    }
+    auto* unsecured = new QHBoxLayout;
+    unsecured->addWidget(new QLabel(text("Unsecured Data: "), methods));
+    tfUnsecuredData_ = new QLabel(methods);
+    unsecured->addWidget(tfUnsecuredData_);
+    methodLayout->addLayout(unsecured);
+    tabs->addTabViewItem(methods, QStringLiteral("1"));
+
+    // Page 2: the progress of a wipe.
+    auto* progress = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progress);
+    addLabel(progress, progressLayout, "Erasing free space data securely");
+    labelPhase_ = addLabel(progress, progressLayout, "Phase 1: Analyzing Data..");
+    piDataWipe_ = new QProgressBar(progress);
+    piDataWipe_->setRange(0, 100);
+    progressLayout->addWidget(piDataWipe_);
+    auto* figures = new QGridLayout;
+    const char* figureLabels[] = {"Elapsed Time:", "Erased Data:", "Free Space:"};
+    QLabel** figureValues[] = {&tfElapsedTime_, &tfElapsedData_, &tfFreespaceData_};
+    for (int i = 0; i < 3; ++i) {
+        figures->addWidget(new QLabel(text(figureLabels[i]), progress), i, 0);
+        *figureValues[i] = new QLabel(progress);
+        figures->addWidget(*figureValues[i], i, 1);
+    }
+    progressLayout->addLayout(figures);
+    tabs->addTabViewItem(progress, QStringLiteral("2"));
+    setTabView(tabs);
+
+    // The bottom row.
+    auto* bottom = new QHBoxLayout;
+    buttonHome_ = new QPushButton(text("Home"), mainWindow_.get());
+    auto* help = new QPushButton(text("Help"), mainWindow_.get());
+    auto* portal = new QPushButton(text("Halvern"), mainWindow_.get());
+    bottom->addWidget(buttonHome_);
+    bottom->addWidget(help);
+    bottom->addWidget(portal);
+    bottom->addStretch(1);
+    buttonBack_ = new QPushButton(text("Back"), mainWindow_.get());
+    buttonNext_ = new QPushButton(text("Next"), mainWindow_.get());
+    buttonProceed_ = new QPushButton(text("Proceed"), mainWindow_.get());
+    buttonCancel_ = new QPushButton(text("Cancel"), mainWindow_.get());
+    for (QPushButton* button : {buttonBack_, buttonNext_, buttonProceed_, buttonCancel_}) bottom->addWidget(button);
+    outer->addLayout(bottom);
+    QObject::connect(buttonHome_, &QPushButton::clicked, [this] { goToHome(); });
+    QObject::connect(help, &QPushButton::clicked, [this] { openHelpPage(); });
+    QObject::connect(portal, &QPushButton::clicked, [this] { getItNow(); });
+    QObject::connect(buttonBack_, &QPushButton::clicked, [this] { back(); });
+    QObject::connect(buttonNext_, &QPushButton::clicked, [this] { next(); });
+    QObject::connect(buttonProceed_, &QPushButton::clicked, [this] { proceed(true); });
+    QObject::connect(buttonCancel_, &QPushButton::clicked, [this] { cancelWipe(); });
     setWindow(mainWindow_.get());
+
+    // The completion window.
+    windowCompleted_ = std::make_unique<QWidget>();
+    windowCompleted_->setWindowTitle(QStringLiteral("Tindrel"));
+    auto* completedLayout = new QVBoxLayout(windowCompleted_.get());
+    addLabel(windowCompleted_.get(), completedLayout, "Erasing free space data securely");
+    tfCleanedSize_ = new QLabel(windowCompleted_.get());
+    completedLayout->addWidget(tfCleanedSize_);
+    auto* ok = new QPushButton(text("OK"), windowCompleted_.get());
+    completedLayout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, [this] { OKBtn(); });
 }
 
-void AppDelegate::applicationDidFinishLaunching() { window()->show(); }
+void AppDelegate::refreshVolumeTable() {
+    if (!tableview_) return;
+    const QSignalBlocker blocker(tableview_);
+    tableview_->clear();
+    for (const MountedVolume& volume : volumes_) tableview_->addItem(text(volume.name));
+    if (!rowIsListed(selectedTableRow_)) selectedTableRow_ = 0;
+    if (!volumes_.empty()) tableview_->setCurrentRow(static_cast<int>(selectedTableRow_));
+    volLabel_->setText(volumes_.empty() ? QString() : text(volumes_.back().name));
+    setSelectedVolumeDescription();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    terminateThread_ = false;
+    center_ = std::make_unique<platform::DistributedNotificationCenter>(options_.notificationBus);
+    if (!center_->addObserver("cancel wipe", "cancel", [this](const std::string&, const std::string&) { cancelProcess(); }))
+        platform::NSLog("The cancel notification cannot be received: no session bus");
+    setHideIBObjectsAtLaunch();
+    createBuffersForErasing();
+    setSelectedVolumeDescription();
+    if (quitRequested_) return;
+    if (cloudInitiation_) {
+        myCloud();
+        tdlTimer_ = std::make_unique<platform::Timer>(60, true, [this] { checkForTermination(); });
+        tdlTimer_->start();
+    } else if (window()) {
+        window()->show();
+    }
+}
+
+void AppDelegate::applicationWillTerminate() { stopWipeThreads(); }
+
+bool AppDelegate::windowShouldClose() {
+    if (!wipingProcessOn_) return true;
+    platform::Alerts::runModal({"Wiping process is On", "Cancel wiping and then quit the application", {"OK"}},
+                               window());
+    return false;
+}
+
+void AppDelegate::createBuffersForErasing() {
+    if (!buffers_) buffers_ = std::make_unique<engine::PatternBuffers>();
+}
+
+// ---- Volume chooser ---------------------------------------------------------
+
+void AppDelegate::loadVolumes() {
+    volumes_.clear();
+    for (MountedVolume& volume : options_.volumes->mountedVolumes()) {
+        if (cloudInitiation_ && volume.name != CDriveName_) continue;
+        volumes_.push_back(std::move(volume));
+    }
+    if (volumes_.empty() && cloudInitiation_) {
+        setStatus("3");
+        quit();
+    }
+}
+
+void AppDelegate::tableViewSelectionDidChange(int row) {
+    // An empty selection keeps the volume chosen before.
+    if (!rowIsListed(row)) return;
+    selectedTableRow_ = row;
+    setSelectedVolumeDescription();
+}
+
+void AppDelegate::setSelectedVolumeDescription() {
+    if (!tfDriveName_) return;
+    tfDriveName_->setText(text(nameSelectedVolume()));
+    tfFileSystem_->setText(text(fileSystemSelectedVolume()));
+    tfDriveSpace_->setText(text(capacityOfDisk()));
+    tfFreeSpace_->setText(rowIsListed(selectedTableRow_) ? text(sizeText(freeSpaceOnDisk())) : QString());
+}
+
+std::string AppDelegate::nameSelectedVolume() const {
+    return rowIsListed(selectedTableRow_) ? volumes_[static_cast<size_t>(selectedTableRow_)].name : std::string();
+}
+
+std::string AppDelegate::fileSystemSelectedVolume() const {
+    return rowIsListed(selectedTableRow_) ? volumes_[static_cast<size_t>(selectedTableRow_)].fileSystem : std::string();
+}
+
+std::string AppDelegate::capacityOfDisk() const {
+    return rowIsListed(selectedTableRow_) ? sizeText(volumes_[static_cast<size_t>(selectedTableRow_)].totalBytes)
+                                          : std::string();
+}
+
+std::uint64_t AppDelegate::freeSpaceOnDisk() const {
+    return rowIsListed(selectedTableRow_) ? volumes_[static_cast<size_t>(selectedTableRow_)].freeBytes : 0;
+}
+
+std::optional<std::filesystem::path> AppDelegate::getVolumePathForRow(long row) const {
+    if (!rowIsListed(row)) return std::nullopt;
+    return volumes_[static_cast<size_t>(row)].mountPath;
+}
+
+// ---- Wipe control -----------------------------------------------------------
+
+void AppDelegate::setHideIBObjectsAtLaunch() {
+    if (buttonBack_) {
+        buttonBack_->hide();
+        buttonProceed_->hide();
+        buttonCancel_->hide();
+        buttonHome_->show();
+        buttonNext_->show();
+    }
+    wipingProcessOn_ = false;
+}
+
+void AppDelegate::next() {
+    const auto path = getVolumePathForRow(selectedTableRow_);
+    if (!path) return;  // nothing listed
+    const std::optional<MountedVolume> now = options_.volumes->volumeAt(*path);
+    if (!now) {
+        showVolumeGoneAndQuit();
+        return;
+    }
+    if (now->readOnly) {
+        platform::Alerts::runModal({"Information", "Read only drive, please select other drives", {"Ok"}}, window());
+        return;
+    }
+    chooseMethod(0);
+    tfUnsecuredData_->setText(text(sizeText(freeSpaceOnDisk())));
+    tfCleanedSize_->setText(text(sizeText(freeSpaceOnDisk())));
+    tabView()->selectTabViewItemWithIdentifier(QStringLiteral("1"));
+    buttonNext_->hide();
+    buttonBack_->show();
+    buttonProceed_->show();
+}
+
+void AppDelegate::back() {
+    if (tabView()) tabView()->selectTabViewItemWithIdentifier(QStringLiteral("0"));
+    refreshVolumeTable();
+    setHideIBObjectsAtLaunch();
+}
+
+void AppDelegate::chooseMethod(int button) {
+    const auto& buttons = eraseMethodButtons();
+    if (button < 0 || static_cast<size_t>(button) >= buttons.size()) return;
+    for (size_t i = 0; i < methodButtons_.size(); ++i) methodButtons_[i]->setChecked(static_cast<int>(i) == button);
+    eraseMethodSelected_ = buttons[static_cast<size_t>(button)].method;
+    numPassSelected_ = buttons[static_cast<size_t>(button)].passes;
+}
+
+void AppDelegate::redirectToAlog() {
+    if (const std::optional<int> button = buttonForAlgoTag(algo_)) chooseMethod(*button);
+}
+
+void AppDelegate::proceed(bool fromUser) {
+    if (wipeThreadsRunning()) return;
+    if (!cloudInitiation_ && fromUser) {
+        const int answer = platform::Alerts::runModal(
+            {"Alert!!", "Are you sure , you want to erase the free space of selected drive?", {"YES", "NO"}}, window());
+        if (answer != platform::AlertFirstButtonReturn) {
+            buttonProceed_->hide();
+            buttonNext_->show();
+            tabView()->selectTabViewItemWithIdentifier(QStringLiteral("0"));
+            return;
+        }
+        platform::Alerts::runModal({"Please!! \n Close all the files related to drive , as well as do not add any "
+                                    "data to drive during process.",
+                                    "",
+                                    {}},
+                                   window());
+        tabView()->selectTabViewItemWithIdentifier(QStringLiteral("2"));
+    }
+    const auto path = getVolumePathForRow(selectedTableRow_);
+    if (!path) {
+        showVolumeGoneAndQuit();
+        return;
+    }
+    if (buttonBack_) {
+        buttonBack_->hide();
+        buttonHome_->hide();
+    }
+    setIBObjectsBeforeWipe();
+    abortErasing_ = false;
+    wipingProcessOn_ = true;
+    cancelPending_ = false;
+    platform::Clock::runLoopSlice(1);
+    terminateThread_ = false;
+    if (cloudInitiation_) redirectToAlog();
+    createBuffersForErasing();
+    FillRequest request{*path, freeSpaceOnDisk(), eraseMethodSelected_, numPassSelected_};
+    wipeFreeSpace_ = request.freeSpace;
+    fillThread_ = std::thread([this, request] { startPhaseOne(request); });
+    elapsedThread_ = std::thread([this] { setElapsedTime(); });
+}
+
+void AppDelegate::setIBObjectsBeforeWipe() {
+    if (!tfFreespaceData_) return;
+    tfFreespaceData_->setText(text(sizeText(freeSpaceOnDisk())));
+    buttonCancel_->show();
+    tfElapsedData_->setText(QStringLiteral("0.00 KB"));
+    tfElapsedTime_->setText(QStringLiteral("00:00:00"));
+}
+
+void AppDelegate::post(std::function<void()> fn) {
+    std::weak_ptr<int> alive = alive_;
+    platform::performOnMainThread(
+        [alive, fn = std::move(fn)] {
+            if (alive.lock()) fn();
+        },
+        false);
+}
+
+// The phase thread: phase 1 (the folder), the full bar, phase 2 (the files).
+// The fill removes its folder before the thread reports its end.
+void AppDelegate::startPhaseOne(FillRequest request) {
+    platform::NSLogf("terminate thread in phase 1 = %d", terminateThread_ ? 1 : 0);
+    const std::uint64_t fileSize = options_.geometry.fileSize;
+    FillEvents events;
+    events.progress = [this](int percent) {
+        post([this, percent] {
+            if (piDataWipe_) piDataWipe_->setValue(percent);
+        });
+    };
+    events.fileWritten = [this, fileSize](std::uint64_t index) {
+        const std::string erased = sizeText(index * fileSize);
+        post([this, erased] {
+            if (tfElapsedData_) tfElapsedData_->setText(text(erased));
+        });
+    };
+    const std::shared_ptr<VolumeSource> volumes = options_.volumes;
+    const std::filesystem::path mountPath = request.mountPath;
+    events.volumeStillMounted = [volumes, mountPath] { return volumes->volumeAt(mountPath).has_value(); };
+
+    FillOutcome outcome;
+    {
+        FreeSpaceFill fill(*buffers_, *options_.io, terminateThread_, options_.geometry);
+        post([this] {
+            if (!labelPhase_) return;
+            labelPhase_->setText(text("Phase 1: Analyzing Data.."));
+            piDataWipe_->setRange(0, 0);
+        });
+        if (fill.createFile(request, events)) {
+            post([this] {
+                if (!piDataWipe_) return;
+                piDataWipe_->setRange(0, 100);
+                for (int value = 0; value <= 100; ++value) piDataWipe_->setValue(value);
+            });
+            platform::Clock::sleepFor(1);
+            post([this] {
+                if (!piDataWipe_) return;
+                piDataWipe_->setValue(0);
+                buttonNext_->hide();
+                labelPhase_->setText(text("Phase 2: Securely Erasing Data.."));
+            });
+            outcome = fill.wipeFreeSpace(events);
+        } else {
+            outcome = fill.outcome();
+        }
+    }
+    abortErasing_ = true;
+    post([this, outcome] { fillEnded(outcome); });
+}
+
+// The elapsed-time thread: one refresh per tick until the wipe stops.
+void AppDelegate::setElapsedTime() {
+    const double start = platform::Clock::monotonicSeconds();
+    std::int64_t shown = -1;
+    while (!abortErasing_ && !terminateThread_) {
+        const auto seconds = static_cast<std::int64_t>(platform::Clock::monotonicSeconds() - start);
+        if (seconds != shown) {
+            shown = seconds;
+            const std::string elapsed = elapsedTimeText(seconds);
+            post([this, elapsed] {
+                if (tfElapsedTime_ && window() && window()->isVisible()) tfElapsedTime_->setText(text(elapsed));
+            });
+        }
+        platform::Clock::sleepFor(0.2);
+    }
+}
+
+void AppDelegate::joinWipeThreads() {
+    if (fillThread_.joinable()) fillThread_.join();
+    if (elapsedThread_.joinable()) elapsedThread_.join();
+}
+
+void AppDelegate::stopWipeThreads() {
+    terminateThread_ = true;
+    abortErasing_ = true;
+    joinWipeThreads();
+}
+
+void AppDelegate::fillEnded(FillOutcome outcome) {
+    joinWipeThreads();
+    ++wipesEnded_;
+    lastOutcome_ = outcome;
+    if (cancelPending_ || outcome.end == FillEnd::Cancelled) {
+        cancelPending_ = false;
+        finishCancel();
+        return;
+    }
+    switch (outcome.end) {
+    case FillEnd::Completed:
+        if (cloudInitiation_)
+            completeRemotely();
+        else
+            completeLocally();
+        return;
+    case FillEnd::VolumeGone:
+        if (cloudInitiation_) {
+            setStatus("3");
+            quit();
+        } else {
+            showVolumeGoneAndQuit();
+        }
+        return;
+    default:
+        break;
+    }
+    // A failure is never reported as a finished wipe.
+    platform::NSLogf("Free-space fill failed: %s: %s", failureText(outcome.end), std::strerror(outcome.error));
+    if (cloudInitiation_) {
+        setStatus("3");
+        quit();
+        return;
+    }
+    const std::string message = std::string(failureText(outcome.end)) + ": " + std::strerror(outcome.error);
+    platform::Alerts::runModal({"Information", message, {"OK"}}, window());
+    labelPhase_->setText(text("Phase 1: Analyzing Data.."));
+    reloadVolumes();
+    back();
+}
+
+void AppDelegate::completeLocally() {
+    tfCleanedSize_->setText(text(sizeText(wipeFreeSpace_)));
+    piDataWipe_->setValue(100);
+    windowCompleted_->show();
+    windowCompleted_->raise();
+    windowCompleted_->activateWindow();
+    abortErasing_ = true;
+}
+
+void AppDelegate::completeRemotely() {
+    popUp(QColor(Qt::green), "Your admin successfuly completed\n Tindrel on:" + CDriveName_);
+    quitTimer_ = std::make_unique<platform::Timer>(7, false, [this] {
+        setStatus("2");
+        quit();
+    });
+    quitTimer_->start();
+}
+
+void AppDelegate::cancelWipe() {
+    terminateThread_ = true;
+    abortErasing_ = true;
+    if (buttonProceed_) {
+        buttonProceed_->hide();
+        labelPhase_->setText(text("Please wait, finishing current process.."));
+        piDataWipe_->setRange(0, 0);
+    }
+    // A running fill removes its folder itself once its last write is done;
+    // its end then finishes the cancel.
+    if (fillThread_.joinable()) {
+        cancelPending_ = true;
+        return;
+    }
+    if (const auto path = getVolumePathForRow(selectedTableRow_)) FreeSpaceFill::removeHiddenFolder(*path);
+    finishCancel();
+}
+
+void AppDelegate::finishCancel() {
+    if (!cloudInitiation_) {
+        if (cloudTerm_) {
+            quit();
+            return;
+        }
+        platform::Alerts::runModal({"Information", "Wiping process aborted", {"OK"}}, window());
+        std::weak_ptr<int> alive = alive_;
+        platform::dispatchAsyncMain([this, alive] {
+            if (!alive.lock()) return;
+            reloadVolumes();
+            back();
+        });
+        if (labelPhase_) labelPhase_->setText(text("Phase 1: Analyzing Data.."));
+        return;
+    }
+    popUp(QColor::fromRgbF(1.0, 119 / 255.0, 52 / 255.0, 1.0), "Remote Wiping Process has been aborted.");
+    setStatus("3");
+    if (tabView()) tabView()->selectTabViewItemWithIdentifier(QStringLiteral("0"));
+    quitTimer_ = std::make_unique<platform::Timer>(3, false, [this] { quit(); });
+    quitTimer_->start();
+}
+
+void AppDelegate::OKBtn() {
+    std::weak_ptr<int> alive = alive_;
+    platform::dispatchAsyncMain([this, alive] {
+        if (alive.lock()) back();
+    });
+    windowCompleted_->close();
+}
+
+void AppDelegate::eraseCompletedOK() {
+    if (tabView()) tabView()->selectTabViewItemWithIdentifier(QStringLiteral("0"));
+    abortErasing_ = true;
+    if (buttonCancel_) {
+        buttonCancel_->hide();
+        piDataWipe_->setRange(0, 0);
+        buttonNext_->show();
+        buttonProceed_->hide();
+    }
+    wipingProcessOn_ = false;
+}
+
+void AppDelegate::reloadVolumes() {
+    if (wipeThreadsRunning()) return;
+    init();
+    refreshVolumeTable();
+}
+
+void AppDelegate::showVolumeGoneAndQuit() {
+    abortErasing_ = true;
+    platform::Alerts::runModal({"Information", "Unknown Error Occured", {"Relaunch the application"}}, window());
+    quit();
+}
+
+// ---- Remote mode --------------------------------------------------------------
+
+void AppDelegate::myCloud() {
+    if (window()) window()->hide();
+    proceed(false);
+}
+
+void AppDelegate::checkForTermination() {
+    if (authentication_->GetValueForTag("TDLCANCEL") == std::optional<std::string>("1")) {
+        authentication_->SetValueForTag("TDLCANCEL", "0");
+        cancelProcess();
+    }
+}
+
+void AppDelegate::cancelProcess() {
+    cloudTerm_ = true;
+    cancelWipe();
+}
+
+void AppDelegate::popUp(const QColor& color, const std::string& message) {
+    if (authentication_->isLost()) return;
+    if (!popUpWindow_) {
+        popUpWindow_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        auto* layout = new QVBoxLayout(popUpWindow_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        popUpBox_ = new QFrame(popUpWindow_.get());
+        popUpBox_->setAutoFillBackground(true);
+        auto* boxLayout = new QVBoxLayout(popUpBox_);
+        popUpText_ = new QLabel(popUpBox_);
+        boxLayout->addWidget(popUpText_);
+        auto* close = new QPushButton(QStringLiteral("x"), popUpBox_);
+        boxLayout->addWidget(close);
+        layout->addWidget(popUpBox_);
+        popUpWindow_->resize(300, 90);
+        popUpHover_.setPopUpWindow(popUpWindow_.get());
+        popUpHover_.setPopUpBox(popUpBox_);
+        QObject::connect(close, &QPushButton::clicked, [this] { popUpHover_.popUpClose(); });
+    }
+    popUpText_->setText(text(message));
+    QPalette palette = popUpBox_->palette();
+    palette.setColor(QPalette::Window, color);
+    popUpBox_->setPalette(palette);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        const QSize own = popUpWindow_->size();
+        popUpWindow_->move(size.width() - own.width(),
+                           static_cast<int>(size.height() / 9.0 - own.height() / 9.0));
+    }
+    popUpHover_.startChecking();
+    popUpWindow_->show();
+    popUpWindow_->raise();
+}
+
+void AppDelegate::setStatus(const char* value) {
+    if (!authentication_->SetValueForTag("tdlStatus", value)) platform::NSLog("tdlStatus could not be stored");
+}
+
+void AppDelegate::quit() {
+    quitRequested_ = true;
+    if (tdlTimer_) tdlTimer_->invalidate();
+    if (services().terminate) services().terminate();
+}
 
 }  // namespace tindrel

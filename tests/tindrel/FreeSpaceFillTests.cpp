@@ -1,0 +1,454 @@
+// The free-space fill on a fixture volume (a folder of the test's own), with
+// a small file size, watched through the I/O seam.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "FreeSpaceFill.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace tindrel;
+
+namespace {
+
+constexpr std::uint32_t kChunk = 32768;
+// Three full chunks and one of 8,192 bytes, as the real size ends.
+constexpr std::uint64_t kFileSize = 3 * kChunk + 8192;
+
+struct Op {
+    enum Kind { Create, Write, Flush, Close, FlushVolume } kind;
+    std::string name;
+    size_t length = 0;
+    off_t offset = 0;
+    std::uint8_t firstByte = 0;
+};
+
+// The real calls, recorded, with a volume that may run full or fail.
+class RecordingIO : public FillIO {
+public:
+    int createFile(int folderFd, const std::string& name) override {
+        if (onCreate) onCreate(name);
+        ops.push_back({Op::Create, name});
+        const int fd = real.createFile(folderFd, name);
+        if (fd >= 0) {
+            names[fd] = name;
+            sizes[fd] = 0;
+        }
+        return fd;
+    }
+    ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) override {
+        ops.push_back({Op::Write, names[fd], length, offset, length ? data[0] : std::uint8_t(0)});
+        ++writes;
+        if (onWrite) onWrite(writes);
+        if (failWriteAt && writes == *failWriteAt) {
+            errno = EIO;
+            return -1;
+        }
+        if (spaceLeft) {
+            const std::uint64_t end = static_cast<std::uint64_t>(offset) + length;
+            std::uint64_t& size = sizes[fd];
+            const std::uint64_t grows = end > size ? end - size : 0;
+            if (grows > *spaceLeft) {
+                if (*spaceLeft == 0) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                length -= static_cast<size_t>(grows - *spaceLeft);
+            }
+        }
+        const ssize_t written = real.writeAt(fd, data, length, offset);
+        if (written > 0 && spaceLeft) {
+            const std::uint64_t end = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(written);
+            if (end > sizes[fd]) {
+                *spaceLeft -= end - sizes[fd];
+                sizes[fd] = end;
+            }
+        }
+        return written;
+    }
+    int flush(int fd) override {
+        ops.push_back({Op::Flush, names[fd]});
+        ++flushes;
+        if (failFlushAt && flushes == *failFlushAt) {
+            errno = EIO;
+            return -1;
+        }
+        return real.flush(fd);
+    }
+    int closeFile(int fd) override {
+        ops.push_back({Op::Close, names[fd]});
+        return real.closeFile(fd);
+    }
+    int flushVolume(int folderFd) override {
+        ops.push_back({Op::FlushVolume, ""});
+        if (failVolumeFlush) {
+            errno = EIO;
+            return -1;
+        }
+        return real.flushVolume(folderFd);
+    }
+
+    PosixFillIO real;
+    std::vector<Op> ops;
+    std::map<int, std::string> names;
+    std::map<int, std::uint64_t> sizes;
+    std::optional<std::uint64_t> spaceLeft;
+    std::optional<int> failWriteAt, failFlushAt;
+    bool failVolumeFlush = false;
+    std::function<void(int)> onWrite;
+    std::function<void(const std::string&)> onCreate;
+    int writes = 0, flushes = 0;
+};
+
+size_t volumeBlock(const fs::path& volume) {
+    struct statvfs vfs {};
+    if (statvfs(volume.c_str(), &vfs) != 0) return 0;
+    return std::clamp<size_t>(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, 512, kChunk);
+}
+
+struct Fixture {
+    explicit Fixture(const char* volumeName = "Data")
+        : volume(testenv::scratch() / "Volumes" / volumeName), folder(volume / ".$$XE8AQU") {
+        fs::create_directories(volume);
+    }
+    FillOutcome run(std::uint64_t freeSpace, int method, int passes, bool* prepared = nullptr) {
+        FreeSpaceFill fill(buffers, io, stop, FillGeometry{kFileSize, kChunk});
+        FillEvents events;
+        events.progress = [&](int p) { progress.push_back(p); };
+        events.fileWritten = [&](std::uint64_t i) { written.push_back(i); };
+        events.volumeStillMounted = [&] { return mounted(); };
+        const bool ready = fill.createFile({volume, freeSpace, method, passes}, events);
+        if (prepared) *prepared = ready;
+        if (!ready) return fill.outcome();
+        return fill.wipeFreeSpace(events);
+    }
+    std::vector<Op> of(Op::Kind kind) const {
+        std::vector<Op> out;
+        for (const Op& op : io.ops)
+            if (op.kind == kind) out.push_back(op);
+        return out;
+    }
+
+    fs::path volume;
+    fs::path folder;
+    engine::PatternBuffers buffers;
+    RecordingIO io;
+    std::atomic<bool> stop{false};
+    std::function<bool()> mounted = [] { return true; };
+    std::vector<int> progress;
+    std::vector<std::uint64_t> written;
+};
+
+}  // namespace
+
+TEST(FreeSpaceFill, NamesCountsProgressAndElapsedTexts) {
+    EXPECT_EQ(FreeSpaceFill::folderPath("/"), fs::path("/.$$XE8AQU"));
+    EXPECT_EQ(FreeSpaceFill::folderPath("/Volumes/Data"), fs::path("/Volumes/Data/.$$XE8AQU"));
+    EXPECT_EQ(FreeSpaceFill::fileName(0), ".temp0");
+    EXPECT_EQ(FreeSpaceFill::fileName(12), ".temp12");
+    EXPECT_EQ(FreeSpaceFill::getNumbOfFiles(0, 128'000'000), 0u);
+    EXPECT_EQ(FreeSpaceFill::getNumbOfFiles(127'999'999, 128'000'000), 0u);
+    EXPECT_EQ(FreeSpaceFill::getNumbOfFiles(3 * 128'000'000ull, 128'000'000), 3u);
+    std::vector<int> bar;
+    for (std::uint64_t i = 0; i < 4; ++i) bar.push_back(FreeSpaceFill::progressBefore(i, 4));
+    EXPECT_EQ(bar, (std::vector<int>{1, 25, 50, 75}));
+    EXPECT_EQ(FreeSpaceFill::progressBefore(0, 1), 1);
+    EXPECT_EQ(elapsedTimeText(0), "00:00:00");
+    EXPECT_EQ(elapsedTimeText(3725), "01:02:05");
+    EXPECT_EQ(elapsedTimeText(100 * 3600), "100:00:00");
+}
+
+TEST(FreeSpaceFill, WritesEveryPassOfEveryChunkFlushedAndKeepsEachFileUntilTheEnd) {
+    Fixture f;
+    // Two whole files of free space and a little: files 0, 1 and 2.
+    mode_t folderMode = 0;
+    std::vector<std::string> kept;
+    f.io.onCreate = [&](const std::string& name) {
+        struct stat st {};
+        ASSERT_EQ(lstat(f.folder.c_str(), &st), 0);
+        folderMode = st.st_mode;
+        for (const auto& entry : fs::directory_iterator(f.folder)) {
+            EXPECT_EQ(fs::file_size(entry.path()), kFileSize) << entry.path();
+            kept.push_back(entry.path().filename().string());
+        }
+        kept.push_back("|" + name);
+    };
+    const FillOutcome outcome = f.run(2 * kFileSize + 5, /*DoD*/ 2, 3);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_FALSE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 3u);
+    EXPECT_TRUE(S_ISDIR(folderMode));
+    EXPECT_EQ(folderMode & 07777, 0700u);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{".temp0", ".temp0", ".temp1", "|.temp0", "|.temp1", "|.temp2"}));
+
+    // Per file: create, then per chunk three passes (0x55, 0xAA, random), each
+    // write followed by its flush, then close.
+    std::vector<Op> expected;
+    for (int file = 0; file < 3; ++file) {
+        const std::string name = ".temp" + std::to_string(file);
+        expected.push_back({Op::Create, name});
+        for (int chunk = 0; chunk < 4; ++chunk)
+            for (int pass = 0; pass < 3; ++pass) {
+                const size_t length = chunk == 3 ? 8192 : kChunk;
+                const std::uint8_t first = pass == 0 ? 0x55 : pass == 1 ? 0xAA : f.buffers.buffRND[0];
+                expected.push_back({Op::Write, name, length, static_cast<off_t>(chunk) * kChunk, first});
+                expected.push_back({Op::Flush, name});
+            }
+        expected.push_back({Op::Close, name});
+    }
+    // The file system's own blocks reach the disk before the files go.
+    expected.push_back({Op::FlushVolume, ""});
+    ASSERT_EQ(f.io.ops.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.io.ops[i].kind, expected[i].kind);
+        EXPECT_EQ(f.io.ops[i].name, expected[i].name);
+        EXPECT_EQ(f.io.ops[i].length, expected[i].length);
+        EXPECT_EQ(f.io.ops[i].offset, expected[i].offset);
+        EXPECT_EQ(f.io.ops[i].firstByte, expected[i].firstByte);
+    }
+    EXPECT_EQ(f.progress, (std::vector<int>{1, 33, 66}));
+    EXPECT_EQ(f.written, (std::vector<std::uint64_t>{0, 1, 2}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+    EXPECT_TRUE(fs::is_empty(f.volume));
+}
+
+TEST(FreeSpaceFill, EveryMethodWritesItsPatternTablePasses) {
+    // Passes as the buttons give them, the seventh method included.
+    const struct {
+        int method, passes;
+    } cases[] = {{0, 1}, {1, 1}, {3, 1}, {4, 7}, {6, 7}, {7, 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        Fixture f;
+        EXPECT_EQ(f.run(0, c.method, c.passes).end, FillEnd::Completed);
+        const auto writes = f.of(Op::Write);
+        ASSERT_EQ(writes.size(), 4u * c.passes);
+        for (int pass = 0; pass < c.passes; ++pass) {
+            const std::uint8_t* pattern = engine::fillBuffer(f.buffers, nullptr, kChunk, c.method, pass);
+            ASSERT_NE(pattern, nullptr);
+            EXPECT_EQ(writes[pass].firstByte, pattern[0]);
+            EXPECT_EQ(writes[pass].offset, 0);
+        }
+        EXPECT_EQ(f.of(Op::Flush).size(), writes.size());
+    }
+}
+
+TEST(FreeSpaceFill, RealSizeIs3906ChunksAndOneOf8192Bytes) {
+    // A seam that writes nothing: only the geometry of one 128,000,000-byte file.
+    class CountingIO : public FillIO {
+    public:
+        int createFile(int, const std::string&) override { return 1000; }
+        ssize_t writeAt(int, const std::uint8_t*, size_t length, off_t offset) override {
+            ++writes;
+            lastLength = length;
+            lastOffset = offset;
+            return static_cast<ssize_t>(length);
+        }
+        int flush(int) override { return ++flushes, 0; }
+        int closeFile(int) override { return 0; }
+        int flushVolume(int) override { return 0; }
+        int writes = 0, flushes = 0;
+        size_t lastLength = 0;
+        off_t lastOffset = 0;
+    } io;
+    engine::PatternBuffers buffers;
+    std::atomic<bool> stop{false};
+    const fs::path volume = testenv::scratch() / "vol";
+    fs::create_directories(volume);
+    FreeSpaceFill fill(buffers, io, stop);
+    ASSERT_TRUE(fill.createFile({volume, 1000, 0, 1}, {}));
+    EXPECT_EQ(fill.numTempFiles(), 0u);
+    EXPECT_EQ(fill.wipeFreeSpace({}).end, FillEnd::Completed);
+    EXPECT_EQ(io.writes, 3907);
+    EXPECT_EQ(io.flushes, 3907);
+    EXPECT_EQ(io.lastLength, 8192u);
+    EXPECT_EQ(io.lastOffset, 127'991'808);
+}
+
+TEST(FreeSpaceFill, AFullVolumeEndsTheFillNormallyWithThePartialChunkFullyPassed) {
+    Fixture f;
+    // The volume holds one file and 10,000 bytes although four were recorded.
+    f.io.spaceLeft = kFileSize + 10000;
+    const FillOutcome outcome = f.run(3 * kFileSize, 2, 3);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_TRUE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 2u);
+    EXPECT_EQ(f.written, (std::vector<std::uint64_t>{0, 1}));
+    // One more file tries for what the file system may still give a fresh
+    // file; it gets nothing, so it is the last.
+    std::vector<Op::Kind> third;
+    for (const Op& op : f.io.ops) {
+        EXPECT_NE(op.name, ".temp3");
+        if (op.name == ".temp2") third.push_back(op.kind);
+    }
+    EXPECT_EQ(third, (std::vector<Op::Kind>{Op::Create, Op::Write, Op::Flush, Op::Write, Op::Close}));
+    // In file 1 the first pass stops at the 10,000 bytes there was room for;
+    // the later passes cover exactly those bytes, each flushed.
+    std::vector<Op> second;
+    for (const Op& op : f.io.ops)
+        if (op.name == ".temp1" && op.kind == Op::Write) second.push_back(op);
+    const size_t block = volumeBlock(f.volume);
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(second[0].length, kChunk);  // asked for, 10,000 written
+    EXPECT_EQ(second[1].length, kChunk - 10000);  // the rest: no space
+    EXPECT_EQ(second[2].length, block);  // one block of it: no space either
+    EXPECT_EQ(second[3].length, 10000u);
+    EXPECT_EQ(second[4].length, 10000u);
+    EXPECT_EQ(second[4].firstByte, f.buffers.buffRND[0]);
+    EXPECT_EQ(*f.io.spaceLeft, 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+}
+
+TEST(FreeSpaceFill, FailuresEndTheFillAsErrorsAndRemoveTheFolder) {
+    const struct {
+        const char* what;
+        std::optional<int> failWrite, failFlush;
+        bool vanishAfterFirstFile, createFails;
+        FillEnd end;
+    } cases[] = {
+        {"write", 7, {}, false, false, FillEnd::WriteFailed},
+        {"flush", {}, 9, false, false, FillEnd::FlushFailed},
+        {"volume gone", {}, {}, true, false, FillEnd::VolumeGone},
+        {"create", {}, {}, false, true, FillEnd::CreateFailed},
+        {"volume flush", {}, {}, false, false, FillEnd::FlushFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.io.failWriteAt = c.failWrite;
+        f.io.failFlushAt = c.failFlush;
+        f.io.failVolumeFlush = std::string(c.what) == "volume flush";
+        if (c.vanishAfterFirstFile) f.mounted = [&] { return f.written.empty(); };
+        if (c.createFails)
+            f.io.onCreate = [&](const std::string& name) {
+                if (name == ".temp1") testenv::writeFile(f.folder / name, "in the way");
+            };
+        const FillOutcome outcome = f.run(2 * kFileSize, 0, 1);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_NE(outcome.error, 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+        if (c.failWrite) {
+            EXPECT_EQ(f.io.writes, *c.failWrite);  // nothing after the failed write
+        }
+    }
+}
+
+TEST(FreeSpaceFill, CancelStopsWithinOneChunkAndRemovesTheFolder) {
+    Fixture f;
+    f.io.onWrite = [&](int writes) {
+        if (writes == 5) f.stop = true;
+    };
+    const FillOutcome outcome = f.run(5 * kFileSize, 7, 35);
+    EXPECT_EQ(outcome.end, FillEnd::Cancelled);
+    EXPECT_EQ(f.io.writes, 5);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+    // A stop seen before the first file writes nothing at all.
+    Fixture g;
+    g.stop = true;
+    bool prepared = true;
+    EXPECT_EQ(g.run(kFileSize, 0, 1, &prepared).end, FillEnd::Cancelled);
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(g.io.ops.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(g.folder)));
+}
+
+TEST(FreeSpaceFill, ALeftOverFolderOfOursIsEmptiedUsedAndRemoved) {
+    Fixture f;
+    testenv::writeFile(f.folder / ".temp0", "old");
+    testenv::writeFile(f.folder / "sub/deeper/file", "old");
+    fs::create_symlink(testenv::scratch() / "outside", f.folder / "sub/link");
+    testenv::writeFile(testenv::scratch() / "outside/keep", "keep");
+    fs::permissions(f.folder, fs::perms(0755));
+    const FillOutcome outcome = f.run(0, 0, 1);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_EQ(outcome.filesWritten, 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+    EXPECT_EQ(testenv::readFile(testenv::scratch() / "outside/keep"), "keep");
+}
+
+TEST(FreeSpaceFill, AHiddenFolderThatIsALinkOrAFileIsNeitherUsedNorRemoved) {
+    for (bool asLink : {true, false}) {
+        SCOPED_TRACE(asLink ? "link" : "file");
+        Fixture f(asLink ? "Linked" : "Filed");
+        const fs::path elsewhere = testenv::scratch() / (asLink ? "elsewhere" : "unused");
+        if (asLink) {
+            testenv::writeFile(elsewhere / ".temp0", "precious");
+            fs::create_symlink(elsewhere, f.folder);
+        } else {
+            testenv::writeFile(f.folder, "a file of the user");
+        }
+        bool prepared = true;
+        const FillOutcome outcome = f.run(kFileSize, 0, 1, &prepared);
+        EXPECT_FALSE(prepared);
+        EXPECT_EQ(outcome.end, FillEnd::FolderFailed);
+        EXPECT_TRUE(f.io.ops.empty());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(f.folder)));
+        if (asLink) {
+            EXPECT_TRUE(fs::is_symlink(f.folder));
+            EXPECT_EQ(testenv::readFile(elsewhere / ".temp0"), "precious");
+        } else {
+            EXPECT_EQ(testenv::readFile(f.folder), "a file of the user");
+        }
+        // Nor does a cancel with no fill running remove it.
+        EXPECT_FALSE(FreeSpaceFill::removeHiddenFolder(f.volume));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(f.folder)));
+    }
+}
+
+TEST(FreeSpaceFill, RemoveHiddenFolderTakesAFolderOfOursWithEverythingInIt) {
+    Fixture f;
+    EXPECT_TRUE(FreeSpaceFill::removeHiddenFolder(f.volume));  // nothing there
+    testenv::writeFile(f.folder / ".temp3", "x");
+    testenv::writeFile(f.folder / "a/b", "y");
+    EXPECT_TRUE(FreeSpaceFill::removeHiddenFolder(f.volume));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+    EXPECT_FALSE(FreeSpaceFill::removeHiddenFolder(testenv::scratch() / "no such volume"));
+}
+
+TEST(FreeSpaceFill, FilesGoOnPastTheCountWhileAFreshFileStillGetsSpace) {
+    Fixture f;
+    // Recorded free space for one file; the volume gives the first file
+    // 5,000 bytes, then, to a fresh file, 3,000 more it had held back.
+    f.io.spaceLeft = 5000;
+    f.io.onCreate = [&](const std::string& name) {
+        if (name == ".temp1") *f.io.spaceLeft += 3000;
+    };
+    const FillOutcome outcome = f.run(0, 0, 1);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_TRUE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 2u);
+    EXPECT_EQ(f.written, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(f.progress, std::vector<int>{1});
+    EXPECT_EQ(*f.io.spaceLeft, 0u);
+    std::vector<std::string> created;
+    for (const Op& op : f.io.ops)
+        if (op.kind == Op::Create) created.push_back(op.name);
+    EXPECT_EQ(created, (std::vector<std::string>{".temp0", ".temp1", ".temp2"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+}
+
+TEST(FreeSpaceFill, AVolumeThatCannotBeOpenedIsAVanishedVolume) {
+    Fixture f;
+    f.volume = testenv::scratch() / "Volumes" / "Gone";
+    bool prepared = true;
+    EXPECT_EQ(f.run(kFileSize, 0, 1, &prepared).end, FillEnd::VolumeGone);
+    EXPECT_FALSE(prepared);
+    Fixture g;
+    g.mounted = [] { return false; };
+    EXPECT_EQ(g.run(0, 0, 1).end, FillEnd::VolumeGone);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(g.folder)));
+}

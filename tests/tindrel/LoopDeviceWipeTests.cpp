@@ -1,0 +1,141 @@
+// The whole promise on a real file system: a small ext4 image on a loop
+// device, filled with marker files that are then deleted; after the fill no
+// marker is left anywhere in the image and no temporary file remains.
+// Needs root, losetup, mkfs.ext4 and a loop device; skipped otherwise. It
+// detaches whatever it attached.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FreeSpaceFill.h"
+#include "Process.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMarker = "TINDREL-DELETED-MARKER-5c1e";
+
+std::string findTool(const std::string& name) {
+    std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+    dirs += ":/sbin:/usr/sbin:/bin:/usr/bin";
+    size_t pos = 0;
+    while (pos <= dirs.size()) {
+        const size_t end = dirs.find(':', pos);
+        const std::string dir = dirs.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return {};
+}
+
+size_t countMarkers(const fs::path& image) {
+    std::ifstream in(image, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t count = 0;
+    for (size_t at = data.find(kMarker); at != std::string::npos; at = data.find(kMarker, at + 1)) ++count;
+    return count;
+}
+
+// The loop device and the mount, undone in reverse order however the test ends.
+struct LoopVolume {
+    ~LoopVolume() {
+        if (mounted) umount2(mountPoint.c_str(), 0);
+        if (!device.empty()) platform::runProcess({losetup, "-d", device});
+    }
+    std::string losetup;
+    std::string device;
+    fs::path mountPoint;
+    bool mounted = false;
+};
+
+}  // namespace
+
+TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    LoopVolume loop;
+    loop.losetup = findTool("losetup");
+    const std::string mkfs = findTool("mkfs.ext4");
+    if (loop.losetup.empty() || mkfs.empty()) GTEST_SKIP() << "losetup or mkfs.ext4 missing";
+
+    const fs::path image = testenv::scratch() / "volume.img";
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp(24 * 1024 * 1024 - 1);
+        out.put('\0');
+    }
+    const platform::ProcessResult attach = platform::runProcess({loop.losetup, "--find", "--show", image.string()});
+    if (!attach.started || attach.exitStatus != 0) GTEST_SKIP() << "no loop device: " << attach.standardError;
+    loop.device = attach.standardOutput.substr(0, attach.standardOutput.find('\n'));
+    ASSERT_FALSE(loop.device.empty());
+    const platform::ProcessResult format = platform::runProcess({mkfs, "-q", "-F", loop.device});
+    ASSERT_EQ(format.exitStatus, 0) << format.standardError;
+    loop.mountPoint = testenv::scratch() / "mnt";
+    fs::create_directories(loop.mountPoint);
+    if (mount(loop.device.c_str(), loop.mountPoint.c_str(), "ext4", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    loop.mounted = true;
+    // ext4 holds back 2% of its blocks (at most 4,096) for its own extent
+    // trees; no file write reaches them, so this file system of the test's own
+    // gives them up to let the check see every other free block.
+    {
+        const std::string knob = "/sys/fs/ext4/" + fs::path(loop.device).filename().string() + "/reserved_clusters";
+        std::ofstream(knob) << "0\n";
+        std::string value;
+        std::ifstream(knob) >> value;
+        if (value != "0") GTEST_SKIP() << "cannot release the file system's reserved blocks";
+    }
+
+    // Marker files, on the disk, then deleted.
+    std::string block;
+    while (block.size() < 1024 * 1024) block += kMarker + "\n";
+    for (int i = 0; i < 10; ++i) {
+        const fs::path file = loop.mountPoint / ("marker" + std::to_string(i));
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+    }
+    for (int i = 0; i < 10; ++i) fs::remove(loop.mountPoint / ("marker" + std::to_string(i)));
+    sync();
+    ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
+
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
+    const std::uint64_t freeBytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+    engine::PatternBuffers buffers;
+    std::atomic<bool> stop{false};
+    tindrel::FillOutcome outcome;
+    {
+        // Files of 2,000,000 bytes, so the free space takes a dozen of them:
+        // each must stay until the volume is full, or they all land on the
+        // same blocks and most markers survive.
+        tindrel::FreeSpaceFill fill(buffers, tindrel::PosixFillIO::shared(), stop, {2'000'000, 32768});
+        ASSERT_TRUE(fill.createFile({loop.mountPoint, freeBytes, 0, 1}, {}));
+        outcome = fill.wipeFreeSpace({});
+    }
+    EXPECT_EQ(outcome.end, tindrel::FillEnd::Completed);
+    EXPECT_TRUE(outcome.volumeFull);
+    EXPECT_GT(outcome.filesWritten, 5u);
+    EXPECT_TRUE(fs::is_empty(loop.mountPoint / "lost+found"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(loop.mountPoint)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"lost+found"});
+
+    ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
+    loop.mounted = false;
+    EXPECT_EQ(countMarkers(image), 0u);
+}

@@ -1,0 +1,285 @@
+// Tindrel's window in local mode: the volume chooser, the method page, a wipe
+// from Proceed to the completion window, cancel, failures, a vanished volume,
+// closing and quitting during a wipe.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "SizeText.h"
+#include "TindrelTestSupport.h"
+
+namespace fs = std::filesystem;
+using platform::AlertResponder;
+using tindrel::AppDelegate;
+using namespace tindreltest;
+
+namespace {
+
+constexpr std::uint64_t kFileSize = 3 * 32768 + 8192;
+const char* kPleaseTitle =
+    "Please!! \n Close all the files related to drive , as well as do not add any data to drive during process.";
+
+struct Frame {
+    Frame() {
+        platform::Clock::setTimeScale(0.001);
+        volumes->add("Data", 2 * kFileSize + 100);
+        volumes->add("Backup", 5 * kFileSize);
+        volumes->add("Locked", kFileSize, /*readOnly*/ true);
+    }
+    void launch() {
+        tindrel::TindrelOptions options;
+        options.volumes = volumes;
+        options.io = &io;
+        options.geometry = {kFileSize, 32768};
+        options.notificationBus = noBus();
+        delegate = std::make_unique<AppDelegate>(quietServices(&terminations), options);
+        delegate->awakeFromNib();
+        delegate->applicationDidFinishLaunching();
+    }
+    void select(int row) { delegate->tableview()->setCurrentRow(row); }
+    void startWipe() {
+        AlertResponder::scriptButton("Alert!!", platform::AlertFirstButtonReturn);
+        AlertResponder::scriptButton(kPleaseTitle, platform::AlertFirstButtonReturn);
+        delegate->next();
+        delegate->proceed(true);
+    }
+    bool waitForEnd(int ends = 1) {
+        const bool ended = testenv::pumpUntil([&] { return delegate->wipesEnded() >= ends; }, 30);
+        testenv::pumpFor(0.02);
+        return ended;
+    }
+    std::string page() const { return delegate->tabView()->selectedIdentifier().toStdString(); }
+    fs::path folder(const char* volume = "Data") const {
+        return testenv::scratch() / "Volumes" / volume / ".$$XE8AQU";
+    }
+
+    std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
+    GateIO io;
+    int terminations = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+std::string text(QLabel* label) { return label->text().toStdString(); }
+
+}  // namespace
+
+TEST(TindrelFrame, ChooserListsVolumesAndShowsTheFactsOfTheSelectedRow) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    EXPECT_FALSE(d.cloudInitiation());
+    EXPECT_TRUE(d.window()->isVisible());
+    ASSERT_EQ(d.tableview()->count(), 3);
+    EXPECT_EQ(d.tableview()->item(1)->text().toStdString(), "Backup");
+    EXPECT_EQ(text(d.tfDriveName()), "Data");
+    EXPECT_EQ(text(d.tfFileSystem()), "ext4");
+    EXPECT_EQ(text(d.tfFreeSpace()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    f.select(1);
+    EXPECT_EQ(d.selectedTableRow(), 1);
+    EXPECT_EQ(text(d.tfDriveName()), "Backup");
+    EXPECT_EQ(text(d.tfDriveSpace()), engine::getFormattedStringForSize(50 * kFileSize + 1));
+    // An empty selection keeps the volume chosen before; rows out of range are never used.
+    d.tableViewSelectionDidChange(-1);
+    d.tableViewSelectionDidChange(3);
+    EXPECT_EQ(d.selectedTableRow(), 1);
+    EXPECT_FALSE(d.getVolumePathForRow(3).has_value());
+    EXPECT_FALSE(d.getVolumePathForRow(-1).has_value());
+    EXPECT_EQ(f.page(), "0");
+}
+
+TEST(TindrelFrame, NextRefusesAReadOnlyVolumeAndDoesNothingWithoutVolumes) {
+    Frame f;
+    f.launch();
+    f.select(2);
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.delegate->next();
+    EXPECT_EQ(AlertResponder::shownTitles(), std::vector<std::string>{"Information"});
+    EXPECT_EQ(f.page(), "0");
+    EXPECT_FALSE(f.delegate->buttonNext()->isHidden());
+
+    Frame empty;
+    empty.volumes->unmountAll();
+    empty.launch();
+    empty.delegate->next();
+    EXPECT_EQ(empty.page(), "0");
+    EXPECT_FALSE(empty.delegate->wipeThreadsRunning());
+}
+
+TEST(TindrelFrame, MethodChoiceFromTheWindowStartsOverAtEveryVisit) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    d.next();
+    EXPECT_EQ(f.page(), "1");
+    EXPECT_TRUE(d.buttonNext()->isHidden());
+    EXPECT_FALSE(d.proceedBtn()->isHidden());
+    EXPECT_EQ(text(d.tfUnsecuredData()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    const struct {
+        int button, method, passes;
+    } clicks[] = {{7, 7, 35}, {3, 3, 1}, {6, 6, 7}, {8, 8, 38}, {2, 2, 3}, {4, 4, 7}, {5, 5, 7}, {1, 1, 1}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.button);
+        d.methodButton(c.button)->click();
+        EXPECT_EQ(d.eraseMethodSelected(), c.method);
+        EXPECT_EQ(d.numPassSelected(), c.passes);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(d.methodButton(i)->isChecked(), i == c.button);
+    }
+    // No such button: the choice stays.
+    d.chooseMethod(9);
+    d.chooseMethod(-1);
+    EXPECT_EQ(d.eraseMethodSelected(), 1);
+    d.methodButton(7)->click();
+    d.back();
+    EXPECT_EQ(f.page(), "0");
+    d.next();
+    EXPECT_EQ(d.eraseMethodSelected(), 0);
+    EXPECT_EQ(d.numPassSelected(), 1);
+    EXPECT_TRUE(d.methodButton(0)->isChecked());
+}
+
+TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    f.startWipe();
+    d.methodButton(2)->click();  // the choice is taken when Proceed starts the wipe
+    EXPECT_EQ(f.page(), "2");
+    EXPECT_TRUE(d.wipingProcessOn());
+    EXPECT_TRUE(d.buttonHome()->isHidden());
+    EXPECT_FALSE(d.buttonCancel()->isHidden());
+    ASSERT_TRUE(f.waitForEnd());
+    ASSERT_TRUE(d.lastOutcome().has_value());
+    EXPECT_EQ(d.lastOutcome()->end, tindrel::FillEnd::Completed);
+    EXPECT_EQ(d.lastOutcome()->filesWritten, 3u);
+    EXPECT_EQ(f.io.writes, 3 * 4);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    EXPECT_TRUE(d.windowCompleted()->isVisible());
+    EXPECT_EQ(text(d.tfCleanedSize()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    EXPECT_EQ(d.piDataWipe()->value(), 100);
+    EXPECT_EQ(text(d.tfElapsedData()), engine::getFormattedStringForSize(2 * kFileSize));
+    EXPECT_FALSE(d.wipeThreadsRunning());
+    // OK returns to the chooser in its start state.
+    d.OKBtn();
+    testenv::pumpFor(0.02);
+    EXPECT_FALSE(d.windowCompleted()->isVisible());
+    EXPECT_EQ(f.page(), "0");
+    EXPECT_FALSE(d.wipingProcessOn());
+    EXPECT_FALSE(d.buttonNext()->isHidden());
+    EXPECT_EQ(f.terminations, 0);
+}
+
+TEST(TindrelFrame, NoAtTheConfirmationStartsNothing) {
+    Frame f;
+    f.launch();
+    AlertResponder::scriptButton("Alert!!", platform::AlertFirstButtonReturn + 1);
+    f.delegate->next();
+    f.delegate->proceed(true);
+    EXPECT_EQ(f.page(), "0");
+    EXPECT_FALSE(f.delegate->wipeThreadsRunning());
+    EXPECT_TRUE(f.delegate->proceedBtn()->isHidden());
+    EXPECT_FALSE(f.delegate->buttonNext()->isHidden());
+}
+
+TEST(TindrelFrame, CancelRemovesTheFolderOnlyAfterTheFillStopped) {
+    Frame f;
+    f.io.blockAt = 2;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    f.startWipe();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.io.blocked.load(); }, 20));
+    // Closing the window is refused while the wipe runs.
+    AlertResponder::scriptButton("Wiping process is On", platform::AlertFirstButtonReturn);
+    EXPECT_FALSE(d.windowShouldClose());
+    d.cancelWipe();
+    EXPECT_EQ(text(d.labelPhase()), "Please wait, finishing current process..");
+    EXPECT_TRUE(d.proceedBtn()->isHidden());
+    testenv::pumpFor(0.05);
+    EXPECT_TRUE(fs::is_directory(f.folder()));  // the fill still holds it
+    EXPECT_EQ(d.wipesEnded(), 0);
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.io.released = true;
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(d.lastOutcome()->end, tindrel::FillEnd::Cancelled);
+    EXPECT_EQ(f.io.writes, 2);  // nothing written after the cancel was seen
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    const auto titles = AlertResponder::shownTitles();
+    EXPECT_EQ(titles.back(), "Information");
+    EXPECT_EQ(f.page(), "0");
+    EXPECT_FALSE(d.wipingProcessOn());
+    EXPECT_FALSE(d.windowCompleted()->isVisible());
+    EXPECT_EQ(text(d.labelPhase()), "Phase 1: Analyzing Data..");
+    EXPECT_EQ(f.terminations, 0);
+}
+
+TEST(TindrelFrame, AFailingWriteIsShownAsAnErrorNotAsACompletedWipe) {
+    Frame f;
+    f.io.failFrom = 3;
+    f.launch();
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.startWipe();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.delegate->lastOutcome()->end, tindrel::FillEnd::WriteFailed);
+    EXPECT_EQ(AlertResponder::shownTitles().back(), "Information");
+    EXPECT_FALSE(f.delegate->windowCompleted()->isVisible());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    EXPECT_EQ(f.page(), "0");
+    EXPECT_EQ(f.terminations, 0);
+}
+
+TEST(TindrelFrame, AVanishedVolumeEndsWithTheAlertAndQuitsWithoutLeavingTheFolder) {
+    Frame f;
+    f.io.blockAt = 5;  // in the second file
+    f.launch();
+    f.startWipe();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.io.blocked.load(); }, 20));
+    f.volumes->unmountAll();
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.io.released = true;
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.delegate->lastOutcome()->end, tindrel::FillEnd::VolumeGone);
+    EXPECT_EQ(f.terminations, 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+}
+
+TEST(TindrelFrame, QuittingDuringAWipeStopsTheFillAndRemovesTheFolder) {
+    Frame f;
+    f.io.blockAt = 3;
+    f.launch();
+    f.io.releaseWhen = [&] { return f.delegate->abortErasing(); };
+    f.startWipe();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.io.blocked.load(); }, 20));
+    f.delegate->applicationWillTerminate();
+    EXPECT_FALSE(f.delegate->wipeThreadsRunning());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    f.delegate.reset();
+    testenv::pumpFor(0.02);  // the fill's queued end finds no controller
+}
+
+TEST(TindrelFrame, AnOutsideCancelWithoutAWipeRemovesALeftFolderAndQuits) {
+    Frame f;
+    testenv::writeFile(f.folder() / ".temp0", "left over");
+    f.launch();
+    f.delegate->cancelProcess();
+    EXPECT_TRUE(f.delegate->cloudTerm());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    EXPECT_EQ(f.terminations, 1);
+    EXPECT_TRUE(AlertResponder::shownTitles().empty());
+}
+
+TEST(TindrelFrame, ReloadListsTheVolumesAnew) {
+    Frame f;
+    f.launch();
+    f.volumes->add("Stick", kFileSize);
+    f.delegate->reloadVolumes();
+    ASSERT_EQ(f.delegate->tableview()->count(), 4);
+    EXPECT_EQ(f.delegate->tableview()->item(3)->text().toStdString(), "Stick");
+    EXPECT_EQ(f.delegate->numPassSelected(), 1);
+}

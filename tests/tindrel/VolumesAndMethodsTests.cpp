@@ -1,0 +1,97 @@
+// The volume list read from a fixture mount table under the test's root, and
+// the erase method buttons and remote method order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "EraseMethods.h"
+#include "ErasePatterns.h"
+#include "TestEnvironment.h"
+#include "VolumeList.h"
+
+namespace fs = std::filesystem;
+using namespace tindrel;
+
+TEST(TindrelVolumes, MountTableListsDataVolumesOnly) {
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "23 22 0:5 / /proc rw,nosuid - proc proc rw\n"
+                       "24 22 8:17 / /Volumes/My\\040Disk rw,relatime shared:5 master:2 - vfat /dev/sdb1 ro\n"
+                       "25 22 0:40 / /Volumes/Share rw - cifs //server/share rw\n"
+                       "26 22 8:1 /etc/hostname /etc/hostname rw - ext4 /dev/sda1 rw\n"
+                       "27 22 8:33 / /Volumes/Gone rw - ext4 /dev/sdc1 rw\n"
+                       "this line is not a mount\n"
+                       "28 22 0:41 / /run rw - tmpfs tmpfs rw\n"
+                       "29 22 8:49 / /Volumes/Archive ro,relatime - xfs /dev/sdd1 rw\n"
+                       "30 22 0:42 / /Volumes/Auto rw - autofs systemd-1 rw\n");
+    for (const char* folder : {"Volumes/My Disk", "Volumes/Share", "Volumes/Archive", "Volumes/Auto", "run"})
+        fs::create_directories(root / folder);
+    testenv::writeFile(root / "etc/hostname", "host");
+
+    const std::vector<MountedVolume> volumes = MountInfoVolumes().mountedVolumes();
+    ASSERT_EQ(volumes.size(), 3u);
+    const struct {
+        const char* name;
+        fs::path path;
+        const char* type;
+        bool readOnly;
+    } expected[] = {{"/", root, "ext4", false},
+                    {"My Disk", root / "Volumes/My Disk", "vfat", true},
+                    {"Archive", root / "Volumes/Archive", "xfs", true}};
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(volumes[i].name, expected[i].name);
+        EXPECT_EQ(fs::path(volumes[i].mountPath).lexically_normal(), expected[i].path.lexically_normal());
+        EXPECT_EQ(volumes[i].fileSystem, expected[i].type);
+        EXPECT_EQ(volumes[i].readOnly, expected[i].readOnly);
+        EXPECT_GT(volumes[i].blockSize, 0u);
+        EXPECT_GT(volumes[i].totalBytes, 0u);
+        EXPECT_LE(volumes[i].freeBytes, volumes[i].totalBytes);
+    }
+    EXPECT_TRUE(MountInfoVolumes().volumeAt(volumes[1].mountPath).has_value());
+    EXPECT_FALSE(MountInfoVolumes().volumeAt(root / "Volumes/Gone").has_value());
+}
+
+TEST(TindrelVolumes, NoMountTableListsNothing) { EXPECT_TRUE(MountInfoVolumes().mountedVolumes().empty()); }
+
+TEST(TindrelVolumes, NamesOfMountPoints) {
+    EXPECT_EQ(volumeNameForMountPoint("/"), "/");
+    EXPECT_EQ(volumeNameForMountPoint("/media/user/USB STICK"), "USB STICK");
+    EXPECT_EQ(volumeNameForMountPoint("/mnt/data/"), "data");
+}
+
+TEST(TindrelMethods, ButtonsGiveTheirMethodAndPassesAndEveryPassHasAPattern) {
+    const auto& buttons = eraseMethodButtons();
+    const int passes[] = {1, 1, 3, 1, 7, 7, 7, 35, 38};
+    engine::PatternBuffers buffers;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buttons[i].method, i);
+        EXPECT_EQ(buttons[i].passes, passes[i]);
+        for (int p = 0; p < buttons[i].passes; ++p)
+            EXPECT_NE(engine::fillBuffer(buffers, nullptr, 32768, buttons[i].method, p), nullptr);
+    }
+    EXPECT_STREQ(buttons[0].title, "Fast Zero Write (Wipes data with 0's (Zero))");
+    EXPECT_STREQ(buttons[6].title, buttons[0].title);
+    EXPECT_STREQ(buttons[4].title, "N.A.T.O. (North Atlantic Treaty Organization  Standard)");
+    EXPECT_STREQ(buttons[5].title, "V.S.I.T.R.  (German Standard) ");
+}
+
+TEST(TindrelMethods, RemoteOrderValues) {
+    const struct {
+        std::optional<std::string> tag;
+        std::optional<int> button;
+    } cases[] = {
+        {"1", 0},         {"4", 3},   {"9", 8},       {" 5", 4},  {"3abc", 2}, {"+2", 1},
+        {std::nullopt, {}}, {"0", {}}, {"10", {}},     {"-1", {}}, {"abc", {}}, {"", {}},
+        {"99999999999999999999", {}}, {"٣", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag.value_or("<none>"));
+        EXPECT_EQ(buttonForAlgoTag(c.tag), c.button);
+    }
+    EXPECT_EQ(leadingIntegerValue("  -42x"), -42);
+    EXPECT_EQ(leadingIntegerValue("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(leadingIntegerValue("-99999999999999999999"), INT_MIN);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Where the free-space fill creates and writes its temporary files. The POSIX
+// one is the real thing; tests wrap it to watch every write and flush or to
+// play a full, failing or vanishing volume. Called on the fill's thread.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tindrel {
+
+class FillIO {
+public:
+    virtual ~FillIO() = default;
+    // Creates `name` inside the open folder: exclusively, never through a
+    // link, for writing only, mode 0600. Answers the descriptor, or -1 with errno.
+    virtual int createFile(int folderFd, const std::string& name) = 0;
+    // One positioned write; answers the bytes written (possibly fewer than
+    // asked when the volume runs full) or -1 with errno.
+    virtual ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) = 0;
+    // Forces the file's data to the disk: 0, or -1 with errno.
+    virtual int flush(int fd) = 0;
+    virtual int closeFile(int fd) = 0;
+    // Writes everything of the file system that holds the open folder to
+    // the disk, its own bookkeeping included: 0, or -1 with errno.
+    virtual int flushVolume(int folderFd) = 0;
+};
+
+class PosixFillIO : public FillIO {
+public:
+    int createFile(int folderFd, const std::string& name) override;
+    ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) override;
+    int flush(int fd) override;
+    int closeFile(int fd) override;
+    int flushVolume(int folderFd) override;
+    static PosixFillIO& shared();
+};
+
+}  // namespace tindrel

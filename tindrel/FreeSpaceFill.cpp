@@ -1,0 +1,327 @@
+#include "FreeSpaceFill.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "Log.h"
+
+namespace tindrel {
+
+namespace {
+
+int openDirectoryAt(int parentFd, const char* name) {
+    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes everything inside the open folder, depth first. Each entry is looked
+// at without following links and opened relative to its parent; a folder of
+// another file system (something mounted inside) is left alone.
+bool removeContents(int folderFd, dev_t device) {
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return false;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    bool ok = true;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (st.st_dev != device) {
+                ok = false;
+                continue;
+            }
+            const int sub = openDirectoryAt(folderFd, name.c_str());
+            if (sub < 0) {
+                ok = false;
+                continue;
+            }
+            struct stat opened {};
+            const bool same = fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+            ok = same && removeContents(sub, device) && ok;
+            close(sub);
+            if (same && unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
+        } else if (unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The hidden folder inside the open volume root when it is a real folder of
+// ours on the same file system; -1 otherwise (nothing there, a link, a file,
+// someone else's folder).
+int openOwnFolder(int rootFd, dev_t device) {
+    const int fd = openDirectoryAt(rootFd, kHiddenFolderName);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || st.st_dev != device) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+FreeSpaceFill::FreeSpaceFill(const engine::PatternBuffers& buffers, FillIO& io, const std::atomic<bool>& stop,
+                             FillGeometry geometry)
+    : buffers_(buffers), io_(io), stop_(stop), geometry_(geometry) {
+    if (geometry_.chunkSize == 0 || geometry_.chunkSize > engine::kPatternSize) geometry_.chunkSize = engine::kPatternSize;
+    if (geometry_.fileSize == 0) geometry_.fileSize = geometry_.chunkSize;
+}
+
+FreeSpaceFill::~FreeSpaceFill() {
+    deleteFiles();
+    if (rootFd_ >= 0) close(rootFd_);
+}
+
+std::uint64_t FreeSpaceFill::getNumbOfFiles(std::uint64_t freeSpace, std::uint64_t fileSize) {
+    return fileSize ? freeSpace / fileSize : 0;
+}
+
+std::filesystem::path FreeSpaceFill::folderPath(const std::filesystem::path& mountPath) {
+    return mountPath / kHiddenFolderName;
+}
+
+std::string FreeSpaceFill::fileName(std::uint64_t index) { return kTempFilePrefix + std::to_string(index); }
+
+int FreeSpaceFill::progressBefore(std::uint64_t index, std::uint64_t count) {
+    if (count == 0) return 1;
+    const int percent = static_cast<int>(static_cast<double>(index) / static_cast<double>(count) * 100.0);
+    return percent == 0 ? 1 : percent;
+}
+
+FillOutcome FreeSpaceFill::fail(FillEnd end, int error) {
+    outcome_.end = end;
+    outcome_.error = error;
+    return outcome_;
+}
+
+bool FreeSpaceFill::createFile(const FillRequest& request, const FillEvents& events) {
+    const bool ready = openFolder(request, events);
+    if (!ready) deleteFiles();
+    return ready;
+}
+
+bool FreeSpaceFill::openFolder(const FillRequest& request, const FillEvents& events) {
+    request_ = request;
+    outcome_ = {};
+    if (stop_) {
+        fail(FillEnd::Cancelled, 0);
+        return false;
+    }
+    if (events.volumeStillMounted && !events.volumeStillMounted()) {
+        fail(FillEnd::VolumeGone, ENOENT);
+        return false;
+    }
+    rootFd_ = open(request.mountPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat root {};
+    if (rootFd_ < 0 || fstat(rootFd_, &root) != 0) {
+        fail(FillEnd::VolumeGone, errno);
+        return false;
+    }
+    device_ = root.st_dev;
+    bool leftOver = false;
+    if (mkdirat(rootFd_, kHiddenFolderName, 0700) != 0) {
+        if (errno != EEXIST) {
+            fail(FillEnd::FolderFailed, errno);
+            return false;
+        }
+        leftOver = true;
+    }
+    folderFd_ = openOwnFolder(rootFd_, device_);
+    if (folderFd_ < 0) {
+        fail(FillEnd::FolderFailed, errno);
+        return false;
+    }
+    folderIsOurs_ = true;
+    struct statvfs volume {};
+    if (fstatvfs(folderFd_, &volume) == 0) {
+        const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+        smallestWrite_ = static_cast<size_t>(std::clamp<std::uint64_t>(block, 512, geometry_.chunkSize));
+    }
+    if (fchmod(folderFd_, 0700) != 0) {
+        fail(FillEnd::FolderFailed, errno);
+        return false;
+    }
+    // Files of an earlier run would stand in the way of the new ones.
+    if (leftOver && !removeContents(folderFd_, device_)) {
+        fail(FillEnd::FolderFailed, errno ? errno : EEXIST);
+        return false;
+    }
+    numTempFiles_ = getNumbOfFiles(request.freeSpace, geometry_.fileSize);
+    if (stop_) {
+        fail(FillEnd::Cancelled, 0);
+        return false;
+    }
+    return true;
+}
+
+FillOutcome FreeSpaceFill::wipeFreeSpace(const FillEvents& events) {
+    if (folderFd_ < 0) return outcome_;
+    writeFiles(events);
+    if (!deleteFiles()) platform::NSLog("The temporary files of the fill could not all be removed");
+    return outcome_;
+}
+
+void FreeSpaceFill::writeFiles(const FillEvents& events) {
+    const std::uint64_t count = numTempFiles_ + 1;
+    // Once a file has run the volume full, a fresh file may still be given
+    // the last few blocks the file system held back for the previous one, so
+    // files go on (past the count if need be) until one takes nothing.
+    bool reachedFull = false;
+    for (std::uint64_t i = 0; i < count || reachedFull; ++i) {
+        if (stop_) return (void)fail(FillEnd::Cancelled, 0);
+        if (events.progress && i < count) events.progress(progressBefore(i, count));
+        if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
+        const int fd = io_.createFile(folderFd_, fileName(i));
+        if (fd < 0) {
+            // No room left even for an empty file: the volume is full.
+            if (errno == ENOSPC) {
+                outcome_.volumeFull = true;
+                break;
+            }
+            return (void)fail(FillEnd::CreateFailed, errno);
+        }
+        const FileEnd end = fillFilePath(fd);
+        io_.closeFile(fd);
+        if (end == FileEnd::Stopped) return (void)fail(FillEnd::Cancelled, 0);
+        if (end == FileEnd::Failed) return;
+        if (end == FileEnd::Full) {
+            outcome_.volumeFull = true;
+            reachedFull = fileTookBytes_;
+            if (!fileTookBytes_) break;
+        }
+        outcome_.filesWritten = i + 1;
+        if (events.fileWritten) events.fileWritten(i);
+    }
+    // Blocks the file system keeps for itself (the folder's entries, the
+    // files' extent trees) are first written to its journal; they must reach
+    // their own place on the disk before the files go, or those blocks keep
+    // what they held before.
+    if (io_.flushVolume(folderFd_) != 0) return (void)fail(FillEnd::FlushFailed, errno);
+    outcome_.end = FillEnd::Completed;
+}
+
+FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
+    const std::uint64_t chunk = geometry_.chunkSize;
+    const std::uint64_t chunks = (geometry_.fileSize + chunk - 1) / chunk;
+    const std::uint64_t remainder = geometry_.fileSize % chunk;
+    const std::uint8_t* previous = nullptr;
+    bool full = false;
+    fileTookBytes_ = false;
+    for (std::uint64_t j = 0; j < chunks && !full; ++j) {
+        const off_t offset = static_cast<off_t>(j * chunk);
+        // Bytes of this chunk the volume holds for us; lowered when it runs full.
+        size_t length = (j + 1 == chunks && remainder) ? remainder : chunk;
+        for (int pass = 0; pass < request_.passes; ++pass) {
+            if (stop_) return FileEnd::Stopped;
+            const std::uint8_t* pattern =
+                engine::fillBuffer(buffers_, previous, static_cast<std::uint32_t>(chunk), request_.method, pass);
+            if (!pattern) continue;
+            previous = pattern;
+            size_t done = 0;
+            size_t piece = length;
+            while (done < length) {
+                const size_t ask = std::min(piece, length - done);
+                const ssize_t written = io_.writeAt(fd, pattern + done, ask, offset + static_cast<off_t>(done));
+                if (written > 0) {
+                    done += static_cast<size_t>(written);
+                    fileTookBytes_ = true;
+                    if (piece < length && io_.flush(fd) != 0 && errno != ENOSPC) {
+                        fail(FillEnd::FlushFailed, errno);
+                        return FileEnd::Failed;
+                    }
+                    continue;
+                }
+                if (written < 0 && errno == ENOSPC) {
+                    // Near the end a file system may refuse a whole chunk yet
+                    // still take it block by block, each block on the disk
+                    // before the next is asked for.
+                    if (piece > smallestWrite_) {
+                        piece = smallestWrite_;
+                        if (io_.flush(fd) != 0 && errno != ENOSPC) {
+                            fail(FillEnd::FlushFailed, errno);
+                            return FileEnd::Failed;
+                        }
+                        continue;
+                    }
+                    full = true;
+                    break;
+                }
+                fail(FillEnd::WriteFailed, written < 0 ? errno : EIO);
+                return FileEnd::Failed;
+            }
+            length = done;
+            if (length == 0) break;
+            if (io_.flush(fd) != 0) {
+                if (errno != ENOSPC) {
+                    fail(FillEnd::FlushFailed, errno);
+                    return FileEnd::Failed;
+                }
+                full = true;
+            }
+        }
+    }
+    return full ? FileEnd::Full : FileEnd::Written;
+}
+
+bool FreeSpaceFill::deleteFiles() {
+    if (folderFd_ < 0) return true;
+    bool ok = false;
+    if (folderIsOurs_) {
+        ok = removeContents(folderFd_, device_);
+        ok = (unlinkat(rootFd_, kHiddenFolderName, AT_REMOVEDIR) == 0 || errno == ENOENT) && ok;
+    }
+    close(folderFd_);
+    folderFd_ = -1;
+    return ok;
+}
+
+bool FreeSpaceFill::removeHiddenFolder(const std::filesystem::path& mountPath) {
+    const int rootFd = open(mountPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return false;
+    struct stat root {};
+    bool ok = fstat(rootFd, &root) == 0;
+    const int folderFd = ok ? openOwnFolder(rootFd, root.st_dev) : -1;
+    if (folderFd >= 0) {
+        ok = removeContents(folderFd, root.st_dev);
+        close(folderFd);
+        ok = unlinkat(rootFd, kHiddenFolderName, AT_REMOVEDIR) == 0 && ok;
+    } else {
+        ok = ok && errno == ENOENT;
+    }
+    close(rootFd);
+    return ok;
+}
+
+std::string elapsedTimeText(std::int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>((seconds / 60) % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+}  // namespace tindrel

@@ -1,0 +1,124 @@
+#pragma once
+// The free-space fill: a hidden folder at the root of a volume, then temporary
+// files of a fixed size written one after the other with every pass of an
+// erase method, chunk by chunk, each write flushed to the disk. Every file
+// stays until the volume is full or the last one is written, so the files
+// together cover the free space; then the folder goes with all it holds.
+//
+// One object is one fill, run on one worker thread; the stop flag is the only
+// thing another thread touches. However the fill ends (done, full volume,
+// cancel, failure, the object destroyed), the folder is removed by the thread
+// that wrote into it, after its last write.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+#include "ErasePatterns.h"
+#include "FillIO.h"
+
+namespace tindrel {
+
+inline constexpr const char* kHiddenFolderName = ".$$XE8AQU";
+inline constexpr const char* kTempFilePrefix = ".temp";
+
+struct FillGeometry {
+    std::uint64_t fileSize = 128'000'000;       // bytes of every temporary file
+    std::uint32_t chunkSize = engine::kPatternSize;  // bytes of every write (at most a pattern buffer)
+};
+
+struct FillRequest {
+    std::filesystem::path mountPath;
+    std::uint64_t freeSpace = 0;  // as recorded when the volumes were listed
+    int method = 0;
+    int passes = 1;
+};
+
+enum class FillEnd {
+    Completed,     // every file written, or the volume became full
+    Cancelled,     // the stop flag was seen
+    VolumeGone,    // the volume could not be opened or is no longer mounted
+    FolderFailed,  // the hidden folder could not be made, or is not a folder of ours
+    CreateFailed,  // a temporary file could not be created
+    WriteFailed,
+    FlushFailed,
+};
+
+struct FillOutcome {
+    FillEnd end = FillEnd::Completed;
+    int error = 0;                  // errno of a failure
+    std::uint64_t filesWritten = 0;
+    bool volumeFull = false;        // a write or flush found no space left
+};
+
+// What the fill tells its owner, on the fill's thread.
+struct FillEvents {
+    std::function<void(int percent)> progress;            // before each file
+    std::function<void(std::uint64_t index)> fileWritten;  // after each file
+    // Asked before each file; false ends the fill as a vanished volume.
+    std::function<bool()> volumeStillMounted;
+};
+
+class FreeSpaceFill {
+public:
+    FreeSpaceFill(const engine::PatternBuffers& buffers, FillIO& io, const std::atomic<bool>& stop,
+                  FillGeometry geometry = {});
+    ~FreeSpaceFill();
+    FreeSpaceFill(const FreeSpaceFill&) = delete;
+    FreeSpaceFill& operator=(const FreeSpaceFill&) = delete;
+
+    // Free space divided by the file size, rounded down: the highest file index.
+    static std::uint64_t getNumbOfFiles(std::uint64_t freeSpace, std::uint64_t fileSize);
+    static std::filesystem::path folderPath(const std::filesystem::path& mountPath);
+    static std::string fileName(std::uint64_t index);
+    // The bar before file `index` of `count`: index / count in percent, cut
+    // toward zero, never below 1.
+    static int progressBefore(std::uint64_t index, std::uint64_t count);
+
+    // Phase 1: opens the volume, makes the hidden folder (mode 0700) or takes
+    // over one of ours left from an earlier run (emptied), and works out the
+    // file count. False when the fill cannot go on (see outcome()).
+    bool createFile(const FillRequest& request, const FillEvents& events);
+    // Phase 2: files 0 to numTempFiles(), each created and written in turn;
+    // when the volume runs full, further files until one takes nothing.
+    // Then the folder is removed.
+    FillOutcome wipeFreeSpace(const FillEvents& events);
+    // Removes the hidden folder with everything in it (once; later calls do
+    // nothing). False when something could not be removed.
+    bool deleteFiles();
+
+    const FillOutcome& outcome() const { return outcome_; }
+    std::uint64_t numTempFiles() const { return numTempFiles_; }
+
+    // For a cancel while no fill runs: removes a hidden folder of ours left
+    // on the volume. Never follows a link, never leaves the volume.
+    static bool removeHiddenFolder(const std::filesystem::path& mountPath);
+
+private:
+    enum class FileEnd { Written, Full, Stopped, Failed };
+    bool openFolder(const FillRequest& request, const FillEvents& events);
+    void writeFiles(const FillEvents& events);
+    FileEnd fillFilePath(int fd);
+    FillOutcome fail(FillEnd end, int error);
+
+    const engine::PatternBuffers& buffers_;
+    FillIO& io_;
+    const std::atomic<bool>& stop_;
+    FillGeometry geometry_;
+    FillRequest request_;
+    FillOutcome outcome_;
+    std::uint64_t numTempFiles_ = 0;
+    int rootFd_ = -1;
+    int folderFd_ = -1;
+    dev_t device_ = 0;
+    bool folderIsOurs_ = false;
+    bool fileTookBytes_ = false;
+    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused  // the file being written got at least one byte
+};
+
+// The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.
+std::string elapsedTimeText(std::int64_t seconds);
+
+}  // namespace tindrel

@@ -1,0 +1,58 @@
+#pragma once
+// The mounted volumes Tindrel can fill: what the volume chooser lists and what
+// the fill needs of a volume. VolumeSource is the one door to the system's
+// mount table, so the window and the fill never read it themselves and tests
+// hand in their own volumes. MountInfoVolumes reads the mount table of the
+// running system (under $OSTRELLE_ROOT when that is set). Any thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tindrel {
+
+struct MountedVolume {
+    std::string name;                  // last component of the mount path; "/" for the root
+    std::filesystem::path mountPath;   // where it is mounted (with the system root in front)
+    std::uint64_t freeBytes = 0;       // what this process may still write there
+    std::uint64_t totalBytes = 0;
+    std::uint64_t blockSize = 0;
+    std::string fileSystem;            // the mount table's type ("ext4", "vfat", ...)
+    bool readOnly = false;
+};
+
+class VolumeSource {
+public:
+    virtual ~VolumeSource() = default;
+    // The mounted volumes in the mount table's order; read anew on every call.
+    virtual std::vector<MountedVolume> mountedVolumes() const = 0;
+
+    // The volume mounted at `mountPath` right now, if any.
+    std::optional<MountedVolume> volumeAt(const std::filesystem::path& mountPath) const;
+};
+
+// /proc/self/mountinfo and statvfs. Pseudo and network-share file systems,
+// mount points that are not folders and file systems without blocks are left
+// out.
+class MountInfoVolumes : public VolumeSource {
+public:
+    std::vector<MountedVolume> mountedVolumes() const override;
+};
+
+// One line of the mount table, as far as the list needs it.
+struct MountEntry {
+    std::string mountPoint;   // as the table has it, escapes undone
+    std::string fileSystem;
+    bool mountedReadOnly = false;
+};
+// The entries of a mountinfo text; malformed lines are skipped.
+std::vector<MountEntry> parseMountInfo(std::string_view text);
+// File systems that hold no user data of their own (proc, sysfs, tmpfs, ...),
+// automounter entries and SMB/CIFS shares.
+bool isListedFileSystem(std::string_view type);
+// The name shown for a mount point.
+std::string volumeNameForMountPoint(std::string_view mountPoint);
+
+}  // namespace tindrel
