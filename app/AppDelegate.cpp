@@ -36,6 +36,7 @@
 #include "UnderlineButtonSpecs.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
+#include "ViewStartupIssues.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
@@ -65,7 +66,7 @@ std::string userName() {
 }
 
 // Tables whose rows do not show as selected.
-void drawNoSelectionHighlight(QTableWidget* table) {
+void drawNoSelectionHighlight(QAbstractItemView* table) {
     QPalette pal = table->palette();
     pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
     pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
@@ -130,6 +131,8 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
+    // The system tools' threads finish while the window and flags they use live.
+    systemTools->shutDown();
     // A running scan stops first: its last steps still need the window.
     endScanThreadForTeardown();
     alive_.reset();
@@ -329,6 +332,7 @@ void AppDelegate::awakeFromNib() {
     tableViewStartupIssuesDelegate->setTableView(w.tableViewStartupIssues);
     drawNoSelectionHighlight(w.tableViewWarnings);
     drawNoSelectionHighlight(w.tableViewStartupIssues);
+    connectSystemTools();
 
     // Main page.
     for (QLabel* count : {w.textFieldCountJunkFiles, w.textFieldCountInternetIssues, w.textFieldCountPCHistory,
@@ -748,6 +752,29 @@ bool AppDelegate::chromeDisAllowedListContains(const std::string& domain) const 
 }
 bool AppDelegate::operaDisAllowedListContains(const std::string& domain) const {
     return cookieLists && cookieLists->operaDisAllowedListContains(domain);
+}
+
+void AppDelegate::connectSystemTools() {
+    MainWindow& w = *window_;
+    SystemToolsContext context;
+    context.viewStartupIssues = w.viewStartupIssues;
+    context.buttonRemoveStartup = w.buttonRemoveStartup;
+    context.overlayCounter = viewTransparentDummy;
+    context.scanOrCleanRunning = [this] { return scanRunning || cleanRunning; };
+    context.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+        showOverlayDialog(view, buttons);
+    };
+    context.removeDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    context.freeRAMViaHelperTool = [this] { freeRAMViaHelperTool(); };
+    context.helperOpsRunning = &helperOpsRunning;
+    context.openIPhotoCleaner = [this] { buttonMainIPhotoClicked(nullptr); };
+    context.image = [this](const std::string& name) {
+        const QPixmap& image = bundleImage(name);
+        return image.isNull() ? nullptr : &image;
+    };
+    context.imagesFolder = imagesFolder();
+    systemTools->connect(std::move(context));
 }
 
 // Adding or removing the login item comes with the login item itself.

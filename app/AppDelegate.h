@@ -36,6 +36,9 @@
 #include "Presets.h"
 #include "QuitBrowsersAlert.h"
 #include "SQLite.h"
+#include "ChromeCleaner.h"
+#include "FirefoxCleaner.h"
+#include "OperaCleaner.h"
 #include "SafariCleaner.h"
 #include "ScanItem.h"
 #include "Schedule.h"
@@ -362,10 +365,9 @@ public:
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
 
-    // Delegates of the tools' lists.
+    // Delegates of the tools' lists (the warnings and startup items ones are
+    // the system tools').
     std::unique_ptr<OutlineViewIPhotoDelegate> outlineViewIPhotoDelegate;
-    std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
-    std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
 
     // The scan and clean videos.
     std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
@@ -544,6 +546,14 @@ public:
     // The Safari cleaner of the scan and the clean (made on first use): it
     // shows the paths it counts and keeps the cookies of the Safari keep list.
     browsers::SafariCleaner& safariCleaner();
+    // The other browsers' cleaners, made the same way on first use.
+    browsers::FirefoxCleaner& firefoxCleaner();
+    browsers::ChromeCleaner& chromeCleaner();
+    browsers::OperaCleaner& operaCleaner();
+    // What a browser cleaner asks of the controller: deletion, the scan page's
+    // path field, and the browser's cookie keep list and list refresh (both
+    // served on the main thread, the worker waiting).
+    browsers::CleanerServices cleanerServices(browsers::CookieBrowser browser);
     // The auto-quit alert (made on first use, main thread): Go Ahead quits the
     // four browsers, Cancel sets skipInternetIssues.
     QuitBrowsersAlert& selfDismissAlert();
@@ -732,7 +742,9 @@ private:
     void markSideBarPage(int page);
     // The dialog pattern: a new overlay over the window carrying `view`, the
     // overlay handed to the dialog's buttons; and its undoing.
-    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
+    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    // Hands the system tools the window's tables and dialogs (window set-up).
+    void connectSystemTools();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();

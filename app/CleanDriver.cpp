@@ -171,37 +171,36 @@ void AppDelegate::deleteSafariCaches() { safariCleaner().deleteSafariCaches(); }
 void AppDelegate::deleteSafariCookies() { safariCleaner().deleteSafariCookies(); }
 void AppDelegate::deleteSafariDownloadHistory() { safariCleaner().deleteSafariDownloadHistory(); }
 
-// The other browsers' cleaners delete nothing yet.
-void AppDelegate::deleteFirefoxInternetHistory() {}
-void AppDelegate::deleteFirefoxInternetCaches() {}
-void AppDelegate::deleteFirefoxCookies() {}
-void AppDelegate::deleteFirefoxDownloadHistory() {}
-void AppDelegate::deleteFirefoxFormHistory() {}
-void AppDelegate::deleteFirefoxSignons() {}
-void AppDelegate::deleteFirefoxSessions() {}
-void AppDelegate::deleteFirefoxSitePrefs() {}
-void AppDelegate::deleteFirefoxAppCaches() {}
-void AppDelegate::deleteChromeHistory() {}
-void AppDelegate::deleteChromeCaches() {}
-void AppDelegate::deleteChromeCookies() {}
-void AppDelegate::deleteChromeCurrentSession() {}
-void AppDelegate::deleteChromeCurrentTabs() {}
-void AppDelegate::deleteChromeSavedFormInformation() {}
-void AppDelegate::deleteChromeSavedPasswords() {}
-void AppDelegate::deleteChromeLastSession() {}
-void AppDelegate::deleteChromeLastTabs() {}
-void AppDelegate::deleteChromeSiteIcons() {}
-void AppDelegate::deleteChromeTopSites() {}
-void AppDelegate::deleteOperaInternetHistory() {}
-void AppDelegate::deleteOperaInternetCaches() {}
-void AppDelegate::deleteOperaCookies() {}
-void AppDelegate::deleteOperaDownloadHistory() {}
-void AppDelegate::deleteOperaFormHistory() {}
-void AppDelegate::deleteOperaSignons() {}
-void AppDelegate::deleteOperaSessions() {}
-void AppDelegate::deleteOperaAppCaches() {}
-void AppDelegate::deleteOperaStash() {}
-void AppDelegate::deleteOperaThumbs() {}
+void AppDelegate::deleteFirefoxInternetHistory() { firefoxCleaner().deleteFirefoxInternetHistory(); }
+void AppDelegate::deleteFirefoxInternetCaches() { firefoxCleaner().deleteFirefoxInternetCaches(); }
+void AppDelegate::deleteFirefoxCookies() { firefoxCleaner().deleteFirefoxCookies(); }
+void AppDelegate::deleteFirefoxDownloadHistory() { firefoxCleaner().deleteFirefoxDownloadHistory(); }
+void AppDelegate::deleteFirefoxFormHistory() { firefoxCleaner().deleteFirefoxFormHistory(); }
+void AppDelegate::deleteFirefoxSignons() { firefoxCleaner().deleteFirefoxSignons(); }
+void AppDelegate::deleteFirefoxSessions() { firefoxCleaner().deleteFirefoxSessions(); }
+void AppDelegate::deleteFirefoxSitePrefs() { firefoxCleaner().deleteFirefoxSitePrefs(); }
+void AppDelegate::deleteFirefoxAppCaches() { firefoxCleaner().deleteFirefoxAppCaches(); }
+void AppDelegate::deleteChromeHistory() { chromeCleaner().deleteChromeHistory(); }
+void AppDelegate::deleteChromeCaches() { chromeCleaner().deleteChromeCaches(); }
+void AppDelegate::deleteChromeCookies() { chromeCleaner().deleteChromeCookies(); }
+void AppDelegate::deleteChromeCurrentSession() { chromeCleaner().deleteChromeCurrentSession(); }
+void AppDelegate::deleteChromeCurrentTabs() { chromeCleaner().deleteChromeCurrentTabs(); }
+void AppDelegate::deleteChromeSavedFormInformation() { chromeCleaner().deleteChromeSavedFormInformation(); }
+void AppDelegate::deleteChromeSavedPasswords() { chromeCleaner().deleteChromeSavedPasswords(); }
+void AppDelegate::deleteChromeLastSession() { chromeCleaner().deleteChromeLastSession(); }
+void AppDelegate::deleteChromeLastTabs() { chromeCleaner().deleteChromeLastTabs(); }
+void AppDelegate::deleteChromeSiteIcons() { chromeCleaner().deleteChromeSiteIcons(); }
+void AppDelegate::deleteChromeTopSites() { chromeCleaner().deleteChromeTopSites(); }
+void AppDelegate::deleteOperaInternetHistory() { operaCleaner().deleteOperaInternetHistory(); }
+void AppDelegate::deleteOperaInternetCaches() { operaCleaner().deleteOperaInternetCaches(); }
+void AppDelegate::deleteOperaCookies() { operaCleaner().deleteOperaCookies(); }
+void AppDelegate::deleteOperaDownloadHistory() { operaCleaner().deleteOperaDownloadHistory(); }
+void AppDelegate::deleteOperaFormHistory() { operaCleaner().deleteOperaFormHistory(); }
+void AppDelegate::deleteOperaSignons() { operaCleaner().deleteOperaSignons(); }
+void AppDelegate::deleteOperaSessions() { operaCleaner().deleteOperaSessions(); }
+void AppDelegate::deleteOperaAppCaches() { operaCleaner().deleteOperaAppCaches(); }
+void AppDelegate::deleteOperaStash() { operaCleaner().deleteOperaStash(); }
+void AppDelegate::deleteOperaThumbs() { operaCleaner().deleteOperaThumbs(); }
 
 void AppDelegate::deleteSystemData(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;

@@ -20,6 +20,7 @@
 #include "ProgressSheet.h"
 #include "ViewCleanResult.h"
 #include "ViewSettingsSaved.h"
+#include "ViewStartupIssues.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
@@ -192,7 +193,8 @@ MainWindow::~MainWindow() {
     // with its overlay all the same.
     for (QWidget* view : std::initializer_list<QWidget*>{viewSettingsSelectDayPrompt, viewSkipPromptForScan,
                                                         viewSkipPromptForClean, viewActivatedCleaned,
-                                                        viewProcessRunningDialog, viewNothingSelectedForClean})
+                                                        viewProcessRunningDialog, viewNothingSelectedForClean,
+                                                        viewStartupIssues})
         delete view;
     // The list bars show these controls without owning them.
     delete buttonCheckBoxExtMainList;
@@ -349,9 +351,20 @@ void MainWindow::buildResultPages() {
 void MainWindow::buildToolsPages() {
     auto* startups = new QWidget;
     tabViewIssues->addPage("4", startups);
-    tableViewStartupIssues = makeTable(startups, QRect(20, 20, 772, 360), 2);
-    tableViewStartupIssues->setHorizontalHeaderLabels({QStringLiteral("Startup Item"), QStringLiteral("Location")});
-    buttonRemoveStartup = makeButton(startups, QRect(552, 400, 240, 32), kButtonBlue);
+    textFieldWarningInfoStatic = makeLabel(startups, QRect(20, 16, 150, 28));
+    textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
+    textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
+    textFieldWarningInfoClickToFixStatic = makeLabel(startups, QRect(180, 22, 320, 20));
+    textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to fix it"));
+    tableViewWarnings = new QTableView(startups);
+    tableViewWarnings->setGeometry(20, 56, 772, 250);
+
+    // The startup items dialog, shown over the window from the warnings.
+    viewStartupIssues = new controls::ViewStartupIssues;
+    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kContentHeight));
+    tableViewStartupIssues = new QTableView(viewStartupIssues);
+    tableViewStartupIssues->setGeometry(12, 44, 543, 280);
+    buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);
 
     scrollTool = new QScrollArea;
     scrollTool->setFrameShape(QFrame::NoFrame);
@@ -360,13 +373,6 @@ void MainWindow::buildToolsPages() {
     auto* tools = new QWidget;
     tools->resize(792, 451);
     scrollTool->setWidget(tools);
-    textFieldWarningInfoStatic = makeLabel(tools, QRect(20, 16, 150, 28));
-    textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
-    textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
-    textFieldWarningInfoClickToFixStatic = makeLabel(tools, QRect(180, 22, 320, 20));
-    textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to fix it"));
-    tableViewWarnings = makeTable(tools, QRect(20, 56, 772, 250), 2);
-    tableViewWarnings->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Details")});
     buttonMainIPhoto = makeButton(tools, QRect(20, 326, 160, 32), kButtonBlue);
 
     auto* extensions = new QWidget;

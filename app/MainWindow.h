@@ -27,6 +27,7 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QScrollArea;
+class QTableView;
 class QTableWidget;
 class QTreeWidget;
 
@@ -44,6 +45,7 @@ class UnderlineButton;
 class UnderlineButtonSpecs;
 class ViewSubListHeader;
 class ViewTableTopBar;
+class ViewStartupIssues;
 class ViewTableTopBarWide;
 class ViewTopBar;
 class WindowPopup;
@@ -207,15 +209,18 @@ public:
     QLabel* textCleanAnim = nullptr;
     TitledButton* buttonStartOver = nullptr;
 
-    // ---- Fast Startups page ("4")
-    QTableWidget* tableViewStartupIssues = nullptr;
+    // ---- Fast Startups page ("4"): the warnings
+    QTableView* tableViewWarnings = nullptr;
+
+    // ---- startup items dialog (no parent while hidden)
+    controls::ViewStartupIssues* viewStartupIssues = nullptr;
+    QTableView* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
 
     // ---- Tools page ("3"): its content scrolls
     QScrollArea* scrollTool = nullptr;
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
-    QTableWidget* tableViewWarnings = nullptr;
     TitledButton* buttonMainIPhoto = nullptr;
     TitledButton* backTool = nullptr;
 

@@ -206,30 +206,64 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
 
 // ---- counts
 
+browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser browser) {
+    browsers::CleanerServices services;
+    services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+    services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    std::weak_ptr<bool> alive = alive_;
+    services.showPath = [this, alive](const std::string& path) {
+        const QString text = QString::fromStdString(path);
+        platform::dispatchAsyncMain([this, alive, text] {
+            if (!alive.expired()) progressTextParth()->setText(text);
+        });
+    };
+    // The keep list lives in the controller's cookie lists, on the main thread.
+    services.allowedListContains = [this, browser](const std::string& domain) {
+        bool kept = false;
+        platform::performOnMainThread([&] { kept = cookieLists && cookieLists->allowedListContains(browser, domain); },
+                                      true);
+        return kept;
+    };
+    services.refreshCookiesList = [this, browser] {
+        platform::performOnMainThread(
+            [this, browser] {
+                if (cookieLists) cookieLists->refreshCookiesList(browser);
+            },
+            true);
+    };
+    return services;
+}
+
 browsers::SafariCleaner& AppDelegate::safariCleaner() {
     ScanDriverState& state = scanDriverState();
-    if (!state.safari) {
-        browsers::SafariCleaner::Services services;
-        services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-        std::weak_ptr<bool> alive = alive_;
-        services.showPath = [this, alive](const std::string& path) {
-            const QString text = QString::fromStdString(path);
-            platform::dispatchAsyncMain([this, alive, text] {
-                if (!alive.expired()) progressTextParth()->setText(text);
-            });
-        };
-        // The keep list lives in the controller's cookie lists, on the main thread.
-        services.allowedListContains = [this](const std::string& domain) {
-            bool kept = false;
-            platform::performOnMainThread([&] { kept = safariAllowedListContains(domain); }, true);
-            return kept;
-        };
-        services.refreshCookiesList = [this] {
-            platform::performOnMainThread([this] { refreshSafariCookiesList(nullptr); }, true);
-        };
-        state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite, std::move(services));
-    }
+    if (!state.safari)
+        state.safari = std::make_unique<browsers::SafariCleaner>(defaultSQLite,
+                                                                 cleanerServices(browsers::CookieBrowser::Safari));
     return *state.safari;
+}
+
+browsers::FirefoxCleaner& AppDelegate::firefoxCleaner() {
+    ScanDriverState& state = scanDriverState();
+    if (!state.firefox)
+        state.firefox = std::make_unique<browsers::FirefoxCleaner>(defaultSQLite,
+                                                                   cleanerServices(browsers::CookieBrowser::Firefox));
+    return *state.firefox;
+}
+
+browsers::ChromeCleaner& AppDelegate::chromeCleaner() {
+    ScanDriverState& state = scanDriverState();
+    if (!state.chrome)
+        state.chrome = std::make_unique<browsers::ChromeCleaner>(defaultSQLite,
+                                                                 cleanerServices(browsers::CookieBrowser::Chrome));
+    return *state.chrome;
+}
+
+browsers::OperaCleaner& AppDelegate::operaCleaner() {
+    ScanDriverState& state = scanDriverState();
+    if (!state.opera)
+        state.opera = std::make_unique<browsers::OperaCleaner>(defaultSQLite,
+                                                               cleanerServices(browsers::CookieBrowser::Opera));
+    return *state.opera;
 }
 
 engine::CountResult AppDelegate::countSystemDetailsToClear(const PlistValue& root) {
@@ -251,37 +285,36 @@ engine::CountResult AppDelegate::countSafariCaches() { return safariCleaner().co
 engine::CountResult AppDelegate::countSafariCookies() { return safariCleaner().countSafariCookies(); }
 engine::CountResult AppDelegate::countSafariDownloadsHistory() { return safariCleaner().countSafariDownloadsHistory(); }
 
-// The other browsers find nothing yet.
-engine::CountResult AppDelegate::countFirefoxInternetHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxInternetCaches() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxCookies() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxDownloadHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxFormHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxSignOns() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxSessions() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxSitePrefs() { return {0, 0}; }
-engine::CountResult AppDelegate::countFirefoxAppCaches() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeCaches() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeCookies() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeSavedFormInformation() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeSavedPasswords() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeCurrentSession() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeCurrentTabs() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeLastSession() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeLastTabs() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeSiteIcons() { return {0, 0}; }
-engine::CountResult AppDelegate::countChromeTopSites() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaInternetHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaInternetCaches() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaCookies() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaDownloadHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaFormHistory() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaSignOns() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaSessions() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaAppCaches() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaStash() { return {0, 0}; }
-engine::CountResult AppDelegate::countOperaThumbs() { return {0, 0}; }
+engine::CountResult AppDelegate::countFirefoxInternetHistory() { return firefoxCleaner().countFirefoxInternetHistory(); }
+engine::CountResult AppDelegate::countFirefoxInternetCaches() { return firefoxCleaner().countFirefoxInternetCaches(); }
+engine::CountResult AppDelegate::countFirefoxCookies() { return firefoxCleaner().countFirefoxCookies(); }
+engine::CountResult AppDelegate::countFirefoxDownloadHistory() { return firefoxCleaner().countFirefoxDownloadHistory(); }
+engine::CountResult AppDelegate::countFirefoxFormHistory() { return firefoxCleaner().countFirefoxFormHistory(); }
+engine::CountResult AppDelegate::countFirefoxSignOns() { return firefoxCleaner().countFirefoxSignOns(); }
+engine::CountResult AppDelegate::countFirefoxSessions() { return firefoxCleaner().countFirefoxSessions(); }
+engine::CountResult AppDelegate::countFirefoxSitePrefs() { return firefoxCleaner().countFirefoxSitePrefs(); }
+engine::CountResult AppDelegate::countFirefoxAppCaches() { return firefoxCleaner().countFirefoxAppCaches(); }
+engine::CountResult AppDelegate::countChromeHistory() { return chromeCleaner().countChromeHistory(); }
+engine::CountResult AppDelegate::countChromeCaches() { return chromeCleaner().countChromeCaches(); }
+engine::CountResult AppDelegate::countChromeCookies() { return chromeCleaner().countChromeCookies(); }
+engine::CountResult AppDelegate::countChromeSavedFormInformation() { return chromeCleaner().countChromeSavedFormInformation(); }
+engine::CountResult AppDelegate::countChromeSavedPasswords() { return chromeCleaner().countChromeSavedPasswords(); }
+engine::CountResult AppDelegate::countChromeCurrentSession() { return chromeCleaner().countChromeCurrentSession(); }
+engine::CountResult AppDelegate::countChromeCurrentTabs() { return chromeCleaner().countChromeCurrentTabs(); }
+engine::CountResult AppDelegate::countChromeLastSession() { return chromeCleaner().countChromeLastSession(); }
+engine::CountResult AppDelegate::countChromeLastTabs() { return chromeCleaner().countChromeLastTabs(); }
+engine::CountResult AppDelegate::countChromeSiteIcons() { return chromeCleaner().countChromeSiteIcons(); }
+engine::CountResult AppDelegate::countChromeTopSites() { return chromeCleaner().countChromeTopSites(); }
+engine::CountResult AppDelegate::countOperaInternetHistory() { return operaCleaner().countOperaInternetHistory(); }
+engine::CountResult AppDelegate::countOperaInternetCaches() { return operaCleaner().countOperaInternetCaches(); }
+engine::CountResult AppDelegate::countOperaCookies() { return operaCleaner().countOperaCookies(); }
+engine::CountResult AppDelegate::countOperaDownloadHistory() { return operaCleaner().countOperaDownloadHistory(); }
+engine::CountResult AppDelegate::countOperaFormHistory() { return operaCleaner().countOperaFormHistory(); }
+engine::CountResult AppDelegate::countOperaSignOns() { return operaCleaner().countOperaSignOns(); }
+engine::CountResult AppDelegate::countOperaSessions() { return operaCleaner().countOperaSessions(); }
+engine::CountResult AppDelegate::countOperaAppCaches() { return operaCleaner().countOperaAppCaches(); }
+engine::CountResult AppDelegate::countOperaStash() { return operaCleaner().countOperaStash(); }
+engine::CountResult AppDelegate::countOperaThumbs() { return operaCleaner().countOperaThumbs(); }
 engine::CountResult AppDelegate::scanRecents() { return engine::AppJunk(abortScan, appJunkHooks()).scanRecents(); }
 engine::CountResult AppDelegate::scanBinary() { return engine::AppJunk(abortScan, appJunkHooks()).scanBinary(); }
 

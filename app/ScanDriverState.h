@@ -57,6 +57,9 @@ struct AppDelegate::ScanDriverState {
     std::atomic<bool> tearingDown{false};
 
     std::unique_ptr<browsers::SafariCleaner> safari;
+    std::unique_ptr<browsers::FirefoxCleaner> firefox;
+    std::unique_ptr<browsers::ChromeCleaner> chrome;
+    std::unique_ptr<browsers::OperaCleaner> opera;
     std::unique_ptr<QuitBrowsersAlert> alert;
 
     // Frames of the two frame animations, read once.

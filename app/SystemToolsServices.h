@@ -2,74 +2,21 @@
 // What the main window and the scan need of the system tools and special
 // cleaners: their lists, the fixed warnings list, the table and outline
 // delegates the window set-up binds, and the actions it wires to their
-// controls. The controller inherits these; the tools fill in the work.
+// controls. The controller inherits these. The system tools (warnings,
+// volumes, memory, startup items) are one object of their own, `systemTools`;
+// the names here forward to it.
 #include <QPixmap>
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "PlistValue.h"
+#include "SystemTools.h"
 
 class QObject;
-class QTableWidget;
 class QTreeWidget;
-class QWidget;
 
 namespace ostrelle {
-
-// Keys of a warnings-list entry as the tools page and the scan name them.
-namespace warningkeys {
-inline constexpr const char* kSizeNum = "Size Num";
-inline constexpr const char* kDescriptionDictionary = "Description Dictionary";
-inline constexpr const char* kIcon = "Icon";
-inline constexpr const char* kDescription = "Description";
-inline constexpr const char* kCellView = "Cell View";
-inline constexpr const char* kCount = "Count";
-}  // namespace warningkeys
-
-// The five warnings, in the order the list shows them.
-inline constexpr const char* kWarningDescriptions[5] = {"Startup Issues", "Drive Utilization", "System Memory",
-                                                        "Extension Manger", "iPhoto"};
-
-// One entry of the warnings list.
-struct WarningEntry {
-    std::int64_t sizeNum = 0;               // "Size Num"
-    std::string description;                // "Description Dictionary" / "Description"
-    QPixmap icon;                           // "Description Dictionary" / "Icon"
-    QWidget* cellView = nullptr;            // "Cell View": made by the warnings table when it shows the row
-    std::optional<std::int64_t> count;      // "Count": every entry but "Startup Issues"
-};
-using WarningList = std::vector<WarningEntry>;
-
-// Data source and delegate of the warnings table; keeps the table and the list
-// without owning them.
-class TableViewWarningsDelegate {
-public:
-    void setTableView(QTableWidget* table) { tableView_ = table; }
-    void setArray(WarningList* array) { array_ = array; }
-    QTableWidget* tableView() const { return tableView_; }
-    WarningList* array() const { return array_; }
-
-private:
-    QTableWidget* tableView_ = nullptr;
-    WarningList* array_ = nullptr;
-};
-
-// Data source and delegate of the startup-items table.
-class TableViewStartupIssuesDelegate {
-public:
-    void setTableView(QTableWidget* table) { tableView_ = table; }
-    void setArray(platform::PlistArray* array) { array_ = array; }
-    QTableWidget* tableView() const { return tableView_; }
-    platform::PlistArray* array() const { return array_; }
-
-private:
-    QTableWidget* tableView_ = nullptr;
-    platform::PlistArray* array_ = nullptr;
-};
 
 // Data source and delegate of the iPhoto results outline.
 class OutlineViewIPhotoDelegate {
@@ -89,15 +36,33 @@ extern int category;
 
 class SystemToolsServices {
 public:
-    virtual ~SystemToolsServices() = default;
+    SystemToolsServices();
+    virtual ~SystemToolsServices();
+    SystemToolsServices(const SystemToolsServices&) = delete;
+    SystemToolsServices& operator=(const SystemToolsServices&) = delete;
 
-    // Appends the five warnings, each with size 0 and its icon; every entry
-    // but the first also with count 0. Does not empty the list first.
-    void populateWarnings();
+    // The system tools; everything below about them forwards to it.
+    const std::unique_ptr<SystemTools> systemTools;
+    WarningList& arrayWarnings;
+    StartupItemList& arrayStartupIssues;
+    VolumeList& arrayVolumes;
+    std::unique_ptr<TableViewWarningsDelegate>& tableViewWarningsDelegate;
+    std::unique_ptr<TableViewStartupIssuesDelegate>& tableViewStartupIssuesDelegate;
+
+    // Appends the five warnings, each with size 0 and its icon; the drive and
+    // memory entries also with count 0. Does not empty the list first.
+    void populateWarnings() { systemTools->populateWarnings(imagesFolder()); }
     // Starts the warnings refresh on a thread of its own and returns at once.
-    void scanForWarnings();
-    // Recomputes the startup-item, disk-space and memory warnings.
-    void scanForWarningsThread();
+    void scanForWarnings() { systemTools->scanForWarnings(); }
+    // The warnings refresh, here and now (main thread).
+    void scanForWarningsThread() { systemTools->scanForWarningsThread(); }
+    bool scanForWarningsRunning() const { return systemTools->scanForWarningsRunning(); }
+    void tableViewWarningsButtonClicked(QObject* sender) { systemTools->tableViewWarningsButtonClicked(sender); }
+    void getDriveSpace() { systemTools->getDriveSpace(); }
+    void driveUtil() { systemTools->driveUtil(); }
+    void systemMem() { systemTools->systemMem(); }
+    void showSystemMemory() { systemTools->showSystemMemory(); }
+    void showStartupIssues() { systemTools->showStartupIssues(); }
     // Refreshes the last-used texts of the tools page.
     void updateToolUsedTime();
 
@@ -110,9 +75,6 @@ public:
     void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 
-    WarningList arrayWarnings;
-    platform::PlistArray arrayStartupIssues;
-    platform::PlistArray arrayVolumes;
     platform::PlistArray arrayIPhotoMainList;
     platform::PlistArray arrayExtMainList;
 

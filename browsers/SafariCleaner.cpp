@@ -1,14 +1,7 @@
 #include "SafariCleaner.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "Clock.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlistValue.h"
@@ -18,6 +11,11 @@ namespace browsers {
 namespace {
 
 namespace fs = std::filesystem;
+using support::entryExists;
+using support::entryStat;
+using support::isFolder;
+using support::isRegularFile;
+using support::walkEntries;
 
 // Pauses after showing a path, so the path field can be read while counting.
 constexpr double kHistoryPause = 0.0083;
@@ -29,55 +27,6 @@ const char* const kHistoryDeletes[] = {
     "DELETE FROM history_tombstones;",
     "DELETE FROM metadata;",
 };
-
-// The entry itself, never what a symbolic link points to.
-bool entryStat(const fs::path& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
-
-bool entryExists(const fs::path& path) {
-    struct stat st {};
-    return entryStat(path, st);
-}
-
-bool isFolder(const fs::path& path) {
-    struct stat st {};
-    return entryStat(path, st) && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const fs::path& path, std::uint64_t* size = nullptr) {
-    struct stat st {};
-    if (!entryStat(path, st) || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = static_cast<std::uint64_t>(st.st_size);
-    return true;
-}
-
-// Number of entries below `top` at every depth (files, folders and links
-// alike) and the sum of their sizes. Links are counted, never followed; one
-// folder is open at a time, so depth costs no file descriptors. A folder that
-// cannot be read adds only itself.
-void walkEntries(const fs::path& top, std::uint64_t& count, std::uint64_t& size) {
-    std::vector<fs::path> folders{top};
-    while (!folders.empty()) {
-        const fs::path folder = std::move(folders.back());
-        folders.pop_back();
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            ++count;
-            size += static_cast<std::uint64_t>(st.st_size);
-            if (S_ISDIR(st.st_mode)) folders.push_back(folder / name);
-        }
-        ::closedir(dir);
-    }
-}
 
 // Number of elements of the array under `key` of a dictionary property list.
 // Logs and answers 0 when the file cannot be read or is not of that shape.
@@ -109,10 +58,7 @@ fs::path SafariCleaner::cookieFolder() { return platform::userLibraryDirectory()
 fs::path SafariCleaner::cookieFile() { return cookieFolder() / "Cookies.binarycookies"; }
 fs::path SafariCleaner::cacheFolder() { return platform::cachesDirectory() / "com.apple.Safari"; }
 
-std::string SafariCleaner::strippedDomain(const std::string& domain) {
-    const auto first = domain.find_first_not_of('.');
-    return first == std::string::npos ? std::string() : domain.substr(first);
-}
+std::string SafariCleaner::strippedDomain(const std::string& domain) { return support::strippedHost(domain); }
 
 std::vector<BinaryCookie> SafariCleaner::sharedCookies() {
     if (!isFolder(cookieFolder()) || !isRegularFile(cookieFile())) return {};
@@ -126,13 +72,10 @@ std::vector<BinaryCookie> SafariCleaner::sharedCookies() {
 }
 
 void SafariCleaner::showPath(const fs::path& path, double pauseSeconds) {
-    if (services_.showPath) services_.showPath(path.string());
-    platform::Clock::sleepFor(pauseSeconds);
+    support::showPath(services_, path.string(), pauseSeconds);
 }
 
-void SafariCleaner::deleteOne(const fs::path& path) {
-    if (services_.deleteFiles) services_.deleteFiles({path.string()});
-}
+void SafariCleaner::deleteOne(const fs::path& path) { support::deleteFiles(services_, {path.string()}); }
 
 CountResult SafariCleaner::countSafariHistory() {
     if (!isFolder(safariFolder())) return {0, 0};

@@ -11,36 +11,19 @@
 // ~/Library/Cookies: its cookies are the ones counted and cleaned.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BinaryCookies.h"
+#include "BrowserSupport.h"
 #include "SQLite.h"
-#include "ScanItem.h"
 
 namespace browsers {
 
-// (item count, size in bytes); (0, 0) for nothing found or a failure.
-using engine::CountResult;
-
 class SafariCleaner {
 public:
-    struct Services {
-        // The controller's deleteFiles: plain or secure removal of each path
-        // (a folder with everything in it).
-        std::function<void(const std::vector<std::string>&)> deleteFiles;
-        // Whether a domain (leading dots stripped) is on the Safari keep list;
-        // exact, case-sensitive. Unset: nothing is kept.
-        std::function<bool(const std::string&)> allowedListContains;
-        // Rebuilds the Safari delete list from the cookies left and saves the
-        // cookie preset; called at the end of every cookie clean.
-        std::function<void()> refreshCookiesList;
-        // Shows the path about to be read in the scan page (queued, not
-        // waited for). Optional.
-        std::function<void(const std::string&)> showPath;
-    };
+    using Services = CleanerServices;
 
     // `sqlite` is the application's shared wrapper; it is re-pointed here.
     SafariCleaner(SQLite& sqlite, Services services);

@@ -106,8 +106,12 @@ protected:
         controls::errorCount = 11;
     }
 
+    // A whole clean writes the cookie preset (each write synced to disk) after
+    // every browser leaf that rebuilds a cookie list: on a busy disk that
+    // alone can take seconds.
     bool cleanEnded() {
-        return pumpUntil([&] { return !controller_.isScanThreadRunning() && !controller_.cleanRunning.load(); });
+        return pumpUntil([&] { return !controller_.isScanThreadRunning() && !controller_.cleanRunning.load(); },
+                         30.0);
     }
 
     static fs::path logs() { return testenv::home() / "Library" / "Logs"; }

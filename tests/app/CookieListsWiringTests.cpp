@@ -103,4 +103,41 @@ TEST(CookieListsWiring, SafariCleanKeepsTheControllersKeepListAndRefreshesItsDel
     EXPECT_EQ(controller.cookieLists->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
 }
 
+// The three database browsers go through the same wiring: their cleans ask
+// the controller's keep list and rebuild its delete list.
+TEST(CookieListsWiring, DatabaseBrowserCleansKeepTheControllersKeepList) {
+    const fs::path firefox =
+        testenv::home() / "Library/Application Support/Firefox/Profiles/p.default/cookies.sqlite";
+    {
+        testenv::Database d(firefox);
+        d.exec("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, host TEXT);"
+               "INSERT INTO moz_cookies (host) VALUES ('.kept.net'), ('gone.org');");
+    }
+    writeChromeCookies({".kept.net", "gone.org"});
+    const fs::path opera = testenv::home() / "Library/Application Support/com.operasoftware.Opera/Cookies";
+    fs::create_directories(opera.parent_path());
+    fs::copy_file(chromeCookies(), opera);
+    ostrelle::AppDelegate controller;
+    controller.awakeFromNib();
+    for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
+        ASSERT_EQ(controller.cookieLists->masterList(b, CookieTable::ToDelete), (Strings{"gone.org", "kept.net"}));
+        controller.cookieLists->sendCookieToKeep(b, {1});  // "kept.net"
+    }
+    EXPECT_EQ(controller.countFirefoxCookies().first, 2u);
+    EXPECT_EQ(controller.countChromeCookies().first, 2u);
+    EXPECT_EQ(controller.countOperaCookies().first, 2u);
+
+    controller.deleteFirefoxCookies();
+    controller.deleteChromeCookies();
+    controller.deleteOperaCookies();
+
+    EXPECT_EQ(controller.countFirefoxCookies().first, 1u);
+    EXPECT_EQ(controller.countChromeCookies().first, 1u);
+    EXPECT_EQ(controller.countOperaCookies().first, 1u);
+    for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
+        EXPECT_EQ(controller.cookieLists->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
+        EXPECT_EQ(controller.cookieLists->masterList(b, CookieTable::ToKeep), Strings{"kept.net"}) << int(b);
+    }
+}
+
 }  // namespace

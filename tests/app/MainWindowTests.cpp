@@ -274,9 +274,10 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
         const ostrelle::WarningEntry& entry = controller.arrayWarnings[i];
         EXPECT_EQ(entry.description, expected[i]);
         EXPECT_EQ(entry.sizeNum, 0);
-        EXPECT_EQ(entry.count.has_value(), i != 0) << i;
+        // Only the drive and memory entries carry a total.
+        EXPECT_EQ(entry.count.has_value(), i == 1 || i == 2) << i;
         if (entry.count) {
-            EXPECT_EQ(*entry.count, 0);
+            EXPECT_EQ(*entry.count, 0u);
         }
     }
     // It appends: its caller fills only an empty list.

@@ -1,0 +1,226 @@
+#include "BrowserSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Clock.h"
+#include "Log.h"
+
+namespace browsers::support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Values bound to one IN list: well below every SQLite build's limit on
+// parameters, and large enough that a clean of a big history is a few
+// hundred statements, not one per row.
+constexpr std::size_t kValuesPerStatement = 500;
+
+}  // namespace
+
+bool entryStat(const fs::path& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
+
+bool entryExists(const fs::path& path) {
+    struct stat st {};
+    return entryStat(path, st);
+}
+
+bool isFolder(const fs::path& path) {
+    struct stat st {};
+    return entryStat(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const fs::path& path, std::uint64_t* size) {
+    struct stat st {};
+    if (!entryStat(path, st) || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool realFolder(const fs::path& path, const char* who) {
+    struct stat st {};
+    if (!entryStat(path, st)) return false;
+    if (S_ISLNK(st.st_mode)) {
+        platform::NSLogf("%s: %s is a symbolic link; left alone", who, path.c_str());
+        return false;
+    }
+    return S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> listFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void walkBelow(const fs::path& top, const std::function<bool(const std::string&, const struct stat&)>& visit) {
+    // Each folder waiting to be read, with its path relative to `top`.
+    std::vector<std::pair<fs::path, std::string>> folders{{top, std::string()}};
+    while (!folders.empty()) {
+        auto [folder, relative] = std::move(folders.back());
+        folders.pop_back();
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            std::string path = relative.empty() ? std::string(name) : relative + "/" + name;
+            if (!visit(path, st)) continue;
+            if (S_ISDIR(st.st_mode)) folders.emplace_back(folder / name, std::move(path));
+        }
+        ::closedir(dir);
+    }
+}
+
+void walkEntries(const fs::path& top, std::uint64_t& count, std::uint64_t& size) {
+    walkBelow(top, [&](const std::string&, const struct stat& st) {
+        ++count;
+        size += static_cast<std::uint64_t>(st.st_size);
+        return true;
+    });
+}
+
+void showPath(const CleanerServices& services, const std::string& path, double pauseSeconds) {
+    if (services.showPath) services.showPath(path);
+    platform::Clock::sleepFor(pauseSeconds);
+}
+
+void deleteFiles(const CleanerServices& services, const std::vector<std::string>& paths) {
+    if (services.deleteFiles) services.deleteFiles(paths);
+}
+
+std::string strippedHost(const std::string& host) {
+    const auto first = host.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : host.substr(first);
+}
+
+std::uint64_t rowSize(const SQLiteResult& result, const SQLiteRow& row) {
+    const auto& types = result.columnTypes();
+    std::uint64_t size = 0;
+    const std::size_t columns = std::min(row.size(), types.size());
+    for (std::size_t c = 0; c < columns; ++c)
+        size += static_cast<std::uint64_t>(determineSQLiteEntrySize(row[c], types[c]));
+    return size;
+}
+
+std::uint64_t resultSize(const SQLiteResult& result) {
+    std::uint64_t size = 0;
+    for (const SQLiteRow& row : result.rows()) size += rowSize(result, row);
+    return size;
+}
+
+void pointAt(SQLite& sqlite, const fs::path& database) {
+    sqlite.setfileName(database.filename().string());
+    sqlite.setfilePath(database.string());
+}
+
+int countTables(SQLite& sqlite, const fs::path& database, const std::vector<std::string>& tables, CountResult& sum) {
+    pointAt(sqlite, database);
+    int read = 0;
+    for (const std::string& table : tables) {
+        SQLiteResult result;
+        sqlite.query("SELECT * FROM " + table + ";", result);
+        if (!result.isOK()) continue;
+        ++read;
+        sum.first += result.rows().size();
+        sum.second += resultSize(result);
+    }
+    return read;
+}
+
+std::vector<SQLiteStatement> deleteWhereIn(const std::string& table, const std::string& column,
+                                           const std::vector<std::string>& values) {
+    std::vector<std::string> distinct;
+    std::unordered_set<std::string> seen;
+    for (const std::string& value : values)
+        if (seen.insert(value).second) distinct.push_back(value);
+    std::vector<SQLiteStatement> statements;
+    for (std::size_t start = 0; start < distinct.size(); start += kValuesPerStatement) {
+        const std::size_t end = std::min(distinct.size(), start + kValuesPerStatement);
+        std::string text = "DELETE FROM " + table + " WHERE " + column + " IN (";
+        for (std::size_t i = start; i < end; ++i) text += i == start ? "?" : ",?";
+        text += ");";
+        statements.emplace_back(std::move(text),
+                                std::vector<std::string>(distinct.begin() + static_cast<std::ptrdiff_t>(start),
+                                                         distinct.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    return statements;
+}
+
+std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables) {
+    std::vector<SQLiteStatement> statements;
+    for (const std::string& table : tables) statements.emplace_back("DELETE FROM " + table + ";");
+    return statements;
+}
+
+void deleteUnkeptCookies(SQLite& sqlite, const fs::path& database, const std::string& table,
+                         const std::string& hostColumn, const CleanerServices& services, const char* who) {
+    pointAt(sqlite, database);
+    SQLiteResult result;
+    sqlite.query("SELECT * FROM " + table + ";", result);
+    if (!result.isOK() || result.rows().empty()) return;
+    const int column = result.columnIndex(hostColumn);
+    if (column < 0) {
+        platform::NSLogf("%s: cookie table of %s has no %s column; no cookie deleted", who, database.c_str(),
+                         hostColumn.c_str());
+        return;
+    }
+    std::vector<std::string> hosts;
+    // The keep list is asked once per domain, not once per cookie.
+    std::unordered_map<std::string, bool> kept;
+    for (const SQLiteRow& row : result.rows()) {
+        if (static_cast<std::size_t>(column) >= row.size()) continue;
+        std::string host = sqliteValueText(row[static_cast<std::size_t>(column)]);
+        const std::string domain = strippedHost(host);
+        auto it = kept.find(domain);
+        if (it == kept.end())
+            it = kept.emplace(domain, services.allowedListContains && services.allowedListContains(domain)).first;
+        if (!it->second) hosts.push_back(std::move(host));
+    }
+    runLogged(sqlite, deleteWhereIn(table, hostColumn, hosts));
+}
+
+bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements) {
+    if (statements.empty()) return true;
+    SQLiteResult result;
+    sqlite.queryMultiple(statements, result);
+    if (result.isOK()) return true;
+    const SQLiteStatement& last = statements.back();
+    std::string text = last.text;
+    if (!last.values.empty()) {
+        // The placeholders of a long IN list say nothing; their number does.
+        const auto open = text.find("IN (?");
+        if (open != std::string::npos) text = text.substr(0, open) + "IN (...);";
+        text += " [" + std::to_string(last.values.size()) + " values]";
+    }
+    platform::NSLogf("SQLite failed query: %s errorCode: %s", text.c_str(), result.errorCode().c_str());
+    return false;
+}
+
+}  // namespace browsers::support

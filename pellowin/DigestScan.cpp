@@ -1,0 +1,168 @@
+#include "DigestScan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "DigestBTree.h"
+#include "FileDigest.h"
+#include "FileWalk.h"
+
+namespace pellowin {
+
+namespace {
+
+// Digests taken in order from readers that may run ahead by at most `window`
+// files, so memory stays bounded whatever the tree holds.
+class OrderedDigests {
+public:
+    OrderedDigests(std::vector<ScannedFile>& files, unsigned threads, const std::atomic<bool>& abort,
+                   std::atomic<std::uint64_t>& bytesRead)
+        : files_(files), abort_(abort), bytesRead_(bytesRead),
+          window_(std::max<std::size_t>(64, threads * 16)), slots_(window_) {
+        for (unsigned i = 0; i < threads; ++i) readers_.emplace_back([this] { readLoop(); });
+    }
+
+    ~OrderedDigests() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        spaceFree_.notify_all();
+        for (std::thread& reader : readers_) reader.join();
+    }
+
+    // The digest of file `index` (taken in increasing order), or nothing.
+    // Answers false when the scan was aborted before it was made.
+    bool take(std::size_t index, std::optional<std::string>* digest) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[index % window_];
+        resultReady_.wait(lock, [&] { return slot.ready || abandoned(); });
+        if (!slot.ready) return false;
+        *digest = std::move(slot.digest);
+        slot.ready = false;
+        taken_ = index + 1;
+        lock.unlock();
+        spaceFree_.notify_all();
+        return true;
+    }
+
+private:
+    struct Slot {
+        bool ready = false;
+        std::optional<std::string> digest;
+    };
+
+    // Every reader has left while the file asked for was never claimed.
+    bool abandoned() const { return readersLeft_ == readers_.size(); }
+
+    void readLoop() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                spaceFree_.wait(lock, [&] {
+                    return stopping_ || abort_.load() || claimed_ >= files_.size() || claimed_ < taken_ + window_;
+                });
+                if (stopping_ || abort_.load() || claimed_ >= files_.size()) {
+                    ++readersLeft_;
+                    lock.unlock();
+                    resultReady_.notify_all();
+                    return;
+                }
+                index = claimed_++;
+            }
+            std::optional<std::string> digest = FileDigest::md5ForFile(files_[index], abort_, bytesRead_);
+            {
+                std::lock_guard lock(mutex_);
+                Slot& slot = slots_[index % window_];
+                slot.digest = std::move(digest);
+                slot.ready = true;
+            }
+            resultReady_.notify_all();
+        }
+    }
+
+    std::vector<ScannedFile>& files_;
+    const std::atomic<bool>& abort_;
+    std::atomic<std::uint64_t>& bytesRead_;
+    const std::size_t window_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> readers_;
+    std::mutex mutex_;
+    std::condition_variable resultReady_;
+    std::condition_variable spaceFree_;
+    std::size_t claimed_ = 0;
+    std::size_t taken_ = 0;
+    std::size_t readersLeft_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+unsigned DigestScan::defaultReaderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores == 0 ? 2u : cores, 2u, 4u);
+}
+
+DigestScan::DigestScan(const std::atomic<bool>& abortScan, unsigned readerThreads)
+    : abortScan_(abortScan), readerThreads_(readerThreads) {}
+
+void DigestScan::scanFolderAtPath(const std::string& path) {
+    filesScanned_ = 0;
+    sizeScanned_ = 0;
+    totalSizeToScan_ = 0;
+    filesUnread_ = 0;
+    phase_ = Phase::Preparing;
+
+    WalkResult walk = walkRegularFiles(path, abortScan_);
+    totalSizeToScan_ = walk.totalSize;
+    if (onTotalKnown_) onTotalKnown_(walk.totalSize);
+    phase_ = Phase::Digesting;
+
+    BTreeTableClass btree;
+    std::unique_ptr<OrderedDigests> readers;
+    if (readerThreads_ > 0 && !abortScan_.load())
+        readers = std::make_unique<OrderedDigests>(walk.files, readerThreads_, abortScan_, sizeScanned_);
+
+    for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        if (abortScan_.load()) break;
+        std::optional<std::string> digest;
+        if (readers) {
+            if (!readers->take(i, &digest)) break;
+        } else {
+            digest = FileDigest::md5ForFile(walk.files[i], abortScan_, sizeScanned_);
+        }
+        ScannedFile& file = walk.files[i];
+        filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
+        if (abortScan_.load()) break;
+        if (!digest) {
+            filesUnread_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const ItemType* known = btree.retrieveKeyField(*digest);
+        if (known == nullptr) {
+            auto item = std::make_unique<ItemType>();
+            item->setKeyField(*digest);
+            item->setDir({*digest, file.path, file.identity.size, file.identity});
+            btree.insert(std::move(item));
+            continue;
+        }
+        const FirstFileRecord& record = known->dir();
+        DuplicateFound found;
+        found.md5 = *digest;
+        found.first.path = record.path;
+        found.first.identity = record.identity;
+        found.file = file;
+        if (onDuplicate_) onDuplicate_(found);
+    }
+    readers.reset();
+    if (!abortScan_.load()) filesScanned_.store(walk.entries, std::memory_order_relaxed);
+    phase_ = Phase::Finished;
+}
+
+}  // namespace pellowin

@@ -1,0 +1,55 @@
+#pragma once
+// A scan of one folder or volume: a first pass lists the regular files and
+// adds up their sizes, a second pass digests each file whole. The first file
+// of every digest goes into a B-tree; each later file with a digest already
+// there is reported as a duplicate. Several reader threads may read and hash
+// ahead, within a bounded window, but results are taken strictly in walk
+// order, so what is reported, and in which order, never depends on them.
+//
+// run() blocks the calling (scan) thread. The counters may be read from any
+// thread at any time.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ScannedFile.h"
+
+namespace pellowin {
+
+class DigestScan {
+public:
+    enum class Phase { Preparing, Digesting, Finished };
+
+    // `readerThreads` 0 digests on the calling thread alone.
+    explicit DigestScan(const std::atomic<bool>& abortScan, unsigned readerThreads = defaultReaderThreads());
+
+    // Called on the scan thread, in walk order, for every duplicate found.
+    void setDuplicateHandler(std::function<void(const DuplicateFound&)> handler) { onDuplicate_ = std::move(handler); }
+    // Called on the scan thread once the total is known, before any digest.
+    void setTotalKnownHandler(std::function<void(std::uint64_t)> handler) { onTotalKnown_ = std::move(handler); }
+
+    void scanFolderAtPath(const std::string& path);
+
+    std::uint32_t filesScanned() const { return filesScanned_.load(std::memory_order_relaxed); }
+    std::uint64_t sizeScanned() const { return sizeScanned_.load(std::memory_order_relaxed); }
+    std::uint64_t totalSizeToScan() const { return totalSizeToScan_.load(std::memory_order_relaxed); }
+    Phase phase() const { return phase_.load(); }
+    // Files that gave no digest (unreadable, changed or vanished).
+    std::uint32_t filesUnread() const { return filesUnread_.load(std::memory_order_relaxed); }
+
+    static unsigned defaultReaderThreads();
+
+private:
+    const std::atomic<bool>& abortScan_;
+    unsigned readerThreads_;
+    std::function<void(const DuplicateFound&)> onDuplicate_;
+    std::function<void(std::uint64_t)> onTotalKnown_;
+    std::atomic<std::uint32_t> filesScanned_{0};
+    std::atomic<std::uint64_t> sizeScanned_{0};
+    std::atomic<std::uint64_t> totalSizeToScan_{0};
+    std::atomic<std::uint32_t> filesUnread_{0};
+    std::atomic<Phase> phase_{Phase::Preparing};
+};
+
+}  // namespace pellowin

@@ -1,0 +1,95 @@
+#include "FileDigest.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pellowin {
+
+namespace {
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+std::string hexText(const unsigned char* digest, unsigned length) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+// One MD5 context per thread, started afresh for every file.
+EVP_MD_CTX* threadContext() {
+    thread_local Context ctx(EVP_MD_CTX_new());
+    return ctx.get();
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser() { close(fd_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                                  std::atomic<std::uint64_t>& bytesRead) {
+    const int fd = open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer(fd);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (st.st_dev != file.identity.device || st.st_ino != file.identity.inode) return std::nullopt;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    EVP_MD_CTX* ctx = threadContext();
+    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) return std::nullopt;
+    thread_local std::vector<unsigned char> buffer(kReadSize);
+
+    std::uint64_t done = 0;
+    while (done < size) {
+        if (abort.load(std::memory_order_relaxed)) return std::nullopt;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, size - done));
+        const ssize_t got = read(fd, buffer.data(), want);
+        if (got < 0 && errno == EINTR) continue;
+        // An error or an early end: the file was not read whole.
+        if (got <= 0) return std::nullopt;
+        if (EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
+        done += static_cast<std::uint64_t>(got);
+        bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+    }
+    if (abort.load(std::memory_order_relaxed)) return std::nullopt;
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) return std::nullopt;
+    file.identity.size = size;
+    file.identity.mtimeSeconds = st.st_mtim.tv_sec;
+    file.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    return hexText(digest, length);
+}
+
+std::string FileDigest::md5ForBytes(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    return hexText(digest, length);
+}
+
+}  // namespace pellowin

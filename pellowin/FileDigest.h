@@ -1,0 +1,31 @@
+#pragma once
+// The MD5 digest of a file's whole contents, as 32 lower-case hexadecimal
+// characters. Safe on any thread; each call uses its own state.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ScannedFile.h"
+
+namespace pellowin {
+
+class FileDigest {
+public:
+    // Bytes asked for per read.
+    static constexpr std::size_t kReadSize = 256 * 1024;
+
+    // Digests the regular file at `file.path` (a final link is not followed)
+    // when it is still the file the walk saw (same device and inode). Every
+    // byte up to the size it has when opened must be read; a file that cannot
+    // be opened or read to that end, or an abort, gives no digest. Bytes read
+    // are added to `bytesRead` as they come. On success `file.identity` is
+    // refreshed from the opened file (size and modification time digested).
+    static std::optional<std::string> md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                                 std::atomic<std::uint64_t>& bytesRead);
+
+    // The digest of a byte string (for tests and small checks).
+    static std::string md5ForBytes(const std::string& bytes);
+};
+
+}  // namespace pellowin

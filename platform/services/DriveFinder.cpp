@@ -1,0 +1,229 @@
+#include "DriveFinder.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+// The table writes blanks, tabs, line ends and backslashes as octal escapes.
+std::string decodeMountField(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
+            std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
+            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::string readLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::optional<std::uint64_t> readNumber(const fs::path& file) {
+    std::istringstream in(readLine(file));
+    std::uint64_t value = 0;
+    if (in >> value) return value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---- volumes
+
+std::vector<MountEntry> parseMountInfo(const std::string& text) {
+    std::vector<MountEntry> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || std::distance(dash, fields.end()) < 3) continue;
+        MountEntry entry;
+        entry.mountPoint = decodeMountField(fields[4]);
+        entry.fsType = *(dash + 1);
+        entry.source = decodeMountField(*(dash + 2));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<MountEntry> readMountTable() {
+    std::ifstream in(systemPath("/proc/self/mountinfo"));
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseMountInfo(text.str());
+}
+
+bool isPseudoFileSystem(const std::string& fsType) {
+    static const std::set<std::string> pseudo = {
+        "proc",     "sysfs",     "tmpfs",      "devtmpfs", "devpts",    "cgroup",      "cgroup2",
+        "overlay",  "aufs",      "mqueue",     "securityfs", "debugfs", "tracefs",     "pstore",
+        "bpf",      "hugetlbfs", "configfs",   "fusectl",  "autofs",    "binfmt_misc", "ramfs",
+        "nsfs",     "efivarfs",  "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
+    return pseudo.count(fsType) > 0;
+}
+
+std::vector<std::string> mountedVolumePaths() {
+    std::vector<std::string> paths;
+    for (const MountEntry& entry : readMountTable()) {
+        if (isPseudoFileSystem(entry.fsType)) continue;
+        std::erase(paths, entry.mountPoint);
+        paths.push_back(entry.mountPoint);
+    }
+    return paths;
+}
+
+PlistDict VolumeRecord::toDictionary() const {
+    PlistDict dict;
+    dict[volumekeys::kMountedPath] = mountedPath;
+    if (symlinkName) dict[volumekeys::kSymlinkName] = *symlinkName;
+    if (volumeName) dict[volumekeys::kVolumeName] = *volumeName;
+    if (volumePath) dict[volumekeys::kVolumePath] = *volumePath;
+    return dict;
+}
+
+void FindVolumeNames(std::vector<VolumeRecord>& volumes) {
+    if (volumes.empty()) return;
+    const std::vector<MountEntry> table = readMountTable();
+    for (VolumeRecord& volume : volumes) {
+        // The path must fit a 512-byte buffer with its terminator.
+        if (volume.mountedPath.size() > 511) continue;
+        std::optional<std::string> device;
+        struct statvfs info {};
+        if (::statvfs(systemPath(volume.mountedPath).c_str(), &info) != 0) {
+            std::fprintf(stderr, "statfs failed: %s\n", std::strerror(errno));
+        } else {
+            for (const MountEntry& entry : table)
+                if (entry.mountPoint == volume.mountedPath) device = entry.source;
+            if (!device) std::fprintf(stderr, "statfs failed: %s\n", std::strerror(ENOENT));
+        }
+        const std::string& named = volume.symlinkName ? *volume.symlinkName : volume.mountedPath;
+        const auto slash = named.rfind('/');
+        if (!volume.volumeName) volume.volumeName = slash == std::string::npos ? named : named.substr(slash + 1);
+        if (device && !volume.volumePath) volume.volumePath = *device;
+    }
+}
+
+// ---- media
+
+int FindMedia(MediaIterator* iterator) {
+    iterator->media.clear();
+    iterator->next = 0;
+    const fs::path table = systemPath("/sys/block");
+    std::error_code ec;
+    std::vector<fs::path> disks;
+    for (fs::directory_iterator it(table, ec), end; !ec && it != end; it.increment(ec)) disks.push_back(it->path());
+    if (ec) {
+        const int result = ec.value();
+        std::printf("IOServiceGetMatchingServices returned 0x%08x\n", unsigned(result));
+        return result;
+    }
+    std::sort(disks.begin(), disks.end());
+    const auto writable = [](const fs::path& folder) { return readNumber(folder / "ro").value_or(0) == 0; };
+    for (const fs::path& disk : disks) {
+        if (writable(disk)) iterator->media.push_back(disk);
+        std::vector<fs::path> partitions;
+        for (fs::directory_iterator it(disk, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code inner;
+            if (fs::is_directory(it->path(), inner) && fs::exists(it->path() / "partition", inner))
+                partitions.push_back(it->path());
+        }
+        std::sort(partitions.begin(), partitions.end());
+        for (const fs::path& partition : partitions)
+            if (writable(partition)) iterator->media.push_back(partition);
+    }
+    return 0;
+}
+
+namespace {
+
+PlistDict mediumProperties(const fs::path& folder, bool whole, const fs::path& disk) {
+    PlistDict dict;
+    dict["BSD Name"] = folder.filename().string();
+    dict["Size"] = std::uint64_t(readNumber(folder / "size").value_or(0) * 512);
+    dict["Writable"] = true;
+    dict["Whole"] = whole;
+    dict["Removable"] = readNumber(disk / "removable").value_or(0) != 0;
+    if (auto block = readNumber(disk / "queue" / "logical_block_size")) dict["Preferred Block Size"] = *block;
+    return dict;
+}
+
+// The bus a device path runs through, by the words the kernel names its
+// folders with.
+std::optional<std::string> interconnectOf(const std::string& devicePath) {
+    if (devicePath.find("/usb") != std::string::npos) return "USB";
+    if (devicePath.find("/nvme") != std::string::npos) return "PCI-Express";
+    if (devicePath.find("/ata") != std::string::npos) return "SATA";
+    if (devicePath.find("/mmc") != std::string::npos) return "Secure Digital";
+    if (devicePath.find("/virtio") != std::string::npos) return "Virtual Interface";
+    return std::nullopt;
+}
+
+}  // namespace
+
+int GetBSDPath(MediaIterator& iterator, char* buffer, std::size_t, std::vector<MediaRecord>& result) {
+    if (buffer) buffer[0] = 0;
+    std::error_code rootError;
+    const fs::path devicesRoot = fs::weakly_canonical(systemPath("/sys/devices"), rootError);
+    for (; iterator.next < iterator.media.size(); ++iterator.next) {
+        const fs::path& medium = iterator.media[iterator.next];
+        const bool whole = !fs::exists(medium / "partition");
+        const fs::path disk = whole ? medium : medium.parent_path();
+        MediaRecord record;
+        record.push_back(mediumProperties(medium, whole, disk));
+        if (!whole) record.push_back(mediumProperties(disk, true, disk));
+        // The devices above the disk, nearest first, up to the devices folder.
+        std::error_code ec;
+        fs::path device = fs::canonical(disk / "device", ec);
+        const std::optional<std::string> bus = ec ? std::nullopt : interconnectOf(device.string());
+        while (!ec && record.size() < 5 && isPathInside(device, devicesRoot) && device != devicesRoot) {
+            PlistDict dict;
+            dict["IORegistryEntryName"] = device.filename().string();
+            if (bus) dict["Physical Interconnect"] = *bus;
+            record.push_back(std::move(dict));
+            device = device.parent_path();
+        }
+        result.push_back(std::move(record));
+    }
+    return 0;
+}
+
+int FindMediaMain(std::vector<MediaRecord>& result) {
+    MediaIterator iterator;
+    if (FindMedia(&iterator) == 0) {
+        char buffer[1024];
+        GetBSDPath(iterator, buffer, sizeof buffer, result);
+    }
+    return 0;
+}
+
+}  // namespace platform

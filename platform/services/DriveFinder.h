@@ -1,0 +1,83 @@
+#pragma once
+// The media and volume finder shared by Ostrelle's volume list and the drive
+// eraser. Media are the writable block devices of the kernel's block table
+// (/sys/block, disks and their partitions); volumes are the mounted file
+// systems of the mount table (/proc/self/mountinfo). Both tables are read
+// under the system root, so tests describe drives and mounts as fixture trees.
+//
+// No state: safe on any thread.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlistValue.h"
+
+namespace platform {
+
+// ---- volumes
+
+// Keys of a volume record as the volume lists name them.
+namespace volumekeys {
+inline constexpr const char* kMountedPath = "Mounted Path";
+inline constexpr const char* kSymlinkName = "Symlink Name";
+inline constexpr const char* kVolumeName = "Volume Name";
+inline constexpr const char* kVolumePath = "Volume Path";
+}  // namespace volumekeys
+
+struct MountEntry {
+    std::string mountPoint;  // escapes of the table decoded ("\040" is a blank)
+    std::string fsType;
+    std::string source;  // the device, or the file system's own word ("tmpfs", "overlay")
+};
+
+// The mount table in its order; empty when it cannot be read.
+std::vector<MountEntry> readMountTable();
+std::vector<MountEntry> parseMountInfo(const std::string& text);
+// proc, sysfs, tmpfs, cgroup, the overlays of containers and their kin hold
+// no user volume.
+bool isPseudoFileSystem(const std::string& fsType);
+// The mount points of the real file systems, in table order, each once (a
+// later mount on the same point hides the earlier one).
+std::vector<std::string> mountedVolumePaths();
+
+struct VolumeRecord {
+    std::string mountedPath;                 // set by the caller
+    std::optional<std::string> symlinkName;  // set by the caller: "/Volumes/<link>" to this volume
+    std::optional<std::string> volumeName;   // set by FindVolumeNames
+    std::optional<std::string> volumePath;   // set by FindVolumeNames: the device mounted there
+    // The record as a dictionary with the keys above (absent ones left out).
+    PlistDict toDictionary() const;
+};
+
+// Completes each record in place: "Volume Name" is the last component of the
+// link name when there is one, else of the mounted path ("" for "/"); "Volume
+// Path" is the device mounted there, left out when the path cannot be read
+// ("statfs failed" and the reason go to the standard error stream). Keys
+// already set stay; a path longer than 511 bytes leaves its record alone.
+void FindVolumeNames(std::vector<VolumeRecord>& volumes);
+
+// ---- media
+
+// One writable medium: its own properties first, then those of up to four
+// ancestors, nearest first (a partition's disk, then the devices above it).
+// Keys read by the drive eraser: "BSD Name", "Size", "Writable", "Whole",
+// "Removable", "Preferred Block Size", "Physical Interconnect".
+using MediaRecord = std::vector<PlistDict>;
+
+struct MediaIterator {
+    std::vector<std::filesystem::path> media;  // block-table folders
+    std::size_t next = 0;
+};
+
+// Lists the writable media; 0 on success, else an errno value (and
+// "IOServiceGetMatchingServices returned 0x%08x" on the standard output).
+int FindMedia(MediaIterator* iterator);
+// Appends one record per medium of the iterator; `buffer` is set to "".
+// Always 0.
+int GetBSDPath(MediaIterator& iterator, char* buffer, std::size_t capacity, std::vector<MediaRecord>& result);
+// FindMedia then GetBSDPath. Always 0.
+int FindMediaMain(std::vector<MediaRecord>& result);
+
+}  // namespace platform

@@ -1,0 +1,261 @@
+// The digest scan over small fixture trees: which files group, in which
+// order, and that reader threads never change either.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "DigestScan.h"
+#include "DuplicateList.h"
+#include "FileDigest.h"
+#include "FileWalk.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using pellowin::DigestScan;
+using pellowin::DuplicateFound;
+using pellowin::DuplicateList;
+
+namespace {
+
+const std::string kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+
+std::string numbered(char prefix, int n) {
+    std::string name(1, prefix);
+    name += std::to_string(n);
+    return name;
+}
+
+struct ScanOutcome {
+    std::vector<DuplicateFound> found;
+    DuplicateList list;
+    std::uint32_t filesScanned = 0;
+    std::uint64_t sizeScanned = 0;
+    std::uint64_t total = 0;
+    std::uint32_t unread = 0;
+};
+
+ScanOutcome scan(const fs::path& folder, unsigned threads, bool duplicatesSelected = false,
+                 std::function<void()> afterWalk = nullptr) {
+    std::atomic<bool> abort{false};
+    DigestScan digestScan(abort, threads);
+    ScanOutcome outcome;
+    digestScan.setDuplicateHandler([&](const DuplicateFound& found) {
+        outcome.found.push_back(found);
+        outcome.list.add(found, duplicatesSelected);
+        outcome.list.sortArrayAccordingToSize();
+    });
+    if (afterWalk) digestScan.setTotalKnownHandler([&](std::uint64_t) { afterWalk(); });
+    digestScan.scanFolderAtPath(folder.string());
+    outcome.filesScanned = digestScan.filesScanned();
+    outcome.sizeScanned = digestScan.sizeScanned();
+    outcome.total = digestScan.totalSizeToScan();
+    outcome.unread = digestScan.filesUnread();
+    return outcome;
+}
+
+// Groups as "description|path|size|member,member,...", largest first.
+std::vector<std::string> describe(const DuplicateList& list, const fs::path& base) {
+    std::vector<std::string> lines;
+    const std::string prefix = base.string() + "/";
+    auto rel = [&](const std::string& path) {
+        return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "!" + path;
+    };
+    for (const auto& group : list.groups()) {
+        std::string line = group.description + "|" + rel(group.path) + "|" + group.sizeString + "|";
+        for (std::size_t i = 0; i < group.children.size(); ++i) {
+            if (i) line += ',';
+            line += rel(group.children[i].path);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string fixtureBytes(const std::string& name) {
+    return testenv::readFile(fs::path(OSTRELLE_FIXTURES_DIR) / "md5-collision" / name);
+}
+
+// Copies, empty files, a unique file, a hard link and a symbolic link to a
+// copy, a hidden file, a package's contents and the collision pair.
+fs::path makeMixedTree() {
+    const fs::path tree = testenv::scratch() / "tree";
+    const std::string copy(1000, 'x');
+    testenv::writeFile(tree / "a/copy1.txt", copy);
+    fs::create_hard_link(tree / "a/copy1.txt", tree / "a/hard.txt");
+    testenv::writeFile(tree / "b/copy2.txt", copy);
+    fs::create_symlink("../a/copy1.txt", tree / "b/link.txt");
+    fs::create_directory_symlink("../a", tree / "b/folder-link");
+    testenv::writeFile(tree / "c/copy3.txt", copy);
+    testenv::writeFile(tree / "e1.empty", "");
+    testenv::writeFile(tree / "f/e2.empty", "");
+    testenv::writeFile(tree / "unique.bin", "only one of these");
+    testenv::writeFile(tree / ".hid", std::string(50, 'y'));
+    testenv::writeFile(tree / "App.app/Contents/y.txt", std::string(50, 'y'));
+    testenv::writeFile(tree / "col/first.bin", fixtureBytes("first.bin"));
+    testenv::writeFile(tree / "col/second.bin", fixtureBytes("second.bin"));
+    return tree;
+}
+
+}  // namespace
+
+TEST(FileDigest, KnownDigests) {
+    EXPECT_EQ(pellowin::FileDigest::md5ForBytes(""), kEmptyMd5);
+    EXPECT_EQ(pellowin::FileDigest::md5ForBytes("The quick brown fox jumps over the lazy dog"),
+              "9e107d9d372bb6826bd81d3542a419d6");
+    // The public collision pair: two different blocks, one digest.
+    const std::string first = fixtureBytes("first.bin");
+    const std::string second = fixtureBytes("second.bin");
+    ASSERT_EQ(first.size(), 128u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pellowin::FileDigest::md5ForBytes(first), "79054025255fb1a26e4bc422aef54eb4");
+    EXPECT_EQ(pellowin::FileDigest::md5ForBytes(second), "79054025255fb1a26e4bc422aef54eb4");
+}
+
+TEST(FileDigest, LargeFileIsReadWholeAcrossManyReads) {
+    std::string big(pellowin::FileDigest::kReadSize * 3 + 123, '\0');
+    std::mt19937 random(7);
+    for (char& c : big) c = static_cast<char>(random());
+    const fs::path path = testenv::scratch() / "big.bin";
+    testenv::writeFile(path, big);
+    const auto walk = pellowin::walkRegularFiles(testenv::scratch().string(), std::atomic<bool>{false});
+    ASSERT_EQ(walk.files.size(), 1u);
+    pellowin::ScannedFile file = walk.files[0];
+    std::atomic<std::uint64_t> bytes{0};
+    const auto digest = pellowin::FileDigest::md5ForFile(file, std::atomic<bool>{false}, bytes);
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(*digest, pellowin::FileDigest::md5ForBytes(big));
+    EXPECT_EQ(bytes.load(), big.size());
+    EXPECT_EQ(file.identity.size, big.size());
+}
+
+TEST(DigestScan, GroupsCopiesEmptiesAndTheCollisionPairButNeverLinks) {
+    const fs::path tree = makeMixedTree();
+    const ScanOutcome outcome = scan(tree, 0);
+    EXPECT_EQ(describe(outcome.list, tree), (std::vector<std::string>{
+                                                "copy1.txt|b/copy2.txt|2.93 KB|a/copy1.txt,b/copy2.txt,c/copy3.txt",
+                                                "first.bin|col/second.bin|0.25 KB|col/first.bin,col/second.bin",
+                                                ".hid|App.app/Contents/y.txt|0.10 KB|.hid,App.app/Contents/y.txt",
+                                                "e1.empty|f/e2.empty|0.00 KB|e1.empty,f/e2.empty",
+                                            }));
+    ASSERT_EQ(outcome.list.size(), 4u);
+    EXPECT_EQ(outcome.list.group(0).size, 3000u);
+    EXPECT_EQ(outcome.list.group(3).md5, kEmptyMd5);
+    EXPECT_EQ(outcome.list.group(1).md5, "79054025255fb1a26e4bc422aef54eb4");
+    // The hard link is the same file as copy1.txt: read once, counted once.
+    EXPECT_EQ(outcome.total, 3000u + 100 + 256 + 17);
+    EXPECT_EQ(outcome.sizeScanned, outcome.total);
+    // Every entry counts: 9 top-level entries, a(2) b(3) c(1) f(1) col(2) App.app/Contents(1 + 1).
+    EXPECT_EQ(outcome.filesScanned, 9u + 2 + 3 + 1 + 1 + 2 + 2);
+    EXPECT_EQ(outcome.unread, 0u);
+}
+
+TEST(DigestScan, DuplicatesSelectedMarksAllButTheFirstOfNewGroups) {
+    const fs::path tree = makeMixedTree();
+    const ScanOutcome outcome = scan(tree, 0, true);
+    for (const auto& group : outcome.list.groups()) {
+        EXPECT_EQ(group.mark, -1);
+        for (std::size_t i = 0; i < group.children.size(); ++i) EXPECT_EQ(group.children[i].mark, i == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(outcome.list.reflectToTopCheckBox().title, "Duplicates Selected");
+}
+
+TEST(DigestScan, ReaderThreadsGiveTheResultsAndOrderOfOneThread) {
+    const fs::path tree = testenv::scratch() / "many";
+    std::mt19937 random(2024);
+    for (int i = 0; i < 400; ++i) {
+        // Sizes from 0 to a few reads, contents from 60 patterns: many groups.
+        const int pattern = static_cast<int>(random() % 60);
+        const std::size_t size = static_cast<std::size_t>(pattern) * 9000;
+        std::string contents(size, static_cast<char>('A' + pattern % 26));
+        if (!contents.empty()) contents[0] = static_cast<char>(pattern);
+        testenv::writeFile(tree / numbered('d', i % 7) / numbered('f', i), contents);
+    }
+    const ScanOutcome one = scan(tree, 0);
+    ASSERT_GT(one.found.size(), 300u);
+    for (unsigned threads : {1u, 3u, 8u}) {
+        const ScanOutcome many = scan(tree, threads);
+        ASSERT_EQ(many.found.size(), one.found.size()) << threads;
+        for (std::size_t i = 0; i < one.found.size(); ++i) {
+            EXPECT_EQ(many.found[i].md5, one.found[i].md5);
+            EXPECT_EQ(many.found[i].first.path, one.found[i].first.path);
+            EXPECT_EQ(many.found[i].file.path, one.found[i].file.path);
+        }
+        EXPECT_EQ(describe(many.list, tree), describe(one.list, tree));
+        EXPECT_EQ(many.sizeScanned, one.sizeScanned);
+    }
+}
+
+TEST(DigestScan, FilesThatChangedSinceTheWalkGiveNoDigestAndNeverMatch) {
+    const fs::path tree = testenv::scratch() / "tree";
+    testenv::writeFile(tree / "a.txt", "same");
+    testenv::writeFile(tree / "b.txt", "same");
+    testenv::writeFile(tree / "c.txt", "other");
+    for (unsigned threads : {0u, 2u}) {
+        // Both copies are replaced by new files after the walk: neither is the
+        // file the walk saw, so neither gets a digest.
+        const ScanOutcome outcome = scan(tree, threads, false, [&] {
+            for (const char* name : {"a.txt", "b.txt"}) {
+                // Made before the old one goes, so the inode cannot be reused.
+                testenv::writeFile(testenv::scratch() / "new", "same");
+                fs::rename(testenv::scratch() / "new", tree / name);
+            }
+        });
+        EXPECT_TRUE(outcome.list.empty()) << threads;
+        EXPECT_EQ(outcome.unread, 2u);
+    }
+}
+
+TEST(DigestScan, AbortStopsBeforeTheNextFile) {
+    const fs::path tree = testenv::scratch() / "tree";
+    for (int i = 0; i < 50; ++i) testenv::writeFile(tree / numbered('f', 100 + i), "x");
+    for (unsigned threads : {0u, 4u}) {
+        std::atomic<bool> abort{false};
+        DigestScan digestScan(abort, threads);
+        int reported = 0;
+        digestScan.setDuplicateHandler([&](const DuplicateFound&) {
+            if (++reported == 3) abort = true;
+        });
+        digestScan.scanFolderAtPath(tree.string());
+        EXPECT_EQ(reported, 3);
+        EXPECT_EQ(digestScan.phase(), DigestScan::Phase::Finished);
+    }
+}
+
+TEST(DigestScan, PlacesThatAreNoFolderListNothing) {
+    const fs::path tree = testenv::scratch() / "tree";
+    testenv::writeFile(tree / "file", "x");
+    fs::create_directory_symlink(tree, testenv::scratch() / "link");
+    for (const fs::path& place : {tree / "file", testenv::scratch() / "missing", testenv::scratch() / "link"}) {
+        const ScanOutcome outcome = scan(place, 2);
+        EXPECT_EQ(outcome.total, 0u) << place;
+        EXPECT_EQ(outcome.filesScanned, 0u) << place;
+        EXPECT_TRUE(outcome.list.empty());
+    }
+}
+
+TEST(FileWalk, PseudoFileSystemsAreRecognised) {
+    struct Case {
+        long type;
+        bool pseudo;
+    };
+    const Case cases[] = {
+        {0x9fa0, true},       {0x62656572, true},  {0x1cd1, true},       {0x63677270, true},
+        {0x64626720, true},   {0x74726163, true},  {0x6e736673, true},   {0xef53, false} /* ext4 */,
+        {0x01021994, false} /* tmpfs */, {0x9123683e, false} /* btrfs */, {0x58465342, false} /* xfs */,
+        {0x794c7630, false} /* overlay */,
+    };
+    for (const Case& c : cases) EXPECT_EQ(pellowin::isPseudoFileSystemType(c.type), c.pseudo) << std::hex << c.type;
+}
+
+TEST(FileWalk, JoinPathNeverDoublesASlash) {
+    EXPECT_EQ(pellowin::joinPath("/a/b", "c"), "/a/b/c");
+    EXPECT_EQ(pellowin::joinPath("/", "etc"), "/etc");
+    EXPECT_EQ(pellowin::joinPath("/a/", "c"), "/a/c");
+}

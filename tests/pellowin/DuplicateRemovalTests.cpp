@@ -1,0 +1,186 @@
+// Removing marked duplicates: only the very file scanned, never through a
+// link, never the last copy; moves into the Trash under free names.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "DigestScan.h"
+#include "DuplicateRemoval.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace pellowin;
+
+namespace {
+
+DuplicateList scanList(const fs::path& folder) {
+    std::atomic<bool> abort{false};
+    DigestScan scan(abort, 2);
+    DuplicateList list;
+    scan.setDuplicateHandler([&](const DuplicateFound& found) { list.add(found, false); });
+    scan.scanFolderAtPath(folder.string());
+    list.sortArrayAccordingToSize();
+    return list;
+}
+
+std::vector<std::string> pathsOf(const std::vector<RemovalItem>& items) {
+    std::vector<std::string> paths;
+    for (const RemovalItem& item : items) paths.push_back(item.path);
+    return paths;
+}
+
+// Group 0: three copies a/b/c of 100 bytes; group 1: the collision pair.
+fs::path makeTree() {
+    const fs::path tree = testenv::scratch() / "tree";
+    for (const char* name : {"a", "b", "c"}) testenv::writeFile(tree / name, std::string(100, 'q'));
+    const fs::path fixtures = fs::path(OSTRELLE_FIXTURES_DIR) / "md5-collision";
+    testenv::writeFile(tree / "col/first.bin", testenv::readFile(fixtures / "first.bin"));
+    testenv::writeFile(tree / "col/second.bin", testenv::readFile(fixtures / "second.bin"));
+    return tree;
+}
+
+}  // namespace
+
+TEST(DuplicateRemoval, PlanNeverTakesTheLastCopy) {
+    const fs::path tree = makeTree();
+    DuplicateList list = scanList(tree);
+    ASSERT_EQ(list.size(), 2u);
+    const std::string a = (tree / "a").string(), b = (tree / "b").string(), c = (tree / "c").string();
+
+    list.markAllDups();
+    EXPECT_EQ(pathsOf(planRemoval(list)), (std::vector<std::string>{b, c, (tree / "col/second.bin").string()}));
+
+    // Everything marked: the first marked file of each group stays.
+    list.markAllFolders(true);
+    EXPECT_EQ(pathsOf(planRemoval(list)), (std::vector<std::string>{b, c, (tree / "col/second.bin").string()}));
+
+    // The one unmarked copy is gone from the disk: it does not count as a copy.
+    list.markAllFolders(false);
+    list.setMark(0, 1, true);
+    list.setMark(0, 2, true);
+    fs::remove(a);
+    EXPECT_EQ(pathsOf(planRemoval(list)), (std::vector<std::string>{c}));
+
+    // A copy changed since the scan is no longer a copy either.
+    testenv::writeFile(a, std::string(100, 'q'));
+    EXPECT_EQ(pathsOf(planRemoval(list)), (std::vector<std::string>{c}));
+}
+
+TEST(DuplicateRemoval, ConfirmationListsThePathsOfTheCollisionPair) {
+    const fs::path tree = makeTree();
+    DuplicateList list = scanList(tree);
+    // The pair shares a digest, so it is listed as one group, as the digest says.
+    ASSERT_EQ(list.group(1).children.size(), 2u);
+    list.setMark(1, -1, true);
+    list.setMark(0, 1, true);
+    const std::string text = deleteConfirmationText(planRemoval(list));
+    EXPECT_EQ(text.rfind("Are you sure you want to permanently delete selected files?", 0), 0u);
+    EXPECT_NE(text.find((tree / "b").string()), std::string::npos);
+    // With the whole pair marked the first stays; the file that goes is shown
+    // with the one it is taken to copy, so the user sees both paths.
+    EXPECT_NE(text.find((tree / "col/second.bin").string() + "\n    (same as " + (tree / "col/first.bin").string() + ")"),
+              std::string::npos);
+    EXPECT_NE(text.find((tree / "b").string() + "\n    (same as " + (tree / "a").string() + ")"), std::string::npos);
+    std::vector<RemovalItem> many(25, RemovalItem{"/x", 1, {}, "/y"});
+    EXPECT_NE(deleteConfirmationText(many).find("(5 more)"), std::string::npos);
+}
+
+TEST(DuplicateRemoval, DeleteRemovesOnlyTheScannedFile) {
+    const fs::path tree = makeTree();
+    DuplicateList list = scanList(tree);
+    const auto& group = list.group(0);
+    RemovalItem b{group.children[1].path, 100, group.children[1].identity, {}};
+    RemovalItem c{group.children[2].path, 100, group.children[2].identity, {}};
+
+    // c is replaced by a symbolic link to a: the link is not the file scanned.
+    fs::remove(c.path);
+    fs::create_symlink(tree / "a", c.path);
+    EXPECT_EQ(deleteScannedFile(c), RemovalOutcome::NotSameFile);
+    EXPECT_TRUE(fs::is_symlink(c.path));
+    EXPECT_TRUE(fs::exists(tree / "a"));
+
+    // b is rewritten in place with other bytes of the same size.
+    platform::Clock::sleepFor(0.01);
+    testenv::writeFile(b.path, std::string(100, 'r'));
+    EXPECT_EQ(deleteScannedFile(b), RemovalOutcome::NotSameFile);
+    EXPECT_TRUE(fs::exists(b.path));
+
+    RemovalItem a{group.children[0].path, 100, group.children[0].identity, {}};
+    EXPECT_EQ(deleteScannedFile(a), RemovalOutcome::Removed);
+    EXPECT_FALSE(fs::exists(a.path));
+    EXPECT_EQ(deleteScannedFile(a), RemovalOutcome::NotSameFile);
+}
+
+TEST(DuplicateRemoval, ParentReachedThroughALinkIsRefused) {
+    const fs::path tree = makeTree();
+    DuplicateList list = scanList(tree);
+    const auto& member = list.group(1).children[0];
+    // The folder is swapped for a link to a copy of itself.
+    fs::rename(tree / "col", tree / "moved");
+    fs::create_directory_symlink(tree / "moved", tree / "col");
+    EXPECT_EQ(deleteScannedFile({member.path, member.size, member.identity, {}}), RemovalOutcome::NotSameFile);
+    EXPECT_TRUE(fs::exists(tree / "moved/first.bin"));
+}
+
+TEST(DuplicateRemoval, TrashMovesTakeFreeNamesAndMuteAroundEachMove) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path tree = testenv::scratch() / "tree";
+    for (const char* name : {"x/report.pdf", "y/report.pdf", "z/report.pdf", "w/.profile", "v/.profile"})
+        testenv::writeFile(tree / name, "same");
+    DuplicateList list = scanList(tree);
+    ASSERT_EQ(list.size(), 1u);
+    list.markAllFolders(true);
+    const std::vector<RemovalItem> items = planRemoval(list);
+    ASSERT_EQ(items.size(), 4u);  // the first of five stays
+
+    std::atomic<bool> abort{false};
+    RecordingVolumeMute mute;
+    RemovalRun run(RemovalMode::MoveToTrash, abort, mute);
+    run.run(items);
+    EXPECT_EQ(run.filesCleaned(), 4u);
+    EXPECT_EQ(run.sizeCleaned(), 16u);
+    const fs::path trash = platform::trashDirectory();
+    EXPECT_EQ(trash, testenv::home() / ".Trash");
+    EXPECT_TRUE(fs::exists(trash / ".profile"));
+    EXPECT_TRUE(fs::exists(trash / "report.pdf"));
+    EXPECT_TRUE(fs::exists(trash / "report 2.pdf"));
+    EXPECT_TRUE(fs::exists(trash / "report 3.pdf"));
+    EXPECT_TRUE(fs::exists(tree / "v/.profile"));
+    EXPECT_EQ(mute.calls(), (std::vector<bool>{true, false, true, false, true, false, true, false}));
+    // A name that starts with a dot is numbered after it.
+    testenv::writeFile(tree / "u/.profile", "other");
+    struct stat st {};
+    ASSERT_EQ(lstat((tree / "u/.profile").c_str(), &st), 0);
+    FileIdentity identity{st.st_dev, st.st_ino, 5, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    EXPECT_EQ(moveScannedFileToTrash({(tree / "u/.profile").string(), 5, identity, {}}, trash), RemovalOutcome::Removed);
+    EXPECT_TRUE(fs::exists(trash / ".profile 2"));
+}
+
+TEST(DuplicateRemoval, AbortLeavesLaterFilesAndEveryHandledFileCounts) {
+    const fs::path tree = testenv::scratch() / "tree";
+    for (const char* name : {"f0", "f1", "f2", "f3", "f4", "f5"}) testenv::writeFile(tree / name, "dup");
+    DuplicateList list = scanList(tree);
+    list.markAllDups();
+    std::vector<RemovalItem> items = planRemoval(list);
+    ASSERT_EQ(items.size(), 5u);
+    // One item is already gone: it still counts as handed over.
+    fs::remove(items[0].path);
+    std::atomic<bool> abort{false};
+    RecordingVolumeMute mute;
+    RemovalRun run(RemovalMode::DeletePermanently, abort, mute);
+    std::vector<RemovalItem> firstTwo(items.begin(), items.begin() + 2);
+    run.run(firstTwo);
+    EXPECT_EQ(run.filesCleaned(), 2u);
+    EXPECT_EQ(run.sizeCleaned(), 6u);
+    abort = true;
+    run.run(items);
+    EXPECT_EQ(run.filesCleaned(), 0u);
+    EXPECT_TRUE(fs::exists(items[2].path));
+    EXPECT_TRUE(mute.calls().empty());
+    EXPECT_TRUE(fs::exists(tree / "f0"));
+}

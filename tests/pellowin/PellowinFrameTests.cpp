@@ -1,0 +1,245 @@
+// Pellowin's window: a scan from the home page, the top box, delete and
+// move to the Trash with their confirmation, alerts and result panel.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <filesystem>
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "Paths.h"
+#include "PellowinAppDelegate.h"
+#include "PellowinViews.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using pellowin::AppDelegate;
+using platform::AlertResponder;
+
+namespace {
+
+toolkit::ShellServices quietServices() {
+    toolkit::ShellServices services = toolkit::ShellServices::standard();
+    services.ownBundlePath = [] { return testenv::scratch() / "Ostrelle.app/Contents/MacOS/Pellowin.app"; };
+    services.launchApplication = [](const fs::path&) { return std::optional<pid_t>(); };
+    services.terminate = [] {};
+    return services;
+}
+
+struct Frame {
+    Frame() {
+        platform::Clock::setTimeScale(0.01);
+        delegate = std::make_unique<AppDelegate>(quietServices());
+        delegate->awakeFromNib();
+    }
+    void scan(const fs::path& folder) {
+        AlertResponder::script("Locate Drive/Folder to add", {platform::AlertFirstButtonReturn, {folder}});
+        const int ended = delegate->scansEnded();
+        delegate->buttonScanFolder()->click();
+        ASSERT_TRUE(testenv::pumpUntil([&] { return delegate->scansEnded() > ended; }, 20));
+        testenv::pumpFor(0.02);
+    }
+    void waitForRemoval() {
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !delegate->removing(); }, 20));
+        testenv::pumpFor(0.02);
+    }
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// Two groups: three 4,000-byte copies and the collision pair; one unique file.
+fs::path makeTree() {
+    const fs::path tree = testenv::scratch() / "tree";
+    for (const char* name : {"a/one", "b/two", "c/three"}) testenv::writeFile(tree / name, std::string(4000, 'k'));
+    const fs::path fixtures = fs::path(OSTRELLE_FIXTURES_DIR) / "md5-collision";
+    testenv::writeFile(tree / "d/first.bin", testenv::readFile(fixtures / "first.bin"));
+    testenv::writeFile(tree / "d/second.bin", testenv::readFile(fixtures / "second.bin"));
+    testenv::writeFile(tree / "unique", "u");
+    return tree;
+}
+
+std::string text(QLabel* label) { return label->text().toStdString(); }
+
+}  // namespace
+
+TEST(PellowinFrame, ScanFromTheHomePageListsGroupsAndBackReturnsHome) {
+    Frame frame;
+    const fs::path tree = makeTree();
+    frame.scan(tree);
+    AppDelegate& d = *frame.delegate;
+    ASSERT_EQ(d.model().list().size(), 2u);
+    EXPECT_EQ(d.model().list().group(0).children.size(), 3u);
+    EXPECT_EQ(d.tabView()->selectedIdentifier(), "2");
+    EXPECT_EQ(d.buttonScan()->text(), "Scan");
+    EXPECT_TRUE(d.buttonHomeTreePage()->isEnabled());
+    EXPECT_TRUE(d.buttonTopCheckBox()->isEnabled());
+    EXPECT_FALSE(d.buttonClean()->isEnabled());
+    EXPECT_EQ(text(d.textFieldMarkStatus()), " ");
+    EXPECT_NE(text(d.textFieldProgressInfo()).find("in 10 Files"), std::string::npos) << text(d.textFieldProgressInfo());
+    d.buttonBackTreePageClicked();
+    EXPECT_EQ(d.tabView()->selectedIdentifier(), "1");
+    EXPECT_TRUE(d.model().list().empty());
+}
+
+TEST(PellowinFrame, NoDuplicatesEndsWithTheInformationAlert) {
+    Frame frame;
+    const fs::path tree = testenv::scratch() / "plain";
+    testenv::writeFile(tree / "a", "1");
+    testenv::writeFile(tree / "b", "2");
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    frame.scan(tree);
+    const auto titles = AlertResponder::shownTitles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Information"), 1);
+    EXPECT_FALSE(frame.delegate->buttonTopCheckBox()->isEnabled());
+    EXPECT_FALSE(frame.delegate->buttonClean()->isEnabled());
+    EXPECT_FALSE(frame.delegate->buttonMoveToTrash()->isEnabled());
+}
+
+TEST(PellowinFrame, TopBoxClicksStepThroughAllDuplicatesAndNone) {
+    Frame frame;
+    frame.scan(makeTree());
+    AppDelegate& d = *frame.delegate;
+    QCheckBox* box = d.buttonTopCheckBox();
+    struct Step {
+        const char* title;
+        Qt::CheckState state;
+        const char* status;
+    };
+    // off -> mixed -> on -> off, as the platform's mixed-state button steps.
+    const Step steps[] = {
+        {"Duplicates Selected", Qt::PartiallyChecked, "Selected: 7.94 KB in 3 Files"},
+        {"All Selected", Qt::Checked, "Selected: 11.97 KB in 5 Files"},
+        {"None Selected", Qt::Unchecked, " "},
+    };
+    for (const Step& step : steps) {
+        box->click();
+        EXPECT_EQ(box->text().toStdString(), step.title);
+        EXPECT_EQ(box->checkState(), step.state);
+        EXPECT_EQ(text(d.textFieldMarkStatus()), step.status);
+        EXPECT_EQ(d.buttonClean()->isEnabled(), step.state != Qt::Unchecked);
+        EXPECT_EQ(d.buttonMoveToTrash()->isEnabled(), step.state != Qt::Unchecked);
+    }
+    // A member's own box: the first member alone is a custom selection.
+    const QModelIndex first = d.model().index(0, pellowin::DuplicatesModel::MarkColumn, d.model().index(0, 0));
+    d.model().setData(first, Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(box->text().toStdString(), "Custom Selection");
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+}
+
+TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroup) {
+    Frame frame;
+    const fs::path tree = makeTree();
+    frame.scan(tree);
+    AppDelegate& d = *frame.delegate;
+    d.buttonTopCheckBox()->click();  // Duplicates Selected
+
+    // Cancel removes nothing and only refreshes the result panel's texts.
+    AlertResponder::scriptButton("Confirmation", platform::AlertFirstButtonReturn + 1);
+    d.buttonClean()->click();
+    EXPECT_TRUE(fs::exists(tree / "b/two"));
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 3");
+    EXPECT_FALSE(d.resultPanel()->isVisible());
+
+    AlertResponder::scriptButton("Confirmation", platform::AlertFirstButtonReturn);
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    d.buttonClean()->click();
+    frame.waitForRemoval();
+    EXPECT_TRUE(fs::exists(tree / "a/one"));
+    EXPECT_FALSE(fs::exists(tree / "b/two"));
+    EXPECT_FALSE(fs::exists(tree / "c/three"));
+    EXPECT_TRUE(fs::exists(tree / "d/first.bin"));
+    EXPECT_FALSE(fs::exists(tree / "d/second.bin"));
+    EXPECT_TRUE(d.model().list().empty());
+    const auto titles = AlertResponder::shownTitles();
+    EXPECT_EQ(titles.back(), "Information");
+    EXPECT_TRUE(d.resultPanel()->isVisible());
+    EXPECT_EQ(text(d.sizeResult()), "Space Released: 7.94 KB");
+    EXPECT_EQ(d.buttonClean()->text(), "Delete Permanently");
+    EXPECT_EQ(d.buttonTopCheckBox()->text().toStdString(), "None Selected");
+    EXPECT_FALSE(d.buttonTopCheckBox()->isEnabled());
+    d.ok();
+    EXPECT_FALSE(d.resultPanel()->isVisible());
+}
+
+TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
+    Frame frame;
+    const fs::path tree = makeTree();
+    frame.scan(tree);
+    AppDelegate& d = *frame.delegate;
+    d.buttonTopCheckBox()->click();
+    d.buttonTopCheckBox()->click();  // All Selected
+    ASSERT_EQ(d.buttonTopCheckBox()->text().toStdString(), "All Selected");
+    d.buttonMoveToTrashClicked();
+    EXPECT_EQ(d.buttonMoveToTrash()->text(), "Abort Trashing");
+    EXPECT_FALSE(d.buttonClean()->isEnabled());
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    frame.waitForRemoval();
+    // Every copy was marked, yet the first of each group stays on disk.
+    EXPECT_TRUE(fs::exists(tree / "a/one"));
+    EXPECT_TRUE(fs::exists(tree / "d/first.bin"));
+    const fs::path trash = platform::trashDirectory();
+    EXPECT_TRUE(fs::exists(trash / "two"));
+    EXPECT_TRUE(fs::exists(trash / "three"));
+    EXPECT_TRUE(fs::exists(trash / "second.bin"));
+    EXPECT_EQ(d.buttonMoveToTrash()->text(), "Move To Trash");
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 5");
+    auto& mute = dynamic_cast<pellowin::RecordingVolumeMute&>(d.volumeMute());
+    ASSERT_EQ(mute.calls().size(), 6u);
+    EXPECT_FALSE(mute.calls().back());
+}
+
+TEST(PellowinFrame, ProgressFiguresStaySaneWhateverTheCounts) {
+    EXPECT_EQ(AppDelegate::percentDone(0, 0).toStdString(), "0");
+    EXPECT_EQ(AppDelegate::percentDone(5, 0).toStdString(), "0");
+    EXPECT_EQ(AppDelegate::percentDone(50, 200).toStdString(), "25");
+    EXPECT_EQ(AppDelegate::percentDone(300, 200).toStdString(), "100");
+    EXPECT_EQ(AppDelegate::remainingSeconds(10, 50, 100), 10);
+    EXPECT_EQ(AppDelegate::remainingSeconds(10, 150, 100), 0);
+    EXPECT_EQ(AppDelegate::remainingSeconds(10, 0, 100), 0);
+}
+
+TEST(PellowinFrame, MarkerFileBesideTheBundleIsTakenAway) {
+    Frame frame;
+    const fs::path marker = frame.delegate->bringFrontFile();
+    EXPECT_EQ(marker, testenv::scratch() / "Ostrelle.app/Contents/MacOS/bringFrontFile.dat");
+    testenv::writeFile(marker, "");
+    frame.delegate->checkBringFrontFile();
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(frame.delegate->window()->isVisible());
+}
+
+TEST(PellowinFrame, GroupRowsDrawBoldNamesAndMissingMembersRed) {
+    Frame frame;
+    const fs::path tree = makeTree();
+    frame.scan(tree);
+    AppDelegate& d = *frame.delegate;
+    fs::remove(tree / "b/two");
+    QTreeView* view = d.outlineView();
+    view->expandAll();
+    view->resize(972, 300);
+    view->show();
+    testenv::pumpFor(0.05);
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect member = view->visualRect(d.model().index(1, pellowin::DuplicatesModel::DescriptionColumn,
+                                                          d.model().index(0, 0)));
+    bool red = false;
+    for (int x = member.left(); x < member.right() && !red; ++x)
+        for (int y = member.top(); y < member.bottom() && !red; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_TRUE(red) << "the gone member's path is not drawn red";
+    const QRect present = view->visualRect(d.model().index(0, pellowin::DuplicatesModel::DescriptionColumn,
+                                                           d.model().index(0, 0)));
+    bool presentRed = false;
+    for (int x = present.left(); x < present.right(); ++x)
+        for (int y = present.top(); y < present.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            presentRed = presentRed || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+        }
+    EXPECT_FALSE(presentRed);
+}

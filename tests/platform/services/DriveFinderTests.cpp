@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DriveFinder.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using platform::VolumeRecord;
+
+namespace {
+
+void writeMountTable(const std::string& lines) { testenv::writeFile(platform::systemPath("/proc/self/mountinfo"), lines); }
+
+const char* kTable =
+    "21 1 0:20 / / rw,relatime - overlay overlay rw,lowerdir=/x\n"
+    "22 21 0:21 / /proc rw - proc proc rw\n"
+    "23 21 0:22 / /tmp rw shared:5 - tmpfs tmpfs rw\n"
+    "24 21 8:1 / / rw,noatime master:1 - ext4 /dev/sda1 rw\n"
+    "25 24 8:17 / /Volumes/Backup\\040Disk rw - ext4 /dev/sdb1 rw\n"
+    "26 24 0:40 / /Volumes/Share rw - nfs4 server:/export rw\n"
+    "27 24 0:41 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+    "garbage line\n";
+
+}  // namespace
+
+TEST(DriveFinder, MountTableDecodesAndSkipsPseudoFileSystems) {
+    const auto entries = platform::parseMountInfo(kTable);
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[4].mountPoint, "/Volumes/Backup Disk");
+    EXPECT_EQ(entries[4].source, "/dev/sdb1");
+    EXPECT_EQ(entries[4].fsType, "ext4");
+    writeMountTable(kTable);
+    // The overlay's "/" is hidden by the disk mounted over it.
+    EXPECT_EQ(platform::mountedVolumePaths(),
+              (std::vector<std::string>{"/", "/Volumes/Backup Disk", "/Volumes/Share"}));
+}
+
+TEST(DriveFinder, VolumeNamesComeFromLinksOrMountPoints) {
+    writeMountTable(kTable);
+    fs::create_directories(platform::systemPath("/Volumes/Backup Disk"));
+    fs::create_directories(platform::systemPath("/Volumes/Share"));
+    std::vector<VolumeRecord> volumes = {
+        {"/", std::string("/Volumes/Macintosh HD"), {}, {}},
+        {"/", {}, {}, {}},
+        {"/Volumes/Backup Disk", {}, {}, {}},
+        {"/Volumes/Share", {}, {}, {}},
+        {"/Volumes/Missing", {}, {}, {}},
+        {"/Volumes/Kept", {}, std::string("Given"), std::string("/dev/given")},
+        {"/" + std::string(600, 'x'), {}, {}, {}},
+    };
+    testing::internal::CaptureStderr();
+    platform::FindVolumeNames(volumes);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(volumes[0].volumeName, "Macintosh HD");
+    EXPECT_EQ(volumes[0].volumePath, "/dev/sda1");
+    EXPECT_EQ(volumes[1].volumeName, "");
+    EXPECT_EQ(volumes[2].volumeName, "Backup Disk");
+    EXPECT_EQ(volumes[2].volumePath, "/dev/sdb1");
+    EXPECT_EQ(volumes[3].volumePath, "server:/export");
+    // A volume that cannot be read keeps its name but gets no device.
+    EXPECT_EQ(volumes[4].volumeName, "Missing");
+    EXPECT_FALSE(volumes[4].volumePath);
+    EXPECT_NE(errors.find("statfs failed"), std::string::npos);
+    // Keys already there stay; an overlong path leaves its record alone.
+    EXPECT_EQ(volumes[5].volumeName, "Given");
+    EXPECT_EQ(volumes[5].volumePath, "/dev/given");
+    EXPECT_FALSE(volumes[6].volumeName);
+
+    const platform::PlistDict dict = volumes[0].toDictionary();
+    EXPECT_EQ(dict.at(platform::volumekeys::kSymlinkName).toString(), "/Volumes/Macintosh HD");
+    EXPECT_EQ(dict.at(platform::volumekeys::kVolumePath).toString(), "/dev/sda1");
+
+    std::vector<VolumeRecord> none;
+    platform::FindVolumeNames(none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(DriveFinder, WritableMediaWithTheirAncestors) {
+    const fs::path block = platform::systemPath("/sys/block");
+    const fs::path devices = platform::systemPath("/sys/devices");
+    // sda: a disk on a deep USB chain with one partition; sr0: read-only.
+    const fs::path chain = devices / "pci0000:00" / "0000:00:14.0" / "usb2" / "2-1" / "2-1:1.0" / "host6" / "target6" / "6:0:0:0";
+    fs::create_directories(chain);
+    testenv::writeFile(block / "sda" / "ro", "0\n");
+    testenv::writeFile(block / "sda" / "size", "2048\n");
+    testenv::writeFile(block / "sda" / "removable", "1\n");
+    testenv::writeFile(block / "sda" / "queue" / "logical_block_size", "512\n");
+    fs::create_directory_symlink(chain, block / "sda" / "device");
+    testenv::writeFile(block / "sda" / "sda1" / "partition", "1\n");
+    testenv::writeFile(block / "sda" / "sda1" / "ro", "0\n");
+    testenv::writeFile(block / "sda" / "sda1" / "size", "1024\n");
+    testenv::writeFile(block / "sr0" / "ro", "1\n");
+
+    std::vector<platform::MediaRecord> media;
+    EXPECT_EQ(platform::FindMediaMain(media), 0);
+    ASSERT_EQ(media.size(), 2u);
+    const platform::MediaRecord& disk = media[0];
+    ASSERT_EQ(disk.size(), 5u);  // the medium and four ancestors, no more
+    EXPECT_EQ(disk[0].at("BSD Name").toString(), "sda");
+    EXPECT_EQ(disk[0].at("Size").toInt(), 2048 * 512);
+    EXPECT_TRUE(disk[0].at("Removable").toBool());
+    EXPECT_TRUE(disk[0].at("Whole").toBool());
+    EXPECT_EQ(disk[0].at("Preferred Block Size").toInt(), 512);
+    EXPECT_EQ(disk[1].at("IORegistryEntryName").toString(), "6:0:0:0");
+    EXPECT_EQ(disk[1].at("Physical Interconnect").toString(), "USB");
+    const platform::MediaRecord& partition = media[1];
+    EXPECT_EQ(partition[0].at("BSD Name").toString(), "sda1");
+    EXPECT_FALSE(partition[0].at("Whole").toBool());
+    EXPECT_EQ(partition[1].at("BSD Name").toString(), "sda");
+    EXPECT_EQ(partition.size(), 5u);
+
+    // No block table: nothing listed.
+    fs::remove_all(block);
+    testing::internal::CaptureStdout();
+    std::vector<platform::MediaRecord> none;
+    EXPECT_EQ(platform::FindMediaMain(none), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("IOServiceGetMatchingServices returned 0x"),
+              std::string::npos);
+    EXPECT_TRUE(none.empty());
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "Drawing.h"
+#include "ToolsTestSupport.h"
+
+using namespace ostrelle;
+namespace fs = std::filesystem;
+
+namespace {
+
+int rowOf(const StartupItemList& items, const std::string& name) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(StartupItems, EntriesShowNamePublisherAndLocation) {
+    const fs::path bundle = toolstest::makeBundle("Tally", "com.example.tally");
+    toolstest::writeLoginItem("a.desktop", "Tally Helper", bundle / "Contents" / "MacOS" / "Tally");
+    const fs::path script = toolstest::makeProgram(testenv::scratch() / "bin" / "sync-notes.sh");
+    toolstest::writeLoginItem("b.desktop", "", script);
+    const StartupItemList items = gatherStartupItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "Tally Helper");
+    EXPECT_EQ(items[0].location, bundle.string());
+    EXPECT_EQ(items[0].publisher, "com.example.tally");
+    EXPECT_EQ(items[0].mark, 0);
+    // A plain script: its file name without extension, publisher unknown.
+    EXPECT_EQ(items[1].name, "sync-notes");
+    EXPECT_EQ(items[1].publisher, "Unknown");
+    EXPECT_TRUE(items[1].icon.isNull());
+}
+
+TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
+    const fs::path shared = toolstest::makeProgram(testenv::scratch() / "bin" / "agent");
+    const fs::path other = toolstest::makeProgram(testenv::scratch() / "bin" / "other");
+    toolstest::writeLoginItem("1.desktop", "Agent", shared);
+    toolstest::writeLoginItem("2.desktop", "Agent again", shared);
+    toolstest::writeLoginItem("3.desktop", "Other", other);
+    toolstest::Harness h;
+    ASSERT_TRUE(h.refresh());
+    ASSERT_EQ(h.tools->arrayStartupIssues.size(), 3u);
+    auto& model = *h.tools->tableViewStartupIssuesDelegate;
+
+    // The remove button follows the ticks.
+    EXPECT_FALSE(h.removeButton->isEnabled());
+    const int agent = rowOf(h.tools->arrayStartupIssues, "Agent");
+    ASSERT_TRUE(model.setData(model.index(agent, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(h.removeButton->isEnabled());
+    EXPECT_EQ(h.startupTable->currentIndex().row(), agent);
+    const int otherRow = rowOf(h.tools->arrayStartupIssues, "Other");
+    model.setData(model.index(otherRow, 0), Qt::Checked, Qt::CheckStateRole);
+    model.setData(model.index(otherRow, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_TRUE(h.removeButton->isEnabled());
+    // A row shown again draws its tick from its mark.
+    h.tools->reloadTableViewStartupIssues();
+    EXPECT_EQ(model.data(model.index(agent, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(otherRow, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // One ticked entry for a path that two items start: both go, both count.
+    h.tools->showStartupIssues();
+    h.removeButton->click();
+    EXPECT_FALSE(h.removeButton->isEnabled());
+    EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), "2");
+    EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), "Programs Removed from Startup.");
+    EXPECT_TRUE(h.isShown(h.tools->viewResultStartupIssues()));
+    EXPECT_TRUE(h.isShown(h.startupDialog));
+    EXPECT_FALSE(fs::exists(platform::LoginItems::autostartFolder() / "1.desktop"));
+    EXPECT_FALSE(fs::exists(platform::LoginItems::autostartFolder() / "2.desktop"));
+    EXPECT_TRUE(fs::exists(platform::LoginItems::autostartFolder() / "3.desktop"));
+    EXPECT_TRUE(fs::exists(shared));
+    // The refresh the removal started lists what is left, all unticked.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_EQ(h.tools->arrayStartupIssues.size(), 1u);
+    EXPECT_EQ(h.tools->arrayWarnings[0].sizeNum, 1);
+    h.tools->buttonResultOKStartupIssuesClicked(nullptr);
+    EXPECT_FALSE(h.isShown(h.tools->viewResultStartupIssues()));
+    h.tools->buttonStartupIssuesCloseClicked(nullptr);
+    EXPECT_FALSE(h.isShown(h.startupDialog));
+    EXPECT_EQ(h.warningsTable->currentIndex().row(), 0);
+}
+
+TEST(StartupItems, ATickedItemRemovedMeanwhileIsNotCounted) {
+    const fs::path program = toolstest::makeProgram(testenv::scratch() / "bin" / "agent");
+    toolstest::writeLoginItem("1.desktop", "Agent", program);
+    toolstest::Harness h;
+    ASSERT_TRUE(h.refresh());
+    h.tools->arrayStartupIssues[0].mark = 1;
+    h.tools->enableOrDisableButtonStartupIssues();
+    EXPECT_TRUE(h.removeButton->isEnabled());
+    fs::remove(platform::LoginItems::autostartFolder() / "1.desktop");
+    h.removeButton->click();
+    EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), "0");
+    // The count is centred with its words on the static line.
+    const QRect number = h.tools->textFieldCleanedStartupIssues()->geometry();
+    const QRect words = h.tools->textFieldCleanedStartupIssuesTrailingField()->geometry();
+    const QRect line = h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->geometry();
+    const qreal wT = controls::textWidth("Programs Removed from Startup.", controls::systemFont(16));
+    const qreal wN = controls::textWidth("0", controls::systemFont(28));
+    EXPECT_NEAR(number.left() + (15 + wN + wT) / 2, line.left() + line.width() / 2.0, 1.5);
+    EXPECT_NEAR(words.left(), number.left() + wN + 10, 1.5);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+}
+
+TEST(StartupItems, NothingTickedLeavesTheButtonDisabled) {
+    toolstest::Harness h;
+    h.tools->enableOrDisableButtonStartupIssues();
+    EXPECT_FALSE(h.removeButton->isEnabled());
+    StartupItem item;
+    item.location = "/x";
+    item.mark = 1;
+    h.tools->arrayStartupIssues.push_back(item);
+    EXPECT_TRUE(h.tools->itemRefShouldBeDeletedWithPath("/x"));
+    h.tools->arrayStartupIssuesDeselectAll();
+    EXPECT_FALSE(h.tools->itemRefShouldBeDeletedWithPath("/x"));
+    h.tools->enableOrDisableButtonStartupIssues();
+    EXPECT_FALSE(h.removeButton->isEnabled());
+}

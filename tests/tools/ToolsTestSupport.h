@@ -1,0 +1,130 @@
+#pragma once
+// A system tools object wired to a small stand-in window: two tables, the
+// startup items dialog with its remove button, dialogs shown by parenting
+// them to the window; and the system described as fixture files (mount
+// table, volumes, memory table, autostart entries) under the test's root.
+#include <QPushButton>
+#include <QTableView>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "LoginItems.h"
+#include "Paths.h"
+#include "SystemTools.h"
+#include "TestEnvironment.h"
+
+namespace toolstest {
+
+namespace fs = std::filesystem;
+
+inline void writeMeminfo(std::uint64_t freeKiB, std::uint64_t activeKiB, std::uint64_t inactiveKiB) {
+    testenv::writeFile(platform::systemPath("/proc/meminfo"),
+                       "MemFree: " + std::to_string(freeKiB) + " kB\nActive: " + std::to_string(activeKiB) +
+                           " kB\nInactive: " + std::to_string(inactiveKiB) + " kB\n");
+}
+
+// The mount table; each mount point gets its folder under the root.
+inline void writeMounts(const std::vector<std::pair<std::string, std::string>>& pointAndDevice) {
+    std::string table;
+    int id = 30;
+    for (const auto& [point, device] : pointAndDevice) {
+        std::string escaped;
+        for (char c : point) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+        table += std::to_string(id++) + " 1 8:1 / " + escaped + " rw - ext4 " + device + " rw\n";
+        fs::create_directories(platform::systemPath(point));
+    }
+    testenv::writeFile(platform::systemPath("/proc/self/mountinfo"), table);
+}
+
+// A program, optionally in a bundle with an identifier, and an autostart
+// entry that starts it.
+inline fs::path makeProgram(const fs::path& path) {
+    testenv::writeFile(path, "#!/bin/sh\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+inline void writeLoginItem(const std::string& file, const std::string& name, const fs::path& program) {
+    testenv::writeFile(platform::LoginItems::autostartFolder() / file,
+                       "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + program.string() + "\"\n");
+}
+inline fs::path makeBundle(const std::string& name, const std::string& identifier) {
+    const fs::path bundle = testenv::scratch() / "Apps" / (name + ".app");
+    makeProgram(bundle / "Contents" / "MacOS" / name);
+    testenv::writeFile(bundle / "Contents" / "Info.plist",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                       "<key>CFBundleIdentifier</key><string>" + identifier +
+                           "</string><key>CFBundleExecutable</key><string>" + name + "</string></dict></plist>\n");
+    return bundle;
+}
+
+struct Harness {
+    QWidget window;
+    QTableView* warningsTable = nullptr;
+    QTableView* startupTable = nullptr;
+    QWidget* startupDialog = nullptr;
+    QPushButton* removeButton = nullptr;
+    std::atomic<bool> helperOpsRunning{false};
+    int purgeRequests = 0;
+    int processRunningDialogs = 0;
+    bool scanOrCleanRunning = false;
+    std::vector<QWidget*> shown;
+    std::unique_ptr<ostrelle::SystemTools> tools = std::make_unique<ostrelle::SystemTools>();
+
+    Harness() {
+        window.resize(1012, 521);
+        warningsTable = new QTableView(&window);
+        warningsTable->setGeometry(20, 56, 772, 250);
+        startupDialog = new QWidget;
+        startupDialog->resize(567, 390);
+        startupTable = new QTableView(startupDialog);
+        startupTable->setGeometry(12, 44, 543, 280);
+        removeButton = new QPushButton(startupDialog);
+        tools->tableViewWarningsDelegate = std::make_unique<ostrelle::TableViewWarningsDelegate>();
+        tools->tableViewWarningsDelegate->setArray(&tools->arrayWarnings);
+        tools->tableViewWarningsDelegate->setTableView(warningsTable);
+        tools->tableViewStartupIssuesDelegate = std::make_unique<ostrelle::TableViewStartupIssuesDelegate>();
+        tools->tableViewStartupIssuesDelegate->setArray(&tools->arrayStartupIssues);
+        tools->tableViewStartupIssuesDelegate->setTableView(startupTable);
+        ostrelle::SystemToolsContext context;
+        context.viewStartupIssues = startupDialog;
+        context.buttonRemoveStartup = removeButton;
+        context.scanOrCleanRunning = [this] { return scanOrCleanRunning; };
+        context.showProcessRunningDialog = [this] { ++processRunningDialogs; };
+        context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
+            if (view->parentWidget()) return;
+            view->setParent(&window);
+            view->show();
+            shown.push_back(view);
+        };
+        context.removeDialog = [this](QWidget* view) {
+            if (view->parentWidget() != &window) return;
+            view->hide();
+            view->setParent(nullptr);
+            std::erase(shown, view);
+        };
+        context.freeRAMViaHelperTool = [this] { ++purgeRequests; };
+        context.helperOpsRunning = &helperOpsRunning;
+        tools->connect(std::move(context));
+    }
+    ~Harness() {
+        tools->shutDown();
+        for (QWidget* view : std::vector<QWidget*>(shown)) view->setParent(nullptr);
+        tools.reset();
+        delete startupDialog;
+    }
+    bool isShown(const QWidget* view) const { return std::find(shown.begin(), shown.end(), view) != shown.end(); }
+    // Runs a refresh and waits for its figures and its last step.
+    bool refresh() {
+        tools->scanForWarnings();
+        return testenv::pumpUntil([this] { return !tools->scanForWarningsRunning() && !tools->threadsRunning(); },
+                                  10.0);
+    }
+};
+
+}  // namespace toolstest

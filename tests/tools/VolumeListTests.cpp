@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "Drawing.h"
+#include "ToolsTestSupport.h"
+#include "VolumeList.h"
+
+using namespace ostrelle;
+namespace fs = std::filesystem;
+
+namespace {
+
+void linkVolume(const std::string& name, const std::string& destination) {
+    fs::create_directories(platform::systemPath("/Volumes"));
+    fs::create_directory_symlink(destination, platform::systemPath("/Volumes/" + name));
+}
+
+std::vector<std::string> names(const VolumeList& volumes) {
+    std::vector<std::string> out;
+    for (const Volume& volume : volumes) out.push_back(volume.name());
+    return out;
+}
+
+}  // namespace
+
+TEST(VolumeList, StartupVolumeFirstThenDeviceOrderLocalOnly) {
+    toolstest::writeMounts({{"/Volumes/Disk Two", "/dev/disk2s1"},
+                            {"/Volumes/Share", "server:/export"},
+                            {"/", "/dev/disk1s1"},
+                            {"/Volumes/Disk Ten", "/dev/DISK10s1"},
+                            {"/Volumes/Image", "/dev/disk3s1"}});
+    linkVolume("Macintosh HD", "/");
+    const VolumeList volumes = listVolumesForSelector();
+    // Device paths sort as text, whatever their case: disk10 before disk2.
+    EXPECT_EQ(names(volumes), (std::vector<std::string>{"Macintosh HD", "Disk Ten", "Disk Two", "Image"}));
+    EXPECT_EQ(volumes[0].record.symlinkName, "/Volumes/Macintosh HD");
+    for (const Volume& volume : volumes) {
+        EXPECT_EQ(volume.record.volumePath->rfind("/dev/", 0), 0u);
+        EXPECT_GT(volume.totalBytes, 0u);
+        EXPECT_LE(volume.usedBytes, volume.totalBytes);
+    }
+}
+
+TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
+    toolstest::writeMounts({{"/", "/dev/disk1s1"}, {"/Volumes/Backup", "/dev/disk2s1"}, {"/Volumes/Photos", "/dev/disk3s1"}});
+    toolstest::Harness h;
+    QComboBox* selector = h.tools->popupButtonSpaceVolumesSelector;
+    ASSERT_NE(selector, nullptr);
+    selector->setGeometry(10, 10, 50, 22);
+    h.tools->getDriveSpace();
+    ASSERT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->itemText(1), "Backup");
+    // Exactly 40 points wider than the widest title.
+    int widest = 0;
+    for (const char* title : {"", "Backup", "Photos"})
+        widest = std::max(widest, int(controls::textWidth(title, controls::systemFont(13))));
+    EXPECT_EQ(selector->width(), widest + 40);
+    EXPECT_EQ(selector->x(), 10);
+
+    selector->setCurrentIndex(2);
+    h.tools->getDriveSpace();
+    EXPECT_EQ(selector->currentText(), "Photos");
+    // A volume that is gone leaves the first one selected.
+    toolstest::writeMounts({{"/", "/dev/disk1s1"}, {"/Volumes/Backup", "/dev/disk2s1"}});
+    h.tools->getDriveSpace();
+    EXPECT_EQ(selector->currentIndex(), 0);
+    // The first item is never remembered; the disk space figure follows the start-up volume.
+    h.tools->populateWarnings({});
+    selector->setCurrentIndex(1);
+    h.tools->driveUtil();
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_EQ(h.tools->arrayWarnings[1].count, h.tools->arrayVolumes[0].totalBytes);
+}
+
+TEST(VolumeList, TwoVolumesOfOneNameTheLaterIsChosen) {
+    VolumeList volumes(3);
+    volumes[0].record.volumeName = "A";
+    volumes[1].record.volumeName = "Same";
+    volumes[2].record.volumeName = "Same";
+    EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Same")), 2);
+    EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Other")), 0);
+    EXPECT_EQ(chosenVolumeIndex(volumes, std::nullopt), 0);
+}

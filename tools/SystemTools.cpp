@@ -1,0 +1,456 @@
+#include "SystemTools.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "Clock.h"
+#include "Drawing.h"
+#include "Images.h"
+#include "MemoryFigures.h"
+#include "SizeText.h"
+#include "Threads.h"
+#include "WarningFigures.h"
+
+namespace ostrelle {
+
+namespace {
+
+// Our own artwork for each warning, by the warning's position.
+constexpr const char* kWarningIcons[5] = {"Warning Startup.png", "Warning Drive.png", "Warning Memory.png",
+                                          "Warning Extensions.png", "Warning Photos.png"};
+constexpr QRect kResultFrame(173, 94, 666, 332);
+constexpr int kWindowHeight = 521;
+// How often the waiting threads look at the flags they wait on.
+constexpr double kPollSeconds = 0.5;
+
+}  // namespace
+
+// What the threads share with the object; it outlives both.
+struct SystemTools::Shared {
+    std::mutex refreshMutex;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> workers{0};
+    // Refreshes asked for and refreshes that wrote their figures (main thread).
+    int requested = 0;
+    int finished = 0;
+};
+
+// What a refresh reads of the system, off the main thread.
+struct SystemTools::Figures {
+    StartupItemList startupItems;
+    VolumeList volumes;
+    platform::RAMInfo ram;
+};
+
+SystemTools::SystemTools() : shared_(std::make_shared<Shared>()) {}
+
+SystemTools::~SystemTools() {
+    shutDown();
+    delete viewResultStartupIssues_.data();
+    if (popupButtonSpaceVolumesSelector && !popupButtonSpaceVolumesSelector->parent())
+        delete popupButtonSpaceVolumesSelector.data();
+}
+
+void SystemTools::shutDown() {
+    shared_->stopping = true;
+    while (shared_->workers > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Clock::sleepFor(0.001);
+    }
+    context_ = {};
+    connected_ = false;
+}
+
+bool SystemTools::scanForWarningsRunning() const { return shared_->running; }
+
+bool SystemTools::threadsRunning() const { return shared_->workers > 0; }
+
+void SystemTools::startWorker(std::function<void()> work) {
+    shared_->workers++;
+    platform::detachThread([shared = shared_, work = std::move(work)] {
+        work();
+        shared->workers--;
+    });
+}
+
+void SystemTools::connect(SystemToolsContext context) {
+    if (connected_) return;
+    connected_ = true;
+    context_ = std::move(context);
+    // The panels are made with the window, once the application is up.
+    if (!memoryPanel_) {
+        memoryPanel_ = std::make_unique<SystemMemoryPanel>();
+        popupButtonSpaceVolumesSelector = new QComboBox;
+        viewResultStartupIssues_ = new controls::ViewResult;
+        viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kWindowHeight));
+        startupResult_ = buildResultDialog(viewResultStartupIssues_, QStringLiteral("Startup Items Removed"),
+                                           QStringLiteral("Programs Removed from Startup."));
+    }
+    const auto image = [this](const char* name) { return context_.image ? context_.image(name) : nullptr; };
+    const auto closeImages = [&](controls::SmallImageButton* button) {
+        button->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
+    };
+    const auto okImages = [&](controls::HoverButtonResultOK* button) {
+        button->setImageNormalImageHoverImagePressed(image("Result OK normal.png"), image("Result OK hover.png"),
+                                                     image("Result OK selected.png"));
+    };
+
+    if (tableViewWarningsDelegate) {
+        tableViewWarningsDelegate->setViewTransparent(context_.overlayCounter);
+        tableViewWarningsDelegate->setButtonAction([this](QObject* sender) { tableViewWarningsButtonClicked(sender); });
+    }
+    if (tableViewStartupIssuesDelegate)
+        tableViewStartupIssuesDelegate->setCheckBoxAction([this](int) { enableOrDisableButtonStartupIssues(); });
+
+    // Memory panel and its result.
+    SystemMemoryPanel& panel = *memoryPanel_;
+    closeImages(panel.buttonSystemMemoryClose);
+    closeImages(panel.buttonResultCloseSystemMemory);
+    okImages(panel.buttonResultOKSystemMemory);
+    QObject::connect(panel.buttonSystemMemory, &QPushButton::clicked, panel.buttonSystemMemory,
+                     [this] { buttonSystemMemoryClicked(memoryPanel_->buttonSystemMemory); });
+    QObject::connect(panel.buttonSystemMemoryClose, &QPushButton::clicked, panel.buttonSystemMemoryClose,
+                     [this] { buttonSystemMemoryCloseClicked(memoryPanel_->buttonSystemMemoryClose); });
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(panel.buttonResultOKSystemMemory),
+                                    static_cast<QAbstractButton*>(panel.buttonResultCloseSystemMemory)})
+        QObject::connect(button, &QPushButton::clicked, button, [this, button] { buttonResultOKSystemMemoryClicked(button); });
+
+    // Startup items dialog and its result.
+    if (context_.viewStartupIssues) {
+        buttonStartupIssuesClose_ = new controls::SmallImageButton(context_.viewStartupIssues);
+        const QSize size = controls::SmallImageButton::kImageSize;
+        buttonStartupIssuesClose_->setGeometry(context_.viewStartupIssues->width() - size.width() - 10, 10,
+                                               size.width(), size.height());
+        closeImages(buttonStartupIssuesClose_);
+        QObject::connect(buttonStartupIssuesClose_, &QPushButton::clicked, buttonStartupIssuesClose_,
+                         [this] { buttonStartupIssuesCloseClicked(buttonStartupIssuesClose_); });
+    }
+    if (context_.buttonRemoveStartup) {
+        QAbstractButton* remove = context_.buttonRemoveStartup;
+        QObject::connect(remove, &QAbstractButton::clicked, remove, [this, remove] { buttonStartupIssuesClicked(remove); });
+        remove->setEnabled(false);
+    }
+    closeImages(startupResult_.close);
+    okImages(startupResult_.ok);
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(startupResult_.ok), static_cast<QAbstractButton*>(startupResult_.close)})
+        QObject::connect(button, &QPushButton::clicked, button, [this, button] { buttonResultOKStartupIssuesClicked(button); });
+}
+
+// ---- warnings
+
+void SystemTools::populateWarnings(const std::filesystem::path& images) {
+    for (size_t i = 0; i < std::size(kWarningDescriptions); ++i) {
+        WarningEntry entry;
+        entry.description = kWarningDescriptions[i];
+        entry.icon = platform::imageNamedIn(images, kWarningIcons[i]);
+        if (i == kWarningDriveUtilization || i == kWarningSystemMemory) entry.count = 0;
+        arrayWarnings.push_back(std::move(entry));
+    }
+}
+
+void SystemTools::reloadTableViewWarnings() {
+    if (tableViewWarningsDelegate) tableViewWarningsDelegate->reloadData();
+}
+
+void SystemTools::reloadTableViewStartupIssues() {
+    if (tableViewStartupIssuesDelegate) tableViewStartupIssuesDelegate->reloadData();
+}
+
+void SystemTools::scanForWarnings() {
+    std::shared_ptr<Shared> shared = shared_;
+    if (shared->stopping) return;
+    shared->running = true;
+    shared->requested++;
+    std::weak_ptr<bool> alive = alive_;
+    startWorker([this, shared, alive] {
+        // One refresh at a time: this one starts when the one before is done.
+        std::lock_guard lock(shared->refreshMutex);
+        const auto onMain = [&](std::function<void()> fn) {
+            platform::performOnMainThread(
+                [&] {
+                    if (!alive.expired() && !shared->stopping) fn();
+                },
+                true);
+        };
+        onMain([this] {
+            arrayStartupIssues.clear();
+            reloadTableViewStartupIssues();
+        });
+        if (shared->stopping) return;
+        Figures figures{gatherStartupItems(), listVolumesForSelector(), platform::getRAMInfo()};
+        VolumeList again = figures.volumes;
+        onMain([this, &figures] { applyFigures(std::move(figures)); });
+        onMain([this, shared] {
+            // Only the last refresh asked for may say the figures are current.
+            if (++shared->finished == shared->requested) shared->running = false;
+        });
+        onMain([this, &again] {
+            applyVolumeListing(std::move(again));
+            selectPopUpButtonSpaceVolumesSelectorItemAtIndex(0);
+            if (!arrayVolumes.empty()) writeDriveEntry(arrayVolumes.front());
+            systemMem();
+        });
+    });
+}
+
+void SystemTools::scanForWarningsThread() {
+    if (!platform::isMainThread()) return;
+    std::unique_lock lock(shared_->refreshMutex, std::try_to_lock);
+    // A refresh under way brings the figures up to date itself.
+    if (!lock.owns_lock()) return;
+    arrayStartupIssues.clear();
+    reloadTableViewStartupIssues();
+    applyFigures({gatherStartupItems(), listVolumesForSelector(), platform::getRAMInfo()});
+    if (shared_->finished == shared_->requested) shared_->running = false;
+    driveUtil();
+    systemMem();
+}
+
+void SystemTools::applyFigures(Figures figures) {
+    if (arrayWarnings.empty()) populateWarnings(context_.imagesFolder);
+    arrayStartupIssues = std::move(figures.startupItems);
+    arrayWarnings[kWarningStartupIssues].sizeNum = std::int64_t(arrayStartupIssues.size());
+    reloadTableViewStartupIssues();
+    applyVolumeListing(std::move(figures.volumes));
+    const int selected = popupButtonSpaceVolumesSelector ? popupButtonSpaceVolumesSelector->currentIndex() : 0;
+    if (selected >= 0 && selected < int(arrayVolumes.size())) writeDriveEntry(arrayVolumes[size_t(selected)]);
+    WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
+    memory.count = figures.ram.totalBytes;
+    memory.memoryUsed = figures.ram.usedBytes;
+    memory.sizeNum = std::int64_t(usedPercent(figures.ram.usedBytes, figures.ram.totalBytes));
+    reloadTableViewWarnings();
+}
+
+void SystemTools::writeDriveEntry(const Volume& volume) {
+    if (arrayWarnings.size() <= kWarningDriveUtilization) return;
+    WarningEntry& drive = arrayWarnings[kWarningDriveUtilization];
+    drive.count = volume.totalBytes;
+    drive.memoryUsed = volume.usedBytes;
+    drive.sizeNum = std::int64_t(usedPercent(volume.usedBytes, volume.totalBytes));
+}
+
+void SystemTools::selectWarningsRow(int row) {
+    if (tableViewWarningsDelegate && tableViewWarningsDelegate->tableView())
+        tableViewWarningsDelegate->tableView()->selectRow(row);
+}
+
+void SystemTools::tableViewWarningsButtonClicked(QObject* sender) {
+    if (!tableViewWarningsDelegate) return;
+    const int row = tableViewWarningsDelegate->rowForView(sender);
+    if (row < 0) return;
+    if (context_.scanOrCleanRunning && context_.scanOrCleanRunning()) {
+        if (context_.showProcessRunningDialog) context_.showProcessRunningDialog();
+        return;
+    }
+    const std::string& name = arrayWarnings[size_t(row)].description;
+    if (name == kWarningDescriptions[kWarningStartupIssues]) {
+        arrayStartupIssuesDeselectAll();
+        enableOrDisableButtonStartupIssues();
+        reloadTableViewStartupIssues();
+        showStartupIssues();
+    } else if (name == kWarningDescriptions[kWarningDriveUtilization]) {
+        driveUtil();
+    } else if (name == kWarningDescriptions[kWarningSystemMemory]) {
+        systemMem();
+    } else if (name == kWarningDescriptions[3]) {
+        if (context_.openExtensionsManager) context_.openExtensionsManager();
+    } else if (name == kWarningDescriptions[4]) {
+        if (context_.openIPhotoCleaner) context_.openIPhotoCleaner();
+    }
+}
+
+// ---- volumes
+
+void SystemTools::getDriveSpace() { applyVolumeListing(listVolumesForSelector()); }
+
+void SystemTools::applyVolumeListing(VolumeList listing) {
+    QComboBox* selector = popupButtonSpaceVolumesSelector;
+    std::optional<std::string> remembered;
+    if (selector && !arrayVolumes.empty() && selector->currentIndex() > 0)
+        remembered = selector->currentText().toStdString();
+    int widest = 0;
+    QStringList titles;
+    for (const Volume& volume : listing) {
+        const QString title = QString::fromStdString(volume.name());
+        titles.push_back(title);
+        widest = std::max(widest, int(controls::textWidth(title, controls::systemFont(13))));
+    }
+    const int chosen = chosenVolumeIndex(listing, remembered);
+    arrayVolumes = std::move(listing);
+    setFramePopUpButtonSpaceVolumeSelector(widest);
+    if (!selector) return;
+    selector->clear();
+    selector->addItems(titles);
+    selectPopUpButtonSpaceVolumesSelectorItemAtIndex(chosen);
+}
+
+void SystemTools::setFramePopUpButtonSpaceVolumeSelector(int widest) {
+    if (widest == 0 || !popupButtonSpaceVolumesSelector) return;
+    QRect frame = popupButtonSpaceVolumesSelector->geometry();
+    frame.setWidth(widest + 40);
+    popupButtonSpaceVolumesSelector->setGeometry(frame);
+}
+
+void SystemTools::selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index) {
+    if (popupButtonSpaceVolumesSelector && index < popupButtonSpaceVolumesSelector->count())
+        popupButtonSpaceVolumesSelector->setCurrentIndex(index);
+}
+
+void SystemTools::driveUtil() {
+    getDriveSpace();
+    selectPopUpButtonSpaceVolumesSelectorItemAtIndex(0);
+    if (!arrayVolumes.empty()) writeDriveEntry(arrayVolumes.front());
+}
+
+// ---- memory
+
+void SystemTools::systemMem() {
+    // No figures before the first refresh: the panel keeps its empty texts.
+    if (arrayWarnings.size() <= kWarningSystemMemory || !arrayWarnings[kWarningSystemMemory].memoryUsed) return;
+    const WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
+    if (memoryPanel_) memoryPanel_->setFigures(*memory.memoryUsed, memory.count.value_or(0), true);
+}
+
+void SystemTools::showSystemMemory() {
+    if (!context_.showDialog || !memoryPanel_) return;
+    context_.showDialog(memoryPanel_->viewSystemMemory,
+                        {memoryPanel_->buttonSystemMemory, memoryPanel_->buttonSystemMemoryClose});
+}
+
+void SystemTools::removeSystemMemory() {
+    if (context_.removeDialog && memoryPanel_) context_.removeDialog(memoryPanel_->viewSystemMemory);
+}
+
+void SystemTools::buttonSystemMemoryClicked(QObject*) {
+    // One freeing at a time: the button stays disabled while it runs.
+    if (!memoryPanel_ || memoryPanel_->buttonSystemMemory->disabled()) return;
+    memoryPanel_->setOptimizing(true);
+    std::uint64_t before = 0;
+    if (arrayWarnings.size() > kWarningSystemMemory)
+        before = arrayWarnings[kWarningSystemMemory].memoryUsed.value_or(0);
+    startWorker([this, before] { freeRAMThread(before); });
+}
+
+void SystemTools::freeRAMThread(std::uint64_t usedBefore) {
+    std::shared_ptr<Shared> shared = shared_;
+    std::weak_ptr<bool> alive = alive_;
+    const SystemToolsContext context = context_;
+    const auto waitWhile = [&](const std::function<bool()>& busy) {
+        while (busy() && !shared->stopping) platform::Clock::sleepFor(kPollSeconds);
+    };
+    if (context.freeRAMViaHelperTool) context.freeRAMViaHelperTool();
+    waitWhile([&] { return context.helperOpsRunning && context.helperOpsRunning->load(); });
+    // The system settles before it is measured again.
+    for (double waited = 0; waited < 5.0 && !shared->stopping; waited += kPollSeconds)
+        platform::Clock::sleepFor(kPollSeconds);
+    const auto onMain = [&](std::function<void()> fn, bool wait) {
+        platform::performOnMainThread(
+            [fn = std::move(fn), alive, shared] {
+                if (!alive.expired() && !shared->stopping) fn();
+            },
+            wait);
+    };
+    onMain([this] { scanForWarnings(); }, true);
+    waitWhile([&] { return shared->running.load(); });
+    onMain(
+        [this, usedBefore] {
+            std::uint64_t after = 0;
+            if (arrayWarnings.size() > kWarningSystemMemory)
+                after = arrayWarnings[kWarningSystemMemory].memoryUsed.value_or(0);
+            const std::uint64_t released = usedBefore > after ? usedBefore - after : 0;
+            memoryPanel_->setReleasedAmount(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
+        },
+        true);
+    onMain([this] { showSystemMemoryCleanedDialog(); }, false);
+    onMain([this] { memoryPanel_->setOptimizing(false); }, true);
+}
+
+QString SystemTools::lastReleasedText() const {
+    return memoryPanel_ ? memoryPanel_->textFieldCleanedSystemMemory->text() : QString();
+}
+
+void SystemTools::buttonSystemMemoryCloseClicked(QObject*) {
+    removeSystemMemory();
+    reloadTableViewWarnings();
+    selectWarningsRow(int(kWarningSystemMemory));
+}
+
+void SystemTools::showSystemMemoryCleanedDialog() {
+    if (!context_.showDialog || !memoryPanel_) return;
+    context_.showDialog(memoryPanel_->viewResultSystemMemory,
+                        {memoryPanel_->buttonResultOKSystemMemory, memoryPanel_->buttonResultCloseSystemMemory});
+}
+
+void SystemTools::removeSystemMemoryCleanedDialog() {
+    if (context_.removeDialog && memoryPanel_) context_.removeDialog(memoryPanel_->viewResultSystemMemory);
+}
+
+void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
+    if (!memoryPanel_) return;
+    if (arrayWarnings.size() > kWarningSystemMemory && arrayWarnings[kWarningSystemMemory].memoryUsed) {
+        const WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
+        memoryPanel_->setFigures(*memory.memoryUsed, memory.count.value_or(0), false);
+    }
+    removeSystemMemoryCleanedDialog();
+}
+
+// ---- startup items
+
+void SystemTools::showStartupIssues() {
+    if (!context_.viewStartupIssues || !context_.showDialog) return;
+    removeStartupIssues();
+    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kWindowHeight));
+    std::vector<controls::HoverTrackingButton*> buttons;
+    if (buttonStartupIssuesClose_) buttons.push_back(buttonStartupIssuesClose_);
+    context_.showDialog(context_.viewStartupIssues, buttons);
+}
+
+void SystemTools::removeStartupIssues() {
+    if (context_.viewStartupIssues && context_.removeDialog) context_.removeDialog(context_.viewStartupIssues);
+}
+
+void SystemTools::arrayStartupIssuesDeselectAll() {
+    for (StartupItem& item : arrayStartupIssues) item.mark = 0;
+}
+
+void SystemTools::enableOrDisableButtonStartupIssues() {
+    if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(anyStartupItemMarked(arrayStartupIssues));
+}
+
+bool SystemTools::itemRefShouldBeDeletedWithPath(const std::string& path) const {
+    return ostrelle::itemRefShouldBeDeletedWithPath(arrayStartupIssues, path);
+}
+
+void SystemTools::buttonStartupIssuesClicked(QObject*) {
+    const int removed = removeMarkedStartupItems(arrayStartupIssues);
+    if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(false);
+    scanForWarnings();
+    if (!startupResult_.numberField) return;
+    layoutResultDialog(startupResult_, QString::number(removed));
+    showStartupIssuesCleanedDialog();
+}
+
+void SystemTools::buttonStartupIssuesCloseClicked(QObject*) {
+    removeStartupIssues();
+    reloadTableViewWarnings();
+    selectWarningsRow(int(kWarningStartupIssues));
+}
+
+void SystemTools::showStartupIssuesCleanedDialog() {
+    if (!context_.showDialog || !viewResultStartupIssues_) return;
+    context_.showDialog(viewResultStartupIssues_, {startupResult_.ok, startupResult_.close});
+}
+
+void SystemTools::removeStartupIssuesCleanedDialog() {
+    if (context_.removeDialog && viewResultStartupIssues_) context_.removeDialog(viewResultStartupIssues_);
+}
+
+void SystemTools::buttonResultOKStartupIssuesClicked(QObject*) { removeStartupIssuesCleanedDialog(); }
+
+}  // namespace ostrelle

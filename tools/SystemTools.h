@@ -1,0 +1,165 @@
+#pragma once
+// The system tools of the Fast Startups page: the warnings list and its
+// refresh (login items, drive use, memory use), the volume list behind the
+// volume selector, the memory panel with its freeing through the helper tool,
+// and the startup items dialog that removes marked login items.
+//
+// The controller owns one SystemTools and connects it to the window once.
+// Lists and controls are touched on the main thread only; the refresh and
+// the freeing run on detached threads that read the system there and hand
+// their results to the main thread while this object lives.
+#include <QComboBox>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "StartupItems.h"
+#include "SystemMemoryPanel.h"
+#include "TableViewStartupIssuesDelegate.h"
+#include "TableViewWarningsDelegate.h"
+#include "VolumeList.h"
+#include "WarningEntry.h"
+
+class QAbstractButton;
+class QWidget;
+
+namespace controls {
+class HoverTrackingButton;
+class ViewTransparent;
+}  // namespace controls
+
+namespace ostrelle {
+
+// What the system tools need of the controller and its window.
+struct SystemToolsContext {
+    QWidget* viewStartupIssues = nullptr;
+    QAbstractButton* buttonRemoveStartup = nullptr;
+    // The hidden overlay that counts the dialogs shown.
+    controls::ViewTransparent* overlayCounter = nullptr;
+    std::function<bool()> scanOrCleanRunning;
+    std::function<void()> showProcessRunningDialog;
+    // The controller's in-window dialog pattern.
+    std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> showDialog;
+    std::function<void(QWidget* view)> removeDialog;
+    // Sends the helper tool its "purge" request and returns; `helperOpsRunning`
+    // stays set until the tool has finished.
+    std::function<void()> freeRAMViaHelperTool;
+    const std::atomic<bool>* helperOpsRunning = nullptr;
+    std::function<void()> openExtensionsManager;
+    std::function<void()> openIPhotoCleaner;
+    // A control image of the program's resources by name.
+    std::function<const QPixmap*(const std::string& name)> image;
+    // Where the warnings' icons are found.
+    std::filesystem::path imagesFolder;
+};
+
+class SystemTools {
+public:
+    SystemTools();
+    ~SystemTools();
+    SystemTools(const SystemTools&) = delete;
+    SystemTools& operator=(const SystemTools&) = delete;
+
+    // Wires the tables, dialogs and buttons (window set-up; once).
+    void connect(SystemToolsContext context);
+    bool isConnected() const { return connected_; }
+    // The controller is going: stops the refresh and freeing threads at their
+    // next step and serves the main-thread work they ask for until they are
+    // gone; afterwards nothing of the controller is called again.
+    void shutDown();
+
+    // ---- warnings
+    // Appends the five entries (all figures 0) with their icons from `images`.
+    void populateWarnings(const std::filesystem::path& images);
+    // Starts a refresh on its own thread and returns at once. A refresh asked
+    // for while one runs starts after it; the running flag clears when the
+    // last one asked for has written its figures.
+    void scanForWarnings();
+    // The refresh itself. On the main thread it runs at once unless a
+    // refresh is under way, which then brings the figures up to date instead.
+    void scanForWarningsThread();
+    bool scanForWarningsRunning() const;
+    // A refresh or a freeing thread has not ended yet.
+    bool threadsRunning() const;
+    void reloadTableViewWarnings();
+    void reloadTableViewStartupIssues();
+    // A warnings row's button: opens the row's tool.
+    void tableViewWarningsButtonClicked(QObject* sender);
+
+    // ---- volumes
+    // Rebuilds the list and the selector, keeping a remembered selection.
+    void getDriveSpace();
+    // getDriveSpace with a listing already made (off the main thread).
+    void applyVolumeListing(VolumeList listing);
+    void setFramePopUpButtonSpaceVolumeSelector(int widest);
+    void selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index);
+    // The volume list again, the start-up volume selected and its figures
+    // written into the drive entry.
+    void driveUtil();
+
+    // ---- memory
+    void systemMem();
+    void showSystemMemory();
+    void removeSystemMemory();
+    void buttonSystemMemoryClicked(QObject* sender);
+    void buttonSystemMemoryCloseClicked(QObject* sender);
+    void showSystemMemoryCleanedDialog();
+    void removeSystemMemoryCleanedDialog();
+    void buttonResultOKSystemMemoryClicked(QObject* sender);
+    // The released amount shown by the last freeing.
+    QString lastReleasedText() const;
+
+    // ---- startup items
+    void showStartupIssues();
+    void removeStartupIssues();
+    void arrayStartupIssuesDeselectAll();
+    void enableOrDisableButtonStartupIssues();
+    bool itemRefShouldBeDeletedWithPath(const std::string& path) const;
+    void buttonStartupIssuesClicked(QObject* sender);
+    void buttonStartupIssuesCloseClicked(QObject* sender);
+    void showStartupIssuesCleanedDialog();
+    void removeStartupIssuesCleanedDialog();
+    void buttonResultOKStartupIssuesClicked(QObject* sender);
+
+    // The tables' models; made by the window set-up.
+    std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
+    std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
+    WarningList arrayWarnings;
+    StartupItemList arrayStartupIssues;
+    VolumeList arrayVolumes;
+    // The disk space panel's volume selector; placed by that panel.
+    QPointer<QComboBox> popupButtonSpaceVolumesSelector;
+    // Made by connect(); null before.
+    SystemMemoryPanel* memoryPanel() const { return memoryPanel_.get(); }
+    controls::ViewResult* viewResultStartupIssues() const { return viewResultStartupIssues_; }
+    QLabel* textFieldCleanedStartupIssues() const { return startupResult_.numberField; }
+    QLabel* textFieldCleanedStartupIssuesTrailingField() const { return startupResult_.trailingField; }
+    QLabel* textFieldCleanedStartupIssuesEnhancedStaticField() const { return startupResult_.staticField; }
+    controls::SmallImageButton* buttonStartupIssuesClose() const { return buttonStartupIssuesClose_; }
+
+private:
+    struct Shared;
+    struct Figures;
+    void freeRAMThread(std::uint64_t usedBefore);
+    void applyFigures(Figures figures);
+    void writeDriveEntry(const Volume& volume);
+    void startWorker(std::function<void()> work);
+    void selectWarningsRow(int row);
+
+    bool connected_ = false;
+    SystemToolsContext context_;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<SystemMemoryPanel> memoryPanel_;
+    QPointer<controls::ViewResult> viewResultStartupIssues_;
+    ResultDialogParts startupResult_;
+    controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,138 @@
+#include "TableViewStartupIssuesDelegate.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include "Drawing.h"
+#include "FixedSizeIcon.h"
+
+namespace ostrelle {
+
+namespace {
+
+QColor selectionBlue() { return QColor::fromRgbF(0.4196f, 0.8196f, 1.0f); }
+
+// Each cell over the row's background: white, or the light-blue selection
+// frame around the whole row.
+class RowViewStartupIssues : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->fillRect(option.rect, Qt::white);
+        if (option.state & QStyle::State_Selected) {
+            const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+            const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+            const QRectF row(0, option.rect.y(), rowWidth, option.rect.height());
+            painter->setClipRect(option.rect);
+            painter->fillRect(row.adjusted(1, 1, -1, -1), controls::blended(selectionBlue(), 0.5, Qt::white));
+            painter->setPen(QPen(selectionBlue(), 1));
+            painter->drawRect(row.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        painter->restore();
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_Selected;
+        plain.state &= ~QStyle::State_HasFocus;
+        plain.backgroundBrush = Qt::NoBrush;
+        plain.palette.setColor(QPalette::Text, Qt::black);
+        plain.font = controls::systemFont(11);
+        plain.textElideMode = Qt::ElideMiddle;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+}  // namespace
+
+TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
+    tableView_ = table;
+    if (!table) return;
+    table->setModel(this);
+    table->setItemDelegate(new RowViewStartupIssues(table));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setIconSize(QSize(16, 16));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TableViewStartupIssuesDelegate::setArray(StartupItemList* array) {
+    beginResetModel();
+    array_ = array;
+    endResetModel();
+}
+
+void TableViewStartupIssuesDelegate::reloadData() {
+    beginResetModel();
+    endResetModel();
+}
+
+int TableViewStartupIssuesDelegate::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !array_ ? 0 : int(array_->size());
+}
+
+int TableViewStartupIssuesDelegate::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant TableViewStartupIssuesDelegate::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* titles[3] = {startupkeys::kRemoveFromStartup, startupkeys::kPublisher, startupkeys::kLocation};
+    return section >= 0 && section < 3 ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+QVariant TableViewStartupIssuesDelegate::data(const QModelIndex& index, int role) const {
+    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return {};
+    const StartupItem& item = (*array_)[size_t(index.row())];
+    switch (index.column()) {
+    case RemoveFromStartup:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.name);
+        if (role == Qt::CheckStateRole) return item.mark != 0 ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DecorationRole && !item.icon.isNull()) {
+            const controls::SizedIcon icon = controls::iconAtFixedSize(
+                QList<QPixmap>{QPixmap::fromImage(item.icon)}, 16, controls::FoundRepresentation::SquareSize);
+            return icon.pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        break;
+    case Publisher:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.publisher);
+        break;
+    case Location:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.location);
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+Qt::ItemFlags TableViewStartupIssuesDelegate::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == RemoveFromStartup) flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool TableViewStartupIssuesDelegate::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != RemoveFromStartup) return false;
+    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return false;
+    tableViewStartupIssuesCheckBoxClicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+void TableViewStartupIssuesDelegate::tableViewStartupIssuesCheckBoxClicked(int row, bool on) {
+    if (!array_ || row < 0 || row >= int(array_->size())) return;
+    (*array_)[size_t(row)].mark = on ? 1 : 0;
+    const QModelIndex cell = index(row, RemoveFromStartup);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    if (tableView_) tableView_->selectRow(row);
+    if (action_) action_(row);
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,50 @@
+#pragma once
+// The startup items table: a model over the login-item entries with the
+// columns "Remove from Startup" (tick, icon, name), "Publisher" and
+// "Location". A row's tick is always drawn from its entry's mark, so rows
+// shown again after scrolling or a reload keep their ticks. Ticking a row
+// selects it and passes the change on. Main thread only.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+
+#include "StartupItems.h"
+
+namespace ostrelle {
+
+class TableViewStartupIssuesDelegate : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 22;
+    enum Column { RemoveFromStartup = 0, Publisher = 1, Location = 2 };
+
+    explicit TableViewStartupIssuesDelegate(QObject* parent = nullptr);
+
+    void setTableView(QTableView* table);
+    QTableView* tableView() const { return tableView_; }
+    void setArray(StartupItemList* array);
+    StartupItemList* array() const { return array_; }
+    // Called after a tick changed an entry's mark (the controller re-evaluates
+    // its remove button).
+    void setCheckBoxAction(std::function<void(int row)> action) { action_ = std::move(action); }
+
+    void reloadData();
+    // A tick of `row` as the user's click gives it.
+    void tableViewStartupIssuesCheckBoxClicked(int row, bool on);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QPointer<QTableView> tableView_;
+    StartupItemList* array_ = nullptr;
+    std::function<void(int)> action_;
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,157 @@
+#include "TableViewWarningsDelegate.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+#include "ButtonWarnings.h"
+#include "Drawing.h"
+#include "FixedSizeIcon.h"
+#include "WarningFigures.h"
+
+namespace ostrelle {
+
+namespace {
+
+QColor selectionBlue() { return QColor::fromRgbF(0.4196f, 0.8196f, 1.0f); }
+
+// The row button: its title in the row's grey with the figure coloured.
+class WarningTitleButton : public controls::ButtonWarnings {
+public:
+    WarningTitleButton(const WarningTitle& title, QWidget* parent) : controls::ButtonWarnings(parent), title_(title) {
+        setText(title.text);
+        setFlat(true);
+    }
+    const WarningTitle& title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFont font = controls::systemFont(13, true);
+        painter.setFont(font);
+        const QString head = title_.text.left(title_.figureStart);
+        const QString figure = title_.text.mid(title_.figureStart);
+        const qreal y = (height() - controls::lineHeight(font)) / 2;
+        const qreal headWidth = controls::textWidth(head, font);
+        controls::drawTextLine(painter, QRectF(0, y, width(), controls::lineHeight(font)), head,
+                               {font, warningTitleGrey(), Qt::AlignLeft, false});
+        controls::drawTextLine(painter, QRectF(headWidth, y, width() - headWidth, controls::lineHeight(font)), figure,
+                               {font, title_.figureColor.value_or(warningTitleGrey()), Qt::AlignLeft, false});
+        finishDraw();
+    }
+
+private:
+    WarningTitle title_;
+};
+
+// The row's background: white, or when selected a light-blue frame over the
+// top of the row with the rest of the row left white.
+class RowViewWarnings : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QRectF r = option.rect;
+        painter->save();
+        painter->fillRect(r, Qt::white);
+        if (option.state & QStyle::State_Selected) {
+            const QRectF box(r.x(), r.y(), r.width(), r.height() - 11);
+            painter->fillRect(box.adjusted(1, 1, -1, -1), controls::blended(selectionBlue(), 0.5, Qt::white));
+            painter->setPen(QPen(selectionBlue(), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+TableViewWarningsDelegate::TableViewWarningsDelegate(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TableViewWarningsDelegate::setTableView(QTableView* table) {
+    tableView_ = table;
+    if (!table) return;
+    table->setModel(this);
+    table->setItemDelegate(new RowViewWarnings(table));
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table->setShowGrid(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+}
+
+void TableViewWarningsDelegate::setArray(WarningList* array) {
+    beginResetModel();
+    array_ = array;
+    endResetModel();
+}
+
+int TableViewWarningsDelegate::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !array_ ? 0 : int(array_->size());
+}
+
+int TableViewWarningsDelegate::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QVariant TableViewWarningsDelegate::data(const QModelIndex& index, int role) const {
+    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return {};
+    const WarningEntry& entry = (*array_)[size_t(index.row())];
+    // The cell shows its own controls; the text serves lookups and tests.
+    if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return warningTitle(entry).text;
+    return {};
+}
+
+void TableViewWarningsDelegate::reloadData() {
+    beginResetModel();
+    endResetModel();
+    for (int row = 0; row < rowCount(); ++row) buildRow(row);
+}
+
+void TableViewWarningsDelegate::buildRow(int row) {
+    if (!tableView_ || !array_) return;
+    WarningEntry& entry = (*array_)[size_t(row)];
+    // A fresh cell each time: a row shown again has one icon and one button.
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("Cell View"));
+    cell->resize(332, kRowHeight);
+    auto* icon = new QLabel(cell);
+    icon->setObjectName(QStringLiteral("icon"));
+    const controls::SizedIcon sized =
+        controls::iconAtFixedSize(QList<QPixmap>{entry.icon}, 16, controls::FoundRepresentation::SquareSize);
+    if (!sized.isNull()) icon->setPixmap(sized.pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    icon->setGeometry(controls::qtFrameFromCocoa(QRect(4, 14, 16, 16), kRowHeight));
+    const WarningTitle title = warningTitle(entry);
+    auto* button = new WarningTitleButton(title, cell);
+    const int width = int(std::ceil(controls::textWidth(title.text, controls::systemFont(13, true)) + 5));
+    button->setGeometry(controls::qtFrameFromCocoa(QRect(25, 12, width, 20), kRowHeight));
+    button->setViewTransparent(overlay_);
+    QObject::connect(button, &QPushButton::clicked, this, [this, button] { tableViewWarningsButtonClicked(button); });
+    entry.cellView = cell;
+    tableView_->setIndexWidget(index(row, 0), cell);
+}
+
+int TableViewWarningsDelegate::rowForView(const QObject* view) const {
+    if (!array_) return -1;
+    for (size_t row = 0; row < array_->size(); ++row) {
+        const QWidget* cell = (*array_)[row].cellView;
+        for (const QObject* at = view; cell && at; at = at->parent())
+            if (at == cell) return int(row);
+    }
+    return -1;
+}
+
+void TableViewWarningsDelegate::tableViewWarningsButtonClicked(QObject* sender) {
+    const int row = rowForView(sender);
+    if (row < 0) return;
+    if (tableView_) tableView_->selectRow(row);
+    if (action_) action_(sender);
+}
+
+}  // namespace ostrelle

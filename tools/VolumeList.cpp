@@ -1,0 +1,91 @@
+#include "VolumeList.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrelle {
+
+const std::string& Volume::name() const {
+    static const std::string none;
+    return record.volumeName ? *record.volumeName : none;
+}
+
+VolumeList volumeList() {
+    std::vector<platform::VolumeRecord> records;
+    for (const std::string& path : platform::mountedVolumePaths()) records.push_back({path, {}, {}, {}});
+    // The links in "/Volumes" name the volumes they lead to.
+    std::vector<fs::path> links;
+    std::error_code ec;
+    for (fs::directory_iterator it(platform::systemPath("/Volumes"), ec), end; !ec && it != end; it.increment(ec))
+        links.push_back(it->path());
+    std::sort(links.begin(), links.end());
+    for (const fs::path& link : links) {
+        std::error_code inner;
+        if (!fs::is_symlink(link, inner)) continue;
+        const fs::path destination = fs::read_symlink(link, inner);
+        if (inner) continue;
+        for (platform::VolumeRecord& record : records)
+            if (record.mountedPath == destination.string()) record.symlinkName = "/Volumes/" + link.filename().string();
+    }
+    platform::FindVolumeNames(records);
+    VolumeList volumes;
+    for (platform::VolumeRecord& record : records) {
+        if (!record.volumePath || record.volumePath->rfind("/dev/", 0) != 0) continue;
+        volumes.push_back({std::move(record), 0, 0});
+    }
+    return volumes;
+}
+
+void sortVolumes(VolumeList& volumes) {
+    const auto lower = [](const std::string& text) {
+        std::string out = text;
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    std::stable_sort(volumes.begin(), volumes.end(), [&](const Volume& a, const Volume& b) {
+        return lower(a.record.volumePath.value_or("")) < lower(b.record.volumePath.value_or(""));
+    });
+    const auto startup =
+        std::find_if(volumes.begin(), volumes.end(), [](const Volume& v) { return v.record.mountedPath == "/"; });
+    if (startup != volumes.end()) std::rotate(volumes.begin(), startup, startup + 1);
+}
+
+void readVolumeFigures(VolumeList& volumes) {
+    for (Volume& volume : volumes) {
+        struct statvfs info {};
+        if (::statvfs(platform::systemPath(volume.record.mountedPath).c_str(), &info) != 0) {
+            volume.totalBytes = volume.usedBytes = 0;
+            continue;
+        }
+        const std::uint64_t unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+        volume.totalBytes = std::uint64_t(info.f_blocks) * unit;
+        const std::uint64_t freeBytes = std::uint64_t(info.f_bfree) * unit;
+        volume.usedBytes = volume.totalBytes - std::min(freeBytes, volume.totalBytes);
+    }
+}
+
+VolumeList listVolumesForSelector() {
+    VolumeList volumes = volumeList();
+    sortVolumes(volumes);
+    readVolumeFigures(volumes);
+    return volumes;
+}
+
+int chosenVolumeIndex(const VolumeList& volumes, const std::optional<std::string>& remembered) {
+    int chosen = 0;
+    if (!remembered) return chosen;
+    for (size_t i = 0; i < volumes.size(); ++i)
+        if (volumes[i].name() == *remembered) chosen = int(i);
+    return chosen;
+}
+
+}  // namespace ostrelle
