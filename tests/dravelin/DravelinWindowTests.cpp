@@ -6,7 +6,10 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <mutex>
@@ -324,4 +327,35 @@ TEST(DriveListCell, TextsOfDrivesAndVolumes) {
     EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[1]), "Volumes Contained: 0");
     EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /dev/rdisk2s1");
     EXPECT_FALSE(LogicalDriveCell::iconFor(*list.driveDictArray[0]).isNull());
+}
+
+TEST(DriveListCell, ConnectorsAreDrawnOnlyInTheCombinedMode) {
+    DriveTableModel model;
+    model.setDriveList(fixtureList());
+    model.setZeroTableViewDrivesList(false);
+    auto render = [&](int row, int mode) {
+        QImage image(600, LogicalDriveCell::kRowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 600, LogicalDriveCell::kRowHeight);
+        LogicalDriveCell cell;
+        cell.setDisplayDrvOrVolOrBoth(mode);
+        cell.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return image;
+    };
+    const QColor gray(Qt::gray);
+    // Drive row with a volume: the line under the icon (y = H - 20) and the
+    // stem below its middle (x = 10 + 32).
+    const QImage drive = render(0, 2);
+    EXPECT_EQ(drive.pixelColor(40, LogicalDriveCell::kRowHeight - 20), gray);
+    EXPECT_EQ(drive.pixelColor(42, LogicalDriveCell::kRowHeight - 5), gray);
+    EXPECT_EQ(render(0, 0).pixelColor(40, LogicalDriveCell::kRowHeight - 20), QColor(Qt::white));
+    // Its only volume is the last: a trunk from the top down to the elbow, none below.
+    const QImage volume = render(1, 2);
+    EXPECT_EQ(volume.pixelColor(42, 10), gray);
+    EXPECT_EQ(volume.pixelColor(42, LogicalDriveCell::kRowHeight - 10), QColor(Qt::white));
+    // A drive without volumes draws no connector.
+    EXPECT_EQ(render(2, 2).pixelColor(40, LogicalDriveCell::kRowHeight - 20), QColor(Qt::white));
 }
