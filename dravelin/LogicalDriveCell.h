@@ -1,0 +1,52 @@
+#pragma once
+// How a row of Dravelin's tables is drawn. LogicalDriveCell draws a drive or
+// a volume: an icon, five lines of text and, while drives and their volumes
+// are listed together (mode 2), grey connectors joining a drive to its volume
+// rows. LogTableViewCell draws a wipe log entry's message beside a tick or a
+// red cross. Main thread only.
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include "MediaRecord.h"
+
+namespace dravelin {
+
+class LogicalDriveCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 110;
+
+    explicit LogicalDriveCell(QObject* parent = nullptr);
+
+    void setDisplayDrvOrVolOrBoth(int mode) { displayDrvOrVolOrBoth_ = mode; }
+    int displayDrvOrVolOrBoth() const { return displayDrvOrVolOrBoth_; }
+
+    // The five lines, top to bottom.
+    static QString titleText(const MediaRecord& r);
+    static QString typeText(const MediaRecord& r);
+    static QString mountPointText(const MediaRecord& r);
+    static QString sizeText(std::uint64_t bytes);
+    static QString lastLineText(const MediaRecord& r);
+    static QString fileSystemText(const MediaRecord& r);
+    // The 64-point icon of a row.
+    static QPixmap iconFor(const MediaRecord& r);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int displayDrvOrVolOrBoth_ = 0;
+};
+
+class LogTableViewCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit LogTableViewCell(QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The process-wide log images, made once.
+    static const QPixmap& imageError();
+    static const QPixmap& imageSuccess();
+};
+
+}  // namespace dravelin

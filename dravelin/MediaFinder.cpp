@@ -1,0 +1,487 @@
+#include "MediaFinder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace dravelin {
+
+namespace {
+
+constexpr const char* kStorageFamily = "com.apple.iokit.IOStorageFamily";
+
+std::string readLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (in) std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+bool readFirstLine(const fs::path& file, std::string* out) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::getline(in, *out);
+    while (!out->empty() && (out->back() == '\n' || out->back() == '\r' || out->back() == '\0')) out->pop_back();
+    return true;
+}
+
+std::uint64_t readNumber(const fs::path& file, std::uint64_t fallback) {
+    const std::string text = readLine(file);
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str()) return fallback;
+    return v;
+}
+
+bool parseDevice(const std::string& text, dev_t* out) {
+    unsigned major = 0, minor = 0;
+    char colon = 0;
+    std::istringstream in(text);
+    if (!(in >> major >> colon >> minor) || colon != ':') return false;
+    *out = makedev(major, minor);
+    return true;
+}
+
+// Mount points and swap names escape blanks and a few others as \ooo.
+std::string unescapeOctal(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) && std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out.push_back(static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> sortedEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::map<std::string, std::string> udevProperties(dev_t device) {
+    std::map<std::string, std::string> out;
+    const fs::path file = platform::systemPath("/run/udev/data/b" + std::to_string(major(device)) + ":" +
+                                               std::to_string(minor(device)));
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("E:", 0) != 0) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        out[line.substr(2, eq - 2)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+// The media layer's content names for what udev read from the partition table.
+std::string schemeContent(const std::string& tableType) {
+    if (tableType == "gpt") return "GUID_partition_scheme";
+    if (tableType == "dos") return "FDisk_partition_scheme";
+    if (tableType == "mac") return "Apple_partition_scheme";
+    return "";
+}
+
+std::string partitionContent(const std::string& entryType) {
+    if (entryType.empty()) return "";
+    if (entryType.rfind("0x", 0) != 0) return upper(entryType);  // a GPT type GUID
+    const unsigned long code = std::strtoul(entryType.c_str() + 2, nullptr, 16);
+    switch (code) {
+    case 0x01: return "DOS_FAT_12";
+    case 0x04: case 0x06: case 0x0e: return "DOS_FAT_16";
+    case 0x0b: case 0x0c: return "DOS_FAT_32";
+    case 0x07: return "Windows_NTFS";
+    case 0x83: return "Linux";
+    case 0x82: return "Linux_Swap";
+    case 0xaf: return "Apple_HFS";
+    default: return entryType;
+    }
+}
+
+std::string interconnectOf(const fs::path& sysPath) {
+    const std::string p = sysPath.string();
+    if (p.find("/usb") != std::string::npos) return "USB";
+    if (p.find("/mmc") != std::string::npos) return "Secure Digital";
+    if (p.find("/nvme") != std::string::npos) return "PCI-Express";
+    if (p.find("/ata") != std::string::npos) return "SATA";
+    if (p.find("/virtio") != std::string::npos) return "Virtual Interface";
+    return "";
+}
+
+}  // namespace
+
+MediaSnapshot MediaSnapshot::take() {
+    MediaSnapshot s;
+    s.readBlockDevices();
+    s.readMounts();
+    s.readGuards();
+    return s;
+}
+
+void MediaSnapshot::readBlockDevices() {
+    const fs::path classBlock = platform::systemPath("/sys/class/block");
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(platform::systemRoot(), ec);
+    for (const std::string& name : sortedEntries(classBlock)) {
+        const fs::path resolved = fs::weakly_canonical(classBlock / name, ec);
+        if (ec || !platform::isPathInside(resolved, root)) continue;
+        BlockDevice d;
+        d.linuxName = name;
+        d.sysPath = resolved;
+        if (!parseDevice(readLine(resolved / "dev"), &d.device)) continue;
+        d.partition = fs::exists(resolved / "partition", ec);
+        const fs::path diskFolder = d.partition ? resolved.parent_path() : resolved;
+        d.partitionNumber = d.partition ? static_cast<int>(readNumber(resolved / "partition", 0)) : 0;
+        d.wholeDisk = d.partition ? diskFolder.filename().string() : name;
+        d.size = readNumber(resolved / "size", 0) * 512;
+        d.blockSize = static_cast<std::uint32_t>(readNumber(diskFolder / "queue" / "logical_block_size", 512));
+        d.readOnly = readNumber(resolved / "ro", 0) != 0;
+        d.removable = readNumber(diskFolder / "removable", 0) != 0;
+        devices_.push_back(std::move(d));
+    }
+    std::map<std::string, int> diskNumbers;
+    int next = 0;
+    for (BlockDevice& d : devices_)
+        if (!d.partition) {
+            diskNumbers[d.linuxName] = next;
+            d.bsdName = "disk" + std::to_string(next++);
+        }
+    for (BlockDevice& d : devices_)
+        if (d.partition) {
+            auto it = diskNumbers.find(d.wholeDisk);
+            if (it != diskNumbers.end() && d.partitionNumber > 0)
+                d.bsdName = "disk" + std::to_string(it->second) + "s" + std::to_string(d.partitionNumber);
+        }
+}
+
+void MediaSnapshot::readMounts() {
+    std::ifstream in(platform::systemPath("/proc/self/mountinfo"));
+    if (!in) return;
+    mountTableRead_ = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3) continue;
+        MountEntry m;
+        if (!parseDevice(f[2], &m.device)) continue;
+        m.mountPoint = unescapeOctal(f[4]);
+        m.fsType = *(dash + 1);
+        m.source = unescapeOctal(*(dash + 2));
+        mounts_.push_back(std::move(m));
+    }
+}
+
+const BlockDevice* MediaSnapshot::byBsdName(const std::string& bsd) const {
+    for (const BlockDevice& d : devices_)
+        if (!d.bsdName.empty() && d.bsdName == bsd) return &d;
+    return nullptr;
+}
+
+const BlockDevice* MediaSnapshot::byLinuxName(const std::string& name) const {
+    for (const BlockDevice& d : devices_)
+        if (d.linuxName == name) return &d;
+    return nullptr;
+}
+
+const BlockDevice* MediaSnapshot::byDevice(dev_t device) const {
+    for (const BlockDevice& d : devices_)
+        if (d.device == device) return &d;
+    return nullptr;
+}
+
+std::vector<const BlockDevice*> MediaSnapshot::stackedOn(const BlockDevice& device) const {
+    std::vector<const BlockDevice*> out;
+    for (const std::string& name : sortedEntries(device.sysPath / "slaves"))
+        if (const BlockDevice* d = byLinuxName(name)) out.push_back(d);
+    return out;
+}
+
+void MediaSnapshot::guardDevice(dev_t device) {
+    const BlockDevice* d = byDevice(device);
+    if (!d) return;
+    std::vector<const BlockDevice*> pending{d};
+    std::set<std::string> seen;
+    while (!pending.empty()) {
+        const BlockDevice* cur = pending.back();
+        pending.pop_back();
+        if (!seen.insert(cur->linuxName).second) continue;
+        guardedDisks_.insert(cur->wholeDisk);
+        for (const BlockDevice* below : stackedOn(*cur)) pending.push_back(below);
+        if (cur->partition)
+            if (const BlockDevice* disk = byLinuxName(cur->wholeDisk))
+                for (const BlockDevice* below : stackedOn(*disk)) pending.push_back(below);
+    }
+}
+
+void MediaSnapshot::readGuards() {
+    // A mount's source may name its device when the number does not (btrfs
+    // and other file systems report an anonymous device number).
+    auto deviceOfSource = [this](const std::string& source) -> const BlockDevice* {
+        if (source.rfind("/dev/", 0) != 0) return nullptr;
+        std::error_code ec;
+        const fs::path node = platform::systemPath(source);
+        struct stat st {};
+        if (::stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            if (const BlockDevice* d = byDevice(st.st_rdev)) return d;
+        const fs::path resolved = fs::weakly_canonical(node, ec);
+        return byLinuxName(resolved.filename().string());
+    };
+    for (const MountEntry& m : mounts_) {
+        if (m.mountPoint != "/") continue;
+        guardDevice(m.device);
+        if (const BlockDevice* d = deviceOfSource(m.source)) guardDevice(d->device);
+    }
+    std::ifstream in(platform::systemPath("/proc/swaps"));
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, type;
+        if (!(fields >> name >> type)) continue;
+        name = unescapeOctal(name);
+        if (const BlockDevice* d = deviceOfSource(name)) {
+            swapDevices_.insert(d->device);
+            guardDevice(d->device);
+            continue;
+        }
+        // A swap file: guard the disk of the file system that holds it.
+        const MountEntry* holder = nullptr;
+        for (const MountEntry& m : mounts_) {
+            const std::string& mp = m.mountPoint;
+            const bool inside = mp == "/" || name == mp || name.rfind(mp + "/", 0) == 0;
+            if (inside && (!holder || mp.size() >= holder->mountPoint.size())) holder = &m;
+        }
+        if (holder) {
+            guardDevice(holder->device);
+            if (const BlockDevice* d = deviceOfSource(holder->source)) guardDevice(d->device);
+        }
+    }
+}
+
+bool MediaSnapshot::isGuarded(const BlockDevice& device) const {
+    if (!mountTableRead_) return true;
+    return guardedDisks_.count(device.wholeDisk) != 0;
+}
+
+bool MediaSnapshot::isInUse(const BlockDevice& device) const {
+    auto covers = [&](const BlockDevice& other) {
+        return other.linuxName == device.linuxName || (!device.partition && other.wholeDisk == device.linuxName);
+    };
+    for (const MountEntry& m : mounts_) {
+        const BlockDevice* d = byDevice(m.device);
+        if (d && covers(*d)) return true;
+        if (m.source.rfind("/dev/", 0) == 0) {
+            const std::string base = fs::path(m.source).filename().string();
+            if (const BlockDevice* named = byLinuxName(base); named && covers(*named)) return true;
+        }
+    }
+    for (const BlockDevice& d : devices_) {
+        if (!covers(d)) continue;
+        if (swapDevices_.count(d.device)) return true;
+        if (!sortedEntries(d.sysPath / "holders").empty()) return true;
+    }
+    return false;
+}
+
+platform::PlistDict MediaSnapshot::mediaProperties(const BlockDevice& d) const {
+    const auto udev = udevProperties(d.device);
+    auto get = [&](const char* k) {
+        auto it = udev.find(k);
+        return it == udev.end() ? std::string() : it->second;
+    };
+    platform::PlistDict p;
+    p[key::BSDName] = d.bsdName;
+    p[key::Size] = d.size;
+    p[key::PreferredBlockSize] = static_cast<std::uint64_t>(d.blockSize);
+    p["Writable"] = !d.readOnly;
+    p["Whole"] = !d.partition;
+    p["Removable"] = d.removable;
+    p[key::Content] = d.partition ? partitionContent(get("ID_PART_ENTRY_TYPE")) : schemeContent(get("ID_PART_TABLE_TYPE"));
+    p[key::IOClass] = "IOMedia";
+    if (!d.partition)
+        p[key::MediaIcon] = platform::PlistDict{{key::BundleIdentifier, kStorageFamily},
+                                                {key::BundleResourceFile, d.removable ? "Removable.icns" : "Internal.icns"}};
+    return p;
+}
+
+std::vector<platform::PlistDict> MediaSnapshot::ancestorProperties(const BlockDevice& disk) const {
+    platform::PlistDict driver{{key::IOClass, "IOBlockStorageDriver"}, {key::BundleIdentifier, kStorageFamily}};
+    const fs::path dev = disk.sysPath / "device";
+    std::string vendor, model, rev, serial;
+    const bool hasVendor = readFirstLine(dev / "vendor", &vendor);
+    const bool hasModel = readFirstLine(dev / "model", &model) || readFirstLine(dev / "name", &model);
+    const bool hasRev = readFirstLine(dev / "rev", &rev) || readFirstLine(dev / "firmware_rev", &rev);
+    const bool hasSerial = readFirstLine(dev / "serial", &serial) || readFirstLine(disk.sysPath / "serial", &serial);
+    platform::PlistDict device{{key::IOClass, "IOBlockStorageDevice"}};
+    const std::string interconnect = interconnectOf(disk.sysPath);
+    if (!interconnect.empty()) {
+        platform::PlistDict chars;
+        if (hasVendor) chars[key::VendorName] = vendor;
+        if (hasModel) chars[key::ProductName] = model;
+        if (hasRev) chars[key::ProductRevisionLevel] = rev;
+        if (hasSerial) chars[key::SerialNumber] = serial;
+        device[key::DeviceCharacteristics] = chars;
+        device[key::ProtocolCharacteristics] = platform::PlistDict{{key::PhysicalInterconnect, interconnect}};
+    } else {
+        if (hasVendor) device[key::VendorIdentification] = vendor;
+        if (hasModel) device[key::ProductIdentification] = model;
+        if (hasRev) device[key::ProductRevisionLevel] = rev;
+    }
+    return {driver, device};
+}
+
+std::vector<std::vector<platform::PlistDict>> MediaSnapshot::findMediaMain() const {
+    std::vector<std::vector<platform::PlistDict>> out;
+    for (const BlockDevice& d : devices_) {
+        if (d.bsdName.empty() || d.readOnly || d.size == 0 || isGuarded(d)) continue;
+        const BlockDevice* disk = d.partition ? byLinuxName(d.wholeDisk) : &d;
+        if (!disk || disk->readOnly || isGuarded(*disk)) continue;
+        std::vector<platform::PlistDict> chain{mediaProperties(d)};
+        if (d.partition) {
+            chain.push_back(platform::PlistDict{{key::IOClass, "IOPartitionScheme"}});
+            chain.push_back(mediaProperties(*disk));
+        }
+        for (platform::PlistDict& a : ancestorProperties(*disk)) chain.push_back(std::move(a));
+        out.push_back(std::move(chain));
+    }
+    return out;
+}
+
+std::vector<platform::PlistDict> MediaSnapshot::volumeList() const {
+    std::vector<platform::PlistDict> out;
+    std::vector<std::pair<std::string, std::string>> links;  // "/Volumes/x" -> destination
+    const fs::path volumes = platform::systemPath("/Volumes");
+    for (const std::string& name : sortedEntries(volumes)) {
+        std::error_code ec;
+        if (!fs::is_symlink(volumes / name, ec)) continue;
+        const fs::path target = fs::read_symlink(volumes / name, ec);
+        if (!ec) links.emplace_back("/Volumes/" + name, target.string());
+    }
+    for (const MountEntry& m : mounts_) {
+        platform::PlistDict v;
+        v[key::MountedPath] = m.mountPoint;
+        for (const auto& [link, target] : links)
+            if (target == m.mountPoint) v[key::SymlinkName] = link;
+        const std::string named = v.count(key::SymlinkName) ? v[key::SymlinkName].toString() : m.mountPoint;
+        v[key::VolumeName] = named.substr(named.rfind('/') + 1);
+        const BlockDevice* d = byDevice(m.device);
+        if (!d && m.source.rfind("/dev/", 0) == 0) d = byLinuxName(fs::path(m.source).filename().string());
+        v[key::VolumePath] = d && !d->bsdName.empty() ? "/dev/" + d->bsdName : m.source;
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+std::optional<std::string> MediaSnapshot::fileSystemTypeAt(const std::string& mountPoint) const {
+    std::optional<std::string> type;
+    for (const MountEntry& m : mounts_)
+        if (m.mountPoint == mountPoint) type = m.fsType;
+    return type;
+}
+
+std::vector<DeviceName> MediaSnapshot::deviceNames() const {
+    std::vector<DeviceName> out;
+    for (const BlockDevice& d : devices_)
+        if (!d.bsdName.empty()) out.push_back({d.bsdName, d.linuxName, d.device});
+    return out;
+}
+
+fs::path MediaSnapshot::nodePath(const BlockDevice& device) {
+    return platform::systemPath("/dev/" + device.linuxName);
+}
+
+int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return -1;
+    };
+    const MediaSnapshot snap = MediaSnapshot::take();
+    const BlockDevice* d = snap.byBsdName(name.bsdName);
+    if (!d || d->linuxName != name.linuxName || d->device != name.device)
+        return refuse("the device is not the one that was listed");
+    if (snap.isGuarded(*d)) return refuse("the disk holds the system or a swap area");
+    if (forWriting && snap.isInUse(*d)) return refuse("the device is still mounted or in use");
+    const fs::path node = MediaSnapshot::nodePath(*d);
+    struct stat before {};
+    if (::lstat(node.c_str(), &before) != 0) return refuse("no device node");
+    const char* rootEnv = std::getenv("OSTRELLE_ROOT");
+    const bool underTestRoot = rootEnv && *rootEnv;
+    if (S_ISBLK(before.st_mode)) {
+        if (before.st_rdev != d->device) return refuse("the device node names another device");
+    } else if (S_ISREG(before.st_mode) && underTestRoot) {
+        std::error_code ec;
+        const fs::path folder = fs::canonical(node.parent_path(), ec);
+        if (ec || !platform::isPathInside(folder, fs::canonical(platform::systemRoot(), ec)))
+            return refuse("the device node lies outside the root");
+        if (forWriting && before.st_nlink != 1) return refuse("the image has more than one link");
+    } else {
+        return refuse("not a device node");
+    }
+    const int flags = (forWriting ? O_RDWR | O_EXCL : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    const int fd = ::open(node.c_str(), flags);
+    if (fd < 0) return refuse("the device cannot be opened");
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+        ::close(fd);
+        return refuse("the device node changed while it was opened");
+    }
+    return fd;
+}
+
+bool readDeviceNode(const std::vector<DeviceName>& names, const std::string& rawPath, std::uint64_t offset,
+                    std::size_t length, std::uint8_t* buffer, std::size_t* bytesRead) {
+    if (bytesRead) *bytesRead = 0;
+    const std::string bsd = bsdNameOfRawPath(rawPath);
+    const auto it = std::find_if(names.begin(), names.end(), [&](const DeviceName& n) { return n.bsdName == bsd; });
+    if (bsd.empty() || it == names.end()) return false;
+    const int fd = openDeviceNode(*it, false);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (bytesRead) *bytesRead = done;
+    return ok;
+}
+
+}  // namespace dravelin

@@ -1,0 +1,114 @@
+#pragma once
+// What Linux tells of block devices and mounts, read under the system root
+// ($OSTRELLE_ROOT when set): /sys/class/block, /proc/self/mountinfo,
+// /proc/swaps and the udev records of /run/udev/data. It hands the rest of
+// Dravelin the media layer's view: one chain of property dictionaries per
+// writable medium under the media layer's key names, the mounted volumes with
+// the device each is mounted from, and "diskN"/"diskNsM" names for the Linux
+// devices (whole disks numbered from 0 in name order, partitions by their
+// number), mapped back to the node to open.
+//
+// Interlocks: the disk that holds "/" and every disk that holds an active
+// swap area (also through device-mapper or RAID layers) are never listed,
+// and the node of such a disk, or of anything still mounted, is never opened
+// for writing. Any thread; nothing is cached between snapshots.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MediaRecord.h"
+#include "PlistValue.h"
+
+namespace dravelin {
+
+struct BlockDevice {
+    std::string linuxName;        // "sdb1"
+    std::string bsdName;          // "disk2s1"
+    dev_t device = 0;
+    bool partition = false;
+    int partitionNumber = 0;
+    std::string wholeDisk;        // linux name of the whole disk ("sdb"); itself for a disk
+    std::uint64_t size = 0;       // bytes
+    std::uint32_t blockSize = 512;
+    bool readOnly = false;
+    bool removable = false;
+    std::filesystem::path sysPath;  // resolved folder under the root's /sys
+};
+
+struct MountEntry {
+    dev_t device = 0;
+    std::string mountPoint;
+    std::string fsType;
+    std::string source;
+};
+
+class MediaSnapshot {
+public:
+    // Reads the tables under the system root now.
+    static MediaSnapshot take();
+
+    const std::vector<BlockDevice>& devices() const { return devices_; }
+    const std::vector<MountEntry>& mounts() const { return mounts_; }
+    bool mountTableRead() const { return mountTableRead_; }
+
+    const BlockDevice* byBsdName(const std::string& bsd) const;
+    const BlockDevice* byLinuxName(const std::string& name) const;
+    const BlockDevice* byDevice(dev_t device) const;
+
+    // The disk holds "/" or an active swap area (or the mount table could not
+    // be read, so that cannot be told).
+    bool isGuarded(const BlockDevice& device) const;
+    // The device, one of its partitions, or a device stacked on either is mounted
+    // or used as swap.
+    bool isInUse(const BlockDevice& device) const;
+
+    // One chain per writable, non-empty, unguarded medium (whole disks and
+    // partitions, in name order): the medium's own properties, then those of
+    // its ancestors nearest first (partition scheme, whole disk, driver, device).
+    std::vector<std::vector<platform::PlistDict>> findMediaMain() const;
+    // Every mount: "Mounted Path", "Symlink Name" when a /Volumes entry links to
+    // it, "Volume Name" and "Volume Path" ("/dev/diskNsM" for a device we know,
+    // else the source as the mount table gives it).
+    std::vector<platform::PlistDict> volumeList() const;
+    // The file-system type mounted at `mountPoint` ("vfat", "hfsplus"), if any.
+    std::optional<std::string> fileSystemTypeAt(const std::string& mountPoint) const;
+
+    std::vector<DeviceName> deviceNames() const;
+    // The node of a device under the system root ("<root>/dev/sdb1").
+    static std::filesystem::path nodePath(const BlockDevice& device);
+
+private:
+    void readBlockDevices();
+    void readMounts();
+    void readGuards();
+    void guardDevice(dev_t device);
+    std::vector<const BlockDevice*> stackedOn(const BlockDevice& device) const;
+    platform::PlistDict mediaProperties(const BlockDevice& device) const;
+    std::vector<platform::PlistDict> ancestorProperties(const BlockDevice& disk) const;
+
+    std::vector<BlockDevice> devices_;
+    std::vector<MountEntry> mounts_;
+    std::set<std::string> guardedDisks_;
+    std::set<dev_t> swapDevices_;
+    bool mountTableRead_ = false;
+};
+
+// Opens the device a wipe or a detection read names. `name` is what discovery
+// recorded; the fresh snapshot must still give the same device under it.
+// For writing: O_RDWR | O_EXCL, refused for a guarded disk and for anything in
+// use. A node must be a block device of the recorded number; only under
+// $OSTRELLE_ROOT may a regular file (an image) stand in for one.
+// Answers a descriptor, or -1 with `why` set.
+int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why = nullptr);
+
+// Reads up to `length` bytes at `offset` from the node `rawPath` names in
+// `names` (read-only). False when it cannot be opened or the read fails.
+bool readDeviceNode(const std::vector<DeviceName>& names, const std::string& rawPath, std::uint64_t offset,
+                    std::size_t length, std::uint8_t* buffer, std::size_t* bytesRead);
+
+}  // namespace dravelin

@@ -1,0 +1,33 @@
+#include "MediaRecord.h"
+
+namespace dravelin {
+
+const platform::PlistValue* MediaRecord::find(const std::string& k) const {
+    auto it = values.find(k);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+std::string MediaRecord::text(const std::string& k) const {
+    const platform::PlistValue* v = find(k);
+    if (!v) return {};
+    if (v->isString()) return v->toString();
+    if (v->isBool()) return v->toBool() ? "1" : "0";
+    if (v->isInteger()) return std::to_string(v->toInt());
+    if (v->isReal()) return std::to_string(v->toReal());
+    return {};
+}
+
+std::uint64_t MediaRecord::number(const std::string& k) const {
+    const platform::PlistValue* v = find(k);
+    return v && v->isNumber() ? static_cast<std::uint64_t>(v->toInt()) : 0;
+}
+
+std::string bsdNameOfRawPath(const std::string& rawPath) {
+    static const std::string prefix = "/dev/r";
+    if (rawPath.rfind(prefix, 0) != 0 || rawPath.size() == prefix.size()) return {};
+    std::string name = rawPath.substr(prefix.size());
+    if (name.find('/') != std::string::npos) return {};
+    return name;
+}
+
+}  // namespace dravelin

@@ -1,0 +1,194 @@
+#include "RawOverwrite.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Log.h"
+#include "MediaFinder.h"
+
+namespace dravelin {
+
+bool RawDeviceFile::open() {
+    close();
+    fd_ = openDeviceNode(name_, true, &why_);
+    return fd_ >= 0;
+}
+
+void RawDeviceFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+ssize_t RawDeviceFile::writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    if (fd_ < 0) return -1;
+    return ::pwrite(fd_, data, length, static_cast<off_t>(offset));
+}
+
+int RawDeviceFile::flush() { return fd_ < 0 ? -1 : ::fsync(fd_); }
+
+WipeTarget WipeTarget::of(const MediaRecord& record) {
+    WipeTarget t;
+    t.size = record.number(key::Size);
+    t.preferredBlockSize = static_cast<std::uint32_t>(record.number(key::PreferredBlockSize));
+    return t;
+}
+
+std::uint64_t WipeTarget::sectorOf(std::uint64_t byteOffset) const {
+    return byteOffset / (preferredBlockSize != 0 ? preferredBlockSize : 512);
+}
+
+RawOverwrite::RawOverwrite(WipeTarget target, int eraseMethodSelected, int numErasePasses,
+                           const engine::PatternBuffers& buffers, WipeFlags& flags, WipeDevice& device, WipeHooks hooks)
+    : target_(target),
+      method_(eraseMethodSelected),
+      passes_(numErasePasses),
+      buffers_(buffers),
+      flags_(flags),
+      device_(device),
+      hooks_(std::move(hooks)) {}
+
+void RawOverwrite::addEntry(const char* message, const char* image, std::uint64_t sector) {
+    if (hooks_.addLogEntry) hooks_.addLogEntry(WipeLogEntry{message, image, sector});
+}
+
+void RawOverwrite::fail(const char* message, std::uint64_t sector, bool closeDevice) {
+    addEntry(message, wipelog::kErrorOccured, sector);
+    flags_.abortCleaning = true;
+    if (closeDevice) device_.close();
+    if (hooks_.completion) hooks_.completion();
+}
+
+void RawOverwrite::eraseDrive() {
+    if (flags_.abortCleaning) {
+        if (hooks_.completion) hooks_.completion();
+        return;
+    }
+    // Drives and volumes alike: nothing still mounted is ever opened, so a
+    // target whose volumes are being unmounted waits for them.
+    if (hooks_.status) hooks_.status("Unmounting volumes present on this disk");
+    for (int i = 0; i < kUnmountWaitSeconds; ++i) {
+        if (flags_.allOfDiskEjected || flags_.abortCleaning) break;
+        platform::Clock::sleepFor(1.0);
+    }
+    if (!flags_.abortCleaning && (!flags_.allOfDiskEjected || flags_.unmountRefused)) {
+        fail(wipelog::kUnableToUnmount, 0, false);
+        return;
+    }
+    fillDriveOfSize(target_.size);
+}
+
+bool RawOverwrite::pauseIfAsked() {
+    if (!flags_.pauseCleaning) return false;
+    if (hooks_.paused) hooks_.paused();
+    while (flags_.pauseCleaning && !flags_.abortCleaning) platform::Clock::sleepFor(0.5);
+    if (flags_.abortCleaning) return true;
+    if (hooks_.unpaused) hooks_.unpaused();
+    return false;
+}
+
+bool RawOverwrite::writeAndFlush(const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    if (!data) return false;
+    std::size_t done = 0;
+    while (done < length) {
+        errno = 0;
+        const ssize_t n = device_.writeAt(data + done, length - done, offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        // A device that takes nothing more is as failed as one that errs.
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return device_.flush() == 0;
+}
+
+void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
+    if (flags_.abortCleaning) {
+        if (hooks_.completion) hooks_.completion();
+        return;
+    }
+    // A device of no size has nothing to overwrite and no chunk to place.
+    if (size == 0) {
+        fail(wipelog::kNoValidHandle, 0, false);
+        return;
+    }
+    if (!device_.open()) {
+        fail(wipelog::kNoValidHandle, 0, false);
+        return;
+    }
+    const std::uint64_t remainder = size % kChunkSize;
+    const std::uint64_t chunkCount = size / kChunkSize + (remainder ? 1 : 0);
+    std::uint64_t lastOffset = 0;
+    bool wroteFullChunk = false;
+    bool abortLogged = false;
+
+    for (int p = 0; p < passes_; ++p) {
+        if (hooks_.status) hooks_.status("Passes (" + std::to_string(p + 1) + "/" + std::to_string(passes_) + ")");
+        for (std::uint64_t c = 0; c + 1 < chunkCount; ++c) {
+            if (flags_.updateProgressBar.exchange(false)) {
+                if (hooks_.progress) hooks_.progress(lastOffset);
+                device_.close();
+                if (!device_.open()) {
+                    fail(wipelog::kNoValidHandle, target_.sectorOf(lastOffset), false);
+                    return;
+                }
+            }
+            if (flags_.abortCleaning) break;
+            if (pauseIfAsked()) {
+                if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(lastOffset));
+                abortLogged = true;
+                break;
+            }
+            const std::uint64_t offset = c * kChunkSize;
+            lastOffset = offset;
+            const std::uint8_t* pattern = engine::fillBuffer(buffers_, nullptr, kChunkSize, method_, p);
+            if (!writeAndFlush(pattern, kChunkSize, offset)) {
+                platform::NSLog("breakOps is YES");
+                fail(wipelog::kNoValidHandle, target_.sectorOf(offset), true);
+                return;
+            }
+            wroteFullChunk = true;
+        }
+    }
+
+    const std::uint64_t endOffset = wroteFullChunk ? lastOffset + kChunkSize : 0;
+    const std::size_t lastLength = static_cast<std::size_t>(remainder ? remainder : kChunkSize);
+    for (int p = 0; p < passes_; ++p) {
+        if (hooks_.progress) hooks_.progress(endOffset);
+        if (flags_.abortCleaning) break;
+        if (pauseIfAsked()) {
+            if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
+            abortLogged = true;
+            break;
+        }
+        const std::uint8_t* pattern = engine::fillBuffer(buffers_, nullptr, kChunkSize, method_, p);
+        if (!writeAndFlush(pattern, lastLength, endOffset)) {
+            fail(wipelog::kNoValidHandle, target_.sectorOf(endOffset), true);
+            return;
+        }
+    }
+
+    if (!abortLogged) {
+        if (flags_.abortCleaning)
+            addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
+        else
+            addEntry(wipelog::kProcessCompleted, wipelog::kSuccessOccured, target_.sectorOf(endOffset));
+    }
+    device_.close();
+    if (hooks_.completion) hooks_.completion();
+}
+
+void runElapsedTimeThread(WipeFlags& flags, platform::SystemTime start,
+                          const std::function<void(double elapsedSeconds)>& showElapsed) {
+    while (!flags.stopElapsedTimeThread) {
+        platform::Clock::sleepFor(1.0);
+        if (flags.stopElapsedTimeThread) break;
+        const double elapsed = std::chrono::duration<double>(platform::Clock::now() - start).count();
+        if (!flags.pauseCleaning) {
+            if (showElapsed) showElapsed(elapsed);
+            flags.updateProgressBar = true;
+        }
+    }
+}
+
+}  // namespace dravelin

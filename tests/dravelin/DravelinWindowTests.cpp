@@ -1,0 +1,361 @@
+// Dravelin's window driven as a user would: load, choose, confirm, wipe,
+// pause, abort. Discovery, unmounting and the device are the test's own.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <mutex>
+
+#include "Alerts.h"
+#include "ButtonHoverComplex.h"
+#include "ButtonHoverSimple.h"
+#include "Clock.h"
+#include "DravelinAppDelegate.h"
+#include "DriveTableModel.h"
+#include "LogicalDriveCell.h"
+#include "TestEnvironment.h"
+
+using namespace dravelin;
+
+namespace {
+
+struct DeviceLog {
+    std::mutex lock;
+    int opens = 0;
+    std::uint64_t bytesWritten = 0;
+    int flushes = 0;
+    double secondsPerWrite = 0;
+};
+
+class ScriptedDevice : public WipeDevice {
+public:
+    explicit ScriptedDevice(std::shared_ptr<DeviceLog> log) : log_(std::move(log)) {}
+    bool open() override {
+        std::lock_guard<std::mutex> g(log_->lock);
+        ++log_->opens;
+        return true;
+    }
+    void close() override {}
+    ssize_t writeAt(const std::uint8_t*, std::size_t length, std::uint64_t) override {
+        if (log_->secondsPerWrite > 0) platform::Clock::sleepFor(log_->secondsPerWrite);
+        std::lock_guard<std::mutex> g(log_->lock);
+        log_->bytesWritten += length;
+        return static_cast<ssize_t>(length);
+    }
+    int flush() override {
+        std::lock_guard<std::mutex> g(log_->lock);
+        ++log_->flushes;
+        return 0;
+    }
+
+private:
+    std::shared_ptr<DeviceLog> log_;
+};
+
+RecordPtr makeDrive(const std::string& path, std::uint64_t size, const std::string& model) {
+    auto d = std::make_shared<MediaRecord>();
+    d->set(key::Path, path);
+    d->set(key::Size, size);
+    d->set(key::PreferredBlockSize, std::int64_t(512));
+    d->set(key::DeviceModel, model);
+    d->set(key::DeviceSerial, "S1");
+    d->set(key::DeviceRevision, "R1");
+    d->set(key::Content, "-");
+    d->set(key::BundlePath, "nil");
+    return d;
+}
+
+// Drive A (/dev/rdisk2) with one mounted volume "Stick", drive B without volumes.
+DriveList fixtureList() {
+    DriveList list;
+    RecordPtr a = makeDrive("/dev/rdisk2", 200000, "Acme");
+    RecordPtr v = makeDrive("/dev/rdisk2s1", 100000, "Acme");
+    v->set(key::WhetherVolume, true);
+    v->set(key::VolumeName, "Stick");
+    v->set(key::MountedPath, "/media/u/Stick");
+    v->set(key::Content, "FAT32");
+    v->set(key::IndexOfChildVolume, std::int64_t(0));
+    v->set(key::TotalVolumesInADisk, std::int64_t(1));
+    a->childrenVolumeArray.push_back(v);
+    RecordPtr b = makeDrive("/dev/rdisk3", 3 * 32768 + 1000, "Blank");
+    a->set(key::VolumeAndDriveIndex, std::int64_t(0));
+    v->set(key::VolumeAndDriveIndex, std::int64_t(1));
+    b->set(key::VolumeAndDriveIndex, std::int64_t(2));
+    list.driveDictArray = {a, b};
+    list.volumeDictArray = {v};
+    list.names = {{"disk2", "sdb", 0}, {"disk2s1", "sdb1", 0}, {"disk3", "sdc", 0}};
+    return list;
+}
+
+toolkit::ShellServices quietShell() {
+    toolkit::ShellServices s;
+    s.ownBundlePath = [] { return std::filesystem::path("/Applications/Ostrelle.app/Contents/MacOS/Dravelin.app"); };
+    s.launchApplication = [](const std::filesystem::path&) -> std::optional<pid_t> { return std::nullopt; };
+    s.runningApplications = [](const std::string&) { return std::vector<platform::RunningApplication>{}; };
+    s.activate = [](const platform::RunningApplication&) { return false; };
+    s.openURL = [](const std::string&) { return false; };
+    s.openMakerPage = [](int) {};
+    s.terminate = [] {};
+    return s;
+}
+
+struct Fixture {
+    std::shared_ptr<DeviceLog> device = std::make_shared<DeviceLog>();
+    std::vector<std::string> unmountAsked;
+    bool unmountAnswers = true;
+    std::unique_ptr<AppDelegate> app;
+
+    void start() {
+        DravelinServices s;
+        s.discover = [] { return fixtureList(); };
+        s.unmounter = [this](const std::string& path, std::function<void(bool)> answer) {
+            unmountAsked.push_back(path);
+            if (unmountAnswers) answer(false);
+        };
+        s.openDevice = [dev = device](const DeviceName* name) -> std::unique_ptr<WipeDevice> {
+            EXPECT_NE(name, nullptr);
+            return std::make_unique<ScriptedDevice>(dev);
+        };
+        app = std::make_unique<AppDelegate>(quietShell(), s);
+        app->awakeFromNib();
+        app->applicationDidFinishLaunching();
+        EXPECT_TRUE(testenv::pumpUntil([&] { return app->driveModel()->rowCount() == 3; }));
+    }
+    void selectRow(int row) {
+        app->tableViewDrives()->selectionModel()->select(app->driveModel()->index(row, 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void proceed(const char* result) {
+        platform::AlertResponder::scriptButton("Are you sure you want to proceed?", platform::AlertFirstButtonReturn);
+        platform::AlertResponder::scriptButton("Important!", platform::AlertFirstButtonReturn);
+        platform::AlertResponder::scriptButton(result, platform::AlertFirstButtonReturn);
+        app->buttonNextHomeTabClicked();
+        app->buttonNextSettingsTabClicked();
+        // The sheets answer on later turns of the main loop; the start writes the start time.
+        EXPECT_TRUE(testenv::pumpUntil([&] { return !app->textFieldStartTime()->text().isEmpty(); }));
+    }
+    bool waitForEnd() {
+        return testenv::pumpUntil([&] { return !app->scanRunning(); }, 20);
+    }
+};
+
+}  // namespace
+
+TEST(DravelinWindow, LoadsTheListUnderTheSheetAndEnablesNextOnASelection) {
+    Fixture f;
+    f.start();
+    EXPECT_FALSE(f.app->windowLoadingDrives()->isVisible());
+    EXPECT_FALSE(f.app->buttonNextHomeTab()->isEnabled());
+    EXPECT_EQ(f.app->textFieldPromptMsg()->text(), "Select a drive to continue");
+    EXPECT_EQ(f.app->driveModel()->data(f.app->driveModel()->index(1, 0), Qt::DisplayRole).toString(), "Stick");
+    f.selectRow(1);
+    EXPECT_TRUE(f.app->buttonNextHomeTab()->isEnabled());
+    EXPECT_EQ(f.app->textFieldPromptMsg()->text(), "Click Next to continue");
+    f.app->buttonReloadDrivesClicked();
+    EXPECT_EQ(f.app->driveModel()->rowCount(), 0);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->driveModel()->rowCount() == 3; }));
+    EXPECT_FALSE(f.app->buttonNextHomeTab()->isEnabled());
+}
+
+TEST(DravelinWindow, MethodChoiceKeepsOneRowAndReturnsToTheFirstOnHome) {
+    Fixture f;
+    f.start();
+    EXPECT_EQ(f.app->eraseMethodSelected(), 0);
+    EXPECT_EQ(f.app->numErasePasses(), 1);
+    EXPECT_EQ(f.app->eraseMethodSelectedString(), "Fast Zero Write (Wipes data with 0's(Zero))");
+    f.app->methodGroup(2)->button(2)->click();
+    EXPECT_EQ(f.app->eraseMethodSelected(), 8);
+    EXPECT_EQ(f.app->numErasePasses(), 38);
+    int checked = 0;
+    for (int g = 0; g < 3; ++g)
+        for (QAbstractButton* b : f.app->methodGroup(g)->buttons()) checked += b->isChecked();
+    EXPECT_EQ(checked, 1);
+    f.app->methodGroup(1)->button(1)->click();
+    EXPECT_EQ(f.app->eraseMethodSelected(), 4);
+    EXPECT_EQ(f.app->numErasePasses(), 7);
+    EXPECT_FALSE(f.app->methodGroup(2)->button(2)->isChecked());
+    f.app->buttonHomeSettingsTabClicked();
+    EXPECT_EQ(f.app->eraseMethodSelected(), 0);
+    EXPECT_EQ(f.app->numErasePasses(), 1);
+    EXPECT_EQ(f.app->eraseMethodSelectedString(), "Fast Zero Write (Writes data with 0's (Zero))");
+    EXPECT_TRUE(f.app->methodGroup(0)->button(0)->isChecked());
+    EXPECT_FALSE(f.app->methodGroup(1)->button(1)->isChecked());
+}
+
+TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
+    Fixture f;
+    f.start();
+    f.selectRow(2);
+    f.app->methodGroup(0)->button(2)->click();  // three passes
+    f.proceed("Disk wiping Successful.");
+    ASSERT_TRUE(f.waitForEnd());
+    testenv::pumpFor(0.05);
+    EXPECT_TRUE(f.unmountAsked.empty());
+    EXPECT_EQ(f.device->bytesWritten, 3u * (3 * 32768 + 1000));
+    ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
+    EXPECT_EQ(f.app->logModel()->entries()[0],
+              (WipeLogEntry{"Process completed @ sector", "Success Occured", 3 * 32768 / 512}));
+    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3)");
+    EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Blank S1 R1");
+    EXPECT_EQ(f.app->textFieldEraseMethod()->text(), "Wiping Method: DOD 5220.22.M (US Dept. of Defense Standard)");
+    EXPECT_TRUE(f.app->textFieldStartTime()->text().startsWith("Start Time: "));
+    EXPECT_EQ(f.app->buttonCancel()->title(), "Finish");
+    EXPECT_FALSE(f.app->buttonPause()->isEnabled());
+    EXPECT_TRUE(f.app->buttonHomeProgressTab()->isEnabled());
+    EXPECT_EQ(f.app->buttonShowLog()->title(), "Show Log");
+    f.app->buttonShowLogClicked();
+    EXPECT_EQ(f.app->buttonShowLog()->title(), "Hide Log");
+    EXPECT_FALSE(f.app->scrollViewLog()->isHidden());
+    // Finish reloads the list, which starts a new log, and resets the method.
+    f.app->buttonCancelClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->driveModel()->rowCount() == 3; }));
+    EXPECT_TRUE(f.app->logModel()->entries().empty());
+    EXPECT_EQ(f.app->numErasePasses(), 1);
+}
+
+TEST(DravelinWindow, AVolumeIsUnmountedBeforeItIsWritten) {
+    Fixture f;
+    f.start();
+    f.selectRow(1);
+    f.proceed("Disk wiping Successful.");
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.unmountAsked, std::vector<std::string>{"/media/u/Stick"});
+    EXPECT_EQ(f.device->bytesWritten, 100000u);
+    EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Stick");
+}
+
+TEST(DravelinWindow, ASilentUnmountEndsWithTheMessageAndNoOpen) {
+    platform::Clock::setTimeScale(0.001);
+    Fixture f;
+    f.unmountAnswers = false;
+    f.start();
+    f.selectRow(0);
+    f.proceed("Disk wiping aborted.");
+    ASSERT_TRUE(f.waitForEnd());
+    testenv::pumpFor(0.05);
+    EXPECT_EQ(f.device->opens, 0);
+    ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
+    EXPECT_EQ(f.app->logModel()->entries()[0],
+              (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
+    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Unmounting volumes present on this disk");
+}
+
+TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
+    platform::Clock::setTimeScale(0.01);
+    Fixture f;
+    f.device->secondsPerWrite = 2;
+    f.start();
+    f.selectRow(2);
+    f.proceed("Disk wiping aborted.");
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
+    f.app->buttonPauseClicked();
+    EXPECT_EQ(f.app->buttonPause()->title(), "Resume");
+    testenv::pumpFor(0.1);
+    const std::uint64_t atPause = f.device->bytesWritten;
+    testenv::pumpFor(0.1);
+    EXPECT_EQ(f.device->bytesWritten, atPause);
+    // Cancel, then Cancel in the prompt: nothing changes.
+    platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn + 1);
+    f.app->buttonCancelClicked();
+    EXPECT_TRUE(f.app->scanRunning());
+    platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn);
+    f.app->buttonCancelClicked();
+    ASSERT_TRUE(f.waitForEnd());
+    testenv::pumpFor(0.05);
+    ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
+    EXPECT_EQ(f.app->logModel()->entries()[0].error, "Aborted by user @ sector");
+    EXPECT_EQ(f.app->buttonCancel()->title(), "Finish");
+    EXPECT_EQ(f.app->buttonPause()->title(), "Pause");
+    const auto shown = platform::AlertResponder::shownTitles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Disk wiping aborted."), 1);
+}
+
+TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
+    platform::Clock::setTimeScale(0.01);
+    Fixture f;
+    f.device->secondsPerWrite = 1;
+    f.start();
+    f.selectRow(2);
+    f.proceed("Disk wiping aborted.");
+    EXPECT_FALSE(f.app->windowShouldClose());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->windowScanRunningPrompt()->isVisible(); }));
+    f.app->abortConfirmed();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
+    EXPECT_TRUE(f.app->windowShouldClose());
+}
+
+TEST(DriveListCell, TextsOfDrivesAndVolumes) {
+    struct SizeCase {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    for (const SizeCase c : {SizeCase{0, "Size: 0.00 KB"}, SizeCase{999999, "Size: 1000.00 KB"},
+                             SizeCase{1000000, "Size: 1.00 MB"}, SizeCase{999999999, "Size: 1000.00 MB"},
+                             SizeCase{1000000000, "Size: 1.00 GB"}})
+        EXPECT_EQ(LogicalDriveCell::sizeText(c.bytes), c.text) << c.bytes;
+
+    struct FsCase {
+        const char* content;
+        const char* journaled;
+        const char* text;
+    };
+    for (const FsCase c : {FsCase{"Apple_HFS", "Yes", "File System: Mac OS Extended (Journaled)"},
+                           FsCase{"Apple_HFS", "yes", "File System: Mac OS Extended"},
+                           FsCase{"Apple_HFSX", "No", "File System: Mac OS Extended (Case Sensitive)"},
+                           FsCase{"Apple_HFSX", "Yes", "File System: Mac OS Extended (Case Sensitive, Journaled)"},
+                           FsCase{"FAT12", "-", "File System: FAT12"}, FsCase{"FAT32", "Yes", "File System: FAT32"},
+                           FsCase{"-", "-", "File System: -"}}) {
+        MediaRecord v;
+        v.set(key::WhetherVolume, true);
+        v.set(key::Content, c.content);
+        v.set(key::Journaled, c.journaled);
+        EXPECT_EQ(LogicalDriveCell::lastLineText(v), c.text);
+        EXPECT_EQ(LogicalDriveCell::typeText(v), "Type: Volume");
+    }
+    const DriveList list = fixtureList();
+    EXPECT_EQ(LogicalDriveCell::titleText(*list.driveDictArray[0]), "Acme S1 R1");
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[0]), "Volumes Contained: 1");
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[1]), "Volumes Contained: 0");
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /dev/rdisk2s1");
+    EXPECT_FALSE(LogicalDriveCell::iconFor(*list.driveDictArray[0]).isNull());
+}
+
+TEST(DriveListCell, ConnectorsAreDrawnOnlyInTheCombinedMode) {
+    DriveTableModel model;
+    model.setDriveList(fixtureList());
+    model.setZeroTableViewDrivesList(false);
+    auto render = [&](int row, int mode) {
+        QImage image(600, LogicalDriveCell::kRowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 600, LogicalDriveCell::kRowHeight);
+        LogicalDriveCell cell;
+        cell.setDisplayDrvOrVolOrBoth(mode);
+        cell.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return image;
+    };
+    const QColor gray(Qt::gray);
+    // Drive row with a volume: the line under the icon (y = H - 20) and the
+    // stem below its middle (x = 10 + 32).
+    const QImage drive = render(0, 2);
+    EXPECT_EQ(drive.pixelColor(40, LogicalDriveCell::kRowHeight - 20), gray);
+    EXPECT_EQ(drive.pixelColor(42, LogicalDriveCell::kRowHeight - 5), gray);
+    EXPECT_EQ(render(0, 0).pixelColor(40, LogicalDriveCell::kRowHeight - 20), QColor(Qt::white));
+    // Its only volume is the last: a trunk from the top down to the elbow, none below.
+    const QImage volume = render(1, 2);
+    EXPECT_EQ(volume.pixelColor(42, 10), gray);
+    EXPECT_EQ(volume.pixelColor(42, LogicalDriveCell::kRowHeight - 10), QColor(Qt::white));
+    // A drive without volumes draws no connector.
+    EXPECT_EQ(render(2, 2).pixelColor(40, LogicalDriveCell::kRowHeight - 20), QColor(Qt::white));
+}

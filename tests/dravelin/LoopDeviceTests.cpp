@@ -1,0 +1,108 @@
+// A wipe through a real block device: a loop device over an image file in the
+// test's own folder. Needs root and runs only when DRAVELIN_LOOP_DEVICE_TEST=1
+// (never in CI). The loop device is detached again whatever the outcome, and
+// the only node opened is one made under the test's root for that loop device.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "DriveDiscovery.h"
+#include "MediaFinder.h"
+#include "Process.h"
+#include "RawOverwrite.h"
+#include "TestEnvironment.h"
+
+using namespace dravelin;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool enabled() {
+    const char* flag = std::getenv("DRAVELIN_LOOP_DEVICE_TEST");
+    return flag && std::string(flag) == "1" && geteuid() == 0;
+}
+
+struct LoopDevice {
+    std::string node;  // "/dev/loop7"
+    explicit LoopDevice(const fs::path& image) {
+        const auto r = platform::runProcess({"losetup", "--find", "--show", image.string()});
+        if (r.started && r.exitStatus == 0) {
+            node = r.standardOutput;
+            while (!node.empty() && (node.back() == '\n' || node.back() == '\r')) node.pop_back();
+        }
+    }
+    ~LoopDevice() {
+        if (!node.empty()) platform::runProcess({"losetup", "--detach", node});
+    }
+};
+
+}  // namespace
+
+TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
+    if (!enabled()) GTEST_SKIP() << "set DRAVELIN_LOOP_DEVICE_TEST=1 and run as root";
+    const fs::path image = testenv::scratch() / "disk.img";
+    constexpr std::uint64_t kSize = 1024 * 1024 + 4096;
+    {
+        std::ofstream out(image, std::ios::binary);
+        const std::string block(4096, '\xEE');
+        for (std::uint64_t done = 0; done < kSize; done += block.size()) out.write(block.data(), block.size());
+    }
+    LoopDevice loop(image);
+    ASSERT_FALSE(loop.node.empty()) << "losetup failed";
+    struct stat st {};
+    ASSERT_EQ(::stat(loop.node.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISBLK(st.st_mode));
+    const std::string name = fs::path(loop.node).filename().string();
+
+    // The fixture machine: this loop device only, "/" on another device.
+    const fs::path root = testenv::root();
+    const fs::path folder = root / "sys/devices/virtual/block" / name;
+    testenv::writeFile(folder / "dev", std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n");
+    testenv::writeFile(folder / "size", std::to_string(kSize / 512) + "\n");
+    testenv::writeFile(folder / "ro", "0\n");
+    testenv::writeFile(folder / "queue/logical_block_size", "512\n");
+    fs::create_directories(root / "sys/class/block");
+    fs::create_directory_symlink(fs::relative(folder, root / "sys/class/block"), root / "sys/class/block" / name);
+    testenv::writeFile(root / "proc/self/mountinfo", "21 1 254:99 / / rw - ext4 /dev/elsewhere rw\n");
+    fs::create_directories(root / "dev");
+    ASSERT_EQ(::mknod((root / "dev" / name).c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.driveDictArray.size(), 1u);
+    const RecordPtr drive = list.driveDictArray[0];
+    EXPECT_EQ(drive->number(key::Size), kSize);
+    const DeviceName* device = list.nameForPath(drive->text(key::Path));
+    ASSERT_NE(device, nullptr);
+
+    // Held exclusively by the wipe: a second exclusive open is refused.
+    RawDeviceFile first(*device);
+    ASSERT_TRUE(first.open()) << first.lastRefusal();
+    EXPECT_LT(openDeviceNode(*device, true), 0);
+    first.close();
+
+    RawDeviceFile target(*device);
+    WipeFlags flags;
+    flags.allOfDiskEjected = true;
+    std::vector<WipeLogEntry> log;
+    WipeHooks hooks;
+    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
+    static const engine::PatternBuffers buffers;
+    RawOverwrite(WipeTarget::of(*drive), 0, 1, buffers, flags, target, hooks).eraseDrive();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].error, "Process completed @ sector");
+    EXPECT_EQ(log[0].sector, (kSize - 4096) / 512);
+    const std::string bytes = testenv::readFile(image);
+    ASSERT_EQ(bytes.size(), kSize);
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+
+    // Once the mount table shows it mounted, it is never opened for writing.
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "21 1 254:99 / / rw - ext4 /dev/elsewhere rw\n30 21 " + std::to_string(major(st.st_rdev)) + ":" +
+                           std::to_string(minor(st.st_rdev)) + " / /mnt/x rw - vfat /dev/" + name + " rw\n");
+    EXPECT_LT(openDeviceNode(*device, true), 0);
+}

@@ -1,0 +1,385 @@
+// Discovery from a fixture /sys tree, mount table, swap list and udev records
+// under the test's root, with image files standing in for device nodes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DravelinFixtures.h"
+#include "DriveDiscovery.h"
+#include "MediaFinder.h"
+#include "Paths.h"
+#include "RawOverwrite.h"
+#include "TestEnvironment.h"
+
+using namespace dravelin;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Disk {
+    std::string name;
+    std::string bus;  // path piece that tells the interconnect
+    unsigned major, minor;
+    std::uint64_t sectors;
+    bool removable = false;
+    bool readOnly = false;
+    std::map<std::string, std::string> identity = {};  // vendor, model, rev, serial
+};
+
+// Builds the /sys entries the way the kernel lays them out: the device folder
+// under /sys/devices and a relative link in /sys/class/block.
+class SysTree {
+public:
+    fs::path root = testenv::root();
+
+    fs::path addDisk(const Disk& d) {
+        const fs::path folder = root / "sys/devices" / d.bus / "block" / d.name;
+        writeDeviceFiles(folder, d.major, d.minor, d.sectors, d.readOnly);
+        testenv::writeFile(folder / "removable", d.removable ? "1\n" : "0\n");
+        testenv::writeFile(folder / "queue/logical_block_size", "512\n");
+        for (const auto& [k, v] : d.identity) testenv::writeFile(folder / "device" / k, v + "\n");
+        link(d.name, folder);
+        return folder;
+    }
+    void addPartition(const fs::path& disk, const std::string& name, int number, unsigned major, unsigned minor,
+                      std::uint64_t sectors) {
+        const fs::path folder = disk / name;
+        writeDeviceFiles(folder, major, minor, sectors, false);
+        testenv::writeFile(folder / "partition", std::to_string(number) + "\n");
+        link(name, folder);
+    }
+    void udev(unsigned major, unsigned minor, const std::string& line) {
+        testenv::writeFile(root / "run/udev/data" / ("b" + std::to_string(major) + ":" + std::to_string(minor)),
+                           "E:" + line + "\n");
+    }
+
+private:
+    void writeDeviceFiles(const fs::path& folder, unsigned major, unsigned minor, std::uint64_t sectors, bool ro) {
+        testenv::writeFile(folder / "dev", std::to_string(major) + ":" + std::to_string(minor) + "\n");
+        testenv::writeFile(folder / "size", std::to_string(sectors) + "\n");
+        testenv::writeFile(folder / "ro", ro ? "1\n" : "0\n");
+    }
+    void link(const std::string& name, const fs::path& folder) {
+        const fs::path classBlock = root / "sys/class/block";
+        fs::create_directories(classBlock);
+        fs::create_directory_symlink(fs::relative(folder, classBlock), classBlock / name);
+    }
+};
+
+// The fixture machine:
+//   sda   SATA system disk, sda1 mounted at "/"
+//   sdb   USB stick, FAT on the whole disk, mounted at /media/u/STICK
+//   sdc   SATA disk with a GUID map: sdc1 journaled HFS Plus at /media/u/Data,
+//         sdc2 unmounted, sdc3 NTFS basic-data at /media/u/Win
+//   sdd   holds the active swap partition sdd1
+//   sde   USB disk with nothing mounted
+//   loop0 empty, sr0 read-only
+struct Machine {
+    SysTree sys;
+    fs::path dev = testenv::root() / "dev";
+
+    Machine() {
+        const fs::path sda = sys.addDisk({"sda", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", 8, 0, 2000000,
+                                          false, false, {{"vendor", "ATA"}, {"model", "System Disk"}}});
+        sys.addPartition(sda, "sda1", 1, 8, 1, 1999000);
+        sys.addDisk({"sdb", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/target6:0:0/6:0:0:0", 8, 16, 256, true, false,
+                     {{"vendor", "SanDisk "}, {"model", "Cruzer"}, {"rev", "1.26"}}});
+        const fs::path sdc = sys.addDisk({"sdc", "pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0", 8, 32, 4096,
+                                          false, false,
+                                          {{"vendor", "ATA"}, {"model", "  Fast Disk  "}, {"rev", "1.0 "},
+                                           {"serial", " SN123 "}}});
+        sys.addPartition(sdc, "sdc1", 1, 8, 33, 256);
+        sys.addPartition(sdc, "sdc2", 2, 8, 34, 256);
+        sys.addPartition(sdc, "sdc3", 3, 8, 35, 256);
+        const fs::path sdd = sys.addDisk({"sdd", "pci0000:00/0000:00:1f.2/ata4/host3/target3:0:0/3:0:0:0", 8, 48, 4096});
+        sys.addPartition(sdd, "sdd1", 1, 8, 49, 2048);
+        sys.addDisk({"sde", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host7/target7:0:0/7:0:0:0", 8, 64, 256, true,
+                     false, {{"vendor", "Acme"}, {"model", "Vault"}, {"rev", "2"}}});
+        sys.addDisk({"loop0", "virtual", 7, 0, 0});
+        sys.addDisk({"sr0", "pci0000:00/0000:00:1f.2/ata2/host1/target1:0:0/1:0:0:0", 11, 0, 2048, true, true});
+
+        sys.udev(8, 32, "ID_PART_TABLE_TYPE=gpt");
+        sys.udev(8, 33, "ID_PART_ENTRY_TYPE=48465300-0000-11aa-aa11-00306543ecac");
+        sys.udev(8, 34, "ID_PART_ENTRY_TYPE=48465300-0000-11aa-aa11-00306543ecac");
+        sys.udev(8, 35, "ID_PART_ENTRY_TYPE=ebd0a0a2-b9e5-4433-87c0-68b6b72699c7");
+
+        testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                           "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                           "30 21 0:25 / /proc rw - proc proc rw\n"
+                           "40 21 8:16 / /media/u/STICK rw - vfat /dev/sdb rw\n"
+                           "41 21 8:33 / /media/u/Data rw - hfsplus /dev/sdc1 rw\n"
+                           "42 21 8:35 / /media/u/Win rw - ntfs3 /dev/sdc3 rw\n");
+        testenv::writeFile(testenv::root() / "proc/swaps",
+                           "Filename\tType\tSize\tUsed\tPriority\n/dev/sdd1 partition 1048572 0 -2\n");
+
+        writeBytes(dev / "sda", std::vector<std::uint8_t>(4096, 0));
+        writeBytes(dev / "sdb", fixtures::fatImage(fixtures::geometryForClusters(5000), 128 * 1024));
+        writeBytes(dev / "sdc", std::vector<std::uint8_t>(64 * 1024, 0));
+        writeBytes(dev / "sdc1", fixtures::hfsImage(0x482B, 0x2000));
+        writeBytes(dev / "sdc2", fixtures::hfsImage(0x482B, 0));
+        std::vector<std::uint8_t> ntfs(64 * 1024, 0);
+        std::memcpy(&ntfs[3], "NTFS    ", 8);
+        writeBytes(dev / "sdc3", ntfs);
+        writeBytes(dev / "sdd", std::vector<std::uint8_t>(4096, 0));
+        writeBytes(dev / "sde", std::vector<std::uint8_t>(256 * 512, 0xEE));
+
+        platform::PlistValue info(platform::PlistDict{{"CFBundleIdentifier", "com.apple.iokit.IOStorageFamily"}});
+        const fs::path kext = testenv::root() / "System/Library/Extensions/IOStorageFamily.kext";
+        fs::create_directories(kext / "Contents");
+        EXPECT_TRUE(platform::plistToFile(info, kext / "Contents/Info.plist", platform::PlistFormat::Xml));
+    }
+};
+
+const DeviceName& nameOf(const DriveList& list, const std::string& raw) {
+    const DeviceName* n = list.nameForPath(raw);
+    EXPECT_NE(n, nullptr) << raw;
+    static DeviceName none;
+    return n ? *n : none;
+}
+
+}  // namespace
+
+TEST(MediaFinder, NamesLinuxDevicesAsDisksAndPartitionsAndMapsThemBack) {
+    Machine m;
+    const MediaSnapshot snap = MediaSnapshot::take();
+    struct Case {
+        const char* linux;
+        const char* bsd;
+    };
+    for (const Case c : {Case{"loop0", "disk0"}, Case{"sda", "disk1"}, Case{"sda1", "disk1s1"}, Case{"sdb", "disk2"},
+                         Case{"sdc", "disk3"}, Case{"sdc3", "disk3s3"}, Case{"sde", "disk5"}, Case{"sr0", "disk6"}}) {
+        const BlockDevice* d = snap.byLinuxName(c.linux);
+        ASSERT_NE(d, nullptr) << c.linux;
+        EXPECT_EQ(d->bsdName, c.bsd);
+        ASSERT_NE(snap.byBsdName(c.bsd), nullptr);
+        EXPECT_EQ(snap.byBsdName(c.bsd)->linuxName, c.linux);
+    }
+    EXPECT_EQ(MediaSnapshot::nodePath(*snap.byBsdName("disk3s1")), testenv::root() / "dev/sdc1");
+}
+
+TEST(MediaFinder, NeverListsTheSystemDiskSwapDiskReadOnlyOrEmptyMedia) {
+    Machine m;
+    const MediaSnapshot snap = MediaSnapshot::take();
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("sda")));
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("sda1")));
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("sdd")));
+    EXPECT_FALSE(snap.isGuarded(*snap.byLinuxName("sdc")));
+    std::vector<std::string> listed;
+    for (const auto& chain : snap.findMediaMain()) listed.push_back(chain.front().at("BSD Name").toString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"disk2", "disk3", "disk3s1", "disk3s2", "disk3s3", "disk5"}));
+
+    // Without a mount table nothing can be told safe, so nothing is listed.
+    fs::remove(testenv::root() / "proc/self/mountinfo");
+    EXPECT_TRUE(MediaSnapshot::take().findMediaMain().empty());
+}
+
+TEST(MediaFinder, GuardsTheDisksUnderAStackedRootAndASwapFile) {
+    SysTree sys;
+    const fs::path sda = sys.addDisk({"sda", "pci0000:00/ata1/block", 8, 0, 4096});
+    sys.addPartition(sda, "sda2", 2, 8, 2, 2048);
+    const fs::path dm = sys.addDisk({"dm-0", "virtual", 253, 0, 2048});
+    fs::create_directories(dm / "slaves");
+    fs::create_directory_symlink(fs::relative(sda / "sda2", dm / "slaves"), dm / "slaves/sda2");
+    sys.addDisk({"sdb", "pci0000:00/ata2/block", 8, 16, 4096});
+    sys.addDisk({"sdc", "pci0000:00/ata3/block", 8, 32, 4096});
+    // btrfs reports an anonymous device number: the source names the device.
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "21 1 0:31 / / rw - btrfs /dev/mapper/root rw\n"
+                       "22 21 8:32 / /data rw - ext4 /dev/sdc rw\n");
+    fs::create_directories(testenv::root() / "dev/mapper");
+    fs::create_symlink("../dm-0", testenv::root() / "dev/mapper/root");
+    testenv::writeFile(testenv::root() / "dev/dm-0", "");
+    testenv::writeFile(testenv::root() / "proc/swaps", "Filename Type Size Used Priority\n/data/swapfile file 10 0 -2\n");
+    const MediaSnapshot snap = MediaSnapshot::take();
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("dm-0")));
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("sda")));
+    EXPECT_TRUE(snap.isGuarded(*snap.byLinuxName("sdc")));
+    EXPECT_FALSE(snap.isGuarded(*snap.byLinuxName("sdb")));
+}
+
+TEST(DriveDiscovery, BuildsDrivesAndVolumesFromTheFixtureMachine) {
+    Machine m;
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.driveDictArray.size(), 3u);
+    ASSERT_EQ(list.rowCount(), 5);
+    const RecordPtr stickDrive = list.recordForRow(0);
+    const RecordPtr stick = list.recordForRow(1);
+    const RecordPtr disk = list.recordForRow(2);
+    const RecordPtr data = list.recordForRow(3);
+    const RecordPtr vault = list.recordForRow(4);
+    ASSERT_TRUE(stickDrive && stick && disk && data && vault);
+    EXPECT_EQ(list.recordForRow(5), nullptr);
+
+    // The USB stick: FAT on the whole disk, a drive and a volume of one path.
+    EXPECT_EQ(stickDrive->text(key::Path), "/dev/rdisk2");
+    EXPECT_FALSE(stickDrive->isVolume());
+    EXPECT_EQ(stickDrive->text(key::DeviceModel), "SanDisk");
+    EXPECT_EQ(stickDrive->text(key::DeviceSerial), "Cruzer");
+    EXPECT_EQ(stickDrive->text(key::DeviceRevision), "1.26");
+    EXPECT_EQ(stickDrive->text(key::Content), "-");
+    EXPECT_EQ(stickDrive->number(key::Size), 256u * 512);
+    EXPECT_EQ(stick->text(key::Path), "/dev/rdisk2");
+    EXPECT_TRUE(stick->isVolume());
+    EXPECT_EQ(stick->text(key::VolumeName), "STICK");
+    EXPECT_EQ(stick->text(key::MountedPath), "/media/u/STICK");
+    EXPECT_EQ(stick->text(key::Content), "FAT16");
+    EXPECT_EQ(stick->text(key::Journaled), "-");
+    EXPECT_EQ(stick->text(key::DeviceModel), "SanDisk");
+    EXPECT_EQ(stick->number(key::IndexOfChildVolume), 0u);
+    EXPECT_EQ(stick->number(key::TotalVolumesInADisk), 1u);
+
+    // The SATA disk: trimmed identity, the GUID map named, the HFS Plus volume
+    // with its journal; the unmounted and the NTFS partitions are not listed.
+    EXPECT_EQ(disk->text(key::Path), "/dev/rdisk3");
+    EXPECT_EQ(disk->text(key::Content), "GUID_partition_scheme");
+    EXPECT_EQ(disk->text(key::DeviceModel), "Fast Disk");
+    EXPECT_EQ(disk->text(key::DeviceSerial), "SN123");
+    EXPECT_EQ(disk->text(key::DeviceRevision), "1.0");
+    EXPECT_EQ(disk->text(key::PhysicalInterconnect), "SATA");
+    ASSERT_EQ(disk->childrenVolumeArray.size(), 1u);
+    EXPECT_EQ(disk->childrenVolumeArray[0], data);
+    EXPECT_EQ(data->text(key::Path), "/dev/rdisk3s1");
+    EXPECT_EQ(data->text(key::VolumeName), "Data");
+    EXPECT_EQ(data->text(key::Content), "Apple_HFS");
+    EXPECT_EQ(data->text(key::Journaled), "Yes");
+    EXPECT_EQ(data->text(key::DeviceSerial), "SN123");
+
+    EXPECT_EQ(vault->text(key::Path), "/dev/rdisk5");
+    EXPECT_TRUE(vault->childrenVolumeArray.empty());
+    EXPECT_EQ(vault->number(key::VolumeAndDriveIndex), 4u);
+
+    // Icons: the storage family's bundle from the extensions folder.
+    const std::string bundle = (testenv::root() / "System/Library/Extensions/IOStorageFamily.kext").string() + "/";
+    for (const RecordPtr& r : {stickDrive, stick, disk, data, vault}) {
+        EXPECT_EQ(r->text(key::BundleIdentifier), "com.apple.iokit.IOStorageFamily");
+        EXPECT_EQ(r->text(key::BundlePath), bundle);
+    }
+    EXPECT_EQ(stickDrive->text(key::BundleResourceFile), "Removable.icns");
+    EXPECT_EQ(data->text(key::BundleResourceFile), "Internal.icns");
+
+    // The names map back to the devices the wipe opens.
+    EXPECT_EQ(nameOf(list, "/dev/rdisk5").linuxName, "sde");
+    EXPECT_EQ(nameOf(list, "/dev/rdisk3s1").linuxName, "sdc1");
+}
+
+TEST(DriveDiscovery, MergeRulesOnHandMadeDictionaries) {
+    using platform::PlistDict;
+    auto chain = [](const std::string& bsd, PlistDict device) {
+        return std::vector<PlistDict>{
+            PlistDict{{"BSD Name", bsd}, {"Size", std::int64_t(1000)}, {"Content", ""}, {"Preferred Block Size", 512}},
+            PlistDict{{"CFBundleIdentifier", "com.example.driver"}}, device};
+    };
+    DiscoveryInputs in;
+    in.responseDriveFinder = {
+        chain("disk1", PlistDict{{"Device Characteristics", PlistDict{{"Vendor Name", "V"}, {"Product Name", "P"}}},
+                                 {"Protocol Characteristics", PlistDict{{"Physical Interconnect", "USB"}}}}),
+        chain("disk10", PlistDict{{"Vendor Identification", "VI"}, {"Product Identification", "PI"}}),
+        chain("disk10s1", PlistDict{}),
+        chain("disk10s2", PlistDict{}),
+        chain("disk11", PlistDict{{"Model", "M"}}),
+    };
+    in.responseDriveFinder[2][0]["Content"] = "Windows_FAT_32";
+    in.responseDriveFinder[3][0]["Content"] = "Windows_FAT_16";
+    in.responseDriveFinder[4][1].erase("CFBundleIdentifier");
+    in.finalArrayForVolumes = {
+        PlistDict{{"Mounted Path", "/m/A"}, {"Volume Name", "A"}, {"Volume Path", "/dev/disk10s1"}},
+        PlistDict{{"Mounted Path", "/m/B"}, {"Volume Name", "B"}, {"Volume Path", "/dev/disk10s2"}},
+        PlistDict{{"Mounted Path", "/m/short"}, {"Volume Name", "S"}, {"Volume Path", "tmp"}},
+        PlistDict{{"Mounted Path", "/"}, {"Volume Name", ""}, {"Volume Path", "/dev/disk1"}},
+    };
+    fixtures::MemoryDisks disks;
+    disks.images["/dev/rdisk10s1"] = fixtures::fatImage(fixtures::geometryForClusters(70000));
+    disks.images["/dev/rdisk10s2"] = fixtures::fatImage(fixtures::geometryForClusters(100));
+    in.reader = disks.reader();
+    in.extensionsFolder = testenv::root() / "none";
+    const DriveList list = buildDriveList(in);
+
+    ASSERT_EQ(list.driveDictArray.size(), 2u);  // disk11 has no bundle identifier in its chain
+    const RecordPtr d1 = list.driveDictArray[0];
+    const RecordPtr d10 = list.driveDictArray[1];
+    EXPECT_EQ(d1->text(key::DeviceModel), "V");
+    EXPECT_EQ(d1->text(key::DeviceSerial), "P");
+    EXPECT_EQ(d1->text(key::DeviceRevision), "-");
+    EXPECT_EQ(d1->text(key::Content), "-");
+    // /dev/rdisk10s1 does not belong to /dev/rdisk1.
+    EXPECT_TRUE(d1->childrenVolumeArray.empty());
+    EXPECT_EQ(d10->text(key::DeviceModel), "VI");
+    ASSERT_EQ(d10->childrenVolumeArray.size(), 2u);
+    EXPECT_EQ(d10->childrenVolumeArray[0]->text(key::Content), "FAT32");
+    EXPECT_EQ(d10->childrenVolumeArray[1]->text(key::Content), "FAT12");
+    EXPECT_EQ(d10->childrenVolumeArray[1]->number(key::IndexOfChildVolume), 1u);
+    EXPECT_EQ(d10->childrenVolumeArray[1]->number(key::TotalVolumesInADisk), 2u);
+    EXPECT_EQ(d1->number(key::VolumeAndDriveIndex), 0u);
+    EXPECT_EQ(d10->number(key::VolumeAndDriveIndex), 1u);
+    EXPECT_EQ(d10->childrenVolumeArray[1]->number(key::VolumeAndDriveIndex), 3u);
+    EXPECT_EQ(d1->text(key::BundlePath), "nil");
+    EXPECT_EQ(d1->text(key::BundleResourceFile), "Removable.icns");
+    EXPECT_EQ(d1->text(key::BundleIdentifier), "com.apple.iokit.IOStorageFamily");
+}
+
+TEST(DeviceNodes, InterlocksRefuseWhatMustNotBeWritten) {
+    Machine m;
+    const DriveList list = initialDriveList();
+    std::string why;
+    // Mounted: may be read, never opened for writing.
+    EXPECT_EQ(openDeviceNode(nameOf(list, "/dev/rdisk3"), true, &why), -1);
+    EXPECT_EQ(openDeviceNode(nameOf(list, "/dev/rdisk3s1"), true, &why), -1);
+    int fd = openDeviceNode(nameOf(list, "/dev/rdisk3s1"), false, &why);
+    EXPECT_GE(fd, 0) << why;
+    close(fd);
+    // The system and swap disks: not even for reading.
+    const MediaSnapshot snap = MediaSnapshot::take();
+    const BlockDevice* sdd = snap.byLinuxName("sdd");
+    EXPECT_EQ(openDeviceNode({sdd->bsdName, sdd->linuxName, sdd->device}, false, &why), -1);
+    const BlockDevice* sda = snap.byLinuxName("sda");
+    EXPECT_EQ(openDeviceNode({sda->bsdName, sda->linuxName, sda->device}, true, &why), -1);
+
+    DeviceName vault = nameOf(list, "/dev/rdisk5");
+    fd = openDeviceNode(vault, true, &why);
+    EXPECT_GE(fd, 0) << why;
+    close(fd);
+    // A name that now stands for another device.
+    DeviceName moved = vault;
+    moved.linuxName = "sdb";
+    EXPECT_EQ(openDeviceNode(moved, true, &why), -1);
+    // A node that is a link, or an image with a second link.
+    fs::rename(m.dev / "sde", m.dev / "sde.img");
+    fs::create_symlink("sde.img", m.dev / "sde");
+    EXPECT_EQ(openDeviceNode(vault, true, &why), -1);
+    fs::remove(m.dev / "sde");
+    fs::create_hard_link(m.dev / "sde.img", m.dev / "sde");
+    EXPECT_EQ(openDeviceNode(vault, true, &why), -1);
+    fs::remove(m.dev / "sde.img");
+    EXPECT_GE(fd = openDeviceNode(vault, true, &why), 0) << why;
+    close(fd);
+}
+
+TEST(DeviceNodes, AWipeOfAnImageOverwritesEveryByteAndKeepsItsSize) {
+    Machine m;
+    const DriveList list = initialDriveList();
+    const RecordPtr vault = list.recordForRow(4);
+    ASSERT_TRUE(vault);
+    RawDeviceFile device(nameOf(list, vault->text(key::Path)));
+    WipeFlags flags;
+    flags.allOfDiskEjected = true;
+    std::vector<WipeLogEntry> log;
+    WipeHooks hooks;
+    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
+    static const engine::PatternBuffers buffers;
+    RawOverwrite(WipeTarget::of(*vault), 0, 1, buffers, flags, device, hooks).eraseDrive();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].error, "Process completed @ sector");
+    EXPECT_EQ(log[0].sector, 98304u / 512);
+    const std::string bytes = testenv::readFile(m.dev / "sde");
+    ASSERT_EQ(bytes.size(), 256u * 512);
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+}

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "Clock.h"
+#include "RawOverwrite.h"
+
+using namespace dravelin;
+
+namespace {
+
+// A device that records every call, in order, and can be told to fail.
+class FakeDevice : public WipeDevice {
+public:
+    struct Op {
+        char kind;  // 'o' open, 'c' close, 'w' write, 'f' flush
+        std::uint64_t offset = 0;
+        std::size_t length = 0;
+        std::uint8_t firstByte = 0;
+    };
+    std::vector<Op> ops;
+    bool openFails = false;
+    int reopenFailsAt = -1;       // the nth open fails
+    int writeFailsAt = -1;        // the nth write call returns -1
+    int flushFailsAt = -1;        // the nth flush returns -1
+    std::size_t shortWriteLimit = 0;  // at most this many bytes per call (0: all)
+    int opens = 0, writes = 0, flushes = 0;
+    std::function<void()> afterWrite;
+
+    bool open() override {
+        ops.push_back({'o'});
+        ++opens;
+        return !(openFails || opens == reopenFailsAt);
+    }
+    void close() override { ops.push_back({'c'}); }
+    ssize_t writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) override {
+        ++writes;
+        if (writes == writeFailsAt) return -1;
+        const std::size_t n = shortWriteLimit ? std::min(length, shortWriteLimit) : length;
+        ops.push_back({'w', offset, n, data[0]});
+        if (afterWrite) afterWrite();
+        return static_cast<ssize_t>(n);
+    }
+    int flush() override {
+        ++flushes;
+        ops.push_back({'f'});
+        return flushes == flushFailsAt ? -1 : 0;
+    }
+    std::string kinds() const {
+        std::string s;
+        for (const Op& o : ops) s += o.kind;
+        return s;
+    }
+};
+
+struct WipeRun {
+    std::vector<std::string> statuses;
+    std::vector<WipeLogEntry> log;
+    int completions = 0;
+    int pausedCalls = 0;
+    WipeHooks hooks() {
+        WipeHooks h;
+        h.status = [this](const std::string& s) { statuses.push_back(s); };
+        h.progress = [](std::uint64_t) {};
+        h.paused = [this] { ++pausedCalls; };
+        h.unpaused = [] {};
+        h.addLogEntry = [this](const WipeLogEntry& e) { log.push_back(e); };
+        h.completion = [this] { ++completions; };
+        return h;
+    }
+};
+
+const engine::PatternBuffers& buffers() {
+    static const engine::PatternBuffers b;
+    return b;
+}
+
+WipeTarget target(std::uint64_t size, std::uint32_t blockSize = 512) { return WipeTarget{size, blockSize}; }
+
+}  // namespace
+
+TEST(RawOverwrite, ThreePassMethodWritesEveryChunkThenTheLastChunkEachFlushed) {
+    // Two full chunks and a 100-byte remainder, method 2 (0x55, 0xAA, random).
+    const std::uint64_t size = 2 * 32768 + 100;
+    FakeDevice dev;
+    WipeRun run;
+    WipeFlags flags;
+    flags.allOfDiskEjected = true;
+    RawOverwrite(target(size), 2, 3, buffers(), flags, dev, run.hooks()).eraseDrive();
+
+    EXPECT_EQ(run.statuses, (std::vector<std::string>{"Unmounting volumes present on this disk", "Passes (1/3)",
+                                                      "Passes (2/3)", "Passes (3/3)"}));
+    // open; per pass chunks 0 and 1 (write, flush); then the last chunk per pass; close.
+    EXPECT_EQ(dev.kinds(), "o" "wfwf" "wfwf" "wfwf" "wfwfwf" "c");
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::size_t> lengths;
+    std::vector<std::uint8_t> firsts;
+    for (const auto& op : dev.ops)
+        if (op.kind == 'w') {
+            offsets.push_back(op.offset);
+            lengths.push_back(op.length);
+            firsts.push_back(op.firstByte);
+        }
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{0, 32768, 0, 32768, 0, 32768, 65536, 65536, 65536}));
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{32768, 32768, 32768, 32768, 32768, 32768, 100, 100, 100}));
+    EXPECT_EQ(firsts[0], 0x55);
+    EXPECT_EQ(firsts[2], 0xAA);
+    EXPECT_EQ(firsts[4], buffers().buffRND[0]);
+    EXPECT_EQ(firsts[6], 0x55);
+    EXPECT_EQ(firsts[7], 0xAA);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0], (WipeLogEntry{"Process completed @ sector", "Success Occured", 65536 / 512}));
+    EXPECT_EQ(run.completions, 1);
+}
+
+TEST(RawOverwrite, ChunkGeometryAtTheEdges) {
+    struct Case {
+        std::uint64_t size;
+        std::uint32_t blockSize;
+        std::uint64_t lastOffset;
+        std::size_t lastLength;
+        std::uint64_t sector;
+    };
+    for (const Case c : {Case{32768 * 3, 512, 65536, 32768, 128},  // exact multiple: last chunk is whole
+                         Case{32768, 0, 0, 32768, 0},              // one chunk, no full-size chunks
+                         Case{1, 4096, 0, 1, 0},
+                         Case{100000, 0, 98304, 1696, 192}}) {     // no block size: 512-byte sectors
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        RawOverwrite(target(c.size, c.blockSize), 0, 1, buffers(), flags, dev, run.hooks()).fillDriveOfSize(c.size);
+        ASSERT_GE(dev.ops.size(), 3u);
+        const auto& last = dev.ops[dev.ops.size() - 3];
+        EXPECT_EQ(last.kind, 'w');
+        EXPECT_EQ(last.offset, c.lastOffset) << c.size;
+        EXPECT_EQ(last.length, c.lastLength) << c.size;
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_EQ(run.log[0].sector, c.sector) << c.size;
+        EXPECT_EQ(run.statuses, std::vector<std::string>{"Passes (1/1)"});
+    }
+}
+
+TEST(RawOverwrite, ShortWritesAreFinished) {
+    FakeDevice dev;
+    dev.shortWriteLimit = 10000;
+    WipeRun run;
+    WipeFlags flags;
+    RawOverwrite(target(40000), 0, 1, buffers(), flags, dev, run.hooks()).fillDriveOfSize(40000);
+    std::uint64_t written = 0;
+    for (const auto& op : dev.ops)
+        if (op.kind == 'w') written += op.length;
+    EXPECT_EQ(written, 40000u);
+    EXPECT_EQ(dev.kinds(), "o" "wwwwf" "wf" "c");
+    EXPECT_EQ(run.log.back().error, "Process completed @ sector");
+}
+
+TEST(RawOverwrite, FailedWriteOrFlushIsAFailureNeverCompleted) {
+    struct Case {
+        int writeFails, flushFails;
+        std::uint64_t sector;
+        const char* why;
+    };
+    // 3 full chunks + remainder: chunk writes 1-3, last chunk write 4.
+    for (const Case c : {Case{2, -1, 64, "full chunk write"}, Case{-1, 3, 128, "full chunk flush"},
+                         Case{4, -1, 192, "last chunk write"}, Case{-1, 4, 192, "last chunk flush"}}) {
+        FakeDevice dev;
+        dev.writeFailsAt = c.writeFails;
+        dev.flushFailsAt = c.flushFails;
+        WipeRun run;
+        WipeFlags flags;
+        RawOverwrite(target(3 * 32768 + 5), 0, 1, buffers(), flags, dev, run.hooks()).fillDriveOfSize(3 * 32768 + 5);
+        ASSERT_EQ(run.log.size(), 1u) << c.why;
+        EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", c.sector}))
+            << c.why;
+        EXPECT_TRUE(flags.abortCleaning) << c.why;
+        EXPECT_EQ(dev.ops.back().kind, 'c') << c.why;
+        EXPECT_EQ(run.completions, 1) << c.why;
+    }
+}
+
+TEST(RawOverwrite, NoHandleAndSizeZeroWriteNothing) {
+    {
+        FakeDevice dev;
+        dev.openFails = true;
+        WipeRun run;
+        WipeFlags flags;
+        RawOverwrite(target(65536), 0, 1, buffers(), flags, dev, run.hooks()).fillDriveOfSize(65536);
+        EXPECT_EQ(dev.kinds(), "o");
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", 0}));
+        EXPECT_EQ(run.completions, 1);
+    }
+    {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        RawOverwrite(target(0), 0, 1, buffers(), flags, dev, run.hooks()).fillDriveOfSize(0);
+        EXPECT_TRUE(dev.ops.empty());
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_EQ(run.log[0].errorImage, "Error Occured");
+        EXPECT_TRUE(flags.abortCleaning);
+        EXPECT_EQ(run.completions, 1);
+    }
+}
+
+TEST(RawOverwrite, ProgressTickReopensTheDeviceAndAFailedReopenEndsTheWipe) {
+    FakeDevice dev;
+    dev.reopenFailsAt = 2;
+    WipeRun run;
+    WipeFlags flags;
+    dev.afterWrite = [&] {
+        if (dev.writes == 3) flags.updateProgressBar = true;
+    };
+    std::vector<std::uint64_t> progress;
+    WipeHooks hooks = run.hooks();
+    hooks.progress = [&](std::uint64_t o) { progress.push_back(o); };
+    RawOverwrite(target(10 * 32768), 0, 1, buffers(), flags, dev, hooks).fillDriveOfSize(10 * 32768);
+    EXPECT_EQ(dev.kinds(), "o" "wfwfwf" "co");
+    EXPECT_EQ(progress, std::vector<std::uint64_t>{65536});
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", 128}));
+    EXPECT_FALSE(flags.updateProgressBar);
+}
+
+TEST(RawOverwrite, AbortWhileRunningLeavesOneEntryAndEveryPassText) {
+    FakeDevice dev;
+    WipeRun run;
+    WipeFlags flags;
+    dev.afterWrite = [&] {
+        if (dev.writes == 2) flags.abortCleaning = true;
+    };
+    RawOverwrite(target(5 * 32768 + 7), 0 + 4, 7, buffers(), flags, dev, run.hooks()).fillDriveOfSize(5 * 32768 + 7);
+    EXPECT_EQ(dev.writes, 2);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0], (WipeLogEntry{"Aborted by user @ sector", "Error Occured", (32768 + 32768) / 512}));
+    EXPECT_EQ(run.statuses.back(), "Passes (7/7)");
+    EXPECT_EQ(run.completions, 1);
+}
+
+TEST(RawOverwrite, PauseThenAbortLogsOnceAtTheLastOffset) {
+    platform::Clock::setTimeScale(0.001);
+    FakeDevice dev;
+    WipeRun run;
+    WipeFlags flags;
+    dev.afterWrite = [&] {
+        if (dev.writes == 3) flags.pauseCleaning = true;
+    };
+    WipeHooks hooks = run.hooks();
+    hooks.paused = [&] {
+        ++run.pausedCalls;
+        flags.abortCleaning = true;
+    };
+    RawOverwrite(target(6 * 32768), 0, 3, buffers(), flags, dev, hooks).fillDriveOfSize(6 * 32768);
+    EXPECT_EQ(run.pausedCalls, 1);
+    EXPECT_EQ(dev.writes, 3);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0], (WipeLogEntry{"Aborted by user @ sector", "Error Occured", 2 * 32768 / 512}));
+    EXPECT_EQ(dev.ops.back().kind, 'c');
+    EXPECT_EQ(run.completions, 1);
+}
+
+TEST(RawOverwrite, PauseThenResumeGoesOnFromTheSameChunk) {
+    platform::Clock::setTimeScale(0.001);
+    FakeDevice dev;
+    WipeRun run;
+    WipeFlags flags;
+    int unpaused = 0;
+    dev.afterWrite = [&] {
+        if (dev.writes == 1) flags.pauseCleaning = true;
+    };
+    WipeHooks hooks = run.hooks();
+    hooks.paused = [&] {
+        std::thread([&] {
+            platform::Clock::sleepFor(2);
+            flags.pauseCleaning = false;
+        }).detach();
+    };
+    hooks.unpaused = [&] { ++unpaused; };
+    RawOverwrite(target(3 * 32768), 0, 1, buffers(), flags, dev, hooks).fillDriveOfSize(3 * 32768);
+    EXPECT_EQ(unpaused, 1);
+    EXPECT_EQ(dev.kinds(), "o" "wfwf" "wf" "c");
+    EXPECT_EQ(dev.ops[3].offset, 32768u);
+    EXPECT_EQ(run.log.back().error, "Process completed @ sector");
+}
+
+TEST(RawOverwrite, UnmountThatNeverAnswersOrRefusesEndsWithoutOpening) {
+    platform::Clock::setTimeScale(0.0005);
+    for (bool refused : {false, true}) {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        if (refused) {
+            flags.unmountRefused = true;
+            flags.allOfDiskEjected = true;
+        }
+        RawOverwrite(target(65536), 0, 1, buffers(), flags, dev, run.hooks()).eraseDrive();
+        EXPECT_TRUE(dev.ops.empty());
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_EQ(run.log[0], (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
+        EXPECT_EQ(run.statuses, std::vector<std::string>{"Unmounting volumes present on this disk"});
+        EXPECT_TRUE(flags.abortCleaning);
+        EXPECT_EQ(run.completions, 1);
+    }
+}
+
+TEST(RawOverwrite, AbortBeforeOrDuringTheUnmountWaitWritesAndLogsNothing) {
+    platform::Clock::setTimeScale(0.001);
+    {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        flags.abortCleaning = true;
+        RawOverwrite(target(65536), 0, 1, buffers(), flags, dev, run.hooks()).eraseDrive();
+        EXPECT_TRUE(dev.ops.empty());
+        EXPECT_TRUE(run.log.empty());
+        EXPECT_EQ(run.completions, 1);
+    }
+    {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        std::thread aborter([&] {
+            platform::Clock::sleepFor(3);
+            flags.abortCleaning = true;
+        });
+        RawOverwrite(target(65536), 0, 1, buffers(), flags, dev, run.hooks()).eraseDrive();
+        aborter.join();
+        EXPECT_TRUE(dev.ops.empty());
+        EXPECT_TRUE(run.log.empty());
+        EXPECT_EQ(run.completions, 1);
+    }
+}
+
+TEST(ElapsedTime, TicksWhileRunningAndStandsStillWhilePaused) {
+    platform::Clock::setTimeScale(0.001);
+    WipeFlags flags;
+    std::atomic<int> shown{0};
+    std::thread ticker([&] { runElapsedTimeThread(flags, platform::Clock::now(), [&](double) { ++shown; }); });
+    while (shown < 2) platform::Clock::sleepFor(0.2);
+    EXPECT_TRUE(flags.updateProgressBar);
+    flags.pauseCleaning = true;
+    platform::Clock::sleepFor(1.5);
+    const int atPause = shown;
+    platform::Clock::sleepFor(3);
+    EXPECT_EQ(shown.load(), atPause);
+    flags.stopElapsedTimeThread = true;
+    ticker.join();
+}
