@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -28,8 +29,11 @@
 #include "JESCircularProgressView.h"
 #include "ListCells.h"
 #include "Log.h"
+#include "LoginItemSetting.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "QuitFlow.h"
+#include "SettingsWindow.h"
 #include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
@@ -131,6 +135,8 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
+    // No reopen request is served from here on.
+    singleInstance_.reset();
     // The system tools' threads finish while the window and flags they use live.
     systemTools->shutDown();
     // A running scan stops first: its last steps still need the window.
@@ -149,6 +155,8 @@ AppDelegate::~AppDelegate() {
         controls::ViewTransparent::setOverlayCountObserver({});
     }
     viewTransparentDummy_.reset();
+    quitFlow_.reset();
+    settingsWindow_.reset();
     windowSplashScreen_.reset();
     window_.reset();
 }
@@ -440,6 +448,7 @@ void AppDelegate::awakeFromNib() {
 
     setUpPagesAndDialogs();
     setUpIssueOutlineAndResultScreens();
+    settingsWindow();
 }
 
 void AppDelegate::applyFileDeletionOption() {
@@ -533,6 +542,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
+    // The scheduled scan is asked for on a later turn of the main loop.
+    schedule->setScanRequest([this, alive](Schedule& sender) {
+        platform::dispatchAsyncMain([this, alive, sender = &sender] {
+            if (!alive.expired()) scan(sender);
+        });
+    });
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
     const std::optional<std::string> fromScheduler = tagStore ? tagStore->GetValueForTag(kTagFromScheduler)
@@ -680,25 +695,8 @@ void AppDelegate::stopSchedule() {
     if (schedule) schedule->setAbortSchedule(true);
 }
 
-bool AppDelegate::windowShouldClose() {
-    if (terminatingApp) return true;
-    terminateApp(window_.get());
-    // The quit goes ahead: the window closes now, the application follows.
-    return terminatingApp;
-}
 
-void AppDelegate::terminateApp(QObject*) {
-    // A scan or a clean under way is where the user is to be asked whether to
-    // skip it and exit (pausing it meanwhile); without that prompt the quit
-    // is plain.
-    terminatingApp = true;
-    terminateApp();
-}
-
-void AppDelegate::terminateApp() { platform::terminateApplication(); }
-
-// The settings window handles the deletion choice.
-void AppDelegate::matrixFileDeletionOptionsClicked() {}
+void AppDelegate::matrixFileDeletionOptionsClicked() { settingsWindow().matrixFileDeletionOptionsClicked(); }
 // The disk-usage browser comes with the tools.
 void AppDelegate::browserCellSelected(QObject*) {}
 // The system information comes with its own page.
@@ -711,8 +709,10 @@ void AppDelegate::updateCleanupThread() {}
 void AppDelegate::loadURLsDat() {}
 // A change of the system clock matters to the update check.
 void AppDelegate::dateChangeDetected() {}
-// The schedule's date picker belongs to the settings window.
-void AppDelegate::setDatePickerForSchedule() {}
+void AppDelegate::setDatePickerForSchedule() {
+    // 09:30:00 on 1 January 2013, local time.
+    window_->datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
+}
 // ---- cookie keep and delete lists
 
 void AppDelegate::refreshSafariCookiesList(QObject*) {
@@ -775,16 +775,15 @@ void AppDelegate::connectSystemTools() {
     systemTools->connect(std::move(context));
 }
 
-// Adding or removing the login item comes with the login item itself.
-void AppDelegate::enableOrDisableLoginItem() {}
-// Looking the login item up comes with the login item itself.
-bool AppDelegate::loginItemExistsWithLoginItemReference(const fs::path&) { return false; }
-// Reopening the window comes with the quit and reopen handling; until then
-// the window is shown and brought forward.
-void AppDelegate::showQuandrel(QObject*) {
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+void AppDelegate::enableOrDisableLoginItem() {
+    if (presetFlag(presets.dictGeneral, kRunOnLogin))
+        LoginItems::enableLoginItem(mainBundlePath_);
+    else
+        LoginItems::disableLoginItem(mainBundlePath_);
+}
+
+bool AppDelegate::loginItemExistsWithLoginItemReference(const fs::path& path) {
+    return LoginItems::loginItemExists(path);
 }
 
 }  // namespace ostrelle

@@ -32,6 +32,7 @@
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
 #include "HelperToolClient.h"
+#include "LoginItemSetting.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
 #include "QuitBrowsersAlert.h"
@@ -39,6 +40,7 @@
 #include "ChromeCleaner.h"
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
+#include "SingleInstance.h"
 #include "SafariCleaner.h"
 #include "ScanItem.h"
 #include "Schedule.h"
@@ -87,7 +89,7 @@ extern std::atomic<bool> abortScan;
 inline constexpr const char* kSchedulerBundleIdentifier = "com.ZelvaneSoftware.Calvesk";
 inline constexpr const char* kSchedulerBundleName = "Calvesk.app";
 // Set to "1" in the environment of a start made by the login item.
-inline constexpr const char* kLaunchedAsLoginItemVariable = "OSTRELLE_LAUNCHED_AS_LOGIN_ITEM";
+inline constexpr const char* kLaunchedAsLoginItemVariable = kLoginItemMarkVariable;
 // Tags of the tag store read or written here.
 inline constexpr const char* kTagFromScheduler = "FromQVScheduller";
 inline constexpr const char* kTagDetailSent = "DetailSent";
@@ -188,15 +190,28 @@ public:
     void setScheduleCleanRunning(bool running);
     // The schedule starts no run until it is given a schedule again.
     void stopSchedule();
-    // ---- quit and window close
+    // ---- quit, window close and reopen (QuitAndReopen.cpp, QuitFlow)
     // The main window's close button. Once a quit is decided the window may
     // close; otherwise the close is the quit decision (terminateApp).
     bool windowShouldClose();
-    // The quit decision of the platform's Quit (Ctrl+Q) and of the window's
-    // close button. While a scan or a clean runs this is the one place that
-    // is to ask whether to skip it and exit; until that prompt exists the
-    // quit goes ahead at once, and teardown stops the running work.
+    // The quit decision of the platform's Quit (Ctrl+Q), of the window's
+    // close button and of the popups: while a scan or a clean runs it pauses
+    // the work and asks whether to skip it and exit; otherwise it quits.
     void terminateApp(QObject* sender);
+    // Asks a running scan and a running clean to stop; does not wait.
+    void abortAllOtherScansAndCleans();
+    // Whether nothing is left to wait for before the process may end.
+    bool allScansAndCleansAborted() const;
+    // A second start of the program while this one runs: shows the main
+    // window (and starts a login start's pending scan). Answers false: the
+    // framework does nothing of its own.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // The claim on the one running instance, handed over by main: a second
+    // start's reopen request comes to applicationShouldHandleReopen.
+    void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance);
+    // The usage report before a skipped scan's exit; recorded for now.
+    void loadWebView();
+    class QuitFlow& quitFlow();
     // Ends the application through the framework (applicationWillTerminate
     // then runs).
     void terminateApp();
@@ -236,6 +251,8 @@ public:
     AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
     // The settings page (with its General tab).
     void buttonSettingsClicked(QObject* sender);
+    // The settings page's own part (SettingsWindow), made at window set-up.
+    class SettingsWindow& settingsWindow();
     void showSettingsView();
     void removeSettingsView();
     // A click in a list: one outside every row deselects all rows.
@@ -742,6 +759,7 @@ private:
     void markSideBarPage(int page);
     // The dialog pattern: a new overlay over the window carrying `view`, the
     // overlay handed to the dialog's buttons; and its undoing.
+    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
     void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
     // Hands the system tools the window's tables and dialogs (window set-up).
     void connectSystemTools();
@@ -758,6 +776,9 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
+    std::unique_ptr<QuitFlow> quitFlow_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;
     // Where the companion of the main button lies while no clean overlay

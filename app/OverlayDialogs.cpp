@@ -15,6 +15,10 @@
 
 namespace ostrelle {
 
+void AppDelegate::showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons) {
+    showOverlayDialog(view, std::vector<controls::HoverTrackingButton*>(buttons));
+}
+
 void AppDelegate::showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
     // A dialog lies on one overlay at most.
     if (!view || view->parentWidget()) return;

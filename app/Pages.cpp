@@ -20,6 +20,7 @@
 #include "Drawing.h"
 #include "JESCircularProgressView.h"
 #include "MainWindow.h"
+#include "SettingsWindow.h"
 #include "SideBarPages.h"
 #include "SmallImageButton.h"
 #include "Threads.h"
@@ -138,15 +139,7 @@ void AppDelegate::buttonMainSettingsClicked(QObject*) {
     buttonSettingsClicked(nullptr);
 }
 
-// Loading the settings into their controls comes with the settings window;
-// until then opening the page shows it as it stands.
-void AppDelegate::buttonSettingsClicked(QObject*) {
-    if (scanRunning || cleanRunning) {
-        showProcessRunningDialog();
-        return;
-    }
-    showSettingsView();
-}
+void AppDelegate::buttonSettingsClicked(QObject*) { settingsWindow().buttonSettingsClicked(); }
 
 void AppDelegate::showSettingsView() {
     // No button of the page comes up drawn as hovered.

@@ -1,8 +1,12 @@
 #include "Autostart.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "Log.h"
@@ -109,6 +113,119 @@ bool writeAutostartEntry(const std::string& fileName, const std::string& name,
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The value's own escapes, read before the quoting: backslash-s a blank,
+// backslash-n, -t and -r, and a doubled backslash one backslash.
+std::string unescapeValue(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        switch (next) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default:
+            out += '\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parseDesktopExecValue(const std::string& value) {
+    const std::string text = unescapeValue(value);
+    std::vector<std::string> arguments;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string argument;
+        bool fieldCodeOnly = false;
+        if (text[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                const char c = text[i];
+                if (c == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (c == '\\' && i + 1 < text.size() &&
+                    std::string_view("\"`$\\").find(text[i + 1]) != std::string_view::npos) {
+                    argument += text[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+                    argument += '%';
+                    i += 2;
+                    continue;
+                }
+                argument += c;
+                ++i;
+            }
+            if (!closed) return std::nullopt;
+        } else {
+            bool codes = false, other = false;
+            while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+                if (text[i] == '%' && i + 1 < text.size()) {
+                    if (text[i + 1] == '%') {
+                        argument += '%';
+                        other = true;
+                    } else {
+                        codes = true;
+                    }
+                    i += 2;
+                    continue;
+                }
+                argument += text[i++];
+                other = true;
+            }
+            fieldCodeOnly = codes && !other;
+        }
+        if (!fieldCodeOnly) arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+std::vector<AutostartEntry> autostartEntries() {
+    std::vector<AutostartEntry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(autostartDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".desktop") != 0) continue;
+        AutostartEntry entry{name, {}};
+        if (const std::optional<std::string> exec = autostartExecValue(name))
+            if (std::optional<std::vector<std::string>> arguments = parseDesktopExecValue(*exec))
+                entry.arguments = std::move(*arguments);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const AutostartEntry& a, const AutostartEntry& b) { return a.fileName < b.fileName; });
+    return entries;
+}
+
+bool removeAutostartEntry(const std::string& fileName) {
+    if (!isPlainFileName(fileName)) return false;
+    const int folder = ::open(autostartDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (folder < 0) return false;
+    const bool removed = ::unlinkat(folder, fileName.c_str(), 0) == 0;
+    ::close(folder);
+    return removed;
 }
 
 }  // namespace platform

@@ -28,3 +28,26 @@ bool writeAutostartEntry(const std::string& fileName, const std::string& name,
                          const std::vector<std::string>& arguments);
 
 }  // namespace platform
+
+namespace platform {
+
+// An entry of the autostart folder: its file name and the arguments its Exec
+// value runs (empty when the entry has no Exec value that reads back).
+struct AutostartEntry {
+    std::string fileName;
+    std::vector<std::string> arguments;
+};
+
+// Reads an Exec value back into its arguments, undoing desktopExecValue's
+// quoting (and the plain, unquoted form other programs write). Field codes
+// such as "%f" are dropped. Nothing when a quote is left open.
+std::optional<std::vector<std::string>> parseDesktopExecValue(const std::string& value);
+
+// Every "*.desktop" entry of the autostart folder, sorted by file name.
+std::vector<AutostartEntry> autostartEntries();
+
+// Removes the entry `fileName` from the autostart folder (a link is removed,
+// never followed). False when it could not be removed.
+bool removeAutostartEntry(const std::string& fileName);
+
+}  // namespace platform

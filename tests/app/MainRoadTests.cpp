@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "Alerts.h"
+#include "QuitFlow.h"
 #include "Application.h"
 #include "Clock.h"
 #include "HoverButton.h"
@@ -473,7 +475,8 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
 // ---- 7. quitting
 
 // The whole program in this process: started the normal way, it shows its
-// window and scans; the platform's Quit key ends it, scan and all.
+// window and scans; the platform's Quit key asks whether to skip the scan,
+// and "Yes, Skip Scan & Exit" ends it, scan and all.
 TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     const fs::path bundle = testenv::productBundle();
     if (!fs::exists(bundle / "Contents" / "Resources" / "check-mark.png")) GTEST_SKIP() << "product not built";
@@ -491,13 +494,17 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     auto timer = std::make_shared<std::unique_ptr<platform::Timer>>();
     // Looks every few milliseconds of real time; once the window shows and a
     // scan runs, presses Ctrl+Q in it. Forces a quit if the key does nothing.
+    platform::AlertResponder::scriptButton(ostrelle::kWindowClosePromptScanRunningTitle,
+                                           platform::AlertFirstButtonReturn);
     poll = [&] {
         AppDelegate* app = ostrelle::appController;
+        if (app && keyPressedDuringScan && app->terminatingApp) quitDecided = true;
         if (app && app->window()->isVisible() && app->scanRunning.load() && !keyPressedDuringScan) {
             QApplication::setActiveWindow(app->window());
             keyPressedDuringScan = true;
             QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
-            quitDecided = app->terminatingApp;
+            // The scan waits while the prompt is up.
+            EXPECT_TRUE(app->scanPaused.load());
         } else if (testenv::realSeconds() - started > 20.0 && !forced) {
             forced = true;
             platform::terminateApplication();
@@ -517,6 +524,8 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
 
     EXPECT_TRUE(keyPressedDuringScan);
     EXPECT_TRUE(quitDecided);
+    EXPECT_EQ(platform::AlertResponder::shownTitles(),
+              std::vector<std::string>{ostrelle::kWindowClosePromptScanRunningTitle});
     EXPECT_FALSE(forced) << "Ctrl+Q did not quit";
     EXPECT_NE(testenv::readFile(lifecycle).find("applicationWillTerminate"), std::string::npos);
     EXPECT_EQ(ostrelle::appController, nullptr);

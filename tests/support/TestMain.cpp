@@ -32,6 +32,11 @@ class IsolationListener : public testing::EmptyTestEventListener {
         setenv("OSTRELLE_ROOT", testenv::root().c_str(), 1);
         // Autostart entries and other per-user settings stay in the test's home.
         setenv("XDG_CONFIG_HOME", (testenv::home() / ".config").c_str(), 1);
+        // So are the per-user runtime sockets (owner-only, as the XDG rules ask).
+        const std::filesystem::path runtime = testenv::scratch() / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         platform::Clock::resetToRealTime();
         platform::Clock::setTimeScale(1.0);
         platform::FileAccess::setDenial(nullptr);

@@ -76,3 +76,62 @@ TEST(Autostart, RefusesNamesOutsideTheFolderAndUnwritableArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Autostart, ExecValuesReadBackIntoTheirArguments) {
+    // Every value written reads back as the arguments it was made from.
+    const std::vector<std::vector<std::string>> written = {
+        {"/opt/Ostrelle.app/Contents/MacOS/Ostrelle"},
+        {"env", "OSTRELLE_LAUNCHED_AS_LOGIN_ITEM=1", "/My Apps/O.app/Contents/MacOS/O"},
+        {"/a\"b", "/a$HOME`x`", "/a\\b", "/100%/run"},
+    };
+    for (const auto& arguments : written) {
+        const std::optional<std::string> exec = platform::desktopExecValue(arguments);
+        ASSERT_TRUE(exec);
+        EXPECT_EQ(platform::parseDesktopExecValue(*exec), arguments) << *exec;
+    }
+    // Other programs' plain forms: unquoted words, field codes dropped, and
+    // a quote left open is no value.
+    struct Case {
+        std::string exec;
+        std::optional<std::vector<std::string>> arguments;
+    };
+    const Case cases[] = {
+        {"/usr/bin/tool --flag %U", std::vector<std::string>{"/usr/bin/tool", "--flag"}},
+        {"tool\\s--x", std::vector<std::string>{"tool", "--x"}},
+        {"  /usr/bin/a   b  ", std::vector<std::string>{"/usr/bin/a", "b"}},
+        {"\"/open quote", std::nullopt},
+        {"", std::vector<std::string>{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::parseDesktopExecValue(c.exec), c.arguments) << c.exec;
+}
+
+TEST(Autostart, ListsDesktopEntriesSortedAndRemovesOneWithoutFollowingLinks) {
+    ASSERT_TRUE(platform::writeAutostartEntry("b.desktop", "B", {"/opt/b"}));
+    ASSERT_TRUE(platform::writeAutostartEntry("a.desktop", "A", {"/opt/a", "x"}));
+    const fs::path folder = platform::autostartDirectory();
+    testenv::writeFile(folder / "notes.txt", "not an entry");
+    testenv::writeFile(folder / "c.desktop", "[Desktop Entry]\nName=C\n");
+    const fs::path target = testenv::scratch() / "target.desktop";
+    testenv::writeFile(target, "[Desktop Entry]\nExec=/opt/t\n");
+    fs::create_symlink(target, folder / "link.desktop");
+
+    const std::vector<platform::AutostartEntry> entries = platform::autostartEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].fileName, "a.desktop");
+    EXPECT_EQ(entries[0].arguments, (std::vector<std::string>{"/opt/a", "x"}));
+    EXPECT_EQ(entries[1].fileName, "b.desktop");
+    EXPECT_EQ(entries[2].fileName, "c.desktop");
+    EXPECT_TRUE(entries[2].arguments.empty());
+    EXPECT_EQ(entries[3].fileName, "link.desktop");
+
+    EXPECT_TRUE(platform::removeAutostartEntry("link.desktop"));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link.desktop")));
+    EXPECT_FALSE(platform::removeAutostartEntry("../target.desktop"));
+    EXPECT_FALSE(platform::removeAutostartEntry("missing.desktop"));
+    EXPECT_TRUE(fs::exists(target));
+}
+
+}  // namespace

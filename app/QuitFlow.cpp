@@ -1,0 +1,200 @@
+#include "QuitFlow.h"
+
+#include <QLabel>
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "Drawing.h"
+#include "HoverButtonSettingsApply.h"
+#include "MainWindow.h"
+#include "Threads.h"
+#include "ViewSettingsSaved.h"
+
+namespace ostrelle {
+
+namespace {
+
+// A prompt view: its frame as on the overlay (origin at the bottom left), its
+// message, and the exit and stay buttons.
+QWidget* makePrompt(const QString& message, const QString& exitTitle, controls::HoverButtonSettingsApply** exit,
+                    controls::HoverButtonSettingsApply** stay) {
+    auto* view = new controls::ViewSettingsSaved;
+    view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), MainWindow::kContentHeight));
+    auto* text = new QLabel(message, view);
+    text->setGeometry(24, 40, view->width() - 48, 90);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    const auto button = [view](const QString& title, const QRect& frame) {
+        auto* b = new controls::HoverButtonSettingsApply(view);
+        b->setTitle(title);
+        b->setText(title);
+        b->setGeometry(frame);
+        return b;
+    };
+    *exit = button(exitTitle, QRect(60, view->height() - 50, 180, 30));
+    *stay = button(QStringLiteral("No"), QRect(260, view->height() - 50, 100, 30));
+    return view;
+}
+
+}  // namespace
+
+QuitFlow::QuitFlow(Services services) : s_(std::move(services)) {
+    scanPrompt_ = makePrompt(QStringLiteral("A scan is running. Do you want to skip it and exit Ostrelle?"),
+                             QString::fromUtf8(kExitScanRunningTitle), &buttonWindowCloseExitScanRunning,
+                             &buttonWindowCloseNoScanRunning);
+    cleanPrompt_ = makePrompt(QStringLiteral("A clean is running. Do you want to skip it and exit Ostrelle?"),
+                              QString::fromUtf8(kExitCleanRunningTitle), &buttonWindowCloseExitCleanRunning,
+                              &buttonWindowCloseNoCleanRunning);
+    QObject::connect(buttonWindowCloseExitScanRunning, &QAbstractButton::clicked,
+                     [this] { buttonWindowCloseExitScanRunningClicked(); });
+    QObject::connect(buttonWindowCloseNoScanRunning, &QAbstractButton::clicked,
+                     [this] { buttonWindowCloseNoScanRunningClicked(); });
+    QObject::connect(buttonWindowCloseExitCleanRunning, &QAbstractButton::clicked,
+                     [this] { buttonWindowCloseExitCleanRunningClicked(); });
+    QObject::connect(buttonWindowCloseNoCleanRunning, &QAbstractButton::clicked,
+                     [this] { buttonWindowCloseNoCleanRunningClicked(); });
+}
+
+QuitFlow::~QuitFlow() {
+    token_.reset();
+    // A prompt still shown goes with its overlay; a hidden one has no parent.
+    for (QWidget* view : {scanPrompt_.data(), cleanPrompt_.data()})
+        if (view && !view->parentWidget()) delete view;
+}
+
+bool QuitFlow::windowShouldClose() {
+    if (*s_.terminatingApp) return true;
+    terminateApp();
+    // A quit decided while nothing runs lets the window close now; the
+    // application follows. A prompt keeps it open.
+    return *s_.terminatingApp;
+}
+
+void QuitFlow::terminateApp() {
+    if (s_.scanRunning->load()) {
+        s_.scanPaused->store(true);
+        if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
+        showWindowClosePromptScanRunning();
+    } else if (s_.cleanRunning->load()) {
+        s_.cleanPaused->store(true);
+        showWindowClosePromptCleanRunning();
+    } else {
+        *s_.terminatingApp = true;
+        detachTerminateWaitingThread();
+    }
+}
+
+void QuitFlow::abortAllOtherScansAndCleans(std::atomic<bool>& abortScan) {
+    if (s_.scanRunning->load() && !abortScan.load()) abortScan.store(true);
+    if (s_.cleanRunning->load() && !s_.abortCleaning->load()) s_.abortCleaning->store(true);
+}
+
+bool QuitFlow::allScansAndCleansAborted() const {
+    // A clean asked to stop is waited for until its worker is done: its last
+    // file is then whole or gone, never half-erased.
+    return !s_.abortCleaning->load() || !s_.workerRunning || !s_.workerRunning->load();
+}
+
+// ---- prompts
+
+void QuitFlow::showPrompt(QWidget* view, const char* title) {
+    // One prompt of a kind at a time: a second close shows it anew.
+    removePrompt(view);
+    std::vector<controls::HoverTrackingButton*> buttons;
+    if (view == scanPrompt_)
+        buttons = {buttonWindowCloseExitScanRunning, buttonWindowCloseNoScanRunning};
+    else
+        buttons = {buttonWindowCloseExitCleanRunning, buttonWindowCloseNoCleanRunning};
+    s_.showOverlayDialog(view, buttons);
+
+    if (!platform::AlertResponder::isEnabled()) return;
+    const std::optional<platform::AlertResponder::Scripted> scripted = platform::AlertResponder::take(title);
+    if (!scripted) return;
+    const int choice = scripted->returnCode - platform::AlertFirstButtonReturn;
+    if (choice != 0 && choice != 1) return;
+    QAbstractButton* press = buttons[std::size_t(choice)];
+    // Pressed on a later turn of the main loop, as a person would.
+    std::weak_ptr<bool> token = token_;
+    QPointer<QWidget> shown = view;
+    platform::dispatchAsyncMain([token, shown, press] {
+        if (token.expired() || !shown || !shown->parentWidget()) return;
+        press->click();
+    });
+}
+
+void QuitFlow::removePrompt(QWidget* view) {
+    if (view && view->parentWidget()) s_.removeOverlayDialog(view);
+}
+
+void QuitFlow::showWindowClosePromptScanRunning() { showPrompt(scanPrompt_, kWindowClosePromptScanRunningTitle); }
+void QuitFlow::showWindowClosePromptCleanRunning() { showPrompt(cleanPrompt_, kWindowClosePromptCleanRunningTitle); }
+void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_); }
+void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
+
+void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
+    s_.scanPaused->store(false);
+    removeWindowClosePromptScanRunning();
+    *s_.terminatingApp = true;
+    if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
+    // The scan is not waited for: the program ends now and teardown stops it.
+    s_.terminate();
+}
+
+void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
+    s_.scanPaused->store(false);
+    removeWindowClosePromptScanRunning();
+}
+
+void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
+    // The clean stops at its next item; the quit waits for that below.
+    s_.abortCleaning->store(true);
+    s_.cleanPaused->store(false);
+    removeWindowClosePromptCleanRunning();
+    *s_.terminatingApp = true;
+    detachTerminateWaitingThread();
+}
+
+void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
+    s_.cleanPaused->store(false);
+    removeWindowClosePromptCleanRunning();
+}
+
+// ---- the quit's own thread
+
+void QuitFlow::detachTerminateWaitingThread() {
+    std::weak_ptr<bool> alive = s_.alive;
+    std::weak_ptr<bool> token = token_;
+    std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
+    std::atomic<bool>* abortCleaning = s_.abortCleaning;
+    MainWindow* window = s_.window;
+    std::function<void()> terminate = s_.terminate;
+    platform::detachThread([alive, token, worker, abortCleaning, window, terminate] {
+        const auto onMain = [&](const std::function<void()>& fn, bool wait) {
+            platform::performOnMainThread(
+                [alive, token, fn] {
+                    if (!alive.expired() && !token.expired()) fn();
+                },
+                wait);
+        };
+        // 1. A stopped clean reaches its end first (bounded).
+        double waited = 0;
+        while (!alive.expired() && abortCleaning && abortCleaning->load() && worker && worker->load() &&
+               waited < kCleanStopWait) {
+            platform::Clock::sleepFor(kPoll);
+            waited += kPoll;
+        }
+        // 2. The status-bar item goes with the process. 3. The window closes.
+        onMain([window] { window->close(); }, false);
+        // 4. Until it is gone.
+        for (double spent = 0; spent < kCleanStopWait; spent += kPoll) {
+            bool visible = false;
+            onMain([window, &visible] { visible = window->isVisible(); }, true);
+            if (!visible || alive.expired()) break;
+            platform::Clock::sleepFor(kPoll);
+        }
+        // 5. The application ends through the framework.
+        onMain([terminate] { terminate(); }, false);
+    });
+}
+
+}  // namespace ostrelle

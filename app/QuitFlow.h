@@ -1,0 +1,121 @@
+#pragma once
+// What closing the main window and quitting do. While a scan or a clean runs,
+// the work pauses and an in-window prompt asks whether to skip it and exit:
+// "Yes, Skip Scan & Exit" ends the program at once; "Yes, Skip Clean & Exit"
+// asks the clean to stop and lets the program end only once the clean has
+// reached a point where no file is left half-erased or half-written (or a
+// bounded wait has passed); "No" takes the prompt away and the work goes on.
+// With nothing running, the close or the quit ends the program: the main
+// window closes and the application terminates.
+//
+// The two prompts lie on an overlay of their own over the main window, as
+// every in-window dialog does. With scripted dialogs (tests) a prompt asks
+// the alert responder for an answer by its title as it is shown: the first
+// button's code (AlertFirstButtonReturn) presses "Yes, Skip ... & Exit", the
+// second's "No", on a later turn of the main loop; any other code presses
+// nothing.
+//
+// Main thread only; the quit's waits run on a thread of their own.
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace controls {
+class HoverButtonSettingsApply;
+class HoverTrackingButton;
+}  // namespace controls
+
+namespace ostrelle {
+
+class MainWindow;
+
+// The prompts' titles, by which tests script them.
+inline constexpr const char* kWindowClosePromptScanRunningTitle = "Scan Running";
+inline constexpr const char* kWindowClosePromptCleanRunningTitle = "Clean Running";
+inline constexpr const char* kExitScanRunningTitle = "Yes, Skip Scan & Exit";
+inline constexpr const char* kExitCleanRunningTitle = "Yes, Skip Clean & Exit";
+
+class QuitFlow {
+public:
+    // How long a quit waits at most for a stopped clean to reach its end, in
+    // program seconds, and how often it looks.
+    static constexpr double kCleanStopWait = 60.0;
+    static constexpr double kPoll = 0.25;
+
+    struct Services {
+        MainWindow* window = nullptr;
+        // The controller's flags (they outlive this object).
+        std::atomic<bool>* scanRunning = nullptr;
+        std::atomic<bool>* cleanRunning = nullptr;
+        std::atomic<bool>* scanPaused = nullptr;
+        std::atomic<bool>* cleanPaused = nullptr;
+        std::atomic<bool>* abortCleaning = nullptr;
+        bool* terminatingApp = nullptr;
+        // The in-window dialog pattern.
+        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
+        std::function<void(QWidget*)> removeOverlayDialog;
+        // The browser-quit countdown: shown, and its Cancel.
+        std::function<bool()> selfDismissShown;
+        std::function<void()> cancelSelfDismiss;
+        // The usage report, sent before a skipped scan's exit when not yet sent.
+        std::function<bool()> usageReportSent;
+        std::function<void()> loadWebView;
+        // Whether the scan or clean worker has not yet reached its end; may
+        // be read on any thread while the object it came from lives.
+        std::shared_ptr<const std::atomic<bool>> workerRunning;
+        // Ends the application through the framework.
+        std::function<void()> terminate;
+        // Work queued for later or done on the quit's thread checks this first.
+        std::weak_ptr<bool> alive;
+    };
+
+    explicit QuitFlow(Services services);
+    ~QuitFlow();
+    QuitFlow(const QuitFlow&) = delete;
+    QuitFlow& operator=(const QuitFlow&) = delete;
+
+    // The user closes the main window: true lets it close.
+    bool windowShouldClose();
+    // The quit decision (Quit, the window's close, the popups' quit).
+    void terminateApp();
+    // Asks a running scan and a running clean to stop; does not wait.
+    void abortAllOtherScansAndCleans(std::atomic<bool>& abortScan);
+    // Whether no clean is left to wait for before the process may end.
+    bool allScansAndCleansAborted() const;
+
+    void showWindowClosePromptScanRunning();
+    void showWindowClosePromptCleanRunning();
+    void removeWindowClosePromptScanRunning();
+    void removeWindowClosePromptCleanRunning();
+    void buttonWindowCloseExitScanRunningClicked();
+    void buttonWindowCloseNoScanRunningClicked();
+    void buttonWindowCloseExitCleanRunningClicked();
+    void buttonWindowCloseNoCleanRunningClicked();
+
+    // The prompt views and their buttons.
+    QWidget* viewWindowClosePromptScanRunning() const { return scanPrompt_; }
+    QWidget* viewWindowClosePromptCleanRunning() const { return cleanPrompt_; }
+    controls::HoverButtonSettingsApply* buttonWindowCloseExitScanRunning = nullptr;
+    controls::HoverButtonSettingsApply* buttonWindowCloseNoScanRunning = nullptr;
+    controls::HoverButtonSettingsApply* buttonWindowCloseExitCleanRunning = nullptr;
+    controls::HoverButtonSettingsApply* buttonWindowCloseNoCleanRunning = nullptr;
+
+private:
+    // Closes the window and terminates, on a thread of its own.
+    void detachTerminateWaitingThread();
+    void showPrompt(QWidget* view, const char* title);
+    void removePrompt(QWidget* view);
+
+    Services s_;
+    QPointer<QWidget> scanPrompt_;
+    QPointer<QWidget> cleanPrompt_;
+    // Gone with this object: a scripted press queued for later is dropped.
+    std::shared_ptr<bool> token_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ostrelle

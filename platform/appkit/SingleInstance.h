@@ -1,0 +1,56 @@
+#pragma once
+// One running instance of a program per user and home. The first start
+// claims the instance: it holds a lock for its whole life and listens on a
+// local socket in $XDG_RUNTIME_DIR (the user's own folder, which must belong
+// to the user and be closed to everyone else). A later start finds the lock
+// held, asks the running instance through the socket to reopen, and is told
+// to end. A socket left behind by an instance that died is never obeyed: the
+// lock went with that process, so the next start removes the socket and
+// claims the instance itself. Both sides serve only a peer of the same user.
+//
+// Without a usable runtime folder the program runs as before, unclaimed.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class SingleInstance {
+public:
+    enum class Outcome {
+        Claimed,     // this process is the instance; listen() serves reopens
+        HandedOver,  // a running instance was asked to reopen; end this process
+        Unclaimed,   // no usable runtime folder or socket: run alone
+    };
+
+    // Claims the instance called `name` ("com.Maker.Program") for this user
+    // and $HOME. Returns the claim when Claimed, nothing otherwise.
+    static std::unique_ptr<SingleInstance> claim(const std::string& name, Outcome* outcome);
+
+    // Where the claim's socket lies; empty when there is no usable folder.
+    static std::filesystem::path socketPath(const std::string& name);
+
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Serves reopen requests on the calling thread's event loop (the main
+    // thread): each request of a same-user peer is answered and then runs
+    // `onReopen`. Needs the Qt application.
+    void listen(std::function<void()> onReopen);
+
+private:
+    SingleInstance() = default;
+    void serveOne();
+
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    std::filesystem::path socketPath_;
+    std::function<void()> onReopen_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace platform
