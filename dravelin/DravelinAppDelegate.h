@@ -7,6 +7,7 @@
 // result sheets and the wipe log. It knows the main application as
 // com.PradixSoftware.Quandrel. Main thread only; the wipe's threads reach it
 // through queued calls guarded by its liveness token.
+#include <QDialog>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
