@@ -30,15 +30,16 @@ AppDelegate::AppDelegate(toolkit::ShellServices services)
     : toolkit::ToolShell(toolkit::kQuandrelIdentifier, std::move(services)) {}
 
 AppDelegate::~AppDelegate() {
-    // A worker still running reaches this controller through the main
-    // thread: ask it to stop and serve its calls until it has left.
+    // Nothing delayed may start new work now. A worker still running
+    // reaches this controller through the main thread: ask it to stop and
+    // serve its calls until it has left.
+    timers_.clear();
     abortShredderScan_ = true;
     abortShredderClean_ = true;
     abortCleaning_ = true;
     const double start = platform::Clock::monotonicSeconds();
     while (workersActive_.load() > 0 && platform::Clock::monotonicSeconds() - start < 30)
         platform::Clock::runLoopSlice(0.005);
-    timers_.clear();
 }
 
 // ---- start-up

@@ -141,9 +141,10 @@ private:
 
     bool awoken_ = false;
     ClickOutsideRows clickOutside_;
-    std::unique_ptr<MorventaWindow> ui_;
+    // The window goes before the model it shows, the model before the list.
     ShredList list_;
     std::unique_ptr<ShredListModel> model_;
+    std::unique_ptr<MorventaWindow> ui_;
     platform::PlistDict dictGeneral_;
     std::atomic<int> deletionOption_{-1};
     engine::PatternBuffers buffers_;

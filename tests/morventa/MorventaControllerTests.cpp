@@ -167,6 +167,34 @@ TEST_F(Controller, AddingSizesTheListAndReportsInconsistencies) {
     EXPECT_FALSE(w().buttonErase->isEnabled());
 }
 
+TEST_F(Controller, DeleteOptionIsWrittenAtOnceMarksWaitAndTheSortPopUpOrdersTheTable) {
+    testenv::writeFile(dir / "small", std::string(10, 's'));
+    testenv::writeFile(dir / "big" / "inner", std::string(5000, 'b'));
+    start();
+    addThroughPanel({dir / "small", dir / "big"});
+    auto& m = app->model();
+    using Model = morventa::ShredListModel;
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_FALSE(m.flags(m.index(0, Model::DeleteOptionColumn)) & Qt::ItemIsUserCheckable) << "a file has no box";
+    EXPECT_FALSE(m.data(m.index(0, Model::DeleteOptionColumn), Qt::CheckStateRole).isValid());
+    EXPECT_TRUE(m.flags(m.index(1, Model::DeleteOptionColumn)) & Qt::ItemIsUserCheckable);
+
+    m.setData(m.index(0, Model::MarkColumn), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_TRUE(morventa::loadShredder().entries()[0].isMarked()) << "a mark alone is not written";
+    m.setData(m.index(1, Model::DeleteOptionColumn), Qt::Checked, Qt::CheckStateRole);
+    const auto stored = morventa::loadShredder();
+    EXPECT_EQ(stored.entries()[1].deleteOption, 1);
+    EXPECT_FALSE(stored.entries()[0].isMarked()) << "the next write carries the mark";
+
+    w().popUpButtonFolders->setCurrentIndex(1);  // "Sort by Size": largest first
+    app->foldersPopUpButtonClicked();
+    EXPECT_EQ(m.data(m.index(0, Model::DescriptionColumn), Qt::DisplayRole).toString(),
+              QString::fromStdString((dir / "big").string()));
+    app->foldersPopUpButtonClicked();
+    EXPECT_EQ(m.data(m.index(0, Model::DescriptionColumn), Qt::DisplayRole).toString(),
+              QString::fromStdString((dir / "small").string()));
+}
+
 TEST_F(Controller, ErasingRemovesMarkedItemsKeepsLinkTargetsAndRescans) {
     const std::string secret(40000, 's');
     const fs::path outside = testenv::scratch() / "outside.txt";

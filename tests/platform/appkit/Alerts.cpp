@@ -52,7 +52,7 @@ TEST(Alerts, ScriptedAnswersGoToTheirTitleFirstInFirstOut) {
     EXPECT_EQ(Alerts::runModal(alert("Delete the files?")), AlertFirstButtonReturn + 1);
     EXPECT_EQ(Alerts::runModal(alert("Quit now?", {"Quit", "Later", "Cancel"})), AlertFirstButtonReturn + 2);
     EXPECT_EQ(Alerts::runModal(alert("Delete the files?")), AlertFirstButtonReturn);
-    EXPECT_EQ(Alerts::runOpenPanel({"Choose a folder", false, true, true, {}}), (Paths{"/a", "/b"}));
+    EXPECT_EQ(Alerts::runOpenPanel({"Choose a folder", false, true, true, {}, {}}), (Paths{"/a", "/b"}));
 
     EXPECT_EQ(AlertResponder::shownTitles(),
               (std::vector<std::string>{"Delete the files?", "Quit now?", "Delete the files?", "Choose a folder"}));
@@ -70,7 +70,7 @@ TEST(Alerts, UnscriptedDialogsCallTheHandlerAndAnswerTheLastButtonOrNothing) {
     EXPECT_EQ(Alerts::runModal(alert("Erase the disk?", {"Erase", "Keep", "Cancel"})), AlertFirstButtonReturn + 2);
     // No buttons means a single "OK".
     EXPECT_EQ(Alerts::runModal(alert("Done.", {})), AlertFirstButtonReturn);
-    EXPECT_TRUE(Alerts::runOpenPanel({"Pick files", true, false, true, {}}).empty());
+    EXPECT_TRUE(Alerts::runOpenPanel({"Pick files", true, false, true, {}, {}}).empty());
 
     EXPECT_EQ(unscripted, (std::vector<std::string>{"Empty the Trash?", "Erase the disk?", "Done.", "Pick files"}));
     EXPECT_EQ(AlertResponder::shownTitles().size(), 5u);
@@ -93,7 +93,7 @@ TEST(Alerts, SheetsAnswerOnALaterTurnOfTheMainLoop) {
     int sheetAnswer = 0;
     std::optional<Paths> panelAnswer;
     Alerts::beginSheet(alert("Stop the scan?"), nullptr, [&](int code) { sheetAnswer = code; });
-    Alerts::beginOpenPanelSheet({"Add a folder", false, true, false, {}}, nullptr,
+    Alerts::beginOpenPanelSheet({"Add a folder", false, true, false, {}, {}}, nullptr,
                                 [&](Paths paths) { panelAnswer = std::move(paths); });
     // Shown at once, answered later: code after beginSheet runs before the answer.
     EXPECT_EQ(AlertResponder::shownTitles(), (std::vector<std::string>{"Stop the scan?", "Add a folder"}));
@@ -184,7 +184,7 @@ TEST(Alerts, RealDialogsAnswerTheClickedButton) {
     const auto folder = testenv::scratch() / "Pictures";
     std::filesystem::create_directories(folder);
     std::optional<Paths> chosen;
-    const OpenPanelSpec panel{"Choose", false, true, false, folder};
+    const OpenPanelSpec panel{"Choose", false, true, false, folder, {}};
     for (bool accept : {true, false}) {
         chosen.reset();
         Alerts::beginOpenPanelSheet(panel, &window, [&](Paths paths) { chosen = std::move(paths); });
