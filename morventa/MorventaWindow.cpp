@@ -147,6 +147,10 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     sheetLayout->addWidget(row(windowProgress, {buttonAbort}));
 }
 
-MorventaWindow::~MorventaWindow() = default;
+MorventaWindow::~MorventaWindow() {
+    // The list bar shows these controls without owning them.
+    delete buttonCheckBoxFolders;
+    delete popUpButtonFolders;
+}
 
 }  // namespace morventa
