@@ -592,6 +592,8 @@ public:
     void stopAnimatingTrashFilesIcon();
     void stopAnimatingAppJunkIcon();
     void stopAnimatingBinaryCutter(std::function<void()> reached = {});
+    // Stops the category icon's frames, leaving the image it shows.
+    void stopAnimatingIconFrames();
     void stopAnimatingInitAnim();
     // The ticks: the next frame into the view.
     void updateImageJunkFiles();

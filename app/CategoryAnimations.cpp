@@ -162,6 +162,8 @@ void AppDelegate::stopAnimatingAppJunkIcon() {
     clearView(window_->imageViewAppJunk);
 }
 
+void AppDelegate::stopAnimatingIconFrames() { stopFrames(*this); }
+
 void AppDelegate::stopAnimatingBinaryCutter(std::function<void()> reached) {
     // The last frame stays; the display goes to 100 per cent.
     stopFrames(*this);

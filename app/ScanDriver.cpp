@@ -643,6 +643,9 @@ void AppDelegate::scanThread() {
         untilDisplayed(&AppDelegate::startAnimatingBinaryIcon);
         const engine::CountResult pair = scanBinary();
         addToTotals(pair);
+        // The icon's frames stop before the result is shown: a frame drawn
+        // after it would cover the result image for good.
+        onMain([this] { stopAnimatingIconFrames(); });
         // A result with items is posted without waiting for it.
         showResult(index, pair.first, pair.first == 0);
         untilDisplayed(&AppDelegate::stopAnimatingBinaryCutter);
