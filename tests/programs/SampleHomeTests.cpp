@@ -57,6 +57,7 @@ std::string sha256(const std::string& bytes) {
 struct Entry {
     char kind = '?';     // 'f' file, 'd' folder, 'l' link
     std::string digest;  // of a file's bytes, or a link's target
+    bool operator==(const Entry&) const = default;
 };
 using Manifest = std::map<std::string, Entry>;  // path relative to the sample folder
 
@@ -293,11 +294,15 @@ protected:
         exe_ = platform::Bundle(testenv::productBundle()).executablePath();
         if (!fs::exists(exe_)) GTEST_SKIP() << "product not built";
         sample_ = testenv::scratch() / "sample";
+        ASSERT_NO_FATAL_FAILURE(make(sample_));
+        plan_ = readPlan(sample_ / "plan.json");
+    }
+
+    static void make(const fs::path& folder) {
         const platform::ProcessResult made = platform::runProcess(
-            {"python3", std::string(OSTRELLE_FIXTURES_DIR) + "/samplehome/make_sample_home.py", sample_.string()});
+            {"python3", std::string(OSTRELLE_FIXTURES_DIR) + "/samplehome/make_sample_home.py", folder.string()});
         ASSERT_TRUE(made.started) << "python3 is missing";
         ASSERT_EQ(made.exitStatus, 0) << made.standardError;
-        plan_ = readPlan(sample_ / "plan.json");
     }
 
     // Runs Ostrelle on the sample to its own end; answers its exit status.
@@ -306,6 +311,8 @@ protected:
             {"HOME", (sample_ / "home").string()},
             {"OSTRELLE_ROOT", (sample_ / "root").string()},
             {"XDG_CONFIG_HOME", (sample_ / "home" / ".config").string()},
+            {"XDG_CACHE_HOME", (sample_ / "home" / ".cache").string()},
+            {"XDG_DATA_HOME", (sample_ / "home" / ".local" / "share").string()},
             {"QT_QPA_PLATFORM", "offscreen"},
             {"OSTRELLE_TIME_SCALE", "0.002"},
             {"OSTRELLE_AUTOMATION_REPORT", report.string()},
@@ -341,6 +348,16 @@ protected:
     fs::path sample_;
     Plan plan_;
 };
+
+// The same sample every time, so a failure can be made again.
+TEST_F(SampleHomeTest, GeneratorMakesTheSameBytesEveryTime) {
+    const fs::path again = testenv::scratch() / "again";
+    ASSERT_NO_FATAL_FAILURE(make(again));
+    const Manifest first = manifestOf(sample_);
+    EXPECT_GT(first.size(), 200u);
+    EXPECT_TRUE(first == manifestOf(again));
+    EXPECT_EQ(testenv::readFile(sample_ / "plan.json"), testenv::readFile(again / "plan.json"));
+}
 
 TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
     // ---- before
@@ -447,7 +464,8 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
                          rel == "home/Library/Application Support/Zelvane Software" ||
                          isUnder(rel, "home/Library/Application Support/Larkspan") ||
                          rel == "home/Library/Application Support/Larkspan" || isUnder(rel, "home/.config") ||
-                         rel == "home/.config" || isUnder(rel, "home/.cache") || rel == "home/.cache";
+                         rel == "home/.config" || isUnder(rel, "home/.cache") || rel == "home/.cache" ||
+                         isUnder(rel, "home/.local") || rel == "home/.local";
         EXPECT_TRUE(own) << rel << " appeared";
     }
     for (const auto& [rel, change] : plan_.databases) {
