@@ -530,6 +530,7 @@ void AppDelegate::takeActionOnLaunchedAsLoginItem() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
+    automationReport = automationReportFromEnvironment();
     updateSolution();
     platform::detachThread([this] { hwAndSWInfoThread(); });
     buttonSystemScanClicked(nullptr);

@@ -631,6 +631,17 @@ public:
     void endScanThreadForTeardown();
     std::shared_ptr<ScanDriverState> scanDriverState_;
 
+    // ---- automation (Automation.cpp)
+    // For scripted whole-program runs only: when OSTRELLE_AUTOMATION_REPORT
+    // names a file at start-up, the start-up scan is followed by a clean with
+    // the marks as they stand, then by a second scan, and the program quits;
+    // the result tree after each run is appended to that file.
+    static std::filesystem::path automationReportFromEnvironment();
+    // Main thread: called after every scan and clean run has ended.
+    void automationRunEnded(bool wasClean);
+    std::filesystem::path automationReport;
+    int automationRunsSeen = 0;
+
     // ---- clean driver, internet issues clean
     // The clean (CleanDriver.cpp). clean(sender) records the request, prepares
     // the run on the main thread and detaches cleanThread, which cleans the

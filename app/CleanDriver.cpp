@@ -534,6 +534,7 @@ void AppDelegate::cleanThread() {
     sleep(1.5);
     later([this, remaining] { setUIMainWindow(remaining); });
     controls::errorCount = remaining;
+    later([this] { automationRunEnded(true); });
     state.threadRunning = false;
 }
 

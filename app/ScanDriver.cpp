@@ -731,6 +731,9 @@ void AppDelegate::scanThread() {
         }
         setProgressAnimated(0.0);
     });
+    platform::dispatchAsyncMain([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) automationRunEnded(false);
+    });
     state.threadRunning = false;
 }
 

@@ -1,0 +1,510 @@
+// The whole road on a sample home: Ostrelle, started as its own process on a
+// generated Mac-shaped home and root, scans, cleans with the default marks,
+// scans again and quits. The disk is then held against a manifest taken
+// before the start: the junk of the marked categories is gone, the rows the
+// clean empties are gone from their databases while every other table keeps
+// its rows, universal binaries hold only this processor's slice, and every
+// other file of the sample is byte for byte what it was. The second scan
+// finds nothing of what was cleaned; the program and what it started end.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <dirent.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Bundle.h"
+#include "Clock.h"
+#include "PlistValue.h"
+#include "Process.h"
+#include "TestEnvironment.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real seconds the whole run may take on a loaded machine.
+constexpr double kRunLimit = 90.0;
+// Real seconds what Ostrelle started on its way out may take to end.
+constexpr double kLeftoverLimit = 20.0;
+
+std::string sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// ---- the manifest
+
+struct Entry {
+    char kind = '?';     // 'f' file, 'd' folder, 'l' link
+    std::string digest;  // of a file's bytes, or a link's target
+    bool operator==(const Entry&) const = default;
+};
+using Manifest = std::map<std::string, Entry>;  // path relative to the sample folder
+
+void walk(const fs::path& top, const fs::path& folder, Manifest& out) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const fs::path path = folder / name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        Entry entry;
+        const std::string rel = path.lexically_relative(top).string();
+        if (S_ISLNK(st.st_mode)) {
+            entry = {'l', fs::read_symlink(path).string()};
+        } else if (S_ISDIR(st.st_mode)) {
+            entry = {'d', {}};
+            walk(top, path, out);
+        } else {
+            entry = {'f', sha256(testenv::readFile(path))};
+        }
+        out[rel] = entry;
+    }
+}
+
+Manifest manifestOf(const fs::path& sample) {
+    Manifest m;
+    walk(sample, sample / "home", m);
+    walk(sample, sample / "root", m);
+    return m;
+}
+
+bool isUnder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// ---- databases, read the plain way
+
+class ReadOnlyDatabase {
+public:
+    explicit ReadOnlyDatabase(const fs::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+    ~ReadOnlyDatabase() { sqlite3_close(db_); }
+    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+    explicit operator bool() const { return db_ != nullptr; }
+
+    std::vector<std::string> tables() {
+        std::vector<std::string> names;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
+                               &statement, nullptr) != SQLITE_OK)
+            return names;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return names;
+    }
+    // Every row of the statement, each as its columns' text joined; the
+    // whole answer as (row count, digest).
+    std::pair<std::size_t, std::string> summary(const std::string& sql) {
+        const std::vector<std::string> all = rows(sql);
+        std::string joined;
+        for (const std::string& row : all) joined += row + '\n';
+        return {all.size(), sha256(joined)};
+    }
+
+private:
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const void* blob = sqlite3_column_blob(statement, c);
+                const int bytes = sqlite3_column_bytes(statement, c);
+                row += std::to_string(sqlite3_column_type(statement, c)) + ':' +
+                       std::string(static_cast<const char*>(blob ? blob : ""), std::size_t(bytes)) + '\x1f';
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+    sqlite3* db_ = nullptr;
+};
+
+std::string quoted(const std::string& table) { return "\"" + table + "\""; }
+
+// ---- the plan the generator wrote
+
+struct DatabaseChange {
+    std::set<std::string> emptied;
+    std::map<std::string, std::string> keepWhere;
+};
+
+struct Plan {
+    std::vector<std::string> gone, emptied;
+    std::map<std::string, DatabaseChange> databases;
+    std::map<std::string, std::vector<std::string>> plists;
+    std::map<std::string, std::map<std::string, std::string>> binaries;
+    std::map<std::string, std::uint64_t> afterClean;
+};
+
+std::vector<std::string> strings(const QJsonValue& value) {
+    std::vector<std::string> out;
+    for (const QJsonValue& v : value.toArray()) out.push_back(v.toString().toStdString());
+    return out;
+}
+
+Plan readPlan(const fs::path& file) {
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(testenv::readFile(file))).object();
+    Plan plan;
+    plan.gone = strings(o["gone"]);
+    plan.emptied = strings(o["emptied"]);
+    const QJsonObject databases = o["databases"].toObject();
+    for (auto it = databases.begin(); it != databases.end(); ++it) {
+        DatabaseChange change;
+        for (const std::string& table : strings(it.value().toObject()["emptied"])) change.emptied.insert(table);
+        const QJsonObject keep = it.value().toObject()["keep_where"].toObject();
+        for (auto k = keep.begin(); k != keep.end(); ++k)
+            change.keepWhere[k.key().toStdString()] = k.value().toString().toStdString();
+        plan.databases[it.key().toStdString()] = change;
+    }
+    const QJsonObject plists = o["plists"].toObject();
+    for (auto it = plists.begin(); it != plists.end(); ++it) plan.plists[it.key().toStdString()] = strings(it.value());
+    const QJsonObject binaries = o["binaries"].toObject();
+    for (auto it = binaries.begin(); it != binaries.end(); ++it) {
+        const QJsonObject slices = it.value().toObject();
+        for (auto s = slices.begin(); s != slices.end(); ++s)
+            plan.binaries[it.key().toStdString()][s.key().toStdString()] = s.value().toString().toStdString();
+    }
+    const QJsonObject after = o["after_clean"].toObject();
+    for (auto it = after.begin(); it != after.end(); ++it)
+        plan.afterClean[it.key().toStdString()] = std::uint64_t(it.value().toInt());
+    return plan;
+}
+
+// ---- the report the program wrote
+
+struct Node {
+    int mark = 0;
+    std::uint64_t count = 0;
+    std::uint64_t size = 0;
+    bool hasChildren = false;
+};
+using RunResult = std::map<std::string, Node>;  // by path, in the tree's order of names
+
+struct Report {
+    std::vector<std::pair<std::string, RunResult>> runs;
+    bool done = false;
+};
+
+Report readReport(const fs::path& file) {
+    Report report;
+    std::istringstream in(testenv::readFile(file));
+    RunResult current;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "done") {
+            report.done = true;
+        } else if (line.rfind("end ", 0) == 0) {
+            report.runs.emplace_back(line.substr(4), current);
+            current.clear();
+        } else {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+            if (f.size() != 5) {
+                ADD_FAILURE() << "report line of another shape: " << line;
+                continue;
+            }
+            Node node{std::stoi(f[2]), std::stoull(f[3]), std::stoull(f[4]), false};
+            current[f[1]] = node;
+            const auto slash = f[1].rfind('/');
+            if (slash != std::string::npos) current[f[1].substr(0, slash)].hasChildren = true;
+        }
+    }
+    return report;
+}
+
+// ---- processes
+
+std::string environOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Processes (other than zombies) whose environment names `home` as HOME.
+std::vector<pid_t> processesOfHome(const fs::path& home) {
+    std::vector<pid_t> found;
+    const std::string needle = "HOME=" + home.string() + '\0';
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 0 || pid == ::getpid()) continue;
+        std::string env = environOf(pid_t(pid));
+        env.insert(env.begin(), '\0');
+        if (env.find('\0' + needle) == std::string::npos) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = all.rfind(')');
+        if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') continue;
+        found.push_back(pid_t(pid));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string hostArchitecture() {
+    utsname u {};
+    ::uname(&u);
+    const std::string machine = u.machine;
+    if (machine == "x86_64") return "x86_64";
+    if (machine == "aarch64" || machine == "arm64") return "arm64";
+    return {};
+}
+
+class SampleHomeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        exe_ = platform::Bundle(testenv::productBundle()).executablePath();
+        if (!fs::exists(exe_)) GTEST_SKIP() << "product not built";
+        sample_ = testenv::scratch() / "sample";
+        ASSERT_NO_FATAL_FAILURE(make(sample_));
+        plan_ = readPlan(sample_ / "plan.json");
+    }
+
+    static void make(const fs::path& folder) {
+        const platform::ProcessResult made = platform::runProcess(
+            {"python3", std::string(OSTRELLE_FIXTURES_DIR) + "/samplehome/make_sample_home.py", folder.string()});
+        ASSERT_TRUE(made.started) << "python3 is missing";
+        ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+    }
+
+    // Runs Ostrelle on the sample to its own end; answers its exit status.
+    int runToEnd(const fs::path& report) {
+        const std::map<std::string, std::string> overrides = {
+            {"HOME", (sample_ / "home").string()},
+            {"OSTRELLE_ROOT", (sample_ / "root").string()},
+            {"XDG_CONFIG_HOME", (sample_ / "home" / ".config").string()},
+            {"XDG_CACHE_HOME", (sample_ / "home" / ".cache").string()},
+            {"XDG_DATA_HOME", (sample_ / "home" / ".local" / "share").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"OSTRELLE_TIME_SCALE", "0.002"},
+            {"OSTRELLE_AUTOMATION_REPORT", report.string()},
+        };
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (!overrides.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+        }
+        for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = exe_.string();
+        char* argv[] = {exe.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+        int status = 0;
+        const double start = testenv::realSeconds();
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (testenv::realSeconds() - start > kRunLimit) {
+                ADD_FAILURE() << "Ostrelle did not finish its runs in " << kRunLimit << " s";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return -1;
+            }
+            platform::Clock::sleepFor(0.05);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    fs::path exe_;
+    fs::path sample_;
+    Plan plan_;
+};
+
+// The same sample every time, so a failure can be made again.
+TEST_F(SampleHomeTest, GeneratorMakesTheSameBytesEveryTime) {
+    const fs::path again = testenv::scratch() / "again";
+    ASSERT_NO_FATAL_FAILURE(make(again));
+    const Manifest first = manifestOf(sample_);
+    EXPECT_GT(first.size(), 200u);
+    EXPECT_TRUE(first == manifestOf(again));
+    EXPECT_EQ(testenv::readFile(sample_ / "plan.json"), testenv::readFile(again / "plan.json"));
+}
+
+TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
+    // ---- before
+    const Manifest before = manifestOf(sample_);
+    // Every table of every database, and what the clean leaves of the tables
+    // it thins out.
+    std::map<std::string, std::map<std::string, std::pair<std::size_t, std::string>>> tablesBefore, keptBefore;
+    for (const auto& [rel, change] : plan_.databases) {
+        ReadOnlyDatabase db(sample_ / rel);
+        ASSERT_TRUE(db) << rel;
+        for (const std::string& table : db.tables()) {
+            tablesBefore[rel][table] = db.summary("SELECT * FROM " + quoted(table));
+            ASSERT_GT(tablesBefore[rel][table].first, 0u) << rel << " " << table << " holds nothing to clean";
+        }
+        for (const auto& [table, where] : change.keepWhere)
+            keptBefore[rel][table] = db.summary("SELECT * FROM " + quoted(table) + " WHERE " + where);
+    }
+    std::map<std::string, platform::PlistValue> plistsBefore;
+    for (const auto& [rel, keys] : plan_.plists) {
+        auto value = platform::plistFromFile(sample_ / rel);
+        ASSERT_TRUE(value) << rel;
+        plistsBefore[rel] = *value;
+    }
+
+    // ---- the run
+    const fs::path reportFile = testenv::scratch() / "report.txt";
+    ASSERT_EQ(runToEnd(reportFile), 0);
+    const Report report = readReport(reportFile);
+    ASSERT_TRUE(report.done) << testenv::readFile(reportFile);
+    ASSERT_EQ(report.runs.size(), 3u);
+    ASSERT_EQ(report.runs[0].first, "scan");
+    ASSERT_EQ(report.runs[1].first, "clean");
+    ASSERT_EQ(report.runs[2].first, "scan");
+    const RunResult& first = report.runs[0].second;
+    const RunResult& second = report.runs[2].second;
+
+    // ---- what the first scan found: something in every category, browser
+    // and leaf, and megabytes of it.
+    for (const char* root : {"Junk Files", "Internet Issues", "Trash Files", "Application Junk", "Binary Cutter"})
+        EXPECT_TRUE(first.count(root)) << root;
+    for (const char* browser : {"Safari Issues", "Firefox Issues", "Google Chrome Issues", "Opera Issues"})
+        EXPECT_TRUE(first.count(std::string("Internet Issues/") + browser)) << browser;
+    std::uint64_t bytes = 0;
+    for (const auto& [path, node] : first) {
+        EXPECT_GT(node.count, 0u) << path << " found nothing";
+        if (!node.hasChildren) bytes += node.size;
+    }
+    EXPECT_GT(bytes, 5'000'000u);
+
+    // ---- the second scan: nothing of what was marked, the rest as before
+    for (const auto& [path, node] : first) {
+        if (node.hasChildren) continue;
+        ASSERT_TRUE(second.count(path)) << path;
+        const Node& again = second.at(path);
+        if (node.mark == 1) {
+            const auto left = plan_.afterClean.find(path);
+            EXPECT_EQ(again.count, left == plan_.afterClean.end() ? 0u : left->second) << path;
+        } else {
+            EXPECT_EQ(again.count, node.count) << path << " was not marked";
+            EXPECT_EQ(again.size, node.size) << path << " was not marked";
+        }
+    }
+
+    // ---- the disk
+    const Manifest after = manifestOf(sample_);
+    const std::string arch = hostArchitecture();
+    const auto planned = [](const auto& map, const std::string& rel) { return map.find(rel) != map.end(); };
+    for (const auto& [rel, entry] : before) {
+        const bool goes = std::any_of(plan_.gone.begin(), plan_.gone.end(),
+                                      [&](const std::string& g) { return rel == g || isUnder(rel, g); }) ||
+                          std::any_of(plan_.emptied.begin(), plan_.emptied.end(),
+                                      [&](const std::string& e) { return isUnder(rel, e); });
+        const auto now = after.find(rel);
+        if (goes) {
+            EXPECT_TRUE(now == after.end()) << rel << " is still there";
+            continue;
+        }
+        if (now == after.end()) {
+            ADD_FAILURE() << rel << " is gone";
+            continue;
+        }
+        EXPECT_EQ(now->second.kind, entry.kind) << rel;
+        if (planned(plan_.databases, rel) || planned(plan_.plists, rel)) continue;  // checked below
+        if (planned(plan_.binaries, rel)) {
+            const auto& slices = plan_.binaries.at(rel);
+            const auto kept = slices.find(arch);
+            if (kept != slices.end())
+                EXPECT_EQ(now->second.digest, kept->second) << rel << " is not its " << arch << " slice alone";
+            else
+                EXPECT_EQ(now->second.digest, entry.digest) << rel << " has no slice to keep but changed";
+            continue;
+        }
+        EXPECT_EQ(now->second.digest, entry.digest) << rel << " changed";
+    }
+    for (const std::string& folder : plan_.emptied) {
+        EXPECT_TRUE(after.count(folder)) << folder << " went with its contents";
+        for (const auto& [rel, entry] : after)
+            EXPECT_FALSE(isUnder(rel, folder)) << rel << " appeared in a folder the clean empties";
+    }
+    // Nothing new outside the program's own settings and Qt's caches.
+    for (const auto& [rel, entry] : after) {
+        if (before.count(rel)) continue;
+        const bool own = isUnder(rel, "home/Library/Application Support/Zelvane Software") ||
+                         rel == "home/Library/Application Support/Zelvane Software" ||
+                         isUnder(rel, "home/Library/Application Support/Larkspan") ||
+                         rel == "home/Library/Application Support/Larkspan" || isUnder(rel, "home/.config") ||
+                         rel == "home/.config" || isUnder(rel, "home/.cache") || rel == "home/.cache" ||
+                         isUnder(rel, "home/.local") || rel == "home/.local";
+        EXPECT_TRUE(own) << rel << " appeared";
+    }
+    for (const auto& [rel, change] : plan_.databases) {
+        ReadOnlyDatabase db(sample_ / rel);
+        ASSERT_TRUE(db) << rel;
+        std::set<std::string> tables;
+        for (const std::string& table : db.tables()) tables.insert(table);
+        for (const auto& [table, summary] : tablesBefore[rel]) {
+            ASSERT_TRUE(tables.count(table)) << rel << " lost its table " << table;
+            const auto now = db.summary("SELECT * FROM " + quoted(table));
+            if (change.emptied.count(table))
+                EXPECT_EQ(now.first, 0u) << rel << " " << table << " was not emptied";
+            else if (change.keepWhere.count(table))
+                EXPECT_EQ(now, keptBefore[rel][table]) << rel << " " << table << " lost rows it keeps";
+            else
+                EXPECT_EQ(now, summary) << rel << " " << table << " changed";
+        }
+    }
+    for (const auto& [rel, keys] : plan_.plists) {
+        const auto value = platform::plistFromFile(sample_ / rel);
+        ASSERT_TRUE(value && value->isDict()) << rel << " is no readable list any more";
+        platform::PlistValue expected = plistsBefore[rel];
+        for (const std::string& key : keys) {
+            EXPECT_FALSE(value->contains(key)) << rel << " still holds " << key;
+            expected.dict()->erase(key);
+        }
+        EXPECT_EQ(*value, expected) << rel << " changed beyond the keys the clean removes";
+    }
+
+    // ---- nothing left running: what the program started on its way out
+    // ends by itself.
+    const double start = testenv::realSeconds();
+    std::vector<pid_t> left = processesOfHome(sample_ / "home");
+    while (!left.empty() && testenv::realSeconds() - start < kLeftoverLimit) {
+        platform::Clock::sleepFor(0.1);
+        left = processesOfHome(sample_ / "home");
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " processes of the sample home still run";
+    for (pid_t pid : left) kill(pid, SIGKILL);
+}
+
+}  // namespace
