@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
@@ -139,6 +140,7 @@ AppDelegate::~AppDelegate() {
     singleInstance_.reset();
     // The system tools' threads finish while the window and flags they use live.
     systemTools->shutDown();
+    iPhotoPanel->shutDown();
     // A running scan stops first: its last steps still need the window.
     endScanThreadForTeardown();
     alive_.reset();
@@ -192,7 +194,6 @@ void AppDelegate::awakeFromNib() {
     alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
 
     // Special cleaners' entry point and list bars.
-    arrayIPhotoMainList.clear();
     setAttributedTitle(w.buttonMainIPhoto,
                        {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
     w.buttonMainIPhoto->setHighlightsWhenPressed(false);
@@ -243,10 +244,6 @@ void AppDelegate::awakeFromNib() {
     }
     w.viewExtSubListHeader->setTitle(QString());
 
-    // iPhoto results outline.
-    outlineViewIPhotoDelegate = std::make_unique<OutlineViewIPhotoDelegate>();
-    outlineViewIPhotoDelegate->setOutlineViewIPhoto(w.outlineViewIPhoto);
-    outlineViewIPhotoDelegate->setArray(&arrayIPhotoMainList);
     w.textFieldIPhotoDataSelected->clear();
 
     prevSelected = -1;
@@ -442,6 +439,10 @@ void AppDelegate::awakeFromNib() {
         {w.cleanMailButton, "           Clean", Qt::white, 16},
         {w.buttonErase, "         Clean", Qt::white, 16},
         {w.buttonStartOver, "     Start Over", Qt::white, 16},
+        {w.buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
+        {w.buttonScanLibrary, "Scan", Qt::white, 16},
+        {w.buttonChangeLibrary, "Change Library", Qt::white, 16},
+        {w.buttonDetailedResults, "Detailed Results", Qt::white, 16},
     };
     for (const Title& t : titles)
         setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
@@ -774,6 +775,52 @@ void AppDelegate::connectSystemTools() {
     };
     context.imagesFolder = imagesFolder();
     systemTools->connect(std::move(context));
+    connectIPhotoPanel();
+}
+
+void AppDelegate::connectIPhotoPanel() {
+    MainWindow& w = *window_;
+    IPhotoPanelContext context;
+    context.controls = {w.imageViewSelectedLibraryIcon, w.textFieldSelectedLibraryName,
+                        w.textFieldSelectedLibraryLocation, w.buttonScanLibrary, w.buttonChangeLibrary,
+                        w.boxDetailedResults, w.textFieldScanStatusShort, w.textFieldScanResultShort,
+                        w.buttonDetailedResults, w.viewTTBWIPhoto, w.buttonCheckBoxIPhotoMainList,
+                        w.popUpButtonIPhotoMainList, w.outlineViewIPhoto, w.textFieldIPhotoDataSelected,
+                        w.buttonErase, w.buttonStartOverIPhoto};
+    context.window = &w;
+    context.selectTab = [this](const std::string& identifier) {
+        window_->tabViewIssues->selectTabViewItemWithIdentifier(identifier);
+        window_->tabViewIssues->update();
+    };
+    context.updateTextFieldResult = [this](const std::string& text) {
+        window_->textFieldResult->setText(QString::fromStdString(text));
+    };
+    context.clearResultBulb = [this] { window_->textFieldResult->setText(QStringLiteral(" ")); };
+    context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
+        QString title = QStringLiteral("iPhoto Cleanup");
+        if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
+        AttributedString attributed = window_->buttonMainIPhoto->attributedTitle();
+        attributed.text = title;
+        window_->buttonMainIPhoto->setAttributedTitle(attributed);
+    };
+    context.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
+    context.allScansAndCleansAborted = [this] { return allScansAndCleansAborted(); };
+    context.beginProgressWindow = [this] { beginProgressWindow(); };
+    context.endProgressWindow = [this] { endProgressWindow(); };
+    context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
+    context.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
+    context.setAbortButton = [this](const QString& title, std::function<void()> action) {
+        QPushButton* button = window_->buttonAbort;
+        button->setText(title);
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+    };
+    context.abortCleaning = &abortCleaning;
+    context.image = [this](const std::string& name) {
+        const QPixmap& image = bundleImage(name);
+        return image.isNull() ? nullptr : &image;
+    };
+    iPhotoPanel->connect(std::move(context));
 }
 
 void AppDelegate::enableOrDisableLoginItem() {

@@ -384,7 +384,6 @@ public:
 
     // Delegates of the tools' lists (the warnings and startup items ones are
     // the system tools').
-    std::unique_ptr<OutlineViewIPhotoDelegate> outlineViewIPhotoDelegate;
 
     // The scan and clean videos.
     std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
@@ -776,6 +775,7 @@ private:
     void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
     // Hands the system tools the window's tables and dialogs (window set-up).
     void connectSystemTools();
+    void connectIPhotoPanel();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "ButtonAutoMSwitch.h"
+#include "IPhotoOutlineView.h"
 #include "ProgressSheet.h"
 #include "ViewCleanResult.h"
 #include "ViewSettingsSaved.h"
@@ -392,19 +393,39 @@ void MainWindow::buildToolsPages() {
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
+    auto* library = new QWidget;
+    tabViewIssues->addPage("7", library);
+    imageViewSelectedLibraryIcon = makeLabel(library, QRect(40, 40, 128, 128), Qt::AlignCenter);
+    textFieldSelectedLibraryName = makeLabel(library, QRect(190, 60, 580, 24));
+    textFieldSelectedLibraryName->setFont(controls::systemFont(16, true));
+    textFieldSelectedLibraryLocation = makeLabel(library, QRect(190, 90, 580, 40));
+    textFieldSelectedLibraryLocation->setWordWrap(true);
+    buttonScanLibrary = makeButton(library, QRect(190, 140, 140, 32), kButtonGreen);
+    buttonChangeLibrary = makeButton(library, QRect(345, 140, 160, 32), kButtonBlue);
+    boxDetailedResults = new QFrame(library);
+    boxDetailedResults->setFrameShape(QFrame::StyledPanel);
+    boxDetailedResults->setGeometry(40, 200, 732, 180);
+    textFieldScanStatusShort = makeLabel(boxDetailedResults, QRect(20, 16, 692, 24));
+    textFieldScanStatusShort->setFont(controls::systemFont(16, true));
+    textFieldScanResultShort = makeLabel(boxDetailedResults, QRect(20, 48, 692, 60));
+    textFieldScanResultShort->setWordWrap(true);
+    buttonDetailedResults = makeButton(boxDetailedResults, QRect(20, 124, 180, 32), kButtonBlue);
+    textFieldResult = makeLabel(library, QRect(40, 392, 732, 40));
+
     auto* photos = new QWidget;
-    tabViewIssues->addPage("7", photos);
+    tabViewIssues->addPage("8", photos);
     viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
     viewTTBWIPhoto->setGeometry(0, 20, 812, 22);
     buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
     popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
-    outlineViewIPhoto = new QTreeWidget(photos);
+    outlineViewIPhoto = new IPhotoOutlineView(photos);
     outlineViewIPhoto->setGeometry(0, 42, 812, 330);
     textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
+    buttonStartOverIPhoto = makeButton(photos, QRect(420, 400, 180, 32), kButtonBlue);
     buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);
 
     auto* mail = new QWidget;
-    tabViewIssues->addPage("8", mail);
+    tabViewIssues->addPage("10", mail);
     emailBackButton = makeButton(mail, QRect(20, 400, 160, 32), kButtonBlue);
     cleanMailButton = makeButton(mail, QRect(612, 400, 180, 32), kButtonGreen);
 }

@@ -29,7 +29,12 @@ class QRadioButton;
 class QScrollArea;
 class QTableView;
 class QTableWidget;
+class QPushButton;
 class QTreeWidget;
+
+namespace ostrelle {
+class IPhotoOutlineView;
+}
 
 namespace controls {
 class ButtonAutoMSwitch;
@@ -237,15 +242,29 @@ public:
     QTableWidget* tableViewExtSubList = nullptr;
     TitledButton* buttonEraseExt = nullptr;
 
-    // ---- iPhoto cleaner page ("7")
+    // ---- iPhoto cleaner: library page ("7")
+    QLabel* imageViewSelectedLibraryIcon = nullptr;
+    QLabel* textFieldSelectedLibraryName = nullptr;
+    QLabel* textFieldSelectedLibraryLocation = nullptr;
+    TitledButton* buttonScanLibrary = nullptr;
+    TitledButton* buttonChangeLibrary = nullptr;
+    QFrame* boxDetailedResults = nullptr;
+    QLabel* textFieldScanStatusShort = nullptr;
+    QLabel* textFieldScanResultShort = nullptr;
+    TitledButton* buttonDetailedResults = nullptr;
+    // The cleaner's totals line.
+    QLabel* textFieldResult = nullptr;
+
+    // ---- iPhoto cleaner: detailed results page ("8")
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
     QCheckBox* buttonCheckBoxIPhotoMainList = nullptr;
     QComboBox* popUpButtonIPhotoMainList = nullptr;
-    QTreeWidget* outlineViewIPhoto = nullptr;
+    IPhotoOutlineView* outlineViewIPhoto = nullptr;
     QLabel* textFieldIPhotoDataSelected = nullptr;
     TitledButton* buttonErase = nullptr;
+    TitledButton* buttonStartOverIPhoto = nullptr;
 
-    // ---- mail attachments page ("8")
+    // ---- mail attachments page ("10")
     TitledButton* cleanMailButton = nullptr;
     TitledButton* emailBackButton = nullptr;
 
@@ -296,6 +315,8 @@ public:
     ProgressSheet* windowProgress = nullptr;
     ProgressIndicator* progressIndicator = nullptr;
     QLabel* textFieldProgress = nullptr;
+    // Its button: each long operation titles it and points it at its abort.
+    QPushButton* buttonAbort = nullptr;
 
     // ---- the scan-done corner popup
     controls::WindowPopup* bramwick = nullptr;

@@ -3,6 +3,7 @@
 // by the controller.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ButtonPopupClose.h"
@@ -103,6 +104,8 @@ void MainWindow::buildProgressSheet() {
     textFieldProgress->setMinimumWidth(360);
     layout->addWidget(progressIndicator);
     layout->addWidget(textFieldProgress);
+    buttonAbort = new QPushButton(QStringLiteral("Abort"), windowProgress);
+    layout->addWidget(buttonAbort, 0, Qt::AlignRight);
     windowProgress->adjustSize();
 }
 

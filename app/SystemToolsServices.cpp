@@ -12,7 +12,8 @@ SystemToolsServices::SystemToolsServices()
       arrayStartupIssues(systemTools->arrayStartupIssues),
       arrayVolumes(systemTools->arrayVolumes),
       tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
-      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate) {}
+      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
+      iPhotoPanel(std::make_unique<IPhotoPanel>()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
 
@@ -24,12 +25,15 @@ std::filesystem::path SystemToolsServices::imagesFolder() const {
 void SystemToolsServices::updateToolUsedTime() {}
 
 // The special cleaners' actions come with the cleaners themselves.
-void SystemToolsServices::buttonMainIPhotoClicked(QObject*) {}
 void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject*) {}
 void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject*) {}
 void SystemToolsServices::extMainListPopUpButtonClicked(QObject*) {}
 void SystemToolsServices::extSubListPopUpButtonClicked(QObject*) {}
-void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {}
-void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) {}
+
+void SystemToolsServices::buttonMainIPhotoClicked(QObject*) { iPhotoPanel->buttonMainIPhotoClicked(); }
+void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {
+    iPhotoPanel->iPhotoMainListCheckBoxButtonClicked();
+}
+void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel->iPhotoMainListPopUpButtonClicked(); }
 
 }  // namespace ostrelle

@@ -10,26 +10,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "IPhotoPanel.h"
 #include "PlistValue.h"
 #include "SystemTools.h"
 
 class QObject;
-class QTreeWidget;
 
 namespace ostrelle {
-
-// Data source and delegate of the iPhoto results outline.
-class OutlineViewIPhotoDelegate {
-public:
-    void setOutlineViewIPhoto(QTreeWidget* outline) { outline_ = outline; }
-    void setArray(platform::PlistArray* array) { array_ = array; }
-    QTreeWidget* outlineViewIPhoto() const { return outline_; }
-    platform::PlistArray* array() const { return array_; }
-
-private:
-    QTreeWidget* outline_ = nullptr;
-    platform::PlistArray* array_ = nullptr;
-};
 
 // The selected mail-attachment category.
 extern int category;
@@ -66,6 +53,9 @@ public:
     // Refreshes the last-used texts of the tools page.
     void updateToolUsedTime();
 
+    // The iPhoto originals cleaner; its actions below forward to it.
+    const std::unique_ptr<IPhotoPanel> iPhotoPanel;
+
     // Actions of the special cleaners' controls (sender: the control).
     void buttonMainIPhotoClicked(QObject* sender);
     void extMainListCheckBoxButtonClicked(QObject* sender);
@@ -75,7 +65,6 @@ public:
     void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 
-    platform::PlistArray arrayIPhotoMainList;
     platform::PlistArray arrayExtMainList;
 
 protected:

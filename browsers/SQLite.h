@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3;
+
 namespace browsers {
 
 // A row value: UTF-8 text ("-" stands for SQL NULL), or the bytes of a column
@@ -102,6 +104,40 @@ public:
 private:
     std::string fileName_;
     std::string filePath_;
+};
+
+// Several statements that must take effect together or not at all, on one
+// open connection: the constructor opens the wrapper's database and begins an
+// immediate transaction (waiting for a lock held elsewhere as `query` does);
+// `query` runs one statement inside it; `commit` makes them last. A statement
+// that fails marks the unit failed: later statements are refused and the
+// destructor (or commit) rolls every change back.
+class SQLiteTransaction {
+public:
+    explicit SQLiteTransaction(const SQLite& database);
+    ~SQLiteTransaction();
+    SQLiteTransaction(const SQLiteTransaction&) = delete;
+    SQLiteTransaction& operator=(const SQLiteTransaction&) = delete;
+
+    // kOK once the transaction began, else kOpenFailed or kStatementFailed.
+    const std::string& errorCode() const { return errorCode_; }
+    bool isOK() const { return errorCode_ == SQLiteResult::kOK; }
+
+    // Runs one statement inside the transaction (the rules of SQLite::query).
+    // After an earlier failure it runs nothing and reports kStatementFailed.
+    void query(const SQLiteStatement& statement, SQLiteResult& result);
+
+    // True when every statement succeeded and the commit went through; on any
+    // failure everything is rolled back and false is answered.
+    bool commit();
+
+private:
+    void rollback();
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    bool active_ = false;
+    std::string errorCode_ = SQLiteResult::kUninitialized;
 };
 
 // Byte-size estimate of one row value by the declared type of its column

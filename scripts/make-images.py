@@ -430,6 +430,88 @@ def please_wait_animation():
     save_tiff("please wait.tiff", frames)
 
 
+# ---- the photo boxes of the iPhoto cleaner
+
+def photo_box_check(name, ticked):
+    # 16 by 16 on the box's dark (or, when marked, red) strip.
+    c = Canvas(16, 16)
+    c.rrect(1, 1, 15, 15, 3, WHITE)
+    if ticked:
+        stroke(c, [(4.4, 8.4), (7, 11), (11.8, 5.4)], 1.9, rgb(160, 20, 20))
+    else:
+        c.rrect(2.4, 2.4, 13.6, 13.6, 2, rgb(70, 70, 70))
+    c.save(name)
+
+
+def edit_icon(name, draw):
+    # 16 by 16 on the dark strip under the copy to keep.
+    c = Canvas(16, 16)
+    draw(c)
+    c.save(name)
+
+
+def draw_rotated(c):
+    c.shape(lambda x, y: abs(math.hypot(x - 8, y - 8.5) - 5) - .8
+            if not (x > 8 and y < 8.5) else 1, WHITE, 1.0, (1, 1, 15, 15))
+    polygon(c, [(8, 1.2), (12, 3.6), (8, 6)], WHITE)
+
+
+def draw_cropped(c):
+    stroke(c, [(4, 1.5), (4, 12), (14.5, 12)], 1.6, WHITE)
+    stroke(c, [(1.5, 4), (12, 4), (12, 14.5)], 1.6, WHITE)
+
+
+def draw_enhanced(c):
+    pts = []
+    for i in range(8):
+        r = 7 if i % 2 == 0 else 2.6
+        a = math.pi / 4 * i - math.pi / 2
+        pts.append((8 + r * math.cos(a), 8 + r * math.sin(a)))
+    polygon(c, pts, rgb(255, 214, 90))
+
+
+def draw_red_eye(c):
+    c.shape(lambda x, y: max(math.hypot(x - 8, y - 14) - 9, math.hypot(x - 8, y - 2) - 9), WHITE, 1.0, (0, 3, 16, 13))
+    c.circle(8, 8, 3, rgb(210, 30, 30))
+    c.circle(8, 8, 1.2, rgb(30, 30, 30))
+
+
+def trash_overlay(name, restore):
+    # Over the left half of a photo box: what a click does (into the trash,
+    # or back out of it).
+    w, h = 180, 145
+    c = Canvas(w, h)
+    c.rrect(0, 0, w, h, 0, rgb(0, 0, 0), alpha=0.45)
+    c.rrect(68, 66, 112, 72, 2, WHITE)
+    c.rrect(84, 60, 96, 66, 2, WHITE)
+    c.shape(lambda x, y: -1 if 71 <= x <= 109 and 74 <= y <= 118 and not (
+        (79 <= x <= 82 or 88.5 <= x <= 91.5 or 98 <= x <= 101) and 80 <= y <= 112) else 1, WHITE, 1.0, (70, 73, 110, 119))
+    tip, tail = ((90, 24), (90, 54)) if restore else ((90, 54), (90, 24))
+    stroke(c, [tail, tip], 4, WHITE)
+    d = 8 if restore else -8
+    polygon(c, [(tip[0] - 9, tip[1] + d), (tip[0] + 9, tip[1] + d), tip], WHITE)
+    c.save(name)
+
+
+def arrow_up():
+    # The collapse button between lines of photo boxes.
+    c = Canvas(20, 20)
+    stroke(c, [(5, 12.5), (10, 7.5), (15, 12.5)], 2.2, rgb(90, 96, 104))
+    c.save("arrow-up.png")
+
+
+def photo_box_images():
+    photo_box_check("checkbox-blank.png", False)
+    photo_box_check("checkbox-tick.png", True)
+    edit_icon("photo-rotated.png", draw_rotated)
+    edit_icon("photo-cropped.png", draw_cropped)
+    edit_icon("photo-enhanced.png", draw_enhanced)
+    edit_icon("photo-red-eye.png", draw_red_eye)
+    trash_overlay("trash-move-in.png", False)
+    trash_overlay("trash-move-out.png", True)
+    arrow_up()
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     app_icon("App icon.png", 64)
@@ -465,5 +547,6 @@ if __name__ == "__main__":
     icon_trash_files()
     icon_recent_applications()
     icon_binary_cutter()
+    photo_box_images()
     category_animation()
     please_wait_animation()

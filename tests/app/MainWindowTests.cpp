@@ -19,6 +19,7 @@
 #include "Clock.h"
 #include "Drawing.h"
 #include "HoverButton.h"
+#include "IPhotoOutlineView.h"
 #include "MainWindow.h"
 #include "Presets.h"
 #include "TestEnvironment.h"
@@ -242,8 +243,8 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.tableViewStartupIssues);
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
-    EXPECT_EQ(controller.outlineViewIPhotoDelegate->outlineViewIPhoto(), w.outlineViewIPhoto);
-    EXPECT_EQ(controller.outlineViewIPhotoDelegate->array(), &controller.arrayIPhotoMainList);
+    EXPECT_EQ(w.outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
+    EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
 }
 
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
