@@ -73,6 +73,12 @@ std::string scanOnce(const fs::path& folder, unsigned threads, std::uint64_t* to
     return out;
 }
 
+std::string numbered(const char* prefix, int n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 fs::path generateTree() {
     char name[] = "/tmp/disk-usage-bench-XXXXXX";
     if (!::mkdtemp(name)) return {};
@@ -82,12 +88,12 @@ fs::path generateTree() {
     unsigned seed = 7;
     for (int a = 0; a < 20; ++a)
         for (int b = 0; b < 1000; ++b) {
-            const fs::path folder = top / ("group" + std::to_string(a)) / ("folder" + std::to_string(b));
+            const fs::path folder = top / numbered("group", a) / numbered("folder", b);
             fs::create_directories(folder);
             for (int c = 0; c < 10; ++c) {
                 seed = seed * 1103515245 + 12345;
                 const size_t size = (seed >> 8) % data.size();
-                const int fd = ::open((folder / ("file" + std::to_string(c))).c_str(),
+                const int fd = ::open((folder / numbered("file", c)).c_str(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (fd < 0) continue;
                 if (::write(fd, data.data(), size) < 0) std::perror("write");
