@@ -22,6 +22,11 @@ QPixmap iconForFile(const QString& path) {
     const QIcon icon = provider.icon(QFileInfo(path));
     // The 32-point picture when the icon has one, drawn at 24 x 24.
     const QPixmap pixmap = icon.availableSizes().contains(QSize(32, 32)) ? icon.pixmap(32, 32) : icon.pixmap(24, 24);
+    if (pixmap.isNull()) {
+        QPixmap none(24, 24);
+        none.fill(Qt::transparent);
+        return none;
+    }
     return pixmap.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
