@@ -83,8 +83,8 @@ fs::path generateTree() {
     char name[] = "/tmp/disk-usage-bench-XXXXXX";
     if (!::mkdtemp(name)) return {};
     const fs::path top(name);
-    // 20 top folders, each with 1,000 folders of 10 files of 0 to 40 KiB.
-    std::string data(40 * 1024, 'x');
+    // 20 top folders, each with 1,000 folders of 10 sparse files of 0 to 40 KiB
+    // (the scan reads sizes only, so no data blocks are needed).
     unsigned seed = 7;
     for (int a = 0; a < 20; ++a)
         for (int b = 0; b < 1000; ++b) {
@@ -92,11 +92,11 @@ fs::path generateTree() {
             fs::create_directories(folder);
             for (int c = 0; c < 10; ++c) {
                 seed = seed * 1103515245 + 12345;
-                const size_t size = (seed >> 8) % data.size();
+                const off_t size = off_t((seed >> 8) % (40 * 1024));
                 const int fd = ::open((folder / numbered("file", c)).c_str(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (fd < 0) continue;
-                if (::write(fd, data.data(), size) < 0) std::perror("write");
+                if (::ftruncate(fd, size) != 0) std::perror("ftruncate");
                 ::close(fd);
             }
         }
