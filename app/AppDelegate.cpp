@@ -774,6 +774,8 @@ void AppDelegate::connectSystemTools() {
         return image.isNull() ? nullptr : &image;
     };
     context.imagesFolder = imagesFolder();
+    // The file manager opens the folder that holds the entry.
+    context.revealInFileManager = [](const fs::path& path) { platform::Workspace::openFile(path.parent_path()); };
     systemTools->connect(std::move(context));
     connectIPhotoPanel();
 }

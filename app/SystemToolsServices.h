@@ -49,6 +49,7 @@ public:
     void driveUtil() { systemTools->driveUtil(); }
     void systemMem() { systemTools->systemMem(); }
     void showSystemMemory() { systemTools->showSystemMemory(); }
+    void showSystemSpace() { systemTools->showSystemSpace(); }
     void showStartupIssues() { systemTools->showStartupIssues(); }
     // Refreshes the last-used texts of the tools page.
     void updateToolUsedTime();

@@ -11,6 +11,7 @@
 //   bench_engine wipe <image>                    the drive-wipe overwrite loop, one zero pass
 //   bench_engine fill <folder> <file MB>         the free-space fill of the folder's file system
 //   bench_engine digest <folder> [threads]       the duplicate finder's digest scan
+//   bench_engine disk-usage <folder> [threads]   the disk-usage browser's scan (sizes of every entry)
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
 //   bench_engine firefox-script <home>           the statements the history clean runs, as SQL text
 //   bench_engine firefox-clean <home>            the Firefox history clean
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "DigestScan.h"
+#include "DiskUsageScan.h"
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
 #include "FillIO.h"
@@ -198,6 +200,17 @@ int digest(const std::string& folder, unsigned threads) {
     return 0;
 }
 
+// ---- disk usage
+
+int diskUsage(const std::string& folder, unsigned threads) {
+    ostrelle::DiskUsageTree tree(folder);
+    std::atomic<bool> abort{false};
+    ostrelle::scanDiskUsage(tree, abort, {threads, {}});
+    std::fprintf(stderr, "%llu files, %llu bytes\n", static_cast<unsigned long long>(tree.totalFiles()),
+                 static_cast<unsigned long long>(tree.root()->fileSize()));
+    return 0;
+}
+
 // ---- Firefox history
 
 bool exec(sqlite3* db, const std::string& sql) {
@@ -330,6 +343,7 @@ int main(int argc, char** argv) {
     if (op == "fill") return fill(path, static_cast<std::uint64_t>(number(3, 32)));
     if (op == "digest")
         return digest(path, static_cast<unsigned>(number(3, pellowin::DigestScan::defaultReaderThreads())));
+    if (op == "disk-usage") return diskUsage(path, static_cast<unsigned>(number(3, 0)));
     if (op == "make-firefox") return makeFirefox(path, static_cast<int>(number(3, 100000)));
     if (op == "firefox-script") return firefoxScript(path);
     if (op == "firefox-clean") return firefoxClean(path);

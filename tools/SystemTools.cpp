@@ -58,6 +58,7 @@ SystemTools::~SystemTools() {
 
 void SystemTools::shutDown() {
     shared_->stopping = true;
+    if (spacePanel_) spacePanel_->diskUsage().abortDiskUsageScan = true;
     while (shared_->workers > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         platform::Clock::sleepFor(0.001);
@@ -90,7 +91,9 @@ void SystemTools::connect(SystemToolsContext context) {
         viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kWindowHeight));
         startupResult_ = buildResultDialog(viewResultStartupIssues_, QStringLiteral("Startup Items Removed"),
                                            QStringLiteral("Programs Removed from Startup."));
+        spacePanel_ = std::make_unique<DiskSpacePanel>();
     }
+    connectSpacePanel();
     const auto image = [this](const char* name) { return context_.image ? context_.image(name) : nullptr; };
     const auto closeImages = [&](controls::SmallImageButton* button) {
         button->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
@@ -305,7 +308,31 @@ void SystemTools::selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index) {
 void SystemTools::driveUtil() {
     getDriveSpace();
     selectPopUpButtonSpaceVolumesSelectorItemAtIndex(0);
-    if (!arrayVolumes.empty()) writeDriveEntry(arrayVolumes.front());
+    if (arrayVolumes.empty()) return;
+    writeDriveEntry(arrayVolumes.front());
+    if (spacePanel_) spacePanel_->setFigures(arrayVolumes.front().totalBytes, arrayVolumes.front().usedBytes, true);
+}
+
+// ---- disk space
+
+void SystemTools::connectSpacePanel() {
+    DiskSpacePanelContext space;
+    space.showDialog = context_.showDialog;
+    space.removeDialog = context_.removeDialog;
+    space.image = context_.image;
+    space.volumes = &arrayVolumes;
+    space.selector = popupButtonSpaceVolumesSelector;
+    space.writeDriveEntry = [this](const Volume& volume) { writeDriveEntry(volume); };
+    space.closed = [this] {
+        reloadTableViewWarnings();
+        selectWarningsRow(int(kWarningDriveUtilization));
+    };
+    space.reveal = context_.revealInFileManager;
+    spacePanel_->connect(std::move(space));
+}
+
+void SystemTools::showSystemSpace() {
+    if (spacePanel_) spacePanel_->showSystemSpace();
 }
 
 // ---- memory

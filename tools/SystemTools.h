@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "DiskSpacePanel.h"
 #include "StartupItems.h"
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
@@ -57,6 +58,8 @@ struct SystemToolsContext {
     std::function<const QPixmap*(const std::string& name)> image;
     // Where the warnings' icons are found.
     std::filesystem::path imagesFolder;
+    // Shows a file or folder in the file manager (disk-usage browser).
+    std::function<void(const std::filesystem::path& path)> revealInFileManager;
 };
 
 class SystemTools {
@@ -102,6 +105,11 @@ public:
     // The volume list again, the start-up volume selected and its figures
     // written into the drive entry.
     void driveUtil();
+
+    // ---- disk space and the disk-usage browser
+    void showSystemSpace();
+    // Made by connect(); null before.
+    DiskSpacePanel* spacePanel() const { return spacePanel_.get(); }
 
     // ---- memory
     void systemMem();
@@ -149,6 +157,7 @@ private:
     void freeRAMThread(std::uint64_t usedBefore);
     void applyFigures(Figures figures);
     void writeDriveEntry(const Volume& volume);
+    void connectSpacePanel();
     void startWorker(std::function<void()> work);
     void selectWarningsRow(int row);
 
@@ -156,6 +165,7 @@ private:
     SystemToolsContext context_;
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<SystemMemoryPanel> memoryPanel_;
+    std::unique_ptr<DiskSpacePanel> spacePanel_;
     QPointer<controls::ViewResult> viewResultStartupIssues_;
     ResultDialogParts startupResult_;
     controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;

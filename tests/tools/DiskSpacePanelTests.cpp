@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QColumnView>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include "BrowserViewCell.h"
+#include "ButtonSettingsSaved.h"
+#include "ButtonStartupIssues.h"
+#include "Clock.h"
+#include "DiskUsageModel.h"
+#include "DiskUsageTexts.h"
+#include "HoverButtonSettingsApply.h"
+#include "ProgressIndicator.h"
+#include "SizeText.h"
+#include "ToolsTestSupport.h"
+#include "ViewCircleSliced.h"
+#include "ViewCleanResult.h"
+#include "ViewSettingsSaved.h"
+#include "WarningFigures.h"
+
+using namespace ostrelle;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeBytes(const fs::path& path, std::size_t size) { testenv::writeFile(path, std::string(size, 'x')); }
+
+void startupAndBackup() {
+    toolstest::writeMounts({{"/", "/dev/disk1s1"}, {"/Volumes/Backup", "/dev/disk2s1"}});
+    fs::create_directory_symlink("/", platform::systemPath("/Volumes/Macintosh HD"));
+}
+
+std::vector<std::string> rowNames(const DiskUsageModel& model, const QModelIndex& parent = {}) {
+    std::vector<std::string> out;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        out.push_back(model.index(row, 0, parent).data().toString().toStdString());
+    return out;
+}
+
+// A browser on its own, shown by parenting it to a window, revealing into a list.
+struct BrowserHarness {
+    QWidget window;
+    DiskUsageBrowser browser;
+    std::vector<fs::path> revealed;
+    BrowserHarness() {
+        platform::Clock::setTimeScale(0.001);
+        window.resize(1012, 521);
+        DiskUsageBrowserContext context;
+        context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
+            view->setParent(&window);
+            view->show();
+        };
+        context.removeDialog = [](QWidget* view) {
+            view->hide();
+            view->setParent(nullptr);
+        };
+        context.startupVolumeName = [] { return std::string("Macintosh HD"); };
+        context.reveal = [this](const fs::path& path) { revealed.push_back(path); };
+        context.scanOptions.threads = 2;
+        browser.connect(std::move(context));
+    }
+    void open(const fs::path& path) {
+        browser.pathToDiskUsageHomeFolder = path.string();
+        browser.showDiskUsage();
+        browser.buttonDiskUsageScanClicked(nullptr);
+    }
+    bool waitForScan() {
+        return testenv::pumpUntil([this] { return !browser.scanRunning(); }, 20.0);
+    }
+};
+
+fs::path makeWideTree() {
+    const fs::path top = testenv::scratch() / "wide";
+    for (int a = 0; a < 30; ++a)
+        for (int b = 0; b < 20; ++b) {
+            std::string folder("d"), file("f");
+            folder += std::to_string(a);
+            file += std::to_string(b);
+            writeBytes(top / folder / file, std::size_t(a + b));
+        }
+    return top;
+}
+
+}  // namespace
+
+TEST(DiskSpacePanel, FiguresOfTheStartupVolumeAndOfAnyVolume) {
+    startupAndBackup();
+    toolstest::Harness h;
+    h.tools->populateWarnings({});
+    DiskSpacePanel& panel = *h.tools->spacePanel();
+    EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), "");
+
+    h.tools->driveUtil();
+    ASSERT_EQ(h.tools->arrayVolumes.size(), 2u);
+    const Volume& startup = h.tools->arrayVolumes.front();
+    EXPECT_EQ(startup.name(), "Macintosh HD");
+    const std::uint64_t percent = usedPercent(startup.usedBytes, startup.totalBytes);
+    EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), QString("%1%").arg(percent));
+    EXPECT_EQ(panel.textDriveStatus->text(), QString("%1%").arg(percent));
+    EXPECT_EQ(panel.textFieldUsedSpace->text().toStdString(),
+              "Used Space: " + engine::getFormattedStringForSize(startup.usedBytes));
+    EXPECT_EQ(h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum, std::int64_t(percent));
+
+    // The selector's volume: all texts but the status.
+    panel.setFigures(1000, 250, false);
+    EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), "25%");
+    EXPECT_EQ(panel.textFieldFreeSpacePercent->text(), "75%");
+    EXPECT_EQ(panel.textFieldUsedSpace->text(), "Used Space: 0.25 KB");
+    EXPECT_EQ(panel.textFieldFreeSpace->text(), "Free Space: 0.75 KB");
+    EXPECT_EQ(panel.textDriveStatus->text(), QString("%1%").arg(percent));
+    EXPECT_DOUBLE_EQ(panel.viewCSSystemSpace->fraction(), 0.25);
+    // Unreadable figures read 0%.
+    panel.setFigures(0, 0, false);
+    EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), "0%");
+
+    // Closing writes the start-up volume's figures and selects the drive row.
+    h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum = 99;
+    h.tools->showSystemSpace();
+    EXPECT_TRUE(h.isShown(panel.viewSystemSpace));
+    panel.buttonSystemSpaceClose->click();
+    EXPECT_FALSE(h.isShown(panel.viewSystemSpace));
+    EXPECT_EQ(h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum, std::int64_t(percent));
+    EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
+}
+
+TEST(DiskSpacePanel, ManageAsksOnTheStartupVolumeOpensOthersAndNoticesGoneOnes) {
+    platform::Clock::setTimeScale(0.001);
+    startupAndBackup();
+    writeBytes(platform::systemPath("/Volumes/Backup/photo"), 1234);
+    writeBytes(platform::systemPath("/Users/user/notes"), 55);
+    toolstest::Harness h;
+    h.tools->driveUtil();
+    DiskSpacePanel& panel = *h.tools->spacePanel();
+    DiskUsageBrowser& browser = panel.diskUsage();
+    h.tools->showSystemSpace();
+
+    // The start-up volume: home folder or whole drive?
+    panel.buttonSystemSpace->click();
+    ASSERT_TRUE(h.isShown(panel.viewPromptForHomeFolder));
+    EXPECT_FALSE(browser.isShown());
+    panel.buttonPromptForHomeFolderOpenWholeDrive->click();
+    EXPECT_FALSE(h.isShown(panel.viewPromptForHomeFolder));
+    EXPECT_TRUE(browser.isShown());
+    EXPECT_TRUE(h.isShown(panel.viewSystemSpace));
+    EXPECT_EQ(browser.pathToDiskUsageHomeFolder, platform::systemRoot().string());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !browser.scanRunning(); }, 20.0));
+    // The whole drive leaves the other volumes out.
+    std::vector<std::string> expected;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::systemRoot()))
+        if (entry.path().filename() != "Volumes") expected.push_back(entry.path().filename().string());
+    std::vector<std::string> shown = rowNames(*browser.model);
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    browser.buttonDUClose->click();
+    EXPECT_FALSE(browser.isShown());
+    EXPECT_EQ(browser.ndirRoot(), nullptr);
+
+    panel.buttonSystemSpace->click();
+    panel.buttonPromptForHomeFolderOpen->click();
+    EXPECT_EQ(fs::path(browser.pathToDiskUsageHomeFolder), platform::homeDirectory());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !browser.scanRunning(); }, 20.0));
+    browser.buttonDUClose->click();
+
+    // Another volume opens at once.
+    h.tools->popupButtonSpaceVolumesSelector->setCurrentIndex(1);
+    panel.buttonSystemSpace->click();
+    EXPECT_FALSE(h.isShown(panel.viewPromptForHomeFolder));
+    ASSERT_TRUE(browser.isShown());
+    EXPECT_EQ(browser.pathToDiskUsageHomeFolder, platform::systemPath("/Volumes/Backup").string());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !browser.scanRunning(); }, 20.0));
+    EXPECT_EQ(rowNames(*browser.model), std::vector<std::string>{"photo"});
+    EXPECT_EQ(browser.textFieldProgressDiskUsage->text(), "Total Size Found: 1.23 KB, Total 1 Files In 0 Folders");
+    browser.buttonDUClose->click();
+
+    // A volume gone since the list was made.
+    fs::remove_all(platform::systemPath("/Volumes/Backup"));
+    panel.buttonSystemSpace->click();
+    EXPECT_FALSE(browser.isShown());
+    ASSERT_TRUE(h.isShown(panel.viewSpaceVolumeNotAvailable));
+    panel.buttonSpaceVolumeNotAvailableOK->click();
+    EXPECT_FALSE(h.isShown(panel.viewSpaceVolumeNotAvailable));
+}
+
+TEST(DiskUsageBrowser, ScanShowsTheTreeLargestFirstAndLocatesTheSelection) {
+    const fs::path top = testenv::scratch() / "Folder";
+    writeBytes(top / "small", 10);
+    writeBytes(top / "big" / "inner", 5000);
+    writeBytes(top / "middle", 300);
+    BrowserHarness b;
+    DiskUsageBrowser& browser = b.browser;
+    EXPECT_TRUE(browser.buttonDiskUsageOpenFolder->disabled());
+    b.open(top);
+    EXPECT_EQ(browser.buttonDiskUsageScan->title(), "Abort");
+    EXPECT_EQ(browser.textFieldProgressDiskUsage->text(), "Scanning, Please Wait...");
+    EXPECT_FALSE(browser.progressIndicatorDiskUsage->isHidden());
+    EXPECT_EQ(browser.textFieldDiskUsageSelectedVolumeHeader->text().toStdString(),
+              diskUsageHeaderText(top.string(), "Macintosh HD"));
+    ASSERT_TRUE(b.waitForScan());
+    EXPECT_EQ(browser.buttonDiskUsageScan->title(), "Scan");
+    EXPECT_TRUE(browser.progressIndicatorDiskUsage->isHidden());
+    EXPECT_FALSE(browser.abortDiskUsageScan);
+    EXPECT_EQ(browser.textFieldProgressDiskUsage->text(), "Total Size Found: 5.31 KB, Total 3 Files In 1 Folders");
+    EXPECT_EQ(rowNames(*browser.model), (std::vector<std::string>{"big", "middle", "small"}));
+
+    // Choosing a row enables Locate In Finder, which reveals that entry.
+    browser.browser->setCurrentIndex(browser.model->index(1, 0));
+    EXPECT_FALSE(browser.buttonDiskUsageOpenFolder->disabled());
+    browser.buttonDiskUsageOpenFolder->click();
+    ASSERT_EQ(b.revealed.size(), 1u);
+    EXPECT_EQ(b.revealed[0], top / "middle");
+    // An entry gone meanwhile is not revealed.
+    fs::remove(top / "middle");
+    browser.buttonDiskUsageOpenFolder->click();
+    EXPECT_EQ(b.revealed.size(), 1u);
+
+    // A missing folder: an empty browser and nothing found.
+    b.open(testenv::scratch() / "gone");
+    ASSERT_TRUE(b.waitForScan());
+    EXPECT_EQ(browser.model->rowCount(), 0);
+    EXPECT_EQ(browser.textFieldProgressDiskUsage->text(), "Total Size Found: 0.00 KB, Total 0 Files In 0 Folders");
+    EXPECT_TRUE(browser.buttonDiskUsageOpenFolder->disabled());
+}
+
+TEST(DiskUsageBrowser, AbortRescanAndCloseWhileScanning) {
+    const fs::path top = makeWideTree();
+    BrowserHarness b;
+    DiskUsageBrowser& browser = b.browser;
+    b.open(top);
+    const std::shared_ptr<DiskUsageTree> first = browser.ndirRoot();
+    browser.buttonDiskUsageScan->click();
+    EXPECT_TRUE(browser.abortDiskUsageScan || !browser.scanRunning());
+    ASSERT_TRUE(b.waitForScan());
+    EXPECT_FALSE(browser.abortDiskUsageScan);
+    EXPECT_EQ(browser.textFieldProgressDiskUsage->text().toStdString(),
+              diskUsageTotalsText(first->root()->fileSize(), first->totalFiles(), first->totalFolders()));
+
+    // Scan again: a new tree from the start, the old one let go by the views.
+    browser.buttonDiskUsageScan->click();
+    EXPECT_NE(browser.ndirRoot(), first);
+    ASSERT_TRUE(b.waitForScan());
+    EXPECT_EQ(browser.ndirRoot()->totalFiles(), 600u);
+    EXPECT_EQ(browser.model->rowCount(), 30);
+    EXPECT_EQ(browser.model->index(0, 0).data().toString(), "d29");
+
+    // Closing during a scan waits for the scan to stop.
+    browser.buttonDiskUsageScanClicked(nullptr);
+    ASSERT_TRUE(browser.scanRunning());
+    browser.buttonDUClose->click();
+    EXPECT_TRUE(browser.isShown());
+    EXPECT_TRUE(browser.abortDiskUsageScan);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !browser.isShown(); }, 20.0));
+    EXPECT_FALSE(browser.scanRunning());
+    EXPECT_EQ(browser.ndirRoot(), nullptr);
+}
+
+TEST(DiskUsageBrowser, RowsShowTheBandUnlessSelected) {
+    auto tree = std::make_shared<DiskUsageTree>("/nowhere");
+    DiskUsageTree::Arena& arena = tree->newArena();
+    tree->commitListing(tree->root(), {{"folder", NDir::Folder, 0}, {"file", NDir::File, 2'000'000}}, arena);
+    DiskUsageModel model;
+    model.setTree(tree);
+    BrowserViewCell cell(nullptr);
+    const auto render = [&](int row, bool selected) {
+        QImage image(300, BrowserViewCell::kRowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.palette.setColor(QPalette::Highlight, Qt::blue);
+        if (selected) option.state |= QStyle::State_Selected;
+        cell.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(cell.sizeHint(QStyleOptionViewItem(), model.index(0, 0)).height(), 30);
+    // 2 MB: yellow at 0.4 over white, fading out toward the right edge.
+    const QImage yellow = render(0, false);
+    const QColor left = yellow.pixelColor(1, 1);
+    EXPECT_NEAR(left.redF(), 1.0, 0.02);
+    EXPECT_NEAR(left.blueF(), 0.6, 0.03);
+    EXPECT_GT(yellow.pixelColor(299, 1).blueF(), 0.95);
+    EXPECT_EQ(yellow.pixelColor(209, 1), left);
+    // A folder not listed yet takes the band of its size so far (green).
+    const QColor green = render(1, false).pixelColor(1, 1);
+    EXPECT_LT(green.redF(), 0.8);
+    // Selected: the highlight, no band.
+    EXPECT_EQ(render(0, true).pixelColor(299, 1), QColor(Qt::blue));
+}
