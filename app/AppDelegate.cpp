@@ -755,7 +755,12 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
     s.busy = [this] { return scanRunning || cleanRunning; };
     s.dialogsShown = [] { return viewTransparentDummy ? unsigned(viewTransparentDummy->viewsOverlaidCount()) : 0u; };
-    s.showAlert = [this](const PlistDict& alert) { return showAlertPanelInMainThreadWithData(alert); };
+    s.askYesNo = [this](const std::string& title, const std::string& message) {
+        return showAlertPanelInMainThreadWithData({{kAlertTitle, title},
+                                                   {kAlertBody, message},
+                                                   {kAlertDefaultButton, "YES"},
+                                                   {kAlertAlternateButton, "NO"}}) == kAlertDefaultReturn;
+    };
     s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
     s.terminate = [this] { terminateApp(); };
     s.addresses = dictURLs;

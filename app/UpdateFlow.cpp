@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "AppDelegate.h"
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
@@ -279,17 +278,12 @@ void UpdateFlow::updateThreadAuto(Context c) {
     if (!platform::NetworkReachability::isConnectedToInternet()) return;
     const UpdateCheckResult result = runUpdateCheck(*c.addresses, c.bundlePath);
     if (result.outcome != UpdateCheckResult::Outcome::Offered) return;
-    int answer = kAlertAlternateReturn;
-    const bool asked = c.onMain([&answer](UpdateFlow& flow) {
-        if (!flow.s_.showAlert) return;
-        answer = flow.s_.showAlert({{kAlertTitle, kAutoUpdateAlertTitle},
-                                    {kAlertBody, kAutoUpdateAlertMessage},
-                                    {kAlertDefaultButton, "YES"},
-                                    {kAlertAlternateButton, "NO"},
-                                    {kAlertOtherButton, ""}});
+    bool yes = false;
+    const bool asked = c.onMain([&yes](UpdateFlow& flow) {
+        if (flow.s_.askYesNo) yes = flow.s_.askYesNo(kAutoUpdateAlertTitle, kAutoUpdateAlertMessage);
     });
     if (!asked) return;
-    if (answer == kAlertDefaultReturn) {
+    if (yes) {
         c.writeTags(result.offer.zipLocation, "NO");
         c.start(nestedUpdater(c.bundlePath), {});
         return;

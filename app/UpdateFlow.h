@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "PlistValue.h"
 #include "UpdateCheck.h"
 
 class QLabel;
@@ -61,9 +60,9 @@ public:
         // A scan or a clean runs; the number of in-window dialogs shown.
         std::function<bool()> busy;
         std::function<unsigned()> dialogsShown;
-        // The alert panel of the automatic check (alert dictionary; answers
-        // kAlertDefaultReturn for the default button).
-        std::function<int(const platform::PlistDict&)> showAlert;
+        // The automatic check's alert panel with the given title, message and
+        // the buttons "YES" (default) and "NO": true for YES.
+        std::function<bool(const std::string& title, const std::string& message)> askYesNo;
         std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
         // The application's normal termination.
         std::function<void()> terminate;

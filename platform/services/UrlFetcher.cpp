@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "Clock.h"
@@ -28,9 +29,16 @@ bool allowed(const QUrl& url) {
     return scheme == QLatin1String("http") && g_allowLoopbackHttp.load() && url.host() == QLatin1String("127.0.0.1");
 }
 
+// A program running under a relocated system root is under test: like the
+// test programs themselves, it contacts nothing but 127.0.0.1.
+bool underTest() {
+    const char* root = std::getenv("OSTRELLE_ROOT");
+    return g_loopbackOnly.load() || (root && *root);
+}
+
 // Allowed, and within the test guard.
 bool mayContact(const QUrl& url) {
-    return allowed(url) && (!g_loopbackOnly.load() || url.host() == QLatin1String("127.0.0.1"));
+    return allowed(url) && (!underTest() || url.host() == QLatin1String("127.0.0.1"));
 }
 
 FetchResult networkFetch(const std::string& address, const FetchPolicy& policy) {

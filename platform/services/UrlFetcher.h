@@ -4,7 +4,9 @@
 // thread: it blocks until done), has a time limit and a size limit, and only
 // goes to HTTPS addresses whose certificate checks out; a redirect must stay
 // on such an address. Tests may allow plain HTTP to 127.0.0.1 (their local
-// server) and nothing else, or replace the transport altogether.
+// server) and nothing else, or replace the transport altogether. A program
+// started with $OSTRELLE_ROOT set (a test's relocated system root) contacts
+// nothing but 127.0.0.1.
 #include <cstddef>
 #include <functional>
 #include <string>

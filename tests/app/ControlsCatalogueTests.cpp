@@ -7,10 +7,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "AppDelegate.h"
 #include "ButtonSiteLink.h"
+#include "CookieSettingsPage.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
@@ -115,6 +117,30 @@ TEST_F(ControlsCatalogueTest, AboutPanelFrameVersionColourAndSiteLink) {
     EXPECT_TRUE(hasPixelNear(links.textFieldAboutPanelVersion->grab().toImage(), steelBlue, 40));
     EXPECT_EQ(controls::ButtonSiteLink::siteAddress(), QStringLiteral("www.zelvanesoftware.com"));
     EXPECT_TRUE(hasPixelNear(links.buttonAboutPanelSiteLink->grab().toImage(), steelBlue, 40));
+}
+
+TEST_F(ControlsCatalogueTest, CookieSendButtonsShowTrianglesAndStartDisabled) {
+    CookieSettingsPage* page = controller->cookieSettingsPage();
+    ASSERT_NE(page, nullptr);
+    const struct {
+        QPushButton* button;
+        bool right;
+    } buttons[] = {
+        {page->buttonSafariSendCookieDelToKeep, true}, {page->buttonSafariSendCookieKeepToDel, false},
+        {page->buttonFirefoxSendCookieDelToKeep, true}, {page->buttonFirefoxSendCookieKeepToDel, false},
+        {page->buttonChromeSendCookieDelToKeep, true}, {page->buttonChromeSendCookieKeepToDel, false},
+        {page->buttonOperaSendCookieDelToKeep, true}, {page->buttonOperaSendCookieKeepToDel, false},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_FALSE(b.button->isEnabled());
+        EXPECT_TRUE(b.button->text().isEmpty());
+        const QImage icon = b.button->icon().pixmap(12, 12).toImage();
+        // The wide end is dark, the point's side of the wide end's row is clear.
+        const int wide = b.right ? 3 : 8, clear = b.right ? 10 : 1;
+        EXPECT_GT(icon.pixelColor(wide, 6).alpha(), 200);
+        EXPECT_LT(icon.pixelColor(wide, 6).lightness(), 40);
+        EXPECT_EQ(icon.pixelColor(clear, 2).alpha(), 0);
+    }
 }
 
 }  // namespace

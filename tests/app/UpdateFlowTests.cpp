@@ -12,7 +12,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "AppDelegate.h"
 #include "Authentication.h"
 #include "Clock.h"
 #include "KeyedArchive.h"
@@ -75,9 +74,10 @@ protected:
         s.showProcessRunningDialog = [this] { ++processRunningShown; };
         s.busy = [this] { return busy; };
         s.dialogsShown = [this] { return unsigned(shown.size()) + extraDialogs; };
-        s.showAlert = [this](const PlistDict& alert) {
-            alerts.push_back(alert.at(ostrelle::kAlertTitle).toString());
-            return alertAnswer;
+        s.askYesNo = [this](const std::string& title, const std::string& message) {
+            alerts.push_back(title);
+            EXPECT_EQ(message, ostrelle::kAutoUpdateAlertMessage);
+            return answerYes;
         };
         s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) {
             for (const auto& p : paths) fs::remove_all(p);
@@ -121,7 +121,7 @@ protected:
     unsigned extraDialogs = 0;
     bool busy = false;
     std::atomic<bool> launchSucceeds{true};
-    int alertAnswer = ostrelle::kAlertDefaultReturn;
+    bool answerYes = true;
     std::vector<std::string> alerts, deleted;
     std::mutex mutex;
     std::vector<std::pair<fs::path, std::vector<std::string>>> launches;
@@ -163,7 +163,7 @@ TEST_F(UpdateFlowTest, ManualCheckOffersTheUpdateWithOrWithoutNotes) {
     EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
     EXPECT_EQ(flow->textFieldVersionInfo->text(), QStringLiteral("A new version (1.1) is available."));
     EXPECT_EQ(flow->textViewReleaseNotes->toPlainText(), QStringLiteral("Release Notes:\nOne\nTwo\nThree"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagZipLocation) != "<none>"; }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagHelperUpdate) != "<none>"; }));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
 
@@ -268,7 +268,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheNestedUpdater) {
 TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
     offerInfo({{"CFBundleShortVersionString", "1.1"}, {"HTVersion", "2.0"}});
     testenv::writeFile(UpdateFlow::innerUpdater(bundle) / "Contents" / "Info.plist", "x");
-    alertAnswer = ostrelle::kAlertAlternateReturn;
+    answerYes = false;
     flow->checkForUpdate();
     ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }, 10.0));
     ASSERT_EQ(launched().size(), 1u);
