@@ -38,6 +38,9 @@
 #include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
+#include "UpdateFlow.h"
+#include "WebLinks.h"
+#include "SystemInformation.h"
 #include "UnderlineButtonSpecs.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
@@ -110,6 +113,7 @@ AppDelegate::AppDelegate() {
     platform::noteLifecycleStep("init");
     awake = false;
     mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
+    usageReportSite = platform::kMakerSite;
 
     // The windows of the main nib, as yet unstyled.
     window_ = std::make_unique<MainWindow>();
@@ -158,6 +162,8 @@ AppDelegate::~AppDelegate() {
     }
     viewTransparentDummy_.reset();
     quitFlow_.reset();
+    updateFlow_.reset();
+    webLinks_.reset();
     settingsWindow_.reset();
     windowSplashScreen_.reset();
     window_.reset();
@@ -303,6 +309,7 @@ void AppDelegate::awakeFromNib() {
     setAttributedTitle(w.buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
     for (TitledButton* button : {w.buttonHelp, w.buttonSettings, w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
         button->setHighlightsWhenPressed(false);
+    connectWebLinks();
 
     // Text styles.
     ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
@@ -533,7 +540,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
     automationReport = automationReportFromEnvironment();
     updateSolution();
-    platform::detachThread([this] { hwAndSWInfoThread(); });
+    platform::detachThread([w = window_.get(), alive = std::weak_ptr<bool>(alive_), profiler = profilerProgram()] {
+        showSystemInformation(w, alive, profiler);
+    });
     buttonSystemScanClicked(nullptr);
 
     controls::JESCircularProgressView* ring = window_->circularIndicator1;
@@ -586,7 +595,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         schedule->setAbortSchedule(true);
     }
 
-    platform::detachThread([this] { updateCleanupThread(); });
+    platform::detachThread(updateFlow().cleanupTask());
     observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
         kProgressNotification, nullptr,
         // Posted from any thread: the handler only reads the note and queues
@@ -701,16 +710,69 @@ void AppDelegate::stopSchedule() {
 void AppDelegate::matrixFileDeletionOptionsClicked() { settingsWindow().matrixFileDeletionOptionsClicked(); }
 // The disk-usage browser comes with the tools.
 void AppDelegate::browserCellSelected(QObject*) {}
-// The system information comes with its own page.
-void AppDelegate::hwAndSWInfoThread() {}
-// The periodic update check comes with the updater.
-void AppDelegate::autoUpdateScan() {}
-// Removing a finished update's leftovers comes with the updater.
-void AppDelegate::updateCleanupThread() {}
-// The update settings file is read with the update check.
-void AppDelegate::loadURLsDat() {}
-// A change of the system clock matters to the update check.
-void AppDelegate::dateChangeDetected() {}
+fs::path AppDelegate::profilerProgram() const {
+    return systemProfilerPath.empty() ? SystemProfiler::programInBundle(mainBundlePath_) : systemProfilerPath;
+}
+
+void AppDelegate::hwAndSWInfoThread() { showSystemInformation(window_.get(), alive_, profilerProgram()); }
+
+void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive, const fs::path& program) {
+    const SystemProfiler profiler(program);
+    const std::optional<std::string> hardware = profiler.informationHW();
+    const std::optional<std::string> software = profiler.informationSW();
+    const SystemInformationTexts t =
+        systemInformationTexts(hardware, software, [&profiler] { return profiler.totalDiskSpace(); });
+    // The window is reached only on the main thread, and only while the
+    // controller (`alive`) lives.
+    platform::performOnMainThread(
+        [alive, w, t] {
+            if (alive.expired()) return;
+            w->textFieldComputerName->setText(QString::fromStdString(t.computerName));
+            w->textFieldComputerModel->setText(QString::fromStdString(t.computerModel));
+            w->textFieldComputerCPUType->setText(QString::fromStdString(t.cpuType));
+            w->textFieldComputerCPUCores->setText(QString::fromStdString(t.cpuCores));
+            w->textFieldComputerRAMSize->setText(QString::fromStdString(t.ramSize));
+            w->textFieldComputerOSVersion->setText(QString::fromStdString(t.osVersion));
+        },
+        false);
+}
+void AppDelegate::autoUpdateScan() {
+    updateFlow().autoUpdateScanTimeInterval = autoUpdateScanTimeInterval;
+    updateFlow().autoUpdateScan();
+}
+void AppDelegate::updateCleanupThread() { updateFlow().updateCleanupThread(); }
+void AppDelegate::loadURLsDat() { dictURLs->loadFromBundle(mainBundlePath_); }
+void AppDelegate::dateChangeDetected() { updateFlow().dateChangeDetected(); }
+void AppDelegate::update(QObject*) { updateFlow().update(); }
+void AppDelegate::checkForUpdate() { updateFlow().checkForUpdate(); }
+
+UpdateFlow& AppDelegate::updateFlow() {
+    if (updateFlow_) return *updateFlow_;
+    UpdateFlow::Services s;
+    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
+        showOverlayDialog(view, buttons);
+    };
+    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    s.showQuandrel = [this] { showQuandrel(nullptr); };
+    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    s.busy = [this] { return scanRunning || cleanRunning; };
+    s.dialogsShown = [] { return viewTransparentDummy ? unsigned(viewTransparentDummy->viewsOverlaidCount()) : 0u; };
+    s.askYesNo = [this](const std::string& title, const std::string& message) {
+        return showAlertPanelInMainThreadWithData({{kAlertTitle, title},
+                                                   {kAlertBody, message},
+                                                   {kAlertDefaultButton, "YES"},
+                                                   {kAlertAlternateButton, "NO"}}) == kAlertDefaultReturn;
+    };
+    s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    s.terminate = [this] { terminateApp(); };
+    s.addresses = dictURLs;
+    s.bundlePath = mainBundlePath_;
+    s.helperToolVersion = [] { return helperToolCurrentVersionString; };
+    s.closeNormal = &bundleImage("Close Button Normal.png");
+    s.closeHover = &bundleImage("Close Button Onclick.png");
+    updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
+    return *updateFlow_;
+}
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
     window_->datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));

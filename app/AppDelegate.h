@@ -47,6 +47,7 @@
 #include "VideoPlayback.h"
 #include "SystemToolsServices.h"
 #include "TitledButton.h"
+#include "UpdateCheck.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -209,8 +210,17 @@ public:
     // The claim on the one running instance, handed over by main: a second
     // start's reopen request comes to applicationShouldHandleReopen.
     void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance);
-    // The usage report before a skipped scan's exit; recorded for now.
+    // The usage report (UsageReport.cpp): builds and sends it unless it was
+    // sent in this installation.
     void loadWebView();
+    // Sends it at once when the flag file asks, else queues it while unsent.
+    void checkLoading();
+    // Reads the update server's flag file (off the main thread); sets alwaysLoad.
+    void checkfileOnSerwer();
+    // The click id of the download that installed the application.
+    std::string CLID() const;
+    // The maker's site the report goes to.
+    std::string usageReportSite;
     class QuitFlow& quitFlow();
     // Ends the application through the framework (applicationWillTerminate
     // then runs).
@@ -218,7 +228,14 @@ public:
     void matrixFileDeletionOptionsClicked();
     void browserCellSelected(QObject* sender);
     void updateSolution();
+    // The computer's description from the system profiler (worker thread);
+    // the profiler is the bundle's own unless a test names another.
     void hwAndSWInfoThread();
+    std::filesystem::path systemProfilerPath;
+    std::filesystem::path profilerProgram() const;
+    // The thread's work, given what it needs up front.
+    static void showSystemInformation(MainWindow* window, std::weak_ptr<bool> alive,
+                                      const std::filesystem::path& profiler);
     void initializeMovAnimations();
     void autoUpdateScan();
     void updateCleanupThread();
@@ -372,6 +389,32 @@ public:
     std::unique_ptr<platform::Timer> scanTimerAtLogin;
     std::unique_ptr<Schedule> schedule;
     double autoUpdateScanTimeInterval = 18000.0;
+
+    // ---- update check (UpdateFlow), usage report, web links
+    // "URLs.dat" as read from the bundle (`dictURLs`), shared with the checks.
+    std::shared_ptr<UpdateAddresses> dictURLs = std::make_shared<UpdateAddresses>();
+    class UpdateFlow& updateFlow();
+    // The menu's update item.
+    void update(QObject* sender);
+    void checkForUpdate();
+    // Web links, help and about panel (WebLinksWiring.cpp, WebLinks).
+    class WebLinks& webLinks();
+    void currentDefaultBrowser();
+    void openURLS(const std::string& address);
+    void buttonSiteLinkClicked(QObject* sender);
+    void support(QObject* sender);
+    void displayHelp(QObject* sender);
+    void buttonHelpClicked(QWidget* sender);
+    void displayAboutPanel(QObject* sender);
+    void buttonAboutPanelCloseClicked(QObject* sender);
+    void buttonAboutPanelOKClicked(QObject* sender);
+    void buttonGooglePlusClicked(QObject* sender);
+    void buttonTwitterClicked(QObject* sender);
+    void buttonFacebookClicked(QObject* sender);
+    void descriptionButtonClicked(QObject* sender);
+    // The category descriptions' page (unless a scan or a clean runs).
+    void showDescriptions();
+    static constexpr const char* kDescriptionsPage = "11";  // "10" is the mail panel
     std::unique_ptr<platform::Authentication> tagStore;
     Presets presets;
     LaunchMode launchMode = LaunchMode::None;
@@ -474,8 +517,7 @@ public:
     std::atomic<bool> autoScanRunning{false};
     // Issues and bytes the last clean removed, and issues it left.
     std::atomic<std::uint64_t> errorCountFixed{0}, sizeCountFixed{0}, errorsRemaining{0};
-    // Calls made into parts not built yet, recorded in order: for now only
-    // the usage report's "checkLoading".
+    // The usage report's "checkLoading" and "loadWebView" calls, in order.
     std::vector<std::string> pendingServiceCalls;
     // True while the outline's rows are being written from the tree (their
     // check boxes changing then is no user's choice).
@@ -776,6 +818,8 @@ private:
     // Hands the system tools the window's tables and dialogs (window set-up).
     void connectSystemTools();
     void connectIPhotoPanel();
+    // Makes the web links' part and wires the help button, menu and social buttons.
+    void connectWebLinks();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();
@@ -790,6 +834,8 @@ private:
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
     std::unique_ptr<QuitFlow> quitFlow_;
+    std::unique_ptr<UpdateFlow> updateFlow_;
+    std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.

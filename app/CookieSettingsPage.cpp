@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,6 +20,21 @@ using browsers::CookieBrowser;
 using browsers::CookieTable;
 
 namespace {
+
+// A plain black triangle pointing right or left, as the send buttons show.
+QIcon triangleIcon(Qt::ArrowType direction) {
+    QPixmap image(12, 12);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QPolygonF right{QPointF(2, 1), QPointF(11, 6), QPointF(2, 11)};
+    const QPolygonF left{QPointF(10, 1), QPointF(1, 6), QPointF(10, 11)};
+    painter.drawPolygon(direction == Qt::RightArrow ? right : left);
+    painter.end();
+    return QIcon(image);
+}
 
 constexpr const char* kBrowserNames[4] = {"Safari", "Firefox", "Chrome", "Opera"};
 
@@ -148,10 +165,12 @@ QWidget* CookieSettingsPage::makeBrowserPage(CookieBrowser browser, BrowserContr
     made.searchToKeep = makeSearchField(page);
 
     // Nothing is selected yet, so there is nothing to send.
-    made.sendDelToKeep = new QPushButton(QStringLiteral(">>"), page);
+    made.sendDelToKeep = new QPushButton(page);
+    made.sendDelToKeep->setIcon(triangleIcon(Qt::RightArrow));
     made.sendDelToKeep->setToolTip(QStringLiteral("Keep the cookies of the selected sites"));
     made.sendDelToKeep->setEnabled(false);
-    made.sendKeepToDel = new QPushButton(QStringLiteral("<<"), page);
+    made.sendKeepToDel = new QPushButton(page);
+    made.sendKeepToDel->setIcon(triangleIcon(Qt::LeftArrow));
     made.sendKeepToDel->setToolTip(QStringLiteral("Delete the cookies of the selected sites"));
     made.sendKeepToDel->setEnabled(false);
     made.refresh = new QPushButton(QStringLiteral("Refresh"), page);

@@ -72,7 +72,7 @@ void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
 
 void AppDelegate::doScanning(QObject*) {
     if (scanRunning.load()) return;
-    if (!alreadyLoaded) pendingServiceCalls.push_back("checkLoading");
+    if (!alreadyLoaded) checkLoading();
     scan(window_->buttonHoverMain);
 }
 

@@ -46,8 +46,6 @@ bool AppDelegate::allScansAndCleansAborted() const {
     return !quitFlow_ || quitFlow_->allScansAndCleansAborted();
 }
 
-void AppDelegate::loadWebView() { pendingServiceCalls.push_back("loadWebView"); }
-
 void AppDelegate::setSingleInstance(std::unique_ptr<platform::SingleInstance> instance) {
     singleInstance_ = std::move(instance);
     if (!singleInstance_) return;

@@ -132,7 +132,7 @@ void AppDelegate::setUIElementsAfterScanning() {
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
     if (abortScan.load()) {
         scanstatus = "0";
-        pendingServiceCalls.push_back("checkLoading");
+        checkLoading();
         scheduledScanAndCleanRunning.store(false);
         setScheduleCleanRunning(false);
     } else {
@@ -297,7 +297,7 @@ void AppDelegate::setUIElementsAfterCleaning() {
     platform::dispatchAsyncMain([this, alive] {
         if (!alive.expired()) reflectMarkStatusInOutlineViewIssueDetails();
     });
-    pendingServiceCalls.push_back("checkLoading");
+    checkLoading();
 }
 
 void AppDelegate::showCleanInitializingAnimation() {

@@ -183,6 +183,7 @@ void AppDelegate::updateSolution() {
          w.solution1Button);
     show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.solution2Text,
          w.soloution2Button);
+    checkfileOnSerwer();
 }
 
 QuitBrowsersAlert& AppDelegate::selfDismissAlert() {

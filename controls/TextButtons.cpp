@@ -136,6 +136,9 @@ void DescriptionButton::paintEvent(QPaintEvent*) {
     title_ = captionForTag(tag());
     const bool back = tag() == 9;
     QPainter painter(this);
+    // The chosen or not-chosen backdrop, centred under the caption.
+    if (const QPixmap* backdrop = image(); backdrop && !backdrop->isNull())
+        painter.drawPixmap(QRectF(rect()).center() - QRectF(backdrop->rect()).center(), *backdrop);
     drawCaption(painter, QRectF(rect()).adjusted(2, 2, -2, -2), title_,
                 CaptionStyle{systemFont(back ? 16 : 12, true), back ? QColor(Qt::white) : QColor(Qt::black),
                              Qt::AlignLeft, false});

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "FileAccess.h"
 #include "TestEnvironment.h"
+#include "UrlFetcher.h"
 #include "Workspace.h"
 
 namespace testenv {
@@ -44,6 +45,9 @@ class IsolationListener : public testing::EmptyTestEventListener {
         // the real process table itself.
         std::filesystem::create_directories(testenv::scratch() / "proc");
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        // No test reaches the internet: only its own local server.
+        platform::UrlFetcher::setLoopbackOnly(true);
+        platform::UrlFetcher::setAllowPlainHttpToLoopback(false);
         platform::AlertResponder::enable([](const std::string& title) {
             ADD_FAILURE() << "unscripted dialog: " << title;
         });

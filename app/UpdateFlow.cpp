@@ -1,0 +1,322 @@
+#include "UpdateFlow.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+#include "Authentication.h"
+#include "Bundle.h"
+#include "Clock.h"
+#include "Drawing.h"
+#include "HoverButtonSettingsApply.h"
+#include "Log.h"
+#include "MainWindow.h"
+#include "NetworkReachability.h"
+#include "Process.h"
+#include "SmallImageButton.h"
+#include "Threads.h"
+#include "ViewSettingsSaved.h"
+#include "Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrelle {
+
+struct UpdateFlow::Shared {
+    std::atomic<bool> abortUpdateScan{false};
+    std::atomic<bool> threadRunning{false};
+    // Start of the current interval, monotonic seconds.
+    std::atomic<double> intervalStart{0.0};
+};
+
+struct UpdateFlow::Context {
+    UpdateFlow* self = nullptr;
+    std::weak_ptr<bool> token;
+    std::shared_ptr<Shared> shared;
+    std::shared_ptr<UpdateAddresses> addresses;
+    fs::path bundlePath;
+    std::optional<std::string> helperToolVersion;
+    std::function<bool(const fs::path&, const std::vector<std::string>&)> launch;
+
+    // Runs `fn` on the main thread and waits, unless the flow is gone.
+    // Answers whether it ran.
+    bool onMain(const std::function<void(UpdateFlow&)>& fn) const {
+        bool ran = false;
+        platform::performOnMainThread(
+            [&] {
+                if (token.expired()) return;
+                fn(*self);
+                ran = true;
+            },
+            true);
+        return ran;
+    }
+    bool start(const fs::path& bundle, const std::vector<std::string>& arguments) const {
+        if (launch) return launch(bundle, arguments);
+        const platform::Bundle program(bundle);
+        std::vector<std::string> argv = {program.executablePath().string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return program.isValid() && platform::launchDetached(argv).has_value();
+    }
+    void writeTags(const std::string& zipLocation, const std::string& helperUpdate) const {
+        platform::Authentication tags;
+        tags.SetValueForTag(kTagZipLocation, zipLocation);
+        tags.SetValueForTag(kTagHelperUpdate, helperUpdate);
+    }
+    std::string helperUpdate(const UpdateOffer& offer) const {
+        return offer.helperToolVersion == helperToolVersion ? "NO" : "YES";
+    }
+};
+
+namespace {
+
+double monotonicProgramSeconds() {
+    return platform::Clock::monotonicSeconds() / platform::Clock::timeScale();
+}
+
+controls::HoverButtonSettingsApply* makeButton(QWidget* view, const QString& title, const QRect& frame) {
+    auto* button = new controls::HoverButtonSettingsApply(view);
+    button->setTitle(title);
+    button->setText(title);
+    button->setGeometry(frame);
+    return button;
+}
+
+controls::SmallImageButton* makeCloseButton(QWidget* view, const QPixmap* normal, const QPixmap* hover) {
+    auto* button = new controls::SmallImageButton(view);
+    const QSize size = controls::SmallImageButton::kImageSize;
+    button->setGeometry(view->width() - size.width() - 10, 10, size.width(), size.height());
+    button->setImageNormalHover(normal && !normal->isNull() ? normal : nullptr,
+                                hover && !hover->isNull() ? hover : nullptr);
+    return button;
+}
+
+}  // namespace
+
+UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std::make_shared<Shared>()) {
+    if (!s_.addresses) s_.addresses = std::make_shared<UpdateAddresses>();
+
+    auto* update = new controls::ViewSettingsSaved;
+    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), MainWindow::kContentHeight));
+    textFieldVersionInfo = new QLabel(update);
+    textFieldVersionInfo->setGeometry(30, 36, 525, 30);
+    textViewReleaseNotes = new QTextEdit(update);
+    textViewReleaseNotes->setReadOnly(true);
+    textViewReleaseNotes->setGeometry(30, 76, 525, 270);
+    buttonUpdatePromptCancel = makeButton(update, QStringLiteral("Cancel "), QRect(160, 365, 120, 34));
+    buttonUpdatePromptUpdate = makeButton(update, QStringLiteral("Update"), QRect(305, 365, 120, 34));
+    buttonUpdatePromptClose = makeCloseButton(update, s_.closeNormal, s_.closeHover);
+    updatePrompt_ = update;
+
+    auto* noUpdate = new controls::ViewSettingsSaved;
+    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), MainWindow::kContentHeight));
+    textFieldNoUpdatePrompt = new QLabel(QString::fromUtf8(kNoUpdatePromptInitialText), noUpdate);
+    textFieldNoUpdatePrompt->setGeometry(30, 30, 420, 80);
+    textFieldNoUpdatePrompt->setAlignment(Qt::AlignCenter);
+    textFieldNoUpdatePrompt->setWordWrap(true);
+    buttonNoUpdatePromptOk = makeButton(noUpdate, QStringLiteral("OK "), QRect(190, 124, 100, 32));
+    buttonNoUpdatePromptClose = makeCloseButton(noUpdate, s_.closeNormal, s_.closeHover);
+    noUpdatePrompt_ = noUpdate;
+
+    QObject::connect(buttonUpdatePromptUpdate, &QAbstractButton::clicked, [this] { buttonUpdatePromptUpdateClicked(); });
+    QObject::connect(buttonUpdatePromptCancel, &QAbstractButton::clicked, [this] { buttonUpdatePromptCancelClicked(); });
+    QObject::connect(buttonUpdatePromptClose, &QAbstractButton::clicked, [this] { buttonUpdatePromptCloseClicked(); });
+    QObject::connect(buttonNoUpdatePromptOk, &QAbstractButton::clicked, [this] { buttonNoUpdatePromptOkClicked(); });
+    QObject::connect(buttonNoUpdatePromptClose, &QAbstractButton::clicked,
+                     [this] { buttonNoUpdatePromptCloseClicked(); });
+}
+
+UpdateFlow::~UpdateFlow() {
+    token_.reset();
+    shared_->abortUpdateScan = true;
+    // A prompt still shown goes with its overlay; a hidden one has no parent.
+    for (QPointer<QWidget> view : {updatePrompt_, noUpdatePrompt_}) {
+        if (view && !view->parentWidget()) delete view.data();
+    }
+}
+
+UpdateFlow::Context UpdateFlow::context() {
+    Context c;
+    c.self = this;
+    c.token = token_;
+    c.shared = shared_;
+    c.addresses = s_.addresses;
+    c.bundlePath = s_.bundlePath;
+    c.helperToolVersion = s_.helperToolVersion ? s_.helperToolVersion() : std::nullopt;
+    c.launch = s_.launch;
+    return c;
+}
+
+fs::path UpdateFlow::nestedUpdater(const fs::path& bundlePath) {
+    return fs::path(bundlePath.parent_path().string() + "/Renquill.app/Contents/MacOS/Renquill.app");
+}
+fs::path UpdateFlow::innerUpdater(const fs::path& bundlePath) {
+    return fs::path(bundlePath.string() + "/Contents/MacOS/Renquill.app");
+}
+fs::path UpdateFlow::outerUpdater(const fs::path& bundlePath) {
+    return fs::path(bundlePath.parent_path().string() + "/Renquill.app");
+}
+
+// ---- the manual check
+
+void UpdateFlow::update() {
+    if (s_.showQuandrel) s_.showQuandrel();
+    platform::detachThread([c = context()] { updateThread(c); });
+}
+
+void UpdateFlow::updateThread(Context c) {
+    bool busy = true;
+    if (!c.onMain([&](UpdateFlow& flow) { busy = flow.s_.busy && flow.s_.busy(); })) return;
+    if (busy) {
+        platform::performOnMainThread(
+            [c] {
+                if (!c.token.expired() && c.self->s_.showProcessRunningDialog) c.self->s_.showProcessRunningDialog();
+            },
+            false);
+        return;
+    }
+    if (!platform::NetworkReachability::isConnectedToInternet()) {
+        c.onMain([](UpdateFlow& flow) {
+            flow.textFieldNoUpdatePrompt->setText(QString::fromUtf8(kNotConnectedText));
+            flow.showViewNoUpdatePrompt();
+        });
+        return;
+    }
+    const UpdateCheckResult result = runUpdateCheck(*c.addresses, c.bundlePath);
+    switch (result.outcome) {
+    case UpdateCheckResult::Outcome::UpToDate:
+        c.onMain([](UpdateFlow& flow) {
+            flow.textFieldNoUpdatePrompt->setText(QString::fromUtf8(kUpToDateText));
+            flow.showViewNoUpdatePrompt();
+        });
+        return;
+    case UpdateCheckResult::Outcome::Failed:
+        c.onMain([](UpdateFlow& flow) { flow.showViewNoUpdatePrompt(); });
+        return;
+    case UpdateCheckResult::Outcome::Offered:
+        break;
+    }
+    const UpdateOffer& offer = result.offer;
+    const bool shown = c.onMain([&offer](UpdateFlow& flow) {
+        flow.textFieldVersionInfo->setText(
+            QStringLiteral("A new version (%1) is available.").arg(QString::fromStdString(offer.version)));
+        QString notes = QStringLiteral("Release Notes:\n%1")
+                            .arg(offer.releaseNote ? QString::fromStdString(*offer.releaseNote)
+                                                   : QStringLiteral("Not Specified"));
+        notes.replace(QLatin1Char('$'), QLatin1Char('\n'));
+        flow.textViewReleaseNotes->setPlainText(notes);
+        flow.showViewUpdatePrompt();
+    });
+    if (shown) c.writeTags(offer.zipLocation, c.helperUpdate(offer));
+}
+
+void UpdateFlow::showViewUpdatePrompt() {
+    removeViewUpdatePrompt();
+    s_.showOverlayDialog(updatePrompt_, {buttonUpdatePromptCancel, buttonUpdatePromptUpdate, buttonUpdatePromptClose});
+}
+
+void UpdateFlow::removeViewUpdatePrompt() { s_.removeOverlayDialog(updatePrompt_); }
+
+void UpdateFlow::showViewNoUpdatePrompt() {
+    removeViewNoUpdatePrompt();
+    s_.showOverlayDialog(noUpdatePrompt_, {buttonNoUpdatePromptOk, buttonNoUpdatePromptClose});
+}
+
+void UpdateFlow::removeViewNoUpdatePrompt() { s_.removeOverlayDialog(noUpdatePrompt_); }
+
+void UpdateFlow::buttonUpdatePromptUpdateClicked() {
+    // The updater closes this program itself; the prompt stays meanwhile.
+    const Context c = context();
+    platform::detachThread([c] { c.start(nestedUpdater(c.bundlePath), {}); });
+}
+
+void UpdateFlow::buttonUpdatePromptCancelClicked() {
+    removeViewUpdatePrompt();
+    context().writeTags("", "");
+}
+
+void UpdateFlow::buttonUpdatePromptCloseClicked() { buttonUpdatePromptCancelClicked(); }
+
+void UpdateFlow::buttonNoUpdatePromptOkClicked() { removeViewNoUpdatePrompt(); }
+
+void UpdateFlow::buttonNoUpdatePromptCloseClicked() { removeViewNoUpdatePrompt(); }
+
+// ---- the automatic check
+
+bool UpdateFlow::autoUpdateScanRunning() const { return shared_->threadRunning; }
+
+void UpdateFlow::setDateAutoUpdateScanStarted() { shared_->intervalStart = monotonicProgramSeconds(); }
+
+void UpdateFlow::autoUpdateScan() {
+    if (shared_->threadRunning.exchange(true)) return;
+    setDateAutoUpdateScanStarted();
+    shared_->abortUpdateScan = false;
+    platform::detachThread([c = context()] { autoUpdateScanningThread(c); });
+}
+
+void UpdateFlow::autoUpdateScanningThread(Context c) {
+    while (!c.shared->abortUpdateScan) {
+        bool due = false;
+        c.onMain([&](UpdateFlow& flow) {
+            due = monotonicProgramSeconds() - flow.shared_->intervalStart > flow.autoUpdateScanTimeInterval;
+            if (!due) return;
+            // An interval that ends while the program is busy is skipped.
+            const bool dialogs = flow.s_.dialogsShown && flow.s_.dialogsShown() != 0;
+            if (!dialogs && !(flow.s_.busy && flow.s_.busy())) flow.checkForUpdate();
+            flow.setDateAutoUpdateScanStarted();
+        });
+        if (c.token.expired()) break;
+        platform::Clock::sleepFor(20.0);
+    }
+    c.shared->threadRunning = false;
+}
+
+void UpdateFlow::checkForUpdate() {
+    platform::detachThread([c = context()] { updateThreadAuto(c); });
+}
+
+void UpdateFlow::updateThreadAuto(Context c) {
+    if (!platform::NetworkReachability::isConnectedToInternet()) return;
+    const UpdateCheckResult result = runUpdateCheck(*c.addresses, c.bundlePath);
+    if (result.outcome != UpdateCheckResult::Outcome::Offered) return;
+    bool yes = false;
+    const bool asked = c.onMain([&yes](UpdateFlow& flow) {
+        if (flow.s_.askYesNo) yes = flow.s_.askYesNo(kAutoUpdateAlertTitle, kAutoUpdateAlertMessage);
+    });
+    if (!asked) return;
+    if (yes) {
+        c.writeTags(result.offer.zipLocation, "NO");
+        c.start(nestedUpdater(c.bundlePath), {});
+        return;
+    }
+    c.writeTags(result.offer.zipLocation, c.helperUpdate(result.offer));
+    std::error_code ec;
+    fs::copy(innerUpdater(c.bundlePath), outerUpdater(c.bundlePath),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        platform::NSLog("Could not copy the updater: " + ec.message());
+        return;
+    }
+    if (c.start(outerUpdater(c.bundlePath), {"hide"})) {
+        c.onMain([](UpdateFlow& flow) {
+            if (flow.s_.terminate) flow.s_.terminate();
+        });
+    } else {
+        platform::NSLog("Error Launching Renquill: could not start " + outerUpdater(c.bundlePath).string());
+    }
+}
+
+// ---- leftovers of an update
+
+std::function<void()> UpdateFlow::cleanupTask() const {
+    return [parent = s_.bundlePath.parent_path(), remove = s_.simpleDeleteFiles, token = std::weak_ptr<bool>(token_)] {
+        platform::Clock::sleepFor(10.0);
+        if (token.expired() || !remove) return;
+        for (const char* name : {"Ostrelle.zip", "SoftwareZelvane"}) {
+            const fs::path leftover = parent / name;
+            std::error_code ec;
+            if (fs::symlink_status(leftover, ec).type() != fs::file_type::not_found) remove({leftover.string()});
+        }
+    };
+}
+
+}  // namespace ostrelle

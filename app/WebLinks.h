@@ -1,0 +1,118 @@
+#pragma once
+// The main window's links and panels around the work: the help button's
+// menu, the local help page, the maker's support and home pages, the social
+// buttons, the about panel with the version, and the category buttons that
+// explain each kind of junk. Web pages open in the user's default browser
+// through the desktop; when that is Google Chrome and Chrome is not running,
+// Chrome is started first and given a moment.
+//
+// Main thread only.
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UpdateCheck.h"
+
+class QLabel;
+class QMenu;
+class QPixmap;
+class QWidget;
+
+namespace controls {
+class ButtonSiteLink;
+class DescriptionButton;
+class HoverButtonSettingsApply;
+class HoverTrackingButton;
+class SmallImageButton;
+}  // namespace controls
+
+namespace ostrelle {
+
+// The maker's pages on the social networks.
+inline constexpr const char* kGooglePlusPage = "https://plus.google.com/+ZelvaneSoftware";
+inline constexpr const char* kTwitterPage = "https://twitter.com/ZelvaneSoftware";
+inline constexpr const char* kFacebookPage = "https://www.facebook.com/ZelvaneSoftware";
+
+class WebLinks {
+public:
+    struct Services {
+        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
+        std::function<void(QWidget*)> removeOverlayDialog;
+        std::function<void()> showQuandrel;
+        // The scan-done corner popup, with the text it last held.
+        std::function<void()> showBramwickPopUp;
+        std::shared_ptr<UpdateAddresses> addresses;
+        // "CFBundleShortVersionString" of the bundle.
+        std::string version;
+        // The help page installed with the application.
+        std::filesystem::path helpPage;
+        // The maker's home page.
+        std::string makerHomePage;
+        const QPixmap* closeNormal = nullptr;
+        const QPixmap* closeHover = nullptr;
+        const QPixmap* descriptionNotChosen = nullptr;  // "Buttons Image1.png"
+        const QPixmap* descriptionChosen = nullptr;     // "Buttons Image2.png"
+        // The desktop: opens an address; empty means the workspace's opener.
+        std::function<bool(const std::string&)> openURL;
+        // The desktop entry of the default web browser ("google-chrome.desktop");
+        // empty means asking the desktop.
+        std::function<std::optional<std::string>()> defaultBrowser;
+        // Whether Chrome runs, and starting it; empty means the workspace.
+        std::function<bool()> chromeRunning;
+        std::function<void()> startChrome;
+    };
+
+    explicit WebLinks(Services services);
+    ~WebLinks();
+    WebLinks(const WebLinks&) = delete;
+    WebLinks& operator=(const WebLinks&) = delete;
+
+    void currentDefaultBrowser();
+    void openURLS(const std::string& address);
+    void buttonSiteLinkClicked();
+    void support();
+    void displayHelp();
+    // Pops the help menu up at the lower-left corner of the help button.
+    void buttonHelpClicked(QWidget* sender, QMenu* helpMenu);
+    void displayAboutPanel();
+    void buttonAboutPanelCloseClicked();
+    void buttonAboutPanelOKClicked();
+    void buttonGooglePlusClicked();
+    void buttonTwitterClicked();
+    void buttonFacebookClicked();
+    void descriptionButtonClicked(controls::DescriptionButton* sender);
+
+    // The about panel.
+    QWidget* viewAboutPanel() const { return aboutPanel_; }
+    controls::SmallImageButton* buttonAboutPanelClose = nullptr;
+    controls::HoverButtonSettingsApply* buttonAboutPanelOK = nullptr;
+    controls::ButtonSiteLink* buttonAboutPanelSiteLink = nullptr;
+    QLabel* textFieldAboutPanelVersion = nullptr;
+
+    // The category descriptions: a panel with the eight buttons (tags 1 to
+    // 8), the heading and the paragraph; the owner places the panel.
+    QWidget* viewDescriptions() const { return descriptions_; }
+    std::vector<controls::DescriptionButton*> descriptionButtons;
+    controls::DescriptionButton* firstButton = nullptr;
+    QLabel* headings = nullptr;
+    QLabel* descriptionTex = nullptr;
+
+    // The heading and paragraph of a category tag (nothing outside 1 to 8).
+    static std::optional<std::pair<const char*, const char*>> categoryDescription(int tag);
+
+private:
+    // Waits the given program seconds with the window working, then opens.
+    void openAfterBrowserPrepared(const std::string& address, double wait);
+    bool open(const std::string& address);
+
+    Services s_;
+    QPointer<QWidget> aboutPanel_;
+    QPointer<QWidget> descriptions_;
+};
+
+}  // namespace ostrelle

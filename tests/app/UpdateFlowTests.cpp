@@ -1,0 +1,334 @@
+// The update check against a local HTTP server: the manual check's prompts
+// and texts, the automatic check's alert and hand-over to the updater, the
+// adoption of a new address file, bad answers from the server, and the timing
+// of the automatic check.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "Authentication.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "LocalHttpServer.h"
+#include "NetworkReachability.h"
+#include "TestEnvironment.h"
+#include "UpdateFlow.h"
+#include "UrlFetcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::UpdateFlow;
+using platform::PlistDict;
+using platform::PlistValue;
+using Response = testenv::LocalHttpServer::Response;
+
+std::string urlsDat(const std::string& folderURL, const std::string& folderName, const std::string& version) {
+    return platform::archiveToBytes(PlistValue(PlistDict{{"folder URL", folderURL},
+                                                         {"folder name", folderName},
+                                                         {"dat version", version},
+                                                         {"support link", "https://h.example/support"}}));
+}
+
+std::string plist(const PlistDict& dict) { return platform::plistToBytes(PlistValue(dict), platform::PlistFormat::Xml); }
+
+class UpdateFlowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::UrlFetcher::setAllowPlainHttpToLoopback(true);
+        platform::NetworkReachability::setAnswerForTesting(true);
+        bundle = testenv::scratch() / "Products" / "Ostrelle.app";
+        testenv::writeFile(bundle / "Contents" / "Info.plist",
+                           plist({{"CFBundleShortVersionString", "1.0"}, {"CFBundleExecutable", "Ostrelle"}}));
+        folder = server.base() + "/";
+        local = urlsDat(folder, "Ost relle", "1");
+        testenv::writeFile(bundle / "Contents" / "Resources" / "URLs.dat", local);
+        server.set("/Ost%20relle/URLs.dat", local);
+        server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.1"}, {"0.9", "1.1"}}));
+        offerInfo({{"CFBundleShortVersionString", "1.1"}, {"releaseNote", "One$Two$Three"}, {"HTVersion", "1.0"}});
+        makeFlow();
+    }
+    void TearDown() override {
+        flow.reset();
+        platform::UrlFetcher::setAllowPlainHttpToLoopback(false);
+        platform::NetworkReachability::setAnswerForTesting(std::nullopt);
+    }
+
+    void offerInfo(const PlistDict& info) { server.set("/Ost%20relle/1.1/Info.plist", plist(info)); }
+
+    void makeFlow() {
+        flow.reset();
+        UpdateFlow::Services s;
+        s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) {
+            if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
+            ++showings;
+        };
+        s.removeOverlayDialog = [this](QWidget* view) { shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end()); };
+        s.showQuandrel = [this] { ++broughtForward; };
+        s.showProcessRunningDialog = [this] { ++processRunningShown; };
+        s.busy = [this] { return busy; };
+        s.dialogsShown = [this] { return unsigned(shown.size()) + extraDialogs; };
+        s.askYesNo = [this](const std::string& title, const std::string& message) {
+            alerts.push_back(title);
+            EXPECT_EQ(message, ostrelle::kAutoUpdateAlertMessage);
+            return answerYes;
+        };
+        s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) {
+            for (const auto& p : paths) fs::remove_all(p);
+            deleted.insert(deleted.end(), paths.begin(), paths.end());
+        };
+        s.terminate = [this] { ++terminated; };
+        s.launch = [this](const fs::path& b, const std::vector<std::string>& args) {
+            std::lock_guard<std::mutex> lock(mutex);
+            launches.push_back({b, args});
+            return launchSucceeds.load();
+        };
+        addresses = std::make_shared<ostrelle::UpdateAddresses>();
+        addresses->loadFromBundle(bundle);
+        s.addresses = addresses;
+        s.bundlePath = bundle;
+        s.helperToolVersion = [] { return std::optional<std::string>("1.0"); };
+        flow = std::make_unique<UpdateFlow>(std::move(s));
+    }
+
+    bool isShown(QWidget* view) const { return std::find(shown.begin(), shown.end(), view) != shown.end(); }
+    std::string tag(const char* name) { return platform::Authentication().GetValueForTag(name).value_or("<none>"); }
+    std::vector<std::pair<fs::path, std::vector<std::string>>> launched() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return launches;
+    }
+    std::string base() const { return server.base() + "/Ost%20relle"; }
+    // Runs the manual check and waits for its prompt.
+    void manualCheck() {
+        const int before = showings;
+        flow->update();
+        ASSERT_TRUE(testenv::pumpUntil([&] { return showings > before || processRunningShown > 0; }, 10.0));
+    }
+
+    testenv::LocalHttpServer server;
+    fs::path bundle;
+    std::string folder, local;
+    std::shared_ptr<ostrelle::UpdateAddresses> addresses;
+    std::unique_ptr<UpdateFlow> flow;
+    std::vector<QWidget*> shown;
+    int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0;
+    unsigned extraDialogs = 0;
+    bool busy = false;
+    std::atomic<bool> launchSucceeds{true};
+    bool answerYes = true;
+    std::vector<std::string> alerts, deleted;
+    std::mutex mutex;
+    std::vector<std::pair<fs::path, std::vector<std::string>>> launches;
+};
+
+TEST_F(UpdateFlowTest, ManualCheckWithEqualVersionsSaysUpToDate) {
+    server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.0"}}));
+    manualCheck();
+    EXPECT_EQ(broughtForward, 1);
+    EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt()));
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    // An older version offered is no update either.
+    server.set("/Ost%20relle/update.plist", plist({{"1.0", "0.9"}}));
+    flow->textFieldNoUpdatePrompt->clear();
+    manualCheck();
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    EXPECT_EQ(tag(ostrelle::kTagZipLocation), "<none>");
+}
+
+TEST_F(UpdateFlowTest, ManualCheckOfflineOrBusy) {
+    platform::NetworkReachability::setAnswerForTesting(false);
+    manualCheck();
+    EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt()));
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNotConnectedText);
+    EXPECT_TRUE(server.requests().empty());
+
+    flow->buttonNoUpdatePromptOkClicked();
+    EXPECT_FALSE(isShown(flow->viewNoUpdatePrompt()));
+    platform::NetworkReachability::setAnswerForTesting(true);
+    busy = true;
+    manualCheck();
+    EXPECT_EQ(processRunningShown, 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(server.requests().empty()) << "nothing is fetched while a scan runs";
+}
+
+TEST_F(UpdateFlowTest, ManualCheckOffersTheUpdateWithOrWithoutNotes) {
+    manualCheck();
+    EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_EQ(flow->textFieldVersionInfo->text(), QStringLiteral("A new version (1.1) is available."));
+    EXPECT_EQ(flow->textViewReleaseNotes->toPlainText(), QStringLiteral("Release Notes:\nOne\nTwo\nThree"));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagHelperUpdate) != "<none>"; }));
+    EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
+    EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
+
+    // Update starts the nested updater and leaves the prompt up.
+    flow->buttonUpdatePromptUpdateClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
+    EXPECT_EQ(launched()[0].first, UpdateFlow::nestedUpdater(bundle));
+    EXPECT_EQ(launched()[0].first.string(), (testenv::scratch() / "Products").string() +
+                                                "/Renquill.app/Contents/MacOS/Renquill.app");
+    EXPECT_TRUE(launched()[0].second.empty());
+    EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
+
+    // Cancel empties both tags.
+    flow->buttonUpdatePromptCancelClicked();
+    EXPECT_FALSE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_EQ(tag(ostrelle::kTagZipLocation), "");
+    EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "");
+
+    // No notes, a new helper tool; Close empties the tags as well.
+    offerInfo({{"CFBundleShortVersionString", "1.1"}, {"HTVersion", "2.0"}});
+    manualCheck();
+    EXPECT_EQ(flow->textViewReleaseNotes->toPlainText(), QStringLiteral("Release Notes:\nNot Specified"));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagHelperUpdate) == "YES"; }));
+    flow->buttonUpdatePromptCloseClicked();
+    EXPECT_FALSE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_EQ(tag(ostrelle::kTagZipLocation), "");
+    EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "");
+}
+
+TEST_F(UpdateFlowTest, BadAnswersEndInTheNoUpdatePromptWithItsOwnText) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"garbage URLs.dat", [&] { server.set("/Ost%20relle/URLs.dat", "\x01\x02garbage"); }},
+        {"HTML error page", [&] { server.set("/Ost%20relle/URLs.dat", Response{500, "<html>Error</html>", {}, false}); }},
+        {"HTML page as plist", [&] { server.set("/Ost%20relle/update.plist", "<html><body>hi</body></html>"); }},
+        {"huge body", [&] { server.set("/Ost%20relle/update.plist", std::string(5u << 20, ' ')); }},
+        {"redirect to plain HTTP",
+         [&] { server.set("/Ost%20relle/update.plist", Response{301, "", {{"Location", "http://example.com/u"}}, false}); }},
+        {"URLs.dat with wrong types",
+         [&] {
+             server.set("/Ost%20relle/URLs.dat",
+                        platform::archiveToBytes(PlistValue(PlistDict{{"folder URL", 7}, {"folder name", "x"}})));
+         }},
+        {"no entry for the installed version", [&] { server.set("/Ost%20relle/update.plist", plist({{"0.5", "1.1"}})); }},
+        {"offered version that is no version", [&] { server.set("/Ost%20relle/update.plist", plist({{"1.0", "../x"}})); }},
+        {"Info.plist of another version", [&] { offerInfo({{"CFBundleShortVersionString", "1.2"}}); }},
+        {"new folder that is not HTTPS",
+         [&] { server.set("/Ost%20relle/URLs.dat", urlsDat("http://example.com/", "x", "2")); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.arrange();
+        manualCheck();
+        EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt())) << c.what;
+        EXPECT_FALSE(isShown(flow->viewUpdatePrompt())) << c.what;
+        EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText) << c.what;
+        EXPECT_EQ(addresses->get(), *platform::decodeURLsDat(local)) << c.what;
+        shown.clear();
+    }
+}
+
+TEST_F(UpdateFlowTest, ANewAddressFileIsAdoptedAndWrittenIntoTheBundle) {
+    const std::string moved = urlsDat(folder, "Moved Folder", "2");
+    server.set("/Ost%20relle/URLs.dat", moved);
+    server.set("/Moved%20Folder/update.plist", plist({{"1.0", "1.0"}}));
+    manualCheck();
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    EXPECT_EQ(platform::urlsValue(addresses->get(), "folder name"), "Moved Folder");
+    EXPECT_EQ(platform::readURLsDat(bundle / "Contents" / "Resources" / "URLs.dat"), platform::decodeURLsDat(moved));
+
+    // An unwritable bundle ends the check, but the new folder is kept for later checks.
+    SetUp();
+    server.set("/Ost%20relle/URLs.dat", moved);
+    fs::remove(bundle / "Contents" / "Resources" / "URLs.dat");
+    manualCheck();
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
+    EXPECT_EQ(platform::urlsValue(addresses->get(), "folder name"), "Moved Folder");
+}
+
+TEST_F(UpdateFlowTest, AStalledServerNeverHoldsUpTheCaller) {
+    server.set("/Ost%20relle/URLs.dat", Response{200, "", {}, true});
+    platform::Clock::setTimeScale(0.01);
+    const double start = testenv::realSeconds();
+    flow->update();
+    EXPECT_LT(testenv::realSeconds() - start, 0.5);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return showings > 0; }, 10.0));
+    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
+}
+
+TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheNestedUpdater) {
+    flow->checkForUpdate();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }, 10.0));
+    EXPECT_EQ(alerts, std::vector<std::string>{ostrelle::kAutoUpdateAlertTitle});
+    EXPECT_EQ(launched()[0].first, UpdateFlow::nestedUpdater(bundle));
+    EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
+    EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
+    EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
+    offerInfo({{"CFBundleShortVersionString", "1.1"}, {"HTVersion", "2.0"}});
+    testenv::writeFile(UpdateFlow::innerUpdater(bundle) / "Contents" / "Info.plist", "x");
+    answerYes = false;
+    flow->checkForUpdate();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }, 10.0));
+    ASSERT_EQ(launched().size(), 1u);
+    EXPECT_EQ(launched()[0].first, UpdateFlow::outerUpdater(bundle));
+    EXPECT_EQ(launched()[0].second, std::vector<std::string>{"hide"});
+    EXPECT_TRUE(fs::exists(UpdateFlow::outerUpdater(bundle) / "Contents" / "Info.plist"));
+    EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "YES");
+
+    // A failed start is only logged: the program goes on.
+    fs::remove_all(UpdateFlow::outerUpdater(bundle));
+    launchSucceeds = false;
+    terminated = 0;
+    flow->checkForUpdate();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return launched().size() == 2; }, 10.0));
+    testenv::pumpFor(0.1);
+    EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(UpdateFlowTest, AutomaticCheckIsSilentWithoutAnOffer) {
+    server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.0"}}));
+    flow->checkForUpdate();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return server.requests().size() >= 2; }, 10.0));
+    testenv::pumpFor(0.2);
+    platform::NetworkReachability::setAnswerForTesting(false);
+    flow->checkForUpdate();
+    testenv::pumpFor(0.2);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(launched().empty());
+}
+
+TEST_F(UpdateFlowTest, PollingChecksAfterEachIntervalAndSkipsBusyOnes) {
+    platform::Clock::setTimeScale(0.001);  // 20-second polls take 20 ms
+    flow->autoUpdateScanTimeInterval = 100.0;
+    server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.0"}}));
+    // A dialog is open at the end of the first intervals: they are skipped.
+    extraDialogs = 1;
+    flow->autoUpdateScan();
+    flow->autoUpdateScan();  // a second start does nothing
+    EXPECT_TRUE(flow->autoUpdateScanRunning());
+    testenv::pumpFor(0.5);
+    EXPECT_TRUE(server.requests().empty());
+    extraDialogs = 0;
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !server.requests().empty(); }, 5.0));
+    flow.reset();
+    // The polling thread ends with the flow.
+    testenv::pumpFor(0.1);
+}
+
+TEST_F(UpdateFlowTest, CleanupRemovesTheDownloadAndUnpackFolderBesideTheBundle) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path parent = bundle.parent_path();
+    testenv::writeFile(parent / "Ostrelle.zip", "zip");
+    testenv::writeFile(parent / "SoftwareZelvane" / "Ostrelle.app" / "x", "x");
+    testenv::writeFile(parent / "Other.zip", "keep");
+    flow->updateCleanupThread();
+    EXPECT_FALSE(fs::exists(parent / "Ostrelle.zip"));
+    EXPECT_FALSE(fs::exists(parent / "SoftwareZelvane"));
+    EXPECT_TRUE(fs::exists(parent / "Other.zip"));
+    EXPECT_TRUE(fs::exists(bundle));
+}
+
+}  // namespace

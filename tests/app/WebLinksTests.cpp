@@ -1,0 +1,197 @@
+// Web links, help and the about panel: the browser preparation and its waits,
+// the support link, the social buttons, the category descriptions and the
+// about panel on its overlay.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DescriptionButton.h"
+#include "MainWindow.h"
+#include "TestEnvironment.h"
+#include "ViewTransparent.h"
+#include "WebLinks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ostrelle;
+using platform::Clock;
+
+class WebLinksTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setFakeNow(std::chrono::system_clock::now());
+        notChosen = QPixmap(170, 30);
+        notChosen.fill(QColor(233, 236, 239));
+        chosen = QPixmap(170, 30);
+        chosen.fill(QColor(3, 95, 143));
+        WebLinks::Services s;
+        s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) { shown.push_back(view); };
+        s.removeOverlayDialog = [this](QWidget* view) { removed.push_back(view); };
+        s.showBramwickPopUp = [this] { ++bramwick; };
+        s.addresses = addresses;
+        s.version = "1.2.3";
+        s.helpPage = "/opt/Ostrelle.app/Contents/Resources/HTML/index.html";
+        s.makerHomePage = "https://www.maker.example/";
+        s.descriptionNotChosen = &notChosen;
+        s.descriptionChosen = &chosen;
+        s.openURL = [this](const std::string& url) {
+            opened.push_back({url, Clock::monotonicSeconds() - start});
+            return true;
+        };
+        s.defaultBrowser = [this] { return browser; };
+        s.chromeRunning = [this] { return chromeRuns; };
+        s.startChrome = [this] { startedChromeAt.push_back(Clock::monotonicSeconds() - start); };
+        links = std::make_unique<WebLinks>(std::move(s));
+        start = Clock::monotonicSeconds();
+    }
+    void TearDown() override { links.reset(); }
+
+    QPixmap notChosen, chosen;
+    std::shared_ptr<UpdateAddresses> addresses = std::make_shared<UpdateAddresses>();
+    std::unique_ptr<WebLinks> links;
+    std::vector<QWidget*> shown, removed;
+    int bramwick = 0;
+    std::vector<std::pair<std::string, double>> opened;
+    std::optional<std::string> browser = std::string("firefox-esr.desktop");
+    bool chromeRuns = false;
+    std::vector<double> startedChromeAt;
+    double start = 0;
+};
+
+TEST_F(WebLinksTest, PagesOpenAfterTheBrowserIsPrepared) {
+    // Another browser: nothing is started, the page goes after 1.5 seconds.
+    links->openURLS("https://www.maker.example/tools");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "https://www.maker.example/tools");
+    EXPECT_DOUBLE_EQ(opened[0].second, 1.5);
+    EXPECT_TRUE(startedChromeAt.empty());
+
+    // Chrome as the default and not running: started, then 2 + 1.5 seconds.
+    browser = "google-chrome.desktop";
+    start = Clock::monotonicSeconds();
+    links->buttonSiteLinkClicked();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].first, "https://www.maker.example/");
+    EXPECT_EQ(startedChromeAt, std::vector<double>{0.0});
+    EXPECT_DOUBLE_EQ(opened[1].second, 3.5);
+
+    // Chrome already running: only the run-loop wait.
+    chromeRuns = true;
+    start = Clock::monotonicSeconds();
+    links->openURLS("https://www.maker.example/");
+    EXPECT_DOUBLE_EQ(opened[2].second, 1.5);
+    EXPECT_EQ(startedChromeAt.size(), 1u);
+
+    // No default browser known: the page still goes.
+    browser.reset();
+    links->openURLS("https://www.maker.example/x");
+    EXPECT_EQ(opened.size(), 4u);
+}
+
+TEST_F(WebLinksTest, SupportLinkFromTheAddressFile) {
+    links->support();  // no address file
+    addresses->set({{"support link", ""}});
+    links->support();
+    addresses->set({{"support link", "file:///etc/passwd"}});
+    links->support();
+    addresses->set({{"support link", "myapp://run?x"}});
+    links->support();
+    EXPECT_TRUE(opened.empty());
+
+    browser = "google-chrome.desktop";
+    addresses->set({{"support link", "https://www.maker.example/support page?a=1&b=x%26y"}});
+    links->support();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "https://www.maker.example/support%20page?a=1&b=x%26y");
+    EXPECT_DOUBLE_EQ(opened[0].second, 4.5);  // 2 for Chrome, then 2.5
+}
+
+TEST_F(WebLinksTest, HelpSocialButtonsAndFacebook) {
+    links->displayHelp();
+    links->buttonGooglePlusClicked();
+    links->buttonTwitterClicked();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].first, "file:///opt/Ostrelle.app/Contents/Resources/HTML/index.html");
+    EXPECT_EQ(opened[1].first, kGooglePlusPage);
+    EXPECT_EQ(opened[2].first, kTwitterPage);
+    for (const auto& [url, wait] : opened) EXPECT_EQ(wait, 0.0) << url << ": no browser preparation";
+    links->buttonFacebookClicked();
+    EXPECT_EQ(bramwick, 1);
+    EXPECT_EQ(opened.size(), 3u);
+}
+
+TEST_F(WebLinksTest, CategoryDescriptions) {
+    ASSERT_EQ(links->descriptionButtons.size(), 8u);
+    controls::DescriptionButton* junk = links->descriptionButtons[0];
+    controls::DescriptionButton* trash = links->descriptionButtons[3];
+    const auto look = [](QWidget* button) { return button->grab().toImage().pixelColor(1, 1); };
+    EXPECT_EQ(look(junk), QColor(233, 236, 239));
+
+    links->descriptionButtonClicked(junk);
+    EXPECT_EQ(links->headings->text(), QStringLiteral("Junk File"));
+    EXPECT_TRUE(links->descriptionTex->text().startsWith(QStringLiteral("Junk files are the temporary files")));
+    EXPECT_TRUE(links->descriptionTex->text().contains(QStringLiteral("shutting down.  All such")));
+    EXPECT_TRUE(links->descriptionTex->text().contains(QString::fromUtf8("it\u2019s no longer needed")));
+    EXPECT_EQ(look(junk), QColor(3, 95, 143));
+
+    // The chosen one again: nothing changes.
+    links->headings->setText(QStringLiteral("kept"));
+    links->descriptionButtonClicked(junk);
+    EXPECT_EQ(links->headings->text(), QStringLiteral("kept"));
+
+    links->descriptionButtonClicked(trash);
+    EXPECT_EQ(links->headings->text(), QStringLiteral("Trash Files"));
+    EXPECT_EQ(look(trash), QColor(3, 95, 143));
+    EXPECT_EQ(look(junk), QColor(233, 236, 239));
+    EXPECT_EQ(links->firstButton, trash);
+
+    // A tag outside 1 to 8 swaps only the images.
+    links->descriptionButtons[1]->setTag(12);
+    links->descriptionButtonClicked(links->descriptionButtons[1]);
+    EXPECT_EQ(links->headings->text(), QStringLiteral("Trash Files"));
+    EXPECT_EQ(links->firstButton, links->descriptionButtons[1]);
+
+    const std::pair<int, const char*> headings[] = {{2, "Internet Issues"}, {3, "Recents"}, {5, "App Junk"},
+                                                    {6, "Binary Cutter"},   {7, "Extensions"}, {8, "iPhoto Junk"}};
+    for (const auto& [tag, heading] : headings) EXPECT_STREQ(WebLinks::categoryDescription(tag)->first, heading);
+    EXPECT_FALSE(WebLinks::categoryDescription(0));
+    EXPECT_FALSE(WebLinks::categoryDescription(9));
+}
+
+TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.window()->show();
+    controls::ViewTransparent* dummy = viewTransparentDummy;
+    ASSERT_NE(dummy, nullptr);
+    controller.displayAboutPanel(nullptr);
+    controller.displayAboutPanel(nullptr);
+    EXPECT_EQ(dummy->viewsOverlaidCount(), 1);
+    WebLinks& links = controller.webLinks();
+    EXPECT_NE(links.viewAboutPanel()->parentWidget(), nullptr);
+    EXPECT_EQ(links.textFieldAboutPanelVersion->text(),
+              QStringLiteral("Version: %1").arg(QString::fromStdString(controller.appVersion().value_or(""))));
+    controller.buttonAboutPanelOKClicked(nullptr);
+    EXPECT_EQ(dummy->viewsOverlaidCount(), 0);
+    EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
+
+    // The help button pops its menu up at its lower-left corner.
+    controller.buttonHelpClicked(controller.window()->buttonHelp);
+    QMenu* menu = controller.window()->helpMenu;
+    EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
+    // Under the button's lower-left corner (kept on the screen, which may move it left).
+    const QPoint corner = controller.window()->buttonHelp->mapToGlobal(QPoint(0, controller.window()->buttonHelp->height()));
+    EXPECT_EQ(menu->pos().y(), corner.y());
+    EXPECT_LE(menu->pos().x(), corner.x());
+    EXPECT_EQ(menu->actions().size(), 6);
+    menu->hide();
+}
+
+}  // namespace
