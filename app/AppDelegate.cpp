@@ -341,6 +341,7 @@ void AppDelegate::awakeFromNib() {
     drawNoSelectionHighlight(w.tableViewWarnings);
     drawNoSelectionHighlight(w.tableViewStartupIssues);
     connectSystemTools();
+    connectToolsPanel();
 
     // Main page.
     for (QLabel* count : {w.textFieldCountJunkFiles, w.textFieldCountInternetIssues, w.textFieldCountPCHistory,

@@ -763,6 +763,8 @@ private:
     void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
     // Hands the system tools the window's tables and dialogs (window set-up).
     void connectSystemTools();
+    // Lays out the Tools page and gives its buttons their tools.
+    void connectToolsPanel();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();

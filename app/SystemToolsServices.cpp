@@ -12,7 +12,8 @@ SystemToolsServices::SystemToolsServices()
       arrayStartupIssues(systemTools->arrayStartupIssues),
       arrayVolumes(systemTools->arrayVolumes),
       tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
-      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate) {}
+      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
+      toolsPanel(std::make_unique<ToolsPanel>()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
 
@@ -20,8 +21,11 @@ std::filesystem::path SystemToolsServices::imagesFolder() const {
     return platform::Bundle::mainBundle().resourcesPath();
 }
 
-// The last-used texts come with the tools page.
-void SystemToolsServices::updateToolUsedTime() {}
+// The disk space panel, the extensions manager and the mail attachments
+// panel come with those tools.
+void SystemToolsServices::showSystemSpace() {}
+void SystemToolsServices::buttonMainExtManagerClicked(QObject*) {}
+void SystemToolsServices::mailClicked() {}
 
 // The special cleaners' actions come with the cleaners themselves.
 void SystemToolsServices::buttonMainIPhotoClicked(QObject*) {}

@@ -12,6 +12,7 @@
 
 #include "PlistValue.h"
 #include "SystemTools.h"
+#include "ToolsPanel.h"
 
 class QObject;
 class QTreeWidget;
@@ -63,8 +64,16 @@ public:
     void systemMem() { systemTools->systemMem(); }
     void showSystemMemory() { systemTools->showSystemMemory(); }
     void showStartupIssues() { systemTools->showStartupIssues(); }
-    // Refreshes the last-used texts of the tools page.
-    void updateToolUsedTime();
+    // The Tools page; its buttons open the tools through the openers below.
+    const std::unique_ptr<ToolsPanel> toolsPanel;
+    // Refreshes the last-used texts of the tools page on the calling thread.
+    void updateToolUsedTime() { toolsPanel->updateToolUsedTime(); }
+    void ButtonToolOpenClicked(int tag) { toolsPanel->ButtonToolOpenClicked(tag); }
+
+    // The tools the Tools page opens; each tool's own part plugs in here.
+    void showSystemSpace();
+    void buttonMainExtManagerClicked(QObject* sender);
+    void mailClicked();
 
     // Actions of the special cleaners' controls (sender: the control).
     void buttonMainIPhotoClicked(QObject* sender);
