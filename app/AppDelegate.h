@@ -69,7 +69,7 @@ namespace ostrelle {
 class AppDelegate;
 class MainWindow;
 class SplashWindow;
-struct MoviePlayer;
+class MoviePlayer;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;

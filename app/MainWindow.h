@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "MoviePlayer.h"
 #include "TitledButton.h"
 #include "roundWindow.h"
 
@@ -110,11 +111,6 @@ protected:
 private:
     QPixmap image_;
     qreal cornerRadius_ = 0;
-};
-
-// The scan and clean videos; the animations give them their items.
-struct MoviePlayer {
-    std::filesystem::path currentItem;
 };
 
 class MainWindow : public QWidget {
