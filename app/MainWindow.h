@@ -17,6 +17,7 @@
 #include <string>
 
 #include "MoviePlayer.h"
+#include "ViewBordered.h"
 #include "TitledButton.h"
 #include "roundWindow.h"
 
@@ -48,6 +49,7 @@ class ViewSubListHeader;
 class ViewTableTopBar;
 class ViewStartupIssues;
 class ViewTableTopBarWide;
+class ViewBackgroundWhite;
 class ViewTopBar;
 class WindowPopup;
 class viewBleed;
@@ -331,6 +333,8 @@ public:
     // ring or the last result (tabScanAndResult "1" ring, "2" result), "4"
     // the issue outline with its totals.
     PageTabView* tabViewHomeScreen = nullptr;
+    // The white ground of the home screens.
+    controls::ViewBackgroundWhite* viewBackgroundWhiteHomeTab = nullptr;
     PageTabView* tabScanAndResult = nullptr;
     QLabel* imageViewAppJunk = nullptr;
     QLabel* imageViewBinaryCutter = nullptr;
@@ -348,7 +352,7 @@ public:
     QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
-    QFrame* viewInitAnimBordered = nullptr;
+    controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
     // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
     // clean's status text textCleanAnim lies too).
     QProgressBar* cleanProgressIndi = nullptr;
