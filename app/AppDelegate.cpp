@@ -345,6 +345,7 @@ void AppDelegate::awakeFromNib() {
     drawNoSelectionHighlight(w.tableViewWarnings);
     drawNoSelectionHighlight(w.tableViewStartupIssues);
     connectSystemTools();
+    connectToolsPanel();
 
     // Main page.
     for (QLabel* count : {w.textFieldCountJunkFiles, w.textFieldCountInternetIssues, w.textFieldCountPCHistory,
@@ -418,8 +419,11 @@ void AppDelegate::awakeFromNib() {
     // Videos.
     w.avPlayerView->setAutoFillBackground(false);
     w.avPlayerView->setAttribute(Qt::WA_TranslucentBackground);
-    avPlayerScan = std::make_unique<MoviePlayer>();
-    avPlayerClean = std::make_unique<MoviePlayer>();
+    avPlayerScan = std::make_unique<MoviePlayer>(w.avPlayerView);
+    avPlayerClean = std::make_unique<MoviePlayer>(w.avPlayerView);
+    // Each end the picture reaches starts the bookkeeping's item again too.
+    avPlayerScan->reachedEnd = [this] { playerItemDidReachEnd(videoScan); };
+    avPlayerClean->reachedEnd = [this] { playerItemDidReachEnd(videoClean); };
 
     // Erase patterns, made once for the whole run.
     patternBuffers = std::make_unique<engine::PatternBuffers>();

@@ -70,7 +70,7 @@ namespace ostrelle {
 class AppDelegate;
 class MainWindow;
 class SplashWindow;
-struct MoviePlayer;
+class MoviePlayer;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -820,6 +820,8 @@ private:
     void connectIPhotoPanel();
     // Makes the web links' part and wires the help button, menu and social buttons.
     void connectWebLinks();
+    // Lays out the Tools page and gives its buttons their tools.
+    void connectToolsPanel();
     void removeOverlayDialog(QWidget* view);
     void stepProgress();
     void finishProgressClimb();

@@ -192,8 +192,10 @@ void AppDelegate::initializeMovAnimations() {
                     VideoPlayback& video = scanVideo ? videoScan : videoClean;
                     video.setItem(movie, info);
                     video.setLayerInHost(video.hasLayer());
-                    if (MoviePlayer* player = scanVideo ? avPlayerScan.get() : avPlayerClean.get())
-                        player->currentItem = movie;
+                    if (MoviePlayer* player = scanVideo ? avPlayerScan.get() : avPlayerClean.get()) {
+                        player->replaceCurrentItem(movie, info.hasVideoTrack);
+                        player->setLayerShown(video.layerInHost());
+                    }
                 },
                 true);
         }
@@ -201,33 +203,52 @@ void AppDelegate::initializeMovAnimations() {
 }
 
 void AppDelegate::setUpPlaybackOfAssetScan(const std::filesystem::path& asset) {
-    videoScan.setItem(asset, VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{}));
+    const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{});
+    videoScan.setItem(asset, info);
     videoScan.setLayerInHost(videoScan.hasLayer());
-    if (avPlayerScan) avPlayerScan->currentItem = asset;
+    if (avPlayerScan) {
+        avPlayerScan->replaceCurrentItem(asset, info.hasVideoTrack);
+        avPlayerScan->setLayerShown(videoScan.layerInHost());
+    }
 }
 
 void AppDelegate::setUpPlaybackOfAssetClean(const std::filesystem::path& asset) {
-    videoClean.setItem(asset, VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{}));
+    const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{});
+    videoClean.setItem(asset, info);
     videoClean.setLayerInHost(videoClean.hasLayer());
-    if (avPlayerClean) avPlayerClean->currentItem = asset;
+    if (avPlayerClean) {
+        avPlayerClean->replaceCurrentItem(asset, info.hasVideoTrack);
+        avPlayerClean->setLayerShown(videoClean.layerInHost());
+    }
 }
 
 namespace {
 
 // The host view shows only `shown`'s layer; it then plays from `from`,
-// starting again at every end.
-void showAndPlay(VideoPlayback& shown, VideoPlayback& other, double from) {
+// starting again at every end. The pictures follow the bookkeeping.
+void showAndPlay(VideoPlayback& shown, VideoPlayback& other, double from, MoviePlayer* shownPlayer,
+                 MoviePlayer* otherPlayer) {
     other.setLayerInHost(false);
     shown.setLayerInHost(true);
     shown.setObservesEnd(true);
     shown.seek(from);
     shown.play();
+    if (otherPlayer) otherPlayer->setLayerShown(false);
+    if (shownPlayer) {
+        shownPlayer->setLayerShown(shown.layerInHost());
+        shownPlayer->setLoops(true);
+        shownPlayer->playFrom(from);
+    }
 }
 
-void pauseVideo(VideoPlayback& video) {
+void pauseVideo(VideoPlayback& video, MoviePlayer* player) {
     video.pause();
     video.pauseTime = video.hasItem() ? video.currentTime() : 0.0;
     video.setObservesEnd(false);
+    if (player) {
+        player->pause();
+        player->setLoops(false);
+    }
 }
 
 }  // namespace
@@ -236,11 +257,17 @@ void pauseVideo(VideoPlayback& video) {
 // pause of the scan ends.
 void AppDelegate::playScanVideo() {}
 
-void AppDelegate::playCleanVideo() { showAndPlay(videoClean, videoScan, 0.0); }
-void AppDelegate::resumeScanVideo() { showAndPlay(videoScan, videoClean, videoScan.pauseTime); }
-void AppDelegate::resumeCleanVideo() { showAndPlay(videoClean, videoScan, videoClean.pauseTime); }
-void AppDelegate::pauseScanVideo() { pauseVideo(videoScan); }
-void AppDelegate::pauseCleanVideo() { pauseVideo(videoClean); }
+void AppDelegate::playCleanVideo() {
+    showAndPlay(videoClean, videoScan, 0.0, avPlayerClean.get(), avPlayerScan.get());
+}
+void AppDelegate::resumeScanVideo() {
+    showAndPlay(videoScan, videoClean, videoScan.pauseTime, avPlayerScan.get(), avPlayerClean.get());
+}
+void AppDelegate::resumeCleanVideo() {
+    showAndPlay(videoClean, videoScan, videoClean.pauseTime, avPlayerClean.get(), avPlayerScan.get());
+}
+void AppDelegate::pauseScanVideo() { pauseVideo(videoScan, avPlayerScan.get()); }
+void AppDelegate::pauseCleanVideo() { pauseVideo(videoClean, avPlayerClean.get()); }
 
 void AppDelegate::playerItemDidReachEnd(VideoPlayback& player) { player.seek(0.0); }
 

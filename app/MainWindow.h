@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "MoviePlayer.h"
+#include "ViewBordered.h"
 #include "TitledButton.h"
 #include "roundWindow.h"
 
@@ -52,6 +54,7 @@ class ViewSubListHeader;
 class ViewTableTopBar;
 class ViewStartupIssues;
 class ViewTableTopBarWide;
+class ViewBackgroundWhite;
 class ViewTopBar;
 class WindowPopup;
 class viewBleed;
@@ -115,11 +118,6 @@ protected:
 private:
     QPixmap image_;
     qreal cornerRadius_ = 0;
-};
-
-// The scan and clean videos; the animations give them their items.
-struct MoviePlayer {
-    std::filesystem::path currentItem;
 };
 
 class MainWindow : public QWidget {
@@ -356,6 +354,8 @@ public:
     // ring or the last result (tabScanAndResult "1" ring, "2" result), "4"
     // the issue outline with its totals.
     PageTabView* tabViewHomeScreen = nullptr;
+    // The white ground of the home screens.
+    controls::ViewBackgroundWhite* viewBackgroundWhiteHomeTab = nullptr;
     PageTabView* tabScanAndResult = nullptr;
     QLabel* imageViewAppJunk = nullptr;
     QLabel* imageViewBinaryCutter = nullptr;
@@ -373,7 +373,7 @@ public:
     QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
-    QFrame* viewInitAnimBordered = nullptr;
+    controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
     // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
     // clean's status text textCleanAnim lies too).
     QProgressBar* cleanProgressIndi = nullptr;

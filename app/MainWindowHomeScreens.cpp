@@ -14,6 +14,7 @@
 #include "MainWindowBuilding.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
+#include "ViewBackground.h"
 #include "ViewTopBar.h"
 
 namespace ostrelle {
@@ -45,6 +46,9 @@ void MainWindow::buildHomeScreens() {
     auto* home = new QWidget;
     for (const char* identifier : {"9", "1", "2"}) tabViewIssues->addPage(identifier, home);
 
+    viewBackgroundWhiteHomeTab = new controls::ViewBackgroundWhite(home);
+    viewBackgroundWhiteHomeTab->setGeometry(0, 0, 812, 451);
+    viewBackgroundWhiteHomeTab->lower();
     tabViewHomeScreen = new PageTabView(home);
     tabViewHomeScreen->setGeometry(0, 0, 812, 451);
     tabViewHomeScreen->addPage("1", rows);
@@ -158,9 +162,8 @@ void MainWindow::buildHomeScreens() {
     // left there says nothing about the clean) and is opaque, with the
     // please-wait frames over its title and the clean's status text and
     // progress bar under it.
-    viewInitAnimBordered = new QFrame(this);
+    viewInitAnimBordered = new controls::ViewBorderedInitializingAnim(this);
     viewInitAnimBordered->hide();
-    viewInitAnimBordered->setFrameShape(QFrame::Box);
     viewInitAnimBordered->setAutoFillBackground(true);
     {
         QPalette boxPalette = viewInitAnimBordered->palette();

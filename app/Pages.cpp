@@ -113,10 +113,7 @@ void AppDelegate::buttonFastStartupClicked(QObject*) {
 
 void AppDelegate::buttonToolsClicked(QObject*) {
     // The last-used texts are refreshed whatever runs.
-    std::weak_ptr<bool> alive = alive_;
-    platform::detachThread([this, alive] {
-        if (!alive.expired()) updateToolUsedTime();
-    });
+    toolsPanel->refreshToolUsedTimes();
     if (scanRunning || cleanRunning) {
         showProcessRunningDialog();
         return;

@@ -27,6 +27,7 @@
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
+#include "ViewBordered.h"
 #include "ViewSettingsSaved.h"
 
 namespace ostrelle {
@@ -129,7 +130,12 @@ SettingsWindow::~SettingsWindow() {
 void SettingsWindow::buildPage() {
     MainWindow& w = *s_.window;
     QWidget* old = w.tabViewIssues->page("5");
-    page = new QWidget;
+    // The settings panel: pale, with a border colour and width kept for it
+    // (the panel draws no border).
+    viewSettings = new controls::ViewBordered;
+    viewSettings->setBorderColor(QColor::fromRgbF(0.0118f, 0.3725f, 0.5608f));
+    viewSettings->setBorderWidth(4.0f);
+    page = viewSettings;
 
     buttonSettingsTabGeneral = makeTab(page, QRect(20, 8, 150, 28), QStringLiteral("General Settings"));
     buttonSettingsTabAutoM = makeTab(page, QRect(176, 8, 150, 28), QStringLiteral("Schedule"));
@@ -146,7 +152,8 @@ void SettingsWindow::buildPage() {
     auto* general = new QWidget;
     auto* autoM = new QWidget;
     auto* notification = new QWidget;
-    auto* cookies = new QWidget;
+    viewBorderedCookies = new controls::ViewBorderedCookiesTab;
+    QWidget* cookies = viewBorderedCookies;
     tabViewSettings->addPage("1", general);
     tabViewSettings->addPage("2", autoM);
     tabViewSettings->addPage("3", notification);

@@ -41,6 +41,8 @@ class HoverButtonSettingsApply;
 class HoverTrackingButton;
 class SmallImageButton;
 class SmallImageButtonLevel2;
+class ViewBordered;
+class ViewBorderedCookiesTab;
 class ViewSettingsSaved;
 }  // namespace controls
 
@@ -130,6 +132,9 @@ public:
 
     // ---- controls
     QWidget* page = nullptr;
+    // The panel behind the page, and the cookies tab's bordered ground.
+    controls::ViewBordered* viewSettings = nullptr;
+    controls::ViewBorderedCookiesTab* viewBorderedCookies = nullptr;
     PageTabView* tabViewSettings = nullptr;
     controls::ButtonSettingsTop* buttonSettingsTabGeneral = nullptr;
     controls::ButtonSettingsTop* buttonSettingsTabAutoM = nullptr;

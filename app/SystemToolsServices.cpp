@@ -13,6 +13,7 @@ SystemToolsServices::SystemToolsServices()
       arrayVolumes(systemTools->arrayVolumes),
       tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
       tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
+      toolsPanel(std::make_unique<ToolsPanel>()),
       iPhotoPanel(std::make_unique<IPhotoPanel>()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
@@ -21,8 +22,9 @@ std::filesystem::path SystemToolsServices::imagesFolder() const {
     return platform::Bundle::mainBundle().resourcesPath();
 }
 
-// The last-used texts come with the tools page.
-void SystemToolsServices::updateToolUsedTime() {}
+// The extensions manager and the mail attachments panel come with those tools.
+void SystemToolsServices::buttonMainExtManagerClicked(QObject*) {}
+void SystemToolsServices::mailClicked() {}
 
 // The special cleaners' actions come with the cleaners themselves.
 void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject*) {}

@@ -13,6 +13,7 @@
 #include "IPhotoPanel.h"
 #include "PlistValue.h"
 #include "SystemTools.h"
+#include "ToolsPanel.h"
 
 class QObject;
 
@@ -51,8 +52,15 @@ public:
     void showSystemMemory() { systemTools->showSystemMemory(); }
     void showSystemSpace() { systemTools->showSystemSpace(); }
     void showStartupIssues() { systemTools->showStartupIssues(); }
-    // Refreshes the last-used texts of the tools page.
-    void updateToolUsedTime();
+    // The Tools page; its buttons open the tools through the openers below.
+    const std::unique_ptr<ToolsPanel> toolsPanel;
+    // Refreshes the last-used texts of the tools page on the calling thread.
+    void updateToolUsedTime() { toolsPanel->updateToolUsedTime(); }
+    void ButtonToolOpenClicked(int tag) { toolsPanel->ButtonToolOpenClicked(tag); }
+
+    // The tools the Tools page opens; each tool's own part plugs in here.
+    void buttonMainExtManagerClicked(QObject* sender);
+    void mailClicked();
 
     // The iPhoto originals cleaner; its actions below forward to it.
     const std::unique_ptr<IPhotoPanel> iPhotoPanel;

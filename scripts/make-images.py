@@ -279,6 +279,38 @@ def close_button(name, col):
     c.save(name)
 
 
+def settings_close_button(name, col):
+    # The settings page's close button, 24 by 24 points at its top right.
+    s = 24
+    c = Canvas(s, s)
+    c.circle(12, 12, 11.2, col)
+    stroke(c, [(8, 8), (16, 16)], 2.2, WHITE)
+    stroke(c, [(16, 8), (8, 16)], 2.2, WHITE)
+    c.save(name)
+
+
+def result_ok_button(name, base):
+    # The OK button of the result dialogs, 120 by 44 points: a tick on the
+    # left, the white caption drawn over the rest by the button.
+    w, h = 120, 44
+    c = Canvas(w, h)
+    c.rrect(0, 0, w, h, 8, base, shade=vertical(lighter(base, .2), darker(base, .1), 0, h))
+    stroke(c, [(14, 22.5), (20, 28.5), (31, 16)], 3.2, WHITE)
+    c.save(name)
+
+
+def schedule_switch(name, on):
+    # The auto-maintenance switch, shown at 32 by 11 points; drawn at twice
+    # that so it stays sharp on dense screens.
+    w, h = 64, 22
+    c = Canvas(w, h)
+    track = GREEN if on else rgb(180, 186, 192)
+    c.rrect(0, 0, w, h, h / 2, track)
+    knob = w - h / 2 if on else h / 2
+    c.circle(knob, h / 2, h / 2 - 2.5, WHITE)
+    c.save(name)
+
+
 def popup_check_box(name, checked):
     # 16 by 16 on the dark corner popups; ticked means "do not show again".
     s = 16
@@ -539,6 +571,13 @@ if __name__ == "__main__":
     warning_triangle("desc warning.png", 40)
     close_button("close-dialog-normal.png", rgb(160, 168, 176))
     close_button("close-dialog-hover.png", RED)
+    settings_close_button("Close Button Normal.png", rgb(160, 168, 176))
+    settings_close_button("Close Button Onclick.png", RED)
+    result_ok_button("Result OK normal.png", GREEN)
+    result_ok_button("Result OK hover.png", lighter(GREEN, .15))
+    result_ok_button("Result OK selected.png", darker(GREEN, .2))
+    schedule_switch("Scheduling-On.png", True)
+    schedule_switch("Scheduling-Off.png", False)
     popup_check_box("popup_unchecked.png", False)
     popup_check_box("popup_checked.png", True)
     tool_button_face()

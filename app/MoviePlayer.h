@@ -1,0 +1,82 @@
+#pragma once
+// The picture side of one of the two looping videos of the scan and clean
+// screens: decodes the movie with Qt Multimedia and draws its frames on a
+// layer that lies over the whole host view. The bookkeeping (VideoPlayback)
+// decides what plays; this follows it. Where no media backend can be used
+// (no plugin, no decoder, a headless test run) the player stays silent and
+// reports nothing, and the bookkeeping runs on alone.
+//
+// Main thread only.
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+
+class QMediaPlayer;
+class QVideoFrame;
+
+namespace ostrelle {
+
+// The layer: the last decoded frame, scaled over the whole host; clear while
+// there is none.
+class MovieLayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit MovieLayer(QWidget* host);
+    void setFrame(const QImage& frame);
+    const QImage& frame() const { return frame_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QImage frame_;
+};
+
+class MoviePlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MoviePlayer(QWidget* host);
+    ~MoviePlayer() override;
+
+    // The movie played; empty before one is given.
+    std::filesystem::path currentItem;
+
+    // Replaces the movie. A layer is made in the host for a movie with a
+    // picture (and kept for later movies); a missing movie decodes nothing.
+    void replaceCurrentItem(const std::filesystem::path& movie, bool hasPicture);
+    MovieLayer* layer() const { return layer_; }
+    // The layer lies in the host and above everything else there, or not.
+    void setLayerShown(bool shown);
+    bool layerShown() const;
+
+    void playFrom(double seconds);
+    void pause();
+    bool isPlaying() const { return playing_; }
+    // While set, the movie's end starts it again at once and `reachedEnd`
+    // is told.
+    void setLoops(bool loops) { loops_ = loops; }
+    std::function<void()> reachedEnd;
+
+    // Whether a decoder is at work (false where none can be used).
+    bool decoding() const;
+    // Frames drawn on the layer since the movie was given.
+    int framesShown() const { return framesShown_; }
+
+private:
+    void showFrame(const QVideoFrame& frame);
+    void atEnd();
+
+    QPointer<QWidget> host_;
+    QPointer<MovieLayer> layer_;
+    QMediaPlayer* player_ = nullptr;
+    bool failed_ = false;
+    bool playing_ = false;
+    bool loops_ = false;
+    int framesShown_ = 0;
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,35 @@
+// The Tools page's part of the window set-up: the panel is laid out on the
+// page's scrolling content and each of its buttons is given what opens its
+// tool.
+#include <QScrollArea>
+
+#include "AppDelegate.h"
+#include "MainWindow.h"
+#include "TitledButton.h"
+#include "Workspace.h"
+
+namespace ostrelle {
+
+void AppDelegate::connectToolsPanel() {
+    MainWindow& w = *window_;
+    toolsPanel->buildPage(w.scrollTool->widget());
+    ToolOpeners open;
+    open.showSystemMemory = [this] { showSystemMemory(); };
+    open.showSystemSpace = [this] { showSystemSpace(); };
+    open.titleExtensionsCleanButton = [this] {
+        setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
+    };
+    open.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
+    open.openIPhotoCleaner = [this] { buttonMainIPhotoClicked(nullptr); };
+    open.openMailAttachments = [this] { mailClicked(); };
+    open.launchApp = [this](const std::string& name) { LaunchApp(name); };
+    open.launchApplication = [](const std::filesystem::path& bundle) {
+        platform::Workspace::launchApplication(bundle);
+    };
+    open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
+    open.solution1Text = [this] { return window_->solution1Text->text(); };
+    open.solution2Text = [this] { return window_->solution2Text->text(); };
+    toolsPanel->setOpeners(std::move(open));
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,141 @@
+// The pictures of the scan and clean videos: decoded with the media backend
+// where one can be used, shown on the host's layer, paused and looped as the
+// bookkeeping says; without a backend nothing fails and the bookkeeping runs.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "MainWindow.h"
+#include "MoviePlayer.h"
+#include "TestEnvironment.h"
+#include "VideoPlayback.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::MoviePlayer;
+
+// The movies the product ships.
+fs::path shippedMovie(const char* name) {
+    return fs::path(OSTRELLE_FIXTURES_DIR).parent_path().parent_path() / "resources" / "Ostrelle" / name;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(MoviePlayer, ShippedMoviesAreShortLoopsWithAPicture) {
+    for (const char* name : {"scanning.mov", "cleaning.mov"}) {
+        SCOPED_TRACE(name);
+        const auto info = ostrelle::VideoPlayback::probeMovie(shippedMovie(name));
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->hasVideoTrack);
+        EXPECT_NEAR(info->durationSeconds, 4.0, 0.1);
+        EXPECT_LT(fs::file_size(shippedMovie(name)), 300u * 1024u);
+    }
+}
+
+TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
+    QWidget host;
+    host.resize(220, 150);
+    host.show();
+    MoviePlayer player(&host);
+    int ends = 0;
+    player.reachedEnd = [&] { ++ends; };
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    ASSERT_NE(player.layer(), nullptr);
+    EXPECT_EQ(player.layer()->geometry(), host.rect());
+    EXPECT_FALSE(player.layerShown());
+    player.setLayerShown(true);
+    EXPECT_TRUE(player.layerShown());
+    player.setLoops(true);
+    player.playFrom(3.5);
+    EXPECT_TRUE(player.isPlaying());
+    if (!testenv::pumpUntil([&] { return player.framesShown() > 0; }, 10.0) || !player.decoding())
+        GTEST_SKIP() << "no media backend can decode here";
+
+    // The scan screen's blue shows in the corner of the frame, give or take the
+    // decoder's colour range (the light bar is far to the right at 3.5 s).
+    const QImage frame = player.layer()->frame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.size(), QSize(220, 150));
+    EXPECT_TRUE(near(frame.pixelColor(3, 3), QColor(17, 82, 127), 20)) << frame.pixelColor(3, 3).name().toStdString();
+    // From 3.5 seconds the end comes soon, and the movie goes on from its
+    // start.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ends > 0; }, 10.0));
+    const int shown = player.framesShown();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > shown; }, 10.0));
+
+    // The layer follows the host's size.
+    host.resize(300, 200);
+    EXPECT_EQ(player.layer()->geometry(), host.rect());
+
+    player.pause();
+    EXPECT_FALSE(player.isPlaying());
+    testenv::pumpFor(0.3);
+    const int paused = player.framesShown();
+    testenv::pumpFor(0.5);
+    EXPECT_EQ(player.framesShown(), paused);
+}
+
+TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
+    QWidget host;
+    host.resize(220, 150);
+    MoviePlayer player(&host);
+    player.replaceCurrentItem(testenv::scratch() / "missing.mov", false);
+    EXPECT_EQ(player.layer(), nullptr);
+    player.setLayerShown(true);
+    player.playFrom(0);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FALSE(player.decoding());
+    testenv::pumpFor(0.2);
+    EXPECT_EQ(player.framesShown(), 0);
+}
+
+TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
+    platform::Clock::setFakeNow(std::chrono::system_clock::now());
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
+    controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
+    MoviePlayer& scan = *controller.avPlayerScan;
+    MoviePlayer& clean = *controller.avPlayerClean;
+    EXPECT_EQ(scan.currentItem, shippedMovie("scanning.mov"));
+    EXPECT_EQ(clean.currentItem, shippedMovie("cleaning.mov"));
+    ASSERT_NE(scan.layer(), nullptr);
+    ASSERT_NE(clean.layer(), nullptr);
+    EXPECT_EQ(scan.layer()->parentWidget(), controller.window()->avPlayerView);
+    EXPECT_FALSE(scan.isPlaying() || clean.isPlaying());
+
+    controller.playCleanVideo();
+    EXPECT_TRUE(clean.isPlaying());
+    EXPECT_TRUE(clean.layerShown());
+    EXPECT_FALSE(scan.layerShown());
+    controller.pauseCleanVideo();
+    EXPECT_FALSE(clean.isPlaying());
+
+    controller.resumeScanVideo();
+    EXPECT_TRUE(scan.isPlaying());
+    EXPECT_TRUE(scan.layerShown());
+    EXPECT_FALSE(clean.layerShown());
+    controller.pauseScanVideo();
+    EXPECT_FALSE(scan.isPlaying());
+
+    // An end the picture reaches starts the bookkeeping's item again.
+    controller.resumeCleanVideo();
+    platform::Clock::advance(2.0);
+    ASSERT_TRUE(clean.reachedEnd);
+    clean.reachedEnd();
+    EXPECT_DOUBLE_EQ(controller.videoClean.currentTime(), 0.0);
+    controller.pauseCleanVideo();
+    platform::Clock::resetToRealTime();
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The Tools page in the main window: its buttons start the tool applications
+// that lie in the main bundle's Contents/MacOS folder and stamp their dates.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScrollArea>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "AppDelegate.h"
+#include "Authentication.h"
+#include "MainWindow.h"
+#include "Schedule.h"
+#include "TestEnvironment.h"
+#include "ToolButton.h"
+#include "ToolsPanel.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::AppDelegate;
+using ostrelle::ToolsPanel;
+
+class ToolsPanelWiringTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        fs::create_directories(mainBundle() / "Contents" / "Resources");
+        controller = std::make_unique<AppDelegate>();
+        controller->setMainBundlePath(mainBundle());
+        controller->awakeFromNib();
+        controller->schedule = std::make_unique<ostrelle::Schedule>();
+    }
+    void TearDown() override {
+        testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); });
+        controller.reset();
+        platform::Workspace::setProcRoot("/proc");
+    }
+
+    static fs::path mainBundle() { return testenv::scratch() / "Fixture.app"; }
+    static fs::path record(const std::string& name) { return testenv::scratch() / ("started-" + name); }
+
+    // A tool bundle inside the main bundle whose program notes that it ran.
+    static void makeTool(const std::string& name) {
+        const fs::path bundle = mainBundle() / "Contents" / "MacOS" / (name + ".app");
+        const fs::path program = bundle / "Contents" / "MacOS" / name;
+        const std::string out = record(name).string();
+        testenv::writeFile(program, "#!/bin/sh\necho \"$#\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+        ::chmod(program.c_str(), 0755);
+        testenv::writeFile(bundle / "Contents" / "Info.plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleIdentifier</key><string>com.example." + name +
+                               "</string><key>CFBundleExecutable</key><string>" + name +
+                               "</string></dict></plist>\n");
+    }
+
+    std::unique_ptr<AppDelegate> controller;
+};
+
+TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
+    struct Case {
+        int tag;
+        const char* name;
+        const char* stamp;
+        QLabel* ToolsPanel::*field;
+    };
+    const Case cases[] = {
+        {ToolsPanel::kPellowin, "Pellowin", "PLTime", &ToolsPanel::textPellowStatus},
+        {ToolsPanel::kMorventa, "Morventa", "MVTime", &ToolsPanel::textMorvStatus},
+        {ToolsPanel::kTindrel, "Tindrel", "TDLTime", &ToolsPanel::textTDLStatus},
+        {ToolsPanel::kDravelin, "Dravelin", "DVTime", &ToolsPanel::textDRStatus},
+    };
+    for (const Case& c : cases) makeTool(c.name);
+    ToolsPanel& panel = *controller->toolsPanel;
+    // The buttons lie on the Tools page.
+    ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
+    EXPECT_TRUE(controller->window()->scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
+
+    platform::Authentication store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(store.GetValueForTag(c.stamp).has_value());
+        panel.button(c.tag)->click();
+        // Started from Contents/MacOS, with no arguments.
+        ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record(c.name)); }, 10.0));
+        EXPECT_EQ(testenv::readFile(record(c.name)), "0\n");
+        platform::SystemTime stamped;
+        ASSERT_TRUE(platform::Clock::parseDateDescription(store.GetValueForTag(c.stamp).value_or(""), &stamped));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !panel.refreshRunning(); }));
+        EXPECT_EQ((panel.*c.field)->text(), "Just Now");
+    }
+    // Only the tool pressed starts.
+    for (const Case& c : cases) fs::remove(record(c.name));
+    panel.button(ToolsPanel::kTindrel)->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record("Tindrel")); }, 10.0));
+    testenv::pumpFor(0.2);
+    EXPECT_FALSE(fs::exists(record("Pellowin")) || fs::exists(record("Morventa")) || fs::exists(record("Dravelin")));
+}
+
+TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
+    // Nothing in Contents/MacOS: nothing starts and nothing is shown.
+    controller->ButtonToolOpenClicked(ToolsPanel::kMorventa);
+    controller->ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
+    EXPECT_TRUE(platform::Authentication().GetValueForTag("MVTime").has_value());
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
+    EXPECT_EQ(controller->toolsPanel->textMorvStatus->text(), "Just Now");
+    EXPECT_EQ(controller->toolsPanel->textPellowStatus->text(), "Not Used");
+    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The Tools page: the last-used texts across their ranges, which buttons stamp
+// a date, and what each button opens.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Authentication.h"
+#include "Clock.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+#include "ToolButton.h"
+#include "ToolsPanel.h"
+
+using ostrelle::ToolsPanel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ToolsPanel, LastUsedTextsAcrossTheRanges) {
+    struct Case {
+        double interval;
+        const char* text;
+    };
+    const double day = 86400, month = 2592000;
+    const Case cases[] = {
+        {0, "Not Used"},
+        {-0.5, "Just Now"},
+        {-29.99, "Just Now"},
+        {-30, "30 seconds ago"},
+        {-45.7, "45 seconds ago"},
+        {-59.99, "59 seconds ago"},
+        {-60, "1 minute ago"},
+        {-90, "1 minute ago"},
+        {-120, "2 minutes ago"},
+        {-3599.9, "59 minutes ago"},
+        {-3600, "1 hour ago"},
+        {-7200, "2 hours ago"},
+        {-(day - 1), "23 hours ago"},
+        {-day, "1 day ago"},
+        {-36 * 3600, "1 day ago"},
+        {-2 * day, "2 days ago"},
+        {-(month - 1), "29 days ago"},
+        {-month, "1 month ago"},
+        {-2 * month, "2 months ago"},
+        {-(12 * month - 1), "11 months ago"},
+        {-12 * month, "Long ago"},
+        {-400 * day, "Long ago"},
+        // A date in the future reads like one as far in the past.
+        {45, "45 seconds ago"},
+        {2 * day, "2 days ago"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ToolsPanel::statusFromDate(c.interval), c.text) << c.interval;
+}
+
+// A panel on a page, its openers recording what they were asked to open.
+struct PanelHarness {
+    QWidget page;
+    ToolsPanel panel;
+    std::vector<std::string> opened;
+
+    PanelHarness() {
+        page.resize(792, 451);
+        panel.buildPage(&page);
+        ostrelle::ToolOpeners open;
+        const auto record = [this](const char* what) { return [this, what] { opened.push_back(what); }; };
+        open.showSystemMemory = record("memory");
+        open.showSystemSpace = record("space");
+        open.titleExtensionsCleanButton = record("clean title");
+        open.openExtensionsManager = record("extensions");
+        open.openIPhotoCleaner = record("iphoto");
+        open.openMailAttachments = record("mail");
+        open.launchApp = [this](const std::string& name) { opened.push_back("app " + name); };
+        open.launchApplication = [this](const fs::path& bundle) { opened.push_back("bundle " + bundle.string()); };
+        open.openURL = [this](const std::string& url) { opened.push_back("url " + url); };
+        open.solution1Text = [this] { return solution1; };
+        open.solution2Text = [this] { return solution2; };
+        panel.setOpeners(std::move(open));
+    }
+    ~PanelHarness() { testenv::pumpUntil([this] { return !panel.refreshRunning(); }); }
+    bool refreshed() { return testenv::pumpUntil([this] { return !panel.refreshRunning(); }); }
+
+    QString solution1 = QStringLiteral("Not Present");
+    QString solution2 = QStringLiteral("Not Present");
+};
+
+TEST(ToolsPanel, EachButtonOpensItsToolAndOnlyTheSixStampTheirDate) {
+    platform::Clock::setFakeNow(std::chrono::system_clock::from_time_t(1'700'000'000));
+    struct Case {
+        int tag;
+        std::vector<std::string> opened;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {1, {"memory"}, nullptr},
+        {2, {"space"}, nullptr},
+        {3, {"clean title", "extensions"}, "extnTime"},
+        {4, {"iphoto"}, "iPhotoTime"},
+        {5, {"app Pellowin.app"}, "PLTime"},
+        {6, {"app Morventa.app"}, "MVTime"},
+        {7, {"app Tindrel.app"}, "TDLTime"},
+        {8, {"app Dravelin.app"}, "DVTime"},
+        {9, {"mail"}, nullptr},
+        {10, {"app Ombrisk.app"}, nullptr},
+        {11, {std::string("url ") + ToolsPanel::kProductsPage}, nullptr},
+        {12, {std::string("url ") + ToolsPanel::kProductsPage}, nullptr},
+        {13, {}, nullptr},
+        {0, {}, nullptr},
+    };
+    const char* tags[] = {"extnTime", "iPhotoTime", "PLTime", "MVTime", "TDLTime", "DVTime"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        PanelHarness h;
+        platform::Authentication store;
+        for (const char* tag : tags) store.SetValueForTag(tag, "");
+        const std::string now = platform::Clock::dateDescription(platform::Clock::now());
+        if (controls::ToolButton* button = h.panel.button(c.tag)) {
+            EXPECT_EQ(button->tag(), c.tag);
+            button->click();
+        } else {
+            h.panel.ButtonToolOpenClicked(c.tag);
+        }
+        EXPECT_EQ(h.opened, c.opened);
+        for (const char* tag : tags)
+            EXPECT_EQ(store.GetValueForTag(tag).value_or("?"), c.stamp && std::string(tag) == c.stamp ? now : "")
+                << tag;
+        // Every press refreshes the texts, also one that opened nothing.
+        ASSERT_TRUE(h.refreshed());
+        EXPECT_EQ(h.panel.textPellowStatus->text(), c.tag == 5 ? "Just Now" : "Not Used");
+    }
+    platform::Clock::resetToRealTime();
+}
+
+TEST(ToolsPanel, RefreshReadsEachToolsDate) {
+    const platform::SystemTime now = std::chrono::system_clock::from_time_t(1'700'000'000);
+    platform::Clock::setFakeNow(now);
+    const auto ago = [&](double seconds) {
+        return platform::Clock::dateDescription(now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                          std::chrono::duration<double>(seconds)));
+    };
+    platform::Authentication store;
+    store.SetValueForTag("extnTime", ago(45));
+    store.SetValueForTag("iPhotoTime", ago(90));
+    store.SetValueForTag("PLTime", ago(36 * 3600));
+    store.SetValueForTag("MVTime", ago(400 * 86400.0));
+    store.SetValueForTag("TDLTime", "yesterday, more or less");  // unreadable: no date
+    // "DVTime" never written.
+
+    PanelHarness h;
+    for (QLabel* field : {h.panel.textExtStatus, h.panel.textiPhotoStatus, h.panel.textPellowStatus,
+                          h.panel.textMorvStatus, h.panel.textTDLStatus, h.panel.textDRStatus})
+        EXPECT_EQ(field->text(), "");
+    // Waiting lets the fake clock move on a little: the seconds count from 45.
+    platform::Clock::setFakeNow(now);
+    h.panel.refreshToolUsedTimes();
+    ASSERT_TRUE(h.refreshed());
+    const QString seconds = h.panel.textExtStatus->text();
+    EXPECT_TRUE(seconds.startsWith("4") && seconds.endsWith(" seconds ago") && seconds.size() == 14)
+        << seconds.toStdString();
+    EXPECT_EQ(h.panel.textiPhotoStatus->text(), "1 minute ago");
+    EXPECT_EQ(h.panel.textPellowStatus->text(), "1 day ago");
+    EXPECT_EQ(h.panel.textMorvStatus->text(), "Long ago");
+    EXPECT_EQ(h.panel.textTDLStatus->text(), "Not Used");
+    EXPECT_EQ(h.panel.textDRStatus->text(), "Not Used");
+
+    // A date written by another program in another zone counts the same.
+    store.SetValueForTag("DVTime", "2023-11-14 20:12:30 +0100");  // 3 h 50 s before now
+    h.panel.updateToolUsedTime();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(h.panel.textDRStatus->text(), "3 hours ago");
+    platform::Clock::resetToRealTime();
+}
+
+TEST(ToolsPanel, OtherApplicationsOpenByPresenceAtStartUp) {
+    const fs::path wendriftInFolder = platform::systemPath("/Applications/Wendrift/Wendrift.app");
+    const fs::path wendrift = platform::systemPath("/Applications/Wendrift.app");
+    const fs::path kellabor = platform::systemPath("/Applications/Kellabor.app");
+    const fs::path kellaborInFolder = platform::systemPath("/Applications/Kellabor/Kellabor.app");
+    for (const fs::path& bundle : {wendriftInFolder, wendrift, kellabor, kellaborInFolder})
+        fs::create_directories(bundle);
+
+    PanelHarness h;
+    // Installed since start-up: still the products page.
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kWendrift);
+    ASSERT_EQ(h.opened, std::vector<std::string>{std::string("url ") + ToolsPanel::kProductsPage});
+
+    // Present: the first bundle that exists, in each tool's own order.
+    h.solution1 = h.solution2 = QStringLiteral("Present");
+    h.opened.clear();
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kWendrift);
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kKellabor);
+    EXPECT_EQ(h.opened, (std::vector<std::string>{"bundle " + wendriftInFolder.string(), "bundle " + kellabor.string()}));
+
+    fs::remove_all(wendriftInFolder);
+    fs::remove_all(kellabor);
+    h.opened.clear();
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kWendrift);
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kKellabor);
+    EXPECT_EQ(h.opened, (std::vector<std::string>{"bundle " + wendrift.string(), "bundle " + kellaborInFolder.string()}));
+
+    // Gone since start-up: nothing opens.
+    fs::remove_all(wendrift);
+    h.opened.clear();
+    h.panel.ButtonToolOpenClicked(ToolsPanel::kWendrift);
+    EXPECT_TRUE(h.opened.empty());
+}
+
+}  // namespace

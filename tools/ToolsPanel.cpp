@@ -1,0 +1,222 @@
+#include "ToolsPanel.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "Authentication.h"
+#include "Clock.h"
+#include "Drawing.h"
+#include "Paths.h"
+#include "Threads.h"
+#include "ToolButton.h"
+
+namespace ostrelle {
+
+namespace {
+
+// The tools that keep a last-use date, in the order their texts are
+// refreshed.
+constexpr std::array<int, 6> kStampedTools = {ToolsPanel::kExtensions, ToolsPanel::kIPhoto,
+                                              ToolsPanel::kPellowin,   ToolsPanel::kMorventa,
+                                              ToolsPanel::kTindrel,    ToolsPanel::kDravelin};
+
+struct Tile {
+    int tag;
+    const char* title;
+};
+constexpr Tile kTiles[ToolsPanel::kButtonCount] = {
+    {ToolsPanel::kMemory, "System Memory"},     {ToolsPanel::kDiskSpace, "Disk Space"},
+    {ToolsPanel::kExtensions, "Extensions"},    {ToolsPanel::kIPhoto, "iPhoto Cleaner"},
+    {ToolsPanel::kPellowin, "Pellowin"},        {ToolsPanel::kMorventa, "Morventa"},
+    {ToolsPanel::kTindrel, "Tindrel"},          {ToolsPanel::kDravelin, "Dravelin"},
+    {ToolsPanel::kMail, "Mail Attachments"},    {ToolsPanel::kOmbrisk, "Ombrisk"},
+    {ToolsPanel::kWendrift, "Wendrift"},        {ToolsPanel::kKellabor, "Kellabor"},
+};
+
+QString counted(std::int64_t n, const char* one, const char* many) {
+    return QString::asprintf(n == 1 ? one : many, int(n));
+}
+
+// The first of the bundles that exists, or nothing.
+std::optional<std::filesystem::path> firstExisting(std::initializer_list<const char*> bundles) {
+    for (const char* bundle : bundles) {
+        const std::filesystem::path path = platform::systemPath(bundle);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) return path;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct ToolsPanel::Shared {
+    // Refreshes that have not handed over all their texts.
+    std::atomic<int> running{0};
+    // The six text fields in refresh order; main thread only.
+    std::array<QPointer<QLabel>, 6> fields;
+};
+
+ToolsPanel::ToolsPanel() : shared_(std::make_shared<Shared>()) {}
+
+ToolsPanel::~ToolsPanel() = default;
+
+void ToolsPanel::buildPage(QWidget* content) {
+    if (buttons_[0]) return;
+    // Four tiles a row: the tool's name, its open button, and under the
+    // button of a tool that keeps a date, when it was last opened.
+    constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8;
+    QLabel** statusOf[kButtonCount + 1] = {};
+    statusOf[kExtensions] = &textExtStatus;
+    statusOf[kIPhoto] = &textiPhotoStatus;
+    statusOf[kPellowin] = &textPellowStatus;
+    statusOf[kMorventa] = &textMorvStatus;
+    statusOf[kTindrel] = &textTDLStatus;
+    statusOf[kDravelin] = &textDRStatus;
+    for (int i = 0; i < kButtonCount; ++i) {
+        const Tile& tile = kTiles[i];
+        const int x = kLeft + (i % 4) * (kTileWidth + kGap);
+        const int y = kTop + (i / 4) * kTileHeight;
+        auto* title = new QLabel(QString::fromUtf8(tile.title), content);
+        title->setGeometry(x, y, kTileWidth, 20);
+        title->setFont(controls::systemFont(14, true));
+        auto* button = new controls::ToolButton(content);
+        button->setGeometry(x, y + 26, 120, 32);
+        button->setTag(tile.tag);
+        const int tag = tile.tag;
+        QObject::connect(button, &QPushButton::clicked, button, [this, tag] { ButtonToolOpenClicked(tag); });
+        buttons_[size_t(tile.tag - 1)] = button;
+        if (QLabel** status = statusOf[tile.tag]) {
+            *status = new QLabel(content);
+            (*status)->setGeometry(x, y + 62, kTileWidth, 18);
+            (*status)->setFont(controls::systemFont(11));
+        }
+    }
+    const std::array<QLabel*, 6> fields = statusFields();
+    for (size_t i = 0; i < fields.size(); ++i) shared_->fields[i] = fields[i];
+}
+
+std::array<QLabel*, 6> ToolsPanel::statusFields() const {
+    return {textExtStatus, textiPhotoStatus, textPellowStatus, textMorvStatus, textTDLStatus, textDRStatus};
+}
+
+controls::ToolButton* ToolsPanel::button(int tag) const {
+    return tag >= 1 && tag <= kButtonCount ? buttons_[size_t(tag - 1)] : nullptr;
+}
+
+const char* ToolsPanel::lastUseTag(int tag) {
+    switch (tag) {
+    case kExtensions: return "extnTime";
+    case kIPhoto: return "iPhotoTime";
+    case kPellowin: return "PLTime";
+    case kMorventa: return "MVTime";
+    case kTindrel: return "TDLTime";
+    case kDravelin: return "DVTime";
+    default: return nullptr;
+    }
+}
+
+void ToolsPanel::ButtonToolOpenClicked(int tag) {
+    open(tag);
+    // Stamped once the tool was opened or started, also when a tool
+    // application could not be started.
+    if (const char* stamp = lastUseTag(tag))
+        platform::Authentication().SetValueForTag(stamp, platform::Clock::dateDescription(platform::Clock::now()));
+    refreshToolUsedTimes();
+}
+
+void ToolsPanel::open(int tag) {
+    const auto call = [](const std::function<void()>& opener) {
+        if (opener) opener();
+    };
+    const auto launch = [this](const char* name) {
+        if (openers_.launchApp) openers_.launchApp(name);
+    };
+    // An application of the maker: its products page while it was missing at
+    // start-up, else the first of its bundles that exists now.
+    const auto openOther = [this](const std::function<QString()>& presence,
+                                  std::initializer_list<const char*> bundles) {
+        if (presence && presence() == QLatin1String("Not Present")) {
+            if (openers_.openURL) openers_.openURL(kProductsPage);
+            return;
+        }
+        if (const auto bundle = firstExisting(bundles); bundle && openers_.launchApplication)
+            openers_.launchApplication(*bundle);
+    };
+    switch (tag) {
+    case kMemory: call(openers_.showSystemMemory); break;
+    case kDiskSpace: call(openers_.showSystemSpace); break;
+    case kExtensions:
+        call(openers_.titleExtensionsCleanButton);
+        call(openers_.openExtensionsManager);
+        break;
+    case kIPhoto: call(openers_.openIPhotoCleaner); break;
+    case kPellowin: launch("Pellowin.app"); break;
+    case kMorventa: launch("Morventa.app"); break;
+    case kTindrel: launch("Tindrel.app"); break;
+    case kDravelin: launch("Dravelin.app"); break;
+    case kMail: call(openers_.openMailAttachments); break;
+    case kOmbrisk: launch("Ombrisk.app"); break;
+    case kWendrift:
+        openOther(openers_.solution1Text, {"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"});
+        break;
+    case kKellabor:
+        openOther(openers_.solution2Text, {"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"});
+        break;
+    default: break;
+    }
+}
+
+void ToolsPanel::refreshToolUsedTimes() {
+    std::shared_ptr<Shared> shared = shared_;
+    ++shared->running;
+    platform::detachThread([shared] { refresh(shared); });
+}
+
+void ToolsPanel::updateToolUsedTime() {
+    ++shared_->running;
+    refresh(shared_);
+}
+
+// Takes one count of `running`, given back with the last text.
+void ToolsPanel::refresh(const std::shared_ptr<Shared>& shared) {
+    const platform::Authentication tagStore;
+    const platform::SystemTime now = platform::Clock::now();
+    for (size_t i = 0; i < kStampedTools.size(); ++i) {
+        double interval = 0.0;
+        if (const auto stored = tagStore.GetValueForTag(lastUseTag(kStampedTools[i]))) {
+            platform::SystemTime date;
+            if (platform::Clock::parseDateDescription(*stored, &date))
+                interval = std::chrono::duration<double>(date - now).count();
+        }
+        const QString text = statusFromDate(interval);
+        const bool last = i + 1 == kStampedTools.size();
+        platform::dispatchAsyncMain([shared, i, text, last] {
+            if (QLabel* field = shared->fields[i]) field->setText(text);
+            if (last) --shared->running;
+        });
+    }
+}
+
+bool ToolsPanel::refreshRunning() const { return shared_->running.load() != 0; }
+
+QString ToolsPanel::statusFromDate(double interval) {
+    const double a = std::fabs(interval);
+    if (a == 0.0) return QStringLiteral("Not Used");
+    if (a < 30) return QStringLiteral("Just Now");
+    const auto seconds = std::int64_t(a);
+    if (a < 60) return QString::asprintf("%d seconds ago", int(seconds));
+    if (a < 3600) return counted(seconds / 60, "%d minute ago", "%d minutes ago");
+    if (a < 86400) return counted(seconds / 3600, "%d hour ago", "%d hours ago");
+    if (a < 2592000) return counted(seconds / 86400, "%d day ago", "%d days ago");
+    if (a < 31104000) return counted(seconds / 2592000, "%d month ago", "%d months ago");
+    return QStringLiteral("Long ago");
+}
+
+}  // namespace ostrelle
