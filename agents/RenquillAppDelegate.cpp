@@ -210,6 +210,9 @@ void AppDelegate::downloadFinished() {
 }
 
 void AppDelegate::install(const std::string& signature, bool signatureFetched) {
+    // Cancelled while the signature was fetched: nothing is unpacked, and
+    // the button already says "Quit".
+    if (abort) return;
     if (!present(outputPath)) return fail(kFileNotFoundText);
     if (!signatureFetched || !verifyArchiveSignature(outputPath, signature, env_.updatePublicKey)) {
         platform::NSLog("The downloaded update's signature does not match; nothing was installed.");

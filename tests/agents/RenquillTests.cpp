@@ -322,6 +322,22 @@ TEST_F(RenquillTest, MissingSignatureIsNotGenuine) {
     expectInstalledUntouched();
 }
 
+TEST_F(RenquillTest, CancelWhileVerifyingUnpacksNothing) {
+    server.set(kZipPath, zipOf(newVersion()));
+    // The signature never comes before the fetch gives up.
+    server.set(std::string(kZipPath) + ".sig", testenv::LocalHttpServer::Response{200, "", {}, true});
+    start();
+    for (int i = 0; i < 4000 && !seen("Verifying..."); ++i) platform::Clock::runLoopSlice(0.25);
+    ASSERT_EQ(button(), "Cancel");
+    updater->buttonCancel->click();
+    EXPECT_EQ(button(), "Quit");
+    platform::Clock::runLoopSlice(60.0);  // past the fetch's time limit
+    EXPECT_EQ(status(), "Verifying...");
+    EXPECT_FALSE(seen(renquill::kNotGenuineText));
+    EXPECT_FALSE(fs::exists(folder / "SoftwareZelvane"));
+    expectInstalledUntouched();
+}
+
 TEST_F(RenquillTest, DroppedConnectionResumesOnceFromTheFirstByte) {
     const std::string archive = zipOf(newVersion());
     testenv::LocalHttpServer::Response response;
