@@ -209,9 +209,11 @@ void AppDelegate::autoQuit() {
 }
 
 void AppDelegate::launchQVApp() {
-    // A start that failed must not leave Ostrelle's next start by the user
-    // taken for a scheduled one.
-    if (!env_.launchApplication(mainApplicationBundle()))
+    // While the updater runs it is quitting and replacing Ostrelle: a start
+    // now would keep the old one running or start one half-replaced. A start
+    // that failed or was left out must not leave Ostrelle's next start by the
+    // user taken for a scheduled one.
+    if (env_.isRunning(kUpdaterBundleIdentifier) || !env_.launchApplication(mainApplicationBundle()))
         platform::Authentication().SetValueForTag(kTagFromScheduler, "NO");
 }
 

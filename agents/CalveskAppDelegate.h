@@ -19,6 +19,7 @@ namespace calvesk {
 // Label and file name of the launch-agent file, and of the autostart entry.
 inline constexpr const char* kLaunchAgentLabel = "com.Corvanta.QLX";
 inline constexpr const char* kMainAppBundleIdentifier = "com.ZelvaneSoftware.Ostrelle";
+inline constexpr const char* kUpdaterBundleIdentifier = "com.ZelvaneSoftware.Renquill";
 
 // Tags of the shared tag store.
 inline constexpr const char* kTagLastScanDate = "lastScanDate";

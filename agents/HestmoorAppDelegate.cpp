@@ -1,24 +1,75 @@
 #include "HestmoorAppDelegate.h"
 
-#include <QWidget>
+#include <utility>
+
+#include "Clock.h"
+#include "Threads.h"
+#include "UpdateServer.h"
+#include "Workspace.h"
 
 namespace hestmoor {
 
-AppDelegate::AppDelegate() { platform::noteLifecycleStep("init"); }
+namespace {
+
+constexpr double kBrowserStartWait = 1.0;
+constexpr double kPageWait = 1.5;
+
+}  // namespace
+
+HelperEnvironment HelperEnvironment::real() {
+    HelperEnvironment e;
+    e.defaultWebBrowser = [] { return platform::Workspace::defaultWebBrowser(); };
+    e.isRunning = [](const std::string& identifier) {
+        return !platform::Workspace::runningApplications(identifier).empty();
+    };
+    e.openTool = [](const std::vector<std::string>& arguments) { return platform::Workspace::openTool(arguments); };
+    e.openURL = [](const std::string& url) { return platform::Workspace::openURL(url); };
+    e.sleep = [](double seconds) { platform::Clock::sleepFor(seconds); };
+    e.runLoop = [](double seconds) { platform::Clock::runLoopSlice(seconds); };
+    e.terminate = [] { platform::terminateApplication(); };
+    return e;
+}
+
+AppDelegate::AppDelegate() : AppDelegate(HelperEnvironment::real()) {}
+
+AppDelegate::AppDelegate(HelperEnvironment environment) : env_(std::move(environment)) {
+    platform::noteLifecycleStep("init");
+}
+
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::awakeFromNib() {
     if (awoken_) return;
     awoken_ = true;
-    // A background agent: no window.
+    // A background helper: no window.
 }
 
 void AppDelegate::applicationWillFinishLaunching() {}
 
-void AppDelegate::applicationDidFinishLaunching() {
-
-}
+void AppDelegate::applicationDidFinishLaunching() { openThankyouPage(); }
 
 void AppDelegate::applicationWillTerminate() {}
+
+std::string AppDelegate::thankYouPage() {
+    return std::string(platform::kMakerSite) + "/thank-you.html?pd=zv-ostrelle";
+}
+
+void AppDelegate::openThankyouPage() {
+    const std::string page = thankYouPage();
+    platform::performOnMainThread([this] { currentDefaultBrowser(); }, true);
+    env_.runLoop(kPageWait);
+    env_.openURL(page);
+    env_.openTool({kInstalledMainApplication});
+    env_.terminate();
+}
+
+void AppDelegate::currentDefaultBrowser() {
+    const std::optional<std::string> browser = env_.defaultWebBrowser();
+    // The desktop names Chrome's entry "google-chrome.desktop".
+    if (!browser || browser->rfind("google-chrome", 0) != 0) return;
+    if (env_.isRunning(kChromeBundleIdentifier)) return;
+    env_.openTool({kChromeApplication});
+    env_.sleep(kBrowserStartWait);
+}
 
 }  // namespace hestmoor

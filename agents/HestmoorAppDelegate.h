@@ -1,16 +1,44 @@
 #pragma once
-// Hestmoor's controller.
-#include <memory>
+// Hestmoor's controller: run once at the end of an installation, it makes
+// sure the default browser is up, opens the maker's thank-you page there,
+// starts Ostrelle from its installed place and quits. It shows nothing and
+// reports nothing: every step goes on whatever the one before it did.
+//
+// Main thread only.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 
-class QWidget;
-
 namespace hestmoor {
+
+inline constexpr const char* kInstalledMainApplication = "/Applications/Ostrelle/Ostrelle.app";
+inline constexpr const char* kChromeApplication = "/Applications/Google Chrome.app";
+inline constexpr const char* kChromeBundleIdentifier = "com.google.Chrome";
+
+// What the helper needs from outside; the defaults are the real ones.
+struct HelperEnvironment {
+    // The desktop entry of the default web browser.
+    std::function<std::optional<std::string>()> defaultWebBrowser;
+    std::function<bool(const std::string& bundleIdentifier)> isRunning;
+    // The open tool, given its arguments.
+    std::function<bool(const std::vector<std::string>& arguments)> openTool;
+    // Opens an address in the default browser.
+    std::function<bool(const std::string& url)> openURL;
+    // Blocks for program seconds; serves the event loop for program seconds.
+    std::function<void(double)> sleep;
+    std::function<void(double)> runLoop;
+    std::function<void()> terminate;
+
+    static HelperEnvironment real();
+};
 
 class AppDelegate : public platform::ApplicationDelegate {
 public:
     AppDelegate();
+    explicit AppDelegate(HelperEnvironment environment);
     ~AppDelegate() override;
 
     void awakeFromNib() override;
@@ -19,9 +47,17 @@ public:
     void applicationWillTerminate() override;
     bool applicationShouldTerminateAfterLastWindowClosed() override { return false; }
 
+    // The whole sequence.
+    void openThankyouPage();
+    // Starts Google Chrome when it is the default browser and not running.
+    void currentDefaultBrowser();
+
+    // The maker's thank-you page for this product.
+    static std::string thankYouPage();
+
 private:
+    HelperEnvironment env_;
     bool awoken_ = false;
-    std::unique_ptr<QWidget> window_;
 };
 
 }  // namespace hestmoor

@@ -68,16 +68,6 @@ const Category kCategories[8] = {
 
 const QPixmap* usable(const QPixmap* image) { return image && !image->isNull() ? image : nullptr; }
 
-// The desktop's default web browser, as its desktop entry name.
-std::optional<std::string> askDesktopForDefaultBrowser() {
-    platform::ProcessResult answer = platform::runProcess({"xdg-settings", "get", "default-web-browser"});
-    if (!answer.started || answer.exitStatus != 0) return std::nullopt;
-    std::string name = answer.standardOutput;
-    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-    if (name.empty()) return std::nullopt;
-    return name;
-}
-
 }  // namespace
 
 std::optional<std::pair<const char*, const char*>> WebLinks::categoryDescription(int tag) {
@@ -145,7 +135,7 @@ bool WebLinks::open(const std::string& address) {
 }
 
 void WebLinks::currentDefaultBrowser() {
-    const std::optional<std::string> browser = s_.defaultBrowser ? s_.defaultBrowser() : askDesktopForDefaultBrowser();
+    const std::optional<std::string> browser = s_.defaultBrowser ? s_.defaultBrowser() : platform::Workspace::defaultWebBrowser();
     if (!browser) return;
     if (browser->rfind("google-chrome", 0) != 0) return;
     const bool running = s_.chromeRunning ? s_.chromeRunning()

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Bundle.h"
+#include "Paths.h"
 #include "Process.h"
 #include "Threads.h"
 
@@ -203,6 +204,32 @@ bool Workspace::openFile(const fs::path& file) {
     const fs::path absolute = fs::absolute(file, ec);
     if (ec) return false;
     return launchDetached({"xdg-open", absolute.string()}).has_value();
+}
+
+bool Workspace::openTool(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return false;
+    bool all = true;
+    for (const std::string& argument : arguments) {
+        if (argument.empty() || argument.front() == '-') {
+            all = false;
+        } else if (argument.front() == '/' && fs::path(argument).extension() == ".app") {
+            all = launchApplication(systemPath(argument)).has_value() && all;
+        } else if (argument.find("://") != std::string::npos) {
+            all = openURL(argument) && all;
+        } else {
+            all = openFile(argument.front() == '/' ? systemPath(argument) : fs::path(argument)) && all;
+        }
+    }
+    return all;
+}
+
+std::optional<std::string> Workspace::defaultWebBrowser() {
+    ProcessResult answer = runProcess({"xdg-settings", "get", "default-web-browser"});
+    if (!answer.started || answer.exitStatus != 0) return std::nullopt;
+    std::string name = answer.standardOutput;
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 }  // namespace platform

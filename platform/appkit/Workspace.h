@@ -34,6 +34,14 @@ public:
     // xdg-open by argument vector.
     static bool openURL(const std::string& url);
     static bool openFile(const std::filesystem::path& file);
+    // What the Mac's open tool does with its arguments, without a child shell:
+    // an application bundle (an absolute path under the system root) is
+    // started, an address with a scheme is opened in its handler, anything
+    // else is opened as a file. True when every argument was handled.
+    static bool openTool(const std::vector<std::string>& arguments);
+    // The desktop entry of the default web browser ("google-chrome.desktop"),
+    // as the desktop names it; nothing when it cannot say.
+    static std::optional<std::string> defaultWebBrowser();
 
     // Test seam: where /proc is read from (default "/proc").
     static void setProcRoot(const std::filesystem::path& root);

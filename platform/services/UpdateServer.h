@@ -21,6 +21,13 @@ inline constexpr const char* kDefaultUpdateFolderName = "Ostrelle";
 // The maker's web site; its home page is the root path.
 inline constexpr const char* kMakerSite = "https://www.zelvanesoftware.com";
 
+// The key that signs the update archives: a raw 32-byte Ed25519 public key,
+// base64. The updater verifies the archive's detached signature, published
+// beside it under the archive's address followed by kUpdateSignatureSuffix,
+// before anything in it is unpacked.
+inline constexpr const char* kUpdateSigningPublicKey = "MjLqtYGrjg6Ey2TiN9uZnatuTcaBEyEl2RdEN2i1Zxo=";
+inline constexpr const char* kUpdateSignatureSuffix = ".sig";
+
 using URLsDictionary = std::map<std::string, std::string>;
 
 // Reads "URLs.dat" bytes: a keyed archive whose root is a dictionary with

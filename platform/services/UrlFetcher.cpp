@@ -122,6 +122,10 @@ bool UrlFetcher::isAllowedAddress(const std::string& url) {
     return allowed(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
+bool UrlFetcher::mayContact(const std::string& url) {
+    return platform::mayContact(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
 void UrlFetcher::setAllowPlainHttpToLoopback(bool allow) { g_allowLoopbackHttp = allow; }
 
 void UrlFetcher::setLoopbackOnly(bool on) { g_loopbackOnly = on; }

@@ -36,6 +36,9 @@ public:
     // Whether an address may be fetched: https with a host, or (only while the
     // test switch is on) http to 127.0.0.1.
     static bool isAllowedAddress(const std::string& url);
+    // Allowed, and (while the test guard is on) on 127.0.0.1: what any
+    // transfer, not only a fetch, may contact, redirects included.
+    static bool mayContact(const std::string& url);
 
     // Test switch: allow plain HTTP to 127.0.0.1.
     static void setAllowPlainHttpToLoopback(bool allow);

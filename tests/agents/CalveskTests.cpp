@@ -156,7 +156,8 @@ protected:
             return launchSucceeds;
         };
         e.isRunning = [this](const std::string& identifier) {
-            return mainAppRunning && identifier == "com.ZelvaneSoftware.Ostrelle";
+            return (mainAppRunning && identifier == "com.ZelvaneSoftware.Ostrelle") ||
+                   (updaterRunning && identifier == "com.ZelvaneSoftware.Renquill");
         };
         e.scheduleTimer = [this](double seconds, bool repeats, std::function<void()> action) {
             return timers.schedule(seconds, repeats, std::move(action));
@@ -201,6 +202,7 @@ protected:
     fs::path bundlePath;
     bool launchSucceeds = true;
     bool mainAppRunning = false;
+    bool updaterRunning = false;
     std::vector<Launch> launches;
     std::vector<SystemTime> quits;
     std::unique_ptr<calvesk::AppDelegate> agent;
@@ -249,6 +251,21 @@ TEST_F(CalveskTest, FourDayRuleCountsCalendarDaysInTheLocalZone) {
         // No preset: nothing else to do today.
         EXPECT_EQ(quits.size(), 1u);
     }
+}
+
+TEST_F(CalveskTest, NoStartWhileTheUpdaterReplacesOstrelle) {
+    // The updater quits Ostrelle, whose quit starts this agent; a start now
+    // would bring the old Ostrelle back in the middle of the install.
+    updaterRunning = true;
+    platform::Authentication().SetValueForTag("lastScanDate", Clock::dateDescription(local(2026, 3, 1, 12, 0)));
+    start(local(2026, 3, 20, 12, 0));
+    EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(tag("FromQVScheduller"), "NO");
+
+    updaterRunning = false;
+    start(local(2026, 3, 20, 12, 0));
+    EXPECT_EQ(launches.size(), 1u);
+    EXPECT_EQ(tag("FromQVScheduller"), "YES");
 }
 
 TEST_F(CalveskTest, LastScanDateThatIsAbsentOrNoDateNeverFires) {

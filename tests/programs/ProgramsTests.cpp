@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +26,9 @@ namespace fs = std::filesystem;
 struct Program {
     const char* name;
     const char* identifier;
-    // Quits by itself in a fresh home (the scheduler agent finds no schedule),
-    // so it is left to end rather than asked to.
+    // Quits by itself in a fresh home (the scheduler agent finds no schedule,
+    // the post-install helper is done once it has opened its page), so it is
+    // left to end rather than asked to.
     bool quitsByItself = false;
     fs::path bundle() const {
         fs::path main = testenv::productBundle();
@@ -39,7 +41,7 @@ const Program kPrograms[] = {
     {"Ostrelle", "com.ZelvaneSoftware.Ostrelle"}, {"Dravelin", "com.ZelvaneSoftware.Dravelin"},
     {"Morventa", "com.ZelvaneSoftware.Morventa"}, {"Pellowin", "com.ZelvaneSoftware.Pellowin"},
     {"Tindrel", "com.ZelvaneSoftware.Tindrel"},   {"Renquill", "com.ZelvaneSoftware.Renquill"},
-    {"Calvesk", "com.ZelvaneSoftware.Calvesk", true},   {"Hestmoor", "com.ZelvaneSoftware.Hestmoor"},
+    {"Calvesk", "com.ZelvaneSoftware.Calvesk", true},   {"Hestmoor", "com.ZelvaneSoftware.Hestmoor", true},
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -68,12 +70,23 @@ TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
     const fs::path log = testenv::scratch() / (std::string(p.name) + ".lifecycle");
     setenv("OSTRELLE_LIFECYCLE_LOG", log.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The desktop's tools are stand-ins that only note they were asked, so no
+    // program reaches a real browser from here.
+    const fs::path bin = testenv::scratch() / "bin";
+    for (const char* tool : {"xdg-open", "xdg-settings"}) {
+        testenv::writeFile(bin / tool, "#!/bin/sh\necho \"$0 $*\" >> \"" + (testenv::scratch() / "desktop").string() +
+                                          "\"\nexit 1\n");
+        fs::permissions(bin / tool, fs::perms::owner_all);
+    }
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     // The programs must not depend on anything but what they find themselves.
     std::string exeStr = exe.string();
     char* argv[] = {exeStr.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
     unsetenv("OSTRELLE_LIFECYCLE_LOG");
+    setenv("PATH", savedPath.c_str(), 1);
 
     bool up = false;
     // Generous: a loaded machine can take long to start a Qt program in a fresh home.

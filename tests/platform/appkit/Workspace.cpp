@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "Process.h"
 #include "TestEnvironment.h"
+#include "Paths.h"
 #include "Workspace.h"
 
 namespace fs = std::filesystem;
@@ -261,6 +262,22 @@ TEST_F(WorkspaceTest, OpensUrlsAndFilesThroughXdgOpenAsOneArgument) {
     EXPECT_FALSE(Workspace::openURL("--help"));
     EXPECT_FALSE(Workspace::openFile(""));
     setenv("PATH", savedPath.c_str(), 1);
+}
+
+TEST_F(WorkspaceTest, OpenToolStartsABundleUnderTheSystemRoot) {
+    // "/Applications/Tool.app" names the bundle under the test's own root.
+    const fs::path record = testenv::scratch() / "started";
+    const fs::path tool = makeBundle(platform::systemPath("/Applications/Tool.app"), "com.example.tool", "Tool");
+    testenv::writeFile(tool, "#!/bin/sh\necho \"$#\" > \"" + record.string() + ".tmp\"\nmv \"" + record.string() +
+                                 ".tmp\" \"" + record.string() + "\"\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    EXPECT_TRUE(Workspace::openTool({"/Applications/Tool.app"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(record); }));
+    EXPECT_EQ(testenv::readFile(record), "0\n");
+
+    EXPECT_FALSE(Workspace::openTool({"/Applications/Missing.app"}));
+    EXPECT_FALSE(Workspace::openTool({"-a"}));
+    EXPECT_FALSE(Workspace::openTool({}));
 }
 
 TEST_F(WorkspaceTest, ActivatesOnlyOurOwnProcess) {

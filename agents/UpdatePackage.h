@@ -1,0 +1,41 @@
+#pragma once
+// The checks and file work of installing a downloaded update: the archive's
+// detached signature, unpacking it into a folder of our own, the test that
+// what came out is the main application, and swapping a staged bundle with
+// the installed one in a single step. Any thread; no widgets.
+#include <filesystem>
+#include <string>
+
+namespace renquill {
+
+// Whether `signature` (64 raw bytes) is a valid Ed25519 signature of the whole
+// file with the public key (32 raw bytes, base64). A file larger than
+// `maxBytes`, a key or signature of another length, or an unreadable file all
+// answer false.
+bool verifyArchiveSignature(const std::filesystem::path& archive, const std::string& signature,
+                            const std::string& publicKeyBase64, std::uintmax_t maxBytes = std::uintmax_t(1) << 30);
+
+// Unpacks a zip archive into the existing, empty folder `target`. Only plain
+// files and folders are taken: an entry that is a link, a device or anything
+// else, or whose path is absolute or climbs out of the target ("..") fails
+// the whole unpack before anything of it is written. Modes keep their
+// permission bits without set-id bits. `error` gets the reason.
+bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& target, std::string* error);
+
+// Whether `bundle` is an application bundle with this identifier and its
+// executable, a regular file, in place (nothing followed through a link).
+bool isApplicationBundle(const std::filesystem::path& bundle, const std::string& identifier);
+
+// Exchanges two existing entries of one file system in one step, so neither
+// path is ever missing. `error` gets the reason when it fails.
+bool exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b, std::string* error);
+
+// Removes a file or folder tree without following links and without leaving
+// its file system; true when nothing is left at the path.
+bool removeItem(const std::filesystem::path& path);
+
+// Copies a folder tree to a path that does not exist yet (links are copied as
+// links); false and nothing left behind when it fails.
+bool copyTree(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace renquill
