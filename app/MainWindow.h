@@ -25,6 +25,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTableView;
@@ -233,8 +234,8 @@ public:
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
     QComboBox* popUpButtonExtSubList = nullptr;
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
-    QTableWidget* tableViewExtMainList = nullptr;
-    QTableWidget* tableViewExtSubList = nullptr;
+    QTableView* tableViewExtMainList = nullptr;
+    QTableView* tableViewExtSubList = nullptr;
     TitledButton* buttonEraseExt = nullptr;
 
     // ---- iPhoto cleaner page ("7")
@@ -245,9 +246,17 @@ public:
     QLabel* textFieldIPhotoDataSelected = nullptr;
     TitledButton* buttonErase = nullptr;
 
-    // ---- mail attachments page ("8")
+    // ---- mail attachments page ("10")
     TitledButton* cleanMailButton = nullptr;
     TitledButton* emailBackButton = nullptr;
+    QTableView* mailTableView = nullptr;       // kinds
+    QTableView* mailTableViewItems = nullptr;  // items of the shown kind
+    QCheckBox* typeSelectAllButton = nullptr;
+    QCheckBox* itemsSelectAllButton = nullptr;
+    QComboBox* mailTypePopup = nullptr;
+    QComboBox* itemPopup = nullptr;
+    QLabel* progressText = nullptr;
+    QProgressBar* emailProgress = nullptr;
 
     // ---- Settings page ("5")
     RadioMatrix* matrixFileDeletionOptions = nullptr;
@@ -296,6 +305,7 @@ public:
     ProgressSheet* windowProgress = nullptr;
     ProgressIndicator* progressIndicator = nullptr;
     QLabel* textFieldProgress = nullptr;
+    QPushButton* buttonAbort = nullptr;
 
     // ---- the scan-done corner popup
     controls::WindowPopup* bramwick = nullptr;

@@ -3,6 +3,7 @@
 // by the controller.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ButtonPopupClose.h"
@@ -101,8 +102,10 @@ void MainWindow::buildProgressSheet() {
     progressIndicator = new ProgressIndicator(windowProgress);
     textFieldProgress = new QLabel(windowProgress);
     textFieldProgress->setMinimumWidth(360);
+    buttonAbort = new QPushButton(QStringLiteral("Abort"), windowProgress);
     layout->addWidget(progressIndicator);
     layout->addWidget(textFieldProgress);
+    layout->addWidget(buttonAbort, 0, Qt::AlignRight);
     windowProgress->adjustSize();
 }
 

@@ -12,7 +12,10 @@ SystemToolsServices::SystemToolsServices()
       arrayStartupIssues(systemTools->arrayStartupIssues),
       arrayVolumes(systemTools->arrayVolumes),
       tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
-      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate) {}
+      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
+      extensionsManager(std::make_unique<ExtensionsManager>()),
+      mailCleaner(std::make_unique<MailCleaner>()),
+      arrayExtMainList(extensionsManager->lists().kinds()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
 
@@ -25,10 +28,18 @@ void SystemToolsServices::updateToolUsedTime() {}
 
 // The special cleaners' actions come with the cleaners themselves.
 void SystemToolsServices::buttonMainIPhotoClicked(QObject*) {}
-void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject*) {}
-void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject*) {}
-void SystemToolsServices::extMainListPopUpButtonClicked(QObject*) {}
-void SystemToolsServices::extSubListPopUpButtonClicked(QObject*) {}
+void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject* sender) {
+    extensionsManager->extMainListCheckBoxButtonClicked(sender);
+}
+void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject* sender) {
+    extensionsManager->extSubListCheckBoxButtonClicked(sender);
+}
+void SystemToolsServices::extMainListPopUpButtonClicked(QObject* sender) {
+    extensionsManager->extMainListPopUpButtonClicked(sender);
+}
+void SystemToolsServices::extSubListPopUpButtonClicked(QObject* sender) {
+    extensionsManager->extSubListPopUpButtonClicked(sender);
+}
 void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {}
 void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) {}
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "ExtensionsManager.h"
+#include "MailCleaner.h"
 #include "PlistValue.h"
 #include "SystemTools.h"
 
@@ -63,6 +65,16 @@ public:
     void systemMem() { systemTools->systemMem(); }
     void showSystemMemory() { systemTools->showSystemMemory(); }
     void showStartupIssues() { systemTools->showStartupIssues(); }
+    // The extensions manager and the mail attachments cleaner.
+    const std::unique_ptr<ExtensionsManager> extensionsManager;
+    const std::unique_ptr<MailCleaner> mailCleaner;
+    void buttonMainExtManagerClicked(QObject* sender) { extensionsManager->buttonMainExtManagerClicked(sender); }
+    void buttonExtScanClicked(QObject* sender) { extensionsManager->buttonExtScanClicked(sender); }
+    void buttonExtCleanClicked(QObject* sender) { extensionsManager->buttonExtCleanClicked(sender); }
+    void mailClicked() { mailCleaner->mailClicked(); }
+    // The extension kinds listed (the extensions manager's list).
+    ExtList& arrayExtMainList;
+
     // Refreshes the last-used texts of the tools page.
     void updateToolUsedTime();
 
@@ -76,7 +88,6 @@ public:
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 
     platform::PlistArray arrayIPhotoMainList;
-    platform::PlistArray arrayExtMainList;
 
 protected:
     // Where the program's images are looked up.
