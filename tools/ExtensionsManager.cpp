@@ -198,7 +198,12 @@ void ExtensionsManager::scanExtensions() {
 
     ExtensionScanResult result =
         scanExtensionList(abort, [&](const std::string& status) { post({{"Progress Status", status}}); });
-    onMain([&] { lists_.setKinds(std::move(result.kinds)); });
+    onMain([&] {
+        lists_.setKinds(std::move(result.kinds));
+        reloadExtTableViews();
+        // A new list has no kind selected: the add-on header empties.
+        mainSelectionChanged();
+    });
 
     if (result.aborted) {
         post({{"Hide/Unhide Progress Indicator", 0},

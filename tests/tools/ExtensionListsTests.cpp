@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ErasePatterns.h"
 #include "ExtensionLists.h"
+#include "FileDeletion.h"
 #include "Paths.h"
 #include "PlistValue.h"
 #include "TestEnvironment.h"
@@ -214,6 +216,31 @@ TEST_F(ExtensionClean, EachKindTakesItsWay) {
     abort = true;
     EXPECT_FALSE(cleanExtensionList(kinds, abort, services));
     EXPECT_TRUE(deleted.empty());
+}
+
+TEST_F(ExtensionClean, AnAddOnThatIsALinkGoesAsALinkAndItsTargetStays) {
+    const fs::path widgets = testenv::scratch() / "Widgets";
+    const fs::path target = testenv::scratch() / "Elsewhere" / "Real.wdgt";
+    testenv::writeFile(target / "Info.plist", "keep me");
+    fs::create_directories(widgets);
+    std::atomic<bool> abortCleaning{false}, helperOps{false};
+    const engine::PatternBuffers buffers;
+    for (int option : {-1, 0}) {
+        SCOPED_TRACE(option);
+        fs::create_symlink(target, widgets / "Linked.wdgt");
+        engine::FileDeleter deleter(abortCleaning, helperOps, [option] { return option; },
+                                    [](const std::string&) {}, buffers);
+        ExtList kinds{kindOf("Widgets", 1, {entry("Linked", 0, 1)})};
+        kinds[0].mark = 1;
+        kinds[0].subList[0].mark = 1;
+        kinds[0].subList[0].path = (widgets / "Linked.wdgt").string();
+        std::atomic<bool> abort{false};
+        ExtCleanServices real{[&](const std::vector<std::string>& p) { deleter.deleteFiles(p); },
+                              [](const std::string&) {}};
+        EXPECT_TRUE(cleanExtensionList(kinds, abort, real));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(widgets / "Linked.wdgt")));
+        EXPECT_EQ(testenv::readFile(target / "Info.plist"), "keep me");
+    }
 }
 
 TEST(SafariExtensionList, RemovesTheEntryAndKeepsTheFileMode) {
