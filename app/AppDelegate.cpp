@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -33,6 +34,7 @@
 #include "LoginItemSetting.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "ProgressIndicator.h"
 #include "QuitFlow.h"
 #include "SettingsWindow.h"
 #include "SideBarPages.h"
@@ -145,6 +147,8 @@ AppDelegate::~AppDelegate() {
     // The system tools' threads finish while the window and flags they use live.
     systemTools->shutDown();
     iPhotoPanel->shutDown();
+    extensionsManager->shutDown();
+    mailCleaner->shutDown();
     // A running scan stops first: its last steps still need the window.
     endScanThreadForTeardown();
     alive_.reset();
@@ -241,13 +245,8 @@ void AppDelegate::awakeFromNib() {
     w.viewTTBExtSubList->setPopUpButton(w.popUpButtonExtSubList);
     w.viewTTBWIPhoto->setButtonCheckBox(w.buttonCheckBoxIPhotoMainList);
     w.viewTTBWIPhoto->setPopUpButton(w.popUpButtonIPhotoMainList);
-    for (QTableWidget* list : {w.tableViewExtMainList, w.tableViewExtSubList}) {
-        list->setHorizontalHeaderLabels(
-            {QStringLiteral("Description"), QStringLiteral("Size"), QStringLiteral("Mark")});
-        list->setItemDelegateForColumn(0, new controls::TableViewListCell(list));
-        list->setItemDelegateForColumn(1, new controls::TextCellNumber(list));
-        QObject::connect(list, &QTableWidget::cellClicked, [this, list] { singleClickAction(list); });
-    }
+    // The extension lists' models, cells and clicks come with the extensions
+    // manager (connectSystemTools).
     w.viewExtSubListHeader->setTitle(QString());
 
     w.textFieldIPhotoDataSelected->clear();
@@ -842,8 +841,57 @@ void AppDelegate::connectSystemTools() {
     context.imagesFolder = imagesFolder();
     // The file manager opens the folder that holds the entry.
     context.revealInFileManager = [](const fs::path& path) { platform::Workspace::openFile(path.parent_path()); };
+    context.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
     systemTools->connect(std::move(context));
     connectIPhotoPanel();
+
+    ExtensionsManagerContext extensions;
+    extensions.tableViewExtMainList = w.tableViewExtMainList;
+    extensions.tableViewExtSubList = w.tableViewExtSubList;
+    extensions.buttonCheckBoxExtMainList = w.buttonCheckBoxExtMainList;
+    extensions.buttonCheckBoxExtSubList = w.buttonCheckBoxExtSubList;
+    extensions.popUpButtonExtMainList = w.popUpButtonExtMainList;
+    extensions.popUpButtonExtSubList = w.popUpButtonExtSubList;
+    extensions.viewExtSubListHeader = w.viewExtSubListHeader;
+    extensions.buttonEraseExt = w.buttonEraseExt;
+    extensions.buttonAbort = w.buttonAbort;
+    extensions.showPage = [this] { window_->tabViewIssues->selectTabViewItemWithIdentifier("6"); };
+    extensions.beginProgressWindow = [this] { beginProgressWindow(); };
+    extensions.endProgressWindow = [this] { endProgressWindow(); };
+    extensions.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
+    extensions.progressBarIdle = [this] {
+        const controls::ProgressIndicator* bar = window_->progressIndicator;
+        return !bar->isIndeterminate() && bar->doubleValue() == 0;
+    };
+    extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
+    extensions.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
+    extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+    extensions.abortCleaning = &abortCleaning;
+    extensions.disableLoginItem = [](const std::string& path) { LoginItems::disableLoginItem(path); };
+    extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
+    extensionsManager->connect(std::move(extensions));
+
+    MailCleanerContext mail;
+    mail.tableView = w.mailTableView;
+    mail.tableViewItems = w.mailTableViewItems;
+    mail.typeSelectAllButton = w.typeSelectAllButton;
+    mail.itemsSelectAllButton = w.itemsSelectAllButton;
+    mail.typePopup = w.mailTypePopup;
+    mail.itemPopup = w.itemPopup;
+    mail.cleanMailButton = w.cleanMailButton;
+    mail.emailBackButton = w.emailBackButton;
+    mail.progressText = w.progressText;
+    mail.emailProgress = w.emailProgress;
+    mail.showPage = [this] { window_->tabViewIssues->selectTabViewItemWithIdentifier("10"); };
+    mail.buttonToolsClicked = [this] { buttonToolsClicked(nullptr); };
+    mail.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
+    mail.abortCleaning = &abortCleaning;
+    // The file manager opens the file's folder; the path is an argument, never a command line.
+    mail.showInFinder = [](const std::string& path) {
+        platform::Workspace::openFile(std::filesystem::path(path).parent_path());
+    };
+    mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
+    mailCleaner->connect(std::move(mail));
 }
 
 void AppDelegate::connectIPhotoPanel() {
@@ -890,6 +938,10 @@ void AppDelegate::connectIPhotoPanel() {
     };
     iPhotoPanel->connect(std::move(context));
 }
+
+QTableView* AppDelegate::_tableView() const { return window_->mailTableView; }
+QTableView* AppDelegate::_tableViewItems() const { return window_->mailTableViewItems; }
+QComboBox* AppDelegate::itemPopup() const { return window_->itemPopup; }
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))

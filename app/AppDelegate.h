@@ -56,6 +56,7 @@ class QSizeF;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
+class QTableView;
 class QTableWidget;
 
 namespace controls {
@@ -360,12 +361,10 @@ public:
     SplashWindow* windowSplashScreen() const { return windowSplashScreen_.get(); }
     controls::JESCircularProgressView* circularIndicator1() const;
     QLabel* progressTextParth() const;
-    QTableWidget* _tableView() const { return tableView_; }
-    void set_tableView(QTableWidget* table) { tableView_ = table; }
-    QTableWidget* _tableViewItems() const { return tableViewItems_; }
-    void set_tableViewItems(QTableWidget* table) { tableViewItems_ = table; }
-    QComboBox* itemPopup() const { return itemPopup_; }
-    void setItemPopup(QComboBox* popup) { itemPopup_ = popup; }
+    // The mail attachments panel's kinds and items tables and items order.
+    QTableView* _tableView() const;
+    QTableView* _tableViewItems() const;
+    QComboBox* itemPopup() const;
 
     // The bundle the program runs from; tests point it at a fixture bundle.
     const std::filesystem::path& mainBundlePath() const { return mainBundlePath_; }
@@ -846,9 +845,6 @@ private:
     // carries it (ResultScreens.cpp).
     QPointer<QWidget> cancelLinkHome_;
     QRect cancelLinkFrame_;
-    QTableWidget* tableView_ = nullptr;
-    QTableWidget* tableViewItems_ = nullptr;
-    QComboBox* itemPopup_ = nullptr;
     std::filesystem::path mainBundlePath_;
     std::vector<platform::NotificationCenter::Token> observations_;
     // Work queued for later turns of the main loop or done on other threads

@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -129,12 +131,28 @@ TitledButton* makeButton(QWidget* parent, const QRect& frame, const QColor& fill
     return button;
 }
 
-QTableWidget* makeTable(QWidget* parent, const QRect& frame, int columns) {
+[[maybe_unused]] QTableWidget* makeTable(QWidget* parent, const QRect& frame, int columns) {
     auto* table = new QTableWidget(0, columns, parent);
     table->setGeometry(frame);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
+}
+
+QTableView* makeListView(QWidget* parent, const QRect& frame) {
+    auto* table = new QTableView(parent);
+    table->setGeometry(frame);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+// The mail panel's order pop-ups: the default order, by size, by name.
+QComboBox* makeOrderPopUp(QWidget* parent) {
+    auto* popUp = new QComboBox(parent);
+    popUp->addItems({QStringLiteral("Default Order"), QStringLiteral("By Size"), QStringLiteral("By Name")});
+    popUp->setFrame(false);
+    return popUp;
 }
 
 QComboBox* makeSortPopUp(QWidget* parent) {
@@ -382,14 +400,14 @@ void MainWindow::buildToolsPages() {
     viewTTBExtMainList->setGeometry(20, 20, 360, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeTable(extensions, QRect(20, 42, 360, 340), 3);
+    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 360, 340));
     viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
     viewExtSubListHeader->setGeometry(400, 0, 392, 20);
     viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
     viewTTBExtSubList->setGeometry(400, 20, 392, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeTable(extensions, QRect(400, 42, 392, 340), 3);
+    tableViewExtSubList = makeListView(extensions, QRect(400, 42, 392, 340));
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
@@ -426,6 +444,21 @@ void MainWindow::buildToolsPages() {
 
     auto* mail = new QWidget;
     tabViewIssues->addPage("10", mail);
+    typeSelectAllButton = makeSelectAll(mail);
+    typeSelectAllButton->setGeometry(20, 20, 100, 18);
+    mailTypePopup = makeOrderPopUp(mail);
+    mailTypePopup->setGeometry(200, 18, 110, 22);
+    mailTableView = makeListView(mail, QRect(20, 42, 290, 330));
+    itemsSelectAllButton = makeSelectAll(mail);
+    itemsSelectAllButton->setGeometry(330, 20, 100, 18);
+    itemPopup = makeOrderPopUp(mail);
+    itemPopup->setGeometry(682, 18, 110, 22);
+    mailTableViewItems = makeListView(mail, QRect(330, 42, 462, 330));
+    emailProgress = new QProgressBar(mail);
+    emailProgress->setGeometry(20, 378, 200, 14);
+    emailProgress->setTextVisible(false);
+    emailProgress->setRange(0, 1);
+    progressText = makeLabel(mail, QRect(230, 376, 400, 18));
     emailBackButton = makeButton(mail, QRect(20, 400, 160, 32), kButtonBlue);
     cleanMailButton = makeButton(mail, QRect(612, 400, 180, 32), kButtonGreen);
 }

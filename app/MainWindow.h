@@ -27,6 +27,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTableView;
@@ -236,8 +237,8 @@ public:
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
     QComboBox* popUpButtonExtSubList = nullptr;
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
-    QTableWidget* tableViewExtMainList = nullptr;
-    QTableWidget* tableViewExtSubList = nullptr;
+    QTableView* tableViewExtMainList = nullptr;
+    QTableView* tableViewExtSubList = nullptr;
     TitledButton* buttonEraseExt = nullptr;
 
     // ---- iPhoto cleaner: library page ("7")
@@ -265,6 +266,14 @@ public:
     // ---- mail attachments page ("10")
     TitledButton* cleanMailButton = nullptr;
     TitledButton* emailBackButton = nullptr;
+    QTableView* mailTableView = nullptr;       // kinds
+    QTableView* mailTableViewItems = nullptr;  // items of the shown kind
+    QCheckBox* typeSelectAllButton = nullptr;
+    QCheckBox* itemsSelectAllButton = nullptr;
+    QComboBox* mailTypePopup = nullptr;
+    QComboBox* itemPopup = nullptr;
+    QLabel* progressText = nullptr;
+    QProgressBar* emailProgress = nullptr;
 
     // ---- Settings page ("5")
     RadioMatrix* matrixFileDeletionOptions = nullptr;

@@ -14,7 +14,10 @@ SystemToolsServices::SystemToolsServices()
       tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
       tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
       toolsPanel(std::make_unique<ToolsPanel>()),
-      iPhotoPanel(std::make_unique<IPhotoPanel>()) {}
+      iPhotoPanel(std::make_unique<IPhotoPanel>()),
+      extensionsManager(std::make_unique<ExtensionsManager>()),
+      mailCleaner(std::make_unique<MailCleaner>()),
+      arrayExtMainList(extensionsManager->lists().kinds()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
 
@@ -22,20 +25,23 @@ std::filesystem::path SystemToolsServices::imagesFolder() const {
     return platform::Bundle::mainBundle().resourcesPath();
 }
 
-// The extensions manager and the mail attachments panel come with those tools.
-void SystemToolsServices::buttonMainExtManagerClicked(QObject*) {}
-void SystemToolsServices::mailClicked() {}
-
-// The special cleaners' actions come with the cleaners themselves.
-void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject*) {}
-void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject*) {}
-void SystemToolsServices::extMainListPopUpButtonClicked(QObject*) {}
-void SystemToolsServices::extSubListPopUpButtonClicked(QObject*) {}
-
+// The special cleaners' controls.
 void SystemToolsServices::buttonMainIPhotoClicked(QObject*) { iPhotoPanel->buttonMainIPhotoClicked(); }
 void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {
     iPhotoPanel->iPhotoMainListCheckBoxButtonClicked();
 }
 void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel->iPhotoMainListPopUpButtonClicked(); }
+void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject* sender) {
+    extensionsManager->extMainListCheckBoxButtonClicked(sender);
+}
+void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject* sender) {
+    extensionsManager->extSubListCheckBoxButtonClicked(sender);
+}
+void SystemToolsServices::extMainListPopUpButtonClicked(QObject* sender) {
+    extensionsManager->extMainListPopUpButtonClicked(sender);
+}
+void SystemToolsServices::extSubListPopUpButtonClicked(QObject* sender) {
+    extensionsManager->extSubListPopUpButtonClicked(sender);
+}
 
 }  // namespace ostrelle

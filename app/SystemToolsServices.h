@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "IPhotoPanel.h"
+#include "ExtensionsManager.h"
+#include "MailCleaner.h"
 #include "PlistValue.h"
 #include "SystemTools.h"
 #include "ToolsPanel.h"
@@ -58,12 +60,18 @@ public:
     void updateToolUsedTime() { toolsPanel->updateToolUsedTime(); }
     void ButtonToolOpenClicked(int tag) { toolsPanel->ButtonToolOpenClicked(tag); }
 
-    // The tools the Tools page opens; each tool's own part plugs in here.
-    void buttonMainExtManagerClicked(QObject* sender);
-    void mailClicked();
-
     // The iPhoto originals cleaner; its actions below forward to it.
     const std::unique_ptr<IPhotoPanel> iPhotoPanel;
+
+    // The extensions manager and the mail attachments cleaner.
+    const std::unique_ptr<ExtensionsManager> extensionsManager;
+    const std::unique_ptr<MailCleaner> mailCleaner;
+    void buttonMainExtManagerClicked(QObject* sender) { extensionsManager->buttonMainExtManagerClicked(sender); }
+    void buttonExtScanClicked(QObject* sender) { extensionsManager->buttonExtScanClicked(sender); }
+    void buttonExtCleanClicked(QObject* sender) { extensionsManager->buttonExtCleanClicked(sender); }
+    void mailClicked() { mailCleaner->mailClicked(); }
+    // The extension kinds listed (the extensions manager's list).
+    ExtList& arrayExtMainList;
 
     // Actions of the special cleaners' controls (sender: the control).
     void buttonMainIPhotoClicked(QObject* sender);
@@ -74,7 +82,6 @@ public:
     void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 
-    platform::PlistArray arrayExtMainList;
 
 protected:
     // Where the program's images are looked up.

@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.clickedfix = "3";
     ostrelle::prevSelected = 2;
-    controller.arrayExtMainList.push_back(platform::PlistValue("item"));
+    controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
     EXPECT_EQ(w.textCleanAnim->text(), "Cleaning...");

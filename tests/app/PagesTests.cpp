@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <functional>
 #include <memory>
 #include <string>
@@ -411,22 +411,25 @@ TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
 // ---- list clicks
 
 TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
-    QTableWidget& list = *w().tableViewExtMainList;
-    list.setRowCount(2);
-    list.setItem(0, 0, new QTableWidgetItem("a"));
-    list.setItem(1, 0, new QTableWidgetItem("b"));
+    QTableView& list = *w().tableViewExtMainList;
+    ostrelle::ExtListItem a, b;
+    a.description = "a";
+    b.description = "b";
+    controller->extensionsManager->lists().setKinds({a, b});
+    controller->extensionsManager->reloadExtTableViews();
     w().show();
     auto release = [&](const QPoint& at) {
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)),
                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &event);
     };
+    const QRect second = list.visualRect(list.model()->index(1, 0));
     list.selectRow(1);
-    release(list.visualItemRect(list.item(1, 0)).center());
-    EXPECT_EQ(list.selectedItems().size(), 1);
-    ASSERT_LT(list.visualItemRect(list.item(1, 0)).bottom() + 20, list.viewport()->height());
-    release(QPoint(10, list.visualItemRect(list.item(1, 0)).bottom() + 20));
-    EXPECT_TRUE(list.selectedItems().isEmpty());
+    release(second.center());
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 1);
+    ASSERT_LT(second.bottom() + 20, list.viewport()->height());
+    release(QPoint(10, second.bottom() + 20));
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
 }
 
 }  // namespace

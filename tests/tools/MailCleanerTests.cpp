@@ -1,0 +1,157 @@
+// The mail attachments panel on a stand-in page: one search for every
+// opening, ticks through the tables' check boxes, the row buttons, and a
+// clean through the deletion front door.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MailCleaner.h"
+#include "Paths.h"
+#include "TableCellViews.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ostrelle;
+
+struct Panel {
+    QWidget window;
+    QTableView* kinds = new QTableView(&window);
+    QTableView* items = new QTableView(&window);
+    QCheckBox* typeBox = new QCheckBox(&window);
+    QCheckBox* itemsBox = new QCheckBox(&window);
+    QComboBox* typePopup = new QComboBox(&window);
+    QComboBox* itemPopup = new QComboBox(&window);
+    QPushButton* clean = new QPushButton(&window);
+    QPushButton* back = new QPushButton(&window);
+    QLabel* status = new QLabel(&window);
+    QProgressBar* progress = new QProgressBar(&window);
+    std::atomic<bool> abortCleaning{true};
+    int pagesShown = 0;
+    int toolsPages = 0;
+    std::vector<std::string> deleted, revealed, opened;
+    MailCleaner cleaner;
+
+    Panel() {
+        for (QComboBox* p : {typePopup, itemPopup}) p->addItems({"Default", "Size", "Name"});
+        MailCleanerContext c;
+        c.tableView = kinds;
+        c.tableViewItems = items;
+        c.typeSelectAllButton = typeBox;
+        c.itemsSelectAllButton = itemsBox;
+        c.typePopup = typePopup;
+        c.itemPopup = itemPopup;
+        c.cleanMailButton = clean;
+        c.emailBackButton = back;
+        c.progressText = status;
+        c.emailProgress = progress;
+        c.showPage = [this] { ++pagesShown; };
+        c.buttonToolsClicked = [this] { ++toolsPages; };
+        c.deleteFiles = [this](const std::vector<std::string>& paths) {
+            for (const std::string& p : paths) {
+                if (abortCleaning) continue;
+                deleted.push_back(fs::path(p).filename().string());
+                fs::remove(p);
+            }
+        };
+        c.abortCleaning = &abortCleaning;
+        c.showInFinder = [this](const std::string& p) { revealed.push_back(p); };
+        c.quickLook = [this](const std::string& p) { opened.push_back(p); };
+        cleaner.connect(std::move(c));
+    }
+    ~Panel() { cleaner.shutDown(); }
+    bool searched() { return testenv::pumpUntil([this] { return cleaner.model().loaded() && !cleaner.searching(); }); }
+    void tick(QAbstractItemModel* model, int row, int column, Qt::CheckState state) {
+        model->setData(model->index(row, column), state, Qt::CheckStateRole);
+    }
+};
+
+TEST(MailCleaner, OneSearchForEveryOpeningThenTicksAndClean) {
+    const fs::path downloads =
+        platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+    testenv::writeFile(downloads / "one.pdf", std::string(1500, 'p'));
+    testenv::writeFile(downloads / "two.pdf", std::string(500, 'p'));
+    Panel panel;
+    panel.cleaner.mailClicked();
+    EXPECT_EQ(panel.status->text(), "Scanning Mail, please wait...");
+    EXPECT_EQ(panel.progress->maximum(), 0);  // busy
+    ASSERT_TRUE(panel.searched());
+    EXPECT_EQ(panel.status->text(), "Selected 0 KB/2.00 KB");
+    EXPECT_EQ(panel.progress->maximum(), 1);
+    panel.cleaner.mailClicked();
+    EXPECT_EQ(panel.pagesShown, 2);
+    EXPECT_FALSE(panel.cleaner.searching());
+    ASSERT_EQ(panel.cleaner.kindsModel()->rowCount(), 1);
+    EXPECT_EQ(panel.cleaner.kindsModel()->index(0, 0).data(controls::kAdditionalTextCountRole).toString(), "(2 items)");
+    ASSERT_EQ(panel.cleaner.itemsModel()->rowCount(), 2);
+    EXPECT_FALSE(panel.clean->isEnabled());
+
+    // One item ticked: its kind mixed, both header boxes mixed, Clean on.
+    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
+    EXPECT_EQ(panel.cleaner.kindsModel()->index(0, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
+              Qt::PartiallyChecked);
+    EXPECT_EQ(panel.typeBox->checkState(), Qt::Checked);  // a mixed kind counts as ticked
+    EXPECT_EQ(panel.itemsBox->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(panel.clean->isEnabled());
+    EXPECT_EQ(panel.status->text(), "Selected 1.50 KB/2.00 KB");
+
+    // The row buttons reveal and open the row's file.
+    const std::string second = panel.cleaner.model().tableContentsItems()[1]->path;
+    emit panel.items->clicked(panel.cleaner.itemsModel()->index(1, MailItemsModel::RevealCell));
+    emit panel.items->clicked(panel.cleaner.itemsModel()->index(1, MailItemsModel::OpenCell));
+    EXPECT_EQ(panel.revealed, std::vector<std::string>{second});
+    EXPECT_EQ(panel.opened, std::vector<std::string>{second});
+
+    // Clean clears an abort left by another clean and deletes the ticked file.
+    panel.clean->click();
+    EXPECT_EQ(panel.deleted, std::vector<std::string>{"one.pdf"});
+    EXPECT_FALSE(fs::exists(downloads / "one.pdf"));
+    EXPECT_EQ(panel.status->text(), "Selected 0 KB/0.50 KB");
+    EXPECT_FALSE(panel.clean->isEnabled());
+    EXPECT_EQ(panel.cleaner.itemsModel()->rowCount(), 1);
+
+    panel.back->click();
+    EXPECT_EQ(panel.toolsPages, 1);
+}
+
+TEST(MailCleaner, HeaderBoxTicksEverythingAndAMixedBoxTurnsOn) {
+    const fs::path mail = platform::userLibraryDirectory() / "Mail";
+    testenv::writeFile(mail / "a.pdf", "a");
+    testenv::writeFile(mail / "b.txt", "bb");
+    Panel panel;
+    panel.cleaner.mailClicked();
+    ASSERT_TRUE(panel.searched());
+    ASSERT_EQ(panel.cleaner.kindsModel()->rowCount(), 2);
+    panel.typeBox->setCheckState(Qt::PartiallyChecked);
+    panel.typeBox->click();  // mixed -> on
+    EXPECT_EQ(panel.typeBox->checkState(), Qt::Checked);
+    EXPECT_EQ(panel.cleaner.model().selectedSize(), 3u);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(panel.cleaner.kindsModel()->index(row, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
+                  Qt::Checked);
+    panel.typeBox->click();  // on -> off
+    EXPECT_EQ(panel.cleaner.model().selectedSize(), 0u);
+    EXPECT_EQ(panel.status->text(), "Selected 0.00 KB/0.00 KB");
+    EXPECT_FALSE(panel.clean->isEnabled());
+
+    // A kind's own box: selects its row and ticks all its items.
+    panel.tick(panel.cleaner.kindsModel(), 1, MailKindsModel::ButtonCell, Qt::Checked);
+    EXPECT_EQ(panel.kinds->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(panel.itemsBox->checkState(), Qt::Checked);
+    EXPECT_EQ(panel.typeBox->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(panel.clean->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+// The extensions manager page: opening, scan and clean threads, and the
+// actions of the two lists' controls.
+#include "ExtensionsManager.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "Clock.h"
+#include "ListCells.h"
+#include "Threads.h"
+#include "ViewSubListHeader.h"
+
+namespace ostrelle {
+
+using platform::PlistDict;
+
+struct ExtensionsManager::Shared {
+    std::atomic<bool> abortExtScan{false};
+    std::atomic<bool> abortExtClean{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> workers{0};
+};
+
+namespace {
+
+Qt::CheckState toQt(CheckState state) {
+    switch (state) {
+        case CheckState::On: return Qt::Checked;
+        case CheckState::Mixed: return Qt::PartiallyChecked;
+        case CheckState::Off: return Qt::Unchecked;
+    }
+    return Qt::Unchecked;
+}
+
+CheckState fromQt(Qt::CheckState state) {
+    switch (state) {
+        case Qt::Checked: return CheckState::On;
+        case Qt::PartiallyChecked: return CheckState::Mixed;
+        case Qt::Unchecked: return CheckState::Off;
+    }
+    return CheckState::Off;
+}
+
+void setBox(QCheckBox* box, CheckState state) {
+    if (box) box->setCheckState(toQt(state));
+}
+
+std::optional<std::size_t> selectedRow(QTableView* table) {
+    if (!table || !table->selectionModel()) return std::nullopt;
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return std::size_t(rows.front().row());
+}
+
+ExtSortChoice choiceOf(QComboBox* popUp) {
+    const int index = popUp ? popUp->currentIndex() : 0;
+    return index == 1 ? ExtSortChoice::Name : index == 2 ? ExtSortChoice::Size : ExtSortChoice::Default;
+}
+
+}  // namespace
+
+ExtensionsManager::ExtensionsManager() : shared_(std::make_shared<Shared>()) {}
+
+ExtensionsManager::~ExtensionsManager() { shutDown(); }
+
+void ExtensionsManager::shutDown() {
+    shared_->stopping = true;
+    shared_->abortExtScan = true;
+    shared_->abortExtClean = true;
+    while (shared_->workers > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Clock::sleepFor(0.001);
+    }
+    delete abortConnection_.data();
+    context_ = {};
+    connected_ = false;
+}
+
+bool ExtensionsManager::running() const { return shared_->workers > 0; }
+
+bool ExtensionsManager::onMain(const std::function<void()>& fn) const {
+    bool ran = false;
+    platform::performOnMainThread(
+        [&] {
+            if (!connected_) return;
+            fn();
+            ran = true;
+        },
+        true);
+    return ran;
+}
+
+void ExtensionsManager::connect(ExtensionsManagerContext context) {
+    if (connected_) return;
+    connected_ = true;
+    shared_->stopping = false;
+    context_ = std::move(context);
+    const ExtensionsManagerContext& c = context_;
+    mainModel_ = new ExtListModel(
+        [this] { return &lists_.kinds(); },
+        [this](int row, bool marked) {
+            lists_.setKindMark(std::size_t(row), marked);
+            showControls();
+        },
+        c.image, c.tableViewExtMainList);
+    subModel_ = new ExtListModel(
+        [this] { return lists_.subList(); },
+        [this](int row, bool marked) {
+            lists_.setAddOnMark(std::size_t(row), marked);
+            showControls();
+        },
+        c.image, c.tableViewExtSubList);
+    for (auto [table, model] : {std::pair{c.tableViewExtMainList, mainModel_}, {c.tableViewExtSubList, subModel_}}) {
+        if (!table) continue;
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setItemDelegateForColumn(ExtListModel::DescriptionColumn, new controls::TableViewListCell(table));
+        table->setItemDelegateForColumn(ExtListModel::SizeColumn, new controls::TextCellNumber(table));
+        table->verticalHeader()->setDefaultSectionSize(40);
+    }
+    if (c.tableViewExtMainList)
+        QObject::connect(c.tableViewExtMainList->selectionModel(), &QItemSelectionModel::selectionChanged,
+                         [this] { mainSelectionChanged(); });
+    if (c.buttonEraseExt) {
+        QObject::connect(c.buttonEraseExt, &QAbstractButton::clicked,
+                         [this, b = c.buttonEraseExt] { buttonExtCleanClicked(b); });
+        c.buttonEraseExt->setEnabled(false);
+    }
+}
+
+void ExtensionsManager::takeAbortButton(const char* title, void (ExtensionsManager::*action)(QObject*)) {
+    QAbstractButton* abort = context_.buttonAbort;
+    if (!abort) return;
+    abort->setText(QString::fromLatin1(title));
+    // The button sends one operation's action at a time.
+    delete abortConnection_.data();
+    auto* receiver = new QObject(abort);
+    abortConnection_ = receiver;
+    QObject::connect(abort, &QAbstractButton::clicked, receiver, [this, action, abort] { (this->*action)(abort); });
+}
+
+// ---- opening and the scan
+
+void ExtensionsManager::buttonMainExtManagerClicked(QObject*) {
+    if (!connected_) return;
+    if (context_.showPage) context_.showPage();
+    lists_.setKinds({});
+    reloadExtTableViews();
+    if (context_.buttonEraseExt) context_.buttonEraseExt->setEnabled(false);
+    buttonExtScanClicked(nullptr);
+}
+
+void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
+    if (!connected_) return;
+    if (sender && sender == context_.buttonAbort) {
+        shared_->abortExtScan = true;
+        return;
+    }
+    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
+    if (context_.beginProgressWindow) context_.beginProgressWindow();
+    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+    takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
+    shared_->abortExtScan = false;
+    shared_->workers++;
+    platform::detachThread([this, shared = shared_] {
+        scanExtensions();
+        shared->workers--;
+    });
+}
+
+void ExtensionsManager::scanExtensions() {
+    std::atomic<bool>& abort = shared_->abortExtScan;
+    auto post = [this](PlistDict progress) {
+        onMain([&] {
+            if (context_.updateProgress) context_.updateProgress(progress);
+        });
+    };
+    // The tables see the emptied list before anything is gathered.
+    onMain([this] {
+        if (lists_.kinds().empty()) return;
+        lists_.setKinds({});
+        reloadExtTableViews();
+    });
+    bool tookBar = false;
+    onMain([&] { tookBar = context_.progressBarIdle && context_.progressBarIdle(); });
+    if (tookBar)
+        post({{"Hide/Unhide Progress Indicator", 1},
+              {"Progress Indicator Type", 0},
+              {"Start/Stop Progress Indicator Animation", 0},
+              {"Progress Status", "Preparing..."}});
+
+    ExtensionScanResult result =
+        scanExtensionList(abort, [&](const std::string& status) { post({{"Progress Status", status}}); });
+    onMain([&] {
+        lists_.setKinds(std::move(result.kinds));
+        reloadExtTableViews();
+        // A new list has no kind selected: the add-on header empties.
+        mainSelectionChanged();
+    });
+
+    if (result.aborted) {
+        post({{"Hide/Unhide Progress Indicator", 0},
+              {"Start/Stop Progress Indicator Animation", 1},
+              {"Progress Status", "Aborted..."}});
+        post({{"Progress Indicator Type", 1},
+              {"Progress Indicator Double Value", 0},
+              {"Progress Indicator Min Value", 0},
+              {"Progress Indicator Max Value", 100}});
+        post({{"Progress Status", " "}});
+        onMain([this] {
+            if (context_.endProgressWindow) context_.endProgressWindow();
+            enableUIElementsAfterExtScan();
+            reloadExtTableViews();
+        });
+        abort = false;
+    } else if (tookBar) {
+        post({{"Start/Stop Progress Indicator Animation", 1}});
+        post({{"Progress Indicator Type", 1},
+              {"Progress Indicator Min Value", 0},
+              {"Progress Indicator Max Value", 100},
+              {"Progress Indicator Double Value", 0}});
+        post({{"Progress Indicator Double Value", 100}, {"Progress Status", "Done..."}});
+        post({{"Progress Indicator Double Value", 0}, {"Progress Status", " "}});
+        post({{"Hide/Unhide Progress Indicator", 0}});
+        onMain([this] {
+            if (context_.endProgressWindow) context_.endProgressWindow();
+            enableUIElementsAfterExtScan();
+            reloadExtTableViews();
+            reflectMarkStatusInExtMainList();
+        });
+    }
+    onMain([this] {
+        reloadExtTableViews();
+        // The lists come back when the scan has delivered them, also when
+        // another operation held the bar.
+        enableUIElementsAfterExtScan();
+        if (context_.endProgressWindow) context_.endProgressWindow();
+    });
+}
+
+void ExtensionsManager::enableUIElementsAfterExtScan() {
+    setListsEnabled(true);
+    showControls();
+    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+}
+
+void ExtensionsManager::setListsEnabled(bool enabled) {
+    const ExtensionsManagerContext& c = context_;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.buttonCheckBoxExtMainList, c.buttonCheckBoxExtSubList,
+                                                      c.popUpButtonExtMainList, c.popUpButtonExtSubList,
+                                                      c.tableViewExtMainList, c.tableViewExtSubList})
+        if (w) w->setEnabled(enabled);
+    if (!enabled && c.buttonEraseExt) c.buttonEraseExt->setEnabled(false);
+}
+
+void ExtensionsManager::reloadExtTableViews() {
+    if (mainModel_) mainModel_->reload();
+    if (subModel_) subModel_->reload();
+    if (context_.tableViewExtMainList && lists_.selectedKind())
+        context_.tableViewExtMainList->selectRow(int(*lists_.selectedKind()));
+}
+
+// Puts the lists' marks, the header boxes and Clean on screen.
+void ExtensionsManager::showControls() {
+    if (mainModel_) mainModel_->marksChanged();
+    if (subModel_) subModel_->marksChanged();
+    setBox(context_.buttonCheckBoxExtMainList, lists_.mainBox());
+    setBox(context_.buttonCheckBoxExtSubList, lists_.subBox());
+    enableOrDisableExtScanAndCleanButton();
+}
+
+void ExtensionsManager::reflectMarkStatusInExtMainList() {
+    lists_.reflectMarkStatusInExtMainList();
+    showControls();
+}
+
+void ExtensionsManager::reflectMarkStatusInExtSubList() {
+    lists_.reflectMarkStatusInExtSubList();
+    showControls();
+}
+
+void ExtensionsManager::enableOrDisableExtScanAndCleanButton() {
+    if (context_.buttonEraseExt) context_.buttonEraseExt->setEnabled(lists_.cleanEnabled());
+}
+
+void ExtensionsManager::mainSelectionChanged() {
+    const ExtensionsManagerContext& c = context_;
+    const std::optional<std::size_t> row = selectedRow(c.tableViewExtMainList);
+    lists_.selectKind(std::nullopt);
+    if (subModel_) subModel_->reload();
+    if (!row || *row >= lists_.kinds().size()) {
+        if (c.viewExtSubListHeader) {
+            c.viewExtSubListHeader->setTitle(QString());
+            c.viewExtSubListHeader->setImage(QIcon());
+            c.viewExtSubListHeader->update();
+        }
+        if (c.buttonCheckBoxExtSubList) {
+            c.buttonCheckBoxExtSubList->setCheckState(Qt::Unchecked);
+            c.buttonCheckBoxExtSubList->setEnabled(false);
+        }
+        if (c.popUpButtonExtSubList) {
+            c.popUpButtonExtSubList->setCurrentIndex(0);
+            c.popUpButtonExtSubList->setEnabled(false);
+        }
+        return;
+    }
+    const ExtListItem& kind = lists_.kinds()[*row];
+    if (c.viewExtSubListHeader) {
+        c.viewExtSubListHeader->setTitle(QString::fromStdString(kind.description));
+        QIcon icon;
+        if (kind.path)
+            icon = controls::workspaceIconForFile(QString::fromStdString(*kind.path));
+        else if (!kind.iconName.empty() && c.image)
+            icon = c.image(kind.iconName);
+        if (!icon.isNull()) c.viewExtSubListHeader->setImage(icon);
+        c.viewExtSubListHeader->update();
+    }
+    if (c.buttonCheckBoxExtSubList) c.buttonCheckBoxExtSubList->setEnabled(true);
+    if (c.popUpButtonExtSubList) c.popUpButtonExtSubList->setEnabled(true);
+    const std::optional<int> sortIndex = lists_.selectKind(row);
+    if (sortIndex && c.popUpButtonExtSubList) c.popUpButtonExtSubList->setCurrentIndex(*sortIndex);
+    if (subModel_) subModel_->reload();
+    showControls();
+}
+
+// ---- header boxes and pop-ups
+
+void ExtensionsManager::extMainListCheckBoxButtonClicked(QObject*) {
+    QCheckBox* box = context_.buttonCheckBoxExtMainList;
+    if (!box) return;
+    lists_.mainCheckBoxClicked(fromQt(box->checkState()));
+    showControls();
+}
+
+void ExtensionsManager::extSubListCheckBoxButtonClicked(QObject*) {
+    QCheckBox* box = context_.buttonCheckBoxExtSubList;
+    if (!box) return;
+    lists_.subCheckBoxClicked(fromQt(box->checkState()));
+    showControls();
+}
+
+void ExtensionsManager::extMainListPopUpButtonClicked(QObject*) {
+    if (!lists_.sortMainList(choiceOf(context_.popUpButtonExtMainList))) return;
+    if (context_.tableViewExtMainList) context_.tableViewExtMainList->clearSelection();
+    reloadExtTableViews();
+    mainSelectionChanged();
+}
+
+void ExtensionsManager::extSubListPopUpButtonClicked(QObject*) {
+    if (!lists_.sortSubList(choiceOf(context_.popUpButtonExtSubList))) return;
+    if (subModel_) subModel_->reload();
+    if (context_.tableViewExtSubList) context_.tableViewExtSubList->clearSelection();
+}
+
+// ---- the clean
+
+void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
+    if (!connected_) return;
+    if (sender && sender == context_.buttonAbort) {
+        shared_->abortExtClean = true;
+        if (context_.abortCleaning) *context_.abortCleaning = true;
+        return;
+    }
+    if (running()) return;
+    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
+    if (context_.beginProgressWindow) context_.beginProgressWindow();
+    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+    takeAbortButton("Abort Clean", &ExtensionsManager::buttonExtCleanClicked);
+    shared_->abortExtClean = false;
+    if (context_.abortCleaning) *context_.abortCleaning = false;
+    // The lists stay shut until the scan that ends the clean has delivered.
+    setListsEnabled(false);
+    shared_->workers++;
+    platform::detachThread([this, shared = shared_, kinds = lists_.kinds()]() mutable {
+        cleanExtensions(std::move(kinds));
+        shared->workers--;
+    });
+}
+
+void ExtensionsManager::cleanExtensions(ExtList kinds) {
+    ExtCleanServices services;
+    services.deleteFiles = [this](const std::vector<std::string>& paths) {
+        if (context_.deleteFiles) context_.deleteFiles(paths);
+    };
+    services.disableLoginItem = [this](const std::string& path) {
+        onMain([&] {
+            if (context_.disableLoginItem) context_.disableLoginItem(path);
+        });
+    };
+    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services);
+    if (!finished) {
+        onMain([this] {
+            reloadExtTableViews();
+            if (context_.endProgressWindow) context_.endProgressWindow();
+        });
+    }
+    scanExtensions();
+    onMain([this] {
+        reloadExtTableViews();
+        if (context_.endProgressWindow) context_.endProgressWindow();
+    });
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,140 @@
+#pragma once
+// The mail attachments cleaner's model and the user's work on it: the files
+// the mail program keeps for the user (messages, downloaded attachments,
+// logs) grouped by kind, the ticks of kinds and items, the two "Select All"
+// boxes, the orders of the two lists, the status text and the clean.
+//
+// No widget. The search runs once on a worker thread and hands its model to
+// the main thread; everything else runs on the main thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "ExtensionLists.h"
+
+namespace ostrelle {
+
+namespace mailmarks {
+inline constexpr const char* kYes = "YES";
+inline constexpr const char* kMix = "MIX";
+inline constexpr const char* kNo = "NO";
+inline constexpr const char* kOthers = "Others";
+}  // namespace mailmarks
+
+struct MailItem {
+    std::string path;
+    std::string name;           // the path's last component
+    std::uint64_t size = 0;     // its own size (a link not followed)
+    std::string modification;  // age text of its modification date
+    bool check = false;
+};
+// An item is shared by its kind's list and a sorted copy shown beside it.
+using MailItemRef = std::shared_ptr<MailItem>;
+
+struct MailKind {
+    std::vector<MailItemRef> items;  // in the order the search found them
+    std::uint64_t size = 0;
+    std::optional<std::string> check;  // "YES", "MIX", "NO"; none counts as "NO"
+    bool ticked() const { return check == mailmarks::kYes || check == mailmarks::kMix; }
+};
+
+// The kinds by name, in the order the model keeps them.
+using MailCategory = std::map<std::string, MailKind>;
+
+struct MailSearchResult {
+    MailCategory kinds;
+    std::uint64_t size = 0;  // all items found
+};
+
+// The three folders of the user's mail data, in search order.
+std::vector<std::filesystem::path> mailFolders();
+// The kind of a file: the desktop's description of its type, or "Others".
+std::string mailKindOfFile(const std::filesystem::path& path);
+// Walks one folder into the model (hidden entries, property lists and the
+// mail program's own index are left out).
+void addMailFolder(const std::filesystem::path& folder, MailSearchResult& result, platform::SystemTime now);
+// The whole search.
+MailSearchResult searchMail(platform::SystemTime now);
+
+// The age text of a date description ("2015-10-12 10:20:30 +0000") at `now`.
+std::string statusFromDateForMail(const std::string& dateText, platform::SystemTime now);
+// YES when `part` occurs in `text` (case-sensitive).
+bool isStringPresent(const std::string& text, const std::string& part);
+// The items of a kind whose name says pictures show the picture itself.
+bool kindShowsPictures(const std::string& kindName);
+
+// The panel's orders, by the controls' tags.
+enum class MailOrder { KindsDefault = 101, KindsBySize = 102, KindsByName = 103,
+                       ItemsDefault = 201, ItemsBySize = 202, ItemsByName = 203 };
+
+class MailAttachments {
+public:
+    // The search's model, shown: kinds in the model's order, the first
+    // kind's items, nothing ticked.
+    void load(MailSearchResult result);
+    bool loaded() const { return loaded_; }
+
+    const MailCategory& category() const { return category_; }
+    std::uint64_t totalSize() const { return size_; }
+    std::uint64_t selectedSize() const { return selected_; }
+    const std::vector<std::string>& tableContents() const { return tableContents_; }
+    const std::vector<MailItemRef>& tableContentsItems() const { return tableContentsItems_; }
+    const MailKind* kindAt(std::size_t row) const;
+
+    // The kinds list's selection; the selection rule shows the kind's items.
+    std::optional<std::size_t> selectedKindRow() const { return selectedKindRow_; }
+    void selectKindRow(std::optional<std::size_t> row);
+
+    // A kinds row's box and an items row's box (the state the click left).
+    void checkButton(std::size_t row, CheckState produced);
+    void checkButtonItems(std::size_t row, bool checked);
+    // The two header boxes (tags 100 and 200).
+    void kindsHeaderClicked(CheckState produced);
+    void itemsHeaderClicked(CheckState produced);
+    void order(MailOrder order);
+
+    void setTypeSelectButtonState(const std::optional<std::string>& mark);
+    CheckState itemsStatus() const;
+    bool cleanStatus() const;
+
+    // Deletes every ticked file through `deleteFiles` and takes them out of
+    // the lists and the sizes, also when a removal failed.
+    void cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles);
+
+    CheckState typeSelectAll() const { return typeSelectAll_; }
+    CheckState itemsSelectAll() const { return itemsSelectAll_; }
+    bool cleanEnabled() const { return cleanEnabled_; }
+    int itemPopupIndex() const { return itemPopupIndex_; }
+    const std::string& statusText() const { return statusText_; }
+
+private:
+    MailKind* shownKind();
+    void showKind(const std::string& name);
+    void tickShownItems(bool on);
+    void status();
+    std::vector<std::string> kindNames() const;
+
+    bool loaded_ = false;
+    MailCategory category_;
+    std::uint64_t size_ = 0;
+    std::uint64_t selected_ = 0;
+    std::vector<std::string> tableContents_;
+    std::vector<MailItemRef> tableContentsItems_;
+    // The kind whose items are shown (also before any row is selected).
+    std::optional<std::string> shownKind_;
+    std::optional<std::size_t> selectedKindRow_;
+    bool itemClick_ = false;
+    CheckState typeSelectAll_ = CheckState::Off;
+    CheckState itemsSelectAll_ = CheckState::On;
+    bool cleanEnabled_ = false;
+    int itemPopupIndex_ = 0;
+    std::string statusText_;
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,284 @@
+// The mail attachments panel: the search thread and the panel's actions.
+#include "MailCleaner.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+
+#include "Clock.h"
+#include "SizeText.h"
+#include "TableCellViews.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+struct MailCleaner::Shared {
+    std::atomic<bool> stopping{false};
+    std::atomic<int> workers{0};
+};
+
+namespace {
+
+Qt::CheckState toQt(CheckState state) {
+    return state == CheckState::On ? Qt::Checked : state == CheckState::Mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+CheckState fromQt(Qt::CheckState state) {
+    return state == Qt::Checked ? CheckState::On : state == Qt::PartiallyChecked ? CheckState::Mixed : CheckState::Off;
+}
+
+}  // namespace
+
+MailCleaner::MailCleaner() : shared_(std::make_shared<Shared>()) {}
+
+MailCleaner::~MailCleaner() { shutDown(); }
+
+void MailCleaner::shutDown() {
+    shared_->stopping = true;
+    while (shared_->workers > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Clock::sleepFor(0.001);
+    }
+    context_ = {};
+    connected_ = false;
+}
+
+bool MailCleaner::searching() const { return shared_->workers > 0; }
+
+void MailCleaner::connect(MailCleanerContext context) {
+    if (connected_) return;
+    connected_ = true;
+    shared_->stopping = false;
+    context_ = std::move(context);
+    const MailCleanerContext& c = context_;
+    kindsModel_ = new MailKindsModel(
+        mail_, [this](int row, CheckState produced) { checkButton(row, produced); }, c.tableView);
+    itemsModel_ = new MailItemsModel(
+        mail_, [this](int row, bool checked) { checkButtonItems(row, checked); }, c.tableViewItems);
+    for (auto [table, model] :
+         {std::pair<QTableView*, QAbstractItemModel*>{c.tableView, kindsModel_}, {c.tableViewItems, itemsModel_}}) {
+        if (!table) continue;
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setDefaultSectionSize(35);
+        table->verticalHeader()->hide();
+        table->setItemDelegateForColumn(0, new controls::CustomTableCellView(table));
+    }
+    if (c.tableViewItems) {
+        for (int column : {int(MailItemsModel::RevealCell), int(MailItemsModel::OpenCell)})
+            c.tableViewItems->setItemDelegateForColumn(column, new controls::CustomSecondCell(c.tableViewItems));
+        QObject::connect(c.tableViewItems, &QAbstractItemView::clicked,
+                         [this](const QModelIndex& index) { itemsRowClicked(index); });
+    }
+    if (c.tableView)
+        QObject::connect(c.tableView->selectionModel(), &QItemSelectionModel::selectionChanged,
+                         [this] { kindsSelectionChanged(); });
+    if (c.typeSelectAllButton) {
+        c.typeSelectAllButton->setTristate(true);
+        QObject::connect(c.typeSelectAllButton, &QAbstractButton::clicked, [this] { commonButtonMailClicked(100); });
+    }
+    if (c.itemsSelectAllButton) {
+        c.itemsSelectAllButton->setTristate(true);
+        QObject::connect(c.itemsSelectAllButton, &QAbstractButton::clicked, [this] { commonButtonMailClicked(200); });
+    }
+    if (c.typePopup)
+        QObject::connect(c.typePopup, &QComboBox::activated, [this](int index) { commonButtonMailClicked(101 + index); });
+    if (c.itemPopup)
+        QObject::connect(c.itemPopup, &QComboBox::activated, [this](int index) { commonButtonMailClicked(201 + index); });
+    if (c.cleanMailButton) {
+        c.cleanMailButton->setEnabled(false);
+        QObject::connect(c.cleanMailButton, &QAbstractButton::clicked,
+                         [this, b = c.cleanMailButton] { cleanSelectedMail(b); });
+    }
+    if (c.emailBackButton)
+        QObject::connect(c.emailBackButton, &QAbstractButton::clicked,
+                         [this, b = c.emailBackButton] { backFromMail(b); });
+}
+
+void MailCleaner::setAnimating(bool on) {
+    if (!context_.emailProgress) return;
+    // A busy bar while it animates; an empty one otherwise.
+    context_.emailProgress->setRange(0, on ? 0 : 1);
+    context_.emailProgress->setValue(0);
+}
+
+void MailCleaner::mailClicked() {
+    if (!connected_) return;
+    if (!searchStarted_) {
+        searchStarted_ = true;
+        setAnimating(true);
+        if (context_.progressText) {
+            context_.progressText->setText(QStringLiteral("Scanning Mail, please wait..."));
+            context_.progressText->repaint();
+        }
+        shared_->workers++;
+        platform::detachThread([this, shared = shared_] {
+            MailSearchResult result = searchMail(platform::Clock::now());
+            platform::performOnMainThread(
+                [&] {
+                    if (!shared->stopping && connected_) loaded(std::move(result));
+                },
+                true);
+            shared->workers--;
+        });
+    }
+    if (context_.showPage) context_.showPage();
+}
+
+void MailCleaner::loaded(MailSearchResult result) {
+    mail_.load(std::move(result));
+    reLoadMain();
+    reloadSubList();
+    setAnimating(false);
+    showState();
+}
+
+void MailCleaner::reLoadMain() {
+    if (kindsModel_) kindsModel_->reload();
+}
+
+void MailCleaner::reloadSubList() {
+    if (itemsModel_) itemsModel_->reload();
+}
+
+// The boxes, the Clean button and the status text from the model.
+void MailCleaner::showState() {
+    const MailCleanerContext& c = context_;
+    if (c.typeSelectAllButton) c.typeSelectAllButton->setCheckState(toQt(mail_.typeSelectAll()));
+    if (c.itemsSelectAllButton) c.itemsSelectAllButton->setCheckState(toQt(mail_.itemsSelectAll()));
+    if (c.cleanMailButton) c.cleanMailButton->setEnabled(mail_.cleanEnabled());
+    if (c.itemPopup) c.itemPopup->setCurrentIndex(mail_.itemPopupIndex());
+    if (c.progressText) c.progressText->setText(QString::fromStdString(mail_.statusText()));
+    if (itemsModel_) itemsModel_->marksChanged();
+}
+
+void MailCleaner::reselectKind(std::optional<std::size_t> row) {
+    if (!context_.tableView) return;
+    reselecting_ = true;
+    if (row && *row < mail_.tableContents().size())
+        context_.tableView->selectRow(int(*row));
+    else
+        context_.tableView->clearSelection();
+    reselecting_ = false;
+}
+
+void MailCleaner::kindsSelectionChanged() {
+    if (reselecting_ || !context_.tableView) return;
+    const QModelIndexList rows = context_.tableView->selectionModel()->selectedRows();
+    const std::optional<std::size_t> row =
+        rows.isEmpty() ? std::nullopt : std::optional<std::size_t>(std::size_t(rows.front().row()));
+    const bool showsOther = row && row != mail_.selectedKindRow();
+    mail_.selectKindRow(row);
+    if (showsOther || row) reloadSubList();
+    showState();
+}
+
+void MailCleaner::checkButton(int row, CheckState produced) {
+    if (row < 0) return;
+    reselectKind(std::size_t(row));
+    mail_.checkButton(std::size_t(row), produced);
+    reLoadMain();
+    reselectKind(mail_.selectedKindRow());
+    reloadSubList();
+    showState();
+}
+
+void MailCleaner::checkButtonItems(int row, bool checked) {
+    if (row < 0) return;
+    if (context_.tableViewItems) context_.tableViewItems->selectRow(row);
+    mail_.checkButtonItems(std::size_t(row), checked);
+    reLoadMain();
+    reselectKind(mail_.selectedKindRow());
+    showState();
+}
+
+void MailCleaner::commonButtonMailClicked(int tag) {
+    if (!mail_.loaded()) return;
+    const MailCleanerContext& c = context_;
+    switch (tag) {
+        case 100:
+            mail_.kindsHeaderClicked(c.typeSelectAllButton ? fromQt(c.typeSelectAllButton->checkState())
+                                                           : CheckState::On);
+            reLoadMain();
+            reselectKind(mail_.selectedKindRow());
+            reloadSubList();
+            break;
+        case 200:
+            mail_.itemsHeaderClicked(c.itemsSelectAllButton ? fromQt(c.itemsSelectAllButton->checkState())
+                                                            : CheckState::On);
+            reloadSubList();
+            reLoadMain();
+            reselectKind(mail_.selectedKindRow());
+            break;
+        case 101:
+        case 102:
+        case 103:
+            mail_.order(MailOrder(tag));
+            reLoadMain();
+            reselectKind(mail_.selectedKindRow());
+            return;
+        case 201:
+        case 202:
+        case 203:
+            mail_.order(MailOrder(tag));
+            reloadSubList();
+            return;
+        default:
+            return;
+    }
+    showState();
+}
+
+// The reveal (tag 300) and open (tag 301) buttons of an items row.
+void MailCleaner::itemsRowClicked(const QModelIndex& index) {
+    const auto& items = mail_.tableContentsItems();
+    if (index.row() < 0 || std::size_t(index.row()) >= items.size()) return;
+    if (index.column() != MailItemsModel::RevealCell && index.column() != MailItemsModel::OpenCell) return;
+    if (context_.tableViewItems) context_.tableViewItems->selectRow(index.row());
+    const std::string path = items[std::size_t(index.row())]->path;
+    if (index.column() == MailItemsModel::RevealCell)
+        showInFinder(path);
+    else
+        quickLook(path);
+}
+
+void MailCleaner::showInFinder(const std::string& path) {
+    if (context_.showInFinder) context_.showInFinder(path);
+}
+
+void MailCleaner::quickLook(const std::string& path) {
+    if (context_.quickLook) context_.quickLook(path);
+}
+
+void MailCleaner::cleanSelectedMail(QObject*) {
+    if (!mail_.loaded()) return;
+    if (context_.progressText) {
+        context_.progressText->setText(QStringLiteral("Cleaning, please wait..."));
+        context_.progressText->repaint();
+    }
+    setAnimating(true);
+    // A clean left aborted elsewhere must not stop this one.
+    if (context_.abortCleaning) *context_.abortCleaning = false;
+    mail_.cleanSelectedMail([this](const std::vector<std::string>& paths) {
+        if (context_.deleteFiles) context_.deleteFiles(paths);
+    });
+    reLoadMain();
+    reloadSubList();
+    reselectKind(mail_.selectedKindRow());
+    setAnimating(false);
+    showState();
+}
+
+void MailCleaner::backFromMail(QObject*) {
+    if (context_.buttonToolsClicked) context_.buttonToolsClicked();
+}
+
+}  // namespace ostrelle

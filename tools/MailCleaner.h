@@ -1,0 +1,100 @@
+#pragma once
+// The mail attachments panel: the first opening searches the user's mail
+// data on a thread of its own; the kinds list and the items list show the
+// result; check boxes, header boxes and order pop-ups tick and order; the
+// items' buttons reveal or open a file; Clean deletes the ticked files.
+//
+// The controller owns one MailCleaner and connects it to the panel's
+// controls once. Everything but the search runs on the main thread; the
+// search hands its result to the main thread while this object lives.
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MailAttachments.h"
+#include "MailListModels.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QObject;
+class QProgressBar;
+class QTableView;
+
+namespace ostrelle {
+
+struct MailCleanerContext {
+    QTableView* tableView = nullptr;       // kinds
+    QTableView* tableViewItems = nullptr;  // items of the shown kind
+    QCheckBox* typeSelectAllButton = nullptr;
+    QCheckBox* itemsSelectAllButton = nullptr;
+    // Order pop-ups; entries 0, 1, 2 carry the tags 101-103 and 201-203.
+    QComboBox* typePopup = nullptr;
+    QComboBox* itemPopup = nullptr;
+    QAbstractButton* cleanMailButton = nullptr;
+    QAbstractButton* emailBackButton = nullptr;
+    QLabel* progressText = nullptr;
+    QProgressBar* emailProgress = nullptr;
+    // Selects the panel's page.
+    std::function<void()> showPage;
+    // Back to the tools page.
+    std::function<void()> buttonToolsClicked;
+    // The deletion front door and its abort flag.
+    std::function<void(const std::vector<std::string>&)> deleteFiles;
+    std::atomic<bool>* abortCleaning = nullptr;
+    // A file shown selected in the file manager, or opened with its application.
+    std::function<void(const std::string&)> showInFinder;
+    std::function<void(const std::string&)> quickLook;
+};
+
+class MailCleaner {
+public:
+    MailCleaner();
+    ~MailCleaner();
+    MailCleaner(const MailCleaner&) = delete;
+    MailCleaner& operator=(const MailCleaner&) = delete;
+
+    void connect(MailCleanerContext context);
+    void shutDown();
+
+    void mailClicked();
+    bool searching() const;
+    void commonButtonMailClicked(int tag);
+    void checkButton(int row, CheckState produced);
+    void checkButtonItems(int row, bool checked);
+    void cleanSelectedMail(QObject* sender);
+    void backFromMail(QObject* sender);
+    void showInFinder(const std::string& path);
+    void quickLook(const std::string& path);
+    void reLoadMain();
+    void reloadSubList();
+
+    const MailAttachments& model() const { return mail_; }
+    MailKindsModel* kindsModel() const { return kindsModel_; }
+    MailItemsModel* itemsModel() const { return itemsModel_; }
+
+private:
+    struct Shared;
+    void loaded(MailSearchResult result);
+    void showState();
+    void kindsSelectionChanged();
+    void itemsRowClicked(const QModelIndex& index);
+    void reselectKind(std::optional<std::size_t> row);
+    void setAnimating(bool on);
+
+    MailCleanerContext context_;
+    MailAttachments mail_;
+    bool searchStarted_ = false;
+    bool reselecting_ = false;
+    MailKindsModel* kindsModel_ = nullptr;
+    MailItemsModel* itemsModel_ = nullptr;
+    std::shared_ptr<Shared> shared_;
+    bool connected_ = false;
+};
+
+}  // namespace ostrelle
