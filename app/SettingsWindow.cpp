@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <system_error>
 
@@ -590,6 +591,16 @@ void SettingsWindow::checkBoxAutoQuitBrowsersClicked() {
 
 // ---- the auto-maintenance outline
 
+namespace {
+
+Qt::CheckState boxState(const PlistValue& node) {
+    const int mark = issuemarks::displayedScheduleMark(node);
+    return mark == issuemarks::kMarkOn ? Qt::Checked
+                                       : (mark == issuemarks::kMarkOff ? Qt::Unchecked : Qt::PartiallyChecked);
+}
+
+}  // namespace
+
 void SettingsWindow::reloadOutlineViewAutoM() {
     const bool wasLoading = loading_;
     loading_ = true;
@@ -597,11 +608,6 @@ void SettingsWindow::reloadOutlineViewAutoM() {
     auto it = s_.presets->dictAutoM.find(kItemsToClean);
     const PlistArray* items = it != s_.presets->dictAutoM.end() ? it->second.array() : nullptr;
     if (items) {
-        const auto boxState = [](const PlistValue& node) {
-            const int mark = issuemarks::displayedScheduleMark(node);
-            return mark == issuemarks::kMarkOn ? Qt::Checked
-                                               : (mark == issuemarks::kMarkOff ? Qt::Unchecked : Qt::PartiallyChecked);
-        };
         const auto nameOf = [](const PlistValue& node) {
             const PlistValue* description = node.find(engine::scanitem::kDescriptionDictionary);
             const PlistValue* name = description ? description->find(engine::scanitem::kDescription) : nullptr;
@@ -646,7 +652,20 @@ void SettingsWindow::outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int valu
     for (int i = 0; i < depth; ++i) path[i] = pathList[i].toInt();
     if (PlistValue* node = issuemarks::nodeAtPath(*items, path, depth))
         issuemarks::setMarkDown(*node, engine::scanitem::kMarkScheduleItem, value);
-    reloadOutlineViewAutoM();
+    // The boxes take the new marks in place: this runs inside the changed
+    // item's own signal, so the items must not be rebuilt (that would free
+    // the item Qt is still working on).
+    const bool wasLoading = loading_;
+    loading_ = true;
+    for (QTreeWidgetItemIterator each(outlineViewAutoM); *each; ++each) {
+        const QList<QVariant> at = (*each)->data(0, kPathRole).toList();
+        int nodePath[3] = {0, 0, 0};
+        const int nodeDepth = std::min(int(at.size()), 3);
+        for (int i = 0; i < nodeDepth; ++i) nodePath[i] = at[i].toInt();
+        if (const PlistValue* node = issuemarks::nodeAtPath(*items, nodePath, nodeDepth))
+            (*each)->setCheckState(0, boxState(*node));
+    }
+    loading_ = wasLoading;
     updateApplyButton();
 }
 
