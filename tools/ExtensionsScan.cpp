@@ -244,22 +244,22 @@ ExtensionScanResult scanExtensionList(const std::atomic<bool>& abort,
         result.aborted = true;
         return result;
     }
-    std::vector<KindSpec> specs = kindSpecs();
+    std::vector<KindSpec> kindList = kindSpecs();
     std::vector<bool> present;
-    for (const KindSpec& spec : specs) {
+    for (const KindSpec& kindInfo : kindList) {
         std::error_code ec;
-        present.push_back(!spec.application || fs::exists(*spec.application, ec));
+        present.push_back(!kindInfo.application || fs::exists(*kindInfo.application, ec));
     }
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        const KindSpec& spec = specs[k];
+    for (std::size_t k = 0; k < kindList.size(); ++k) {
+        const KindSpec& kindInfo = kindList[k];
         if (!present[k]) continue;
-        if (kindStarted) kindStarted(extensionScanStatusText(spec.description));
-        ExtListItem kind = makeEntry(spec.description, int(result.kinds.size()) + 1);
-        if (spec.application)
-            kind.path = spec.application->string();
+        if (kindStarted) kindStarted(extensionScanStatusText(kindInfo.description));
+        ExtListItem kind = makeEntry(kindInfo.description, int(result.kinds.size()) + 1);
+        if (kindInfo.application)
+            kind.path = kindInfo.application->string();
         else
-            kind.iconName = spec.iconName;
-        for (const fs::path& folder : spec.folders) {
+            kind.iconName = kindInfo.iconName;
+        for (const fs::path& folder : kindInfo.folders) {
             const std::optional<std::vector<std::string>> names = folderEntries(folder);
             if (!names) continue;
             std::uint64_t folderTotal = 0;
@@ -269,7 +269,7 @@ ExtensionScanResult scanExtensionList(const std::atomic<bool>& abort,
                     return result;
                 }
                 const fs::path path = folder / name;
-                const std::optional<std::string> shown = spec.take(path, name);
+                const std::optional<std::string> shown = kindInfo.take(path, name);
                 if (!shown) continue;
                 ExtListItem addOn = makeEntry(*shown, int(kind.subList.size()) + 1);
                 addOn.path = path.string();
@@ -280,7 +280,7 @@ ExtensionScanResult scanExtensionList(const std::atomic<bool>& abort,
             setSize(kind, kind.sizeNum + folderTotal);
             listKind(result.kinds, kind);
         }
-        if (spec.description == std::string(extkinds::kLoginItems)) {
+        if (kindInfo.description == std::string(extkinds::kLoginItems)) {
             for (const platform::LoginItem& loginItem : platform::LoginItems::snapshot()) {
                 const std::optional<fs::path> resolved = platform::LoginItems::resolve(loginItem);
                 if (!resolved) continue;

@@ -227,14 +227,14 @@ void IPhotoPanel::detectDefaultIPhotoLibrary() {
 
 void IPhotoPanel::buttonChangeLibraryClicked() {
     clearIPhotoScanResults();
-    platform::OpenPanelSpec spec;
-    spec.title = "Locate iPhoto Library to scan";
-    spec.prompt = "Open";
-    spec.chooseFiles = false;
-    spec.chooseDirectories = true;
-    spec.allowsMultipleSelection = false;
-    spec.directory = platform::homeDirectory() / "Pictures";
-    platform::Alerts::beginOpenPanelSheet(spec, context_.window, [this](std::vector<fs::path> chosen) {
+    platform::OpenPanelSpec panel;
+    panel.title = "Locate iPhoto Library to scan";
+    panel.prompt = "Open";
+    panel.chooseFiles = false;
+    panel.chooseDirectories = true;
+    panel.allowsMultipleSelection = false;
+    panel.directory = platform::homeDirectory() / "Pictures";
+    platform::Alerts::beginOpenPanelSheet(panel, context_.window, [this](std::vector<fs::path> chosen) {
         if (!chosen.empty()) {
             showLibrary(chosen.front().lexically_normal());
             IPhotoPanelControls& c = context_.controls;
