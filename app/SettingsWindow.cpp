@@ -599,6 +599,16 @@ Qt::CheckState boxState(const PlistValue& node) {
                                        : (mark == issuemarks::kMarkOff ? Qt::Unchecked : Qt::PartiallyChecked);
 }
 
+// The list node an outline item shows (its path of row numbers, at most
+// three levels), or nothing.
+PlistValue* nodeOfItem(PlistArray& items, const QTreeWidgetItem* item) {
+    const QList<QVariant> at = item->data(0, kPathRole).toList();
+    int path[3] = {0, 0, 0};
+    const int depth = std::min(int(at.size()), 3);
+    for (int i = 0; i < depth; ++i) path[i] = at[i].toInt();
+    return issuemarks::nodeAtPath(items, path, depth);
+}
+
 }  // namespace
 
 void SettingsWindow::reloadOutlineViewAutoM() {
@@ -646,11 +656,7 @@ void SettingsWindow::outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int valu
     auto it = s_.presets->dictAutoM.find(kItemsToClean);
     PlistArray* items = it != s_.presets->dictAutoM.end() ? it->second.array() : nullptr;
     if (!item || !items) return;
-    const QList<QVariant> pathList = item->data(0, kPathRole).toList();
-    int path[3] = {0, 0, 0};
-    const int depth = std::min(int(pathList.size()), 3);
-    for (int i = 0; i < depth; ++i) path[i] = pathList[i].toInt();
-    if (PlistValue* node = issuemarks::nodeAtPath(*items, path, depth))
+    if (PlistValue* node = nodeOfItem(*items, item))
         issuemarks::setMarkDown(*node, engine::scanitem::kMarkScheduleItem, value);
     // The boxes take the new marks in place: this runs inside the changed
     // item's own signal, so the items must not be rebuilt (that would free
@@ -658,11 +664,7 @@ void SettingsWindow::outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int valu
     const bool wasLoading = loading_;
     loading_ = true;
     for (QTreeWidgetItemIterator each(outlineViewAutoM); *each; ++each) {
-        const QList<QVariant> at = (*each)->data(0, kPathRole).toList();
-        int nodePath[3] = {0, 0, 0};
-        const int nodeDepth = std::min(int(at.size()), 3);
-        for (int i = 0; i < nodeDepth; ++i) nodePath[i] = at[i].toInt();
-        if (const PlistValue* node = issuemarks::nodeAtPath(*items, nodePath, nodeDepth))
+        if (const PlistValue* node = nodeOfItem(*items, *each))
             (*each)->setCheckState(0, boxState(*node));
     }
     loading_ = wasLoading;
