@@ -3,6 +3,7 @@
 // report, and a profiler that fails or cannot be started.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 
 #include "AppDelegate.h"
