@@ -45,7 +45,7 @@ constexpr BrowserActions kActions[4] = {
      &AppDelegate::refreshOperaCookiesList, &AppDelegate::buttonCookiesSettingsTabOperaClicked},
 };
 
-std::size_t index(CookieBrowser browser) { return static_cast<std::size_t>(browser); }
+std::size_t browserIndex(CookieBrowser browser) { return static_cast<std::size_t>(browser); }
 
 std::set<std::size_t> selectedRows(const QTableView* table) {
     std::set<std::size_t> rows;
@@ -101,7 +101,7 @@ CookieSettingsPage* AppDelegate::cookieSettingsPage() {
     CookieSettingsPage* page = cookieSettingsPage_.get();
 
     for (CookieBrowser browser : CookieSettingsPage::kBrowsers) {
-        const BrowserActions& actions = kActions[index(browser)];
+        const BrowserActions& actions = kActions[browserIndex(browser)];
         const CookieSettingsPage::BrowserControls& c = page->browserControls(browser);
         QObject::connect(c.sendDelToKeep, &QPushButton::clicked,
                          [this, actions, button = c.sendDelToKeep] { (this->*actions.sendToKeep)(button); });

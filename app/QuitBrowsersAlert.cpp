@@ -44,7 +44,7 @@ protected:
     }
 };
 
-void setTextColor(QLabel* label, const QColor& color) {
+void setAlertTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -92,13 +92,13 @@ void QuitBrowsersAlert::ensureWindow() {
     title_->setGeometry(12, 1, kWidth - 24, 25);
     title_->setAlignment(Qt::AlignCenter);
     title_->setFont(controls::systemFont(13, true));
-    setTextColor(title_, Qt::white);
+    setAlertTextColor(title_, Qt::white);
 
     countdown_ = new QLabel(background);
     countdown_->setGeometry(12, 36, kWidth - 24, kHeight - 36 - 52);
     countdown_->setAlignment(Qt::AlignCenter);
     countdown_->setFont(controls::systemFont(15));
-    setTextColor(countdown_, Qt::black);
+    setAlertTextColor(countdown_, Qt::black);
 
     const int buttonTop = kHeight - 46 + 10;
     goAhead_ = new controls::ButtonSettingsSaved(background);

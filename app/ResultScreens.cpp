@@ -57,7 +57,7 @@ void showStatusWord(const AppDelegate& controller, QLabel* field, const QString&
     field->setText(word);
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
+void setResultTextColor(QLabel* label, const QColor& color) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
@@ -120,7 +120,7 @@ void AppDelegate::setUIELementsForScanning() {
     w.buttonUnderlineMain->show();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
-    setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
+    setResultTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
     resetRows(*this, QStringLiteral("To Be Scanned"));
     playScanVideo();
 }
@@ -220,7 +220,7 @@ void AppDelegate::setUIELementsForCleaning() {
     w.buttonUnderlineMain->setButtonState(3);
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
-    setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
+    setResultTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(*this, QStringLiteral("To Be Cleaned"));
     playCleanVideo();
 }
@@ -379,7 +379,7 @@ void AppDelegate::setUpResultScreensAndMainButtons() {
                      [this, b = w.buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
     for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
         title->setFont(controls::systemFont(14, true));
-    setTextColor(w.textFieldScanResultHeader, controls::grayColor());
+    setResultTextColor(w.textFieldScanResultHeader, controls::grayColor());
     w.textFieldErrorCount->setFont(controls::systemFont(28, true));
     for (QLabel* follow :
          {w.textFieldActivatedCleanedSizeFixedFollowField, w.textFieldActivatedCleanedErrorsFixedFollowField})

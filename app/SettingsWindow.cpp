@@ -43,7 +43,7 @@ namespace {
 // grandchild indexes.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-const PlistValue* present(const PlistDict& dict, const char* key) {
+const PlistValue* presentValue(const PlistDict& dict, const char* key) {
     auto it = dict.find(key);
     return it == dict.end() || it->second.isNull() ? nullptr : &it->second;
 }
@@ -51,7 +51,7 @@ const PlistValue* present(const PlistDict& dict, const char* key) {
 // A stored flag as its control shows it: `fallback` when the value is of
 // another type. Nothing when the key is missing (the control stays).
 std::optional<bool> flagShown(const PlistDict& dict, const char* key, bool fallback) {
-    const PlistValue* value = present(dict, key);
+    const PlistValue* value = presentValue(dict, key);
     if (!value) return std::nullopt;
     return value->isNumber() ? value->toBool() : fallback;
 }
@@ -60,7 +60,7 @@ std::optional<bool> flagShown(const PlistDict& dict, const char* key, bool fallb
 // a whole number in [low, high].
 std::optional<std::int64_t> numberShown(const PlistDict& dict, const char* key, std::int64_t low, std::int64_t high,
                                         std::int64_t fallback) {
-    const PlistValue* value = present(dict, key);
+    const PlistValue* value = presentValue(dict, key);
     if (!value) return std::nullopt;
     if (!value->isInteger() && !value->isBool()) return fallback;
     const std::int64_t n = value->toInt();
@@ -97,7 +97,7 @@ Control* adopt(Control* control, QWidget* parent, const QRect& frame) {
     return control;
 }
 
-controls::HoverButtonSettingsApply* makeButton(QWidget* parent, const QRect& frame, const QString& title) {
+controls::HoverButtonSettingsApply* makeApplyButton(QWidget* parent, const QRect& frame, const QString& title) {
     auto* button = new controls::HoverButtonSettingsApply(parent);
     button->setTitle(title);
     button->setText(title);
@@ -213,9 +213,9 @@ void SettingsWindow::buildPage() {
         s_.cookiePage->show();
     }
 
-    buttonSettingsCancel = makeButton(page, QRect(500, 408, 90, 30), QStringLiteral("Cancel"));
-    buttonSettingsApply = makeButton(page, QRect(600, 408, 90, 30), QStringLiteral("Apply"));
-    buttonSettingsOK = makeButton(page, QRect(700, 408, 90, 30), QStringLiteral("OK"));
+    buttonSettingsCancel = makeApplyButton(page, QRect(500, 408, 90, 30), QStringLiteral("Cancel"));
+    buttonSettingsApply = makeApplyButton(page, QRect(600, 408, 90, 30), QStringLiteral("Apply"));
+    buttonSettingsOK = makeApplyButton(page, QRect(700, 408, 90, 30), QStringLiteral("OK"));
     buttonSettingsApply->setDisabled(true);
     if (s_.cookiePage) s_.cookiePage->setApplyButton(buttonSettingsApply);
 
@@ -345,14 +345,14 @@ void SettingsWindow::loadSettings() {
     }
 
     // 6. The schedule.
-    if (const PlistDict* schedule = liveSchedule(false); schedule && present(*schedule, kScheduleType)) {
+    if (const PlistDict* schedule = liveSchedule(false); schedule && presentValue(*schedule, kScheduleType)) {
         const QSignalBlocker quietPopUp(popUpButtonAutoMOnIdle);
         if (const auto index = numberShown(*schedule, kIndexOfOnIdleDaysPopup, 0, popUpButtonAutoMOnIdle->count() - 1,
                                            popUpButtonAutoMOnIdle->count() - 1))
             popUpButtonAutoMOnIdle->setCurrentIndex(int(*index));
         for (std::size_t i = 0; i < weekdayCheckBoxes.size(); ++i)
             setChecked(weekdayCheckBoxes[i], flagShown(*schedule, kWeekdayKeys[i], true));
-        if (const PlistValue* date = present(*schedule, kScheduleDate)) {
+        if (const PlistValue* date = presentValue(*schedule, kScheduleDate)) {
             const platform::PlistDate shown = date->date() ? *date->date() : Presets::defaultScheduleDate();
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                      shown.toSystemTime().time_since_epoch())

@@ -73,7 +73,7 @@ double monotonicProgramSeconds() {
     return platform::Clock::monotonicSeconds() / platform::Clock::timeScale();
 }
 
-controls::HoverButtonSettingsApply* makeButton(QWidget* view, const QString& title, const QRect& frame) {
+controls::HoverButtonSettingsApply* makePromptButton(QWidget* view, const QString& title, const QRect& frame) {
     auto* button = new controls::HoverButtonSettingsApply(view);
     button->setTitle(title);
     button->setText(title);
@@ -81,7 +81,7 @@ controls::HoverButtonSettingsApply* makeButton(QWidget* view, const QString& tit
     return button;
 }
 
-controls::SmallImageButton* makeCloseButton(QWidget* view, const QPixmap* normal, const QPixmap* hover) {
+controls::SmallImageButton* makePromptCloseButton(QWidget* view, const QPixmap* normal, const QPixmap* hover) {
     auto* button = new controls::SmallImageButton(view);
     const QSize size = controls::SmallImageButton::kImageSize;
     button->setGeometry(view->width() - size.width() - 10, 10, size.width(), size.height());
@@ -102,9 +102,9 @@ UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std
     textViewReleaseNotes = new QTextEdit(update);
     textViewReleaseNotes->setReadOnly(true);
     textViewReleaseNotes->setGeometry(30, 76, 525, 270);
-    buttonUpdatePromptCancel = makeButton(update, QStringLiteral("Cancel "), QRect(160, 365, 120, 34));
-    buttonUpdatePromptUpdate = makeButton(update, QStringLiteral("Update"), QRect(305, 365, 120, 34));
-    buttonUpdatePromptClose = makeCloseButton(update, s_.closeNormal, s_.closeHover);
+    buttonUpdatePromptCancel = makePromptButton(update, QStringLiteral("Cancel "), QRect(160, 365, 120, 34));
+    buttonUpdatePromptUpdate = makePromptButton(update, QStringLiteral("Update"), QRect(305, 365, 120, 34));
+    buttonUpdatePromptClose = makePromptCloseButton(update, s_.closeNormal, s_.closeHover);
     updatePrompt_ = update;
 
     auto* noUpdate = new controls::ViewSettingsSaved;
@@ -113,8 +113,8 @@ UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std
     textFieldNoUpdatePrompt->setGeometry(30, 30, 420, 80);
     textFieldNoUpdatePrompt->setAlignment(Qt::AlignCenter);
     textFieldNoUpdatePrompt->setWordWrap(true);
-    buttonNoUpdatePromptOk = makeButton(noUpdate, QStringLiteral("OK "), QRect(190, 124, 100, 32));
-    buttonNoUpdatePromptClose = makeCloseButton(noUpdate, s_.closeNormal, s_.closeHover);
+    buttonNoUpdatePromptOk = makePromptButton(noUpdate, QStringLiteral("OK "), QRect(190, 124, 100, 32));
+    buttonNoUpdatePromptClose = makePromptCloseButton(noUpdate, s_.closeNormal, s_.closeHover);
     noUpdatePrompt_ = noUpdate;
 
     QObject::connect(buttonUpdatePromptUpdate, &QAbstractButton::clicked, [this] { buttonUpdatePromptUpdateClicked(); });

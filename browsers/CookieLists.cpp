@@ -43,7 +43,7 @@ bool isFolder(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-bool isRegularFile(const fs::path& p) {
+bool isRegularFileFollowed(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
@@ -198,7 +198,7 @@ std::optional<fs::path> CookieLists::cookieDatabase(CookieBrowser browser) {
     }
     }
     const fs::path database = folder / file;
-    if (!isRegularFile(database)) return std::nullopt;
+    if (!isRegularFileFollowed(database)) return std::nullopt;
     return database;
 }
 

@@ -10,8 +10,8 @@ using support::realFolder;
 
 namespace {
 
-constexpr const char* kWho = "Opera";
-constexpr double kAppCachePause = 0.0003;
+constexpr const char* kOperaWho = "Opera";
+constexpr double kOperaAppCachePause = 0.0003;
 
 const std::vector<std::string> kHistoryTables{"urls", "keyword_search_terms", "segments"};
 const std::vector<std::string> kArchivedHistoryTables{"urls", "keyword_search_terms"};
@@ -39,7 +39,7 @@ fs::path OperaCleaner::operaFolder() { return platform::applicationSupportDirect
 fs::path OperaCleaner::cacheFolder() { return platform::cachesDirectory() / "com.operasoftware.Opera" / "Cache"; }
 
 std::optional<fs::path> OperaCleaner::folder() const {
-    if (!realFolder(platform::applicationSupportDirectory(), kWho) || !realFolder(operaFolder(), kWho))
+    if (!realFolder(platform::applicationSupportDirectory(), kOperaWho) || !realFolder(operaFolder(), kOperaWho))
         return std::nullopt;
     return operaFolder();
 }
@@ -53,8 +53,8 @@ std::optional<fs::path> OperaCleaner::database(const char* name) const {
 }
 
 bool OperaCleaner::cacheFolderThere() const {
-    return realFolder(platform::cachesDirectory(), kWho) &&
-           realFolder(platform::cachesDirectory() / "com.operasoftware.Opera", kWho) && realFolder(cacheFolder(), kWho);
+    return realFolder(platform::cachesDirectory(), kOperaWho) &&
+           realFolder(platform::cachesDirectory() / "com.operasoftware.Opera", kOperaWho) && realFolder(cacheFolder(), kOperaWho);
 }
 
 void OperaCleaner::refreshCookiesList() {
@@ -125,9 +125,9 @@ CountResult OperaCleaner::countOperaAppCaches() {
     const auto opera = folder();
     if (!opera) return {0, 0};
     const fs::path gpuCache = *opera / "GPUCache";
-    support::showPath(services_, gpuCache.string(), kAppCachePause);
+    support::showPath(services_, gpuCache.string(), kOperaAppCachePause);
     CountResult sum{0, 0};
-    if (realFolder(gpuCache, kWho)) support::walkEntries(gpuCache, sum.first, sum.second);
+    if (realFolder(gpuCache, kOperaWho)) support::walkEntries(gpuCache, sum.first, sum.second);
     return sum;
 }
 
@@ -148,7 +148,7 @@ void OperaCleaner::deleteOperaDownloadHistory() { emptyOneByOne("History", kDown
 
 void OperaCleaner::deleteOperaCookies() {
     if (const auto file = database("Cookies"))
-        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kWho);
+        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kOperaWho);
     refreshCookiesList();
 }
 
@@ -181,7 +181,7 @@ void OperaCleaner::deleteOperaAppCaches() {
     const auto opera = folder();
     if (!opera) return;
     const fs::path gpuCache = *opera / "GPUCache";
-    if (!realFolder(gpuCache, kWho)) return;
+    if (!realFolder(gpuCache, kOperaWho)) return;
     std::vector<std::string> entries;
     for (const std::string& name : support::listFolder(gpuCache)) entries.push_back((gpuCache / name).string());
     // The GPUCache folder itself stays.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileAccess.h"
+#include "NoFollowWalk.h"
 
 namespace engine {
 
@@ -19,26 +20,6 @@ constexpr std::array<std::uint8_t, 4> kFatMagicSwapped{0xbe, 0xba, 0xfe, 0xca};
 constexpr std::size_t kCopyChunk = 1 << 20;
 // Tries at a temporary name before giving up (names already taken are skipped).
 constexpr int kTemporaryNameTries = 100;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::uint32_t readWord(const std::uint8_t* bytes, bool bigEndian) {
     if (bigEndian)

@@ -15,7 +15,7 @@ QColor pageBlue() { return QColor::fromRgbF(0.1176f, 0.451f, 0.6471f, 1.0f); }
 
 namespace {
 
-bool fileExists(const QString& path) {
+bool pathExists(const QString& path) {
     struct stat st {};
     return lstat(path.toLocal8Bit().constData(), &st) == 0;
 }
@@ -122,7 +122,7 @@ void OutlineViewDescriptionCell::paint(QPainter* painter, const QStyleOptionView
 
     painter->save();
     painter->setFont(font);
-    const QColor ink = (!isGroup && !fileExists(path)) ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor ink = (!isGroup && !pathExists(path)) ? QColor(Qt::red) : QColor(Qt::black);
     if (nameLength >= 0 && shown == text) {
         const QString name = text.left(nameLength), rest = text.mid(nameLength);
         painter->setPen(ink);
@@ -158,7 +158,7 @@ void TextCellNumber::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QIcon OutlineViewDisclosureCell::iconForPath(const QString& path) {
     static QFileIconProvider provider;
-    if (fileExists(path)) return provider.icon(QFileInfo(path));
+    if (pathExists(path)) return provider.icon(QFileInfo(path));
     const QString suffix = QFileInfo(path).suffix();
     if (!suffix.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);

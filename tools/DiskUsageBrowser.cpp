@@ -21,7 +21,7 @@ namespace ostrelle {
 
 namespace {
 
-constexpr int kWindowHeight = 521;
+constexpr int kBrowserWindowHeight = 521;
 constexpr QRect kDialogFrame(92, 55, 828, 420);
 const QString kScan = QStringLiteral("Scan");
 const QString kAbort = QStringLiteral("Abort");
@@ -30,7 +30,7 @@ const QString kAbort = QStringLiteral("Abort");
 
 DiskUsageBrowser::DiskUsageBrowser() {
     viewDiskUsage = new controls::ViewCleanResult;
-    const QRect frame = controls::qtFrameFromCocoa(kDialogFrame, kWindowHeight);
+    const QRect frame = controls::qtFrameFromCocoa(kDialogFrame, kBrowserWindowHeight);
     viewDiskUsage->setGeometry(frame);
     QWidget* view = viewDiskUsage;
 

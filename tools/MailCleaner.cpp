@@ -25,11 +25,11 @@ struct MailCleaner::Shared {
 
 namespace {
 
-Qt::CheckState toQt(CheckState state) {
+Qt::CheckState mailToQt(CheckState state) {
     return state == CheckState::On ? Qt::Checked : state == CheckState::Mixed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
-CheckState fromQt(Qt::CheckState state) {
+CheckState mailFromQt(Qt::CheckState state) {
     return state == Qt::Checked ? CheckState::On : state == Qt::PartiallyChecked ? CheckState::Mixed : CheckState::Off;
 }
 
@@ -152,8 +152,8 @@ void MailCleaner::reloadSubList() {
 // The boxes, the Clean button and the status text from the model.
 void MailCleaner::showState() {
     const MailCleanerContext& c = context_;
-    if (c.typeSelectAllButton) c.typeSelectAllButton->setCheckState(toQt(mail_.typeSelectAll()));
-    if (c.itemsSelectAllButton) c.itemsSelectAllButton->setCheckState(toQt(mail_.itemsSelectAll()));
+    if (c.typeSelectAllButton) c.typeSelectAllButton->setCheckState(mailToQt(mail_.typeSelectAll()));
+    if (c.itemsSelectAllButton) c.itemsSelectAllButton->setCheckState(mailToQt(mail_.itemsSelectAll()));
     if (c.cleanMailButton) c.cleanMailButton->setEnabled(mail_.cleanEnabled());
     if (c.itemPopup) c.itemPopup->setCurrentIndex(mail_.itemPopupIndex());
     if (c.progressText) c.progressText->setText(QString::fromStdString(mail_.statusText()));
@@ -205,14 +205,14 @@ void MailCleaner::commonButtonMailClicked(int tag) {
     const MailCleanerContext& c = context_;
     switch (tag) {
         case 100:
-            mail_.kindsHeaderClicked(c.typeSelectAllButton ? fromQt(c.typeSelectAllButton->checkState())
+            mail_.kindsHeaderClicked(c.typeSelectAllButton ? mailFromQt(c.typeSelectAllButton->checkState())
                                                            : CheckState::On);
             reLoadMain();
             reselectKind(mail_.selectedKindRow());
             reloadSubList();
             break;
         case 200:
-            mail_.itemsHeaderClicked(c.itemsSelectAllButton ? fromQt(c.itemsSelectAllButton->checkState())
+            mail_.itemsHeaderClicked(c.itemsSelectAllButton ? mailFromQt(c.itemsSelectAllButton->checkState())
                                                             : CheckState::On);
             reloadSubList();
             reLoadMain();

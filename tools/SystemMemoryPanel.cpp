@@ -10,11 +10,11 @@ namespace ostrelle {
 
 namespace {
 
-constexpr int kWindowHeight = 521;
+constexpr int kMemoryWindowHeight = 521;
 // The panels' frames as laid out on the window, origin at the bottom left.
 constexpr QRect kPanelFrame(173, 94, 666, 332);
 
-QLabel* makeField(QWidget* parent, const QRect& frame, const QFont& font, const QColor& color = Qt::black,
+QLabel* makeMemoryField(QWidget* parent, const QRect& frame, const QFont& font, const QColor& color = Qt::black,
                   Qt::Alignment alignment = Qt::AlignLeft) {
     auto* label = new QLabel(parent);
     label->setGeometry(frame);
@@ -26,7 +26,7 @@ QLabel* makeField(QWidget* parent, const QRect& frame, const QFont& font, const 
     return label;
 }
 
-controls::SmallImageButton* placeClose(controls::SmallImageButton* button, QWidget* view) {
+controls::SmallImageButton* placeMemoryClose(controls::SmallImageButton* button, QWidget* view) {
     const QSize size = controls::SmallImageButton::kImageSize;
     button->setGeometry(view->width() - size.width() - 10, 10, size.width(), size.height());
     return button;
@@ -37,17 +37,17 @@ controls::SmallImageButton* placeClose(controls::SmallImageButton* button, QWidg
 ResultDialogParts buildResultDialog(controls::ViewResult* view, const QString& staticText, const QString& trailing) {
     ResultDialogParts parts;
     const int w = view->width();
-    parts.staticField = makeField(view, QRect(40, 80, w - 80, 26), controls::systemFont(18, true), Qt::black,
+    parts.staticField = makeMemoryField(view, QRect(40, 80, w - 80, 26), controls::systemFont(18, true), Qt::black,
                                   Qt::AlignHCenter);
     parts.staticField->setText(staticText);
-    parts.numberField = makeField(view, QRect(0, 130, 100, 40), controls::systemFont(28));
-    parts.trailingField = makeField(view, QRect(0, 138, 100, 26), controls::systemFont(16));
+    parts.numberField = makeMemoryField(view, QRect(0, 130, 100, 40), controls::systemFont(28));
+    parts.trailingField = makeMemoryField(view, QRect(0, 138, 100, 26), controls::systemFont(16));
     parts.trailingField->setText(trailing);
     parts.ok = new controls::HoverButtonResultOK(view);
     parts.ok->setText(QStringLiteral("OK"));
     parts.ok->setGeometry(w / 2 - 60, view->height() - 80, 120, 44);
     parts.close = new controls::SmallImageButtonLevel2(view);
-    placeClose(parts.close, view);
+    placeMemoryClose(parts.close, view);
     return parts;
 }
 
@@ -63,25 +63,25 @@ void layoutResultDialog(const ResultDialogParts& parts, const QString& number) {
 }
 
 SystemMemoryPanel::SystemMemoryPanel() {
-    const QRect frame = controls::qtFrameFromCocoa(kPanelFrame, kWindowHeight);
+    const QRect frame = controls::qtFrameFromCocoa(kPanelFrame, kMemoryWindowHeight);
     viewSystemMemory = new controls::ViewSystemMemory;
     viewSystemMemory->setGeometry(frame);
     QWidget* panel = viewSystemMemory;
-    auto* title = makeField(panel, QRect(24, 16, 400, 28), controls::systemFont(18, true));
+    auto* title = makeMemoryField(panel, QRect(24, 16, 400, 28), controls::systemFont(18, true));
     title->setText(QStringLiteral("System Memory"));
-    textFieldUsedMemoryPercent = makeField(panel, QRect(40, 70, 140, 40), controls::systemFont(28, true),
+    textFieldUsedMemoryPercent = makeMemoryField(panel, QRect(40, 70, 140, 40), controls::systemFont(28, true),
                                            warningBlue());
-    textFieldUsedMemory = makeField(panel, QRect(40, 112, 300, 22), controls::systemFont(13));
-    textFieldFreeMemoryPercent = makeField(panel, QRect(40, 150, 140, 40), controls::systemFont(28, true),
+    textFieldUsedMemory = makeMemoryField(panel, QRect(40, 112, 300, 22), controls::systemFont(13));
+    textFieldFreeMemoryPercent = makeMemoryField(panel, QRect(40, 150, 140, 40), controls::systemFont(28, true),
                                            QColor::fromRgbF(0.1804f, 0.549f, 0.1608f));
-    textFieldFreeMemory = makeField(panel, QRect(40, 192, 300, 22), controls::systemFont(13));
-    textSystemMemStatus = makeField(panel, QRect(40, 230, 300, 22), controls::systemFont(13, true));
+    textFieldFreeMemory = makeMemoryField(panel, QRect(40, 192, 300, 22), controls::systemFont(13));
+    textSystemMemStatus = makeMemoryField(panel, QRect(40, 230, 300, 22), controls::systemFont(13, true));
     viewCSSystemMemory = new controls::ViewCircleSliced(panel);
     viewCSSystemMemory->setGeometry(400, 50, 200, 200);
     buttonSystemMemory = new controls::ButtonStartupIssues(panel);
     buttonSystemMemory->setText(QStringLiteral("Optimize"));
     buttonSystemMemory->setGeometry(frame.width() / 2 - 80, frame.height() - 62, 160, 40);
-    buttonSystemMemoryClose = placeClose(new controls::SmallImageButton(panel), panel);
+    buttonSystemMemoryClose = placeMemoryClose(new controls::SmallImageButton(panel), panel);
 
     viewResultSystemMemory = new controls::ViewResult;
     viewResultSystemMemory->setGeometry(frame);

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kWarningIcons[5] = {"Warning Startup.png", "Warning Drive.png", "Warning Memory.png",
                                           "Warning Extensions.png", "Warning Photos.png"};
 constexpr QRect kResultFrame(173, 94, 666, 332);
-constexpr int kWindowHeight = 521;
+constexpr int kToolsWindowHeight = 521;
 // How often the waiting threads look at the flags they wait on.
 constexpr double kPollSeconds = 0.5;
 
@@ -88,7 +88,7 @@ void SystemTools::connect(SystemToolsContext context) {
         memoryPanel_ = std::make_unique<SystemMemoryPanel>();
         popupButtonSpaceVolumesSelector = new QComboBox;
         viewResultStartupIssues_ = new controls::ViewResult;
-        viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kWindowHeight));
+        viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kToolsWindowHeight));
         startupResult_ = buildResultDialog(viewResultStartupIssues_, QStringLiteral("Startup Items Removed"),
                                            QStringLiteral("Programs Removed from Startup."));
         spacePanel_ = std::make_unique<DiskSpacePanel>();
@@ -432,7 +432,7 @@ void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
 void SystemTools::showStartupIssues() {
     if (!context_.viewStartupIssues || !context_.showDialog) return;
     removeStartupIssues();
-    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kWindowHeight));
+    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kToolsWindowHeight));
     std::vector<controls::HoverTrackingButton*> buttons;
     if (buttonStartupIssuesClose_) buttons.push_back(buttonStartupIssuesClose_);
     context_.showDialog(context_.viewStartupIssues, buttons);

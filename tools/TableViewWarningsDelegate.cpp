@@ -16,7 +16,7 @@ namespace ostrelle {
 
 namespace {
 
-QColor selectionBlue() { return QColor::fromRgbF(0.4196f, 0.8196f, 1.0f); }
+QColor warningsSelectionBlue() { return QColor::fromRgbF(0.4196f, 0.8196f, 1.0f); }
 
 // The row button: its title in the row's grey with the figure coloured.
 class WarningTitleButton : public controls::ButtonWarnings {
@@ -58,8 +58,8 @@ public:
         painter->fillRect(r, Qt::white);
         if (option.state & QStyle::State_Selected) {
             const QRectF box(r.x(), r.y(), r.width(), r.height() - 11);
-            painter->fillRect(box.adjusted(1, 1, -1, -1), controls::blended(selectionBlue(), 0.5, Qt::white));
-            painter->setPen(QPen(selectionBlue(), 1));
+            painter->fillRect(box.adjusted(1, 1, -1, -1), controls::blended(warningsSelectionBlue(), 0.5, Qt::white));
+            painter->setPen(QPen(warningsSelectionBlue(), 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
         }

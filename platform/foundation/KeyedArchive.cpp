@@ -14,7 +14,7 @@ constexpr std::size_t kMaxDepth = 512;
 // Objects may be referenced from many places; bound what one archive expands to.
 constexpr std::uint64_t kMaxValues = 4'000'000;
 
-void fail(PlistError* error, std::string message)
+void failArchive(PlistError* error, std::string message)
 {
     if (error)
         error->message = std::move(message);
@@ -368,45 +368,45 @@ std::string encodeArchive(const PlistValue& root, std::string& why)
 std::optional<PlistValue> unarchive(const PlistValue& plist, PlistError* error)
 {
     if (!plist.isDict()) {
-        fail(error, "not a keyed archive: the property list is not a dictionary");
+        failArchive(error, "not a keyed archive: the property list is not a dictionary");
         return std::nullopt;
     }
     const PlistValue* archiver = plist.find("$archiver");
     if (!archiver || archiver->toString() != kArchiverName) {
-        fail(error, "not a keyed archive: $archiver is " +
+        failArchive(error, "not a keyed archive: $archiver is " +
                         (archiver && archiver->isString() ? "\"" + archiver->toString() + "\"" : "missing") +
                         ", not \"" + kArchiverName + "\"");
         return std::nullopt;
     }
     const PlistValue* version = plist.find("$version");
     if (!version || !version->isInteger()) {
-        fail(error, "not a keyed archive: $version is missing");
+        failArchive(error, "not a keyed archive: $version is missing");
         return std::nullopt;
     }
     const PlistValue* objects = plist.find("$objects");
     if (!objects || !objects->isArray()) {
-        fail(error, "not a keyed archive: $objects is missing");
+        failArchive(error, "not a keyed archive: $objects is missing");
         return std::nullopt;
     }
     const PlistValue* top = plist.find("$top");
     if (!top || !top->isDict()) {
-        fail(error, "not a keyed archive: $top is missing");
+        failArchive(error, "not a keyed archive: $top is missing");
         return std::nullopt;
     }
     const PlistValue* root = top->find("root");
     if (!root) {
-        fail(error, "not a keyed archive: $top has no root");
+        failArchive(error, "not a keyed archive: $top has no root");
         return std::nullopt;
     }
     const auto rootUid = root->uidValue();
     if (!rootUid) {
-        fail(error, "not a keyed archive: the root is not an object reference");
+        failArchive(error, "not a keyed archive: the root is not an object reference");
         return std::nullopt;
     }
     Unarchiver unarchiver(*objects->array());
     auto value = unarchiver.run(*rootUid);
     if (!value)
-        fail(error, "malformed keyed archive: " + unarchiver.error());
+        failArchive(error, "malformed keyed archive: " + unarchiver.error());
     return value;
 }
 
@@ -423,7 +423,7 @@ bool archiveToFile(const PlistValue& root, const std::filesystem::path& file, Pl
     std::string why;
     const std::string bytes = encodeArchive(root, why);
     if (bytes.empty()) {
-        fail(error, "cannot write " + file.string() + ": " + why);
+        failArchive(error, "cannot write " + file.string() + ": " + why);
         return false;
     }
     return writeFileAtomically(file, bytes, error);
@@ -434,7 +434,7 @@ std::optional<PlistValue> unarchiveFromBytes(const std::string& bytes, PlistErro
     PlistError inner;
     const auto plist = plistFromBytes(bytes, &inner);
     if (!plist) {
-        fail(error, "not a keyed archive: " + inner.message);
+        failArchive(error, "not a keyed archive: " + inner.message);
         return std::nullopt;
     }
     return unarchive(*plist, error);
@@ -445,12 +445,12 @@ std::optional<PlistValue> unarchiveFromFile(const std::filesystem::path& file, P
     PlistError inner;
     const auto plist = plistFromFile(file, &inner);
     if (!plist) {
-        fail(error, inner.message);
+        failArchive(error, inner.message);
         return std::nullopt;
     }
     auto value = unarchive(*plist, &inner);
     if (!value)
-        fail(error, file.string() + ": " + inner.message);
+        failArchive(error, file.string() + ": " + inner.message);
     return value;
 }
 

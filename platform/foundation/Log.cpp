@@ -64,7 +64,7 @@ void NSLog(const std::string& message) {
     using namespace std::chrono;
     const SystemTime now = Clock::now();
     const auto secs = floor<seconds>(now);
-    const auto ms = duration_cast<milliseconds>(now - secs).count();
+    const auto ms = duration_cast<std::chrono::milliseconds>(now - secs).count();
     const std::time_t t = system_clock::to_time_t(secs);
     std::tm local{};
     localtime_r(&t, &local);

@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string trimmedLine(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r");
@@ -89,7 +89,7 @@ std::optional<LoginItem> LoginItems::readEntry(const fs::path& file, bool* hidde
     bool inMainGroup = false, sawGroup = false, isHidden = false;
     std::string line;
     while (std::getline(in, line)) {
-        line = trimmed(line);
+        line = trimmedLine(line);
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[') {
             inMainGroup = line == "[Desktop Entry]";
@@ -99,8 +99,8 @@ std::optional<LoginItem> LoginItems::readEntry(const fs::path& file, bool* hidde
         if (!inMainGroup) continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = trimmed(line.substr(0, eq));
-        const std::string value = trimmed(line.substr(eq + 1));
+        const std::string key = trimmedLine(line.substr(0, eq));
+        const std::string value = trimmedLine(line.substr(eq + 1));
         if (key == "Name") item.displayName = value;
         else if (key == "Exec") item.exec = value;
         else if (key == "Icon") item.icon = value;
