@@ -42,7 +42,7 @@ namespace key = engine::scanitem;
 using Requests = std::vector<std::pair<std::string, int>>;
 
 
-std::uint64_t number(const PlistValue& node, const char* name) {
+std::uint64_t cleanNumber(const PlistValue& node, const char* name) {
     const PlistValue* value = node.find(name);
     return value ? std::uint64_t(value->toInt()) : 0;
 }
@@ -158,7 +158,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
     EXPECT_EQ(controls::errorCount.load(), 0u);
     for (int root : {0, 2}) {
-        EXPECT_EQ(number(tree()[std::size_t(root)], key::kCount), 0u);
+        EXPECT_EQ(cleanNumber(tree()[std::size_t(root)], key::kCount), 0u);
         EXPECT_TRUE(flag(tree()[std::size_t(root)], key::kCleanDone));
     }
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
@@ -194,7 +194,7 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
-    EXPECT_EQ(number(tree()[2], key::kCount), 2u);
+    EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
     EXPECT_NE(window().textFieldCountTrashFiles->text(), "Cleaned");
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
 }
@@ -210,10 +210,10 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
               (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
                         {"Repairing Safari Cache", 10}, {"", 100}, {"Cleaning Trash", 70}, {"", 100}}));
     EXPECT_FALSE(fs::exists(safariCache()));
-    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 0u);
-    EXPECT_EQ(number(*leaf("Internet History"), key::kCount), 4u);
-    EXPECT_EQ(number(*safari(), key::kCount), 4u);
-    EXPECT_EQ(number(tree()[1], key::kCount), 4u);
+    EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 0u);
+    EXPECT_EQ(cleanNumber(*leaf("Internet History"), key::kCount), 4u);
+    EXPECT_EQ(cleanNumber(*safari(), key::kCount), 4u);
+    EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 4u);
     EXPECT_TRUE(flag(tree()[1], key::kCleanDone));
 
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 2u + 2u);
@@ -315,7 +315,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
         EXPECT_EQ(controls::errorCount.load(), 0u);
         for (PlistValue& root : tree()) {
-            EXPECT_EQ(number(root, key::kCount), 0u);
+            EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
         }
         for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
@@ -367,7 +367,7 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 8u);
-    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 2u);
+    EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
     EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
@@ -383,8 +383,8 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));
-    EXPECT_EQ(number(*leaf("Internet Cache"), key::kCount), 2u);
-    EXPECT_EQ(number(tree()[1], key::kCount), 6u);
+    EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
+    EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 6u);
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";

@@ -25,7 +25,7 @@ namespace {
 
 using namespace ostrelle;
 
-bool near(const QColor& a, const QColor& b, int tolerance = 12) {
+bool catalogueNear(const QColor& a, const QColor& b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
@@ -33,7 +33,7 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12) {
 bool hasPixelNear(const QImage& image, const QColor& color, int tolerance = 30) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (near(image.pixelColor(x, y), color, tolerance)) return true;
+            if (catalogueNear(image.pixelColor(x, y), color, tolerance)) return true;
     return false;
 }
 
@@ -88,7 +88,7 @@ TEST_F(ControlsCatalogueTest, ButtonTitlesAndTheirFilledLook) {
         EXPECT_EQ(b.button->title(), QString::fromUtf8(b.title));
         // Trailing blank or not, these captions are drawn on the turquoise fill.
         const QImage look = b.button->grab().toImage();
-        EXPECT_TRUE(near(look.pixelColor(2, 2), kFilledCaption)) << b.title;
+        EXPECT_TRUE(catalogueNear(look.pixelColor(2, 2), kFilledCaption)) << b.title;
         EXPECT_TRUE(hasPixelNear(look, Qt::white)) << b.title << ": caption drawn";
     }
 }
@@ -101,8 +101,8 @@ TEST_F(ControlsCatalogueTest, CloseButtonsShowThePanelCloseArtwork) {
          {update.buttonUpdatePromptClose, update.buttonNoUpdatePromptClose, controller->webLinks().buttonAboutPanelClose}) {
         const QImage look = button->grab().toImage().scaled(normal.size());
         // Off the cross: the ring's grey; at the centre: the white cross.
-        EXPECT_TRUE(near(look.pixelColor(3, 9), normal.pixelColor(3, 9)));
-        EXPECT_TRUE(near(look.pixelColor(8, 8), QColor(Qt::white), 40));
+        EXPECT_TRUE(catalogueNear(look.pixelColor(3, 9), normal.pixelColor(3, 9)));
+        EXPECT_TRUE(catalogueNear(look.pixelColor(8, 8), QColor(Qt::white), 40));
     }
 }
 
@@ -110,8 +110,8 @@ TEST_F(ControlsCatalogueTest, AboutPanelFrameVersionColourAndSiteLink) {
     WebLinks& links = controller->webLinks();
     const QImage panel = links.viewAboutPanel()->grab().toImage();
     const QColor steelBlue = QColor::fromRgbF(0.3137f, 0.5804f, 0.7216f);
-    EXPECT_TRUE(near(panel.pixelColor(1, panel.height() / 2), steelBlue, 20));
-    EXPECT_TRUE(near(panel.pixelColor(panel.width() / 2, 30), QColor(236, 236, 236), 4));
+    EXPECT_TRUE(catalogueNear(panel.pixelColor(1, panel.height() / 2), steelBlue, 20));
+    EXPECT_TRUE(catalogueNear(panel.pixelColor(panel.width() / 2, 30), QColor(236, 236, 236), 4));
 
     links.textFieldAboutPanelVersion->setText(QStringLiteral("Version: 1.0"));
     EXPECT_TRUE(hasPixelNear(links.textFieldAboutPanelVersion->grab().toImage(), steelBlue, 40));

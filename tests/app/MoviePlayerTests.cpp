@@ -26,7 +26,7 @@ fs::path shippedMovie(const char* name) {
     return fs::path(OSTRELLE_FIXTURES_DIR).parent_path().parent_path() / "resources" / "Ostrelle" / name;
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance) {
+bool movieNear(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
@@ -66,7 +66,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     const QImage frame = player.layer()->frame();
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.size(), QSize(220, 150));
-    EXPECT_TRUE(near(frame.pixelColor(3, 3), QColor(17, 82, 127), 20)) << frame.pixelColor(3, 3).name().toStdString();
+    EXPECT_TRUE(movieNear(frame.pixelColor(3, 3), QColor(17, 82, 127), 20)) << frame.pixelColor(3, 3).name().toStdString();
     // From 3.5 seconds the end comes soon, and the movie goes on from its
     // start.
     ASSERT_TRUE(testenv::pumpUntil([&] { return ends > 0; }, 10.0));

@@ -43,7 +43,7 @@ std::uint64_t lstatSize(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
-std::uint64_t number(const PlistValue& node, const char* name) {
+std::uint64_t scanNumber(const PlistValue& node, const char* name) {
     const PlistValue* value = node.find(name);
     return value ? std::uint64_t(value->toInt()) : 0;
 }
@@ -103,10 +103,10 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
 
     const auto& tree = controller_.arrayScanResults;
     ASSERT_EQ(tree.size(), 5u);
-    EXPECT_EQ(number(tree[0], key::kCount), 6u);
-    EXPECT_EQ(number(tree[0], key::kSizeNum), junkBytes);
-    EXPECT_EQ(number(tree[2], key::kCount), 3u);
-    EXPECT_EQ(number(tree[2], key::kSizeNum), 600u);
+    EXPECT_EQ(scanNumber(tree[0], key::kCount), 6u);
+    EXPECT_EQ(scanNumber(tree[0], key::kSizeNum), junkBytes);
+    EXPECT_EQ(scanNumber(tree[2], key::kCount), 3u);
+    EXPECT_EQ(scanNumber(tree[2], key::kSizeNum), 600u);
     for (const PlistValue& root : tree) EXPECT_TRUE(scanDone(root));
 
     // The one browser leaf that found something: leaf, node and root agree.
@@ -114,14 +114,14 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     const PlistValue* cache =
         engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues", "Internet Cache"});
     ASSERT_TRUE(safari && cache);
-    const std::uint64_t cacheCount = number(*cache, key::kCount);
-    const std::uint64_t cacheBytes = number(*cache, key::kSizeNum);
+    const std::uint64_t cacheCount = scanNumber(*cache, key::kCount);
+    const std::uint64_t cacheBytes = scanNumber(*cache, key::kSizeNum);
     EXPECT_GT(cacheCount, 0u);
     EXPECT_GE(cacheBytes, 100u);
-    EXPECT_EQ(number(*safari, key::kCount), cacheCount);
-    EXPECT_EQ(number(*safari, key::kSizeNum), cacheBytes);
-    EXPECT_EQ(number(tree[1], key::kCount), cacheCount);
-    EXPECT_EQ(number(tree[1], key::kSizeNum), cacheBytes);
+    EXPECT_EQ(scanNumber(*safari, key::kCount), cacheCount);
+    EXPECT_EQ(scanNumber(*safari, key::kSizeNum), cacheBytes);
+    EXPECT_EQ(scanNumber(tree[1], key::kCount), cacheCount);
+    EXPECT_EQ(scanNumber(tree[1], key::kSizeNum), cacheBytes);
 
     EXPECT_EQ(controls::errorCount.load(), 6 + 3 + cacheCount);
     EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
@@ -259,7 +259,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     controller_.setAbortScan(true);
     ASSERT_TRUE(scanEnded());
 
-    const std::uint64_t counted = number(controller_.arrayScanResults[0], key::kCount);
+    const std::uint64_t counted = scanNumber(controller_.arrayScanResults[0], key::kCount);
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), QString::number(counted));
@@ -267,7 +267,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     for (QLabel* row : {window().textFieldCountInternetIssues, window().textFieldCountTrashFiles,
                         window().textFieldAppJunk, window().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(number(controller_.arrayScanResults[2], key::kCount), 0u);
+    EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
     EXPECT_FALSE(window().bramwick->isVisible());
     EXPECT_FALSE(ostrelle::abortScan.load());
@@ -307,7 +307,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     const PlistValue* cache = engine::findItemByDescriptionPath(
         controller_.arrayScanResults, {"Internet Issues", "Safari Issues", "Internet Cache"});
     ASSERT_TRUE(cache);
-    EXPECT_EQ(number(*cache, key::kCount), 0u);
+    EXPECT_EQ(scanNumber(*cache, key::kCount), 0u);
     EXPECT_TRUE(controller_.isScanThreadRunning());
 
     controller_.setAbortScan(true);

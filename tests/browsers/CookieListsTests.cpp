@@ -84,7 +84,7 @@ PlistArray array(const Strings& items) {
     return a;
 }
 
-BinaryCookie cookie(const std::string& domain) {
+BinaryCookie listCookie(const std::string& domain) {
     BinaryCookie c;
     c.domain = domain;
     c.name = "n";
@@ -175,8 +175,8 @@ TEST_F(CookieListsTest, FirefoxProfileIsTheFirstDefaultByName) {
 }
 
 TEST_F(CookieListsTest, SafariRefreshReadsTheSharedCookieStorage) {
-    writeSafariCookies({cookie(".a.example.org"), cookie("a.example.org"), cookie("A.example.org"),
-                        cookie("keep.me"), cookie("..keep.me"), cookie("b.example.org")});
+    writeSafariCookies({listCookie(".a.example.org"), listCookie("a.example.org"), listCookie("A.example.org"),
+                        listCookie("keep.me"), listCookie("..keep.me"), listCookie("b.example.org")});
     preset[CookieLists::allowedKey(CookieBrowser::Safari)] = array({"keep.me"});
     lists().searchCookiesToDelete(CookieBrowser::Safari, "A.");
 
@@ -190,8 +190,8 @@ TEST_F(CookieListsTest, SafariRefreshReadsTheSharedCookieStorage) {
               (Strings{"a.example.org", "A.example.org"}));
 
     // The other way round in the store, the other way round in the list.
-    writeSafariCookies({cookie("B.case.test"), cookie("A.example.org"), cookie("b.CASE.test"), cookie("a.example.org"),
-                        cookie("b.case.test")});
+    writeSafariCookies({listCookie("B.case.test"), listCookie("A.example.org"), listCookie("b.CASE.test"), listCookie("a.example.org"),
+                        listCookie("b.case.test")});
     lists().refreshSafariCookiesList();
     EXPECT_EQ(stored(CookieLists::disallowedKey(CookieBrowser::Safari)),
               (Strings{"A.example.org", "a.example.org", "B.case.test", "b.CASE.test", "b.case.test"}));
@@ -264,7 +264,7 @@ TEST_F(CookieListsTest, OddCookieStoresGiveEmptyListsWithoutFailing) {
 
 TEST_F(CookieListsTest, PresetNotLoadedHasNoListsAndWritesNothing) {
     preset.clear();
-    writeSafariCookies({cookie("a.test")});
+    writeSafariCookies({listCookie("a.test")});
     lists().refreshSafariCookiesList();
     lists().sendCookieToKeep(CookieBrowser::Safari, {0});
     lists().searchCookiesToKeep(CookieBrowser::Safari, "a");

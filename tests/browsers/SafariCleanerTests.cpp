@@ -39,7 +39,7 @@ const char* const kHistorySchema =
 
 using testenv::Database;
 
-BinaryCookie cookie(const std::string& domain, const std::string& name) {
+BinaryCookie safariCookie(const std::string& domain, const std::string& name) {
     BinaryCookie c;
     c.domain = domain;
     c.name = name;
@@ -289,7 +289,7 @@ TEST_F(SafariCleanerTest, CookiesCountOnlyWithAFileThatHoldsCookies) {
     EXPECT_EQ(cleaner().countSafariCookies(), CountResult(0, 0));  // empty
     writeCookies({});
     EXPECT_EQ(cleaner().countSafariCookies(), CountResult(0, 0));  // no cookies
-    writeCookies({cookie("a.test", "1"), cookie(".b.test", "2"), cookie("a.test", "3")});
+    writeCookies({safariCookie("a.test", "1"), safariCookie(".b.test", "2"), safariCookie("a.test", "3")});
     EXPECT_EQ(cleaner().countSafariCookies(), CountResult(3, sizeOf(cookieFile())));
     EXPECT_EQ(shown.back(), cookieFile().string());
 
@@ -303,9 +303,9 @@ TEST_F(SafariCleanerTest, CookiesCountOnlyWithAFileThatHoldsCookies) {
 
 TEST_F(SafariCleanerTest, CookieCleanKeepsOnlyDomainsOnTheKeepList) {
     std::vector<BinaryCookie> cookies = {
-        cookie(".example.net", "dot"),     cookie("example.net", "plain"),  cookie("..example.net", "dots"),
-        cookie("mail.example.org", "mail"), cookie("example.org", "parent"), cookie("Example.net", "upper"),
-        cookie("tracker.test", "t"),       cookie("x'; DROP TABLE cookies;--", "odd"),
+        safariCookie(".example.net", "dot"),     safariCookie("example.net", "plain"),  safariCookie("..example.net", "dots"),
+        safariCookie("mail.example.org", "mail"), safariCookie("example.org", "parent"), safariCookie("Example.net", "upper"),
+        safariCookie("tracker.test", "t"),       safariCookie("x'; DROP TABLE cookies;--", "odd"),
     };
     cookies[1].port = 8080;
     cookies[1].comment = "kept whole";
@@ -341,7 +341,7 @@ TEST_F(SafariCleanerTest, CookieCleanKeepsOnlyDomainsOnTheKeepList) {
 }
 
 TEST_F(SafariCleanerTest, UnreadableCookieFilesAreLeftAloneAndTheListIsStillRebuilt) {
-    writeCookies({cookie("a.test", "1"), cookie("b.test", "2")});
+    writeCookies({safariCookie("a.test", "1"), safariCookie("b.test", "2")});
     const std::string whole = testenv::readFile(cookieFile());
     const std::string cut = whole.substr(0, whole.size() - 30);
     testenv::writeFile(cookieFile(), cut);

@@ -12,9 +12,9 @@ using controlstest::colorNear;
 
 namespace {
 
-const QColor kGreen(30, 160, 60);
+const QColor kHoverGreen(30, 160, 60);
 const QColor kOrange(240, 140, 20);
-const QColor kBlue(30, 90, 200);
+const QColor kHoverBlue(30, 90, 200);
 // The rest of each state image differs from its corner, so the face colour
 // can only come from the corner.
 const QColor kImageBody(250, 250, 0);
@@ -38,9 +38,9 @@ protected:
     QColor borderPixel(const QImage& image) { return image.pixelColor(1, 50); }
     QColor facePixel(const QImage& image) { return image.pixelColor(8, 50); }
 
-    QPixmap green = controlstest::cornerPixmap(kGreen, kImageBody);
+    QPixmap green = controlstest::cornerPixmap(kHoverGreen, kImageBody);
     QPixmap orange = controlstest::cornerPixmap(kOrange, kImageBody);
-    QPixmap blue = controlstest::cornerPixmap(kBlue, kImageBody);
+    QPixmap blue = controlstest::cornerPixmap(kHoverBlue, kImageBody);
     std::unique_ptr<ViewTransparent> dummy;
     HoverButton button;
 };
@@ -56,13 +56,13 @@ TEST_F(MainButton, FacesAndCaptionsFollowTheState) {
     };
     const QColor lightGrey(191, 191, 191);  // grey 0.5 blended half toward white
     const Case cases[] = {
-        {0, 0, false, "Continue", "Click Here", kGreen},
+        {0, 0, false, "Continue", "Click Here", kHoverGreen},
         {1, 0, false, "Fix Errors", "Click Here", kOrange},
         {2, 0, false, "We Are Scanning", "Please Wait...", lightGrey},
         {3, 0, false, "We Are Fixing", "Please Wait...", lightGrey},
-        {6, 3, true, "Continue", "Click Here", kGreen},
-        {6, 0, true, "Run Optimizer", "Click Here", kBlue},
-        {6, 3, false, "Run Optimizer", "Click Here", kBlue},
+        {6, 3, true, "Continue", "Click Here", kHoverGreen},
+        {6, 0, true, "Run Optimizer", "Click Here", kHoverBlue},
+        {6, 3, false, "Run Optimizer", "Click Here", kHoverBlue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << ", errors " << c.errors);
@@ -93,8 +93,8 @@ TEST_F(MainButton, StateImageSitsAtTheRightEnd) {
     const QImage image = draw();
     // Image rectangle: x = 320 - 5 - 80 = 235, y = 50 - 40 = 10, 80 x 80.
     EXPECT_TRUE(colorNear(image.pixelColor(275, 50), kImageBody, 4));
-    EXPECT_TRUE(colorNear(image.pixelColor(236, 11), kGreen, 4)) << "the image's own corner";
-    EXPECT_TRUE(colorNear(image.pixelColor(230, 50), kGreen, 4)) << "left of the image is face";
+    EXPECT_TRUE(colorNear(image.pixelColor(236, 11), kHoverGreen, 4)) << "the image's own corner";
+    EXPECT_TRUE(colorNear(image.pixelColor(230, 50), kHoverGreen, 4)) << "left of the image is face";
 }
 
 TEST_F(MainButton, HoverBorderOnlyWhileNothingCoversIt) {
@@ -102,12 +102,12 @@ TEST_F(MainButton, HoverBorderOnlyWhileNothingCoversIt) {
     ASSERT_TRUE(button.hovering());
     QImage image = draw();
     const QColor dark = borderPixel(image);
-    EXPECT_LT(dark.green(), kGreen.green() - 30) << "a dark translucent border";
-    EXPECT_TRUE(colorNear(facePixel(image), kGreen, 4)) << "the border is 4 points wide";
+    EXPECT_LT(dark.green(), kHoverGreen.green() - 30) << "a dark translucent border";
+    EXPECT_TRUE(colorNear(facePixel(image), kHoverGreen, 4)) << "the border is 4 points wide";
 
     button.mouseExited();
     EXPECT_FALSE(button.hovering());
-    EXPECT_TRUE(colorNear(borderPixel(draw()), kGreen, 4));
+    EXPECT_TRUE(colorNear(borderPixel(draw()), kHoverGreen, 4));
 
     // A dialog is shown: entering does not set the flag.
     ViewTransparent dialog(QRect(0, 0, 1012, 521));

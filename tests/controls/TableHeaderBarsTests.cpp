@@ -29,7 +29,7 @@ int darkPixels(const QImage& image, const QRect& area) {
     return count;
 }
 
-QPixmap solid(const QColor& color, int width, int height) {
+QPixmap headerSolid(const QColor& color, int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(color);
     return QPixmap::fromImage(image);
@@ -129,15 +129,15 @@ TEST(SubListHeader, LayoutFollowsTheIconAndTitle) {
     EXPECT_DOUBLE_EQ(where.titleRect.width(), 392 - 20 - 10);
 
     // No 32-point representation: scaled to 32 x 32, centred.
-    header.setImage(QIcon(solid(Qt::red, 48, 48)));
+    header.setImage(QIcon(headerSolid(Qt::red, 48, 48)));
     where = header.layout();
     EXPECT_EQ(where.iconRect, QRectF(10, 4, 32, 32));
     EXPECT_EQ(where.titleRect.x(), 10 + 32 + 10);
 
     // A 32 x 64 representation keeps its own size: 64 high, centred on the bar.
     QIcon tall;
-    tall.addPixmap(solid(Qt::green, 32, 32));
-    tall.addPixmap(solid(Qt::blue, 32, 64));
+    tall.addPixmap(headerSolid(Qt::green, 32, 32));
+    tall.addPixmap(headerSolid(Qt::blue, 32, 64));
     header.setImage(tall);
     where = header.layout();
     EXPECT_EQ(where.iconRect, QRectF(10, -12, 32, 64));
@@ -147,7 +147,7 @@ TEST(SubListHeader, LayoutFollowsTheIconAndTitle) {
 TEST(SubListHeader, DrawsFillIconAndTitleOnlyWhenSet) {
     ViewSubListHeader header;
     header.resize(300, 40);
-    header.setImage(QIcon(solid(Qt::red, 32, 32)));
+    header.setImage(QIcon(headerSolid(Qt::red, 32, 32)));
     header.setTitle(QStringLiteral("Widgets"));
     QImage image = renderOn(header, Qt::magenta);
     EXPECT_TRUE(colorNear(image.pixelColor(5, 20), kSubHeaderGrey));

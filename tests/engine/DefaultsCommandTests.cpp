@@ -18,10 +18,10 @@ using engine::runDefaultsCommand;
 using platform::PlistDict;
 using platform::PlistValue;
 
-fs::path preferences() { return testenv::home() / "Library" / "Preferences"; }
+fs::path preferencesFolder() { return testenv::home() / "Library" / "Preferences"; }
 
 PlistValue readDomain(const std::string& domain) {
-    const auto value = platform::plistFromFile(preferences() / (domain + ".plist"));
+    const auto value = platform::plistFromFile(preferencesFolder() / (domain + ".plist"));
     return value ? *value : PlistValue();
 }
 
@@ -34,7 +34,7 @@ std::set<std::string> everyFileUnder(const fs::path& folder) {
 
 TEST(DefaultsCommand, WriteMakesABinaryDomainAndDictAddAddsToIt) {
     EXPECT_EQ(runDefaultsCommand({"write", "com.example.app", "NSRecentDocumentsLimit", "0"}).status, 0);
-    const std::string bytes = testenv::readFile(preferences() / "com.example.app.plist");
+    const std::string bytes = testenv::readFile(preferencesFolder() / "com.example.app.plist");
     EXPECT_EQ(bytes.rfind("bplist00", 0), 0u);
     EXPECT_EQ(readDomain("com.example.app"), PlistValue(PlistDict{{"NSRecentDocumentsLimit", PlistValue("0")}}));
 
@@ -51,8 +51,8 @@ TEST(DefaultsCommand, DeleteRemovesOneKeyAndKeepsTheFileFormat) {
     const PlistDict original{{"RecentDocuments", PlistValue(PlistDict{{"Controller", PlistValue("Items")}})},
                              {"Keep", PlistValue(std::int64_t(7))}};
     for (const auto format : {platform::PlistFormat::Xml, platform::PlistFormat::Binary}) {
-        const fs::path file = preferences() / "com.example.list.plist";
-        fs::create_directories(preferences());
+        const fs::path file = preferencesFolder() / "com.example.list.plist";
+        fs::create_directories(preferencesFolder());
         ASSERT_TRUE(platform::plistToFile(PlistValue(original), file, format));
         const auto outcome = runDefaultsCommand({"delete", "com.example.list", "RecentDocuments"});
         EXPECT_EQ(outcome.status, 0) << outcome.error;
@@ -65,15 +65,15 @@ TEST(DefaultsCommand, DeleteRemovesOneKeyAndKeepsTheFileFormat) {
         EXPECT_EQ(testenv::readFile(file), before);
     }
     EXPECT_EQ(runDefaultsCommand({"delete", "com.example.none", "RecentDocuments"}).status, 1);
-    EXPECT_FALSE(fs::exists(preferences() / "com.example.none.plist"));
+    EXPECT_FALSE(fs::exists(preferencesFolder() / "com.example.none.plist"));
 }
 
 TEST(DefaultsCommand, RefusesUnsafeDomainsLinksJunkAndOtherForms) {
-    fs::create_directories(preferences());
+    fs::create_directories(preferencesFolder());
     testenv::writeFile(testenv::home() / "Documents" / "thesis.plist", "precious");
-    testenv::writeFile(preferences() / "com.example.junk.plist", "not a plist");
-    fs::create_symlink(testenv::home() / "Documents" / "thesis.plist", preferences() / "com.example.link.plist");
-    testenv::writeFile(preferences() / "com.example.text.plist",
+    testenv::writeFile(preferencesFolder() / "com.example.junk.plist", "not a plist");
+    fs::create_symlink(testenv::home() / "Documents" / "thesis.plist", preferencesFolder() / "com.example.link.plist");
+    testenv::writeFile(preferencesFolder() / "com.example.text.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>");
     const std::set<std::string> before = everyFileUnder(testenv::home());
     const std::vector<std::vector<std::string>> refused = {
@@ -99,8 +99,8 @@ TEST(DefaultsCommand, RefusesUnsafeDomainsLinksJunkAndOtherForms) {
     }
     EXPECT_EQ(everyFileUnder(testenv::home()), before);
     EXPECT_EQ(testenv::readFile(testenv::home() / "Documents" / "thesis.plist"), "precious");
-    EXPECT_EQ(testenv::readFile(preferences() / "com.example.junk.plist"), "not a plist");
-    EXPECT_TRUE(fs::is_symlink(preferences() / "com.example.link.plist"));
+    EXPECT_EQ(testenv::readFile(preferencesFolder() / "com.example.junk.plist"), "not a plist");
+    EXPECT_TRUE(fs::is_symlink(preferencesFolder() / "com.example.link.plist"));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::uint64_t sizesOf(const fs::path& folder, const std::vector<std::string>& re
 }
 
 // Records everything the counts and deletes hand out, with no real pauses.
-struct Recorder {
+struct JunkRecorder {
     std::atomic<bool> abortScan{false};
     std::vector<std::string> texts;
     std::vector<float> ring;
@@ -90,7 +90,7 @@ std::vector<std::string> makeLogFixture() {
 
 TEST(JunkFilesCount, WalksEveryEntryOnceInNameOrderWithoutFollowingLinks) {
     const std::vector<std::string> walked = makeLogFixture();
-    Recorder r;
+    JunkRecorder r;
     const CountResult result = r.junk().countJunkFiles();
     EXPECT_EQ(result, CountResult(7, sizesOf(logs(), walked)));
     EXPECT_LT(result.second, 1'000'000u);  // nothing behind the link
@@ -105,12 +105,12 @@ TEST(JunkFilesCount, FolderEntriesCountAsItemsWithTheirOwnSize) {
     file(logs() / "three.log", 3);
     file(logs() / "Folder" / "four.log", 4);
     file(logs() / "Folder" / "five.log", 5);
-    Recorder r;
+    JunkRecorder r;
     EXPECT_EQ(r.junk().countJunkFiles(), CountResult(6, 15 + entrySize(logs() / "Folder")));
 }
 
 TEST(JunkFilesCount, NothingToCount) {
-    Recorder r;
+    JunkRecorder r;
     EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));  // no Logs folder
     fs::create_directories(logs());
     EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));  // empty
@@ -124,12 +124,12 @@ TEST(JunkFilesCount, NothingToCount) {
 TEST(JunkFilesCount, AbortKeepsWhatWasCounted) {
     makeLogFixture();
     {
-        Recorder r;
+        JunkRecorder r;
         r.abortScan = true;  // set before the first entry: nothing
         EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
         EXPECT_TRUE(r.texts.empty());
     }
-    Recorder r;
+    JunkRecorder r;
     r.onPause = [&](std::size_t n) {
         if (n == 3) r.abortScan = true;
     };
@@ -138,7 +138,7 @@ TEST(JunkFilesCount, AbortKeepsWhatWasCounted) {
 
 TEST(JunkFilesDelete, TopLevelEntriesAlwaysGoToPlainDeletion) {
     makeLogFixture();
-    Recorder r;
+    JunkRecorder r;
     JunkFiles junk = r.junk();
     junk.deleteJunkFiles();
     ASSERT_EQ(r.plain.size(), 1u);
@@ -150,7 +150,7 @@ TEST(JunkFilesDelete, TopLevelEntriesAlwaysGoToPlainDeletion) {
 }
 
 TEST(JunkFilesDelete, MissingOrUnlistableLogFolder) {
-    Recorder r;
+    JunkRecorder r;
     r.junk().deleteJunkFiles();
     EXPECT_TRUE(r.plain.empty());  // no folder: nothing is called
     file(logs(), 10);
@@ -163,7 +163,7 @@ TEST(JunkFilesDelete, UnreadableLogFolderHandsAnEmptyList) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     file(logs() / "a.log", 1);
     fs::permissions(logs(), fs::perms::none);
-    Recorder r;
+    JunkRecorder r;
     EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
     r.junk().deleteJunkFiles();
     fs::permissions(logs(), fs::perms::owner_all);
@@ -197,7 +197,7 @@ TEST(TrashCount, CountsEveryEntryButTheTopFolderViewFile) {
             file(trash() / name, size);
             if (name != ".DS_Store") counted.push_back(name);
         }
-        Recorder r;
+        JunkRecorder r;
         EXPECT_EQ(r.junk().countTrashFiles(), CountResult(c.items, sizesOf(trash(), counted)));
         // Every entry is walked and paced, the view file too.
         EXPECT_EQ(r.pauses, std::vector<double>(c.files.size() + c.counted.size(), 0.0083));
@@ -205,7 +205,7 @@ TEST(TrashCount, CountsEveryEntryButTheTopFolderViewFile) {
 }
 
 TEST(TrashCount, EmptyMissingOrNotAFolder) {
-    Recorder r;
+    JunkRecorder r;
     EXPECT_EQ(r.junk().countTrashFiles(), CountResult(0, 0));  // missing
     fs::create_directories(trash());
     EXPECT_EQ(r.junk().countTrashFiles(), CountResult(0, 0));  // empty
@@ -226,7 +226,7 @@ TEST(TrashCount, HiddenNestedAndLinkedEntries) {
     file(trash() / "Old" / "Deeper" / "x.txt", 6);
     file(testenv::scratch() / "outside" / "big", 9000);
     fs::create_directory_symlink(testenv::scratch() / "outside", trash() / "Link");
-    Recorder r;
+    JunkRecorder r;
     const std::vector<std::string> walked = {".hidden", "Link", "Old", "Old/Deeper", "Old/Deeper/x.txt"};
     EXPECT_EQ(r.junk().countTrashFiles(), CountResult(5, sizesOf(trash(), walked)));
     EXPECT_EQ(r.texts, walked);
@@ -234,7 +234,7 @@ TEST(TrashCount, HiddenNestedAndLinkedEntries) {
 
 TEST(TrashCount, AbortAfterTenEntries) {
     for (int i = 0; i < 15; ++i) file(trash() / ("f" + std::to_string(10 + i)), 100 + i);
-    Recorder r;
+    JunkRecorder r;
     r.onPause = [&](std::size_t n) {
         if (n == 10) r.abortScan = true;
     };
@@ -246,7 +246,7 @@ TEST(TrashCount, AbortAfterTenEntries) {
 TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {
     for (int i = 0; i < 3; ++i) file(trash() / std::to_string(i), 1);
     {
-        Recorder r;
+        JunkRecorder r;
         r.junk().countTrashFiles();
         ASSERT_EQ(r.ring.size(), 4u);
         EXPECT_FLOAT_EQ(r.ring[0], 0.41f);
@@ -255,7 +255,7 @@ TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {
         EXPECT_NEAR(r.ring[3], 0.44f, 1e-6);
     }
     for (int i = 3; i < 20; ++i) file(trash() / std::to_string(i), 1);
-    Recorder r;
+    JunkRecorder r;
     r.queue = true;  // updates run later on the main queue, after the count returned
     const CountResult result = r.junk().countTrashFiles();
     EXPECT_EQ(result.first, 20u);
@@ -273,7 +273,7 @@ TEST(TrashDelete, TopLevelEntriesGoToTheDeletionSetting) {
     file(trash() / "b", 1);
     file(trash() / ".a", 1);
     file(trash() / "Folder" / "inner", 1);
-    Recorder r;
+    JunkRecorder r;
     r.junk().deleteTrashFiles();
     ASSERT_EQ(r.erased.size(), 1u);
     const std::string base = trash().string() + "/";
@@ -282,7 +282,7 @@ TEST(TrashDelete, TopLevelEntriesGoToTheDeletionSetting) {
 }
 
 TEST(TrashDelete, NothingWithoutATrashFolder) {
-    Recorder r;
+    JunkRecorder r;
     r.junk().deleteTrashFiles();
     file(trash(), 10);
     r.junk().deleteTrashFiles();
@@ -302,7 +302,7 @@ TEST(JunkFilesDispatch, ChoosesByTheRootsDescription) {
     file(trash() / "y", 2);
     platform::PlistArray tree;
     engine::appendScanRoots(tree);
-    Recorder r;
+    JunkRecorder r;
     JunkFiles junk = r.junk();
     EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]), CountResult(2, 30));
     EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]), CountResult(2, 3));

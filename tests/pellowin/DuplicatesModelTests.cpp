@@ -11,7 +11,7 @@ using pellowin::DuplicatesModel;
 
 namespace {
 
-DuplicateFound found(const std::string& md5, const std::string& first, const std::string& path, std::uint64_t size) {
+DuplicateFound foundPair(const std::string& md5, const std::string& first, const std::string& path, std::uint64_t size) {
     DuplicateFound made;
     made.md5 = md5;
     made.first.path = first;
@@ -25,8 +25,8 @@ DuplicateFound found(const std::string& md5, const std::string& first, const std
 
 TEST(DuplicatesModel, RowsColumnsAndValues) {
     DuplicatesModel model;
-    model.addFound({found("s", "/s/one", "/s/two", 10), found("b", "/b/one", "/b/two", 1000),
-                    found("b", "/b/one", "/b/three", 1000)},
+    model.addFound({foundPair("s", "/s/one", "/s/two", 10), foundPair("b", "/b/one", "/b/two", 1000),
+                    foundPair("b", "/b/one", "/b/three", 1000)},
                    false);
     ASSERT_EQ(model.rowCount(), 2);
     const QModelIndex big = model.index(0, DuplicatesModel::DescriptionColumn);
@@ -47,7 +47,7 @@ TEST(DuplicatesModel, RowsColumnsAndValues) {
 
 TEST(DuplicatesModel, CheckBoxesFollowTheMarkingRules) {
     DuplicatesModel model;
-    model.addFound({found("s", "/s/one", "/s/two", 10)}, false);
+    model.addFound({foundPair("s", "/s/one", "/s/two", 10)}, false);
     int marks = 0;
     QObject::connect(&model, &DuplicatesModel::marksChanged, [&] { ++marks; });
     const QModelIndex groupMark = model.index(0, DuplicatesModel::MarkColumn);
@@ -67,10 +67,10 @@ TEST(DuplicatesModel, CheckBoxesFollowTheMarkingRules) {
 
 TEST(DuplicatesModel, ExpandedGroupsKeepTheirIndexesWhenLargerGroupsArrive) {
     DuplicatesModel model;
-    model.addFound({found("s", "/s/one", "/s/two", 10)}, false);
+    model.addFound({foundPair("s", "/s/one", "/s/two", 10)}, false);
     QPersistentModelIndex small(model.index(0, 0));
     QPersistentModelIndex smallMember(model.index(1, 0, small));
-    model.addFound({found("b", "/b/one", "/b/two", 1000)}, false);
+    model.addFound({foundPair("b", "/b/one", "/b/two", 1000)}, false);
     EXPECT_EQ(small.row(), 1);
     EXPECT_EQ(model.data(small.sibling(small.row(), DuplicatesModel::DescriptionColumn)).toString(), "one  (2 found)");
     EXPECT_EQ(model.data(smallMember.sibling(1, DuplicatesModel::DescriptionColumn)).toString(), "/s/two");
@@ -79,7 +79,7 @@ TEST(DuplicatesModel, ExpandedGroupsKeepTheirIndexesWhenLargerGroupsArrive) {
 
 TEST(DuplicatesModel, ZeroOutlineViewShowsNoRows) {
     DuplicatesModel model;
-    model.addFound({found("s", "/s/one", "/s/two", 10)}, false);
+    model.addFound({foundPair("s", "/s/one", "/s/two", 10)}, false);
     model.setZeroOutlineView(true);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.index(0, 0).isValid());

@@ -52,7 +52,7 @@ struct Frame {
 };
 
 // Two groups: three 4,000-byte copies and the collision pair; one unique file.
-fs::path makeTree() {
+fs::path makeFrameTree() {
     const fs::path tree = testenv::scratch() / "tree";
     for (const char* name : {"a/one", "b/two", "c/three"}) testenv::writeFile(tree / name, std::string(4000, 'k'));
     const fs::path fixtures = fs::path(OSTRELLE_FIXTURES_DIR) / "md5-collision";
@@ -68,7 +68,7 @@ std::string text(QLabel* label) { return label->text().toStdString(); }
 
 TEST(PellowinFrame, ScanFromTheHomePageListsGroupsAndBackReturnsHome) {
     Frame frame;
-    const fs::path tree = makeTree();
+    const fs::path tree = makeFrameTree();
     frame.scan(tree);
     AppDelegate& d = *frame.delegate;
     ASSERT_EQ(d.model().list().size(), 2u);
@@ -101,7 +101,7 @@ TEST(PellowinFrame, NoDuplicatesEndsWithTheInformationAlert) {
 
 TEST(PellowinFrame, TopBoxClicksStepThroughAllDuplicatesAndNone) {
     Frame frame;
-    frame.scan(makeTree());
+    frame.scan(makeFrameTree());
     AppDelegate& d = *frame.delegate;
     QCheckBox* box = d.buttonTopCheckBox();
     struct Step {
@@ -132,7 +132,7 @@ TEST(PellowinFrame, TopBoxClicksStepThroughAllDuplicatesAndNone) {
 
 TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroup) {
     Frame frame;
-    const fs::path tree = makeTree();
+    const fs::path tree = makeFrameTree();
     frame.scan(tree);
     AppDelegate& d = *frame.delegate;
     d.buttonTopCheckBox()->click();  // Duplicates Selected
@@ -167,7 +167,7 @@ TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroup) {
 
 TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
     Frame frame;
-    const fs::path tree = makeTree();
+    const fs::path tree = makeFrameTree();
     frame.scan(tree);
     AppDelegate& d = *frame.delegate;
     d.buttonTopCheckBox()->click();
@@ -214,7 +214,7 @@ TEST(PellowinFrame, MarkerFileBesideTheBundleIsTakenAway) {
 
 TEST(PellowinFrame, GroupRowsDrawBoldNamesAndMissingMembersRed) {
     Frame frame;
-    const fs::path tree = makeTree();
+    const fs::path tree = makeFrameTree();
     frame.scan(tree);
     AppDelegate& d = *frame.delegate;
     fs::remove(tree / "b/two");

@@ -23,22 +23,22 @@ using namespace tindreltest;
 
 namespace {
 
-constexpr std::uint64_t kFileSize = 3 * 32768 + 8192;
+constexpr std::uint64_t kFrameFileSize = 3 * 32768 + 8192;
 const char* kPleaseTitle =
     "Please!! \n Close all the files related to drive , as well as do not add any data to drive during process.";
 
 struct Frame {
     Frame() {
         platform::Clock::setTimeScale(0.001);
-        volumes->add("Data", 2 * kFileSize + 100);
-        volumes->add("Backup", 5 * kFileSize);
-        volumes->add("Locked", kFileSize, /*readOnly*/ true);
+        volumes->add("Data", 2 * kFrameFileSize + 100);
+        volumes->add("Backup", 5 * kFrameFileSize);
+        volumes->add("Locked", kFrameFileSize, /*readOnly*/ true);
     }
     void launch() {
         tindrel::TindrelOptions options;
         options.volumes = volumes;
         options.io = &io;
-        options.geometry = {kFileSize, 32768};
+        options.geometry = {kFrameFileSize, 32768};
         options.notificationBus = noBus();
         delegate = std::make_unique<AppDelegate>(quietServices(&terminations), options);
         delegate->awakeFromNib();
@@ -81,11 +81,11 @@ TEST(TindrelFrame, ChooserListsVolumesAndShowsTheFactsOfTheSelectedRow) {
     EXPECT_EQ(d.tableview()->item(1)->text().toStdString(), "Backup");
     EXPECT_EQ(text(d.tfDriveName()), "Data");
     EXPECT_EQ(text(d.tfFileSystem()), "ext4");
-    EXPECT_EQ(text(d.tfFreeSpace()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    EXPECT_EQ(text(d.tfFreeSpace()), engine::getFormattedStringForSize(2 * kFrameFileSize + 100));
     f.select(1);
     EXPECT_EQ(d.selectedTableRow(), 1);
     EXPECT_EQ(text(d.tfDriveName()), "Backup");
-    EXPECT_EQ(text(d.tfDriveSpace()), engine::getFormattedStringForSize(50 * kFileSize + 1));
+    EXPECT_EQ(text(d.tfDriveSpace()), engine::getFormattedStringForSize(50 * kFrameFileSize + 1));
     // An empty selection keeps the volume chosen before; rows out of range are never used.
     d.tableViewSelectionDidChange(-1);
     d.tableViewSelectionDidChange(3);
@@ -121,7 +121,7 @@ TEST(TindrelFrame, MethodChoiceFromTheWindowStartsOverAtEveryVisit) {
     EXPECT_EQ(f.page(), "1");
     EXPECT_TRUE(d.buttonNext()->isHidden());
     EXPECT_FALSE(d.proceedBtn()->isHidden());
-    EXPECT_EQ(text(d.tfUnsecuredData()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    EXPECT_EQ(text(d.tfUnsecuredData()), engine::getFormattedStringForSize(2 * kFrameFileSize + 100));
     const struct {
         int button, method, passes;
     } clicks[] = {{7, 7, 35}, {3, 3, 1}, {6, 6, 7}, {8, 8, 38}, {2, 2, 3}, {4, 4, 7}, {5, 5, 7}, {1, 1, 1}};
@@ -162,9 +162,9 @@ TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     EXPECT_EQ(f.io.writes, 3 * 4);
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
     EXPECT_TRUE(d.windowCompleted()->isVisible());
-    EXPECT_EQ(text(d.tfCleanedSize()), engine::getFormattedStringForSize(2 * kFileSize + 100));
+    EXPECT_EQ(text(d.tfCleanedSize()), engine::getFormattedStringForSize(2 * kFrameFileSize + 100));
     EXPECT_EQ(d.piDataWipe()->value(), 100);
-    EXPECT_EQ(text(d.tfElapsedData()), engine::getFormattedStringForSize(2 * kFileSize));
+    EXPECT_EQ(text(d.tfElapsedData()), engine::getFormattedStringForSize(2 * kFrameFileSize));
     EXPECT_FALSE(d.wipeThreadsRunning());
     // OK returns to the chooser in its start state.
     d.OKBtn();
@@ -277,7 +277,7 @@ TEST(TindrelFrame, AnOutsideCancelWithoutAWipeRemovesALeftFolderAndQuits) {
 TEST(TindrelFrame, ReloadListsTheVolumesAnew) {
     Frame f;
     f.launch();
-    f.volumes->add("Stick", kFileSize);
+    f.volumes->add("Stick", kFrameFileSize);
     f.delegate->reloadVolumes();
     ASSERT_EQ(f.delegate->tableview()->count(), 4);
     EXPECT_EQ(f.delegate->tableview()->item(3)->text().toStdString(), "Stick");

@@ -19,21 +19,21 @@ using namespace tindreltest;
 
 namespace {
 
-constexpr std::uint64_t kFileSize = 3 * 32768 + 8192;
+constexpr std::uint64_t kRemoteFileSize = 3 * 32768 + 8192;
 
 struct Remote {
     explicit Remote(const std::map<std::string, std::string>& tags) {
         platform::Clock::setTimeScale(0.001);
         platform::Authentication store;
         for (const auto& [tag, value] : tags) store.SetValueForTag(tag, value);
-        volumes->add("Data", 2 * kFileSize);
-        volumes->add("Backup", 2 * kFileSize);
+        volumes->add("Data", 2 * kRemoteFileSize);
+        volumes->add("Backup", 2 * kRemoteFileSize);
     }
     void launch(const std::string& bus = noBus()) {
         tindrel::TindrelOptions options;
         options.volumes = volumes;
         options.io = &io;
-        options.geometry = {kFileSize, 32768};
+        options.geometry = {kRemoteFileSize, 32768};
         options.notificationBus = bus;
         delegate = std::make_unique<AppDelegate>(quietServices(&terminations), options);
         delegate->awakeFromNib();

@@ -21,22 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeBytes(const fs::path& path, std::size_t size) { testenv::writeFile(path, std::string(size, 'x')); }
+void writeUsageBytes(const fs::path& path, std::size_t size) { testenv::writeFile(path, std::string(size, 'x')); }
 
 // a.txt 100, .DS_Store 10, big/ (f1 3000, sub/f2 500, empty/), link -> big,
 // App.app/Contents/x 200, hollow/ (one/, two/), zero (0 bytes).
 fs::path makeFixture() {
     const fs::path top = testenv::scratch() / "scanned";
-    writeBytes(top / "a.txt", 100);
-    writeBytes(top / ".DS_Store", 10);
-    writeBytes(top / "big" / "f1", 3000);
-    writeBytes(top / "big" / "sub" / "f2", 500);
+    writeUsageBytes(top / "a.txt", 100);
+    writeUsageBytes(top / ".DS_Store", 10);
+    writeUsageBytes(top / "big" / "f1", 3000);
+    writeUsageBytes(top / "big" / "sub" / "f2", 500);
     fs::create_directories(top / "big" / "empty");
     fs::create_symlink(top / "big", top / "link");
-    writeBytes(top / "App.app" / "Contents" / "x", 200);
+    writeUsageBytes(top / "App.app" / "Contents" / "x", 200);
     fs::create_directories(top / "hollow" / "one");
     fs::create_directories(top / "hollow" / "two");
-    writeBytes(top / "zero", 0);
+    writeUsageBytes(top / "zero", 0);
     return top;
 }
 
@@ -79,12 +79,12 @@ std::string numbered(const char* prefix, int n) {
 }
 
 // 40 folders of 3 levels with files of many sizes, for scans that take a while.
-fs::path makeWideTree() {
+fs::path makeWideUsageTree() {
     const fs::path top = testenv::scratch() / "wide";
     for (int a = 0; a < 40; ++a)
         for (int b = 0; b < 6; ++b)
             for (int c = 0; c < 5; ++c)
-                writeBytes(top / numbered("d", a) / numbered("e", b) / numbered("f", c),
+                writeUsageBytes(top / numbered("d", a) / numbered("e", b) / numbered("f", c),
                            std::size_t((a * 7 + b * 3 + c) % 23) * 10);
     return top;
 }
@@ -132,9 +132,9 @@ TEST(DiskUsageScan, FixtureTotalsLinksBundlesAndHiddenFiles) {
 }
 
 TEST(DiskUsageScan, SeveralThreadsGiveTheOneThreadTree) {
-    const fs::path top = makeWideTree();
+    const fs::path top = makeWideUsageTree();
     // Ties everywhere: equal file sizes and a folder that grows to a file's size.
-    writeBytes(top / "d0" / "tie", 0);
+    writeUsageBytes(top / "d0" / "tie", 0);
     std::string one, many;
     for (unsigned threads : {1u, 6u}) {
         DiskUsageTree tree(top.string());
@@ -148,12 +148,12 @@ TEST(DiskUsageScan, SeveralThreadsGiveTheOneThreadTree) {
 TEST(DiskUsageScan, EqualSizesKeepTheOrderOfAGrowingWalk) {
     // A folder that grows to a file's size stays behind it even when listed first.
     const fs::path top = testenv::scratch() / "ties";
-    writeBytes(top / "a" / "inner", 100);
-    writeBytes(top / "b", 100);
-    writeBytes(top / "c" / "inner", 100);
-    writeBytes(top / "d", 300);
+    writeUsageBytes(top / "a" / "inner", 100);
+    writeUsageBytes(top / "b", 100);
+    writeUsageBytes(top / "c" / "inner", 100);
+    writeUsageBytes(top / "d", 300);
     fs::create_directories(top / "e");
-    writeBytes(top / "f", 0);
+    writeUsageBytes(top / "f", 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
     scanDiskUsage(tree, abort, {3, {}});
@@ -161,7 +161,7 @@ TEST(DiskUsageScan, EqualSizesKeepTheOrderOfAGrowingWalk) {
 }
 
 TEST(DiskUsageScan, ChildrenAreLargestFirstWhileTheScanRuns) {
-    const fs::path top = makeWideTree();
+    const fs::path top = makeWideUsageTree();
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
     std::atomic<bool> done{false};
@@ -186,7 +186,7 @@ TEST(DiskUsageScan, ChildrenAreLargestFirstWhileTheScanRuns) {
 }
 
 TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
-    const fs::path top = makeWideTree();
+    const fs::path top = makeWideUsageTree();
     {
         // Aborted before the first entry: nothing is listed, the root is done.
         DiskUsageTree tree(top.string());
@@ -214,9 +214,9 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
 
 TEST(DiskUsageScan, UnreadableAndMissingFoldersAndTheSkippedName) {
     const fs::path top = testenv::scratch() / "root";
-    writeBytes(top / "Volumes" / "Other" / "huge", 5000);
-    writeBytes(top / "Users" / "Volumes" / "kept", 70);
-    writeBytes(top / "locked" / "secret", 900);
+    writeUsageBytes(top / "Volumes" / "Other" / "huge", 5000);
+    writeUsageBytes(top / "Users" / "Volumes" / "kept", 70);
+    writeUsageBytes(top / "locked" / "secret", 900);
     ::chmod((top / "locked").c_str(), 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};

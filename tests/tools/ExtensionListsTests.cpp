@@ -37,7 +37,7 @@ ExtListItem kindOf(const std::string& name, int place, std::vector<ExtListItem> 
     return k;
 }
 
-std::vector<std::string> names(const ExtList& list) {
+std::vector<std::string> extensionNames(const ExtList& list) {
     std::vector<std::string> out;
     for (const ExtListItem& e : list) out.push_back(e.description);
     return out;
@@ -125,7 +125,7 @@ TEST(ExtensionSorts, CyclesAndDefaultOrderKeepTheSelection) {
     ExtensionLists lists;
     lists.setKinds(sample());
     lists.selectKind(0);
-    auto sub = [&] { return names(*lists.subList()); };
+    auto sub = [&] { return extensionNames(*lists.subList()); };
     struct Step {
         ExtSortChoice choice;
         bool sorted;
@@ -161,14 +161,14 @@ TEST(ExtensionSorts, CyclesAndDefaultOrderKeepTheSelection) {
     EXPECT_FALSE(lists.sortMainList(ExtSortChoice::Default));
     EXPECT_EQ(lists.selectedKind(), std::optional<std::size_t>(1));
     EXPECT_TRUE(lists.sortMainList(ExtSortChoice::Size));
-    EXPECT_EQ(names(lists.kinds()), (std::vector<std::string>{"Widgets", "Dictionaries", "Login Items"}));
+    EXPECT_EQ(extensionNames(lists.kinds()), (std::vector<std::string>{"Widgets", "Dictionaries", "Login Items"}));
     EXPECT_EQ(lists.selectedKind(), std::nullopt);
     EXPECT_EQ(lists.subList(), nullptr);
     EXPECT_FALSE(lists.subControlsEnabled());
     EXPECT_TRUE(lists.sortMainList(ExtSortChoice::Name));
-    EXPECT_EQ(names(lists.kinds()), (std::vector<std::string>{"Dictionaries", "Login Items", "Widgets"}));
+    EXPECT_EQ(extensionNames(lists.kinds()), (std::vector<std::string>{"Dictionaries", "Login Items", "Widgets"}));
     EXPECT_TRUE(lists.sortMainList(ExtSortChoice::Default));
-    EXPECT_EQ(names(lists.kinds()), (std::vector<std::string>{"Widgets", "Dictionaries", "Login Items"}));
+    EXPECT_EQ(extensionNames(lists.kinds()), (std::vector<std::string>{"Widgets", "Dictionaries", "Login Items"}));
     // Without a selected kind the sub pop-up does nothing.
     EXPECT_FALSE(lists.sortSubList(ExtSortChoice::Size));
 }

@@ -36,7 +36,7 @@ std::string roles(const std::vector<std::string>& list) {
     for (const std::string& role : list) types += "<dict>" + key("CFBundleTypeRole", role) + "</dict>";
     return types + "</array>";
 }
-void writeBytes(const fs::path& path, std::size_t size) { testenv::writeFile(path, std::string(size, 'x')); }
+void writeScanBytes(const fs::path& path, std::size_t size) { testenv::writeFile(path, std::string(size, 'x')); }
 
 std::uint64_t blockOf(const fs::path& path) {
     struct statvfs st {};
@@ -49,10 +49,10 @@ TEST(ExtensionSizes, FilesAndFoldersCountWholeBlocks) {
     fs::create_directories(folder / "inner");
     const std::uint64_t b = blockOf(testenv::scratch());
     ASSERT_EQ(blockSizeForPath(folder), b);
-    writeBytes(folder / "one", 1);
-    writeBytes(folder / "edge", b);
-    writeBytes(folder / "inner" / "over", b + 1);
-    writeBytes(folder / "empty", 0);
+    writeScanBytes(folder / "one", 1);
+    writeScanBytes(folder / "edge", b);
+    writeScanBytes(folder / "inner" / "over", b + 1);
+    writeScanBytes(folder / "empty", 0);
     EXPECT_EQ(onDiskSizeForPath(folder / "one"), b);
     EXPECT_EQ(onDiskSizeForPath(folder / "edge"), b);
     EXPECT_EQ(onDiskSizeForPath(folder / "inner" / "over"), 2 * b);

@@ -14,7 +14,7 @@ void linkVolume(const std::string& name, const std::string& destination) {
     fs::create_directory_symlink(destination, platform::systemPath("/Volumes/" + name));
 }
 
-std::vector<std::string> names(const VolumeList& volumes) {
+std::vector<std::string> volumeNames(const VolumeList& volumes) {
     std::vector<std::string> out;
     for (const Volume& volume : volumes) out.push_back(volume.name());
     return out;
@@ -31,7 +31,7 @@ TEST(VolumeList, StartupVolumeFirstThenDeviceOrderLocalOnly) {
     linkVolume("Macintosh HD", "/");
     const VolumeList volumes = listVolumesForSelector();
     // Device paths sort as text, whatever their case: disk10 before disk2.
-    EXPECT_EQ(names(volumes), (std::vector<std::string>{"Macintosh HD", "Disk Ten", "Disk Two", "Image"}));
+    EXPECT_EQ(volumeNames(volumes), (std::vector<std::string>{"Macintosh HD", "Disk Ten", "Disk Two", "Image"}));
     EXPECT_EQ(volumes[0].record.symlinkName, "/Volumes/Macintosh HD");
     for (const Volume& volume : volumes) {
         EXPECT_EQ(volume.record.volumePath->rfind("/dev/", 0), 0u);

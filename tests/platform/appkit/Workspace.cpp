@@ -39,7 +39,7 @@ fs::path makeBundle(const fs::path& bundle, const std::string& identifier, const
     return bundle / "Contents" / "MacOS" / executable;
 }
 
-bool serveUntil(const std::function<bool()>& done, double seconds = 2.0) {
+bool workspaceServeUntil(const std::function<bool()>& done, double seconds = 2.0) {
     const double deadline = platform::Clock::monotonicSeconds() + seconds;
     while (!done() && platform::Clock::monotonicSeconds() < deadline) platform::Clock::runLoopSlice(0.005);
     return done();
@@ -201,7 +201,7 @@ TEST_F(WorkspaceTest, QuitsOnlyAfterCheckingThePidStillRunsThatProgram) {
     // Unchanged: the signal goes.
     fakeProcess(pid, viewer);
     EXPECT_TRUE(Workspace::forceTerminate(app));
-    EXPECT_TRUE(serveUntil([&] { return !isAlive(child); }));
+    EXPECT_TRUE(workspaceServeUntil([&] { return !isAlive(child); }));
 }
 
 TEST_F(WorkspaceTest, TerminatesARealRunningApplication) {
@@ -217,7 +217,7 @@ TEST_F(WorkspaceTest, TerminatesARealRunningApplication) {
     EXPECT_EQ(found[0].executable, fs::canonical(sleeper));
 
     EXPECT_TRUE(Workspace::terminate(found[0]));
-    EXPECT_TRUE(serveUntil([] { return Workspace::runningApplications("com.example.sleeper").empty(); }));
+    EXPECT_TRUE(workspaceServeUntil([] { return Workspace::runningApplications("com.example.sleeper").empty(); }));
     // Gone: a second request finds nothing to signal.
     EXPECT_FALSE(Workspace::terminate(found[0]));
 }
@@ -230,7 +230,7 @@ TEST_F(WorkspaceTest, LaunchStartsTheBundleExecutableWithNoArguments) {
     fs::permissions(tool, fs::perms::owner_all);
 
     ASSERT_TRUE(Workspace::launchApplication(apps_ / "Tool.app").has_value());
-    ASSERT_TRUE(serveUntil([&] { return fs::exists(record); }));
+    ASSERT_TRUE(workspaceServeUntil([&] { return fs::exists(record); }));
     EXPECT_EQ(testenv::readFile(record), "0 " + tool.string() + "\n");
 
     EXPECT_FALSE(Workspace::launchApplication(apps_ / "Missing.app").has_value());
@@ -249,14 +249,14 @@ TEST_F(WorkspaceTest, OpensUrlsAndFilesThroughXdgOpenAsOneArgument) {
 
     const std::string url = "https://example.invalid/a b;c?x=1&y=$(id)";
     EXPECT_TRUE(Workspace::openURL(url));
-    EXPECT_TRUE(serveUntil([&] { return testenv::readFile(record) == "1|" + url + "|"; }));
+    EXPECT_TRUE(workspaceServeUntil([&] { return testenv::readFile(record) == "1|" + url + "|"; }));
 
     fs::remove(record);
     const fs::path cwd = fs::current_path();
     fs::current_path(testenv::scratch());
     EXPECT_TRUE(Workspace::openFile("-report.txt"));  // must not read as an option
     fs::current_path(cwd);
-    EXPECT_TRUE(serveUntil([&] { return testenv::readFile(record) == "1|" + (testenv::scratch() / "-report.txt").string() + "|"; }));
+    EXPECT_TRUE(workspaceServeUntil([&] { return testenv::readFile(record) == "1|" + (testenv::scratch() / "-report.txt").string() + "|"; }));
 
     EXPECT_FALSE(Workspace::openURL(""));
     EXPECT_FALSE(Workspace::openURL("--help"));
@@ -272,7 +272,7 @@ TEST_F(WorkspaceTest, OpenToolStartsABundleUnderTheSystemRoot) {
                                  ".tmp\" \"" + record.string() + "\"\n");
     fs::permissions(tool, fs::perms::owner_all);
     EXPECT_TRUE(Workspace::openTool({"/Applications/Tool.app"}));
-    ASSERT_TRUE(serveUntil([&] { return fs::exists(record); }));
+    ASSERT_TRUE(workspaceServeUntil([&] { return fs::exists(record); }));
     EXPECT_EQ(testenv::readFile(record), "0\n");
 
     EXPECT_FALSE(Workspace::openTool({"/Applications/Missing.app"}));

@@ -1,4 +1,5 @@
 #include "PlistValue.h"
+#include "PlistPrinting.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,49 +19,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-// Readable failures: values print as JSON-like text.
-namespace platform {
-void PrintTo(const PlistValue& v, std::ostream* os)
-{
-    switch (v.type()) {
-    case PlistValue::Type::Null: *os << "null"; break;
-    case PlistValue::Type::Boolean: *os << (v.toBool() ? "true" : "false"); break;
-    case PlistValue::Type::Integer: *os << v.toInt(); break;
-    case PlistValue::Type::Real: *os << std::setprecision(17) << v.toReal() << "r"; break;
-    case PlistValue::Type::String: *os << '"' << v.toString() << '"'; break;
-    case PlistValue::Type::Date: *os << "date(" << std::setprecision(17) << v.date()->secondsSinceReferenceDate << ")"; break;
-    case PlistValue::Type::Data:
-        *os << "<";
-        for (auto b : *v.data())
-            *os << std::hex << std::setw(2) << std::setfill('0') << int(b) << std::dec;
-        *os << ">";
-        break;
-    case PlistValue::Type::Array: {
-        *os << "[";
-        const char* sep = "";
-        for (const auto& item : *v.array()) {
-            *os << sep;
-            PrintTo(item, os);
-            sep = ", ";
-        }
-        *os << "]";
-        break;
-    }
-    case PlistValue::Type::Dict: {
-        *os << "{";
-        const char* sep = "";
-        for (const auto& [key, item] : *v.dict()) {
-            *os << sep << '"' << key << "\": ";
-            PrintTo(item, os);
-            sep = ", ";
-        }
-        *os << "}";
-        break;
-    }
-    }
-}
-}  // namespace platform
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -127,7 +85,7 @@ PlistValue sample()
 
 // --- python3 as an independent reader ---------------------------------------
 
-bool havePython()
+bool plistHavePython()
 {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -143,7 +101,7 @@ bool havePython()
 }
 
 // Runs python3 -c `script` args... and answers its exit status and output.
-std::pair<int, std::string> runPython(const std::string& script, const std::vector<std::string>& args)
+std::pair<int, std::string> plistRunPython(const std::string& script, const std::vector<std::string>& args)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -196,7 +154,7 @@ std::string bigEndian(std::uint64_t v, int width)
     return out;
 }
 
-std::string arrayObject(const std::vector<std::uint64_t>& refs, int refSize)
+std::string plistArrayObject(const std::vector<std::uint64_t>& refs, int refSize)
 {
     std::string o;
     if (refs.size() < 15)
@@ -437,16 +395,16 @@ TEST(PlistRead, FilesFromAnotherWriter)
 TEST(PlistRead, BadInputGivesReasonNotCrash)
 {
     const std::string good = plistToBytes(sample(), PlistFormat::Binary);
-    std::string badOffset = bplist({arrayObject({}, 1)}, 1);
+    std::string badOffset = bplist({plistArrayObject({}, 1)}, 1);
     badOffset.replace(badOffset.size() - 32 - 4, 4, bigEndian(0x7FFFFFF0, 4));
     std::vector<std::string> deepChain;
     for (std::uint64_t k = 0; k < 100000; ++k)
-        deepChain.push_back(arrayObject({k + 1}, 4));
-    deepChain.push_back(arrayObject({}, 4));
+        deepChain.push_back(plistArrayObject({k + 1}, 4));
+    deepChain.push_back(plistArrayObject({}, 4));
     std::vector<std::string> doubling;  // each array holds the next one twice
     for (std::uint64_t k = 0; k < 64; ++k)
-        doubling.push_back(arrayObject({k + 1, k + 1}, 1));
-    doubling.push_back(arrayObject({}, 1));
+        doubling.push_back(plistArrayObject({k + 1, k + 1}, 1));
+    doubling.push_back(plistArrayObject({}, 1));
     std::string deepXml = "<plist version=\"1.0\">";
     for (int k = 0; k < 100000; ++k)
         deepXml += "<array>";
@@ -470,10 +428,10 @@ TEST(PlistRead, BadInputGivesReasonNotCrash)
         {"unterminated xml", "<plist version=\"1.0\"><dict><key>a</key><string>x</string>"},
         {"mismatched tags", "<plist version=\"1.0\"><array><string>x</array></string></plist>"},
         {"unterminated comment", "<plist><!-- <array></plist>"},
-        {"binary cycle", bplist({arrayObject({0}, 1)}, 1)},
-        {"binary reference out of range", bplist({arrayObject({5}, 1)}, 1)},
+        {"binary cycle", bplist({plistArrayObject({0}, 1)}, 1)},
+        {"binary reference out of range", bplist({plistArrayObject({5}, 1)}, 1)},
         {"binary offset out of range", badOffset},
-        {"binary top out of range", bplist({arrayObject({}, 1)}, 1, 3)},
+        {"binary top out of range", bplist({plistArrayObject({}, 1)}, 1, 3)},
         {"binary nested 100000 deep", bplist(deepChain, 4)},
         {"binary expanding to 2^64 values", bplist(doubling, 1)},
         {"xml nested 100000 deep", deepXml},
@@ -583,7 +541,7 @@ TEST(PlistFile, ReplacesALinkNotWhatItPointsTo)
 
 TEST(PlistPython, IndependentReaderSeesSignedIntegersDatesAndUids)
 {
-    if (!havePython())
+    if (!plistHavePython())
         GTEST_SKIP() << "python3 is not installed";
     const fs::path file = testenv::scratch() / "check.plist";
     const PlistValue value = PlistDict{
@@ -602,7 +560,7 @@ ref = datetime.datetime(2001, 1, 1)
 print(p['neg'], p['min'], p['big'], (p['date'] - ref).total_seconds(), p['text'],
       type(p['uid']).__name__, p['uid'].data)
 )";
-    const auto [status, out] = runPython(script, {file.string()});
+    const auto [status, out] = plistRunPython(script, {file.string()});
     ASSERT_EQ(status, 0);
     EXPECT_EQ(out, "-5 -9223372036854775808 1099511627776 -4.75 \u6771\u4eac \U0001F389 UID 3\n");
 }
