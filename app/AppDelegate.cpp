@@ -376,12 +376,8 @@ void AppDelegate::awakeFromNib() {
 
     // Issue list.
     w.textFieldErrorCount->clear();
-    {
-        QPalette pal = w.textFieldIssuesDescription->palette();
-        pal.setColor(QPalette::WindowText, controls::blended(controls::grayColor(), 0.1, Qt::white));
-        w.textFieldIssuesDescription->setPalette(pal);
-        w.textFieldIssuesDescription->clear();
-    }
+    controls::setTextColor(w.textFieldIssuesDescription, controls::blended(controls::grayColor(), 0.1, Qt::white));
+    w.textFieldIssuesDescription->clear();
     w.outlineViewIssuesDetails->setItemDelegateForColumn(
         0, new controls::OutlineViewListCell(w.outlineViewIssuesDetails));
     QObject::connect(w.outlineViewIssuesDetails, &QTreeWidget::itemClicked,
@@ -395,9 +391,7 @@ void AppDelegate::awakeFromNib() {
     w.topBarScanResult->setFillColor(Qt::white);
     w.topBarScanResultATF->setFillColor(Qt::white);
     for (QLabel* header : {w.textFieldScanResultHeader, w.textFieldScanResultATFHeader, w.textFieldCleanResultHeader}) {
-        QPalette pal = header->palette();
-        pal.setColor(QPalette::WindowText, Qt::white);
-        header->setPalette(pal);
+        controls::setTextColor(header, Qt::white);
         header->setAutoFillBackground(false);
         header->setFrameShape(QFrame::NoFrame);
     }

@@ -51,12 +51,6 @@ controls::ButtonSettingsSaved* makeDialogButton(QWidget* view, const QString& ti
     return button;
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 }  // namespace
 
 void MainWindow::buildDialogs() {
@@ -135,7 +129,7 @@ void MainWindow::buildPopups() {
     count.setBold(true);
     textIssuestotal->setFont(count);
     for (QLabel* label : {bramwickLabel, textFoundBramwick, textIssuestotal, textIssuesBramwick})
-        setTextColor(label, white);
+        controls::setTextColor(label, white);
     bramwickCheckButton = new QCheckBox(QStringLiteral("Turn off automatic maintenance"), boxBramwick);
     bramwickCheckButton->setGeometry(14, 80, 300, 20);
     bramwickCheckButton->setProperty("tag", 3);
@@ -170,7 +164,7 @@ void MainWindow::buildPopups() {
         (*p.checkBox)->setGeometry(14, 92, 16, 16);
         (*p.checkBox)->setFillColor(Qt::transparent);
         (*p.checkBox)->setHighlightsWhenPressed(false);
-        setTextColor(makeText(box, QRect(36, 90, 180, 20), QStringLiteral("Do not show again")), white);
+        controls::setTextColor(makeText(box, QRect(36, 90, 180, 20), QStringLiteral("Do not show again")), white);
         if (p.fixNow) {
             *p.fixNow = new controls::ButtonPopupFixNow(box);
             (*p.fixNow)->setGeometry(250, 90, 80, 20);
@@ -181,12 +175,12 @@ void MainWindow::buildPopups() {
     textFieldPopupScanDesc = makeText(windowPopupScan, QRect(14, 24, 310, 54));
     for (QLabel* label : {textFieldPopupAutoScanStarted, textFieldPopupAutoScanStartedDesc, textFieldPopupScanDesc}) {
         label->setWordWrap(true);
-        setTextColor(label, white);
+        controls::setTextColor(label, white);
     }
-    setTextColor(
+    controls::setTextColor(
         makeText(windowPopupAutoMStarted, QRect(14, 24, 310, 54), QStringLiteral("Automatic maintenance has started.")),
         white);
-    setTextColor(makeText(windowPopupAutoMCompleted, QRect(14, 24, 310, 54),
+    controls::setTextColor(makeText(windowPopupAutoMCompleted, QRect(14, 24, 310, 54),
                           QStringLiteral("Automatic maintenance is complete.")),
                  white);
 }

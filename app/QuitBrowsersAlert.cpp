@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPalette>
 #include <QScreen>
 
 #include <optional>
@@ -43,12 +42,6 @@ protected:
             QWidget::closeEvent(event);
     }
 };
-
-void setAlertTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -92,13 +85,13 @@ void QuitBrowsersAlert::ensureWindow() {
     title_->setGeometry(12, 1, kWidth - 24, 25);
     title_->setAlignment(Qt::AlignCenter);
     title_->setFont(controls::systemFont(13, true));
-    setAlertTextColor(title_, Qt::white);
+    controls::setTextColor(title_, Qt::white);
 
     countdown_ = new QLabel(background);
     countdown_->setGeometry(12, 36, kWidth - 24, kHeight - 36 - 52);
     countdown_->setAlignment(Qt::AlignCenter);
     countdown_->setFont(controls::systemFont(15));
-    setAlertTextColor(countdown_, Qt::black);
+    controls::setTextColor(countdown_, Qt::black);
 
     const int buttonTop = kHeight - 46 + 10;
     goAhead_ = new controls::ButtonSettingsSaved(background);

@@ -49,18 +49,10 @@ void showStatusWord(const AppDelegate& controller, QLabel* field, const QString&
     const TextAttributes& attributes = statusAttributes(controller, word);
     // Attribute sets are made at window set-up; before that the field stays.
     if (!attributes.foreground) return;
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::WindowText, *attributes.foreground);
-    field->setPalette(pal);
+    controls::setTextColor(field, *attributes.foreground);
     field->setFont(attributes.font);
     field->setTextFormat(Qt::PlainText);
     field->setText(word);
-}
-
-void setResultTextColor(QLabel* label, const QColor& color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
 }
 
 }  // namespace
@@ -120,7 +112,7 @@ void AppDelegate::setUIELementsForScanning() {
     w.buttonUnderlineMain->show();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
-    setResultTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
+    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
     resetRows(*this, QStringLiteral("To Be Scanned"));
     playScanVideo();
 }
@@ -220,7 +212,7 @@ void AppDelegate::setUIELementsForCleaning() {
     w.buttonUnderlineMain->setButtonState(3);
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
-    setResultTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
+    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(*this, QStringLiteral("To Be Cleaned"));
     playCleanVideo();
 }
@@ -379,7 +371,7 @@ void AppDelegate::setUpResultScreensAndMainButtons() {
                      [this, b = w.buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
     for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
         title->setFont(controls::systemFont(14, true));
-    setResultTextColor(w.textFieldScanResultHeader, controls::grayColor());
+    controls::setTextColor(w.textFieldScanResultHeader, controls::grayColor());
     w.textFieldErrorCount->setFont(controls::systemFont(28, true));
     for (QLabel* follow :
          {w.textFieldActivatedCleanedSizeFixedFollowField, w.textFieldActivatedCleanedErrorsFixedFollowField})

@@ -22,6 +22,7 @@
 
 #include "AppDelegate.h"
 #include "AppJunkWiring.h"
+#include "Drawing.h"
 #include "HoverButton.h"
 #include "JunkFiles.h"
 #include "MainWindow.h"
@@ -137,15 +138,10 @@ void AppDelegate::optimize(QObject* sender) {
 
 void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
     MainWindow& w = *window_;
-    const auto colour = [](QLabel* label, const QColor& color) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, color);
-        label->setPalette(pal);
-    };
     if (issueCount != 0) {
         w.mainIssuesDetailText->setText(
             QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        colour(w.mainIssuesDetailText, QColor(173, 35, 30));
+        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
         w.mainImage->setPixmap(bundleImage("55x55.png"));
         w.mainSomeIssueBox->setHidden(false);
         w.mainErrDescText->setText(QStringLiteral(
@@ -153,7 +149,7 @@ void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
             "your Mac to full health."));
     } else {
         w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        colour(w.mainIssuesDetailText, QColor(88, 170, 56));
+        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
         w.mainImage->setPixmap(bundleImage("check-mark2.png"));
         w.mainSomeIssueBox->setHidden(true);
         w.mainErrDescText->setText(QStringLiteral(

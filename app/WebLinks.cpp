@@ -85,9 +85,7 @@ WebLinks::WebLinks(Services services) : s_(std::move(services)) {
     textFieldAboutPanelVersion = new QLabel(about);
     textFieldAboutPanelVersion->setGeometry(40, 110, 545, 24);
     textFieldAboutPanelVersion->setAlignment(Qt::AlignCenter);
-    QPalette pal = textFieldAboutPanelVersion->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgbF(0.3137f, 0.5804f, 0.7216f));
-    textFieldAboutPanelVersion->setPalette(pal);
+    controls::setTextColor(textFieldAboutPanelVersion, QColor::fromRgbF(0.3137f, 0.5804f, 0.7216f));
     buttonAboutPanelSiteLink = new controls::ButtonSiteLink(about);
     buttonAboutPanelSiteLink->setGeometry(232, 160, 300, 20);
     buttonAboutPanelSiteLink->initializeButton();

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QWidget>
 #include <cmath>
 
 namespace controls {
@@ -16,6 +18,12 @@ QFont systemFont(qreal points, bool bold) {
 }
 
 QColor grayColor() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f); }
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
 
 QColor blended(const QColor& from, qreal fraction, const QColor& other) {
     auto mix = [fraction](float a, float b) { return static_cast<float>((1.0 - fraction) * a + fraction * b); };

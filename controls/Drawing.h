@@ -9,6 +9,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 namespace controls {
 
@@ -19,6 +20,9 @@ QFont systemFont(qreal points, bool bold = false);
 // fraction f moves each component (and alpha) that far toward `other`.
 QColor grayColor();
 QColor blended(const QColor& from, qreal fraction, const QColor& other);
+
+// Sets the colour a label (or any widget) draws its text in.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // Rounds to the nearest whole number, halves away from zero.
 qreal roundPoint(qreal value);
