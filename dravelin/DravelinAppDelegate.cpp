@@ -323,7 +323,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 bool AppDelegate::windowShouldClose() {
     if (!scanRunning_) return true;
     promptTimer_ = std::make_unique<platform::Timer>(0.5, false, [this] {
-        if (windowScanRunningPrompt_) windowScanRunningPrompt_->open();
+        // The wipe may have ended while the prompt was due: nothing is running to warn about.
+        if (windowScanRunningPrompt_ && scanRunning_) windowScanRunningPrompt_->open();
     });
     promptTimer_->start();
     return false;

@@ -281,7 +281,8 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
 TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
     platform::Clock::setTimeScale(0.01);
     Fixture f;
-    f.device->secondsPerWrite = 1;
+    // Long enough writes that the wipe outlasts the prompt's half second on a busy machine.
+    f.device->secondsPerWrite = 20;
     f.start();
     f.selectRow(2);
     f.proceed("Disk wiping aborted.");
@@ -291,6 +292,21 @@ TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
     EXPECT_TRUE(f.app->windowShouldClose());
+}
+
+TEST(DravelinWindow, AWipeEndingBeforeTheClosePromptIsDueShowsNoPrompt) {
+    Fixture f;
+    f.device->secondsPerWrite = 0.2;
+    f.start();
+    f.selectRow(2);
+    f.proceed("Disk wiping aborted.");
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
+    f.app->buttonPauseClicked();  // holds the wipe running, however busy the machine
+    EXPECT_FALSE(f.app->windowShouldClose());  // the prompt is due in half a second
+    f.app->abortConfirmed();
+    ASSERT_TRUE(f.waitForEnd());
+    testenv::pumpFor(0.7);
+    EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
 }
 
 TEST(DriveListCell, TextsOfDrivesAndVolumes) {
