@@ -434,30 +434,43 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
 
 // ---- the download manager on its own
 
-class DownloadManagerTest : public RenquillTest {};
+class DownloadManagerTest : public RenquillTest {
+protected:
+    // A manager fetching `path` from the test server into `out`; its status texts go to
+    // `statuses` and its end sets `finished`.
+    std::unique_ptr<renquill::DownloadManager> makeManager(const std::string& path, const fs::path& out,
+                                                           bool connected = true) {
+        renquill::DownloadManager::Services services;
+        services.downloadFinished = [this] { finished = true; };
+        services.isConnectedToInternet = [connected] { return connected; };
+        services.statusShown = [this](const std::string& text) { statuses.push_back(text); };
+        auto manager = std::make_unique<renquill::DownloadManager>(services);
+        manager->setTextField(&label);
+        manager->setPi(&bar);
+        manager->setUrl(server.base() + path);
+        manager->setOutputPath(out);
+        return manager;
+    }
+    void waitUntilFinished() {
+        for (int i = 0; i < 4000 && !finished; ++i) platform::Clock::runLoopSlice(0.25);
+    }
+
+    QLabel label;
+    QProgressBar bar;
+    bool finished = false;
+};
 
 TEST_F(DownloadManagerTest, ResponseWithoutLengthShowsUnknownTotal) {
     testenv::LocalHttpServer::Response response;
     response.body = std::string(300000, 'z');
     response.omitLength = true;
     server.set("/file.zip", response);
-    QLabel label;
-    QProgressBar bar;
-    bool finished = false;
-    renquill::DownloadManager::Services services;
-    services.downloadFinished = [&] { finished = true; };
-    services.isConnectedToInternet = [] { return true; };
-    services.statusShown = [this](const std::string& text) { statuses.push_back(text); };
-    renquill::DownloadManager manager(services);
-    manager.setTextField(&label);
-    manager.setPi(&bar);
-    manager.setUrl(server.base() + "/file.zip");
-    manager.setOutputPath(testenv::scratch() / "file.zip");
-    manager.startDownload();
-    for (int i = 0; i < 4000 && !finished; ++i) platform::Clock::runLoopSlice(0.25);
+    auto manager = makeManager("/file.zip", testenv::scratch() / "file.zip");
+    manager->startDownload();
+    waitUntilFinished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(manager.contentLength(), 0u);
-    EXPECT_EQ(manager.storedLength(), 300000u);
+    EXPECT_EQ(manager->contentLength(), 0u);
+    EXPECT_EQ(manager->storedLength(), 300000u);
     ASSERT_GE(statuses.size(), 2u);
     const std::string& last = statuses[statuses.size() - 2];
     EXPECT_EQ(last.rfind("Received 300.00 KB of ? (", 0), 0u) << last;
@@ -473,44 +486,25 @@ TEST_F(DownloadManagerTest, CancelKeepsThePartAndResumeAsksForTheRest) {
     response.ranges = true;
     server.set("/file.zip", response);
     const fs::path out = testenv::scratch() / "file.zip";
+    auto manager = makeManager("/file.zip", out);
+    manager->startDownload();
+    manager->setAbort(true);
+    EXPECT_TRUE(manager->abort());
     // A partial file as a cancelled transfer leaves it.
-    QLabel label;
-    QProgressBar bar;
-    bool finished = false;
-    renquill::DownloadManager::Services services;
-    services.downloadFinished = [&] { finished = true; };
-    services.isConnectedToInternet = [] { return true; };
-    renquill::DownloadManager manager(services);
-    manager.setTextField(&label);
-    manager.setPi(&bar);
-    manager.setUrl(server.base() + "/file.zip");
-    manager.setOutputPath(out);
-    manager.startDownload();
-    manager.setAbort(true);
-    EXPECT_TRUE(manager.abort());
     testenv::writeFile(out, body.substr(0, 1000));
-    manager.resumeDownload();
-    for (int i = 0; i < 4000 && !finished; ++i) platform::Clock::runLoopSlice(0.25);
+    manager->resumeDownload();
+    waitUntilFinished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(manager.startByte(), 1000u);
-    EXPECT_EQ(manager.storedLength(), body.size());
+    EXPECT_EQ(manager->startByte(), 1000u);
+    EXPECT_EQ(manager->storedLength(), body.size());
     EXPECT_EQ(testenv::readFile(out), body);
 }
 
 TEST_F(DownloadManagerTest, RedirectAwayFromAllowedAddressesFails) {
     server.set("/file.zip", testenv::LocalHttpServer::Response{
                                 302, "", {{"Location", "http://203.0.113.9/file.zip"}}, false});
-    QLabel label;
-    bool finished = false;
-    renquill::DownloadManager::Services services;
-    services.downloadFinished = [&] { finished = true; };
-    services.isConnectedToInternet = [] { return false; };
-    services.statusShown = [this](const std::string& text) { statuses.push_back(text); };
-    renquill::DownloadManager manager(services);
-    manager.setTextField(&label);
-    manager.setUrl(server.base() + "/file.zip");
-    manager.setOutputPath(testenv::scratch() / "file.zip");
-    manager.startDownload();
+    auto manager = makeManager("/file.zip", testenv::scratch() / "file.zip", false);
+    manager->startDownload();
     for (int i = 0; i < 2000 && !seen("Not connected to internet!"); ++i) platform::Clock::runLoopSlice(0.25);
     EXPECT_FALSE(finished);
     EXPECT_TRUE(seen("Download Failed."));
