@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +53,9 @@ struct DownloadManager::Shared {
     std::atomic<bool> abort{false};
     // Main thread only: the manager, or null once it is gone.
     DownloadManager* owner = nullptr;
+    // Held by the reconnect thread while it asks the connection service, and by the manager
+    // as it goes: the owner's service is never called once the manager is gone.
+    std::mutex serviceLock;
 };
 
 DownloadManager::DownloadManager(Services services)
@@ -64,6 +68,7 @@ DownloadManager::~DownloadManager() {
     dropTransfer();
     // The reconnect thread holds its own reference; it must not resume anything now.
     shared_->owner = nullptr;
+    std::lock_guard<std::mutex> g(shared_->serviceLock);
     shared_->abort = true;
 }
 
@@ -319,7 +324,13 @@ void DownloadManager::resumeDownloadThread(std::shared_ptr<Shared> shared, std::
     for (;;) {
         if (shared->abort) return;
         platform::Clock::sleepFor(kReconnectInterval);
-        if (connected && connected()) {
+        bool online = false;
+        {
+            std::lock_guard<std::mutex> g(shared->serviceLock);
+            if (shared->abort) return;
+            online = connected && connected();
+        }
+        if (online) {
             platform::performOnMainThread(
                 [shared] {
                     if (shared->owner) shared->owner->setStatus(kResumingDownloadText);

@@ -15,6 +15,7 @@
 #include <openssl/evp.h>
 
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -510,6 +511,28 @@ TEST_F(DownloadManagerTest, RedirectAwayFromAllowedAddressesFails) {
     EXPECT_TRUE(seen("Download Failed."));
     EXPECT_TRUE(seen("Not connected to internet!"));
     EXPECT_FALSE(fs::exists(testenv::scratch() / "file.zip"));
+}
+
+TEST_F(DownloadManagerTest, TheReconnectWaitAsksNothingOnceTheManagerIsGone) {
+    server.set("/file.zip", testenv::LocalHttpServer::Response{
+                                302, "", {{"Location", "http://203.0.113.9/file.zip"}}, false});
+    // The count outlives the manager, as an owner's state need not.
+    auto checks = std::make_shared<std::atomic<int>>(0);
+    renquill::DownloadManager::Services services;
+    services.isConnectedToInternet = [checks] {
+        ++*checks;
+        return false;
+    };
+    auto manager = std::make_unique<renquill::DownloadManager>(services);
+    manager->setTextField(&label);
+    manager->setUrl(server.base() + "/file.zip");
+    manager->setOutputPath(testenv::scratch() / "file.zip");
+    manager->startDownload();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return checks->load() >= 2; }));
+    manager.reset();
+    const int atEnd = checks->load();
+    testenv::pumpFor(0.5);  // five reconnect waits at this time scale
+    EXPECT_EQ(checks->load(), atEnd);
 }
 
 }  // namespace
