@@ -79,8 +79,15 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
 
     player.pause();
     EXPECT_FALSE(player.isPlaying());
-    testenv::pumpFor(0.3);
-    const int paused = player.framesShown();
+    // The decoder's thread may still hand over frames it made before the pause,
+    // later the busier the machine: wait until a pause-long stretch brings none.
+    int paused = -1;
+    ASSERT_TRUE(testenv::pumpUntil([&] {
+        const int before = player.framesShown();
+        testenv::pumpFor(0.3);
+        paused = player.framesShown();
+        return paused == before;
+    }));
     testenv::pumpFor(0.5);
     EXPECT_EQ(player.framesShown(), paused);
 }

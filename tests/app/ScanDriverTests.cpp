@@ -281,7 +281,12 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     // The thread has not reached its first pause point yet: it needs the
     // main thread first.
     controller_.scanPaused = true;
-    pumpFor(0.15);  // far more than a whole scan at this scale
+    // The thread shows it has reached the pause point by pausing the video,
+    // which sets where the pause left it (never negative); then it stays
+    // there, for longer than a whole scan at this scale.
+    controller_.videoScan.pauseTime = -1;
+    ASSERT_TRUE(pumpUntil([&] { return controller_.videoScan.pauseTime >= 0; }));
+    pumpFor(0.15);
     EXPECT_TRUE(controller_.isScanThreadRunning());
     EXPECT_TRUE(controller_.scanRunning.load());
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "To Be Scanned");
@@ -303,6 +308,8 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     // The display climbs to its mark before the first leaf: pause then.
     ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Scanning"; }));
     controller_.scanPaused = true;
+    controller_.videoScan.pauseTime = -1;
+    ASSERT_TRUE(pumpUntil([&] { return controller_.videoScan.pauseTime >= 0; }));
     pumpFor(0.15);
     const PlistValue* cache = engine::findItemByDescriptionPath(
         controller_.arrayScanResults, {"Internet Issues", "Safari Issues", "Internet Cache"});

@@ -248,10 +248,12 @@ TEST_F(UpdateFlowTest, ANewAddressFileIsAdoptedAndWrittenIntoTheBundle) {
 TEST_F(UpdateFlowTest, AStalledServerNeverHoldsUpTheCaller) {
     server.set("/Ost%20relle/URLs.dat", Response{200, "", {}, true});
     platform::Clock::setTimeScale(0.01);
-    const double start = testenv::realSeconds();
     flow->update();
-    EXPECT_LT(testenv::realSeconds() - start, 0.5);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return showings > 0; }, 10.0));
+    // A fetch made on the caller's thread would have reached the server (and
+    // waited there for its time-out) before the call returned.
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return showings > 0; }));
+    EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
 }
 

@@ -131,10 +131,10 @@ TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {
         controller->alwaysLoad = !always;
         controller->checkfileOnSerwer();
         EXPECT_FALSE(controller->alwaysLoad) << "cleared at once, answered later";
-        const std::size_t before = server.requests().size();
-        ASSERT_TRUE(testenv::pumpUntil([&] { return server.requests().size() > before; }));
-        testenv::pumpFor(0.1);
-        EXPECT_EQ(controller->alwaysLoad, always) << answer.body;
+        // The answer comes back through the main loop, which has not run yet:
+        // the opposite value shows when it has arrived.
+        controller->alwaysLoad = !always;
+        ASSERT_TRUE(testenv::pumpUntil([&] { return controller->alwaysLoad == always; })) << answer.body;
         EXPECT_EQ(server.requests().back(), "/Up%20dates/xmlnet.dat");
     }
 }

@@ -2,6 +2,8 @@
 // pause, abort. Discovery, unmounting and the device are the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialog>
@@ -12,7 +14,10 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "Alerts.h"
 #include "ButtonHoverComplex.h"
@@ -33,6 +38,10 @@ struct DeviceLog {
     std::uint64_t bytesWritten = 0;
     int flushes = 0;
     double secondsPerWrite = 0;
+    // While `hold` is set, a write waits (and says so in `blocked`): a test
+    // stops the wipe where it wants to look, however busy the machine.
+    std::atomic<bool> hold{false};
+    std::atomic<bool> blocked{false};
 };
 
 class ScriptedDevice : public WipeDevice {
@@ -45,6 +54,10 @@ public:
     }
     void close() override {}
     ssize_t writeAt(const std::uint8_t*, std::size_t length, std::uint64_t) override {
+        while (log_->hold.load()) {
+            log_->blocked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (log_->secondsPerWrite > 0) platform::Clock::sleepFor(log_->secondsPerWrite);
         std::lock_guard<std::mutex> g(log_->lock);
         log_->bytesWritten += length;
@@ -142,8 +155,14 @@ struct Fixture {
         // The sheets answer on later turns of the main loop; the start writes the start time.
         EXPECT_TRUE(testenv::pumpUntil([&] { return !app->textFieldStartTime()->text().isEmpty(); }));
     }
-    bool waitForEnd() {
-        return testenv::pumpUntil([&] { return !app->scanRunning(); }, 20);
+    bool waitForEnd() { return testenv::pumpUntil([&] { return !app->scanRunning(); }); }
+    // The end's log line and result sheet come through the main loop.
+    bool waitForLog(std::size_t lines) {
+        return testenv::pumpUntil([&] { return app->logModel()->entries().size() >= lines; });
+    }
+    static bool alertShown(const char* title) {
+        const auto shown = platform::AlertResponder::shownTitles();
+        return std::find(shown.begin(), shown.end(), title) != shown.end();
     }
 };
 
@@ -197,7 +216,7 @@ TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
     f.app->methodGroup(0)->button(2)->click();  // three passes
     f.proceed("Disk wiping Successful.");
     ASSERT_TRUE(f.waitForEnd());
-    testenv::pumpFor(0.05);
+    ASSERT_TRUE(f.waitForLog(1));
     EXPECT_TRUE(f.unmountAsked.empty());
     EXPECT_EQ(f.device->bytesWritten, 3u * (3 * 32768 + 1000));
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
@@ -240,7 +259,7 @@ TEST(DravelinWindow, ASilentUnmountEndsWithTheMessageAndNoOpen) {
     f.selectRow(0);
     f.proceed("Disk wiping aborted.");
     ASSERT_TRUE(f.waitForEnd());
-    testenv::pumpFor(0.05);
+    ASSERT_TRUE(f.waitForLog(1));
     EXPECT_EQ(f.device->opens, 0);
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
@@ -252,16 +271,20 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     platform::Clock::setTimeScale(0.01);
     Fixture f;
     f.device->secondsPerWrite = 2;
+    f.device->hold = true;
     f.start();
     f.selectRow(2);
     f.proceed("Disk wiping aborted.");
-    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
+    // Paused during the first write: that write ends, and no other starts.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
     f.app->buttonPauseClicked();
     EXPECT_EQ(f.app->buttonPause()->title(), "Resume");
-    testenv::pumpFor(0.1);
+    f.device->hold = false;
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
     const std::uint64_t atPause = f.device->bytesWritten;
     testenv::pumpFor(0.1);
     EXPECT_EQ(f.device->bytesWritten, atPause);
+    EXPECT_LT(atPause, 3u * 32768 + 1000);
     // Cancel, then Cancel in the prompt: nothing changes.
     platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn + 1);
     f.app->buttonCancelClicked();
@@ -269,7 +292,8 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn);
     f.app->buttonCancelClicked();
     ASSERT_TRUE(f.waitForEnd());
-    testenv::pumpFor(0.05);
+    ASSERT_TRUE(f.waitForLog(1));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return Fixture::alertShown("Disk wiping aborted."); }));
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0].error, "Aborted by user @ sector");
     EXPECT_EQ(f.app->buttonCancel()->title(), "Finish");
@@ -281,13 +305,14 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
 TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
     platform::Clock::setTimeScale(0.01);
     Fixture f;
-    // Long enough writes that the wipe outlasts the prompt's half second on a busy machine.
-    f.device->secondsPerWrite = 20;
+    // The first write waits until the prompt is up: the wipe outlasts its half second.
+    f.device->hold = true;
     f.start();
     f.selectRow(2);
     f.proceed("Disk wiping aborted.");
     EXPECT_FALSE(f.app->windowShouldClose());
     ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->windowScanRunningPrompt()->isVisible(); }));
+    f.device->hold = false;
     f.app->abortConfirmed();
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
@@ -296,12 +321,13 @@ TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
 
 TEST(DravelinWindow, AWipeEndingBeforeTheClosePromptIsDueShowsNoPrompt) {
     Fixture f;
-    f.device->secondsPerWrite = 0.2;
+    f.device->hold = true;
     f.start();
     f.selectRow(2);
     f.proceed("Disk wiping aborted.");
-    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
     f.app->buttonPauseClicked();  // holds the wipe running, however busy the machine
+    f.device->hold = false;
     EXPECT_FALSE(f.app->windowShouldClose());  // the prompt is due in half a second
     f.app->abortConfirmed();
     ASSERT_TRUE(f.waitForEnd());

@@ -271,12 +271,13 @@ TEST_F(FileDeletionTest, FailedRemovalIsLoggedAndRetriedByTheHelperWithoutWaitin
         return false;
     });
     helperAction = [this] { helperOps = true; };  // never cleared by the "helper"
-    // Ends a wait that should never happen, so a fault fails instead of hanging.
+    // Ends a wait that should never happen, so a fault fails instead of
+    // hanging; the cap is far beyond what the removals take on a loaded machine.
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
         for (int i = 0; !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (i >= 100) helperOps = false;
+            if (i >= 3000) helperOps = false;
         }
     });
     testing::internal::CaptureStderr();

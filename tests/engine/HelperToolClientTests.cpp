@@ -41,9 +41,9 @@ std::string text(const PlistDict& dict, const std::string& key) {
 
 PlistDict replyWith(const std::string& word) { return PlistDict{{"reply", PlistValue(word)}}; }
 
-// Waits up to 5 real seconds for a condition.
+// Waits for a condition, up to a cap that a loaded machine never reaches.
 bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

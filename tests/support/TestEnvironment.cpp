@@ -2,9 +2,12 @@
 
 #include "Clock.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace testenv {
 
@@ -39,20 +42,34 @@ double realSeconds() {
 namespace {
 // A real millisecond of the program clock, whatever its scale.
 double realMillisecond() { return 0.001 / platform::Clock::timeScale(); }
+
+// Serves the main thread's events for about a real millisecond. A faked clock
+// stays where the test set it: waiting for a worker must not move "now", or
+// how long the wait took would decide what the worker reads from the clock.
+void serveEventsBriefly() {
+    if (platform::Clock::isFake()) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return;
+    }
+    platform::Clock::runLoopSlice(realMillisecond());
+}
 }  // namespace
 
 bool pumpUntil(const std::function<bool()>& done, double limitSeconds) {
     const double end = realSeconds() + limitSeconds;
     while (!done()) {
         if (realSeconds() > end) return false;
-        platform::Clock::runLoopSlice(realMillisecond());
+        serveEventsBriefly();
     }
     return true;
 }
 
 void pumpFor(double seconds) {
     const double end = realSeconds() + seconds;
-    while (realSeconds() < end) platform::Clock::runLoopSlice(realMillisecond());
+    // A few rounds whatever the clock says: a test preempted past its end
+    // still has what was queued before it looked (and what that queued) served.
+    for (int round = 0; round < 3 || realSeconds() < end; ++round) serveEventsBriefly();
 }
 
 }  // namespace testenv

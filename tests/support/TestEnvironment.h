@@ -21,8 +21,12 @@ std::filesystem::path productBundle();
 
 // Serves the main thread's events (timers, queued work) in slices of about a
 // real millisecond until `done` holds, or gives up after `limitSeconds` of
-// real time. pumpFor serves them for that much real time.
-bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 5.0);
+// real time: a cap for a loaded machine, never a measure of speed. pumpFor
+// serves them for that much real time, and always a few rounds: a test may use
+// it to look at something it holds back (a paused worker, an unstarted timer)
+// or to let work already queued on the main loop land, never to wait for
+// another thread to do something. Neither moves a faked clock.
+bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 30.0);
 // Real time in seconds from a steady clock (never scaled or faked).
 double realSeconds();
 void pumpFor(double seconds);

@@ -90,7 +90,10 @@ struct PanelHarness {
 };
 
 TEST(ToolsPanel, EachButtonOpensItsToolAndOnlyTheSixStampTheirDate) {
-    platform::Clock::setFakeNow(std::chrono::system_clock::from_time_t(1'700'000'000));
+    // Half a second past a whole one, as a real "now" mostly is: the stamp
+    // keeps whole seconds, so a refresh at the same "now" reads it as just past.
+    platform::Clock::setFakeNow(std::chrono::system_clock::from_time_t(1'700'000'000) +
+                                std::chrono::milliseconds(500));
     struct Case {
         int tag;
         std::vector<std::string> opened;
@@ -155,13 +158,10 @@ TEST(ToolsPanel, RefreshReadsEachToolsDate) {
     for (QLabel* field : {h.panel.textExtStatus, h.panel.textiPhotoStatus, h.panel.textPellowStatus,
                           h.panel.textMorvStatus, h.panel.textTDLStatus, h.panel.textDRStatus})
         EXPECT_EQ(field->text(), "");
-    // Waiting lets the fake clock move on a little: the seconds count from 45.
-    platform::Clock::setFakeNow(now);
+    // However long the refresh's thread takes to start, the faked "now" stays put.
     h.panel.refreshToolUsedTimes();
     ASSERT_TRUE(h.refreshed());
-    const QString seconds = h.panel.textExtStatus->text();
-    EXPECT_TRUE(seconds.startsWith("4") && seconds.endsWith(" seconds ago") && seconds.size() == 14)
-        << seconds.toStdString();
+    EXPECT_EQ(h.panel.textExtStatus->text(), "45 seconds ago");
     EXPECT_EQ(h.panel.textiPhotoStatus->text(), "1 minute ago");
     EXPECT_EQ(h.panel.textPellowStatus->text(), "1 day ago");
     EXPECT_EQ(h.panel.textMorvStatus->text(), "Long ago");

@@ -42,10 +42,10 @@ public:
         items_.push_back(std::move(value));
         cv_.notify_all();
     }
-    // Waits (at most 5 s) for `count` items and answers them all.
+    // Waits for `count` items (with a cap a loaded machine never reaches) and answers them all.
     std::vector<T> waitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, std::chrono::seconds(5), [&] { return items_.size() >= count; });
+        cv_.wait_for(lock, std::chrono::seconds(30), [&] { return items_.size() >= count; });
         return items_;
     }
     std::size_t size() {

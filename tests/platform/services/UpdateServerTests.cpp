@@ -111,12 +111,14 @@ TEST_F(FetchTest, AnswersAndFailures) {
     EXPECT_TRUE(followed.ok) << followed.error;
     EXPECT_EQ(followed.body, "2");
 
-    // A server that never answers: the limit is program time, scaled.
-    Clock::setTimeScale(0.01);
+    // A server that never answers: the limit is program time, scaled to 30 ms
+    // here; unscaled it would be 30 real seconds, which the cap tells apart
+    // however loaded the machine.
+    Clock::setTimeScale(0.001);
     const double start = testenv::realSeconds();
     FetchResult silent = UrlFetcher::fetch(server.base() + "/silent");
     EXPECT_FALSE(silent.ok);
-    EXPECT_LT(testenv::realSeconds() - start, 5.0);
+    EXPECT_LT(testenv::realSeconds() - start, 20.0);
 
     // Without the switch nothing but HTTPS goes out.
     UrlFetcher::setAllowPlainHttpToLoopback(false);
