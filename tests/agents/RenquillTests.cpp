@@ -129,8 +129,9 @@ protected:
     void SetUp() override {
         platform::UrlFetcher::setAllowPlainHttpToLoopback(true);
         platform::NetworkReachability::setAnswerForTesting(true);
-        // Waits of seconds take milliseconds; the transfers still get ample time.
-        platform::Clock::setTimeScale(0.02);
+        // Waits of seconds take tenths; a transfer's one-minute stall limit
+        // still leaves six real seconds, which a loaded machine never needs.
+        platform::Clock::setTimeScale(0.1);
         folder = platform::systemPath("/Applications/Ostrelle");
         installed = folder / "Ostrelle.app";
         testenv::writeFile(installed / "Contents" / "Info.plist", infoPlist("com.ZelvaneSoftware.Ostrelle", "1.0"));
@@ -514,6 +515,8 @@ TEST_F(DownloadManagerTest, RedirectAwayFromAllowedAddressesFails) {
 }
 
 TEST_F(DownloadManagerTest, TheReconnectWaitAsksNothingOnceTheManagerIsGone) {
+    // No transfer runs here to stall: short waits, so that many pass below.
+    platform::Clock::setTimeScale(0.02);
     server.set("/file.zip", testenv::LocalHttpServer::Response{
                                 302, "", {{"Location", "http://203.0.113.9/file.zip"}}, false});
     // The count outlives the manager, as an owner's state need not.

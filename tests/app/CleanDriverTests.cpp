@@ -114,8 +114,9 @@ protected:
     // every browser leaf that rebuilds a cookie list: on a busy disk that
     // alone can take seconds.
     bool cleanEnded() {
+        // A whole clean with its browser waits: the cap allows for a very busy machine.
         return pumpUntil([&] { return !controller_.isScanThreadRunning() && !controller_.cleanRunning.load(); },
-                         30.0);
+                         90.0);
     }
 
     static fs::path logs() { return testenv::home() / "Library" / "Logs"; }

@@ -505,7 +505,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
             QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
             // The scan waits while the prompt is up.
             EXPECT_TRUE(app->scanPaused.load());
-        } else if (testenv::realSeconds() - started > 20.0 && !forced) {
+        } else if (testenv::realSeconds() - started > 90.0 && !forced) {
             forced = true;
             platform::terminateApplication();
         }

@@ -58,7 +58,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     player.setLoops(true);
     player.playFrom(3.5);
     EXPECT_TRUE(player.isPlaying());
-    if (!testenv::pumpUntil([&] { return player.framesShown() > 0; }, 10.0) || !player.decoding())
+    if (!testenv::pumpUntil([&] { return player.framesShown() > 0; }) || !player.decoding())
         GTEST_SKIP() << "no media backend can decode here";
 
     // The scan screen's blue shows in the corner of the frame, give or take the
@@ -69,9 +69,9 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     EXPECT_TRUE(movieNear(frame.pixelColor(3, 3), QColor(17, 82, 127), 20)) << frame.pixelColor(3, 3).name().toStdString();
     // From 3.5 seconds the end comes soon, and the movie goes on from its
     // start.
-    ASSERT_TRUE(testenv::pumpUntil([&] { return ends > 0; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ends > 0; }));
     const int shown = player.framesShown();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > shown; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > shown; }));
 
     // The layer follows the host's size.
     host.resize(300, 200);

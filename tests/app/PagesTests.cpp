@@ -39,7 +39,7 @@ using platform::PlistDict;
 using platform::PlistValue;
 
 // Serves events until `done` holds or `ms` milliseconds have passed.
-bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

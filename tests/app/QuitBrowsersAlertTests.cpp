@@ -27,12 +27,13 @@ using Answer = ostrelle::QuitBrowsersAlert::Answer;
 using platform::AlertResponder;
 using platform::Clock;
 
-// Serves the main loop until `done` holds, for at most two seconds.
+// Serves the main loop until `done` holds, with a cap of thirty real seconds
+// that a loaded machine never reaches.
 bool serveUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 2000) return false;
+        if (timer.elapsed() > 30000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     return true;

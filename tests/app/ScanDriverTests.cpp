@@ -241,7 +241,7 @@ TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
     // optimize clears the flag; the Optimize control sets it afterwards.
     controller_.setOptimizeAsWell(true);
     ASSERT_TRUE(scanEnded());
-    ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }, 1.0));
+    ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }));
 }
 
 TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {

@@ -156,7 +156,7 @@ TEST(SystemInformation, TheInformationThreadFillsTheSixFields) {
     controller.systemProfilerPath = writeProfiler(testenv::scratch() / "tools", "SPSoftwareDataType");
     std::thread worker([&] { controller.hwAndSWInfoThread(); });
     MainWindow& w = *controller.window();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !w.textFieldComputerOSVersion->text().isEmpty(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !w.textFieldComputerOSVersion->text().isEmpty(); }));
     worker.join();
     EXPECT_EQ(w.textFieldComputerName->text(), QStringLiteral("office-pc"));
     EXPECT_EQ(w.textFieldComputerModel->text(), QStringLiteral("OptiPlex 9020"));

@@ -88,7 +88,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         EXPECT_FALSE(store.GetValueForTag(c.stamp).has_value());
         panel.button(c.tag)->click();
         // Started from Contents/MacOS, with no arguments.
-        ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record(c.name)); }, 10.0));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record(c.name)); }));
         EXPECT_EQ(testenv::readFile(record(c.name)), "0\n");
         platform::SystemTime stamped;
         ASSERT_TRUE(platform::Clock::parseDateDescription(store.GetValueForTag(c.stamp).value_or(""), &stamped));
@@ -98,7 +98,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     // Only the tool pressed starts.
     for (const Case& c : cases) fs::remove(record(c.name));
     panel.button(ToolsPanel::kTindrel)->click();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record("Tindrel")); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record("Tindrel")); }));
     testenv::pumpFor(0.2);
     EXPECT_FALSE(fs::exists(record("Pellowin")) || fs::exists(record("Morventa")) || fs::exists(record("Dravelin")));
 }

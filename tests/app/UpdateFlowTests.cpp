@@ -108,7 +108,7 @@ protected:
     void manualCheck() {
         const int before = showings;
         flow->update();
-        ASSERT_TRUE(testenv::pumpUntil([&] { return showings > before || processRunningShown > 0; }, 10.0));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return showings > before || processRunningShown > 0; }));
     }
 
     testenv::LocalHttpServer server;
@@ -259,7 +259,7 @@ TEST_F(UpdateFlowTest, AStalledServerNeverHoldsUpTheCaller) {
 
 TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheNestedUpdater) {
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
     EXPECT_EQ(alerts, std::vector<std::string>{ostrelle::kAutoUpdateAlertTitle});
     EXPECT_EQ(launched()[0].first, UpdateFlow::nestedUpdater(bundle));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
@@ -272,7 +272,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
     testenv::writeFile(UpdateFlow::innerUpdater(bundle) / "Contents" / "Info.plist", "x");
     answerYes = false;
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }));
     ASSERT_EQ(launched().size(), 1u);
     EXPECT_EQ(launched()[0].first, UpdateFlow::outerUpdater(bundle));
     EXPECT_EQ(launched()[0].second, std::vector<std::string>{"hide"});
@@ -284,7 +284,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
     launchSucceeds = false;
     terminated = 0;
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return launched().size() == 2; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return launched().size() == 2; }));
     testenv::pumpFor(0.1);
     EXPECT_EQ(terminated, 0);
 }
@@ -292,7 +292,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
 TEST_F(UpdateFlowTest, AutomaticCheckIsSilentWithoutAnOffer) {
     server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.0"}}));
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return server.requests().size() >= 2; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return server.requests().size() >= 2; }));
     testenv::pumpFor(0.2);
     platform::NetworkReachability::setAnswerForTesting(false);
     flow->checkForUpdate();
@@ -314,7 +314,7 @@ TEST_F(UpdateFlowTest, PollingChecksAfterEachIntervalAndSkipsBusyOnes) {
     testenv::pumpFor(0.5);
     EXPECT_TRUE(server.requests().empty());
     extraDialogs = 0;
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !server.requests().empty(); }, 5.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !server.requests().empty(); }));
     flow.reset();
     // The polling thread ends with the flow.
     testenv::pumpFor(0.1);

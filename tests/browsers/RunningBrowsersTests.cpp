@@ -39,8 +39,10 @@ protected:
 };
 
 TEST_F(RunningBrowsersTest, EachQuitAsksEveryInstanceOfItsBrowserPolitelyAndWaitsOnlyUntilTheyAreGone) {
-    // Quarter-second looks of 10 ms: the full wait would be 410 ms.
-    Clock::setTimeScale(0.04);
+    // Real quarter-second looks: the full wait would be ten seconds, so a
+    // quit that returns well before it waited only until its browsers had
+    // gone, however slowly a loaded machine ends them.
+    Clock::setTimeScale(1.0);
     const double fullWait = browsers::kQuitPollLimit * browsers::kQuitPollSeconds * Clock::timeScale();
     const std::vector<std::string> names = {"firefox", "firefox-esr", "chrome", "chromium",
                                             "opera",   "safari",      "firefox-bin"};

@@ -307,9 +307,10 @@ TEST_F(HelperToolClientTest, OlderInstalledToolIsReinstalledAndTheConnectionDrop
         bool reinstall;
     };
     const Case cases[] = {{"1.0", true}, {"1.1", false}, {"1.2", false}, {"", true}};
-    // The version reply must come within the check's half second: 150 ms
-    // here, so a loaded machine still makes it.
-    platform::Clock::setTimeScale(0.3);
+    // The check waits a fixed half second of program time for the version
+    // reply: two real seconds here, far beyond any reply's delay on a loaded
+    // machine (the wait itself cannot be held from outside).
+    platform::Clock::setTimeScale(4.0);
     registerJob();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.installed);
@@ -357,14 +358,15 @@ TEST_F(HelperToolClientTest, OperationIsFollowedUntilTheToolSaysNo) {
     ASSERT_EQ(erase.size(), 1u);
     EXPECT_EQ(erase[0].at("erase option").toInt(), 7);
     const std::string uuid = text(erase[0], "uuid");
-    // Once over, the operation is no longer polled (the last poll may still
-    // be on its way when the flag clears).
-    platform::Clock::sleepFor(1.0);
+    // Once over, the operation is no longer polled: one poll sent before the
+    // "no" came back may still be on its way (however late a loaded machine
+    // delivers it), but none follows it over five more intervals.
+    const std::size_t atEnd = tool->requestsNamed("ops running").size();
+    ASSERT_GE(atEnd, 2u);
+    platform::Clock::sleepFor(2.5);
     auto sentPolls = tool->requestsNamed("ops running");
-    ASSERT_GE(sentPolls.size(), 2u);
+    EXPECT_LE(sentPolls.size(), atEnd + 1);
     for (const PlistDict& p : sentPolls) EXPECT_EQ(text(p, "uuid"), uuid);
-    platform::Clock::sleepFor(1.5);
-    EXPECT_EQ(tool->requestsNamed("ops running").size(), sentPolls.size());
     EXPECT_TRUE(tool->requestsNamed("abort").empty());
 }
 

@@ -30,7 +30,7 @@ protected:
 TEST_F(HoverPopUpTest, UnhoveredPopUpHidesAtTheFirstCheck) {
     popUp.startChecking();
     EXPECT_TRUE(popUp.checkPending());
-    EXPECT_TRUE(testenv::pumpUntil([&] { return !window.isVisible(); }, 2));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return !window.isVisible(); }));
     EXPECT_FALSE(popUp.checkPending());
 }
 
@@ -45,7 +45,7 @@ TEST_F(HoverPopUpTest, HoverKeepsItUpUntilTheCheckAfterThePointerLeaves) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&box, &leave);
     EXPECT_FALSE(popUp.mouseHoverForPopUp());
-    EXPECT_TRUE(testenv::pumpUntil([&] { return !window.isVisible(); }, 2));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return !window.isVisible(); }));
 }
 
 TEST_F(HoverPopUpTest, CloseHidesAtOnceAndTheCheckStillComes) {
@@ -55,7 +55,7 @@ TEST_F(HoverPopUpTest, CloseHidesAtOnceAndTheCheckStillComes) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(popUp.checkPending());
     popUp.mouseExited();
-    EXPECT_TRUE(testenv::pumpUntil([&] { return !popUp.checkPending(); }, 2));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return !popUp.checkPending(); }));
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -120,7 +120,7 @@ TEST(ToolShell, HomeStartsTheRealMainProgramThenTheToolQuits) {
     guard.start();
     platform::runApplication("Tool", [&] { return std::make_unique<HomeClicker>(services); });
     guard.invalidate();
-    EXPECT_TRUE(testenv::pumpUntil([&] { return fs::exists(marker); }, 10)) << "the main program never started";
+    EXPECT_TRUE(testenv::pumpUntil([&] { return fs::exists(marker); })) << "the main program never started";
 }
 
 // Runs a tool's controller as the program, closes its window once the loop

@@ -90,7 +90,7 @@ struct Page {
     }
     ~Page() { manager.shutDown(); }
 
-    bool idle() { return testenv::pumpUntil([this] { return !manager.running(); }, 10.0); }
+    bool idle() { return testenv::pumpUntil([this] { return !manager.running(); }); }
     std::vector<std::string> kindNames() const {
         std::vector<std::string> out;
         for (int r = 0; r < manager.mainModel()->rowCount(); ++r)
@@ -199,7 +199,7 @@ TEST(ExtensionsManager, AbortedCleanKeepsTheListsShutUntilTheNewScanDelivers) {
         while (!release) platform::Clock::sleepFor(0.001);
     };
     page.clean->click();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return deleting.load(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return deleting.load(); }));
     listsShutDuringClean = !page.mainTable->isEnabled() && !page.mainBox->isEnabled();
     page.abort->click();
     EXPECT_TRUE(page.abortCleaning);

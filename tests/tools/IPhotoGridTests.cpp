@@ -130,7 +130,7 @@ TEST(IPhotoGrid, OutlineRowsBoxesAndClicks) {
     view.expand(root);
     EXPECT_EQ(view.visualRect(grid).height(), 474);
     EXPECT_FALSE(view.isGridRevealed(roots[0]->nodeChild.get()));
-    EXPECT_TRUE(testenv::pumpUntil([&] { return view.isGridRevealed(roots[0]->nodeChild.get()); }, 3.0));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return view.isGridRevealed(roots[0]->nodeChild.get()); }));
 
     // A click on the right half changes nothing; on the left half it marks.
     const QPoint rowTop = view.visualRect(grid).topLeft();

@@ -65,7 +65,7 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     testenv::pumpFor(0.05);
     EXPECT_FALSE(h.isShown(panel.viewResultSystemMemory));
     h.helperOpsRunning = false;
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     EXPECT_EQ(h.purgeRequests, 1);
     EXPECT_TRUE(h.isShown(panel.viewResultSystemMemory));
     EXPECT_TRUE(h.isShown(panel.viewSystemMemory));
@@ -80,7 +80,7 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     h.tools->removeSystemMemoryCleanedDialog();
     toolstest::writeMeminfo(1500, 500, 1000);
     panel.buttonSystemMemory->click();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), "1000.00 KB");
 
     // Closing the panel selects the memory row.

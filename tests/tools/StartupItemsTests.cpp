@@ -74,7 +74,7 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     EXPECT_TRUE(fs::exists(platform::LoginItems::autostartFolder() / "3.desktop"));
     EXPECT_TRUE(fs::exists(shared));
     // The refresh the removal started lists what is left, all unticked.
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     ASSERT_EQ(h.tools->arrayStartupIssues.size(), 1u);
     EXPECT_EQ(h.tools->arrayWarnings[0].sizeNum, 1);
     h.tools->buttonResultOKStartupIssuesClicked(nullptr);
@@ -103,7 +103,7 @@ TEST(StartupItems, ATickedItemRemovedMeanwhileIsNotCounted) {
     const qreal wN = controls::textWidth("0", controls::systemFont(28));
     EXPECT_NEAR(number.left() + (15 + wN + wT) / 2, line.left() + line.width() / 2.0, 1.5);
     EXPECT_NEAR(words.left(), number.left() + wN + 10, 1.5);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
 }
 
 TEST(StartupItems, NothingTickedLeavesTheButtonDisabled) {

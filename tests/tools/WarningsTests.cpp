@@ -124,9 +124,9 @@ TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
     EXPECT_TRUE(h.tools->scanForWarningsRunning());
     // The flag stays up until the last refresh asked for has its figures.
     toolstest::writeMeminfo(0, 3000, 0);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->scanForWarningsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->scanForWarningsRunning(); }));
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 100);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     // The page's own refresh on the main thread runs at once when none is under way.
     toolstest::writeMeminfo(3000, 0, 0);
     h.tools->scanForWarningsThread();

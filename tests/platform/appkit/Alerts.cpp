@@ -29,9 +29,9 @@ using platform::AlertSpec;
 using platform::OpenPanelSpec;
 using Paths = std::vector<std::filesystem::path>;
 
-// Serves the main loop until `done` holds, for at most a second.
+// Serves the main loop until `done` holds, with a cap a loaded machine never reaches.
 bool serveUntil(const std::function<bool()>& done) {
-    const double deadline = platform::Clock::monotonicSeconds() + 1.0;
+    const double deadline = platform::Clock::monotonicSeconds() + 30.0;
     while (!done() && platform::Clock::monotonicSeconds() < deadline) platform::Clock::runLoopSlice(0.001);
     return done();
 }

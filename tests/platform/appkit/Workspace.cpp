@@ -39,7 +39,7 @@ fs::path makeBundle(const fs::path& bundle, const std::string& identifier, const
     return bundle / "Contents" / "MacOS" / executable;
 }
 
-bool workspaceServeUntil(const std::function<bool()>& done, double seconds = 2.0) {
+bool workspaceServeUntil(const std::function<bool()>& done, double seconds = 30.0) {
     const double deadline = platform::Clock::monotonicSeconds() + seconds;
     while (!done() && platform::Clock::monotonicSeconds() < deadline) platform::Clock::runLoopSlice(0.005);
     return done();

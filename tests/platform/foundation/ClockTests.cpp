@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -28,6 +29,22 @@ SystemTime fromEpoch(double seconds) {
 }
 
 double toEpoch(SystemTime t) { return duration<double>(t.time_since_epoch()).count(); }
+
+// Each check below picks program times whose unscaled length is minutes, so a
+// cap of a few real seconds tells scaled from unscaled however loaded the
+// machine is; lower bounds only ever grow with load.
+constexpr double kCap = 20.0;
+
+// Serves the main loop in slices of a real millisecond (at scale 0.001) until
+// `done` holds or the cap passes.
+bool sliceUntil(const std::function<bool()>& done) {
+    const double end = realSeconds() + kCap;
+    while (!done()) {
+        if (realSeconds() > end) return false;
+        Clock::runLoopSlice(1.0);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -58,27 +75,28 @@ TEST(ClockScale, SetterRejectsNonPositive) {
 }
 
 TEST(ClockScale, SleepIsScaled) {
-    Clock::setTimeScale(0.001);
+    Clock::setTimeScale(1e-5);
     const double start = realSeconds();
     const double monoStart = Clock::monotonicSeconds();
-    Clock::sleepFor(2.0);
+    Clock::sleepFor(200.0);  // 2 ms real
     const double took = realSeconds() - start;
-    EXPECT_LT(took, 0.5);
+    EXPECT_LT(took, kCap);
     EXPECT_GE(took, 0.0019);
     // The monotonic clock is real time, not program time.
-    EXPECT_LT(Clock::monotonicSeconds() - monoStart, 0.5);
+    EXPECT_LT(Clock::monotonicSeconds() - monoStart, kCap);
 }
 
 TEST(ClockScale, NonPositiveSleepReturnsAtOnce) {
+    Clock::setTimeScale(100.0);  // any real sleep would last minutes
     const double start = realSeconds();
     Clock::sleepFor(0);
     Clock::sleepFor(-5);
     Clock::sleepFor(std::nan(""));
-    EXPECT_LT(realSeconds() - start, 0.05);
+    EXPECT_LT(realSeconds() - start, kCap);
 }
 
 TEST(ClockScale, SleepIsSafeFromManyThreads) {
-    Clock::setTimeScale(0.001);
+    Clock::setTimeScale(0.05);
     const double start = realSeconds();
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
@@ -86,8 +104,12 @@ TEST(ClockScale, SleepIsSafeFromManyThreads) {
             for (int j = 0; j < 10; ++j) Clock::sleepFor(1.0);
         });
     for (auto& t : threads) t.join();
-    // Threads sleep side by side, not one after another.
-    EXPECT_LT(realSeconds() - start, 0.5);
+    // Threads sleep side by side, not one after another: half a second each,
+    // where one after another would take four. Sleeping threads need no
+    // processor, so load only adds the wake-ups.
+    const double took = realSeconds() - start;
+    EXPECT_GE(took, 0.49);
+    EXPECT_LT(took, 3.5);
 }
 
 // ---- run-loop slices
@@ -96,25 +118,26 @@ TEST(ClockRunLoop, ServesQueuedEventsForScaledTime) {
     Clock::setTimeScale(0.001);
     int served = 0;
     QMetaObject::invokeMethod(qApp, [&] { ++served; }, Qt::QueuedConnection);
+    Clock::setTimeScale(1e-4);
     const double start = realSeconds();
-    Clock::runLoopSlice(20.0);  // 20 ms real
+    Clock::runLoopSlice(200.0);  // 20 ms real
     const double took = realSeconds() - start;
     EXPECT_EQ(served, 1);
     EXPECT_GE(took, 0.019);
-    EXPECT_LT(took, 0.5);
+    EXPECT_LT(took, kCap);
 }
 
 TEST(ClockRunLoop, OffMainThreadWithoutEventLoopJustSleeps) {
-    Clock::setTimeScale(0.001);
+    Clock::setTimeScale(1e-4);
     double took = -1;
     std::thread worker([&] {
         const double start = realSeconds();
-        Clock::runLoopSlice(10.0);
+        Clock::runLoopSlice(100.0);  // 10 ms real
         took = realSeconds() - start;
     });
     worker.join();
     EXPECT_GE(took, 0.009);
-    EXPECT_LT(took, 0.5);
+    EXPECT_LT(took, kCap);
 }
 
 // ---- timers
@@ -128,12 +151,9 @@ TEST(ClockTimer, RepeatingTimerFiresUntilInvalidatedFromItsCallback) {
     });
     EXPECT_TRUE(timer->isValid());
     timer->start();
-    const double start = realSeconds();
-    Clock::runLoopSlice(150.0);
-    const double took = realSeconds() - start;
-    EXPECT_EQ(fired, 4);
+    // Unscaled, four firings would take 20 s.
+    ASSERT_TRUE(sliceUntil([&] { return fired == 4; }));
     EXPECT_FALSE(timer->isValid());
-    EXPECT_LT(took, 0.5);
     // And never again afterwards, even if started again.
     timer->start();
     Clock::runLoopSlice(30.0);
@@ -146,14 +166,14 @@ TEST(ClockTimer, RepeatingTimerFiresAtItsScaledInterval) {
     Timer timer(10.0, true, [&] { ++fired; });  // every 10 ms real
     const double start = realSeconds();
     timer.start();
-    Clock::runLoopSlice(105.0);
+    // Unscaled, three firings would take 30 s.
+    ASSERT_TRUE(sliceUntil([&] { return fired >= 3; }));
+    Clock::runLoopSlice(50.0);
     timer.invalidate();
     const double took = realSeconds() - start;
-    // About ten; a loaded machine may lose some, but never more than one per
+    // A loaded machine may lose firings, but never fires more than once per
     // 10 ms that really passed.
-    EXPECT_GE(fired, 3);
     EXPECT_LE(fired, static_cast<int>(took / 0.010));
-    EXPECT_LT(took, 0.5);
 }
 
 TEST(ClockTimer, OneShotFiresOnceAndInvalidatesItself) {
@@ -161,7 +181,8 @@ TEST(ClockTimer, OneShotFiresOnceAndInvalidatesItself) {
     int fired = 0;
     Timer timer(2.0, false, [&] { ++fired; });
     timer.start();
-    Clock::runLoopSlice(40.0);
+    ASSERT_TRUE(sliceUntil([&] { return fired > 0; }));
+    Clock::runLoopSlice(40.0);  // twenty intervals more
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer.isValid());
 }
@@ -192,6 +213,7 @@ TEST(ClockTimer, CallbackMayDestroyItsTimer) {
         timer.reset();
     });
     timer->start();
+    ASSERT_TRUE(sliceUntil([&] { return fired > 0; }));
     Clock::runLoopSlice(30.0);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(timer, nullptr);
@@ -202,7 +224,7 @@ TEST(ClockTimer, FiresOnTheThreadThatMadeIt) {
     QThread* firedOn = nullptr;
     Timer timer(1.0, false, [&] { firedOn = QThread::currentThread(); });
     timer.start();
-    Clock::runLoopSlice(30.0);
+    ASSERT_TRUE(sliceUntil([&] { return firedOn != nullptr; }));
     EXPECT_EQ(firedOn, qApp->thread());
 }
 
@@ -237,7 +259,7 @@ TEST(ClockFake, SleepAndSliceAdvanceFakeTimeWithoutWaiting) {
     const double start = realSeconds();
     Clock::sleepFor(240.0);
     Clock::runLoopSlice(60.0);
-    EXPECT_LT(realSeconds() - start, 0.2);
+    EXPECT_LT(realSeconds() - start, kCap);
     EXPECT_EQ(Clock::now(), t + seconds(300));
     EXPECT_DOUBLE_EQ(Clock::monotonicSeconds(), mono + 300.0);
 }

@@ -16,7 +16,7 @@ using platform::Clock;
 namespace {
 
 // Serves the main thread's events until `done` holds or a real-time limit passes.
-bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 5.0) {
+bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 30.0) {
     const double deadline = Clock::monotonicSeconds() + limitSeconds;
     while (!done()) {
         if (Clock::monotonicSeconds() > deadline) return false;

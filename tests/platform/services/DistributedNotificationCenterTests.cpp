@@ -28,7 +28,7 @@ TEST(DistributedNotificationCenter, ObserversTakeTheirNameAndObjectOnly) {
     EXPECT_TRUE(sender.postNotification("cancel wipes", "cancel"));
     EXPECT_TRUE(sender.postNotification("cancel wipe", "cancel"));
     EXPECT_TRUE(sender.postNotification("any object", "x"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return received.size() >= 2; }, 10));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return received.size() >= 2; }));
     testenv::pumpFor(0.05);
     EXPECT_EQ(received, (std::vector<std::string>{"cancel wipe/cancel", "any object/x"}));
 }
