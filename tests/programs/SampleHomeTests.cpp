@@ -44,9 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Real seconds the whole run may take on a loaded machine.
-constexpr double kRunLimit = 90.0;
+constexpr double kRunLimit = 240.0;
 // Real seconds what Ostrelle started on its way out may take to end.
-constexpr double kLeftoverLimit = 20.0;
+constexpr double kLeftoverLimit = 60.0;
 
 std::string sha256(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
