@@ -1,0 +1,63 @@
+// The agents' windows. Renquill alone shows one; each page starts it afresh
+// in the outside world of that page (Ostrelle still running, no network, no
+// update named in the tag store). Calvesk and Hestmoor show nothing.
+#include <QLabel>
+
+#include "Clock.h"
+#include "Gallery.h"
+#include "RenquillAppDelegate.h"
+
+namespace gallery {
+
+namespace {
+
+struct RenquillStage : Stage {
+    static constexpr const char* kProgram = "renquill";
+    explicit RenquillStage(Walk& walk) : bundle(walk.scratch() / "Applications" / "Ostrelle" / "Renquill.app") {
+        platform::Clock::setTimeScale(0.01);
+    }
+    ~RenquillStage() override {
+        app.reset();
+        settle();
+    }
+
+    // A fresh updater whose world answers as given; launched unless `launch`
+    // is false.
+    Windows start(bool ostrelleRuns, bool connected, bool launch = true) {
+        app.reset();
+        renquill::UpdaterEnvironment e;
+        e.bundlePath = bundle;
+        e.terminate = [] {};
+        e.runningApplications = [ostrelleRuns](const std::string& identifier) {
+            std::vector<platform::RunningApplication> running;
+            if (ostrelleRuns)
+                running.push_back({4242, identifier, "/Applications/Ostrelle/Ostrelle.app/Contents/MacOS/Ostrelle"});
+            return running;
+        };
+        e.requestQuit = [](const platform::RunningApplication&) { return false; };
+        e.sleep = [](double seconds) { platform::Clock::sleepFor(seconds); };
+        e.isConnectedToInternet = [connected] { return connected; };
+        e.launchApplication = [](const std::filesystem::path&) { return false; };
+        app = std::make_unique<renquill::AppDelegate>(std::move(e));
+        app->awakeFromNib();
+        if (launch) app->applicationDidFinishLaunching();
+        settle();
+        return {app->window()};
+    }
+
+    std::filesystem::path bundle;
+    std::unique_ptr<renquill::AppDelegate> app;
+};
+
+}  // namespace
+
+std::vector<Page> agentPages() {
+    return {
+        pageOf<RenquillStage>("window", [](RenquillStage& s) { return s.start(false, true, false); }),
+        pageOf<RenquillStage>("ostrelle-still-running", [](RenquillStage& s) { return s.start(true, true); }),
+        pageOf<RenquillStage>("not-connected", [](RenquillStage& s) { return s.start(false, false); }),
+        pageOf<RenquillStage>("no-update-named", [](RenquillStage& s) { return s.start(false, true); }),
+    };
+}
+
+}  // namespace gallery

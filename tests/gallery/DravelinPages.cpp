@@ -1,0 +1,180 @@
+// Dravelin's pages: the drive list under its loading sheet and loaded, the
+// erase methods, a wipe under way with the close prompt, and the finished
+// wipe with its log. The drives are the walk's own records and the wipe
+// writes to a device of the walk's that keeps nothing.
+#include <QButtonGroup>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTableView>
+
+#include <atomic>
+
+#include "Alerts.h"
+#include "ButtonHoverComplex.h"
+#include "ButtonHoverSimple.h"
+#include "Clock.h"
+#include "DravelinAppDelegate.h"
+#include "DriveTableModel.h"
+#include "ErasePatterns.h"
+#include "TabView.h"
+#include "ToolStage.h"
+
+namespace gallery {
+
+namespace {
+
+using namespace dravelin;
+
+// A device that takes every write, half a program second each, and keeps none.
+class SlowDevice : public WipeDevice {
+public:
+    explicit SlowDevice(std::shared_ptr<std::atomic<std::uint64_t>> written) : written_(std::move(written)) {}
+    bool open() override { return true; }
+    void close() override {}
+    ssize_t writeAt(const std::uint8_t*, std::size_t length, std::uint64_t) override {
+        platform::Clock::sleepFor(0.5);
+        *written_ += length;
+        return static_cast<ssize_t>(length);
+    }
+    int flush() override { return 0; }
+
+private:
+    std::shared_ptr<std::atomic<std::uint64_t>> written_;
+};
+
+RecordPtr drive(const std::string& path, std::uint64_t size, const char* model, const char* serial,
+                const char* revision) {
+    auto d = std::make_shared<MediaRecord>();
+    d->set(key::Path, path);
+    d->set(key::Size, size);
+    d->set(key::PreferredBlockSize, std::int64_t(512));
+    d->set(key::DeviceModel, model);
+    d->set(key::DeviceSerial, serial);
+    d->set(key::DeviceRevision, revision);
+    d->set(key::Content, "-");
+    d->set(key::BundlePath, "nil");
+    return d;
+}
+
+RecordPtr volume(const RecordPtr& owner, const std::string& path, std::uint64_t size, const char* name,
+                 const char* content, std::int64_t index, std::int64_t count) {
+    RecordPtr v = drive(path, size, owner->text(key::DeviceModel).c_str(), owner->text(key::DeviceSerial).c_str(),
+                        owner->text(key::DeviceRevision).c_str());
+    v->set(key::WhetherVolume, true);
+    v->set(key::VolumeName, name);
+    v->set(key::MountedPath, std::string("/media/walk/") + name);
+    v->set(key::Content, content);
+    v->set(key::IndexOfChildVolume, index);
+    v->set(key::TotalVolumesInADisk, count);
+    owner->childrenVolumeArray.push_back(v);
+    return v;
+}
+
+// A USB stick with two volumes, and a small pocket drive without any.
+DriveList sampleDrives() {
+    DriveList list;
+    RecordPtr stick = drive("/dev/rdisk2", 16008609792ull, "Kestrel USB", "KS0042", "1.10");
+    RecordPtr photos = volume(stick, "/dev/rdisk2s1", 8004304896ull, "PHOTOS", "FAT32", 0, 2);
+    RecordPtr archive = volume(stick, "/dev/rdisk2s2", 8004304896ull, "Archive", "Apple_HFS", 1, 2);
+    archive->set(key::Journaled, "Yes");
+    RecordPtr pocket = drive("/dev/rdisk3", 64 * engine::kPatternSize, "Pocket Drive", "PD7", "2.0");
+    stick->set(key::VolumeAndDriveIndex, std::int64_t(0));
+    photos->set(key::VolumeAndDriveIndex, std::int64_t(1));
+    archive->set(key::VolumeAndDriveIndex, std::int64_t(2));
+    pocket->set(key::VolumeAndDriveIndex, std::int64_t(3));
+    list.driveDictArray = {stick, pocket};
+    list.volumeDictArray = {photos, archive};
+    list.names = {{"disk2", "sdb", 0}, {"disk2s1", "sdb1", 0}, {"disk2s2", "sdb2", 0}, {"disk3", "sdc", 0}};
+    return list;
+}
+
+constexpr int kPocketRow = 3;
+
+struct DravelinStage : ToolStage<AppDelegate> {
+    static constexpr const char* kProgram = "dravelin";
+    explicit DravelinStage(Walk& walk) : ToolStage(0.05) {
+        DravelinServices services;
+        services.discover = [] {
+            // Loading takes a moment, as reading the drives' first sectors does.
+            platform::Clock::sleepFor(2.0);
+            return sampleDrives();
+        };
+        services.unmounter = [](const std::string&, std::function<void(bool)> answer) { answer(false); };
+        services.openDevice = [written = written](const DeviceName*) -> std::unique_ptr<WipeDevice> {
+            return std::make_unique<SlowDevice>(written);
+        };
+        start(std::make_unique<AppDelegate>(quietShell(walk, "Dravelin"), std::move(services)));
+        stopWork = [this] {
+            if (app->scanRunning()) app->abortConfirmed();
+        };
+        idle = [this] { return !app->scanRunning(); };
+    }
+
+    std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+bool loaded(DravelinStage& s) {
+    return s.app->driveModel()->rowCount() == sampleDrives().rowCount() && !s.app->windowLoadingDrives()->isVisible();
+}
+
+// Reload: the sheet is up until the loading's turn of the main loop comes.
+Windows loading(DravelinStage& s) {
+    s.app->buttonReloadDrivesClicked();
+    if (!s.app->windowLoadingDrives()->isVisible()) return {};
+    return {s.app->window(), s.app->windowLoadingDrives()};
+}
+
+Windows driveSelected(DravelinStage& s) {
+    if (!pumpUntil([&] { return loaded(s); })) return {};
+    s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(kPocketRow, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return s.when([&] { return s.app->buttonNextHomeTab()->isEnabled(); }, 2.0);
+}
+
+Windows method(DravelinStage& s) {
+    s.app->buttonNextHomeTabClicked();
+    s.app->methodGroup(0)->button(2)->click();  // three passes
+    return s.when([&] { return s.app->tabView()->selectedIdentifier() == "3"; }, 2.0);
+}
+
+Windows progress(DravelinStage& s) {
+    platform::AlertResponder::scriptButton("Are you sure you want to proceed?", platform::AlertFirstButtonReturn);
+    platform::AlertResponder::scriptButton("Important!", platform::AlertFirstButtonReturn);
+    s.app->buttonNextSettingsTabClicked();
+    // A third of the first pass written.
+    const std::uint64_t third = 64 * engine::kPatternSize / 3;
+    return s.when([&] { return s.app->scanRunning() && *s.written >= third; });
+}
+
+// Closing the window while the wipe runs brings the prompt.
+Windows closePrompt(DravelinStage& s) {
+    if (!s.app->scanRunning()) return {};
+    s.app->window()->close();
+    if (!pumpUntil([&] { return s.app->windowScanRunningPrompt()->isVisible(); }, 5.0)) return {};
+    return {s.app->window(), s.app->windowScanRunningPrompt()};
+}
+
+Windows done(DravelinStage& s) {
+    s.app->windowScanRunningPrompt()->hide();
+    platform::AlertResponder::scriptButton("Disk wiping Successful.", platform::AlertFirstButtonReturn);
+    if (!pumpUntil([&] { return !s.app->scanRunning(); }, 120.0)) return {};
+    s.app->buttonShowLogClicked();
+    return s.when([&] { return !s.app->scrollViewLog()->isHidden(); }, 2.0);
+}
+
+}  // namespace
+
+std::vector<Page> dravelinPages() {
+    return {
+        pageOf<DravelinStage>("drives", [](DravelinStage& s) { return s.launch([&] { return loaded(s); }); }),
+        pageOf<DravelinStage>("drives-loading", loading),
+        pageOf<DravelinStage>("drives-selected", driveSelected),
+        pageOf<DravelinStage>("method", method),
+        pageOf<DravelinStage>("progress", progress),
+        pageOf<DravelinStage>("close-prompt", closePrompt),
+        pageOf<DravelinStage>("done", done),
+    };
+}
+
+}  // namespace gallery

@@ -1,0 +1,217 @@
+// Ostrelle's main road: splash, home, a scan with its prompts, the results,
+// a clean with its prompts, the end, the scan-done popup of a scan with the
+// window hidden, and the dialogs around them.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include "Alerts.h"
+#include "ButtonSettingsSaved.h"
+#include "DescriptionButton.h"
+#include "HoverButton.h"
+#include "OstrelleStage.h"
+#include "QuitBrowsersAlert.h"
+#include "UnderlineButton.h"
+#include "UpdateFlow.h"
+#include "ViewSettingsSaved.h"
+#include "WebLinks.h"
+#include "WindowPopup.h"
+
+namespace gallery {
+
+namespace {
+
+using ostrelle::MainWindow;
+
+Windows home(OstrelleStage& s) {
+    s.launch();
+    return s.window();
+}
+
+Windows scanning(OstrelleStage& s) {
+    s.launch();
+    MainWindow& w = s.w();
+    w.buttonHoverMain->click();
+    // Junk Files counted, the next category under way.
+    return s.when([&] { return w.textFieldCountInternetIssues->text() == "Scanning"; });
+}
+
+// Another page asked for while the scan runs.
+Windows processRunning(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    if (!s.app().scanRunning.load()) return {};
+    w.buttonSetting->click();
+    return s.when([&] { return shown(w.viewProcessRunningDialog); }, 2.0);
+}
+
+// The main button's companion link ("Skip" during a scan, "Cancel" during a
+// clean) asks whether to stop the run under way.
+Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* prompt) {
+    if (!running.load()) return {};
+    s.w().buttonUnderlineMain->click();
+    return s.when([&] { return shown(prompt); }, 2.0);
+}
+
+// The prompt answered No: the run goes on to its end, and the percentage
+// display winds back after it.
+Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
+    if (shown(prompt)) no->click();
+    if (!s.workEnded()) return {};
+    pumpUntil([&] { return !s.app().isProgressClimbing(); }, 5.0);
+    return s.window();
+}
+
+Windows scanSkipPrompt(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    if (shown(w.viewProcessRunningDialog)) w.buttonOKProcessRunningDialog->click();
+    return skipPrompt(s, s.app().scanRunning, w.viewSkipPromptForScan);
+}
+
+Windows scanDone(OstrelleStage& s) {
+    return runEnded(s, s.w().viewSkipPromptForScan, s.w().buttonSkipPromptForScanNo);
+}
+
+Windows results(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    w.buttonHoverMain->click();  // "Continue"
+    return s.when([&] { return w.tabViewHomeScreen->selectedIdentifier() == "4"; }, 2.0);
+}
+
+// The results with every category open and a browser's leaf selected, whose
+// explanation shows beside the list.
+Windows resultsDetails(OstrelleStage& s) {
+    QTreeWidget* outline = s.w().outlineViewIssuesDetails;
+    if (outline->topLevelItemCount() < 2) return {};
+    outline->expandAll();
+    QTreeWidgetItem* category = outline->topLevelItem(1);
+    outline->setCurrentItem(category->childCount() ? category->child(0) : category);
+    return s.when([] { return true; });
+}
+
+// The dialog a Fix with nothing marked brings; shown by the controller's own
+// call, so the marks of the scan stay for the clean that follows.
+Windows nothingSelected(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    w.outlineViewIssuesDetails->setCurrentItem(nullptr);
+    w.outlineViewIssuesDetails->collapseAll();
+    s.app().showViewNothingSelectedForClean();
+    return s.when([&] { return shown(w.viewNothingSelectedForClean); }, 2.0);
+}
+
+Windows cleaning(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    if (shown(w.viewNothingSelectedForClean)) w.buttonNothingSelectedForCleanOK->click();
+    w.buttonHoverMain->click();  // "Fix Errors"
+    return s.when([&] { return shown(w.viewInitAnimBordered) && w.cleanProgressIndi->value() >= 15; });
+}
+
+Windows cleanSkipPrompt(OstrelleStage& s) {
+    return skipPrompt(s, s.app().cleanRunning, s.w().viewSkipPromptForClean);
+}
+
+Windows done(OstrelleStage& s) {
+    return runEnded(s, s.w().viewSkipPromptForClean, s.w().buttonSkipPromptForCleanNo);
+}
+
+// A scan that ends while the main window is hidden reports in the corner.
+Windows scanDonePopup(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    w.hide();
+    s.app().scan(nullptr);
+    const bool popped = s.workEnded() && pumpUntil([&] { return w.bramwick->isVisible(); }, 5.0);
+    if (!popped) {
+        w.show();
+        return {};
+    }
+    return {w.bramwick};
+}
+
+Windows descriptions(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    w.bramwick->hide();
+    w.show();
+    s.app().showDescriptions();
+    return s.when([&] { return w.tabViewIssues->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },
+                2.0);
+}
+
+// A category chosen: its heading and explanation below the buttons.
+Windows descriptionChosen(OstrelleStage& s) {
+    const std::vector<controls::DescriptionButton*>& buttons = s.app().webLinks().descriptionButtons;
+    if (buttons.size() < 2) return {};
+    buttons[1]->click();
+    return s.when([] { return true; });
+}
+
+Windows about(OstrelleStage& s) {
+    s.app().displayAboutPanel(nullptr);
+    return s.when([&] { return shown(s.app().webLinks().viewAboutPanel()); }, 2.0);
+}
+
+// The update prompts are pictured without a check behind them: their texts
+// stay as the window set-up left them.
+Windows updatePrompt(OstrelleStage& s) {
+    s.app().buttonAboutPanelOKClicked(nullptr);
+    s.app().updateFlow().showViewUpdatePrompt();
+    return s.when([&] { return shown(s.app().updateFlow().viewUpdatePrompt()); }, 2.0);
+}
+
+Windows noUpdatePrompt(OstrelleStage& s) {
+    ostrelle::UpdateFlow& flow = s.app().updateFlow();
+    flow.removeViewUpdatePrompt();
+    flow.showViewNoUpdatePrompt();
+    return s.when([&] { return shown(flow.viewNoUpdatePrompt()); }, 2.0);
+}
+
+// The auto-quit alert as a sheet on the main window, counting down; nobody
+// presses its buttons.
+Windows quitBrowsersAlert(OstrelleStage& s) {
+    s.app().updateFlow().removeViewNoUpdatePrompt();
+    ostrelle::QuitBrowsersAlert& alert = s.app().selfDismissAlert();
+    platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, ostrelle::kQuitAlertNoPress);
+    alert.setTimeToDismiss(ostrelle::kQuitAlertSeconds);
+    alert.showSelfDismissWindow();
+    if (!pumpUntil([&] { return alert.isShown(); }, 2.0)) return {};
+    return {s.w().window(), alert.windowSelfDismissForCancellingScanOrClean()};
+}
+
+}  // namespace
+
+std::vector<Page> ostrelleRoadPages() {
+    return {
+        pageOf<OstrelleStage>("splash",
+                     [](OstrelleStage& s) -> Windows {
+                         s.app().takeActionOnLaunchedAsLoginItem();
+                         ostrelle::SplashWindow* splash = s.app().windowSplashScreen();
+                         if (!pumpUntil([&] { return splash->isShown(); }, 2.0)) return {};
+                         return {splash};
+                     }),
+        pageOf<OstrelleStage>("home", home),
+        pageOf<OstrelleStage>("scanning", scanning),
+        pageOf<OstrelleStage>("process-running", processRunning),
+        pageOf<OstrelleStage>("scan-skip-prompt", scanSkipPrompt),
+        pageOf<OstrelleStage>("scan-done", scanDone),
+        pageOf<OstrelleStage>("results", results),
+        pageOf<OstrelleStage>("results-details", resultsDetails),
+        pageOf<OstrelleStage>("nothing-selected", nothingSelected),
+        pageOf<OstrelleStage>("cleaning", cleaning),
+        pageOf<OstrelleStage>("clean-skip-prompt", cleanSkipPrompt),
+        pageOf<OstrelleStage>("done", done),
+        pageOf<OstrelleStage>("scan-done-popup", scanDonePopup),
+        pageOf<OstrelleStage>("descriptions", descriptions),
+        pageOf<OstrelleStage>("descriptions-chosen", descriptionChosen),
+        pageOf<OstrelleStage>("about", about),
+        pageOf<OstrelleStage>("update-prompt", updatePrompt),
+        pageOf<OstrelleStage>("no-update-prompt", noUpdatePrompt),
+        pageOf<OstrelleStage>("quit-browsers-alert", quitBrowsersAlert),
+    };
+}
+
+std::vector<Page> ostrellePages() {
+    std::vector<Page> all = ostrelleRoadPages();
+    for (Page& page : ostrelleToolPages()) all.push_back(std::move(page));
+    return all;
+}
+
+}  // namespace gallery

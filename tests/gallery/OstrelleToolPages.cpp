@@ -1,0 +1,238 @@
+// Ostrelle's side-bar pages after the main road: Fast Startups with the
+// startup items, the Tools page with each in-window tool and special
+// cleaner, and the settings page with every tab and its dialogs.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "ButtonAutoMSwitch.h"
+#include "ButtonSettingsSaved.h"
+#include "ButtonSettingsTop.h"
+#include "CookieSettingsPage.h"
+#include "DiskUsageBrowser.h"
+#include "HoverButtonSettingsApply.h"
+#include "OstrelleStage.h"
+#include "ProgressSheet.h"
+#include "SettingsWindow.h"
+#include "SmallImageButton.h"
+#include "ToolButton.h"
+#include "ViewCleanResult.h"
+#include "ViewStartupIssues.h"
+#include "ViewSettingsSaved.h"
+
+namespace gallery {
+
+namespace {
+
+using ostrelle::ToolsPanel;
+
+ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
+
+bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() && !tools(s).threadsRunning(); }
+
+// A button of the Tools page, pressed with that page showing.
+void openTool(OstrelleStage& s, int tag) {
+    s.w().buttonTool->click();
+    s.app().toolsPanel->button(tag)->click();
+}
+
+Windows fastStartups(OstrelleStage& s) {
+    s.launch();
+    s.app().selfDismissAlert().closeSelfDismissWindow();
+    s.w().buttonStartup->click();
+    return s.when([&] { return warningsIdle(s) && s.w().tabViewIssues->selectedIdentifier() == "4"; });
+}
+
+// The warnings row's own button opens the startup items.
+Windows startupItems(OstrelleStage& s) {
+    ostrelle::TableViewWarningsDelegate* rows = tools(s).tableViewWarningsDelegate.get();
+    for (QAbstractButton* button : s.w().tableViewWarnings->findChildren<QAbstractButton*>()) {
+        if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
+        button->click();
+        return s.when([&] { return shown(s.w().viewStartupIssues); }, 2.0);
+    }
+    return {};
+}
+
+// Every login item marked and removed: the result dialog.
+Windows startupItemsRemoved(OstrelleStage& s) {
+    if (!shown(s.w().viewStartupIssues) || tools(s).arrayStartupIssues.empty()) return {};
+    for (ostrelle::StartupItem& item : tools(s).arrayStartupIssues) item.mark = 1;
+    tools(s).reloadTableViewStartupIssues();
+    tools(s).enableOrDisableButtonStartupIssues();
+    s.w().buttonRemoveStartup->click();
+    return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
+}
+
+Windows toolsPage(OstrelleStage& s) {
+    if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
+    if (shown(s.w().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
+    s.w().buttonTool->click();
+    return s.when(
+        [&] { return s.w().tabViewIssues->selectedIdentifier() == "3" && !s.app().toolsPanel->refreshRunning(); });
+}
+
+Windows memory(OstrelleStage& s) {
+    openTool(s, ToolsPanel::kMemory);
+    return s.when([&] { return shown(tools(s).memoryPanel()->viewSystemMemory); }, 2.0);
+}
+
+// Freeing memory needs the privileged helper tool, which the walk never
+// installs: the result dialog is shown with an amount of its own.
+Windows memoryReleased(OstrelleStage& s) {
+    ostrelle::SystemMemoryPanel& panel = *tools(s).memoryPanel();
+    panel.setReleasedAmount(QStringLiteral("1.24 GB"));
+    tools(s).showSystemMemoryCleanedDialog();
+    return s.when([&] { return shown(panel.viewResultSystemMemory); }, 2.0);
+}
+
+Windows diskSpace(OstrelleStage& s) {
+    tools(s).buttonResultOKSystemMemoryClicked(nullptr);
+    tools(s).removeSystemMemory();
+    openTool(s, ToolsPanel::kDiskSpace);
+    return s.when([&] { return shown(tools(s).spacePanel()->viewSystemSpace); }, 2.0);
+}
+
+Windows diskUsagePrompt(OstrelleStage& s) {
+    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
+    panel.buttonSystemSpace->click();  // "Manage"
+    return s.when([&] { return shown(panel.viewPromptForHomeFolder); }, 2.0);
+}
+
+Windows diskUsage(OstrelleStage& s) {
+    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
+    panel.buttonPromptForHomeFolderOpen->click();
+    ostrelle::DiskUsageBrowser& browser = panel.diskUsage();
+    return s.when([&] { return browser.isShown() && !browser.scanRunning() && browser.ndirRoot(); }, 60.0);
+}
+
+Windows volumeGone(OstrelleStage& s) {
+    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
+    panel.diskUsage().buttonDUCloseClicked(nullptr);
+    panel.removeSystemSpace();
+    panel.showSpaceVolumeNoLongerAvailableDialog();
+    return s.when([&] { return shown(panel.viewSpaceVolumeNotAvailable); }, 2.0);
+}
+
+// The extensions scan runs under the progress sheet; it is pictured at once,
+// before the scan's end takes the sheet down.
+Windows extensionsScanning(OstrelleStage& s) {
+    tools(s).spacePanel()->removeSpaceVolumeNoLongerAvailableDialog();
+    openTool(s, ToolsPanel::kExtensions);
+    if (!s.w().windowProgress->isVisible()) return {};
+    return {s.w().window(), s.w().windowProgress};
+}
+
+Windows extensions(OstrelleStage& s) {
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().windowProgress->isVisible(); });
+}
+
+// A kind chosen: its add-ons fill the lower list.
+Windows extensionsKind(OstrelleStage& s) {
+    QTableView* kinds = s.w().tableViewExtMainList;
+    if (!kinds->model() || kinds->model()->rowCount() == 0) return {};
+    kinds->selectRow(0);
+    return s.when([] { return true; });
+}
+
+Windows iPhoto(OstrelleStage& s) {
+    openTool(s, ToolsPanel::kIPhoto);
+    return s.when([&] {
+        return s.w().tabViewIssues->selectedIdentifier() == "7" && !s.app().iPhotoPanel->threadsRunning() &&
+               !s.w().windowProgress->isVisible();
+    });
+}
+
+Windows iPhotoResults(OstrelleStage& s) {
+    if (!s.w().buttonDetailedResults->isEnabled()) return {};
+    s.w().buttonDetailedResults->click();
+    return s.when([&] { return s.w().tabViewIssues->selectedIdentifier() == "8"; }, 2.0);
+}
+
+Windows mail(OstrelleStage& s) {
+    openTool(s, ToolsPanel::kMail);
+    return s.when(
+        [&] { return s.w().tabViewIssues->selectedIdentifier() == "10" && !s.app().mailCleaner->searching(); });
+}
+
+ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
+
+Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
+    if (!shown(settings(s).page)) s.w().buttonSetting->click();
+    (settings(s).*tab)->click();
+    return s.when([&] { return shown(settings(s).page); }, 2.0);
+}
+
+Windows cookiesOf(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::CookieSettingsPage::*tab) {
+    ostrelle::CookieSettingsPage* page = s.app().cookieSettingsPage();
+    QAbstractButton* button = page->*tab;
+    if (!button->isEnabled()) return {};
+    button->click();
+    return s.when([] { return true; });
+}
+
+// A weekly schedule without a day cannot be applied: the prompt asks for one.
+Windows selectDay(OstrelleStage& s) {
+    ostrelle::SettingsWindow& sw = settings(s);
+    sw.buttonSettingsTabAutoM->click();
+    if (sw.buttonAutoMSwitch->buttonState() != 1) sw.buttonAutoMSwitch->click();
+    sw.matrixAutoMOnSchedule->click();
+    for (QCheckBox* day : sw.weekdayCheckBoxes)
+        if (day->isChecked()) day->click();
+    sw.buttonSettingsApply->click();
+    return s.when([&] { return shown(s.w().viewSettingsSelectDayPrompt); }, 2.0);
+}
+
+Windows discarded(OstrelleStage& s) {
+    if (shown(s.w().viewSettingsSelectDayPrompt)) s.w().buttonOKSelectDayPrompt->click();
+    settings(s).buttonSettingsCancel->click();
+    return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
+}
+
+}  // namespace
+
+std::vector<Page> ostrelleToolPages() {
+    using ostrelle::CookieSettingsPage;
+    using ostrelle::SettingsWindow;
+    std::vector<Page> pages = {
+        pageOf<OstrelleStage>("fast-startups", fastStartups),
+        pageOf<OstrelleStage>("startup-items", startupItems),
+        pageOf<OstrelleStage>("startup-items-removed", startupItemsRemoved),
+        pageOf<OstrelleStage>("tools", toolsPage),
+        pageOf<OstrelleStage>("memory", memory),
+        pageOf<OstrelleStage>("memory-released", memoryReleased),
+        pageOf<OstrelleStage>("disk-space", diskSpace),
+        pageOf<OstrelleStage>("disk-usage-prompt", diskUsagePrompt),
+        pageOf<OstrelleStage>("disk-usage", diskUsage),
+        pageOf<OstrelleStage>("disk-space-volume-gone", volumeGone),
+        pageOf<OstrelleStage>("extensions-scanning", extensionsScanning),
+        pageOf<OstrelleStage>("extensions", extensions),
+        pageOf<OstrelleStage>("extensions-kind", extensionsKind),
+        pageOf<OstrelleStage>("iphoto", iPhoto),
+        pageOf<OstrelleStage>("iphoto-results", iPhotoResults),
+        pageOf<OstrelleStage>("mail", mail),
+    };
+    // The settings tabs; the cookies tab opens on the first browser (Safari).
+    const std::pair<const char*, controls::ButtonSettingsTop* SettingsWindow::*> tabs[] = {
+        {"settings-general", &SettingsWindow::buttonSettingsTabGeneral},
+        {"settings-schedule", &SettingsWindow::buttonSettingsTabAutoM},
+        {"settings-notification", &SettingsWindow::buttonSettingsTabNotification},
+        {"settings-cookies", &SettingsWindow::buttonSettingsTabCookies},
+    };
+    for (const auto& [name, tab] : tabs)
+        pages.push_back(pageOf<OstrelleStage>(name, [tab](OstrelleStage& s) { return settingsTab(s, tab); }));
+    const std::pair<const char*, controls::ButtonSettingsTop* CookieSettingsPage::*> browsers[] = {
+        {"settings-cookies-firefox", &CookieSettingsPage::buttonCookiesSettingsTabFirefox},
+        {"settings-cookies-chrome", &CookieSettingsPage::buttonCookiesSettingsTabChrome},
+        {"settings-cookies-opera", &CookieSettingsPage::buttonCookiesSettingsTabOpera},
+    };
+    for (const auto& [name, tab] : browsers)
+        pages.push_back(pageOf<OstrelleStage>(name, [tab](OstrelleStage& s) { return cookiesOf(s, tab); }));
+    pages.push_back(pageOf<OstrelleStage>("settings-select-day", selectDay));
+    pages.push_back(pageOf<OstrelleStage>("settings-discarded", discarded));
+    return pages;
+}
+
+}  // namespace gallery
