@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileDeletionOption.h"
 #include "PlistValue.h"
 #include "ScanTree.h"
 
@@ -21,11 +22,8 @@ inline bool presetFlag(const platform::PlistDict& preset, const char* key) {
     return it != preset.end() && !it->second.isNull() && it->second.toBool();
 }
 
-// "File Deletion Option" of a General preset: -1 plain removal, 0 to 8 an
-// erase method. A missing value reads as 0, as it always has. Any other value
-// (a hand-edited file) is unreadable: it is logged and read as a missing one,
-// so it never turns secure erasure into plain removal.
-int fileDeletionOptionOf(const platform::PlistDict& general);
+// "File Deletion Option" of a General preset (engine/FileDeletionOption.h).
+using engine::fileDeletionOptionOf;
 
 // Keys common to every preset.
 constexpr const char* kPresetIndex = "presetIndex";

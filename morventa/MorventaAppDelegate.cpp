@@ -135,6 +135,7 @@ void AppDelegate::wireControls() {
                      [this] { buttonShredderRemoveAllClicked(); });
     QObject::connect(w.buttonErase, &QPushButton::clicked, ctx, [this] { buttonFoldersCleanClicked(nullptr); });
     QObject::connect(w.buttonAbort, &QPushButton::clicked, ctx, [this] { abortButtonClicked(); });
+    QObject::connect(w.buttonShredResultHome, &QPushButton::clicked, ctx, [this] { goToHome(); });
     QObject::connect(w.buttonCheckBoxFolders, &QCheckBox::clicked, ctx, [this] { foldersCheckBoxButtonClicked(); });
     QObject::connect(w.popUpButtonFolders, QOverload<int>::of(&QComboBox::activated), ctx,
                      [this](int) { foldersPopUpButtonClicked(); });
@@ -163,6 +164,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     w.buttonRemoveFromFolders->setText(QStringLiteral("Remove Item"));
     w.buttonAddEmbeddedToFolders->setText(QStringLiteral("Add Package Item"));
     w.buttonAddToFolders->setText(QStringLiteral("Add Folders / Files"));
+    w.buttonShredResultHome->setText(QStringLiteral("Back to Start"));
     // Centred on the screen, keeping the size (the screen's origin is not added).
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -177,7 +179,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::loadGeneralPrefs() {
     dictGeneral_ = morventa::loadGeneralPrefs();
-    deletionOption_ = deletionOptionOf(dictGeneral_);
+    deletionOption_ = engine::fileDeletionOptionOf(dictGeneral_);
 }
 
 void AppDelegate::reflectDeletionOption() {
@@ -195,7 +197,7 @@ void AppDelegate::reflectDeletionOption() {
 
 void AppDelegate::setDeletionOption(int option) {
     dictGeneral_[kFileDeletionOption] = option;
-    deletionOption_ = deletionOptionOf(dictGeneral_);
+    deletionOption_ = engine::fileDeletionOptionOf(dictGeneral_);
 }
 
 void AppDelegate::writeGeneral() { flushPresetData(dictGeneral_); }

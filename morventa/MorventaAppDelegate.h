@@ -107,6 +107,8 @@ public:
     void disableUIElementsForShredderClean();
     void enableUIElementsAfterShredderClean();
     void reloadShredderTableView();
+    // The result page of a shred that ended (or was aborted after it began).
+    void showShredResult(const ShredOutcome& outcome, bool aborted);
 
     // The engine, so tests can watch its writes.
     ShredEngine& shredEngine() { return *engine_; }
@@ -132,6 +134,8 @@ private:
     void closeAbortedClean();
     void preProcessAbortShredderScan();
     void preProcessAbortShredderClean();
+    // From the worker: the engine's outcome onto the result page.
+    void postShredResult(bool aborted);
 
     // A click below the rows clears the list's selection.
     class ClickOutsideRows : public QObject {

@@ -116,6 +116,27 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     settingsLayout->addWidget(row(viewSettingsPage, {closeSeeting}));
     tabView->addTabViewItem(viewSettingsPage, QStringLiteral("Settings"));
 
+    // Result page. The notes can run to thousands of lines: a model and a view.
+    auto* resultPage = new QWidget;
+    auto* resultLayout = new QVBoxLayout(resultPage);
+    textFieldShredResultTitle = new QLabel(resultPage);
+    QFont titleFont = textFieldShredResultTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(15);
+    textFieldShredResultTitle->setFont(titleFont);
+    textFieldShredResult = new QLabel(resultPage);
+    textFieldShredResult->setWordWrap(true);
+    shredNotes = new QStringListModel(resultPage);
+    listViewShredNotes = new QListView(resultPage);
+    listViewShredNotes->setModel(shredNotes);
+    listViewShredNotes->setUniformItemSizes(true);
+    listViewShredNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listViewShredNotes->setTextElideMode(Qt::ElideMiddle);
+    resultLayout->addWidget(textFieldShredResultTitle);
+    resultLayout->addWidget(textFieldShredResult);
+    resultLayout->addWidget(listViewShredNotes, 1);
+    tabView->addTabViewItem(resultPage, QStringLiteral("Result"));
+
     // Bottom bars, one per page.
     tabViewButton = new toolkit::TabView(w);
     tabViewButton->setFixedHeight(44);
@@ -131,6 +152,8 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     buttonHomeSettingsPage = new toolkit::ButtonHoverSimple;
     buttonHomeSettingsPage->setFixedSize(60, 28);
     tabViewButton->addTabViewItem(row(nullptr, {buttonHomeSettingsPage}, false), QStringLiteral("Settings"));
+    buttonShredResultHome = new QPushButton;
+    tabViewButton->addTabViewItem(row(nullptr, {buttonShredResultHome}), QStringLiteral("Result"));
     outer->addWidget(tabViewButton);
 
     // The progress sheet, modal for the main window while shown.

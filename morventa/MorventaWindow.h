@@ -1,5 +1,6 @@
 #pragma once
-// The shredder's window: top bar, the three pages in `tabView`, the bottom
+// The shredder's window: top bar, the pages in `tabView` (home, list,
+// settings and the shred result), the bottom
 // bars in `tabViewButton`, the back buttons in `tabViewBackButtons`, and the
 // progress sheet. Only widgets and their layout; the controller gives them
 // their texts, states and actions. Main thread only.
@@ -7,8 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
 #include <QTableView>
 #include <QWidget>
 
@@ -74,6 +77,14 @@ struct MorventaWindow {
     QRadioButton* secureDeletionRow = nullptr;
     QComboBox* popUpButtonFileDeletionMethod = nullptr;
     QPushButton* closeSeeting = nullptr;
+
+    // Result page, shown when a shred ends: what was erased, what was left
+    // and why, and the way back to the home page.
+    QLabel* textFieldShredResultTitle = nullptr;
+    QLabel* textFieldShredResult = nullptr;
+    QListView* listViewShredNotes = nullptr;
+    QStringListModel* shredNotes = nullptr;
+    QPushButton* buttonShredResultHome = nullptr;
 
     // Progress sheet.
     QWidget* windowProgress = nullptr;

@@ -287,6 +287,25 @@ void AppDelegate::preProcessAbortShredderClean() {
     progress(aborted);
     progress(status(" "));
     closeAbortedClean();
+    postShredResult(true);
+}
+
+void AppDelegate::postShredResult(bool aborted) {
+    onMain([this, aborted, outcome = engine_->takeOutcome()] { showShredResult(outcome, aborted); });
+}
+
+void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
+    MorventaWindow& w = *ui_;
+    w.textFieldShredResultTitle->setText(aborted ? QStringLiteral("Shred Aborted") : QStringLiteral("Shred Finished"));
+    w.textFieldShredResult->setText(
+        QString::fromStdString(outcome.summaryText(deletionOption_.load() != kPlainDeletion)));
+    QStringList lines;
+    for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
+    w.shredNotes->setStringList(lines);
+    w.listViewShredNotes->setVisible(!lines.isEmpty());
+    selectTabViewButtonID(QStringLiteral("Result"));
+    disableBackButtonsForHomePage();
+    selectTabViewID(QStringLiteral("Result"));
 }
 
 void AppDelegate::cleanShredder() {
@@ -333,6 +352,7 @@ void AppDelegate::cleanShredder() {
         abortCleaning_ = false;
         shredderCleanRunning_ = false;
     });
+    postShredResult(false);
 }
 
 // ---- Trash
@@ -388,6 +408,7 @@ void AppDelegate::cleanTrash() {
         abortCleaning_ = false;
         shredderCleanRunning_ = false;
     });
+    postShredResult(false);
 }
 
 void AppDelegate::deleteTrash() {

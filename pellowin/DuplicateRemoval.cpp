@@ -9,53 +9,23 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "NoFollowWalk.h"
 #include "Paths.h"
+#include "VolumeTrash.h"
 
 namespace pellowin {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-// Opens the folder that holds `path`, one component at a time from the root,
-// never following a link; `name` gets the last component.
-Fd openParentNoFollow(const std::string& path, std::string* name) {
-    if (path.empty() || path.front() != '/') return Fd();
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    if (parts.empty()) return Fd();
-    for (const std::string& part : parts)
-        if (part == "." || part == "..") return Fd();
-    Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (std::size_t i = 0; i + 1 < parts.size() && dir.valid(); ++i)
-        dir = Fd(openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    *name = parts.back();
-    return dir;
+// The folder that holds `path`, reached one component at a time from the
+// root without following a link; `name` gets the last component.
+engine::Fd openParentNoFollow(const std::string& path, std::string* name) {
+    if (path.empty() || path.front() != '/') return engine::Fd();
+    for (const std::string& part : engine::pathComponents(path))
+        if (part == "..") return engine::Fd();
+    engine::ParentFolders folders = engine::openParentFolders(path);
+    *name = folders.name;
+    return std::move(folders.parent);
 }
 
 bool matches(const struct stat& st, const FileIdentity& identity) {
@@ -69,31 +39,49 @@ bool sameFileAt(int dirFd, const std::string& name, const FileIdentity& identity
     return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && matches(st, identity);
 }
 
-// "report.pdf" -> "report 2.pdf"; names starting with a dot keep it whole.
-std::string numberedName(const std::string& name, int n) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::string suffix = " " + std::to_string(n);
-    if (dot == std::string::npos || dot == 0) return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
+// The two open files hold the same bytes.
+bool sameBytes(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;  // two names of one file
+    if (sa.st_size != sb.st_size) return false;
+    std::vector<char> bufA(1 << 16), bufB(1 << 16);
+    for (off_t at = 0; at < sa.st_size;) {
+        const ssize_t n = pread(a, bufA.data(), bufA.size(), at);
+        if (n <= 0 || pread(b, bufB.data(), static_cast<size_t>(n), at) != n) return false;
+        if (std::memcmp(bufA.data(), bufB.data(), static_cast<size_t>(n)) != 0) return false;
+        at += n;
+    }
+    return true;
 }
 
-bool renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
-    if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace flag: look first, then rename.
-    struct stat st {};
-    if (fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
+// Equal digests are a strong hint, not proof: just before a copy goes, its
+// bytes are compared with those of the copy that stays.
+bool sameBytesAsKept(int dirFd, const std::string& name, const std::string& keptPath) {
+    const engine::Fd file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    std::string keptName;
+    const engine::Fd keptDir = openParentNoFollow(keptPath, &keptName);
+    if (!file.valid() || !keptDir.valid()) return false;
+    const engine::Fd kept(openat(keptDir.get(), keptName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return kept.valid() && sameBytes(file.get(), kept.get());
+}
+
+// The file about to go is still the one scanned and holds the kept copy's bytes.
+RemovalOutcome checkBeforeRemoval(int dirFd, const std::string& name, const RemovalItem& item) {
+    if (!sameFileAt(dirFd, name, item.identity)) return RemovalOutcome::NotSameFile;
+    if (!sameBytesAsKept(dirFd, name, item.keptPath)) {
+        platform::NSLogf("Not removed: %s does not hold the same bytes as %s, though their digests are equal",
+                         item.path.c_str(), item.keptPath.c_str());
+        return RemovalOutcome::NotSameContent;
     }
-    return renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+    return RemovalOutcome::Removed;
 }
 
 }  // namespace
 
 bool isSameFileAsScanned(const std::string& path, const FileIdentity& identity) {
     std::string name;
-    const Fd dir = openParentNoFollow(path, &name);
+    const engine::Fd dir = openParentNoFollow(path, &name);
     return dir.valid() && sameFileAt(dir.get(), name, identity);
 }
 
@@ -135,8 +123,10 @@ std::string deleteConfirmationText(const std::vector<RemovalItem>& items, std::s
 
 RemovalOutcome deleteScannedFile(const RemovalItem& item) {
     std::string name;
-    const Fd dir = openParentNoFollow(item.path, &name);
-    if (!dir.valid() || !sameFileAt(dir.get(), name, item.identity)) return RemovalOutcome::NotSameFile;
+    const engine::Fd dir = openParentNoFollow(item.path, &name);
+    if (!dir.valid()) return RemovalOutcome::NotSameFile;
+    if (const RemovalOutcome check = checkBeforeRemoval(dir.get(), name, item); check != RemovalOutcome::Removed)
+        return check;
     if (unlinkat(dir.get(), name.c_str(), 0) != 0) {
         const int error = errno;
         platform::NSLogf("Error removing item:%s, error:%s, reason:%s", item.path.c_str(), std::strerror(error),
@@ -146,45 +136,79 @@ RemovalOutcome deleteScannedFile(const RemovalItem& item) {
     return RemovalOutcome::Removed;
 }
 
-RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesystem::path& trash) {
+RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesystem::path& trash,
+                                      const std::vector<std::filesystem::path>& mountTops, std::string* why) {
     std::string name;
-    const Fd dir = openParentNoFollow(item.path, &name);
-    if (!dir.valid() || !sameFileAt(dir.get(), name, item.identity)) return RemovalOutcome::NotSameFile;
-    mkdir(trash.c_str(), 0700);
-    const Fd trashDir(open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (trashDir.valid()) {
-        for (int n = 1; n < 10000; ++n) {
+    const engine::Fd dir = openParentNoFollow(item.path, &name);
+    if (!dir.valid()) return RemovalOutcome::NotSameFile;
+    if (const RemovalOutcome check = checkBeforeRemoval(dir.get(), name, item); check != RemovalOutcome::Removed)
+        return check;
+    int error = EXDEV;
+    const auto fileTop = volumeTop(item.path, mountTops);
+    if (fileTop && fileTop != volumeTop(trash.parent_path(), mountTops)) {
+        error = moveIntoVolumeTrash(dir.get(), name, item.path, *fileTop);
+        if (error == 0) return RemovalOutcome::Removed;
+    } else {
+        std::string trashName;
+        const engine::Fd home = openParentNoFollow(trash.string(), &trashName);
+        if (home.valid()) mkdirat(home.get(), trashName.c_str(), 0700);
+        const engine::Fd trashDir(home.valid() ? openat(home.get(), trashName.c_str(),
+                                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                               : -1);
+        error = trashDir.valid() ? 0 : errno;
+        for (int n = 1; trashDir.valid() && n < 10000; ++n) {
             const std::string target = n == 1 ? name : numberedName(name, n);
             if (renameNoReplace(dir.get(), name, trashDir.get(), target)) return RemovalOutcome::Removed;
-            if (errno != EEXIST) break;
+            error = errno;
+            if (error != EEXIST) break;
         }
     }
-    platform::NSLogf("Error deleting file:%s", item.path.c_str());
+    if (why) *why = std::strerror(error);
+    platform::NSLogf("Error deleting file:%s (%s)", item.path.c_str(), std::strerror(error));
     return RemovalOutcome::Failed;
 }
 
 RemovalRun::RemovalRun(RemovalMode mode, const std::atomic<bool>& abortClean, VolumeMute& mute)
     : mode_(mode), abortClean_(abortClean), mute_(mute) {}
 
-void RemovalRun::trashOne(const RemovalItem& item) {
+RemovalOutcome RemovalRun::trashOne(const RemovalItem& item, const std::vector<std::filesystem::path>& tops,
+                                    std::string* why) {
     mute_.setMuted(true);
-    moveScannedFileToTrash(item, platform::trashDirectory());
+    const RemovalOutcome outcome = moveScannedFileToTrash(item, platform::trashDirectory(), tops, why);
     platform::Clock::sleepFor(kTrashPause);
     mute_.setMuted(false);
+    return outcome;
 }
 
 void RemovalRun::run(const std::vector<RemovalItem>& items) {
     filesCleaned_ = 0;
     sizeCleaned_ = 0;
+    filesRemoved_ = 0;
+    sizeRemoved_ = 0;
+    notRemoved_.clear();
     totalFilesToClean_ = items.size();
+    const std::vector<std::filesystem::path> tops =
+        mode_ == RemovalMode::MoveToTrash ? mountTops(platform::readMountTable()) : std::vector<std::filesystem::path>{};
     for (const RemovalItem& item : items) {
         if (abortClean_.load()) break;
-        if (mode_ == RemovalMode::DeletePermanently)
-            deleteScannedFile(item);
-        else
-            trashOne(item);
+        std::string why;
+        const RemovalOutcome outcome =
+            mode_ == RemovalMode::DeletePermanently ? deleteScannedFile(item) : trashOne(item, tops, &why);
         filesCleaned_.fetch_add(1, std::memory_order_relaxed);
         sizeCleaned_.fetch_add(item.size, std::memory_order_relaxed);
+        switch (outcome) {
+        case RemovalOutcome::Removed:
+            filesRemoved_.fetch_add(1, std::memory_order_relaxed);
+            sizeRemoved_.fetch_add(item.size, std::memory_order_relaxed);
+            break;
+        case RemovalOutcome::NotSameFile: notRemoved_.push_back({item.path, "changed since the scan"}); break;
+        case RemovalOutcome::NotSameContent:
+            notRemoved_.push_back({item.path, "not the same bytes as " + item.keptPath});
+            break;
+        case RemovalOutcome::Failed:
+            notRemoved_.push_back({item.path, why.empty() ? "could not be removed" : why});
+            break;
+        }
     }
 }
 

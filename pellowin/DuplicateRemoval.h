@@ -1,9 +1,11 @@
 #pragma once
-// Removing marked duplicates: permanently (unlink) or by a move into
-// ~/.Trash under a free name. A path is touched only when it still names the
-// very regular file that was scanned (device, inode, size, modification
-// time), reached through folders opened one by one without following links;
-// and no group ever loses its last copy. Runs on the removal thread.
+// Removing marked duplicates: permanently (unlink) or by a move into the
+// Trash of the file's own volume (VolumeTrash.h) under a free name. A path is
+// touched only when it still names the very regular file that was scanned
+// (device, inode, size, modification time), reached through folders opened
+// one by one without following links, and still holds the same bytes as the
+// copy that stays (equal digests alone never remove a file); no group ever
+// loses its last copy. Runs on the removal thread.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +25,7 @@ struct RemovalItem {
 };
 
 enum class RemovalMode { DeletePermanently, MoveToTrash };
-enum class RemovalOutcome { Removed, NotSameFile, Failed };
+enum class RemovalOutcome { Removed, NotSameFile, NotSameContent, Failed };
 
 // The volume mute around a move to the Trash. This system plays no sound when
 // it moves a file, so the stand-in only records what it was asked.
@@ -57,9 +59,13 @@ std::vector<RemovalItem> planRemoval(const DuplicateList& list);
 std::string deleteConfirmationText(const std::vector<RemovalItem>& items, std::size_t maxPaths = 20);
 
 RemovalOutcome deleteScannedFile(const RemovalItem& item);
-// Moves into `trash` (made when missing) under the file's own name or, when
-// taken, "name 2.ext", "name 3.ext", ...
-RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesystem::path& trash);
+// Moves into `trash` (the home's, made when missing) under the file's own
+// name or, when taken, "name 2.ext", "name 3.ext", ... A file on another
+// volume than the home's, by `mountTops`, goes into that volume's trash
+// instead. `why` (may be null) gets the reason of a failure.
+RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesystem::path& trash,
+                                      const std::vector<std::filesystem::path>& mountTops = {},
+                                      std::string* why = nullptr);
 
 // The removal loop with its counters, read by the window while it runs.
 class RemovalRun {
@@ -67,18 +73,28 @@ public:
     RemovalRun(RemovalMode mode, const std::atomic<bool>& abortClean, VolumeMute& mute);
 
     // Removes the items in order until `abortClean` is set. Every file handed
-    // over counts in filesCleaned and sizeCleaned, whatever the outcome.
+    // over counts in filesCleaned and sizeCleaned, whatever the outcome;
+    // filesRemoved and sizeRemoved count only what really went, and
+    // notRemoved (read once the run is over) says what stayed and why.
     void run(const std::vector<RemovalItem>& items);
+
+    struct NotRemoved {
+        std::string path;
+        std::string why;
+    };
 
     std::uint32_t filesCleaned() const { return filesCleaned_.load(std::memory_order_relaxed); }
     std::uint64_t sizeCleaned() const { return sizeCleaned_.load(std::memory_order_relaxed); }
     std::uint64_t totalFilesToClean() const { return totalFilesToClean_.load(std::memory_order_relaxed); }
+    std::uint64_t filesRemoved() const { return filesRemoved_.load(std::memory_order_relaxed); }
+    std::uint64_t sizeRemoved() const { return sizeRemoved_.load(std::memory_order_relaxed); }
+    const std::vector<NotRemoved>& notRemoved() const { return notRemoved_; }
 
     // Seconds waited, muted, after each move to the Trash.
     static constexpr double kTrashPause = 1.0;
 
 private:
-    void trashOne(const RemovalItem& item);
+    RemovalOutcome trashOne(const RemovalItem& item, const std::vector<std::filesystem::path>& tops, std::string* why);
 
     RemovalMode mode_;
     const std::atomic<bool>& abortClean_;
@@ -86,6 +102,9 @@ private:
     std::atomic<std::uint32_t> filesCleaned_{0};
     std::atomic<std::uint64_t> sizeCleaned_{0};
     std::atomic<std::uint64_t> totalFilesToClean_{0};
+    std::atomic<std::uint64_t> filesRemoved_{0};
+    std::atomic<std::uint64_t> sizeRemoved_{0};
+    std::vector<NotRemoved> notRemoved_;
 };
 
 }  // namespace pellowin

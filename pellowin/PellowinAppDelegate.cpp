@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTreeView>
 
 #include <sys/stat.h>
@@ -25,6 +27,9 @@ constexpr const char* kAbortDeletion = "Abort Deletion";
 constexpr const char* kAbortTrashing = "Abort Trashing";
 constexpr const char* kDeletePermanently = "Delete Permanently";
 constexpr const char* kMoveToTrash = "Move To Trash";
+constexpr int kResultPanelWidth = 360;
+constexpr int kResultPanelWideWidth = 560;
+constexpr int kResultPanelHeight = 150;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -181,15 +186,30 @@ void AppDelegate::buildWindow() {
 void AppDelegate::buildResultPanel() {
     auto* panel = new QWidget(mainWindow_.get(), Qt::Tool);
     panel->setWindowTitle(QStringLiteral("Pellowin"));
-    panel->setFixedSize(360, 150);
+    panel->setFixedSize(kResultPanelWidth, kResultPanelHeight);
     noOfFileResult_ = new QLabel(panel);
     noOfFileResult_->setGeometry(20, 20, 320, 24);
     sizeResult_ = new QLabel(panel);
     sizeResult_->setGeometry(20, 50, 320, 24);
+    // Files the run could not move or remove, with the reason; shown only
+    // when there are any (the panel then grows to hold the list).
+    notRemovedResult_ = new QLabel(panel);
+    notRemovedResult_->setGeometry(20, 80, 520, 24);
+    notRemovedPaths_ = new QStringListModel(panel);
+    notRemovedList_ = new QListView(panel);
+    notRemovedList_->setModel(notRemovedPaths_);
+    notRemovedList_->setUniformItemSizes(true);
+    notRemovedList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    notRemovedList_->setTextElideMode(Qt::ElideMiddle);
+    notRemovedList_->setGeometry(20, 106, 520, 150);
+    notRemovedResult_->hide();
+    notRemovedList_->hide();
     auto* okButton = new QPushButton(QObject::tr("OK"), panel);
     okButton->setGeometry(250, 100, 90, 30);
     auto* launch = new QPushButton(QStringLiteral("Halvern"), panel);
     launch->setGeometry(140, 100, 100, 30);
+    okButton_ = okButton;
+    launchButton_ = launch;
     QObject::connect(okButton, &QPushButton::clicked, [this] { ok(); });
     QObject::connect(launch, &QPushButton::clicked, [this] { launchMainApp(); });
     resultPanel_ = panel;
@@ -573,6 +593,7 @@ void AppDelegate::finishRemoval(RemovalMode mode) {
     updateRemovalProgress();
     if (progressTimer_) progressTimer_->invalidate();
     progressIndicatorTreePage_->hide();
+    showRemovalResult(*removalRun_);
     removalRun_.reset();
 
     // Pruning: members whose files are gone, then groups of fewer than two.
@@ -605,6 +626,24 @@ void AppDelegate::finishRemoval(RemovalMode mode) {
         resultPanel_->raise();
         resultPanel_->activateWindow();
     }
+}
+
+// The panel counts what really went; what stayed is listed with its reason.
+void AppDelegate::showRemovalResult(const RemovalRun& run) {
+    noOfFileResult_->setText(QStringLiteral("No. of Duplicates: %1").arg(run.filesRemoved()));
+    sizeResult_->setText(QStringLiteral("Space Released: %1").arg(qs(sizeText(run.sizeRemoved()))));
+    QStringList lines;
+    for (const RemovalRun::NotRemoved& left : run.notRemoved())
+        lines << QStringLiteral("%1 \u2014 %2").arg(qs(left.path), qs(left.why));
+    notRemovedPaths_->setStringList(lines);
+    const bool any = !lines.isEmpty();
+    notRemovedResult_->setText(any ? QObject::tr("Not removed: %1 Files").arg(lines.size()) : QString());
+    notRemovedResult_->setVisible(any);
+    notRemovedList_->setVisible(any);
+    const int buttonsAt = any ? 270 : 100;
+    okButton_->move(okButton_->x(), buttonsAt);
+    launchButton_->move(launchButton_->x(), buttonsAt);
+    resultPanel_->setFixedSize(any ? kResultPanelWideWidth : kResultPanelWidth, buttonsAt + 50);
 }
 
 void AppDelegate::ok() {

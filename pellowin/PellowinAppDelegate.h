@@ -26,6 +26,8 @@
 
 class QCheckBox;
 class QLabel;
+class QListView;
+class QStringListModel;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -84,6 +86,9 @@ public:
     QWidget* resultPanel() const { return resultPanel_; }
     QLabel* noOfFileResult() const { return noOfFileResult_; }
     QLabel* sizeResult() const { return sizeResult_; }
+    // What a removal left in place, and why (empty when everything went).
+    QLabel* notRemovedResult() const { return notRemovedResult_; }
+    QStringListModel* notRemovedPaths() const { return notRemovedPaths_; }
     QTreeView* outlineView() const { return outlineView_; }
     QString lastTabID() const { return lastTabID_; }
     ButtonHoverComplex* buttonScanFolder() const { return buttonScanFolder_; }
@@ -110,6 +115,7 @@ private:
     void startRemoval(RemovalMode mode);
     void updateRemovalProgress();
     void finishRemoval(RemovalMode mode);
+    void showRemovalResult(const RemovalRun& run);
     void tabSelected();
 
     bool awoken_ = false;
@@ -132,6 +138,11 @@ private:
     QPointer<QWidget> resultPanel_;
     QLabel* noOfFileResult_ = nullptr;
     QLabel* sizeResult_ = nullptr;
+    QLabel* notRemovedResult_ = nullptr;
+    QListView* notRemovedList_ = nullptr;
+    QStringListModel* notRemovedPaths_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* launchButton_ = nullptr;
 
     DuplicatesModel model_;
     QString lastTabID_ = QStringLiteral("1");

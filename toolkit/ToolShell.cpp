@@ -1,8 +1,10 @@
 #include "ToolShell.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QObject>
 #include <QScreen>
 
@@ -46,10 +48,21 @@ ToolShell::~ToolShell() {
 
 void ToolShell::setWindow(QWidget* window) {
     if (window_ && closeWatcher_) window_->removeEventFilter(closeWatcher_.get());
+    delete quitAction_;
     window_ = window;
     if (!window) return;
     if (!closeWatcher_) closeWatcher_ = std::make_unique<CloseWatcher>(*this);
     window->installEventFilter(closeWatcher_.get());
+
+    // The desktop's own Quit keys, and Ctrl+Q where the desktop names none.
+    // Quitting closes the window, so it asks what the window's close asks.
+    quitAction_ = new QAction(QStringLiteral("Quit"), window);
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction_->setShortcuts(quitKeys);
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(quitAction_);
+    QObject::connect(quitAction_, &QAction::triggered, window, [window] { window->close(); });
 }
 
 void ToolShell::windowWillClose() {

@@ -7,6 +7,7 @@
 // Each tool's AppDelegate derives from ToolShell, builds its window in
 // awakeFromNib, hands it over with setWindow(), and wires its buttons to these
 // methods under its own action names. Main thread only.
+#include <QAction>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,7 +37,8 @@ public:
     ToolShell& operator=(const ToolShell&) = delete;
 
     // The main window (not owned). Once set, closing it asks
-    // windowShouldClose() and, when allowed, windowWillClose() quits the tool.
+    // windowShouldClose() and, when allowed, windowWillClose() quits the tool;
+    // the Quit keys (Ctrl+Q) close it the same way from any of the tool's windows.
     QWidget* window() const { return window_.data(); }
     void setWindow(QWidget* window);
     virtual bool windowShouldClose() { return true; }
@@ -83,6 +85,7 @@ private:
     QPointer<QWidget> windowAboutPanel_;
     QPointer<TabView> tabView_;
     std::unique_ptr<CloseWatcher> closeWatcher_;
+    QPointer<QAction> quitAction_;  // owned by the window
 };
 
 }  // namespace toolkit

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,50 +34,22 @@ std::optional<std::string> checkedPath(const std::string& path) {
     return clean;
 }
 
-// The open parent folder of a checked path and the path's last piece.
-struct Parent {
-    int fd = -1;
-    std::string name;
-    ~Parent() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool openParent(const std::string& path, Parent& parent) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    parent.name = path.substr(slash + 1);
-    parent.fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return parent.fd >= 0;
-}
-
-// The names in an open folder, sorted; `dirfd` stays open.
-std::vector<std::string> namesIn(int dirfd) {
-    std::vector<std::string> names;
-    const int fd = dup(dirfd);
-    if (fd < 0) return names;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return names;
-    }
-    while (dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+// Why a path could not be reached through the no-follow walk.
+std::string unreachable(int error) {
+    if (error == ENOTDIR || error == ELOOP) return "refused: a folder on its path is a symbolic link or no folder";
+    return std::string("not reached: ") + std::strerror(error);
 }
 
 }  // namespace
 
 std::vector<std::string> folderChildren(const std::string& folder) {
     std::vector<std::string> children;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return children;
-    for (const std::string& name : namesIn(fd)) children.push_back(folder + "/" + name);
-    close(fd);
+    const engine::ParentFolders folders = engine::openParentFolders(folder);
+    if (!folders.parent.valid()) return children;
+    const engine::Fd fd(openat(folders.parent.get(), folders.name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return children;
+    for (const std::string& name : engine::sortedEntries(fd.get())) children.push_back(folder + "/" + name);
     return children;
 }
 
@@ -103,11 +75,43 @@ void ShredEngine::deleteFiles(const std::vector<std::string>& paths) {
     if (filesHandled_) filesHandled_();
 }
 
+std::string ShredOutcome::summaryText(bool secure) const {
+    std::string text = secure ? "Overwritten and removed: " + std::to_string(filesOverwritten) + " files. " : "";
+    text += "Items removed: " + std::to_string(itemsRemoved) + ".";
+    text += notes.empty() ? " Nothing was left behind." : " Not erased as asked (" + std::to_string(notes.size()) + "):";
+    return text;
+}
+
+std::vector<std::string> ShredOutcome::noteLines() const {
+    std::vector<std::string> lines;
+    lines.reserve(notes.size());
+    for (const Note& n : notes) lines.push_back(n.path + " \u2014 " + n.why);
+    return lines;
+}
+
+ShredOutcome ShredEngine::takeOutcome() { return std::exchange(outcome_, ShredOutcome{}); }
+
+void ShredEngine::note(const std::string& path, std::string why) {
+    platform::NSLogf("Shredding \"%s\": %s", path.c_str(), why.c_str());
+    outcome_.notes.push_back({path, std::move(why)});
+}
+
 void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
     if (abortCleaning_.load()) return;
     for (const std::string& given : paths) {
         if (abortCleaning_.load()) break;
-        if (const auto path = checkedPath(given)) engine::removeItemNoFollow(*path);
+        const auto path = checkedPath(given);
+        if (!path) {
+            note(given, "refused: not an absolute path of its own");
+            continue;
+        }
+        const int error = engine::removeItemNoFollow(*path);
+        if (error == 0 || error == ENOENT)
+            ++outcome_.itemsRemoved;
+        else if (error == ENOTDIR || error == ELOOP)
+            note(*path, "left in place, " + unreachable(error));
+        else
+            note(*path, std::string("left in place: ") + std::strerror(error));
     }
 }
 
@@ -120,28 +124,33 @@ void ShredEngine::eraseFiles(const std::vector<std::string>& paths) {
 }
 
 void ShredEngine::eraseOne(const std::string& path) {
-    Parent parent;
-    if (!openParent(path, parent)) return;
+    // The removal that follows meets the same refusal and notes it.
+    const engine::ParentFolders parent = engine::openParentFolders(path);
+    if (!parent.parent.valid()) return;
+    const int dirfd = parent.parent.get();
     struct stat st {};
-    if (fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
+    if (fstatat(dirfd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
     // A link is not written; the removal takes it away as a link.
     if (S_ISLNK(st.st_mode)) return;
     if (S_ISDIR(st.st_mode)) {
-        const int fd = openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) overwriteFolder(fd, path, st.st_dev);
+        engine::Fd folder = engine::openSeenFolder(dirfd, parent.name, st);
+        if (folder.valid())
+            overwriteFolder(std::move(folder), path, st.st_dev);
+        else
+            note(path, "folder not overwritten: it changed while it was opened");
         return;
     }
-    overwriteAt(parent.fd, parent.name, path, st.st_dev, UINT64_MAX);
+    overwriteAt(dirfd, parent.name, path, st.st_dev, UINT64_MAX);
     // A cancelled overwrite leaves the file in place, partly overwritten.
     if (abortCleaning_.load()) return;
-    unlinkat(parent.fd, parent.name.c_str(), 0);
+    unlinkat(dirfd, parent.name.c_str(), 0);
 }
 
-// Overwrites every regular file below the open folder (closed here).
-// False when cancelled.
-bool ShredEngine::overwriteFolder(int dirfd, const std::string& shownPath, dev_t device) {
+// Overwrites every regular file below the open folder. False when cancelled.
+bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device) {
+    const int dirfd = folder.get();
     bool ok = true;
-    for (const std::string& name : namesIn(dirfd)) {
+    for (const std::string& name : engine::sortedEntries(dirfd)) {
         if (abortCleaning_.load()) {
             ok = false;
             break;
@@ -156,14 +165,17 @@ bool ShredEngine::overwriteFolder(int dirfd, const std::string& shownPath, dev_t
                 break;
             }
         } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
-            const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0 && !overwriteFolder(sub, childPath, device)) {
+            engine::Fd sub = engine::openSeenFolder(dirfd, name, st);
+            if (!sub.valid()) {
+                note(childPath, "folder not overwritten: it changed while it was opened");
+            } else if (!overwriteFolder(std::move(sub), childPath, device)) {
                 ok = false;
                 break;
             }
+        } else if (S_ISDIR(st.st_mode)) {
+            note(childPath, "not overwritten: another file system is mounted there");
         }
     }
-    close(dirfd);
     return ok;
 }
 
@@ -175,9 +187,17 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     if (abortCleaning_.load()) return;
     // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
     const int fd = openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (errno != ENOENT) note(shownPath, std::string("not overwritten: ") + std::strerror(errno));
+        return;
+    }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (device && st.st_dev != *device)) {
+    const bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (device && st.st_dev != *device)) {
+        if (statted && S_ISREG(st.st_mode) && st.st_nlink != 1)
+            note(shownPath, "not overwritten: other hard links share its data, so only this name is removed");
+        else if (statted && S_ISREG(st.st_mode))
+            note(shownPath, "not overwritten: it lies on another file system");
         close(fd);
         return;
     }
@@ -189,17 +209,22 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
                                                    abortCleaning_, engine::FinalBlockAfterFailedWrite::Write);
     close(fd);
     if (outcome.writeFailed)
-        platform::NSLogf("Overwriting \"%s\" failed: %s", shownPath.c_str(),
-                         outcome.error ? std::strerror(outcome.error) : "short write");
+        note(shownPath, std::string("overwriting failed: ") +
+                            (outcome.error ? std::strerror(outcome.error) : "short write"));
+    else if (!outcome.aborted)
+        ++outcome_.filesOverwritten;
 }
 
 void ShredEngine::fillFilePath(const std::string& givenPath, std::uint64_t size) {
     if (size == 0 || abortCleaning_.load()) return;
     const auto path = checkedPath(givenPath);
     if (!path) return;
-    Parent parent;
-    if (!openParent(*path, parent)) return;
-    overwriteAt(parent.fd, parent.name, *path, std::nullopt, size);
+    const engine::ParentFolders parent = engine::openParentFolders(*path);
+    if (!parent.parent.valid()) {
+        note(*path, "not overwritten, " + unreachable(parent.error));
+        return;
+    }
+    overwriteAt(parent.parent.get(), parent.name, *path, std::nullopt, size);
 }
 
 bool ShredEngine::shredEntries(const std::vector<ShredEntry>& entries, const std::atomic<bool>& abortShredderClean,

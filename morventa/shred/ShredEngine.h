@@ -2,12 +2,16 @@
 // The shredder's deletion layer: overwrite in place with the chosen erase
 // method, then remove; or, with the deletion option -1, only remove.
 //
-// Nothing is ever followed through a symbolic link: a listed or trashed link
-// is removed as a link, folders are walked relative to their open parent with
-// O_NOFOLLOW, every file is opened without following a link and checked to be
-// a regular file before it is written, and walks stay on the file system of
-// the item they start from. A file with more than one hard link is removed
-// but never overwritten: writing it would change what its other names hold.
+// Nothing is ever followed through a symbolic link: every path is reached
+// through the descriptor walk of NoFollowWalk.h (each folder opened relative
+// to the one before it with O_NOFOLLOW), so a path through a link, or a folder
+// swapped for one while the shred runs, is refused in both modes; a listed or
+// trashed link is removed as a link; every file is opened without following a
+// link and checked to be a regular file before it is written; walks stay on
+// the file system of the item they start from. A file with more than one hard
+// link is removed but never overwritten: writing it would change what its
+// other names hold. Whatever is left, or removed without overwriting, is
+// logged and noted in the outcome with the reason.
 //
 // All routines run on the calling worker thread and block it; `abortCleaning`
 // is set by the main thread.
@@ -21,9 +25,25 @@
 
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
+#include "NoFollowWalk.h"
 #include "ShredList.h"
 
 namespace morventa {
+
+// What the front door did since the outcome was last taken.
+struct ShredOutcome {
+    struct Note {
+        std::string path;
+        std::string why;
+    };
+    std::uint64_t filesOverwritten = 0;  // every pass of the method written
+    std::uint64_t itemsRemoved = 0;      // paths handed over that are gone now
+    std::vector<Note> notes;             // left in place, or not overwritten, and why
+
+    // What the result page says: the counts, then one line per note.
+    std::string summaryText(bool secure) const;
+    std::vector<std::string> noteLines() const;
+};
 
 class ShredEngine {
 public:
@@ -58,11 +78,16 @@ public:
     // Where the passes go; nullptr restores the default (pwrite and a flush).
     void setWriter(engine::EraseWriter* writer);
 
+    // The outcome so far, handed over and started afresh. Same thread as
+    // the front door.
+    ShredOutcome takeOutcome();
+
 private:
     void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath, std::optional<dev_t> device,
                      std::uint64_t sizeLimit);
-    bool overwriteFolder(int dirfd, const std::string& shownPath, dev_t device);
+    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device);
     void eraseOne(const std::string& path);
+    void note(const std::string& path, std::string why);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
@@ -70,11 +95,12 @@ private:
     engine::EraseWriter* writer_;
     std::function<void()> eraseStarted_;
     std::function<void()> filesHandled_;
+    ShredOutcome outcome_;
 };
 
 // The direct children of a folder as absolute paths, hidden ones included,
-// sorted by name; empty when it cannot be listed or is no folder (a link to
-// a folder is not listed).
+// sorted by name; empty when it cannot be listed, is no folder, or is reached
+// through a symbolic link (a link to a folder is not listed either).
 std::vector<std::string> folderChildren(const std::string& folder);
 
 }  // namespace morventa

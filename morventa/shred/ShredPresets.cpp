@@ -60,12 +60,6 @@ PlistDict loadGeneralPrefs() {
     return fresh;
 }
 
-int deletionOptionOf(const PlistDict& general) {
-    auto it = general.find(kFileDeletionOption);
-    const std::int64_t value = it == general.end() ? 0 : it->second.toInt(0);
-    return value >= -1 && value <= 8 ? int(value) : kPlainDeletion;
-}
-
 PlistDict shredderPreset(const ShredList& list) {
     return PlistDict{{kPresetIndex, kMorventaPresetIndex},
                      {kPresetName, kMorventaPreset},

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "FileDeletionOption.h"
 #include "PlistValue.h"
 #include "ShredList.h"
 
@@ -15,7 +16,7 @@ namespace morventa {
 
 inline constexpr const char* kPresetName = "presetName";
 inline constexpr const char* kPresetIndex = "presetIndex";
-inline constexpr const char* kFileDeletionOption = "File Deletion Option";
+inline constexpr const char* kFileDeletionOption = engine::kFileDeletionOptionKey;
 inline constexpr const char* kArrayOfFolders = "Array Of Folders";
 inline constexpr const char* kGeneralPreset = "General";
 inline constexpr const char* kMorventaPreset = "Morventa";
@@ -37,10 +38,6 @@ std::optional<platform::PlistDict> loadPreset(const std::string& presetName);
 // "General": read, or made fresh ({"presetName": "General",
 // "File Deletion Option": -1}) and written at once.
 platform::PlistDict loadGeneralPrefs();
-// The deletion option a General dictionary stands for: a missing value reads
-// as 0, and anything outside -1 to 8 as plain deletion (-1), never as a
-// method without a pattern.
-int deletionOptionOf(const platform::PlistDict& general);
 
 // "Morventa": {"presetIndex": -4, "presetName": "Morventa", "Array Of Folders": [...]}.
 ShredList loadShredder();

@@ -26,6 +26,7 @@
 #include "DravelinAppDelegate.h"
 #include "DriveTableModel.h"
 #include "LogicalDriveCell.h"
+#include "QuitKey.h"
 #include "TestEnvironment.h"
 
 using namespace dravelin;
@@ -108,6 +109,8 @@ DriveList fixtureList() {
     return list;
 }
 
+int g_terminations = 0;
+
 toolkit::ShellServices quietShell() {
     toolkit::ShellServices s;
     s.ownBundlePath = [] { return std::filesystem::path("/Applications/Ostrelle.app/Contents/MacOS/Dravelin.app"); };
@@ -116,7 +119,7 @@ toolkit::ShellServices quietShell() {
     s.activate = [](const platform::RunningApplication&) { return false; };
     s.openURL = [](const std::string&) { return false; };
     s.openMakerPage = [](int) {};
-    s.terminate = [] {};
+    s.terminate = [] { ++g_terminations; };
     return s;
 }
 
@@ -317,6 +320,28 @@ TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
     EXPECT_TRUE(f.app->windowShouldClose());
+}
+
+// Ctrl+Q closes the window: during a wipe the close prompt comes up and the
+// tool stays; an idle tool quits.
+TEST(DravelinWindow, TheQuitKeyTakesTheWindowsClosePath) {
+    platform::Clock::setTimeScale(0.01);
+    g_terminations = 0;
+    Fixture f;
+    f.device->hold = true;
+    f.start();
+    f.selectRow(2);
+    f.proceed("Disk wiping aborted.");
+    testenv::pressQuitKey(f.app->window());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->windowScanRunningPrompt()->isVisible(); }));
+    EXPECT_EQ(g_terminations, 0);
+    EXPECT_TRUE(f.app->window()->isVisible());
+    f.device->hold = false;
+    f.app->abortConfirmed();
+    ASSERT_TRUE(f.waitForEnd());
+
+    testenv::pressQuitKey(f.app->window());
+    EXPECT_EQ(g_terminations, 1);
 }
 
 TEST(DravelinWindow, AWipeEndingBeforeTheClosePromptIsDueShowsNoPrompt) {

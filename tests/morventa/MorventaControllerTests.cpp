@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Clock.h"
 #include "KeyedArchive.h"
 #include "MorventaAppDelegate.h"
+#include "QuitKey.h"
 #include "ShredListModel.h"
 #include "ShredPresets.h"
 #include "TestEnvironment.h"
@@ -23,6 +25,8 @@ using platform::AlertResponder;
 
 namespace {
 
+int g_terminations = 0;
+
 toolkit::ShellServices quietServices() {
     toolkit::ShellServices s;
     s.ownBundlePath = [] { return fs::path("/Applications/Ostrelle.app/Contents/MacOS/Morventa.app"); };
@@ -31,7 +35,7 @@ toolkit::ShellServices quietServices() {
     s.activate = [](const platform::RunningApplication&) { return true; };
     s.openURL = [](const std::string&) { return true; };
     s.openMakerPage = [](int) {};
-    s.terminate = [] {};
+    s.terminate = [] { ++g_terminations; };
     return s;
 }
 
@@ -85,16 +89,19 @@ TEST_F(Controller, FirstStartWritesPlainDeletionAndTheSettingsFollowTheClicks) {
     w().secureDeletionRow->click();
     EXPECT_EQ(app->fileDeletionOption(), 0);
     EXPECT_EQ(w().popUpButtonFileDeletionMethod->currentText(), "1 Pass (Zeros)");
-    EXPECT_EQ(morventa::deletionOptionOf(*morventa::loadPreset("General")), 0);
+    EXPECT_EQ(engine::fileDeletionOptionOf(*morventa::loadPreset("General")), 0);
 }
 
-TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsNormalDeletion) {
+// An option out of range is damage, not a choice of plain deletion: it reads
+// as a missing one, so shredding goes on with the first method.
+TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsAMissingOne) {
     struct Case {
         std::optional<int> stored;
         bool secure;
         int index;
     };
-    for (const Case& c : {Case{7, true, 7}, Case{std::nullopt, true, 0}, Case{42, false, 0}, Case{-5, false, 0}}) {
+    for (const Case& c : {Case{7, true, 7}, Case{std::nullopt, true, 0}, Case{-1, false, 0}, Case{42, true, 0},
+                          Case{-5, true, 0}}) {
         platform::PlistDict d{{"presetName", "General"}};
         if (c.stored) d["File Deletion Option"] = *c.stored;
         morventa::flushPresetData(d);
@@ -104,6 +111,7 @@ TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsNormalDeletio
         if (c.secure) {
             EXPECT_EQ(w().popUpButtonFileDeletionMethod->currentIndex(), c.index);
         }
+        EXPECT_EQ(app->fileDeletionOption(), c.secure ? c.index : -1);
         app.reset();
     }
 }
@@ -225,6 +233,46 @@ TEST_F(Controller, ErasingRemovesMarkedItemsKeepsLinkTargetsAndRescans) {
     ASSERT_EQ(app->list().size(), 1u);
     EXPECT_EQ(result(), "Total Size To Clean: 0.00 KB\nTotal Items To Clean: 1 items");
     EXPECT_EQ(morventa::loadShredder().size(), 1u);
+}
+
+// A shred ends on its result: what was erased, what was left or only removed
+// and why, and the way back to the home page.
+TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
+    const fs::path other = testenv::scratch() / "other-name";
+    testenv::writeFile(other, std::string(5000, 'o'));
+    fs::create_hard_link(other, dir / "linked");
+    testenv::writeFile(dir / "plain", std::string(5000, 'p'));
+    start();
+    w().secureDeletionRow->click();
+    addThroughPanel({dir / "linked", dir / "plain"});
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().buttonErase->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
+
+    EXPECT_FALSE(fs::exists(dir / "linked"));
+    EXPECT_FALSE(fs::exists(dir / "plain"));
+    EXPECT_EQ(testenv::readFile(other), std::string(5000, 'o'));
+    EXPECT_EQ(w().textFieldShredResultTitle->text(), "Shred Finished");
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+    const QStringList notes = w().shredNotes->stringList();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith(QString::fromStdString((dir / "linked").string())));
+    EXPECT_TRUE(notes[0].contains("other hard links")) << notes[0].toStdString();
+    EXPECT_TRUE(w().buttonShredResultHome->isVisible());
+    if (const char* png = std::getenv("MORVENTA_RESULT_PNG")) w().window->grab().save(png);
+
+    w().buttonShredResultHome->click();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
+    EXPECT_EQ(app->ui().tabViewButton->selectedIdentifier(), "1");
+}
+
+TEST_F(Controller, TheQuitKeyClosesTheWindowAndQuits) {
+    g_terminations = 0;
+    start();
+    testenv::pressQuitKey(app->window());
+    EXPECT_EQ(g_terminations, 1);
+    EXPECT_FALSE(app->window()->isVisible());
 }
 
 TEST_F(Controller, ChangesNotScannedAskFirstAndScanInsteadOfErasing) {

@@ -273,6 +273,75 @@ TEST_F(ShredFixture, AFileWithSeveralHardLinksIsRemovedButNeverOverwritten) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(dir / "listed"));
     EXPECT_EQ(testenv::readFile(other), contents);
+
+    // Not silently: both names are noted for the result, with the reason.
+    const morventa::ShredOutcome outcome = shred.takeOutcome();
+    EXPECT_EQ(outcome.filesOverwritten, 0u);
+    EXPECT_EQ(outcome.itemsRemoved, 2u);
+    ASSERT_EQ(outcome.notes.size(), 2u);
+    EXPECT_EQ(outcome.notes[0].path, (folder / "linked").string());
+    EXPECT_EQ(outcome.notes[1].path, (dir / "listed").string());
+    for (const auto& note : outcome.notes) EXPECT_NE(note.why.find("other hard links"), std::string::npos) << note.why;
+}
+
+// A path through a link, or a folder swapped for a link after it was listed
+// (a folder listed "contents only", the Trash), is refused in secure mode as
+// in plain mode: nothing outside is written or removed.
+TEST_F(ShredFixture, APathThroughALinkOrAFolderSwappedForOneIsRefusedInBothModes) {
+    const std::string secret(40000, 's');
+    enum class Way { ListedThroughLink, ContentsOnlyFolderSwapped, TrashSwapped };
+    for (const int mode : {-1, 0}) {
+        for (const Way way : {Way::ListedThroughLink, Way::ContentsOnlyFolderSwapped, Way::TrashSwapped}) {
+            SCOPED_TRACE(testing::Message() << "option " << mode << ", way " << int(way));
+            option = mode;
+            writer.calls.clear();
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            const fs::path outside = testenv::scratch() / "outside";
+            fs::remove_all(outside);
+            testenv::writeFile(outside / "victim", secret);
+            testenv::writeFile(outside / "sub" / "inner", secret);
+            // The folder that will be a link to `outside` when the shred reaches it.
+            const fs::path swapped = way == Way::TrashSwapped ? testenv::home() / ".Trash" : dir / "box";
+            fs::remove_all(swapped);
+            auto swap = [&] {
+                fs::remove_all(swapped);
+                fs::create_directory_symlink(outside, swapped);
+            };
+            switch (way) {
+            case Way::ListedThroughLink:
+                swap();
+                shred.deleteFiles({(swapped / "victim").string(), (swapped / "sub").string()});
+                break;
+            case Way::ContentsOnlyFolderSwapped: {
+                testenv::writeFile(swapped / "victim", "mine");
+                testenv::writeFile(swapped / "sub" / "inner", "mine");
+                // The entry leaves the list after its children were listed.
+                EXPECT_TRUE(shred.shredEntries({entry(swapped, 1)}, abortShredderClean,
+                                               [&](const ShredEntry&) { swap(); }));
+                break;
+            }
+            case Way::TrashSwapped: {
+                testenv::writeFile(swapped / "victim", "mine");
+                testenv::writeFile(swapped / "sub" / "inner", "mine");
+                const auto items = morventa::trashItems();
+                ASSERT_EQ(items.size(), 2u);
+                swap();
+                EXPECT_TRUE(morventa::trashItems().empty());
+                shred.deleteFiles(items);
+                break;
+            }
+            }
+            EXPECT_TRUE(writer.calls.empty());
+            EXPECT_EQ(testenv::readFile(outside / "victim"), secret);
+            EXPECT_EQ(testenv::readFile(outside / "sub" / "inner"), secret);
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+            EXPECT_EQ(outcome.itemsRemoved, 0u);
+            ASSERT_FALSE(outcome.notes.empty());
+            EXPECT_NE(outcome.notes.back().why.find("symbolic link"), std::string::npos) << outcome.notes.back().why;
+            fs::remove(swapped);
+        }
+    }
 }
 
 TEST_F(ShredFixture, TheCleanWalkTakesMarkedExistingEntriesAndKeepsFoldersWithDeleteOption) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDeletionOption.h"
 #include "KeyedArchive.h"
 #include "ShredList.h"
 #include "ShredPresets.h"
@@ -171,9 +172,11 @@ TEST(ShredListSorting, RemovingKeepsTheOrderAndRenumbersTheOrderOfAdding) {
     EXPECT_EQ(paths(list), (std::vector<std::string>{"/a", "/b", "/c"}));
 }
 
-TEST(ShredPresets, GeneralIsMadeFreshAndOptionsOutOfRangeReadAsPlainDeletion) {
+// A damaged option never stops the shredding: it reads as a missing one (the
+// first method), through the one reader the main application uses too.
+TEST(ShredPresets, GeneralIsMadeFreshAndOptionsOutOfRangeReadAsAMissingOne) {
     const auto general = morventa::loadGeneralPrefs();
-    EXPECT_EQ(morventa::deletionOptionOf(general), -1);
+    EXPECT_EQ(engine::fileDeletionOptionOf(general), -1);
     const fs::path file = testenv::home() / "Library/Application Support/Zelvane Software/Ostrelle/Morventa/General.plist";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(platform::unarchiveFromFile(file)->find("presetName")->toString(), "General");
@@ -182,12 +185,12 @@ TEST(ShredPresets, GeneralIsMadeFreshAndOptionsOutOfRangeReadAsPlainDeletion) {
         std::optional<int> stored;
         int reads;
     };
-    for (const Case& c : {Case{std::nullopt, 0}, Case{-1, -1}, Case{7, 7}, Case{8, 8}, Case{9, -1}, Case{-2, -1},
-                          Case{1000, -1}}) {
+    for (const Case& c : {Case{std::nullopt, 0}, Case{-1, -1}, Case{7, 7}, Case{8, 8}, Case{9, 0}, Case{-2, 0},
+                          Case{1000, 0}}) {
         platform::PlistDict d{{"presetName", "General"}};
         if (c.stored) d["File Deletion Option"] = *c.stored;
         morventa::flushPresetData(d);
-        EXPECT_EQ(morventa::deletionOptionOf(morventa::loadGeneralPrefs()), c.reads);
+        EXPECT_EQ(engine::fileDeletionOptionOf(morventa::loadGeneralPrefs()), c.reads);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "DigestScan.h"
@@ -43,6 +44,14 @@ fs::path makeTree() {
     testenv::writeFile(tree / "col/second.bin", testenv::readFile(fixtures / "second.bin"));
     return tree;
 }
+
+// A removal run with its own abort flag and recorded mute.
+struct RunWithMute {
+    explicit RunWithMute(RemovalMode mode) : run(mode, abort, mute) {}
+    std::atomic<bool> abort{false};
+    RecordingVolumeMute mute;
+    RemovalRun run;
+};
 
 }  // namespace
 
@@ -110,7 +119,9 @@ TEST(DuplicateRemoval, DeleteRemovesOnlyTheScannedFile) {
     EXPECT_EQ(deleteScannedFile(b), RemovalOutcome::NotSameFile);
     EXPECT_TRUE(fs::exists(b.path));
 
-    RemovalItem a{group.children[0].path, 100, group.children[0].identity, {}};
+    // The copy that stays is compared byte for byte first.
+    testenv::writeFile(tree / "a-copy", std::string(100, 'q'));
+    RemovalItem a{group.children[0].path, 100, group.children[0].identity, (tree / "a-copy").string()};
     EXPECT_EQ(deleteScannedFile(a), RemovalOutcome::Removed);
     EXPECT_FALSE(fs::exists(a.path));
     EXPECT_EQ(deleteScannedFile(a), RemovalOutcome::NotSameFile);
@@ -157,7 +168,9 @@ TEST(DuplicateRemoval, TrashMovesTakeFreeNamesAndMuteAroundEachMove) {
     struct stat st {};
     ASSERT_EQ(lstat((tree / "u/.profile").c_str(), &st), 0);
     FileIdentity identity{st.st_dev, st.st_ino, 5, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    EXPECT_EQ(moveScannedFileToTrash({(tree / "u/.profile").string(), 5, identity, {}}, trash), RemovalOutcome::Removed);
+    testenv::writeFile(tree / "t/.profile", "other");
+    EXPECT_EQ(moveScannedFileToTrash({(tree / "u/.profile").string(), 5, identity, (tree / "t/.profile").string()}, trash),
+              RemovalOutcome::Removed);
     EXPECT_TRUE(fs::exists(trash / ".profile 2"));
 }
 
@@ -183,4 +196,118 @@ TEST(DuplicateRemoval, AbortLeavesLaterFilesAndEveryHandledFileCounts) {
     EXPECT_TRUE(fs::exists(items[2].path));
     EXPECT_TRUE(mute.calls().empty());
     EXPECT_TRUE(fs::exists(tree / "f0"));
+}
+
+// Equal digests are not equal bytes: the collision pair is never taken for
+// two copies, and a file goes only while the copy that stays holds its bytes.
+TEST(DuplicateRemoval, EqualDigestsWithOtherBytesAreNeverRemoved) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path tree = makeTree();
+    DuplicateList list = scanList(tree);
+    ASSERT_EQ(list.group(1).children.size(), 2u);
+    list.markAllDups();
+    const std::vector<RemovalItem> items = planRemoval(list);
+    ASSERT_EQ(items.size(), 3u);
+    const RemovalItem& collision = items[2];
+    ASSERT_EQ(collision.path, (tree / "col/second.bin").string());
+
+    EXPECT_EQ(deleteScannedFile(collision), RemovalOutcome::NotSameContent);
+    EXPECT_EQ(moveScannedFileToTrash(collision, platform::trashDirectory()), RemovalOutcome::NotSameContent);
+    EXPECT_TRUE(fs::exists(collision.path));
+    EXPECT_FALSE(fs::exists(platform::trashDirectory() / "second.bin"));
+
+    // The copy that stays is gone, or holds other bytes, by the time of removal.
+    RemovalItem b = items[0];
+    ASSERT_EQ(b.keptPath, (tree / "a").string());
+    fs::rename(tree / "a", tree / "a-away");
+    EXPECT_EQ(deleteScannedFile(b), RemovalOutcome::NotSameContent);
+    testenv::writeFile(tree / "a", std::string(100, 'Q'));
+    EXPECT_EQ(deleteScannedFile(b), RemovalOutcome::NotSameContent);
+    EXPECT_TRUE(fs::exists(b.path));
+
+    // A run counts what really went and says what stayed.
+    fs::rename(tree / "a-away", tree / "a");
+    for (const RemovalMode mode : {RemovalMode::MoveToTrash, RemovalMode::DeletePermanently}) {
+        RunWithMute r(mode);
+        RemovalRun& run = r.run;
+        run.run({items[2]});
+        EXPECT_EQ(run.filesCleaned(), 1u);
+        EXPECT_EQ(run.filesRemoved(), 0u);
+        EXPECT_EQ(run.sizeRemoved(), 0u);
+        ASSERT_EQ(run.notRemoved().size(), 1u);
+        EXPECT_EQ(run.notRemoved()[0].why, "not the same bytes as " + (tree / "col/first.bin").string());
+    }
+    RunWithMute r(RemovalMode::DeletePermanently);
+    RemovalRun& run = r.run;
+    run.run(items);
+    EXPECT_EQ(run.filesRemoved(), 2u);
+    EXPECT_EQ(run.sizeRemoved(), 200u);
+    EXPECT_FALSE(fs::exists(tree / "b"));
+    EXPECT_FALSE(fs::exists(tree / "c"));
+    EXPECT_TRUE(fs::exists(tree / "col/second.bin"));
+}
+
+// A file on another volume than the home's goes into the trash at the top of
+// its own volume (a rename never crosses volumes); a trash there that is a
+// link or not the user's own is refused and the file reported as not moved.
+// The volumes are a fixture mount table over folders of the test.
+TEST(DuplicateRemoval, AFileOnAnotherVolumeGoesIntoThatVolumesOwnTrash) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "24 22 8:17 / /Volumes/Ext rw,relatime - ext4 /dev/sdb1 rw\n");
+    const fs::path volume = root / "Volumes/Ext";
+    const fs::path trash = volume / (".Trash-" + std::to_string(getuid()));
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+
+    enum class Before { Nothing, Link, NotOwned };
+    struct Case {
+        Before before;
+        bool moves;
+    };
+    for (const Case& c : {Case{Before::Nothing, true}, Case{Before::Link, false}, Case{Before::NotOwned, false}}) {
+        SCOPED_TRACE(int(c.before));
+        if (c.before == Before::NotOwned && geteuid() != 0) continue;  // only root can give a folder away
+        fs::remove_all(volume);
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        for (const char* name : {"a/dup copy.txt", "b/dup copy.txt", "c/dup copy.txt"})
+            testenv::writeFile(volume / "dups" / name, "same bytes");
+        if (c.before == Before::Link) fs::create_directory_symlink(elsewhere, trash);
+        if (c.before == Before::NotOwned) {
+            fs::create_directories(trash);
+            ASSERT_EQ(chown(trash.c_str(), 4242, 4242), 0);
+        }
+        DuplicateList list = scanList(volume / "dups");
+        list.markAllDups();
+        const std::vector<RemovalItem> items = planRemoval(list);
+        ASSERT_EQ(items.size(), 2u);
+
+        RunWithMute r(RemovalMode::MoveToTrash);
+        RemovalRun& run = r.run;
+        run.run(items);
+        EXPECT_EQ(run.filesCleaned(), 2u);
+        EXPECT_FALSE(fs::exists(platform::trashDirectory() / "dup copy.txt"));
+        if (c.moves) {
+            EXPECT_EQ(run.filesRemoved(), 2u);
+            EXPECT_EQ(run.sizeRemoved(), 20u);
+            EXPECT_TRUE(run.notRemoved().empty());
+            EXPECT_EQ(testenv::readFile(trash / "files/dup copy.txt"), "same bytes");
+            EXPECT_EQ(testenv::readFile(trash / "files/dup copy 2.txt"), "same bytes");
+            const std::string info = testenv::readFile(trash / "info/dup copy.txt.trashinfo");
+            EXPECT_EQ(info.rfind("[Trash Info]\nPath=dups/b/dup%20copy.txt\nDeletionDate=", 0), 0u) << info;
+            EXPECT_EQ(testenv::readFile(trash / "info/dup copy 2.txt.trashinfo").find("Path=dups/c/dup%20copy.txt"),
+                      13u);
+            for (const fs::path& folder : {trash, trash / "files", trash / "info"})
+                EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+        } else {
+            EXPECT_EQ(run.filesRemoved(), 0u);
+            EXPECT_EQ(run.sizeRemoved(), 0u);
+            EXPECT_EQ(run.notRemoved().size(), 2u);
+            EXPECT_TRUE(fs::exists(volume / "dups/b/dup copy.txt"));
+            EXPECT_TRUE(fs::exists(volume / "dups/c/dup copy.txt"));
+            EXPECT_TRUE(fs::is_empty(elsewhere));
+        }
+    }
 }

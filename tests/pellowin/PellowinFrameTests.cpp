@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Alerts.h"
@@ -15,6 +17,7 @@
 #include "Paths.h"
 #include "PellowinAppDelegate.h"
 #include "PellowinViews.h"
+#include "QuitKey.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +26,13 @@ using platform::AlertResponder;
 
 namespace {
 
+int g_terminations = 0;
+
 toolkit::ShellServices quietServices() {
     toolkit::ShellServices services = toolkit::ShellServices::standard();
     services.ownBundlePath = [] { return testenv::scratch() / "Ostrelle.app/Contents/MacOS/Pellowin.app"; };
     services.launchApplication = [](const fs::path&) { return std::optional<pid_t>(); };
-    services.terminate = [] {};
+    services.terminate = [] { ++g_terminations; };
     return services;
 }
 
@@ -130,7 +135,9 @@ TEST(PellowinFrame, TopBoxClicksStepThroughAllDuplicatesAndNone) {
     EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
 }
 
-TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroup) {
+// The collision pair shares a digest but not its bytes: it is never taken
+// for two copies, and the result panel counts only what really went.
+TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroupAndTheCollisionPair) {
     Frame frame;
     const fs::path tree = makeFrameTree();
     frame.scan(tree);
@@ -145,22 +152,25 @@ TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroup) {
     EXPECT_FALSE(d.resultPanel()->isVisible());
 
     AlertResponder::scriptButton("Confirmation", platform::AlertFirstButtonReturn);
-    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
     d.buttonClean()->click();
     frame.waitForRemoval();
     EXPECT_TRUE(fs::exists(tree / "a/one"));
     EXPECT_FALSE(fs::exists(tree / "b/two"));
     EXPECT_FALSE(fs::exists(tree / "c/three"));
     EXPECT_TRUE(fs::exists(tree / "d/first.bin"));
-    EXPECT_FALSE(fs::exists(tree / "d/second.bin"));
-    EXPECT_TRUE(d.model().list().empty());
-    const auto titles = AlertResponder::shownTitles();
-    EXPECT_EQ(titles.back(), "Information");
+    EXPECT_TRUE(fs::exists(tree / "d/second.bin"));
+    // The pair stays listed; no alert says the list is empty.
+    ASSERT_EQ(d.model().list().size(), 1u);
+    EXPECT_EQ(d.model().list().group(0).children.size(), 2u);
+    EXPECT_TRUE(AlertResponder::shownTitles().empty() || AlertResponder::shownTitles().back() != "Information");
     EXPECT_TRUE(d.resultPanel()->isVisible());
-    EXPECT_EQ(text(d.sizeResult()), "Space Released: 7.94 KB");
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 2");
+    EXPECT_EQ(text(d.sizeResult()), "Space Released: 7.81 KB");
+    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 Files");
+    ASSERT_EQ(d.notRemovedPaths()->stringList().size(), 1);
+    EXPECT_TRUE(d.notRemovedPaths()->stringList()[0].startsWith(QString::fromStdString((tree / "d/second.bin").string())));
+    if (const char* png = std::getenv("PELLOWIN_RESULT_PNG")) d.resultPanel()->grab().save(png);
     EXPECT_EQ(d.buttonClean()->text(), "Delete Permanently");
-    EXPECT_EQ(d.buttonTopCheckBox()->text().toStdString(), "None Selected");
-    EXPECT_FALSE(d.buttonTopCheckBox()->isEnabled());
     d.ok();
     EXPECT_FALSE(d.resultPanel()->isVisible());
 }
@@ -176,7 +186,6 @@ TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
     d.buttonMoveToTrashClicked();
     EXPECT_EQ(d.buttonMoveToTrash()->text(), "Abort Trashing");
     EXPECT_FALSE(d.buttonClean()->isEnabled());
-    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
     frame.waitForRemoval();
     // Every copy was marked, yet the first of each group stays on disk.
     EXPECT_TRUE(fs::exists(tree / "a/one"));
@@ -184,9 +193,11 @@ TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
     const fs::path trash = platform::trashDirectory();
     EXPECT_TRUE(fs::exists(trash / "two"));
     EXPECT_TRUE(fs::exists(trash / "three"));
-    EXPECT_TRUE(fs::exists(trash / "second.bin"));
+    // The collision pair's second file is no copy of the first.
+    EXPECT_FALSE(fs::exists(trash / "second.bin"));
+    EXPECT_TRUE(fs::exists(tree / "d/second.bin"));
     EXPECT_EQ(d.buttonMoveToTrash()->text(), "Move To Trash");
-    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 5");
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 2");
     auto& mute = dynamic_cast<pellowin::RecordingVolumeMute&>(d.volumeMute());
     ASSERT_EQ(mute.calls().size(), 6u);
     EXPECT_FALSE(mute.calls().back());
@@ -242,4 +253,12 @@ TEST(PellowinFrame, GroupRowsDrawBoldNamesAndMissingMembersRed) {
             presentRed = presentRed || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
         }
     EXPECT_FALSE(presentRed);
+}
+
+TEST(PellowinFrame, TheQuitKeyClosesTheWindowAndQuits) {
+    g_terminations = 0;
+    Frame frame;
+    testenv::pressQuitKey(frame.delegate->window());
+    EXPECT_EQ(g_terminations, 1);
+    EXPECT_FALSE(frame.delegate->window()->isVisible());
 }

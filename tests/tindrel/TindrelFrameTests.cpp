@@ -14,6 +14,7 @@
 #include "Alerts.h"
 #include "Clock.h"
 #include "SizeText.h"
+#include "QuitKey.h"
 #include "TindrelTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -256,11 +257,26 @@ TEST(TindrelFrame, QuittingDuringAWipeStopsTheFillAndRemovesTheFolder) {
     f.io.releaseWhen = [&] { return f.delegate->abortErasing(); };
     f.startWipe();
     ASSERT_TRUE(testenv::pumpUntil([&] { return f.io.blocked.load(); }, 20));
+    // The Quit key asks as the window's close does, and the wipe goes on.
+    AlertResponder::scriptButton("Wiping process is On", platform::AlertFirstButtonReturn);
+    testenv::pressQuitKey(f.delegate->window());
+    EXPECT_EQ(AlertResponder::shownTitles().back(), "Wiping process is On");
+    EXPECT_EQ(f.terminations, 0);
+    EXPECT_TRUE(f.delegate->wipeThreadsRunning());
     f.delegate->applicationWillTerminate();
     EXPECT_FALSE(f.delegate->wipeThreadsRunning());
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
     f.delegate.reset();
     testenv::pumpFor(0.02);  // the fill's queued end finds no controller
+}
+
+// Ctrl+Q closes the window: an idle tool quits (during a wipe, above, the
+// close's alert keeps it running).
+TEST(TindrelFrame, TheQuitKeyQuitsAnIdleTool) {
+    Frame f;
+    f.launch();
+    testenv::pressQuitKey(f.delegate->window());
+    EXPECT_EQ(f.terminations, 1);
 }
 
 TEST(TindrelFrame, AnOutsideCancelWithoutAWipeRemovesALeftFolderAndQuits) {

@@ -17,6 +17,7 @@
 #include "PellowinAppDelegate.h"
 #include "PlistValue.h"
 #include "PortalLink.h"
+#include "QuitKey.h"
 #include "TestEnvironment.h"
 #include "TindrelAppDelegate.h"
 #include "ToolShell.h"
@@ -179,6 +180,35 @@ TEST(ToolShell, ClosingQuitsOnlyWhenTheToolAllows) {
     other.show();
     other.close();
     EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+// Ctrl+Q, from the main window or another window of the tool, closes the
+// main window: the close decides, as it does for the window's own close.
+TEST(ToolShell, TheQuitKeyClosesTheMainWindowThroughItsClosePath) {
+    struct Refusing : ToolShell {
+        Refusing(ShellServices s) : ToolShell(toolkit::kQuandrelIdentifier, std::move(s)) {}
+        bool windowShouldClose() override {
+            ++asked;
+            return allow;
+        }
+        bool allow = false;
+        int asked = 0;
+    };
+    Recorder recorder;
+    Refusing shell(recorder.services());
+    QWidget window;
+    shell.setWindow(&window);
+    testenv::pressQuitKey(&window);
+    EXPECT_EQ(shell.asked, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(recorder.calls.empty());
+
+    shell.allow = true;
+    QWidget other;
+    testenv::pressQuitKey(&other);
+    EXPECT_EQ(shell.asked, 2);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"terminate"});
 }
 
 TEST(ToolShell, WebPageButtonsOpenTheirPages) {
