@@ -1,7 +1,6 @@
 #include "CalveskAppDelegate.h"
 
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 #include "Authentication.h"
@@ -194,9 +193,9 @@ void AppDelegate::qvLaunch() {
         launchTimer_ = env_.scheduleTimer(kScheduledLaunchDelay, false, [this] { launchQVApp(); });
         return;  // no further checks; the quit check remains
     }
-    // The time of day decides, not the hour alone: once the scheduled minute
-    // is past, today's run is missed.
-    if (std::tie(current.hour, current.minute) > std::tie(hms.hour, hms.minute)) return terminate();
+    // Only the hour ends the wait: within the scheduled hour, past its
+    // minute, the checks go on until the hour turns.
+    if (current.hour > hms.hour) return terminate();
     qvLauncher_ = env_.scheduleTimer(kScheduleCheckInterval, true, [this] { qvLaunch(); });
 }
 

@@ -214,7 +214,15 @@ void AppDelegate::install(const std::string& signature, bool signatureFetched) {
     // the button already says "Quit".
     if (abort) return;
     if (!present(outputPath)) return fail(kFileNotFoundText);
-    if (!signatureFetched || !verifyArchiveSignature(outputPath, signature, env_.updatePublicKey)) {
+    // One open file for the check and the unpacking: the file at the path
+    // may be swapped afterwards, what is unpacked is what was checked.
+    std::string why;
+    const engine::Fd archive = openArchive(outputPath, &why);
+    if (!archive.valid()) {
+        platform::NSLog("Could not open the downloaded update: " + why);
+        return fail(kNotGenuineText);
+    }
+    if (!signatureFetched || !verifyArchiveSignature(archive.get(), signature, env_.updatePublicKey)) {
         platform::NSLog("The downloaded update's signature does not match; nothing was installed.");
         return fail(kNotGenuineText);
     }
@@ -224,14 +232,15 @@ void AppDelegate::install(const std::string& signature, bool signatureFetched) {
     if (present(folder) && !removeItem(folder)) return;
     std::error_code ec;
     if (!fs::create_directory(folder, ec) || ec) return;
-    std::string why;
-    if (!unpackArchive(outputPath, folder, &why)) {
+    if (!unpackArchive(archive.get(), folder, &why, env_.maxUnpackedBytes)) {
         platform::NSLog("Could not unpack the update: " + why);
+        removeItem(folder);
         return fail(kCouldNotUnpackText);
     }
     // What came out must be Ostrelle itself.
     if (!isApplicationBundle(newApplication(), kMainAppBundleIdentifier)) {
         platform::NSLog("The update does not hold Ostrelle's bundle.");
+        removeItem(folder);
         return fail(kCouldNotUnpackText);
     }
 

@@ -11,6 +11,7 @@
 // reconnect wait, which hand their results back to it.
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "UpdatePackage.h"
 #include "Workspace.h"
 
 class QLabel;
@@ -66,6 +68,8 @@ struct UpdaterEnvironment {
     std::function<bool(const std::filesystem::path& bundle)> launchApplication;
     // The Ed25519 key (32 raw bytes, base64) that update archives are signed with.
     std::string updatePublicKey;
+    // Unpacking refuses an archive whose entries add up past this.
+    std::uintmax_t maxUnpackedBytes = kMaxUnpackedBytes;
     // Optional: told every status text as it is shown.
     std::function<void(const std::string&)> statusShown;
 

@@ -28,26 +28,22 @@ namespace {
 constexpr std::size_t kEd25519KeyBytes = 32;
 constexpr std::size_t kEd25519SignatureBytes = 64;
 
-// The whole file, read through one descriptor whose size was checked first;
-// nothing when it is not a regular file, is larger than `maxBytes`, or
-// changes size while read.
-std::optional<std::vector<unsigned char>> readWhole(const fs::path& file, std::uintmax_t maxBytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    engine::Fd owned(fd);
+// The whole open file, from its first byte, when it is a regular file of at
+// most `maxBytes` that does not change size while read.
+std::optional<std::vector<unsigned char>> readWhole(int fd, std::uintmax_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || std::uintmax_t(st.st_size) > maxBytes)
         return std::nullopt;
     std::vector<unsigned char> data(std::size_t(st.st_size));
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::pread(fd, data.data() + done, data.size() - done, off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;
         done += std::size_t(n);
     }
     unsigned char extra = 0;
-    if (::read(fd, &extra, 1) != 0) return std::nullopt;
+    if (::pread(fd, &extra, 1, off_t(done)) != 0) return std::nullopt;
     return data;
 }
 
@@ -80,21 +76,46 @@ bool entryAllowed(archive_entry* entry, std::string* error) {
 struct ReadArchive {
     archive* a = archive_read_new();
     ~ReadArchive() { archive_read_free(a); }
-    bool open(const fs::path& file) {
+    // Reads the open file from its first byte.
+    bool open(int fd) {
         archive_read_support_format_zip(a);
-        return archive_read_open_filename(a, file.c_str(), 64 * 1024) == ARCHIVE_OK;
+        if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+        return archive_read_open_fd(a, fd, 64 * 1024) == ARCHIVE_OK;
+    }
+    std::string error(const char* otherwise) const {
+        return archive_error_string(a) ? archive_error_string(a) : otherwise;
     }
 };
 
 }  // namespace
 
-bool verifyArchiveSignature(const fs::path& archive, const std::string& signature, const std::string& publicKeyBase64,
+engine::Fd openArchive(const fs::path& archive, std::string* error) {
+    engine::Fd fd(::open(archive.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (error) *error = std::strerror(errno);
+        return engine::Fd();
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = "not a regular file";
+        return engine::Fd();
+    }
+    // Reads of a regular file wait as usual from here on.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (error) *error = std::strerror(errno);
+        return engine::Fd();
+    }
+    return fd;
+}
+
+bool verifyArchiveSignature(int archiveFd, const std::string& signature, const std::string& publicKeyBase64,
                             std::uintmax_t maxBytes) {
     const QByteArray::FromBase64Result key = QByteArray::fromBase64Encoding(
         QByteArray::fromStdString(publicKeyBase64), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || key.decoded.size() != qsizetype(kEd25519KeyBytes)) return false;
     if (signature.size() != kEd25519SignatureBytes) return false;
-    const std::optional<std::vector<unsigned char>> data = readWhole(archive, maxBytes);
+    const std::optional<std::vector<unsigned char>> data = readWhole(archiveFd, maxBytes);
     if (!data) return false;
 
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
@@ -108,31 +129,44 @@ bool verifyArchiveSignature(const fs::path& archive, const std::string& signatur
                             data->data(), data->size()) == 1;
 }
 
-bool unpackArchive(const fs::path& archive, const fs::path& target, std::string* error) {
+bool unpackArchive(int archiveFd, const fs::path& target, std::string* error, std::uintmax_t maxUnpackedBytes) {
     std::string ignored;
     if (!error) error = &ignored;
     // First every entry is looked at, so a bad one leaves nothing behind.
     {
         ReadArchive in;
-        if (!in.open(archive)) {
-            *error = archive_error_string(in.a) ? archive_error_string(in.a) : "cannot open the archive";
+        if (!in.open(archiveFd)) {
+            *error = in.error("cannot open the archive");
             return false;
         }
         archive_entry* entry = nullptr;
+        std::uintmax_t declared = 0;
         int r = ARCHIVE_OK;
         while ((r = archive_read_next_header(in.a, &entry)) == ARCHIVE_OK) {
             if (!entryAllowed(entry, error)) return false;
+            if (archive_entry_filetype(entry) == AE_IFREG) {
+                const la_int64_t size = archive_entry_size(entry);
+                if (!archive_entry_size_is_set(entry) || size < 0) {
+                    *error = std::string("entry declares no size: ") + archive_entry_pathname(entry);
+                    return false;
+                }
+                declared += std::uintmax_t(size);
+                if (declared > maxUnpackedBytes) {
+                    *error = "the archive unpacks to more than " + std::to_string(maxUnpackedBytes) + " bytes";
+                    return false;
+                }
+            }
             archive_read_data_skip(in.a);
         }
         if (r != ARCHIVE_EOF) {
-            *error = archive_error_string(in.a) ? archive_error_string(in.a) : "unreadable archive";
+            *error = in.error("unreadable archive");
             return false;
         }
     }
 
     ReadArchive in;
-    if (!in.open(archive)) {
-        *error = "cannot open the archive";
+    if (!in.open(archiveFd)) {
+        *error = in.error("cannot open the archive");
         return false;
     }
     std::unique_ptr<struct archive, decltype(&archive_write_free)> out(archive_write_disk_new(), &archive_write_free);
@@ -142,10 +176,14 @@ bool unpackArchive(const fs::path& archive, const fs::path& target, std::string*
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                   ARCHIVE_EXTRACT_NO_OVERWRITE | ARCHIVE_EXTRACT_TIME);
     archive_entry* entry = nullptr;
+    std::uintmax_t written = 0;
     int r = ARCHIVE_OK;
     while ((r = archive_read_next_header(in.a, &entry)) == ARCHIVE_OK) {
         if (!entryAllowed(entry, error)) return false;
         const std::string name = archive_entry_pathname(entry);
+        // The sizes the first pass added up; data beyond them is refused.
+        const std::uintmax_t declared =
+            archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 ? std::uintmax_t(archive_entry_size(entry)) : 0;
         archive_entry_set_pathname(entry, (target / name).c_str());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
@@ -157,13 +195,18 @@ bool unpackArchive(const fs::path& archive, const fs::path& target, std::string*
         la_int64_t offset = 0;
         int d = ARCHIVE_OK;
         while ((d = archive_read_data_block(in.a, &block, &size, &offset)) == ARCHIVE_OK) {
+            written += size;
+            if (offset < 0 || std::uintmax_t(offset) + size > declared || written > maxUnpackedBytes) {
+                *error = "entry holds more than it declares: " + name;
+                return false;
+            }
             if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK) {
                 *error = "cannot write " + name;
                 return false;
             }
         }
         if (d != ARCHIVE_EOF) {
-            *error = archive_error_string(in.a) ? archive_error_string(in.a) : "cannot read " + name;
+            *error = in.error(("cannot read " + name).c_str());
             return false;
         }
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) {
@@ -172,7 +215,7 @@ bool unpackArchive(const fs::path& archive, const fs::path& target, std::string*
         }
     }
     if (r != ARCHIVE_EOF) {
-        *error = archive_error_string(in.a) ? archive_error_string(in.a) : "unreadable archive";
+        *error = in.error("unreadable archive");
         return false;
     }
     return archive_write_close(out.get()) == ARCHIVE_OK;

@@ -3,24 +3,41 @@
 // detached signature, unpacking it into a folder of our own, the test that
 // what came out is the main application, and swapping a staged bundle with
 // the installed one in a single step. Any thread; no widgets.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "NoFollowWalk.h"
+
 namespace renquill {
 
+// Unpacking stops past this many bytes in all: far more than a real bundle
+// holds, far less than a disk.
+inline constexpr std::uintmax_t kMaxUnpackedBytes = std::uintmax_t(2) << 30;
+
+// Opens the downloaded archive once, for both the signature check and the
+// unpacking, so what is unpacked is what was checked. Refuses a link and
+// anything but a regular file (a FIFO in its place answers at once instead
+// of waiting for a writer). An invalid Fd and `error` set when refused.
+engine::Fd openArchive(const std::filesystem::path& archive, std::string* error);
+
 // Whether `signature` (64 raw bytes) is a valid Ed25519 signature of the whole
-// file with the public key (32 raw bytes, base64). A file larger than
+// open file with the public key (32 raw bytes, base64). A file larger than
 // `maxBytes`, a key or signature of another length, or an unreadable file all
 // answer false.
-bool verifyArchiveSignature(const std::filesystem::path& archive, const std::string& signature,
-                            const std::string& publicKeyBase64, std::uintmax_t maxBytes = std::uintmax_t(1) << 30);
+bool verifyArchiveSignature(int archiveFd, const std::string& signature, const std::string& publicKeyBase64,
+                            std::uintmax_t maxBytes = std::uintmax_t(1) << 30);
 
-// Unpacks a zip archive into the existing, empty folder `target`. Only plain
-// files and folders are taken: an entry that is a link, a device or anything
-// else, or whose path is absolute or climbs out of the target ("..") fails
-// the whole unpack before anything of it is written. Modes keep their
-// permission bits without set-id bits. `error` gets the reason.
-bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& target, std::string* error);
+// Unpacks the open zip archive into the existing, empty folder `target`.
+// Only plain files and folders are taken: an entry that is a link, a device
+// or anything else, or whose path is absolute or climbs out of the target
+// (".."), or entries whose declared sizes add up past `maxUnpackedBytes`,
+// fail the whole unpack before anything of it is written. An entry that
+// turns out larger than it declared stops the unpack where it is (the caller
+// removes the target). Modes keep their permission bits without set-id bits.
+// `error` gets the reason.
+bool unpackArchive(int archiveFd, const std::filesystem::path& target, std::string* error,
+                   std::uintmax_t maxUnpackedBytes = kMaxUnpackedBytes);
 
 // Whether `bundle` is an application bundle with this identifier and its
 // executable, a regular file, in place (nothing followed through a link).

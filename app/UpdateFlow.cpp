@@ -57,6 +57,14 @@ struct UpdateFlow::Context {
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return program.isValid() && platform::launchDetached(argv).has_value();
     }
+    // Starts the updater's copy beside the bundle: it works in the folder
+    // that holds it, where this bundle is. A failed start is logged.
+    bool startUpdater(const std::vector<std::string>& arguments) const {
+        const fs::path updater = outerUpdater(bundlePath);
+        if (start(updater, arguments)) return true;
+        platform::NSLog("Error Launching Renquill: could not start " + updater.string());
+        return false;
+    }
     void writeTags(const std::string& zipLocation, const std::string& helperUpdate) const {
         platform::Authentication tags;
         tags.SetValueForTag(kTagZipLocation, zipLocation);
@@ -146,9 +154,6 @@ UpdateFlow::Context UpdateFlow::context() {
     return c;
 }
 
-fs::path UpdateFlow::nestedUpdater(const fs::path& bundlePath) {
-    return fs::path(bundlePath.parent_path().string() + "/Renquill.app/Contents/MacOS/Renquill.app");
-}
 fs::path UpdateFlow::innerUpdater(const fs::path& bundlePath) {
     return fs::path(bundlePath.string() + "/Contents/MacOS/Renquill.app");
 }
@@ -226,7 +231,7 @@ void UpdateFlow::removeViewNoUpdatePrompt() { s_.removeOverlayDialog(noUpdatePro
 void UpdateFlow::buttonUpdatePromptUpdateClicked() {
     // The updater closes this program itself; the prompt stays meanwhile.
     const Context c = context();
-    platform::detachThread([c] { c.start(nestedUpdater(c.bundlePath), {}); });
+    platform::detachThread([c] { c.startUpdater({}); });
 }
 
 void UpdateFlow::buttonUpdatePromptCancelClicked() {
@@ -285,23 +290,24 @@ void UpdateFlow::updateThreadAuto(Context c) {
     if (!asked) return;
     if (yes) {
         c.writeTags(result.offer.zipLocation, "NO");
-        c.start(nestedUpdater(c.bundlePath), {});
+        c.startUpdater({});
         return;
     }
     c.writeTags(result.offer.zipLocation, c.helperUpdate(result.offer));
     std::error_code ec;
+    // The copy beside the bundle is usually there already (the build and
+    // every finished update lay it out): it is refreshed, not refused.
     fs::copy(innerUpdater(c.bundlePath), outerUpdater(c.bundlePath),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing,
+             ec);
     if (ec) {
         platform::NSLog("Could not copy the updater: " + ec.message());
         return;
     }
-    if (c.start(outerUpdater(c.bundlePath), {"hide"})) {
+    if (c.startUpdater({"hide"})) {
         c.onMain([](UpdateFlow& flow) {
             if (flow.s_.terminate) flow.s_.terminate();
         });
-    } else {
-        platform::NSLog("Error Launching Renquill: could not start " + outerUpdater(c.bundlePath).string());
     }
 }
 

@@ -126,8 +126,8 @@ public:
     controls::HoverButtonSettingsApply* buttonNoUpdatePromptOk = nullptr;
     controls::SmallImageButton* buttonNoUpdatePromptClose = nullptr;
 
-    // The updater's places beside and inside the bundle.
-    static std::filesystem::path nestedUpdater(const std::filesystem::path& bundlePath);
+    // The updater inside the bundle, and its copy beside the bundle that is
+    // the one started (it replaces the bundle, so it must not run from it).
     static std::filesystem::path innerUpdater(const std::filesystem::path& bundlePath);
     static std::filesystem::path outerUpdater(const std::filesystem::path& bundlePath);
 

@@ -87,6 +87,7 @@ std::vector<std::pair<fs::path, const std::vector<std::string>*>> ChromeCleaner:
 }
 
 CountResult ChromeCleaner::countDatabase(const char* name, const std::vector<std::string>& tables) {
+    const SQLite::Leaf leaf(sqlite_);
     CountResult sum{0, 0};
     const auto file = profileFile(name);
     if (file && support::isRegularFile(*file)) support::countTables(sqlite_, *file, tables, sum);
@@ -94,6 +95,7 @@ CountResult ChromeCleaner::countDatabase(const char* name, const std::vector<std
 }
 
 void ChromeCleaner::emptyDatabase(const char* name, const std::vector<std::string>& tables) {
+    const SQLite::Leaf leaf(sqlite_);
     const auto file = profileFile(name);
     if (!file || !support::isRegularFile(*file)) return;
     support::pointAt(sqlite_, *file);
@@ -114,6 +116,7 @@ void ChromeCleaner::deleteFile(const char* name) {
 // ---- counts
 
 CountResult ChromeCleaner::countChromeHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     if (realFolder(googleFolder(), kWho)) support::showPath(services_, chromeFolder().string(), kPathPause);
     CountResult sum{0, 0};
     for (const auto& [database, tables] : historyDatabases()) support::countTables(sqlite_, database, *tables, sum);
@@ -153,6 +156,7 @@ CountResult ChromeCleaner::countChromeCaches() {
 // ---- deletes
 
 void ChromeCleaner::deleteChromeHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     for (const auto& [database, tables] : historyDatabases()) {
         support::pointAt(sqlite_, database);
         support::runLogged(sqlite_, support::emptyTables(*tables));
@@ -160,6 +164,7 @@ void ChromeCleaner::deleteChromeHistory() {
 }
 
 void ChromeCleaner::deleteChromeCookies() {
+    const SQLite::Leaf leaf(sqlite_);
     const auto file = profileFile("Cookies");
     if (file && support::isRegularFile(*file))
         support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kWho);

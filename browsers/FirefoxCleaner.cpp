@@ -115,6 +115,7 @@ void FirefoxCleaner::refreshCookiesList() {
 // ---- databases
 
 CountResult FirefoxCleaner::countOneTable(const char* file, const char* table, bool showPath) {
+    const SQLite::Leaf leaf(sqlite_);
     const auto path = database(file);
     if (!path) return {0, 0};
     if (showPath) support::showPath(services_, path->string(), kSitePrefsPause);
@@ -124,6 +125,7 @@ CountResult FirefoxCleaner::countOneTable(const char* file, const char* table, b
 }
 
 CountResult FirefoxCleaner::countTwoTables(const char* file, const char* first, const char* second) {
+    const SQLite::Leaf leaf(sqlite_);
     const auto path = database(file);
     if (!path) return {0, 0};
     CountResult sum{0, 0};
@@ -133,6 +135,7 @@ CountResult FirefoxCleaner::countTwoTables(const char* file, const char* first, 
 }
 
 void FirefoxCleaner::emptyThenRefresh(const char* file, const std::vector<SQLiteStatement>& statements) {
+    const SQLite::Leaf leaf(sqlite_);
     if (const auto path = database(file)) {
         support::pointAt(sqlite_, *path);
         support::runLogged(sqlite_, statements);
@@ -154,6 +157,7 @@ CountResult FirefoxCleaner::countFirefoxSignOns() {
 }
 
 void FirefoxCleaner::deleteFirefoxCookies() {
+    const SQLite::Leaf leaf(sqlite_);
     if (const auto path = database("cookies.sqlite"))
         support::deleteUnkeptCookies(sqlite_, *path, "moz_cookies", "host", services_, "Firefox");
     refreshCookiesList();

@@ -226,6 +226,7 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
 // ---- the leaf
 
 CountResult FirefoxCleaner::countFirefoxInternetHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return {0, 0};
     support::showPath(services_, places->string(), kHistoryPause);
@@ -236,6 +237,7 @@ CountResult FirefoxCleaner::countFirefoxInternetHistory() {
 }
 
 void FirefoxCleaner::deleteFirefoxInternetHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return;
     FirefoxHistoryTables tables;

@@ -62,12 +62,14 @@ void OperaCleaner::refreshCookiesList() {
 }
 
 CountResult OperaCleaner::countDatabase(const char* name, const std::vector<std::string>& tables) {
+    const SQLite::Leaf leaf(sqlite_);
     CountResult sum{0, 0};
     if (const auto file = database(name)) support::countTables(sqlite_, *file, tables, sum);
     return sum;
 }
 
 void OperaCleaner::emptyOneByOne(const char* name, const std::vector<std::string>& statements) {
+    const SQLite::Leaf leaf(sqlite_);
     const auto file = database(name);
     if (!file) return;
     support::pointAt(sqlite_, *file);
@@ -80,6 +82,7 @@ void OperaCleaner::emptyOneByOne(const char* name, const std::vector<std::string
 }
 
 void OperaCleaner::emptyThenRefresh(const char* name, const std::vector<SQLiteStatement>& statements) {
+    const SQLite::Leaf leaf(sqlite_);
     if (const auto file = database(name)) {
         support::pointAt(sqlite_, *file);
         support::runLogged(sqlite_, statements);
@@ -90,6 +93,7 @@ void OperaCleaner::emptyThenRefresh(const char* name, const std::vector<SQLiteSt
 // ---- counts
 
 CountResult OperaCleaner::countOperaInternetHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     CountResult sum{0, 0};
     if (const auto file = database("History")) support::countTables(sqlite_, *file, kHistoryTables, sum);
     if (const auto file = database("Archived History")) support::countTables(sqlite_, *file, kArchivedHistoryTables, sum);
@@ -104,6 +108,7 @@ CountResult OperaCleaner::countOperaStash() { return countDatabase("stash.db", k
 CountResult OperaCleaner::countOperaThumbs() { return countDatabase("thumbnails.db", kThumbnailTables); }
 
 CountResult OperaCleaner::countOperaSessions() {
+    const SQLite::Leaf leaf(sqlite_);
     const auto opera = folder();
     if (!opera) return {0, 0};
     CountResult sum{0, 0};
@@ -140,6 +145,7 @@ CountResult OperaCleaner::countOperaInternetCaches() {
 // ---- deletes
 
 void OperaCleaner::deleteOperaInternetHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     emptyOneByOne("History", kHistoryDeletes);
     emptyOneByOne("Archived History", kArchivedHistoryDeletes);
 }
@@ -147,6 +153,7 @@ void OperaCleaner::deleteOperaInternetHistory() {
 void OperaCleaner::deleteOperaDownloadHistory() { emptyOneByOne("History", kDownloadDeletes); }
 
 void OperaCleaner::deleteOperaCookies() {
+    const SQLite::Leaf leaf(sqlite_);
     if (const auto file = database("Cookies"))
         support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kOperaWho);
     refreshCookiesList();

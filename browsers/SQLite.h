@@ -12,9 +12,11 @@
 // Every call opens the file and closes it again; nothing stays open between
 // calls. Databases are opened read-write but never created: a missing file is
 // "failed to open", never a new empty database. A path whose last component is
-// a symbolic link is not opened either. A database locked by its owner is
-// tried again for a few seconds of program time (the scaled clock) before a
-// statement fails.
+// a symbolic link is not opened either, nor a database file with more than one
+// hard link (its rows are another name's rows too): it is logged and left
+// alone. A database locked by its owner is tried again for a few seconds of
+// program time (the scaled clock) before a statement fails; inside a
+// `SQLite::Leaf` those few seconds are shared by all its statements.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -79,6 +81,22 @@ private:
 
 class SQLite {
 public:
+    // While one lives, every statement run through this wrapper (also in a
+    // SQLiteTransaction) draws on one shared budget of waiting for a locked
+    // database, so one locked browser profile holds up a leaf of the clean a
+    // few seconds, not a few seconds per statement. Nested leaves share the
+    // outermost one's budget.
+    class Leaf {
+    public:
+        explicit Leaf(SQLite& sqlite);
+        ~Leaf();
+        Leaf(const Leaf&) = delete;
+        Leaf& operator=(const Leaf&) = delete;
+
+    private:
+        SQLite& sqlite_;
+    };
+
     // Kept for reference only; no operation reads it.
     const std::string& fileName() const { return fileName_; }
     void setfileName(const std::string& name) { fileName_ = name; }
@@ -102,8 +120,14 @@ public:
     void queryMultiple(const std::vector<SQLiteStatement>& statements, SQLiteResult& result);
 
 private:
+    friend class SQLiteTransaction;
+    // The waiting budget a new connection draws on: the leaf's, or `own`.
+    int* busyBudget(int& own) const;
+
     std::string fileName_;
     std::string filePath_;
+    int leafDepth_ = 0;
+    mutable int leafRetriesLeft_ = 0;
 };
 
 // Several statements that must take effect together or not at all, on one
@@ -135,6 +159,7 @@ private:
     void rollback();
 
     std::string path_;
+    int ownRetriesLeft_ = 0;
     sqlite3* db_ = nullptr;
     bool active_ = false;
     std::string errorCode_ = SQLiteResult::kUninitialized;

@@ -78,6 +78,7 @@ void SafariCleaner::showPath(const fs::path& path, double pauseSeconds) {
 void SafariCleaner::deleteOne(const fs::path& path) { support::deleteFiles(services_, {path.string()}); }
 
 CountResult SafariCleaner::countSafariHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     if (!isFolder(safariFolder())) return {0, 0};
     const fs::path database = historyDatabase();
     std::uint64_t databaseSize = 0;
@@ -109,6 +110,7 @@ CountResult SafariCleaner::countSafariHistory() {
 }
 
 void SafariCleaner::deleteSafariHistory() {
+    const SQLite::Leaf leaf(sqlite_);
     if (!isFolder(safariFolder())) return;
     const fs::path database = historyDatabase();
     if (isRegularFile(database)) {

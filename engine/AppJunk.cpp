@@ -165,9 +165,7 @@ std::int64_t localDay(platform::SystemTime t) {
 AppJunk::AppJunk(const std::atomic<bool>& abortScan) : AppJunk(abortScan, Hooks{}) {}
 
 AppJunk::AppJunk(const std::atomic<bool>& abortScan, Hooks hooks)
-    : abortScan_(abortScan),
-      hooks_(std::move(hooks)),
-      cpuType_(hooks_.cpuType != 0 ? hooks_.cpuType : FatBinary::hostCpuType()) {}
+    : abortScan_(abortScan), hooks_(std::move(hooks)) {}
 
 // ---------------------------------------------------------------- hooks
 
@@ -432,10 +430,10 @@ std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, bool cut) const {
                 continue;
             }
             if (ext == "dylib" || !S_ISREG(st.st_mode)) continue;
-            const std::uint64_t bytes = FatBinary::removableBytes(folderFd, name, cpuType_);
+            const std::uint64_t bytes = FatBinary::removableBytes(folderFd, name);
             if (bytes == 0) continue;
             total += bytes;
-            if (cut) FatBinary::truncateFile(folderFd, name, folderPath / name, cpuType_);
+            if (cut) FatBinary::truncateFile(folderFd, name, folderPath / name);
         }
     };
     visit(root.fd(), bundle);

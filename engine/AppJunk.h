@@ -10,8 +10,8 @@
 // program). An identifier that is not a plain reverse-DNS name is never used.
 //
 // Binary cutter: the universal executables inside the unsigned applications
-// of /Applications, measured by the scan and cut by the clean down to the
-// slice this processor runs. The last measurement's totals stay in the tag
+// of /Applications, measured by the scan and cut by the clean down to one
+// slice (the 64-bit little-endian one when there is one). The last measurement's totals stay in the tag
 // store until the next clean; for 3 days after a clean the category reports
 // nothing.
 //
@@ -59,8 +59,6 @@ public:
         std::function<void(const std::string&)> postProgress;
         // Unset: the clock's (scaled) sleep.
         std::function<void(double)> sleep;
-        // The processor whose slice is kept. 0: the running one.
-        std::uint32_t cpuType = 0;
     };
 
     // One application of /Applications with a bundle identifier.
@@ -132,7 +130,6 @@ private:
 
     const std::atomic<bool>& abortScan_;
     Hooks hooks_;
-    std::uint32_t cpuType_;
     std::vector<RecentsEntry> arrayRecents_;
     std::vector<BinaryCandidate> arrayBinaryCutter_;
     bool binaryListMade_ = false;

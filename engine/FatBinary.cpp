@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <utility>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "FileAccess.h"
@@ -112,32 +113,18 @@ bool copySlice(int from, int to, const FatSlice& slice) {
 
 }  // namespace
 
-std::uint32_t FatBinary::hostCpuType() {
-    struct utsname names {};
-    if (::uname(&names) != 0) return 0;
-    const std::string machine = names.machine;
-    if (machine == "x86_64" || machine == "amd64") return kCpuTypeX86_64;
-    if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686") return kCpuTypeI386;
-    if (machine == "aarch64" || machine == "arm64") return kCpuTypeArm64;
-    if (machine == "ppc64") return kCpuTypePowerPC64;
-    if (machine == "ppc") return kCpuTypePowerPC;
-    return 0;
-}
-
-std::optional<std::array<std::uint8_t, 4>> FatBinary::sliceMagicFor(std::uint32_t cpuType) {
-    switch (cpuType) {
-    case kCpuTypeX86_64:
-    case kCpuTypeArm64:
-        return std::array<std::uint8_t, 4>{0xcf, 0xfa, 0xed, 0xfe};
-    case kCpuTypeI386:
-        return std::array<std::uint8_t, 4>{0xce, 0xfa, 0xed, 0xfe};
-    case kCpuTypePowerPC64:
-        return std::array<std::uint8_t, 4>{0xfe, 0xed, 0xfa, 0xcf};
-    case kCpuTypePowerPC:
-        return std::array<std::uint8_t, 4>{0xfe, 0xed, 0xfa, 0xce};
-    default:
-        return std::nullopt;
-    }
+FatBinary::SliceKind FatBinary::sliceKind(int fd, const FatSlice& slice) {
+    std::array<std::uint8_t, 4> first{};
+    if (slice.size < first.size() || !readExactly(fd, first.data(), first.size(), slice.offset)) return SliceKind::Other;
+    static constexpr std::pair<std::array<std::uint8_t, 4>, SliceKind> kMagics[] = {
+        {{0xcf, 0xfa, 0xed, 0xfe}, SliceKind::LittleEndian64},
+        {{0xce, 0xfa, 0xed, 0xfe}, SliceKind::LittleEndian32},
+        {{0xfe, 0xed, 0xfa, 0xcf}, SliceKind::BigEndian64},
+        {{0xfe, 0xed, 0xfa, 0xce}, SliceKind::BigEndian32},
+    };
+    for (const auto& [magic, kind] : kMagics)
+        if (first == magic) return kind;
+    return SliceKind::Other;
 }
 
 std::optional<std::vector<FatSlice>> FatBinary::readSlices(int fd, std::uint64_t fileSize) {
@@ -179,38 +166,40 @@ std::optional<std::vector<FatSlice>> FatBinary::readSlices(int fd, std::uint64_t
     return slices;
 }
 
-std::optional<FatSlice> FatBinary::sliceToKeep(int fd, const std::vector<FatSlice>& slices, std::uint32_t cpuType) {
-    const auto magic = sliceMagicFor(cpuType);
-    if (!magic) return std::nullopt;
+std::optional<FatSlice> FatBinary::sliceToKeep(int fd, const std::vector<FatSlice>& slices) {
+    // The last slice of each fallback kind, in the order they are preferred.
+    constexpr SliceKind kFallbacks[] = {SliceKind::LittleEndian32, SliceKind::BigEndian64, SliceKind::BigEndian32};
+    std::optional<FatSlice> lastOf[std::size(kFallbacks)];
     for (const FatSlice& slice : slices) {
-        if (slice.cpuType != cpuType || slice.size < magic->size()) continue;
-        std::array<std::uint8_t, 4> first{};
-        if (!readExactly(fd, first.data(), first.size(), slice.offset)) continue;
-        if (first == *magic) return slice;
+        const SliceKind kind = sliceKind(fd, slice);
+        if (kind == SliceKind::LittleEndian64) return slice;
+        for (std::size_t i = 0; i < std::size(kFallbacks); ++i)
+            if (kind == kFallbacks[i]) lastOf[i] = slice;
     }
+    for (const std::optional<FatSlice>& slice : lastOf)
+        if (slice) return slice;
     return std::nullopt;
 }
 
-std::uint64_t FatBinary::removableBytes(int dirfd, const std::string& name, std::uint32_t cpuType) {
+std::uint64_t FatBinary::removableBytes(int dirfd, const std::string& name) {
     Fd fd;
     struct stat st {};
     if (!openRegular(dirfd, name, fd, st)) return 0;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
     const auto slices = readSlices(fd.get(), fileSize);
     if (!slices) return 0;
-    const auto keep = sliceToKeep(fd.get(), *slices, cpuType);
+    const auto keep = sliceToKeep(fd.get(), *slices);
     if (!keep) return 0;
     return fileSize - keep->size;
 }
 
-bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks,
-                             std::uint32_t cpuType) {
+bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks) {
     Fd source;
     struct stat st {};
     if (!openRegular(dirfd, name, source, st)) return false;
     const auto slices = readSlices(source.get(), static_cast<std::uint64_t>(st.st_size));
     if (!slices) return false;
-    const auto keep = sliceToKeep(source.get(), *slices, cpuType);
+    const auto keep = sliceToKeep(source.get(), *slices);
     if (!keep) return false;
     // Nothing is created beside a file the user may not replace.
     if (!platform::FileAccess::isDeletable(pathForChecks)) return false;
@@ -237,16 +226,16 @@ bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::file
     return true;
 }
 
-std::uint64_t FatBinary::removableBytes(const std::filesystem::path& file, std::uint32_t cpuType) {
+std::uint64_t FatBinary::removableBytes(const std::filesystem::path& file) {
     ParentAndName parent;
     if (!openParent(file, parent)) return 0;
-    return removableBytes(parent.folder.get(), parent.name, cpuType);
+    return removableBytes(parent.folder.get(), parent.name);
 }
 
-bool FatBinary::truncateFile(const std::filesystem::path& file, std::uint32_t cpuType) {
+bool FatBinary::truncateFile(const std::filesystem::path& file) {
     ParentAndName parent;
     if (!openParent(file, parent)) return false;
-    return truncateFile(parent.folder.get(), parent.name, file, cpuType);
+    return truncateFile(parent.folder.get(), parent.name, file);
 }
 
 }  // namespace engine

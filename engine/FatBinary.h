@@ -1,7 +1,7 @@
 #pragma once
 // Universal ("fat") executables: reading and checking their header, choosing
-// the slice the running processor executes, and replacing a file by that one
-// slice without ever leaving its application without a binary.
+// the slice to keep by what each slice itself holds, and replacing a file by
+// that one slice without ever leaving its application without a binary.
 //
 // Everything works on a file opened relative to its parent folder (openat with
 // O_NOFOLLOW), so a link planted in place of a binary is never read or
@@ -17,7 +17,7 @@
 namespace engine {
 
 struct FatSlice {
-    std::uint32_t cpuType = 0;
+    std::uint32_t cpuType = 0;  // as the record names it; not used to choose
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
 };
@@ -28,17 +28,10 @@ public:
     static constexpr std::size_t kHeaderWindow = 4096;
     static constexpr std::uint32_t kMaxSlices = (kHeaderWindow - 8) / 20;
 
-    // CPU types as universal headers name them.
-    static constexpr std::uint32_t kCpuTypeI386 = 7;
-    static constexpr std::uint32_t kCpuTypeX86_64 = 0x01000007;
-    static constexpr std::uint32_t kCpuTypeArm64 = 0x0100000c;
-    static constexpr std::uint32_t kCpuTypePowerPC = 18;
-    static constexpr std::uint32_t kCpuTypePowerPC64 = 0x01000012;
-
-    // The running processor's CPU type; 0 when it has no universal-binary name.
-    static std::uint32_t hostCpuType();
-    // The first four bytes a slice of that CPU type starts with.
-    static std::optional<std::array<std::uint8_t, 4>> sliceMagicFor(std::uint32_t cpuType);
+    // What a slice is, read from its own first four bytes (its Mach-O magic);
+    // the CPU type a header record names for it is not trusted.
+    enum class SliceKind { Other, LittleEndian64, LittleEndian32, BigEndian64, BigEndian32 };
+    static SliceKind sliceKind(int fd, const FatSlice& slice);
 
     // The slice records of the open file `fd` of `fileSize` bytes, in table
     // order. Nothing when the file is not universal (either byte order of the
@@ -47,29 +40,29 @@ public:
     // the header or runs past the end, or two slices that overlap.
     static std::optional<std::vector<FatSlice>> readSlices(int fd, std::uint64_t fileSize);
 
-    // The first record of `cpuType` whose own bytes start with that type's
-    // magic; nothing when no slice of this processor is there.
-    static std::optional<FatSlice> sliceToKeep(int fd, const std::vector<FatSlice>& slices,
-                                               std::uint32_t cpuType);
+    // The slice to keep: the first 64-bit little-endian slice; when there is
+    // none, the 32-bit little-endian one, else the 64-bit big-endian one, else
+    // the 32-bit big-endian one (of several of one kind, the last in table
+    // order). Nothing when no slice is of these kinds.
+    static std::optional<FatSlice> sliceToKeep(int fd, const std::vector<FatSlice>& slices);
 
-    // What cutting `name` in the open folder `dirfd` down to the slice of
-    // `cpuType` would free: the file's size minus that slice. 0 for anything
-    // that is not a regular, valid universal file with such a slice.
-    static std::uint64_t removableBytes(int dirfd, const std::string& name, std::uint32_t cpuType);
+    // What cutting `name` in the open folder `dirfd` down to the slice to
+    // keep would free: the file's size minus that slice. 0 for anything that
+    // is not a regular, valid universal file with such a slice.
+    static std::uint64_t removableBytes(int dirfd, const std::string& name);
 
-    // Replaces `name` in the open folder `dirfd` by its slice of `cpuType`.
+    // Replaces `name` in the open folder `dirfd` by its slice to keep.
     // The slice goes to a temporary file created exclusively beside it, is
     // flushed, gets the original's owner, group and mode, and is renamed over
     // the original in one step. `pathForChecks` is the file's full path, for
     // the "may the user delete it" judgement. On any failure the original is
     // untouched and no temporary file is left. Answers whether it was cut.
-    static bool truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks,
-                             std::uint32_t cpuType);
+    static bool truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks);
 
     // The same two, for a full path (its parent folder opened as given, the
     // file itself never followed).
-    static std::uint64_t removableBytes(const std::filesystem::path& file, std::uint32_t cpuType);
-    static bool truncateFile(const std::filesystem::path& file, std::uint32_t cpuType);
+    static std::uint64_t removableBytes(const std::filesystem::path& file);
+    static bool truncateFile(const std::filesystem::path& file);
 };
 
 }  // namespace engine

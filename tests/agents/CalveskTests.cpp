@@ -355,17 +355,20 @@ TEST_F(CalveskTest, ScheduledDayStartsOstrelleSixtySecondsAfterTheCheckInTheMinu
     }
 }
 
-TEST_F(CalveskTest, StartedAfterTheScheduledTimeQuitsAtTheFirstCheck) {
+TEST_F(CalveskTest, StartedAfterTheScheduledTimeQuitsOnceTheHourHasTurned) {
     struct Case {
         const char* what;
         int hour, minute;
         SystemTime started;
+        SystemTime quit;
     };
     const Case cases[] = {
-        {"a quarter of an hour late, within the hour", 14, 30, wednesday(14, 45, 0)},
-        {"hours late", 14, 30, wednesday(16, 0, 0)},
-        {"late evening schedule", 23, 30, wednesday(23, 45, 0)},
-        {"one minute late", 23, 30, wednesday(23, 31, 0)},
+        // Within the scheduled hour the checks go on until the hour turns.
+        {"a quarter of an hour late, within the hour", 14, 30, wednesday(14, 45, 0), wednesday(15, 0, 0)},
+        {"one minute late", 14, 30, wednesday(14, 31, 0), wednesday(15, 0, 0)},
+        {"hours late", 14, 30, wednesday(16, 0, 0), wednesday(16, 0, 10)},
+        // The last hour of the day turns into the next day.
+        {"late evening schedule", 23, 30, wednesday(23, 45, 0), local(2026, 3, 5, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,7 +380,7 @@ TEST_F(CalveskTest, StartedAfterTheScheduledTimeQuitsAtTheFirstCheck) {
         EXPECT_TRUE(quits.empty());
         timers.runUntil(c.started + std::chrono::hours(30));
         ASSERT_EQ(quits.size(), 1u);
-        EXPECT_EQ(quits[0], c.started + std::chrono::seconds(10));
+        EXPECT_EQ(quits[0], c.quit);
         EXPECT_TRUE(launches.empty());
         EXPECT_EQ(tag("FromQVScheduller"), std::nullopt);
     }

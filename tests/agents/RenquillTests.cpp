@@ -14,8 +14,13 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +72,13 @@ struct Entry {
     int mode = 0644;
 };
 
-std::string zipOf(const std::vector<Entry>& entries) {
+// `compression`: "store" keeps the entries' bytes as they are in the archive.
+std::string zipOf(const std::vector<Entry>& entries, const char* compression = nullptr) {
     std::string bytes(4 << 20, '\0');
     size_t used = 0;
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
+    if (compression) archive_write_set_format_option(a, "zip", "compression", compression);
     EXPECT_EQ(archive_write_open_memory(a, bytes.data(), bytes.size(), &used), ARCHIVE_OK);
     for (const Entry& e : entries) {
         archive_entry* entry = archive_entry_new();
@@ -175,6 +182,7 @@ protected:
             return true;
         };
         e.updatePublicKey = keys.publicBase64();
+        e.maxUnpackedBytes = maxUnpackedBytes;
         e.statusShown = [this](const std::string& text) { statuses.push_back(text); };
         return e;
     }
@@ -218,6 +226,7 @@ protected:
     int terminations = 0;
     double slept = 0;
     bool connected = true;
+    std::uintmax_t maxUnpackedBytes = renquill::kMaxUnpackedBytes;
     std::vector<fs::path> launched;
     std::vector<std::string> statuses;
     std::unique_ptr<renquill::AppDelegate> updater;
@@ -432,6 +441,135 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
         EXPECT_TRUE(fs::exists(folder / "location.dat"));
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(RenquillTest, ABombPastTheUnpackBoundLeavesNothingHalfInstalled) {
+    // Honest sizes that add up past the bound, and far more than the archive.
+    std::vector<Entry> bomb = newVersion();
+    bomb.push_back({"Ostrelle.app/Contents/Resources/zeros-1", std::string(48 * 1024, '\0')});
+    bomb.push_back({"Ostrelle.app/Contents/Resources/zeros-2", std::string(48 * 1024, '\0')});
+    const std::string archive = zipOf(bomb);
+    ASSERT_LT(archive.size(), 16u * 1024);
+    publish(archive, keys.sign(archive));
+    maxUnpackedBytes = 64 * 1024;
+    start();
+    ASSERT_TRUE(runUntilSettled()) << status();
+    EXPECT_EQ(status(), renquill::kCouldNotUnpackText);
+    EXPECT_EQ(button(), "Quit");
+    // Before any Quit: no unpack folder and the installed Ostrelle as it was.
+    EXPECT_FALSE(fs::exists(folder / "SoftwareZelvane"));
+    expectInstalledUntouched();
+
+    // The same archive within the bound is an ordinary update.
+    updater.reset();
+    maxUnpackedBytes = 1024 * 1024;
+    start();
+    ASSERT_TRUE(runUntilSettled()) << status();
+    EXPECT_EQ(status(), "Update Completed.");
+}
+
+// ---- the archive on its own
+
+class UpdateArchiveTest : public testing::Test {
+protected:
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const fs::path path = testenv::scratch() / name;
+        testenv::writeFile(path, bytes);
+        return path;
+    }
+    KeyPair keys;
+};
+
+TEST_F(UpdateArchiveTest, OnlyARegularFileIsOpenedAndAFifoAnswersAtOnce) {
+    const fs::path fifo = testenv::scratch() / "fifo.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const fs::path regular = write("regular.zip", zipOf(newVersion()));
+    const fs::path link = testenv::scratch() / "link.zip";
+    fs::create_symlink(regular, link);
+    fs::create_directories(testenv::scratch() / "folder.zip");
+
+    std::string why;
+    EXPECT_FALSE(renquill::openArchive(fifo, &why).valid());
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_FALSE(renquill::openArchive(link, &why).valid());
+    EXPECT_FALSE(renquill::openArchive(testenv::scratch() / "folder.zip", &why).valid());
+    EXPECT_FALSE(renquill::openArchive(testenv::scratch() / "missing.zip", &why).valid());
+
+    const engine::Fd fd = renquill::openArchive(regular, &why);
+    ASSERT_TRUE(fd.valid()) << why;
+    // Reads wait as usual again.
+    EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST_F(UpdateArchiveTest, AFileSwappedInAfterTheCheckIsNeverUnpacked) {
+    const std::string genuine = zipOf(newVersion());
+    std::vector<Entry> otherVersion = newVersion();
+    otherVersion[2].contents = "swapped program";
+    const fs::path path = write("Ostrelle.zip", genuine);
+    const fs::path swapped = write("swapped.zip", zipOf(otherVersion));
+
+    std::string why;
+    const engine::Fd fd = renquill::openArchive(path, &why);
+    ASSERT_TRUE(fd.valid()) << why;
+    ASSERT_TRUE(renquill::verifyArchiveSignature(fd.get(), keys.sign(genuine), keys.publicBase64()));
+    fs::rename(swapped, path);
+
+    const fs::path target = testenv::scratch() / "unpacked";
+    fs::create_directories(target);
+    ASSERT_TRUE(renquill::unpackArchive(fd.get(), target, &why)) << why;
+    EXPECT_EQ(testenv::readFile(target / "Ostrelle.app" / "Contents" / "MacOS" / "Ostrelle"), "new program");
+    // Checked twice from the same open file, the answer stays the same.
+    EXPECT_TRUE(renquill::verifyArchiveSignature(fd.get(), keys.sign(genuine), keys.publicBase64()));
+}
+
+// Sets the uncompressed size of every entry, in the local headers, data
+// descriptors and the central directory, to `size`.
+std::string withDeclaredSize(std::string zip, std::uint32_t size) {
+    for (std::size_t i = 0; i + 30 < zip.size(); ++i) {
+        if (zip.compare(i, 4, "PK\x03\x04") == 0) std::memcpy(&zip[i + 22], &size, 4);
+        if (zip.compare(i, 4, "PK\x07\x08") == 0) std::memcpy(&zip[i + 12], &size, 4);
+        if (zip.compare(i, 4, "PK\x01\x02") == 0) std::memcpy(&zip[i + 24], &size, 4);
+    }
+    return zip;
+}
+
+TEST_F(UpdateArchiveTest, SizesAreCheckedAgainstTheBoundAndAgainstWhatTheEntriesHold) {
+    const std::vector<Entry> entries = {
+        {"Ostrelle.app/", "", Entry::Folder, 0755},
+        {"Ostrelle.app/one", std::string(5000, 'a')},
+        {"Ostrelle.app/two", std::string(5000, 'b')},
+    };
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::uintmax_t bound;
+        bool unpacks;
+    };
+    const Case cases[] = {
+        {"within the bound", zipOf(entries), 10000, true},
+        {"one byte past the bound", zipOf(entries), 9999, false},
+        {"sizes declared smaller than the data", withDeclaredSize(zipOf(entries, "store"), 10), 1 << 20, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = testenv::scratch() / ("target-" + std::to_string(++n));
+        fs::create_directories(target);
+        std::string why;
+        const engine::Fd fd = renquill::openArchive(write("case.zip", c.archive), &why);
+        ASSERT_TRUE(fd.valid()) << why;
+        EXPECT_EQ(renquill::unpackArchive(fd.get(), target, &why, c.bound), c.unpacks) << why;
+        if (c.unpacks) {
+            EXPECT_EQ(fs::file_size(target / "Ostrelle.app" / "two"), 5000u);
+        } else {
+            // Nothing beyond a declared size reaches the disk.
+            const fs::path one = target / "Ostrelle.app" / "one";
+            if (fs::exists(one)) {
+                EXPECT_LE(fs::file_size(one), 10u);
+            }
+            EXPECT_FALSE(fs::exists(target / "Ostrelle.app" / "two"));
+        }
+    }
 }
 
 // ---- the download manager on its own

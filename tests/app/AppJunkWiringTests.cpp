@@ -30,7 +30,6 @@ std::uint64_t number(const PlistValue& node, const char* name) {
 }
 
 TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
-    if (engine::FatBinary::hostCpuType() != engine::FatBinary::kCpuTypeX86_64) GTEST_SKIP() << "x86_64 fixture";
     fs::create_directories(testenv::scratch() / "proc");
     platform::Workspace::setProcRoot(testenv::scratch() / "proc");
     platform::Clock::setTimeScale(2e-3);

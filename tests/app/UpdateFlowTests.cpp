@@ -8,11 +8,14 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "Authentication.h"
+#include "Bundle.h"
 #include "Clock.h"
 #include "KeyedArchive.h"
 #include "LocalHttpServer.h"
@@ -167,12 +170,10 @@ TEST_F(UpdateFlowTest, ManualCheckOffersTheUpdateWithOrWithoutNotes) {
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
 
-    // Update starts the nested updater and leaves the prompt up.
+    // Update starts the updater beside the bundle and leaves the prompt up.
     flow->buttonUpdatePromptUpdateClicked();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
-    EXPECT_EQ(launched()[0].first, UpdateFlow::nestedUpdater(bundle));
-    EXPECT_EQ(launched()[0].first.string(), (testenv::scratch() / "Products").string() +
-                                                "/Renquill.app/Contents/MacOS/Renquill.app");
+    EXPECT_EQ(launched()[0].first, testenv::scratch() / "Products" / "Renquill.app");
     EXPECT_TRUE(launched()[0].second.empty());
     EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
 
@@ -257,11 +258,11 @@ TEST_F(UpdateFlowTest, AStalledServerNeverHoldsUpTheCaller) {
     EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
 }
 
-TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheNestedUpdater) {
+TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheUpdaterBesideTheBundle) {
     flow->checkForUpdate();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
     EXPECT_EQ(alerts, std::vector<std::string>{ostrelle::kAutoUpdateAlertTitle});
-    EXPECT_EQ(launched()[0].first, UpdateFlow::nestedUpdater(bundle));
+    EXPECT_EQ(launched()[0].first, UpdateFlow::outerUpdater(bundle));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
     EXPECT_EQ(terminated, 0);
@@ -279,14 +280,40 @@ TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
     EXPECT_TRUE(fs::exists(UpdateFlow::outerUpdater(bundle) / "Contents" / "Info.plist"));
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "YES");
 
+    // A copy left there by the last time is refreshed, not refused.
+    testenv::writeFile(UpdateFlow::innerUpdater(bundle) / "Contents" / "Info.plist", "newer");
+    terminated = 0;
+    flow->checkForUpdate();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }, 10.0));
+    ASSERT_EQ(launched().size(), 2u);
+    EXPECT_EQ(testenv::readFile(UpdateFlow::outerUpdater(bundle) / "Contents" / "Info.plist"), "newer");
+
     // A failed start is only logged: the program goes on.
     fs::remove_all(UpdateFlow::outerUpdater(bundle));
     launchSucceeds = false;
     terminated = 0;
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return launched().size() == 2; }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return launched().size() == 3; }));
     testenv::pumpFor(0.1);
     EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(UpdateFlowTest, UpdateStartsARenquillTheBuiltProductReallyHolds) {
+    // The product as the build lays it out, not a folder made by the test.
+    bundle = testenv::productBundle();
+    makeFlow();
+    flow->buttonUpdatePromptUpdateClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
+    const fs::path started = launched()[0].first;
+    EXPECT_EQ(started, UpdateFlow::outerUpdater(bundle));
+    const platform::Bundle updater(started);
+    ASSERT_TRUE(updater.isValid()) << started;
+    EXPECT_EQ(updater.bundleIdentifier(), "com.ZelvaneSoftware.Renquill");
+    // Renquill works in the folder that holds it: it must be the main bundle's.
+    EXPECT_EQ(started.parent_path(), bundle.parent_path());
+    struct stat st {};
+    ASSERT_EQ(::stat(updater.executablePath().c_str(), &st), 0) << updater.executablePath();
+    EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR));
 }
 
 TEST_F(UpdateFlowTest, AutomaticCheckIsSilentWithoutAnOffer) {

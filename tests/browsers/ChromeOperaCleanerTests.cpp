@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "ChromeCleaner.h"
+#include "Clock.h"
 #include "OperaCleaner.h"
 #include "SQLite.h"
 #include "TestDatabase.h"
@@ -242,6 +245,68 @@ TEST_F(ChromeCleanerTest, LockedDatabaseIsReportedAndTheOtherLeavesStillClean) {
     holder.exec("ROLLBACK;");
     EXPECT_THAT(log, HasSubstr("SQLite failed query: DELETE FROM logins; errorCode: SQL Statement failed to execute."));
     EXPECT_EQ(holder.count("logins"), 2);
+    EXPECT_EQ(Database(profile / "Top Sites").count("thumbnails"), 0);
+}
+
+// A Chrome that holds its profile's databases locked (running, mid-write):
+// each leaf gives up after one short wait in all, not one per statement.
+TEST_F(ChromeCleanerTest, ALockedProfileCostsEachLeafOneShortWait) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> databases = {
+        {"Archived History", ChromeCleaner::archivedHistoryTables()},
+        {"History", ChromeCleaner::historyTables()},
+        {"History Index 2013-04", ChromeCleaner::historyIndexTables()},
+        {"Top Sites", {"thumbnails"}},
+    };
+    std::vector<std::unique_ptr<Database>> holders;
+    for (const auto& [name, tables] : databases) {
+        makeTables(profile / name, tables, 1);
+        holders.push_back(std::make_unique<Database>(profile / name));
+        holders.back()->exec("BEGIN IMMEDIATE; DELETE FROM " + tables.front() + ";");
+    }
+    // The waits run on the faked clock: no real seconds pass.
+    platform::Clock::advance(0);
+    auto c = cleaner();
+    const auto programSecondsOf = [](const std::function<void()>& leaf) {
+        const double start = platform::Clock::monotonicSeconds();
+        leaf();
+        return platform::Clock::monotonicSeconds() - start;
+    };
+    testing::internal::CaptureStderr();
+    const double history = programSecondsOf([&] { c.deleteChromeHistory(); });
+    const double topSites = programSecondsOf([&] { c.deleteChromeTopSites(); });
+    testing::internal::GetCapturedStderr();
+    // Dozens of statements in the History leaf; today's budget is a few
+    // seconds for all of them, and the next leaf has its own.
+    EXPECT_GE(history, 2.5);
+    EXPECT_LE(history, 3.5);
+    EXPECT_GE(topSites, 2.5);
+    EXPECT_LE(topSites, 3.5);
+    for (auto& holder : holders) holder->exec("ROLLBACK;");
+    EXPECT_EQ(Database(profile / "History").count("urls"), 1);
+
+    // Unlocked, the same leaf empties its tables without waiting.
+    EXPECT_EQ(programSecondsOf([&] { c.deleteChromeHistory(); }), 0.0);
+    EXPECT_EQ(Database(profile / "History").count("urls"), 0);
+}
+
+// A database file with a second name: deleting its rows would delete the
+// other name's rows too, so it is neither read nor cleaned.
+TEST_F(ChromeCleanerTest, ADatabaseWithAnotherHardLinkIsLeftAlone) {
+    makeTables(profile / "Login Data", {"logins"}, 2);
+    makeTables(profile / "Top Sites", {"thumbnails"}, 2);
+    const fs::path elsewhere = testenv::scratch() / "another program" / "passwords.db";
+    fs::create_directories(elsewhere.parent_path());
+    fs::create_hard_link(profile / "Login Data", elsewhere);
+
+    testing::internal::CaptureStderr();
+    auto c = cleaner();
+    EXPECT_EQ(c.countChromeSavedPasswords(), (CountResult{0, 0}));
+    c.deleteChromeSavedPasswords();
+    c.deleteChromeTopSites();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("left " + (profile / "Login Data").string() + " alone: the file has 2 hard links"));
+    EXPECT_EQ(Database(elsewhere).count("logins"), 2);
+    // The other databases are cleaned as ever.
     EXPECT_EQ(Database(profile / "Top Sites").count("thumbnails"), 0);
 }
 

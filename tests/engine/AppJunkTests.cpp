@@ -88,7 +88,6 @@ struct Recorder {
             if (onProgress) onProgress(path);
         };
         hooks.sleep = [this](double seconds) { pauses.push_back(seconds); };
-        hooks.cpuType = engine::FatBinary::kCpuTypeX86_64;
         return AppJunk(abortScan, std::move(hooks));
     }
 };

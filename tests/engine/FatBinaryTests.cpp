@@ -34,28 +34,34 @@ struct FreedCase {
     const char* name;
     std::vector<Slice> slices;
     bool swapped;
-    std::uint32_t cpu;
     int kept;  // index of the slice kept, -1 none
 };
 
-TEST(FatBinary, FreesEverythingButThisProcessorsSlice) {
-    const std::uint32_t host = FatBinary::hostCpuType();
-    ASSERT_NE(host, 0u) << "a processor with a universal-binary CPU type";
+TEST(FatBinary, KeepsTheSliceItsOwnBytesNameByTheFallbackOrder) {
+    const Magic unknown{0x7f, 'E', 'L', 'F'};
     const FreedCase cases[] = {
-        {"host slice second", {i386(5000), x86_64(7000)}, false, FatBinary::kCpuTypeX86_64, 1},
-        {"host slice first", {x86_64(7000), i386(5000), ppc(3000)}, false, FatBinary::kCpuTypeX86_64, 0},
-        {"header in the other byte order", {i386(5000), x86_64(7000)}, true, FatBinary::kCpuTypeX86_64, 1},
-        {"no slice of this processor", {i386(5000), ppc(3000)}, false, FatBinary::kCpuTypeX86_64, -1},
-        {"ppc64 machine keeps its own", {ppc64(4000), ppc(3000)}, false, FatBinary::kCpuTypePowerPC64, 0},
-        {"type says x86_64 but the bytes say ppc",
-         {i386(5000), Slice{FatBinary::kCpuTypeX86_64, kPpcMagic, 7000}}, false, FatBinary::kCpuTypeX86_64, -1},
-        {"two slices of this processor: the first", {x86_64(6000), x86_64(7000)}, false, FatBinary::kCpuTypeX86_64, 0},
+        {"x86_64 slice second", {i386(5000), x86_64(7000)}, false, 1},
+        {"x86_64 slice first", {x86_64(7000), i386(5000), ppc(3000)}, false, 0},
+        {"header in the other byte order", {i386(5000), x86_64(7000)}, true, 1},
+        {"two x86_64 slices: the first", {x86_64(6000), x86_64(7000)}, false, 0},
+        // No 64-bit little-endian slice: the fallback order.
+        {"i386 and ppc: i386", {ppc(3000), i386(5000)}, false, 1},
+        {"ppc64 and ppc: ppc64", {ppc64(4000), ppc(3000)}, false, 0},
+        {"only ppc: the last of them", {ppc(3000), ppc(4000)}, false, 1},
+        {"two i386: the last", {i386(5000), ppc64(4000), i386(6000)}, false, 2},
+        // The records' CPU types say one thing, the slices another.
+        {"record says x86_64, bytes say ppc", {i386(5000), Slice{kCpuTypeX86_64, kPpcMagic, 7000}}, false, 0},
+        {"record says ppc, bytes say x86_64", {i386(5000), Slice{kCpuTypePowerPC, kX86_64Magic, 7000}}, false, 1},
+        {"no slice of a known kind", {Slice{kCpuTypeX86_64, unknown, 7000}}, false, -1},
     };
     for (const FreedCase& c : cases) {
+        SCOPED_TRACE(c.name);
         const fs::path file = testenv::scratch() / "bin" / c.name;
         const Built built = writeFat(file, c.slices, c.swapped);
         const std::uint64_t expected = c.kept < 0 ? 0 : built.bytes.size() - c.slices[std::size_t(c.kept)].size;
-        EXPECT_EQ(FatBinary::removableBytes(file, c.cpu), expected) << c.name;
+        EXPECT_EQ(FatBinary::removableBytes(file), expected);
+        EXPECT_EQ(FatBinary::truncateFile(file), c.kept >= 0);
+        EXPECT_EQ(testenv::readFile(file), c.kept < 0 ? built.bytes : built.slice(std::size_t(c.kept)));
     }
 }
 
@@ -63,8 +69,8 @@ TEST(FatBinary, ThreeHundredThousandByteFileWithA120000ByteSliceFrees180000) {
     const fs::path file = testenv::scratch() / "App";
     const Built built = writeFat(file, {i386(100000), x86_64(120000)}, false, 300000);
     ASSERT_EQ(built.bytes.size(), 300000u);
-    EXPECT_EQ(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 180000u);
-    ASSERT_TRUE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(FatBinary::removableBytes(file), 180000u);
+    ASSERT_TRUE(FatBinary::truncateFile(file));
     EXPECT_EQ(testenv::readFile(file), built.slice(1));
     EXPECT_EQ(fs::file_size(file), 120000u);
 }
@@ -82,7 +88,7 @@ TEST(FatBinary, CutKeepsTheSliceByteForByteWithOwnerGroupAndMode) {
         struct stat before {};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
-        ASSERT_TRUE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+        ASSERT_TRUE(FatBinary::truncateFile(file));
         EXPECT_EQ(testenv::readFile(file), built.slice(1));
         struct stat after {};
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -91,8 +97,8 @@ TEST(FatBinary, CutKeepsTheSliceByteForByteWithOwnerGroupAndMode) {
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
         // Cut once, nothing left to cut.
-        EXPECT_EQ(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 0u);
-        EXPECT_FALSE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+        EXPECT_EQ(FatBinary::removableBytes(file), 0u);
+        EXPECT_FALSE(FatBinary::truncateFile(file));
     }
 }
 
@@ -118,7 +124,7 @@ std::string padTo(std::string bytes, std::size_t size, const std::string& at4096
 
 TEST(FatBinary, BadHeadersAndLookalikesAreSkippedAndNeverWritten) {
     const std::string x64 = std::string(reinterpret_cast<const char*>(kX86_64Magic.data()), 4);
-    const std::uint32_t cpu = FatBinary::kCpuTypeX86_64;
+    const std::uint32_t cpu = kCpuTypeX86_64;
     struct Case {
         const char* name;
         std::string bytes;
@@ -149,8 +155,8 @@ TEST(FatBinary, BadHeadersAndLookalikesAreSkippedAndNeverWritten) {
         fs::remove_all(folder);
         const fs::path file = folder / "Binary";
         testenv::writeFile(file, c.bytes);
-        EXPECT_EQ(FatBinary::removableBytes(file, cpu), 0u) << c.name;
-        EXPECT_FALSE(FatBinary::truncateFile(file, cpu)) << c.name;
+        EXPECT_EQ(FatBinary::removableBytes(file), 0u) << c.name;
+        EXPECT_FALSE(FatBinary::truncateFile(file)) << c.name;
         EXPECT_EQ(testenv::readFile(file), c.bytes) << c.name;
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"Binary"}) << c.name;
     }
@@ -162,8 +168,8 @@ TEST(FatBinary, ALinkIsNeverReadNorCutNorFollowed) {
     const fs::path folder = testenv::scratch() / "MacOS";
     fs::create_directories(folder);
     fs::create_symlink(real, folder / "Tool");
-    EXPECT_EQ(FatBinary::removableBytes(folder / "Tool", FatBinary::kCpuTypeX86_64), 0u);
-    EXPECT_FALSE(FatBinary::truncateFile(folder / "Tool", FatBinary::kCpuTypeX86_64));
+    EXPECT_EQ(FatBinary::removableBytes(folder / "Tool"), 0u);
+    EXPECT_FALSE(FatBinary::truncateFile(folder / "Tool"));
     EXPECT_EQ(testenv::readFile(real), built.bytes);
     EXPECT_TRUE(fs::is_symlink(folder / "Tool"));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
@@ -178,8 +184,8 @@ TEST(FatBinary, ABinaryInAReadOnlyFolderIsLeftAsItWas) {
     platform::FileAccess::setDenial([&](const fs::path& path, platform::FileAccess::Check) {
         return path.parent_path() == folder || path == folder;
     });
-    EXPECT_GT(FatBinary::removableBytes(file, FatBinary::kCpuTypeX86_64), 0u);
-    EXPECT_FALSE(FatBinary::truncateFile(file, FatBinary::kCpuTypeX86_64));
+    EXPECT_GT(FatBinary::removableBytes(file), 0u);
+    EXPECT_FALSE(FatBinary::truncateFile(file));
     EXPECT_EQ(testenv::readFile(file), built.bytes);
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
     ::chmod(folder.c_str(), 0755);
@@ -191,7 +197,7 @@ TEST(FatBinary, APlantedTemporaryNameIsNotFollowed) {
     const fs::path folder = testenv::scratch() / "MacOS";
     const Built built = writeFat(folder / "Tool", {i386(5000), x86_64(7000)});
     fs::create_symlink(victim, folder / "Tooltemp");
-    ASSERT_TRUE(FatBinary::truncateFile(folder / "Tool", FatBinary::kCpuTypeX86_64));
+    ASSERT_TRUE(FatBinary::truncateFile(folder / "Tool"));
     EXPECT_EQ(testenv::readFile(folder / "Tool"), built.slice(1));
     EXPECT_EQ(testenv::readFile(victim), "keep me");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"Tool", "Tooltemp"}));

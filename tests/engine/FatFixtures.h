@@ -14,6 +14,13 @@
 
 namespace fatfixture {
 
+// CPU types as universal headers name them (the cutter goes by the slices'
+// own bytes, so a test can make the two disagree).
+inline constexpr std::uint32_t kCpuTypeI386 = 7;
+inline constexpr std::uint32_t kCpuTypeX86_64 = 0x01000007;
+inline constexpr std::uint32_t kCpuTypePowerPC = 18;
+inline constexpr std::uint32_t kCpuTypePowerPC64 = 0x01000012;
+
 using Magic = std::array<std::uint8_t, 4>;
 inline constexpr Magic kX86_64Magic{0xcf, 0xfa, 0xed, 0xfe};
 inline constexpr Magic kI386Magic{0xce, 0xfa, 0xed, 0xfe};
@@ -25,10 +32,10 @@ struct Slice {
     Magic magic;
     std::uint32_t size;
 };
-inline Slice x86_64(std::uint32_t size) { return {engine::FatBinary::kCpuTypeX86_64, kX86_64Magic, size}; }
-inline Slice i386(std::uint32_t size) { return {engine::FatBinary::kCpuTypeI386, kI386Magic, size}; }
-inline Slice ppc(std::uint32_t size) { return {engine::FatBinary::kCpuTypePowerPC, kPpcMagic, size}; }
-inline Slice ppc64(std::uint32_t size) { return {engine::FatBinary::kCpuTypePowerPC64, kPpc64Magic, size}; }
+inline Slice x86_64(std::uint32_t size) { return {kCpuTypeX86_64, kX86_64Magic, size}; }
+inline Slice i386(std::uint32_t size) { return {kCpuTypeI386, kI386Magic, size}; }
+inline Slice ppc(std::uint32_t size) { return {kCpuTypePowerPC, kPpcMagic, size}; }
+inline Slice ppc64(std::uint32_t size) { return {kCpuTypePowerPC64, kPpc64Magic, size}; }
 
 struct Built {
     std::string bytes;
