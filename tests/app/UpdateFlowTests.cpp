@@ -284,7 +284,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckNoCopiesTheUpdaterStartsItHiddenAndQuits) {
     testenv::writeFile(UpdateFlow::innerUpdater(bundle) / "Contents" / "Info.plist", "newer");
     terminated = 0;
     flow->checkForUpdate();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }, 10.0));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return terminated > 0; }));
     ASSERT_EQ(launched().size(), 2u);
     EXPECT_EQ(testenv::readFile(UpdateFlow::outerUpdater(bundle) / "Contents" / "Info.plist"), "newer");
 
