@@ -659,7 +659,13 @@ void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool>
     });
 }
 
-void AppDelegate::applicationWillTerminate() {}
+// The scheduler agent keeps the schedule while the application is gone. It
+// is a program of its own: the lifecycle log this process was given stays
+// this process's.
+void AppDelegate::applicationWillTerminate() {
+    ::unsetenv("OSTRELLE_LIFECYCLE_LOG");
+    LaunchApp(kSchedulerBundleName);
+}
 
 void AppDelegate::LaunchApp(const std::string& name) {
     // Only a bundle right inside Contents/MacOS.

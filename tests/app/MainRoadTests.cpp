@@ -763,8 +763,9 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     EXPECT_FALSE(forced) << "Ctrl+Q did not quit";
     EXPECT_NE(testenv::readFile(lifecycle).find("applicationWillTerminate"), std::string::npos);
     EXPECT_EQ(ostrelle::appController, nullptr);
-    // Quitting deleted nothing.
+    // Quitting deleted nothing, and left the scheduler agent to keep the schedule.
     EXPECT_TRUE(fs::exists(logs() / "l0.log"));
+    EXPECT_EQ(launched, std::vector<fs::path>{bundle / "Contents" / "MacOS" / "Calvesk.app"});
 }
 
 TEST_F(MainRoadTest, ClosingTheIdleWindowDecidesTheQuit) {
