@@ -50,6 +50,7 @@
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
+#include "Alerts.h"
 #include "viewBleed.h"
 
 namespace fs = std::filesystem;
@@ -438,6 +439,7 @@ void AppDelegate::awakeFromNib() {
         {w.mainZeroScanButton, "      Start New Scan", Qt::white, 15},
         {w.backTool, "           Back", Qt::white, 16},
         {w.emailBackButton, "           Back", Qt::white, 16},
+        {w.backIPhoto, "           Back", Qt::white, 16},
         {w.buttonBramwick, "       Click Here to Review", Qt::white, 18},
         {w.buttonEraseExt, "       Clean", Qt::white, 16},
         {w.cleanMailButton, "           Clean", Qt::white, 16},
@@ -657,12 +659,33 @@ void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool>
     });
 }
 
-void AppDelegate::applicationWillTerminate() {}
+// The scheduler agent keeps the schedule while the application is gone. It
+// is a program of its own: the lifecycle log this process was given stays
+// this process's.
+void AppDelegate::applicationWillTerminate() {
+    ::unsetenv("OSTRELLE_LIFECYCLE_LOG");
+    LaunchApp(kSchedulerBundleName);
+}
 
 void AppDelegate::LaunchApp(const std::string& name) {
     // Only a bundle right inside Contents/MacOS.
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return;
-    platform::Workspace::launchApplication(mainBundlePath_ / "Contents" / "MacOS" / name);
+    const fs::path bundle = mainBundlePath_ / "Contents" / "MacOS" / name;
+    if (launchApplication)
+        launchApplication(bundle);
+    else
+        platform::Workspace::launchApplication(bundle);
+}
+
+void AppDelegate::revealInFileManager(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    if (platform::Workspace::openFile(folder)) return;
+    platform::AlertSpec alert;
+    alert.title = kNoFileManagerTitle;
+    alert.informativeText = "Ostrelle could not ask a file manager to show \"" + path.filename().string() +
+                            "\". It lies in " + folder.string() + ".";
+    alert.buttons = {"OK"};
+    platform::Alerts::runModal(alert, window_.get());
 }
 
 void AppDelegate::terminateScheduler() {
@@ -834,7 +857,7 @@ void AppDelegate::connectSystemTools() {
     };
     context.imagesFolder = imagesFolder();
     // The file manager opens the folder that holds the entry.
-    context.revealInFileManager = [](const fs::path& path) { platform::Workspace::openFile(path.parent_path()); };
+    context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
     context.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
     systemTools->connect(std::move(context));
     connectIPhotoPanel();
@@ -881,9 +904,7 @@ void AppDelegate::connectSystemTools() {
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     mail.abortCleaning = &abortCleaning;
     // The file manager opens the file's folder; the path is an argument, never a command line.
-    mail.showInFinder = [](const std::string& path) {
-        platform::Workspace::openFile(std::filesystem::path(path).parent_path());
-    };
+    mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
     mailCleaner->connect(std::move(mail));
 }

@@ -90,6 +90,8 @@ extern std::atomic<bool> abortScan;
 // The scheduler agent's bundle identifier and bundle name.
 inline constexpr const char* kSchedulerBundleIdentifier = "com.ZelvaneSoftware.Calvesk";
 inline constexpr const char* kSchedulerBundleName = "Calvesk.app";
+// The alert shown when no file manager could be asked to show a file.
+inline constexpr const char* kNoFileManagerTitle = "No file manager could be opened.";
 // Set to "1" in the environment of a start made by the login item.
 inline constexpr const char* kLaunchedAsLoginItemVariable = kLoginItemMarkVariable;
 // Tags of the tag store read or written here.
@@ -179,6 +181,12 @@ public:
     // Names with "/" or ".." are refused; a missing or broken bundle is not
     // started and nothing is reported. Any thread may call it.
     void LaunchApp(const std::string& name);
+    // What LaunchApp starts a bundle with; tests put a recorder here so that
+    // quitting starts no real agent.
+    std::function<void(const std::filesystem::path& bundle)> launchApplication;
+    // Asks the file manager to show the folder that holds `path`; tells the
+    // user with an alert when none could be asked.
+    void revealInFileManager(const std::filesystem::path& path);
     // Force-quits the first running scheduler agent, if one runs.
     void terminateScheduler();
 
@@ -502,6 +510,11 @@ public:
     void setUIElementsAfterCleaning();
     void showCleanInitializingAnimation();
     void stopCleanInitializingAnimation();
+    // The side bar's two count lines under System Scan: of `issuesLeft`, the
+    // junk files are those the result tree still counts in "Junk Files".
+    void setSideBarCounts(std::uint64_t issuesLeft);
+    // The clean box's title: the category the clean is on.
+    void showCleanStep(int root);
     // "CFBundleShortVersionString" of the main bundle, if any.
     std::optional<std::string> appVersion() const;
     // Whole calendar days from the start of `from`'s day to the start of

@@ -281,8 +281,15 @@ void AppDelegate::cleanThread() {
         if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));
         (this->*row.setText)(text);
     };
-    const auto showRowText = [&](int index, const QString& text) {
-        onMain([this, index, text] { (this->*rows[index].setText)(text); });
+    // A category begins: its row reads "Cleaning" and the clean box's title
+    // names it; the status text under the title is the category's own (none
+    // while nothing of it is marked), not the one before's.
+    const auto startCategory = [&](int index) {
+        onMain([this, index] {
+            (this->*rows[index].setText)(QStringLiteral("Cleaning"));
+            showCleanStep(index);
+            window_->textCleanAnim->clear();
+        });
     };
     const auto showErrorCountFixed = [this] {
         window_->textFieldErrorCount->setText(QString::number(qulonglong(errorCountFixed.load())));
@@ -313,6 +320,11 @@ void AppDelegate::cleanThread() {
             if (!rootStep) return;
             setNodeValue(root, key::kCleanDone, PlistValue(true));
             if (remaining != 0 || cleaned) showErrorCountFixed();
+        });
+        // The side bar's counts follow what is left.
+        onMain([this] {
+            const std::uint64_t found = controls::errorCount.load(), fixed = errorCountFixed.load();
+            setSideBarCounts(found > fixed ? found - fixed : 0);
         });
     };
 
@@ -360,7 +372,7 @@ void AppDelegate::cleanThread() {
         const char* closingText;  // nullptr: Junk Files closes whether marked or not
     };
     const auto rootStep = [&](const RootStep& step, const std::function<void(const PlistValue&)>& action) {
-        showRowText(step.index, QStringLiteral("Cleaning"));
+        startCategory(step.index);
         if (step.index != engine::kJunkFilesRoot) pauseWait();
         PlistValue root;
         onRoot(step.index, [&root](PlistValue& live) { root = live; });
@@ -397,7 +409,7 @@ void AppDelegate::cleanThread() {
 
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
-        showRowText(index, QStringLiteral("Cleaning"));
+        startCategory(index);
         bool cleanedSomething = false;
         std::vector<BrowserShape> browsers;
         bool hasChildren = false;

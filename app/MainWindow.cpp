@@ -374,7 +374,9 @@ void MainWindow::buildToolsPages() {
     textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
     textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
     textFieldWarningInfoClickToFixStatic = makeLabel(startups, QRect(180, 22, 320, 20));
-    textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to fix it"));
+    // Two rows open a tool, one a dialog; the drive and memory rows only bring
+    // their figures up to date (their panels open from the tools below).
+    textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to refresh or open it"));
     tableViewWarnings = new QTableView(startups);
     tableViewWarnings->setGeometry(20, 56, 772, 250);
 
@@ -428,7 +430,8 @@ void MainWindow::buildToolsPages() {
     textFieldScanResultShort = makeLabel(boxDetailedResults, QRect(20, 48, 692, 60));
     textFieldScanResultShort->setWordWrap(true);
     buttonDetailedResults = makeButton(boxDetailedResults, QRect(20, 124, 180, 32), kButtonBlue);
-    textFieldResult = makeLabel(library, QRect(40, 392, 732, 40));
+    backIPhoto = makeButton(library, QRect(20, 400, 160, 32), kButtonBlue);
+    textFieldResult = makeLabel(library, QRect(200, 392, 592, 40));
 
     auto* photos = new QWidget;
     tabViewIssues->addPage("8", photos);

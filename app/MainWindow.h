@@ -253,6 +253,8 @@ public:
     TitledButton* buttonDetailedResults = nullptr;
     // The cleaner's totals line.
     QLabel* textFieldResult = nullptr;
+    // Back to the Tools page.
+    TitledButton* backIPhoto = nullptr;
 
     // ---- iPhoto cleaner: detailed results page ("8")
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
@@ -383,6 +385,8 @@ public:
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
     controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
+    // The clean box's title: the step under way.
+    QLabel* textCleanStep = nullptr;
     // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
     // clean's status text textCleanAnim lies too).
     QProgressBar* cleanProgressIndi = nullptr;

@@ -173,8 +173,9 @@ void MainWindow::buildHomeScreens() {
     const QRect resultArea(tabScanAndResult->mapTo(this, QPoint(0, 0)), tabScanAndResult->size());
     viewInitAnimBordered->setGeometry(resultArea);
     const int boxWidth = resultArea.width();
-    makeLabel(viewInitAnimBordered, QRect(0, 52, boxWidth, 22), Qt::AlignCenter)
-        ->setText(QStringLiteral("Initializing..."));
+    // Its title names the step the clean is on.
+    textCleanStep = makeLabel(viewInitAnimBordered, QRect(10, 52, boxWidth - 20, 22), Qt::AlignCenter);
+    textCleanStep->setText(QStringLiteral("Preparing for clean..."));
     moveInto(textCleanAnim, viewInitAnimBordered, QRect(10, 86, boxWidth - 20, 22));
     textCleanAnim->setAlignment(Qt::AlignCenter);
     cleanProgressIndi = new QProgressBar(viewInitAnimBordered);

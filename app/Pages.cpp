@@ -24,6 +24,7 @@
 #include "SideBarPages.h"
 #include "SmallImageButton.h"
 #include "Threads.h"
+#include "TitledButton.h"
 
 namespace ostrelle {
 
@@ -269,6 +270,12 @@ void AppDelegate::setUpPagesAndDialogs() {
     QObject::connect(w.buttonTool, &QPushButton::clicked, [this, b = w.buttonTool] { buttonToolsClicked(b); });
     QObject::connect(w.buttonSetting, &QPushButton::clicked,
                      [this, b = w.buttonSetting] { buttonMainSettingsClicked(b); });
+    // The top bar's "Settings" is the side bar's, and the tool pages' Back
+    // buttons lead to the Tools page as its side-bar button does.
+    QObject::connect(w.buttonSettings, &QPushButton::clicked,
+                     [this, b = w.buttonSettings] { buttonMainSettingsClicked(b); });
+    for (TitledButton* back : {w.backTool, w.backIPhoto})
+        QObject::connect(back, &QPushButton::clicked, [this, back] { buttonToolsClicked(back); });
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{

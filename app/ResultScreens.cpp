@@ -5,7 +5,9 @@
 // through calls performed on the main thread.
 #include <QFontMetricsF>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "AppDelegate.h"
 #include "Bundle.h"
@@ -31,6 +33,9 @@ const char* const kExplanation =
     "your preference.";
 
 QColor deviceRgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+// The side-bar title colour of the selected page.
+const QColor kSideBarSelected = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
 
 // Which attribute set a status word is shown in.
 const TextAttributes& statusAttributes(const AppDelegate& controller, const QString& word) {
@@ -158,14 +163,9 @@ void AppDelegate::setUIElementsAfterScanning() {
     w.textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
 
     // Side bar: the scan's outcome under the System Scan button.
-    w.buttonSystemScan->setAttributedTitle(setAttributes(QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f),
-                                                         QStringLiteral("                 Scan Complete"), 14));
-    std::uint64_t junk = 0;
-    if (!arrayScanResults.empty())
-        if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
-            junk = std::uint64_t(found->toInt());
-    setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issues - junk);
-    setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+    w.buttonSystemScan->setAttributedTitle(
+        setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
+    setSideBarCounts(issues);
 
     w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
     setProgressAnimated(0);
@@ -208,6 +208,16 @@ void AppDelegate::setUIELementsForCleaning() {
     controls::mainHoverButtonStateIsAfterScanning.store(false);
     setScheduleCleanRunning(true);
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    // What the scan said (complete, click "Continue") no longer holds: the
+    // side bar names its page again and the result area waits for the clean
+    // box, which comes once running browsers have been dealt with.
+    w.buttonSystemScan->setAttributedTitle(
+        setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
+    w.imageViewScanResultIcon->clear();
+    w.textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
+    w.textFieldScanResult->clear();
+    w.textFieldScanResultATF->clear();
+    w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
     w.buttonHoverMain->setButtonState(3);
     w.buttonUnderlineMain->setButtonState(3);
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
@@ -282,6 +292,8 @@ void AppDelegate::setUIElementsAfterCleaning() {
     place(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField,
           QString::number(qulonglong(errorCountFixed.load())));
 
+    setSideBarCounts(remaining);
+
     abortCleaning.store(false);
     cleanRunning.store(false);
     setProgressAnimated(0);
@@ -340,6 +352,26 @@ void AppDelegate::stopCleanInitializingAnimation() {
     overlay->postRemovedNotification();
     delete overlay;
     stopAnimatingInitAnim();
+}
+
+void AppDelegate::setSideBarCounts(std::uint64_t issuesLeft) {
+    MainWindow& w = *window_;
+    std::uint64_t junk = 0;
+    if (!arrayScanResults.empty())
+        if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
+            junk = std::uint64_t(found->toInt());
+    junk = std::min(junk, issuesLeft);
+    setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
+    setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+}
+
+void AppDelegate::showCleanStep(int root) {
+    static const char* const names[] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk",
+                                        "Binary Cutter"};
+    constexpr int count = int(std::size(names));
+    if (root < 0 || root >= count) return;
+    window_->textCleanStep->setText(
+        QStringLiteral("Step %1 of %2: %3").arg(root + 1).arg(count).arg(QString::fromLatin1(names[root])));
 }
 
 // ---- helpers

@@ -26,6 +26,17 @@ constexpr QRect kDialogFrame(92, 55, 828, 420);
 const QString kScan = QStringLiteral("Scan");
 const QString kAbort = QStringLiteral("Abort");
 
+// The folder as the system's own layout names it: a volume under the root
+// that stands in for "/" (a sample or test root) is "/Volumes/<name>", so the
+// header names the volume, not the folder the root lies in.
+std::string pathAsTheUserKnowsIt(const std::string& path) {
+    const std::string root = platform::systemRoot().string();
+    if (root == "/" || path.compare(0, root.size(), root) != 0) return path;
+    if (path.size() == root.size()) return "/";
+    if (path[root.size()] != '/') return path;
+    return path.substr(root.size());
+}
+
 }  // namespace
 
 DiskUsageBrowser::DiskUsageBrowser() {
@@ -130,7 +141,7 @@ void DiskUsageBrowser::buttonDiskUsageScanClicked(QObject* sender) {
     progressIndicatorDiskUsage->startAnimation();
     const std::string startup = context_.startupVolumeName ? context_.startupVolumeName() : std::string();
     textFieldDiskUsageSelectedVolumeHeader->setText(
-        QString::fromStdString(diskUsageHeaderText(pathToDiskUsageHomeFolder, startup)));
+        QString::fromStdString(diskUsageHeaderText(pathAsTheUserKnowsIt(pathToDiskUsageHomeFolder), startup)));
 
     std::shared_ptr<DiskUsageTree> tree;
     struct stat st {};

@@ -6,15 +6,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColumnView>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,8 +37,21 @@
 #include "TestEnvironment.h"
 #include "Threads.h"
 #include "ButtonSettingsSaved.h"
+#include "ButtonStartupIssues.h"
+#include "DiskSpacePanel.h"
+#include "ExtensionsManager.h"
+#include "HoverButtonSettingsApply.h"
+#include "IPhotoPanel.h"
+#include "LabelText.h"
+#include "MailCleaner.h"
+#include "MailListModels.h"
+#include "ProgressSheet.h"
+#include "TitledButton.h"
+#include "ToolButton.h"
+#include "ToolsPanel.h"
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
+#include "ViewCleanResult.h"
 #include "ViewTransparent.h"
 
 namespace {
@@ -413,6 +430,75 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
 }
 
+
+// ---- 5b. what the window says while it cleans
+
+// Every text the user can read in the window: visible labels, and the side
+// bar's System Scan title.
+std::vector<QString> readableTexts(MainWindow& window) {
+    std::vector<QString> texts{window.buttonSystemScan->attributedTitle().text};
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts.push_back(testenv::plainText(label));
+    return texts;
+}
+
+TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedScan) {
+    scanAndStartTheClean();
+    std::set<QString> stale, titles;
+    const auto lookForStaleTexts = [&] {
+        for (const QString& text : readableTexts(window()))
+            for (const char* finished : {"Scan Complete", "Scanning Completed", "Continue", "Initializing"})
+                if (text.contains(QLatin1String(finished))) stale.insert(text);
+    };
+    // At once, before the clean box comes.
+    lookForStaleTexts();
+    // The bar may start again with each step, never within one.
+    std::map<QString, int> lastValue;
+    std::set<QString> wentBack;
+    QObject::connect(window().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
+        if (!window().cleanProgressIndi->isVisible()) return;
+        const QString step = window().textCleanStep->text();
+        if (lastValue.count(step) && value < lastValue[step]) wentBack.insert(step);
+        lastValue[step] = value;
+    });
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            lookForStaleTexts();
+            if (window().textCleanStep->isVisible()) titles.insert(window().textCleanStep->text());
+            return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+        },
+        kLongWait));
+
+    EXPECT_EQ(stale, std::set<QString>());
+    EXPECT_TRUE(titles.count("Step 1 of 5: Junk Files"));
+    EXPECT_TRUE(titles.count("Step 3 of 5: Trash Files"));
+    EXPECT_EQ(wentBack, std::set<QString>());
+    EXPECT_TRUE(lastValue.count("Step 3 of 5: Trash Files") && lastValue["Step 3 of 5: Trash Files"] == 100);
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+}
+
+TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
+    scanFromMainButton();
+    EXPECT_EQ(testenv::plainText(window().textErrorScan), "2 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(window().textJunkScan), "3 Junk Files to Clean");
+    clickMain();
+    platform::Clock::setTimeScale(cleanScale_);
+    clickMain();  // "Fix Errors"
+    ASSERT_TRUE(controller().cleanRunning.load());
+    // Junk Files is cleaned before the Trash: for a while only the Trash is left.
+    std::set<std::pair<QString, QString>> seen;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            seen.insert({testenv::plainText(window().textErrorScan), testenv::plainText(window().textJunkScan)});
+            return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+        },
+        kLongWait));
+    EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
+    EXPECT_EQ(testenv::plainText(window().textErrorScan), "0 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(window().textJunkScan), "0 Junk Files to Clean");
+    EXPECT_TRUE(window().textJunkScan->isVisible());
+}
+
 // ---- 6. texts fit
 
 // Every label the user can see shows its whole text: wrapped text fits its
@@ -472,6 +558,151 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "after the clean";
 }
 
+
+// ---- 6b. the tools: ways back, the file manager, other volumes
+
+class MainRoadToolsTest : public MainRoadTest {
+protected:
+    void openTool(int tag) {
+        userClick(window().buttonTool);
+        ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+        userClick(controller().toolsPanel->button(tag));
+    }
+    bool toolIdle() {
+        return pumpUntil([&] {
+            return !controller().extensionsManager->running() && !controller().iPhotoPanel->threadsRunning() &&
+                   !window().windowProgress->isVisible();
+        });
+    }
+    // A start-up volume and a second one, as the mount table tells them.
+    void mountBackupVolume() {
+        testenv::writeFile(platform::systemPath("/proc/self/mountinfo"),
+                           "30 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                           "31 1 8:17 / /Volumes/Backup rw - ext4 /dev/sdb1 rw\n");
+        fs::create_directories(platform::systemPath("/Volumes/Backup"));
+        fs::create_directory_symlink("/", platform::systemPath("/Volumes/Macintosh HD"));
+        testenv::writeFile(platform::systemPath("/Volumes/Backup/photos/one.jpg"), std::string(300, 'p'));
+    }
+    // The disk-space panel, the Backup volume chosen with the keyboard, and
+    // "Manage": the disk-usage browser scans that volume.
+    ostrelle::DiskUsageBrowser& manageBackupVolume() {
+        mountBackupVolume();
+        openTool(ostrelle::ToolsPanel::kDiskSpace);
+        ostrelle::DiskSpacePanel& space = *controller().systemTools->spacePanel();
+        EXPECT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
+        QComboBox* selector = controller().systemTools->popupButtonSpaceVolumesSelector;
+        EXPECT_EQ(selector->count(), 2);
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_Down);
+        EXPECT_EQ(selector->currentText(), "Backup");
+        userClick(space.buttonSystemSpace);
+        ostrelle::DiskUsageBrowser& browser = space.diskUsage();
+        EXPECT_TRUE(pumpUntil([&] { return browser.viewDiskUsage->isVisible() && !browser.scanRunning(); }));
+        return browser;
+    }
+    // PATH holds only `tools` (made empty when none is given).
+    void onlyTheseDesktopTools(const std::vector<std::string>& tools) {
+        const fs::path bin = testenv::scratch() / "bin";
+        fs::create_directories(bin);
+        for (const std::string& tool : tools) {
+            testenv::writeFile(bin / tool, "#!/bin/sh\necho \"$*\" >> \"" + (testenv::scratch() / "asked").string() +
+                                               "\"\n");
+            fs::permissions(bin / tool, fs::perms::owner_all);
+        }
+        if (savedPath_.empty()) savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override {
+        if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
+        MainRoadTest::TearDown();
+    }
+    std::string savedPath_;
+};
+
+TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSettings) {
+    // The extensions manager: its Back returns to the Tools page.
+    openTool(ostrelle::ToolsPanel::kExtensions);
+    ASSERT_TRUE(toolIdle());
+    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "6");
+    userClick(window().backTool);
+    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+
+    // The iPhoto cleaner's library page has a way back too.
+    userClick(controller().toolsPanel->button(ostrelle::ToolsPanel::kIPhoto));
+    ASSERT_TRUE(toolIdle());
+    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "7");
+    userClick(window().backIPhoto);
+    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+
+    // The Fast Startups hint promises only what its rows do.
+    userClick(window().buttonStartup);
+    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "4");
+    EXPECT_TRUE(window().textFieldWarningInfoClickToFixStatic->isVisible());
+    EXPECT_FALSE(window().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
+
+    // The top bar's "Settings" shows the settings page, as the side bar's does.
+    userClick(window().buttonSettings);
+    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "5");
+    userClick(window().buttonSystemScan);
+    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "9");
+    userClick(window().buttonSettings);
+    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "5");
+}
+
+TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName) {
+    ostrelle::DiskUsageBrowser& browser = manageBackupVolume();
+    EXPECT_EQ(browser.textFieldDiskUsageSelectedVolumeHeader->text(), "Disk Space Analyzer - Backup");
+    EXPECT_FALSE(browser.textFieldDiskUsageSelectedVolumeHeader->text().contains(
+        QString::fromStdString(testenv::scratch().string())));
+}
+
+TEST_F(MainRoadToolsTest, LocateInFinderTellsTheUserWhenNoFileManagerCouldBeAsked) {
+    ostrelle::DiskUsageBrowser& browser = manageBackupVolume();
+    // The user picks the first row and asks for it in the file manager.
+    QColumnView* columns = browser.browser;
+    const QModelIndex first = columns->model()->index(0, 0, columns->rootIndex());
+    ASSERT_TRUE(first.isValid());
+    QAbstractItemView* column = nullptr;
+    for (QAbstractItemView* each : columns->findChildren<QAbstractItemView*>())
+        if (each->isVisible() && each->rootIndex() == columns->rootIndex()) column = each;
+    ASSERT_NE(column, nullptr);
+    QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, column->visualRect(first).center());
+    ASSERT_TRUE(columns->currentIndex().isValid());
+    ASSERT_TRUE(browser.buttonDiskUsageOpenFolder->isEnabled());
+
+    // No file manager at all: the user hears of it.
+    onlyTheseDesktopTools({});
+    platform::AlertResponder::scriptButton(ostrelle::kNoFileManagerTitle, platform::AlertFirstButtonReturn);
+    userClick(browser.buttonDiskUsageOpenFolder);
+    EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{ostrelle::kNoFileManagerTitle});
+
+    // With one, it is asked for the folder and nothing more is said.
+    onlyTheseDesktopTools({"xdg-open"});
+    userClick(browser.buttonDiskUsageOpenFolder);
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(testenv::scratch() / "asked"); }));
+    EXPECT_EQ(testenv::readFile(testenv::scratch() / "asked"), platform::systemPath("/Volumes/Backup").string() + "\n");
+    EXPECT_EQ(platform::AlertResponder::shownTitles().size(), 1u);
+}
+
+
+TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCouldBeAsked) {
+    const fs::path downloads =
+        platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+    testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
+    openTool(ostrelle::ToolsPanel::kMail);
+    QTableView* items = window().mailTableViewItems;
+    ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner->searching() && items->model()->rowCount() == 1; }));
+    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "10");
+
+    onlyTheseDesktopTools({});
+    platform::AlertResponder::scriptButton(ostrelle::kNoFileManagerTitle, platform::AlertFirstButtonReturn);
+    const QRect reveal = items->visualRect(items->model()->index(0, ostrelle::MailItemsModel::RevealCell));
+    ASSERT_TRUE(items->viewport()->rect().contains(reveal.center()));
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, reveal.center());
+    EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{ostrelle::kNoFileManagerTitle});
+    EXPECT_TRUE(fs::exists(downloads / "invoice.pdf"));
+}
+
 // ---- 7. quitting
 
 // The whole program in this process: started the normal way, it shows its
@@ -514,9 +745,12 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
         *timer = std::make_unique<platform::Timer>(0.005 / platform::Clock::timeScale(), true, [&] { poll(); });
         (*timer)->start();
     });
+    // What the program starts is recorded, not started.
+    std::vector<fs::path> launched;
     platform::runApplication("Ostrelle", [&] {
         auto app = std::make_unique<AppDelegate>();
         app->setMainBundlePath(bundle);
+        app->launchApplication = [&launched](const fs::path& started) { launched.push_back(started); };
         return app;
     });
     timer->reset();
@@ -529,8 +763,9 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     EXPECT_FALSE(forced) << "Ctrl+Q did not quit";
     EXPECT_NE(testenv::readFile(lifecycle).find("applicationWillTerminate"), std::string::npos);
     EXPECT_EQ(ostrelle::appController, nullptr);
-    // Quitting deleted nothing.
+    // Quitting deleted nothing, and left the scheduler agent to keep the schedule.
     EXPECT_TRUE(fs::exists(logs() / "l0.log"));
+    EXPECT_EQ(launched, std::vector<fs::path>{bundle / "Contents" / "MacOS" / "Calvesk.app"});
 }
 
 TEST_F(MainRoadTest, ClosingTheIdleWindowDecidesTheQuit) {
