@@ -12,6 +12,7 @@ namespace dravelin {
 
 bool RawDeviceFile::open() {
     close();
+    why_.clear();
     fd_ = openDeviceNode(name_, true, &why_);
     return fd_ >= 0;
 }
