@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -61,6 +62,19 @@ QPixmap captionImage(const QString& caption) {
     g.setPen(Qt::white);
     g.drawText(QRectF(0, 0, 64, 28), Qt::AlignCenter, caption);
     return p;
+}
+
+// The kit's white view fills the area the window description gave it; a page
+// here is as large as the window, so all of it is filled white, or the parts
+// beyond that area stay unpainted (black) over the controls there.
+toolkit::ViewBackgroundWhite* whitePage() {
+    auto* page = new toolkit::ViewBackgroundWhite;
+    page->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page->setPalette(palette);
+    return page;
 }
 
 QString startTimeText(platform::SystemTime t) {
@@ -146,9 +160,21 @@ void AppDelegate::awakeFromNib() {
 }
 
 QWidget* AppDelegate::buildDrivePage() {
-    auto* page = new toolkit::ViewBackgroundWhite;
+    auto* page = whitePage();
     auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(localized("Please select a drive to wipe")));
+    // Reload stands with the list it refreshes, well away from Home, which
+    // leaves the tool.
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(new QLabel(localized("Please select a drive to wipe")));
+    heading->addStretch(1);
+    auto* reload = new QPushButton(localized("Reload"));
+    QObject::connect(reload, &QPushButton::clicked, [this] { buttonReloadDrivesClicked(); });
+    heading->addWidget(reload);
+    v->addLayout(heading);
+    textFieldEmptyListMsg_ = new QLabel;
+    textFieldEmptyListMsg_->setWordWrap(true);
+    textFieldEmptyListMsg_->hide();
+    v->addWidget(textFieldEmptyListMsg_);
     driveModel_ = new DriveTableModel(page);
     driveCell_ = new LogicalDriveCell(page);
     tableViewDrives_ = new QTableView;
@@ -174,8 +200,6 @@ QWidget* AppDelegate::buildDrivePage() {
     home->setImageDimsWhenDisabled(true);
     home->setFixedSize(64, 28);
     QObject::connect(home, &QPushButton::clicked, [this] { this->home(); });
-    auto* reload = new QPushButton(localized("Reload"));
-    QObject::connect(reload, &QPushButton::clicked, [this] { buttonReloadDrivesClicked(); });
     textFieldPromptMsg_ = new QLabel(localized("Select a drive to continue"));
     buttonNextHomeTab_ = new toolkit::ButtonHoverSimple;
     buttonNextHomeTab_->setImageNormal(&imageNext_, nullptr, nullptr, nullptr);
@@ -185,7 +209,6 @@ QWidget* AppDelegate::buildDrivePage() {
     buttonNextHomeTab_->setEnabled(false);
     QObject::connect(buttonNextHomeTab_, &QPushButton::clicked, [this] { buttonNextHomeTabClicked(); });
     bottom->addWidget(home);
-    bottom->addWidget(reload);
     bottom->addStretch(1);
     bottom->addWidget(textFieldPromptMsg_);
     bottom->addWidget(buttonNextHomeTab_);
@@ -194,7 +217,7 @@ QWidget* AppDelegate::buildDrivePage() {
 }
 
 QWidget* AppDelegate::buildMethodPage() {
-    auto* page = new toolkit::ViewBackgroundWhite;
+    auto* page = whitePage();
     page->setIsSettingsTab(true);
     auto* v = new QVBoxLayout(page);
     v->addWidget(new QLabel(localized("Select wiping method")));
@@ -241,7 +264,7 @@ QWidget* AppDelegate::buildMethodPage() {
 }
 
 QWidget* AppDelegate::buildProgressPage() {
-    auto* page = new toolkit::ViewBackgroundWhite;
+    auto* page = whitePage();
     auto* v = new QVBoxLayout(page);
     textFieldDriveToErase_ = new QLabel;
     textFieldEraseMethod_ = new QLabel;
@@ -343,11 +366,27 @@ void AppDelegate::runSheetForDrivesLoading() {
         if (!alive.lock()) return;
         driveModel_->setDriveList(dravelin_.discover());
         fillCellArray();
+        showWhyTheListIsEmpty();
         if (windowLoadingDrives_) windowLoadingDrives_->hide();
         // The sheet has ended.
         assignDisplayAttribsToCellArrayCells();
         setZeroTableViewDrivesList(false);
     });
+}
+
+QString AppDelegate::emptyListText(const DriveList& list) {
+    QString text = localized("There is no drive that can be erased.");
+    if (list.leftOut.empty()) return text;
+    QStringList parts;
+    for (const LeftOutMedium& m : list.leftOut)
+        parts << QStringLiteral("%1 (%2)").arg(QString::fromStdString(m.linuxName), localized(m.reason.c_str()));
+    return text + QLatin1Char(' ') + formatted("Left out: %@.", {parts.join(QStringLiteral(", "))});
+}
+
+void AppDelegate::showWhyTheListIsEmpty() {
+    const DriveList& list = driveModel_->driveList();
+    textFieldEmptyListMsg_->setText(list.rowCount() == 0 ? emptyListText(list) : QString());
+    textFieldEmptyListMsg_->setVisible(list.rowCount() == 0);
 }
 
 void AppDelegate::setZeroTableViewDrivesList(bool zero) { driveModel_->setZeroTableViewDrivesList(zero); }
@@ -619,14 +658,16 @@ void AppDelegate::completionCleaningUIChanges() {
     const bool aborted = session_ && session_->flags.abortCleaning;
     if (session_) session_->flags.stopElapsedTimeThread = true;
     if (windowScanRunningPrompt_ && windowScanRunningPrompt_->isVisible()) windowScanRunningPrompt_->hide();
-    showResultSheet(aborted);
+    showResultSheet(aborted, session_ && session_->device ? session_->device->refusal() : std::string());
     buttonHomeProgressTab_->setEnabled(true);
     scanRunning_ = false;
 }
 
-void AppDelegate::showResultSheet(bool aborted) {
+void AppDelegate::showResultSheet(bool aborted, const std::string& refusal) {
     platform::AlertSpec result;
     result.title = localized(aborted ? "Disk wiping aborted." : "Disk wiping Successful.").toStdString();
+    if (aborted && !refusal.empty())
+        result.informativeText = formatted("The drive could not be opened: %@.", {QString::fromStdString(refusal)}).toStdString();
     result.buttons = {localized("OK").toStdString()};
     result.style = aborted ? platform::AlertSpec::Style::Critical : platform::AlertSpec::Style::Informational;
     platform::Alerts::beginSheet(result, window(), [](int) {});

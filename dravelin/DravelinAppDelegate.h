@@ -117,6 +117,9 @@ public:
     toolkit::ButtonHoverSimple* buttonNextHomeTab() const { return buttonNextHomeTab_; }
     toolkit::ButtonHoverSimple* buttonHomeProgressTab() const { return buttonHomeProgressTab_; }
     QLabel* textFieldPromptMsg() const { return textFieldPromptMsg_; }
+    QLabel* textFieldEmptyListMsg() const { return textFieldEmptyListMsg_; }
+    // "There is no drive that can be erased." and the disks left out, with why.
+    static QString emptyListText(const DriveList& list);
     QLabel* textFieldProgressStatus() const { return textFieldProgressStatus_; }
     QLabel* textFieldDriveToErase() const { return textFieldDriveToErase_; }
     QLabel* textFieldEraseMethod() const { return textFieldEraseMethod_; }
@@ -141,7 +144,8 @@ private:
     void fillCellArray();
     void resetMethodChoice();
     void backToDriveList();
-    void showResultSheet(bool aborted);
+    void showResultSheet(bool aborted, const std::string& refusal);
+    void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
     // Runs `fn` on the main thread later, unless this controller is gone.
     void postToMain(std::function<void(AppDelegate&)> fn);
@@ -179,6 +183,7 @@ private:
     toolkit::ButtonHoverComplex* buttonShowLog_ = nullptr;
     toolkit::ProgressBarOpaque* progressIndicatorWipe_ = nullptr;
     QLabel* textFieldPromptMsg_ = nullptr;
+    QLabel* textFieldEmptyListMsg_ = nullptr;
     QLabel* textFieldProgressStatus_ = nullptr;
     QLabel* textFieldDriveToErase_ = nullptr;
     QLabel* textFieldEraseMethod_ = nullptr;

@@ -281,6 +281,7 @@ const DeviceName* DriveList::nameForPath(const std::string& rawPath) const {
 DriveList buildDriveList(const DiscoveryInputs& in) {
     DriveList list;
     list.names = in.names;
+    list.leftOut = in.leftOut;
     // Mounted volumes that cannot be matched or named are passed over.
     std::vector<PlistDict> volumes;
     for (const PlistDict& v : in.finalArrayForVolumes) {
@@ -330,6 +331,7 @@ DriveList initialDriveList() {
     in.responseDriveFinder = snap.findMediaMain();
     in.finalArrayForVolumes = snap.volumeList();
     in.names = snap.deviceNames();
+    in.leftOut = snap.leftOutMedia();
     // The workspace names FAT "msdos" and HFS Plus "hfs".
     in.fileSystemType = [snap](const std::string& mountPoint) -> std::optional<std::string> {
         auto type = snap.fileSystemTypeAt(mountPoint);

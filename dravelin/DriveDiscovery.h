@@ -22,6 +22,8 @@ struct DriveList {
     std::vector<RecordPtr> volumeDictArray;
     // What each "Path" stands for on this machine, for the wipe to open.
     std::vector<DeviceName> names;
+    // The disks discovery did not offer, for telling why the list is short.
+    std::vector<LeftOutMedium> leftOut;
 
     // One row per drive plus one per attached volume.
     int rowCount() const;
@@ -42,6 +44,7 @@ struct DiscoveryInputs {
     // Where the driver bundles that hold the media icons live.
     std::filesystem::path extensionsFolder;
     std::vector<DeviceName> names;
+    std::vector<LeftOutMedium> leftOut;
 };
 
 enum class KeyClass { Ignore = 0, Keep = 1, Rename = 2, Descend = 3 };

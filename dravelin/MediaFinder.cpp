@@ -1,6 +1,8 @@
 #include "MediaFinder.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -136,6 +138,29 @@ std::string interconnectOf(const fs::path& sysPath) {
     return "";
 }
 
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The medium now in a device, from its /sys folder (`diskFolder` is its whole
+// disk's): a partition has no sequence number of its own, it has its disk's.
+MediumIdentity readMediumIdentity(const fs::path& sysPath, const fs::path& diskFolder) {
+    MediumIdentity m;
+    m.diskSeq = readNumber(diskFolder / "diskseq", 0);
+    m.size = readNumber(sysPath / "size", 0) * 512;
+    std::string serial;
+    if (readFirstLine(diskFolder / "device" / "serial", &serial) || readFirstLine(diskFolder / "serial", &serial))
+        m.serial = trimmed(serial);
+    return m;
+}
+
+fs::path diskFolderOf(const BlockDevice& d) { return d.partition ? d.sysPath.parent_path() : d.sysPath; }
+
+const char* const kSystemDisk = "system disk";
+const char* const kSwapDisk = "swap";
+
 }  // namespace
 
 MediaSnapshot MediaSnapshot::take() {
@@ -165,6 +190,7 @@ void MediaSnapshot::readBlockDevices() {
         d.blockSize = static_cast<std::uint32_t>(readNumber(diskFolder / "queue" / "logical_block_size", 512));
         d.readOnly = readNumber(resolved / "ro", 0) != 0;
         d.removable = readNumber(diskFolder / "removable", 0) != 0;
+        d.medium = readMediumIdentity(resolved, diskFolder);
         devices_.push_back(std::move(d));
     }
     std::map<std::string, int> diskNumbers;
@@ -227,7 +253,7 @@ std::vector<const BlockDevice*> MediaSnapshot::stackedOn(const BlockDevice& devi
     return out;
 }
 
-void MediaSnapshot::guardDevice(dev_t device) {
+void MediaSnapshot::guardDevice(dev_t device, const char* reason) {
     const BlockDevice* d = byDevice(device);
     if (!d) return;
     std::vector<const BlockDevice*> pending{d};
@@ -236,7 +262,7 @@ void MediaSnapshot::guardDevice(dev_t device) {
         const BlockDevice* cur = pending.back();
         pending.pop_back();
         if (!seen.insert(cur->linuxName).second) continue;
-        guardedDisks_.insert(cur->wholeDisk);
+        guardedDisks_.emplace(cur->wholeDisk, reason);
         for (const BlockDevice* below : stackedOn(*cur)) pending.push_back(below);
         if (cur->partition)
             if (const BlockDevice* disk = byLinuxName(cur->wholeDisk))
@@ -259,8 +285,8 @@ void MediaSnapshot::readGuards() {
     };
     for (const MountEntry& m : mounts_) {
         if (m.mountPoint != "/") continue;
-        guardDevice(m.device);
-        if (const BlockDevice* d = deviceOfSource(m.source)) guardDevice(d->device);
+        guardDevice(m.device, kSystemDisk);
+        if (const BlockDevice* d = deviceOfSource(m.source)) guardDevice(d->device, kSystemDisk);
     }
     std::ifstream in(platform::systemPath("/proc/swaps"));
     std::string line;
@@ -272,7 +298,7 @@ void MediaSnapshot::readGuards() {
         name = unescapeOctal(name);
         if (const BlockDevice* d = deviceOfSource(name)) {
             swapDevices_.insert(d->device);
-            guardDevice(d->device);
+            guardDevice(d->device, kSwapDisk);
             continue;
         }
         // A swap file: guard the disk of the file system that holds it.
@@ -283,8 +309,8 @@ void MediaSnapshot::readGuards() {
             if (inside && (!holder || mp.size() >= holder->mountPoint.size())) holder = &m;
         }
         if (holder) {
-            guardDevice(holder->device);
-            if (const BlockDevice* d = deviceOfSource(holder->source)) guardDevice(d->device);
+            guardDevice(holder->device, kSwapDisk);
+            if (const BlockDevice* d = deviceOfSource(holder->source)) guardDevice(d->device, kSwapDisk);
         }
     }
 }
@@ -410,10 +436,28 @@ std::optional<std::string> MediaSnapshot::fileSystemTypeAt(const std::string& mo
     return type;
 }
 
+std::vector<LeftOutMedium> MediaSnapshot::leftOutMedia() const {
+    std::vector<LeftOutMedium> out;
+    for (const BlockDevice& d : devices_) {
+        // An empty drive (no card, no image attached) is no medium to speak of.
+        if (d.partition || d.bsdName.empty() || d.size == 0) continue;
+        if (!mountTableRead_) {
+            out.push_back({d.linuxName, "mount table unreadable"});
+        } else if (auto it = guardedDisks_.find(d.linuxName); it != guardedDisks_.end()) {
+            out.push_back({d.linuxName, it->second});
+        } else if (d.readOnly) {
+            out.push_back({d.linuxName, "read-only"});
+        }
+    }
+    return out;
+}
+
+DeviceName MediaSnapshot::nameOf(const BlockDevice& d) const { return {d.bsdName, d.linuxName, d.device, d.medium}; }
+
 std::vector<DeviceName> MediaSnapshot::deviceNames() const {
     std::vector<DeviceName> out;
     for (const BlockDevice& d : devices_)
-        if (!d.bsdName.empty()) out.push_back({d.bsdName, d.linuxName, d.device});
+        if (!d.bsdName.empty()) out.push_back(nameOf(d));
     return out;
 }
 
@@ -455,6 +499,21 @@ int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
     if (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
         ::close(fd);
         return refuse("the device node changed while it was opened");
+    }
+    // The number and the name stay when another image or card goes into the
+    // same device; the medium itself is asked for now that it is held open.
+    MediumIdentity now = readMediumIdentity(d->sysPath, diskFolderOf(*d));
+    if (S_ISBLK(after.st_mode)) {
+#ifdef BLKGETDISKSEQ
+        std::uint64_t seq = 0;
+        if (::ioctl(fd, BLKGETDISKSEQ, &seq) == 0) now.diskSeq = seq;
+#endif
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) now.size = bytes;
+    }
+    if (!name.medium.sameMediumAs(now)) {
+        ::close(fd);
+        return refuse("another medium is in the device now than when the list was made");
     }
     return fd;
 }

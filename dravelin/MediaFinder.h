@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,7 +39,9 @@ struct BlockDevice {
     bool readOnly = false;
     bool removable = false;
     std::filesystem::path sysPath;  // resolved folder under the root's /sys
+    MediumIdentity medium;          // the whole disk's sequence number and serial, this device's size
 };
+
 
 struct MountEntry {
     dev_t device = 0;
@@ -78,7 +81,11 @@ public:
     // The file-system type mounted at `mountPoint` ("vfat", "hfsplus"), if any.
     std::optional<std::string> fileSystemTypeAt(const std::string& mountPoint) const;
 
+    // The whole disks with a medium in them that findMediaMain() does not offer, in name order.
+    std::vector<LeftOutMedium> leftOutMedia() const;
+
     std::vector<DeviceName> deviceNames() const;
+    DeviceName nameOf(const BlockDevice& device) const;
     // The node of a device under the system root ("<root>/dev/sdb1").
     static std::filesystem::path nodePath(const BlockDevice& device);
 
@@ -86,14 +93,14 @@ private:
     void readBlockDevices();
     void readMounts();
     void readGuards();
-    void guardDevice(dev_t device);
+    void guardDevice(dev_t device, const char* reason);
     std::vector<const BlockDevice*> stackedOn(const BlockDevice& device) const;
     platform::PlistDict mediaProperties(const BlockDevice& device) const;
     std::vector<platform::PlistDict> ancestorProperties(const BlockDevice& disk) const;
 
     std::vector<BlockDevice> devices_;
     std::vector<MountEntry> mounts_;
-    std::set<std::string> guardedDisks_;
+    std::map<std::string, const char*> guardedDisks_;  // whole disk -> why
     std::set<dev_t> swapDevices_;
     bool mountTableRead_ = false;
 };
@@ -102,7 +109,9 @@ private:
 // recorded; the fresh snapshot must still give the same device under it.
 // For writing: O_RDWR | O_EXCL, refused for a guarded disk and for anything in
 // use. A node must be a block device of the recorded number; only under
-// $OSTRELLE_ROOT may a regular file (an image) stand in for one.
+// $OSTRELLE_ROOT may a regular file (an image) stand in for one. Once open,
+// the medium in the device must still be the one that was listed (asked of
+// the open descriptor where the kernel answers, else of the device's /sys).
 // Answers a descriptor, or -1 with `why` set.
 int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why = nullptr);
 

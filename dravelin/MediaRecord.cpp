@@ -22,6 +22,12 @@ std::uint64_t MediaRecord::number(const std::string& k) const {
     return v && v->isNumber() ? static_cast<std::uint64_t>(v->toInt()) : 0;
 }
 
+bool MediumIdentity::sameMediumAs(const MediumIdentity& now) const {
+    if (size != now.size) return false;
+    if (diskSeq != 0) return diskSeq == now.diskSeq;
+    return serial == now.serial;
+}
+
 std::string bsdNameOfRawPath(const std::string& rawPath) {
     static const std::string prefix = "/dev/r";
     if (rawPath.rfind(prefix, 0) != 0 || rawPath.size() == prefix.size()) return {};

@@ -73,13 +73,34 @@ struct MediaRecord {
 
 using RecordPtr = std::shared_ptr<MediaRecord>;
 
+// What tells one medium from another in the same device: a loop device or a
+// card reader keeps its name and number when another image or card is put in.
+struct MediumIdentity {
+    std::uint64_t diskSeq = 0;  // the kernel's disk sequence number; 0 when it gives none
+    std::uint64_t size = 0;     // bytes
+    std::string serial;         // the disk's serial number, "" when unknown
+
+    // With a sequence number that alone decides (the size must agree too);
+    // without one, size and serial.
+    bool sameMediumAs(const MediumIdentity& now) const;
+};
+
 // What a "Path" of a record stands for on this machine: the media layer's
 // BSD name ("disk2s1") and the block device it was found as. A wipe opens the
-// device only while the same name still stands for the same device.
+// device only while the same name still stands for the same device and the
+// same medium is in it.
 struct DeviceName {
     std::string bsdName;    // "disk2s1"
     std::string linuxName;  // "sdb1"
     dev_t device = 0;       // major:minor at discovery
+    MediumIdentity medium;  // at discovery
+};
+
+// A disk that is not offered for erasing, and why ("system disk", "swap",
+// "read-only").
+struct LeftOutMedium {
+    std::string linuxName;
+    std::string reason;
 };
 
 // "/dev/rdisk2s1" -> "disk2s1"; empty when the path is not of that form.

@@ -12,6 +12,7 @@ namespace dravelin {
 
 bool RawDeviceFile::open() {
     close();
+    why_.clear();
     fd_ = openDeviceNode(name_, true, &why_);
     return fd_ >= 0;
 }
@@ -57,6 +58,14 @@ void RawOverwrite::fail(const char* message, std::uint64_t sector, bool closeDev
     addEntry(message, wipelog::kErrorOccured, sector);
     flags_.abortCleaning = true;
     if (closeDevice) device_.close();
+    if (hooks_.completion) hooks_.completion();
+}
+
+void RawOverwrite::failOpen(std::uint64_t sector) {
+    addEntry(wipelog::kNoValidHandle, wipelog::kErrorOccured, sector);
+    const std::string why = device_.refusal();
+    if (!why.empty()) addEntry((wipelog::kReasonPrefix + why).c_str(), wipelog::kErrorOccured, sector);
+    flags_.abortCleaning = true;
     if (hooks_.completion) hooks_.completion();
 }
 
@@ -113,7 +122,7 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
         return;
     }
     if (!device_.open()) {
-        fail(wipelog::kNoValidHandle, 0, false);
+        failOpen(0);
         return;
     }
     const std::uint64_t remainder = size % kChunkSize;
@@ -129,7 +138,7 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
                 if (hooks_.progress) hooks_.progress(lastOffset);
                 device_.close();
                 if (!device_.open()) {
-                    fail(wipelog::kNoValidHandle, target_.sectorOf(lastOffset), false);
+                    failOpen(target_.sectorOf(lastOffset));
                     return;
                 }
             }

@@ -41,6 +41,9 @@ public:
     virtual ssize_t writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) = 0;
     // As fsync(2): 0 or -1.
     virtual int flush() = 0;
+    // Why the last open() was refused, in a few words; "" when it was not or
+    // nothing more is known.
+    virtual std::string refusal() const { return {}; }
 };
 
 // The device a recorded name stands for, opened exclusively for writing
@@ -53,7 +56,7 @@ public:
     void close() override;
     ssize_t writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) override;
     int flush() override;
-    const std::string& lastRefusal() const { return why_; }
+    std::string refusal() const override { return why_; }
 
 private:
     DeviceName name_;
@@ -93,6 +96,8 @@ public:
 
 private:
     void fail(const char* message, std::uint64_t sector, bool closeDevice);
+    // An open or reopen without a handle: the entry, with the device's reason after it.
+    void failOpen(std::uint64_t sector);
     // Pauses while asked; true when an abort came during the pause.
     bool pauseIfAsked();
     // Writes all of `length` bytes and flushes them; false on any failure.

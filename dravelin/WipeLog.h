@@ -12,6 +12,8 @@ inline constexpr const char* kUnableToUnmount = "Unable to unmount volumes prese
 inline constexpr const char* kNoValidHandle = "Valid handle to drive not obtained @ sector";
 inline constexpr const char* kAbortedByUser = "Aborted by user @ sector";
 inline constexpr const char* kProcessCompleted = "Process completed @ sector";
+// Put before the reason a device gave for refusing to be opened.
+inline constexpr const char* kReasonPrefix = "Reason: ";
 inline constexpr const char* kErrorOccured = "Error Occured";
 inline constexpr const char* kSuccessOccured = "Success Occured";
 // Column identifiers of the log table.

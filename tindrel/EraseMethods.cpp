@@ -9,6 +9,7 @@ namespace tindrel {
 const std::array<EraseMethodButton, 9>& eraseMethodButtons() {
     // The seventh button stands for erase method 6, whose pattern table holds
     // seven passes; with none it would write nothing and still report a wipe.
+    // It carries that method's own name, not a second "Fast Zero Write".
     static const std::array<EraseMethodButton, 9> buttons = {{
         {"Fast Zero Write (Wipes data with 0's (Zero))", 0, 1},
         {"Random ", 1, 1},
@@ -16,7 +17,7 @@ const std::array<EraseMethodButton, 9>& eraseMethodButtons() {
         {"N.A.V.S.O.- RLL (US Navy Standard) ", 3, 1},
         {"N.A.T.O. (North Atlantic Treaty Organization  Standard)", 4, 7},
         {"V.S.I.T.R.  (German Standard) ", 5, 7},
-        {"Fast Zero Write (Wipes data with 0's (Zero))", 6, 7},
+        {"DOD 5200.28.M (US Dept. of Defence Standard) ", 6, 7},
         {"Peter Guttman Method", 7, 35},
         {"Peter Guttman + (DoD 5220.22-M)", 8, 38},
     }};

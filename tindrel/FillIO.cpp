@@ -1,7 +1,12 @@
 #include "FillIO.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <limits>
 
 #include <cerrno>
 
@@ -34,6 +39,33 @@ int PosixFillIO::flush(int fd) {
 int PosixFillIO::closeFile(int fd) { return close(fd); }
 
 int PosixFillIO::flushVolume(int folderFd) { return syncfs(folderFd); }
+
+int FillIO::trimFreeSpace(int) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+bool FillIO::keptBackBytes(int, std::uint64_t*) { return false; }
+
+int PosixFillIO::trimFreeSpace(int fd) {
+    if (syncfs(fd) != 0) return -1;
+    fstrim_range range{};
+    range.start = 0;
+    range.len = std::numeric_limits<decltype(range.len)>::max();
+    range.minlen = 0;
+    return ioctl(fd, FITRIM, &range);
+}
+
+bool PosixFillIO::keptBackBytes(int fd, std::uint64_t* bytes) {
+    struct statvfs volume {};
+    if (fstatvfs(fd, &volume) != 0) return false;
+    const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    // Root may write the reserve; the fill has covered it then.
+    const std::uint64_t keptBack =
+        geteuid() == 0 || volume.f_bfree < volume.f_bavail ? 0 : volume.f_bfree - volume.f_bavail;
+    *bytes = keptBack * block;
+    return true;
+}
 
 PosixFillIO& PosixFillIO::shared() {
     static PosixFillIO io;

@@ -25,6 +25,15 @@ public:
     // Writes everything of the file system that holds the open folder to
     // the disk, its own bookkeeping included: 0, or -1 with errno.
     virtual int flushVolume(int folderFd) = 0;
+    // Has the file system that holds `fd` discard its free blocks (FITRIM),
+    // which also reaches the blocks it keeps back from every file; what was
+    // removed is written to the disk first, so its blocks are free: 0, or -1
+    // with errno. By default nothing is discarded (EOPNOTSUPP), so a stand-in
+    // never reaches the disk under the test's folder.
+    virtual int trimFreeSpace(int fd);
+    // The bytes the file system keeps back from this process (the reserve:
+    // free blocks less those it may use). False when that is not known.
+    virtual bool keptBackBytes(int fd, std::uint64_t* bytes);
 };
 
 class PosixFillIO : public FillIO {
@@ -34,6 +43,8 @@ public:
     int flush(int fd) override;
     int closeFile(int fd) override;
     int flushVolume(int folderFd) override;
+    int trimFreeSpace(int fd) override;
+    bool keptBackBytes(int fd, std::uint64_t* bytes) override;
     static PosixFillIO& shared();
 };
 

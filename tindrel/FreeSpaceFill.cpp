@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Log.h"
+#include "SizeText.h"
 
 namespace tindrel {
 
@@ -182,7 +184,42 @@ FillOutcome FreeSpaceFill::wipeFreeSpace(const FillEvents& events) {
     if (folderFd_ < 0) return outcome_;
     writeFiles(events);
     if (!deleteFiles()) platform::NSLog("The temporary files of the fill could not all be removed");
+    else if (outcome_.end == FillEnd::Completed) trimFreeSpace();
     return outcome_;
+}
+
+void FreeSpaceFill::trimFreeSpace() {
+    // The file system keeps some clusters back from every file (for its own
+    // later use, and from all but root); only a discard of the free blocks
+    // reaches what they held.
+    if (io_.trimFreeSpace(rootFd_) == 0) {
+        outcome_.trim = TrimEnd::Done;
+        return;
+    }
+    const int error = errno;
+    outcome_.trimError = error;
+    if (error == EPERM || error == EACCES)
+        outcome_.trim = TrimEnd::Refused;
+    else if (error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS)
+        outcome_.trim = TrimEnd::Unsupported;
+    else
+        outcome_.trim = TrimEnd::Failed;
+    std::uint64_t keptBack = 0;
+    if (io_.keptBackBytes(rootFd_, &keptBack)) outcome_.keptBackBytes = keptBack;
+}
+
+std::string unwipedSpaceNote(const FillOutcome& outcome) {
+    if (outcome.end != FillEnd::Completed || outcome.trim == TrimEnd::Done || outcome.trim == TrimEnd::NotTried)
+        return {};
+    std::string note = outcome.keptBackBytes
+                           ? "At least " + engine::getFormattedStringForSize(outcome.keptBackBytes) +
+                                 " of free space that the file system keeps back could not be wiped"
+                           : "Some free space that the file system keeps back could not be wiped";
+    switch (outcome.trim) {
+    case TrimEnd::Refused: return note + ": discarding free blocks needs administrator rights.";
+    case TrimEnd::Unsupported: return note + ": the volume cannot discard its free blocks.";
+    default: return note + ": discarding free blocks failed (" + std::strerror(outcome.trimError) + ").";
+    }
 }
 
 void FreeSpaceFill::writeFiles(const FillEvents& events) {
@@ -214,7 +251,8 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
             if (!fileTookBytes_) break;
         }
         outcome_.filesWritten = i + 1;
-        if (events.fileWritten) events.fileWritten(i);
+        outcome_.bytesErased += fileBytes_;
+        if (events.fileWritten) events.fileWritten(i, outcome_.bytesErased);
     }
     // Blocks the file system keeps for itself (the folder's entries, the
     // files' extent trees) are first written to its journal; they must reach
@@ -231,6 +269,7 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
     const std::uint8_t* previous = nullptr;
     bool full = false;
     fileTookBytes_ = false;
+    fileBytes_ = 0;
     for (std::uint64_t j = 0; j < chunks && !full; ++j) {
         const off_t offset = static_cast<off_t>(j * chunk);
         // Bytes of this chunk the volume holds for us; lowered when it runs full.
@@ -274,6 +313,7 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
                 return FileEnd::Failed;
             }
             length = done;
+            if (pass == 0) fileBytes_ += done;
             if (length == 0) break;
             if (io_.flush(fd) != 0) {
                 if (errno != ENOSPC) {

@@ -46,17 +46,36 @@ enum class FillEnd {
     FlushFailed,
 };
 
+// What became of the free blocks no file write reaches, after a completed fill.
+enum class TrimEnd {
+    NotTried,     // the fill did not complete
+    Done,         // the file system discarded its free blocks, the kept-back ones too
+    Refused,      // not permitted (discarding needs administrator rights)
+    Unsupported,  // the file system or the device cannot discard
+    Failed,
+};
+
 struct FillOutcome {
     FillEnd end = FillEnd::Completed;
     int error = 0;                  // errno of a failure
     std::uint64_t filesWritten = 0;
+    std::uint64_t bytesErased = 0;  // bytes of free space the files covered
     bool volumeFull = false;        // a write or flush found no space left
+    TrimEnd trim = TrimEnd::NotTried;
+    int trimError = 0;              // errno of a trim that did not happen
+    // Bytes the file system keeps back from this process; 0 when not known.
+    std::uint64_t keptBackBytes = 0;
 };
+
+// What a completed fill must add to "done": nothing when the free blocks were
+// discarded, else how much free space no file could reach, and why.
+std::string unwipedSpaceNote(const FillOutcome& outcome);
 
 // What the fill tells its owner, on the fill's thread.
 struct FillEvents {
     std::function<void(int percent)> progress;            // before each file
-    std::function<void(std::uint64_t index)> fileWritten;  // after each file
+    // After each file, with the bytes of free space covered so far.
+    std::function<void(std::uint64_t index, std::uint64_t bytesErased)> fileWritten;
     // Asked before each file; false ends the fill as a vanished volume.
     std::function<bool()> volumeStillMounted;
 };
@@ -100,6 +119,9 @@ private:
     enum class FileEnd { Written, Full, Stopped, Failed };
     bool openFolder(const FillRequest& request, const FillEvents& events);
     void writeFiles(const FillEvents& events);
+    // After a completed fill and the folder's removal: discard the free
+    // blocks, or learn how much the file system keeps back.
+    void trimFreeSpace();
     FileEnd fillFilePath(int fd);
     FillOutcome fail(FillEnd end, int error);
 
@@ -114,8 +136,9 @@ private:
     int folderFd_ = -1;
     dev_t device_ = 0;
     bool folderIsOurs_ = false;
-    bool fileTookBytes_ = false;
-    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused  // the file being written got at least one byte
+    bool fileTookBytes_ = false;   // the file being written got at least one byte
+    std::uint64_t fileBytes_ = 0;  // bytes the file being written holds
+    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused
 };
 
 // The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.

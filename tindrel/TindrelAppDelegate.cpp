@@ -54,7 +54,7 @@ AppDelegate::AppDelegate(toolkit::ShellServices services, TindrelOptions options
     : toolkit::ToolShell(toolkit::kOstrelleIdentifier, std::move(services)), options_(std::move(options)) {
     if (!options_.volumes) options_.volumes = std::make_shared<MountInfoVolumes>();
     if (!options_.io) options_.io = &PosixFillIO::shared();
-    init();
+    init(true);
 }
 
 AppDelegate::~AppDelegate() {
@@ -62,7 +62,7 @@ AppDelegate::~AppDelegate() {
     stopWipeThreads();
 }
 
-void AppDelegate::init() {
+void AppDelegate::init(bool readRemoteOrder) {
     platform::NSLog("init");
     volumes_.clear();
     abortErasing_ = false;
@@ -70,8 +70,10 @@ void AppDelegate::init() {
     numPassSelected_ = 1;
     eraseMethodSelected_ = 0;
     authentication_ = std::make_unique<platform::Authentication>();
-    cloudInitiation_ = false;
-    if (authentication_->GetValueForTag("tdlOnline") == std::optional<std::string>("1")) {
+    // A remote order is taken only when the program starts; a reload keeps
+    // the mode it started in, so an order left in the store never turns the
+    // user's session into a remote one.
+    if (readRemoteOrder && authentication_->GetValueForTag("tdlOnline") == std::optional<std::string>("1")) {
         cloudInitiation_ = true;
         CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
         algo_ = authentication_->GetValueForTag("tdlAlgo");
@@ -196,6 +198,10 @@ void AppDelegate::buildWindow() {
     addLabel(windowCompleted_.get(), completedLayout, "Erasing free space data securely");
     tfCleanedSize_ = new QLabel(windowCompleted_.get());
     completedLayout->addWidget(tfCleanedSize_);
+    tfUnwipedNote_ = new QLabel(windowCompleted_.get());
+    tfUnwipedNote_->setWordWrap(true);
+    tfUnwipedNote_->hide();
+    completedLayout->addWidget(tfUnwipedNote_);
     auto* ok = new QPushButton(text("OK"), windowCompleted_.get());
     completedLayout->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, [this] { OKBtn(); });
@@ -251,10 +257,18 @@ void AppDelegate::loadVolumes() {
         if (cloudInitiation_ && volume.name != CDriveName_) continue;
         volumes_.push_back(std::move(volume));
     }
+    selectedTableRow_ = defaultRow();
     if (volumes_.empty() && cloudInitiation_) {
         setStatus("3");
         quit();
     }
+}
+
+long AppDelegate::defaultRow() const {
+    // The start-up volume is never offered first when there is another.
+    for (size_t row = 0; row < volumes_.size(); ++row)
+        if (!volumes_[row].startupVolume) return static_cast<long>(row);
+    return 0;
 }
 
 void AppDelegate::tableViewSelectionDidChange(int row) {
@@ -348,9 +362,9 @@ void AppDelegate::redirectToAlog() {
 
 void AppDelegate::proceed(bool fromUser) {
     if (wipeThreadsRunning()) return;
-    if (!cloudInitiation_ && fromUser) {
-        const int answer = platform::Alerts::runModal(
-            {"Alert!!", "Are you sure , you want to erase the free space of selected drive?", {"YES", "NO"}}, window());
+    // The user's own Proceed always asks, in whatever mode the program runs.
+    if (fromUser) {
+        const int answer = platform::Alerts::runModal({"Alert!!", confirmationMessage(), {"YES", "NO"}}, window());
         if (answer != platform::AlertFirstButtonReturn) {
             buttonProceed_->hide();
             buttonNext_->show();
@@ -387,6 +401,11 @@ void AppDelegate::proceed(bool fromUser) {
     elapsedThread_ = std::thread([this] { setElapsedTime(); });
 }
 
+std::string AppDelegate::confirmationMessage() const {
+    // The volume is named, so a wipe of another one than meant is seen in time.
+    return "Are you sure , you want to erase the free space of selected drive?\n\n" + nameSelectedVolume();
+}
+
 void AppDelegate::setIBObjectsBeforeWipe() {
     if (!tfFreespaceData_) return;
     tfFreespaceData_->setText(text(sizeText(freeSpaceOnDisk())));
@@ -408,15 +427,14 @@ void AppDelegate::post(std::function<void()> fn) {
 // The fill removes its folder before the thread reports its end.
 void AppDelegate::startPhaseOne(FillRequest request) {
     platform::NSLogf("terminate thread in phase 1 = %d", terminateThread_ ? 1 : 0);
-    const std::uint64_t fileSize = options_.geometry.fileSize;
     FillEvents events;
     events.progress = [this](int percent) {
         post([this, percent] {
             if (piDataWipe_) piDataWipe_->setValue(percent);
         });
     };
-    events.fileWritten = [this, fileSize](std::uint64_t index) {
-        const std::string erased = sizeText(index * fileSize);
+    events.fileWritten = [this](std::uint64_t, std::uint64_t bytesErased) {
+        const std::string erased = sizeText(bytesErased);
         post([this, erased] {
             if (tfElapsedData_) tfElapsedData_->setText(text(erased));
         });
@@ -495,9 +513,9 @@ void AppDelegate::fillEnded(FillOutcome outcome) {
     switch (outcome.end) {
     case FillEnd::Completed:
         if (cloudInitiation_)
-            completeRemotely();
+            completeRemotely(outcome);
         else
-            completeLocally();
+            completeLocally(outcome);
         return;
     case FillEnd::VolumeGone:
         if (cloudInitiation_) {
@@ -524,17 +542,30 @@ void AppDelegate::fillEnded(FillOutcome outcome) {
     back();
 }
 
-void AppDelegate::completeLocally() {
+void AppDelegate::completeLocally(const FillOutcome& outcome) {
     tfCleanedSize_->setText(text(sizeText(wipeFreeSpace_)));
+    tfElapsedData_->setText(text(sizeText(outcome.bytesErased)));
+    const std::string note = unwipedSpaceNote(outcome);
+    tfUnwipedNote_->setText(text(note));
+    tfUnwipedNote_->setVisible(!note.empty());
     piDataWipe_->setValue(100);
+    // Over the window it belongs to, not wherever the screen puts a new window.
+    windowCompleted_->adjustSize();
+    if (window()) {
+        QRect placed(QPoint(), windowCompleted_->size());
+        placed.moveCenter(window()->geometry().center());
+        windowCompleted_->move(placed.topLeft());
+    }
     windowCompleted_->show();
     windowCompleted_->raise();
     windowCompleted_->activateWindow();
     abortErasing_ = true;
 }
 
-void AppDelegate::completeRemotely() {
-    popUp(QColor(Qt::green), "Your admin successfuly completed\n Tindrel on:" + CDriveName_);
+void AppDelegate::completeRemotely(const FillOutcome& outcome) {
+    const std::string note = unwipedSpaceNote(outcome);
+    popUp(QColor(Qt::green),
+          "Your admin successfuly completed\n Tindrel on:" + CDriveName_ + (note.empty() ? "" : "\n" + note));
     quitTimer_ = std::make_unique<platform::Timer>(7, false, [this] {
         setStatus("2");
         quit();
@@ -605,7 +636,7 @@ void AppDelegate::eraseCompletedOK() {
 
 void AppDelegate::reloadVolumes() {
     if (wipeThreadsRunning()) return;
-    init();
+    init(false);
     refreshVolumeTable();
 }
 
@@ -670,6 +701,8 @@ void AppDelegate::popUp(const QColor& color, const std::string& message) {
 
 void AppDelegate::setStatus(const char* value) {
     if (!authentication_->SetValueForTag("tdlStatus", value)) platform::NSLog("tdlStatus could not be stored");
+    // The order has ended, done or not: the next start is the user's own.
+    if (!authentication_->SetValueForTag("tdlOnline", "0")) platform::NSLog("tdlOnline could not be cleared");
 }
 
 void AppDelegate::quit() {

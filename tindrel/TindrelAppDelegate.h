@@ -78,6 +78,8 @@ public:
     void redirectToAlog();
     // `fromUser`: the Proceed button (local mode); false for the remote start.
     void proceed(bool fromUser = true);
+    // The question the user's Proceed asks, naming the selected volume.
+    std::string confirmationMessage() const;
     void cancelWipe();
     void OKBtn();
     void eraseCompletedOK();
@@ -121,6 +123,7 @@ public:
     QLabel* tfCleanedSize() const { return tfCleanedSize_; }
     QLabel* tfUnsecuredData() const { return tfUnsecuredData_; }
     QLabel* tfFreespaceData() const { return tfFreespaceData_; }
+    QLabel* tfUnwipedNote() const { return tfUnwipedNote_; }
     QProgressBar* piDataWipe() const { return piDataWipe_; }
     QRadioButton* methodButton(int button) const { return methodButtons_.at(static_cast<size_t>(button)); }
     QPushButton* buttonNext() const { return buttonNext_; }
@@ -133,7 +136,9 @@ public:
     QLabel* popUpText() const { return popUpText_; }
 
 private:
-    void init();
+    // `readRemoteOrder`: at the program's start only.
+    void init(bool readRemoteOrder);
+    long defaultRow() const;
     void buildWindow();
     void refreshVolumeTable();
     void createBuffersForErasing();
@@ -141,8 +146,8 @@ private:
     void setElapsedTime();
     void fillEnded(FillOutcome outcome);
     void finishCancel();
-    void completeLocally();
-    void completeRemotely();
+    void completeLocally(const FillOutcome& outcome);
+    void completeRemotely(const FillOutcome& outcome);
     void joinWipeThreads();
     void stopWipeThreads();
     void showVolumeGoneAndQuit();
@@ -199,7 +204,7 @@ private:
     QLabel* tfElapsedTime_ = nullptr;
     QLabel* tfElapsedData_ = nullptr;
     QLabel* tfCleanedSize_ = nullptr;
-    QLabel* tfCompletedSize_ = nullptr;
+    QLabel* tfUnwipedNote_ = nullptr;
     QLabel* tfUnsecuredData_ = nullptr;
     QLabel* tfFreespaceData_ = nullptr;
     QProgressBar* piDataWipe_ = nullptr;

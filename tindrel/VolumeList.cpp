@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DriveFinder.h"
 #include "Paths.h"
 
 namespace tindrel {
@@ -76,6 +77,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         entry.mountPoint = unescapeOctal(fields[4]);
         if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') continue;
         entry.fileSystem = std::string(fields[dash + 1]);
+        entry.source = unescapeOctal(fields[dash + 2]);
         entry.mountedReadOnly = hasOption(fields[5], "ro") || (dash + 3 < fields.size() && hasOption(fields[dash + 3], "ro"));
         entries.push_back(std::move(entry));
     }
@@ -120,7 +122,8 @@ std::vector<MountedVolume> MountInfoVolumes::mountedVolumes() const {
         if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (statvfs(path.c_str(), &vfs) != 0 || vfs.f_blocks == 0) continue;
         MountedVolume volume;
-        volume.name = volumeNameForMountPoint(entry.mountPoint);
+        volume.name = platform::fileSystemLabel(entry.source).value_or(volumeNameForMountPoint(entry.mountPoint));
+        volume.startupVolume = entry.mountPoint == "/";
         volume.mountPath = path;
         volume.blockSize = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
         volume.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * volume.blockSize;

@@ -14,13 +14,14 @@
 namespace tindrel {
 
 struct MountedVolume {
-    std::string name;                  // last component of the mount path; "/" for the root
+    std::string name;                  // the file system's label, else the last component of the mount path ("/" for the root)
     std::filesystem::path mountPath;   // where it is mounted (with the system root in front)
     std::uint64_t freeBytes = 0;       // what this process may still write there
     std::uint64_t totalBytes = 0;
     std::uint64_t blockSize = 0;
     std::string fileSystem;            // the mount table's type ("ext4", "vfat", ...)
     bool readOnly = false;
+    bool startupVolume = false;        // mounted at "/"
 };
 
 class VolumeSource {
@@ -45,6 +46,7 @@ public:
 struct MountEntry {
     std::string mountPoint;   // as the table has it, escapes undone
     std::string fileSystem;
+    std::string source;       // the device ("/dev/sdb1") or the file system's own word
     bool mountedReadOnly = false;
 };
 // The entries of a mountinfo text; malformed lines are skipped.
@@ -52,7 +54,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 // File systems that hold no user data of their own (proc, sysfs, tmpfs, ...),
 // automounter entries and SMB/CIFS shares.
 bool isListedFileSystem(std::string_view type);
-// The name shown for a mount point.
+// The name shown for a mount point without a labelled file system.
 std::string volumeNameForMountPoint(std::string_view mountPoint);
 
 }  // namespace tindrel

@@ -58,6 +58,11 @@ struct VolumeRecord {
 // already set stay; a path longer than 511 bytes leaves its record alone.
 void FindVolumeNames(std::vector<VolumeRecord>& volumes);
 
+// The label of the file system on `device` (the mount table's source, such
+// as "/dev/sdb1"), as udev lists it in /dev/disk/by-label; nothing when the
+// device is not a /dev node or its file system has no label.
+std::optional<std::string> fileSystemLabel(const std::string& device);
+
 // ---- media
 
 // One writable medium: its own properties first, then those of up to four

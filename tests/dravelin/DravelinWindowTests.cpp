@@ -11,11 +11,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +45,18 @@ struct DeviceLog {
     // stops the wipe where it wants to look, however busy the machine.
     std::atomic<bool> hold{false};
     std::atomic<bool> blocked{false};
+    // Set before the wipe starts: every open is refused with this reason.
+    std::string refuseWith;
+
+    // The wipe thread counts under the lock; the test reads the same way.
+    std::uint64_t written() {
+        std::lock_guard<std::mutex> g(lock);
+        return bytesWritten;
+    }
+    int openCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return opens;
+    }
 };
 
 class ScriptedDevice : public WipeDevice {
@@ -51,7 +65,11 @@ public:
     bool open() override {
         std::lock_guard<std::mutex> g(log_->lock);
         ++log_->opens;
-        return true;
+        return log_->refuseWith.empty();
+    }
+    std::string refusal() const override {
+        std::lock_guard<std::mutex> g(log_->lock);
+        return log_->refuseWith;
     }
     void close() override {}
     ssize_t writeAt(const std::uint8_t*, std::size_t length, std::uint64_t) override {
@@ -105,7 +123,7 @@ DriveList fixtureList() {
     b->set(key::VolumeAndDriveIndex, std::int64_t(2));
     list.driveDictArray = {a, b};
     list.volumeDictArray = {v};
-    list.names = {{"disk2", "sdb", 0}, {"disk2s1", "sdb1", 0}, {"disk3", "sdc", 0}};
+    list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk3", "sdc", 0, {}}};
     return list;
 }
 
@@ -127,11 +145,13 @@ struct Fixture {
     std::shared_ptr<DeviceLog> device = std::make_shared<DeviceLog>();
     std::vector<std::string> unmountAsked;
     bool unmountAnswers = true;
+    std::function<DriveList()> discover = [] { return fixtureList(); };
+    int expectedRows = 3;
     std::unique_ptr<AppDelegate> app;
 
     void start() {
         DravelinServices s;
-        s.discover = [] { return fixtureList(); };
+        s.discover = discover;
         s.unmounter = [this](const std::string& path, std::function<void(bool)> answer) {
             unmountAsked.push_back(path);
             if (unmountAnswers) answer(false);
@@ -143,7 +163,9 @@ struct Fixture {
         app = std::make_unique<AppDelegate>(quietShell(), s);
         app->awakeFromNib();
         app->applicationDidFinishLaunching();
-        EXPECT_TRUE(testenv::pumpUntil([&] { return app->driveModel()->rowCount() == 3; }));
+        EXPECT_TRUE(testenv::pumpUntil([&] {
+            return !app->windowLoadingDrives()->isVisible() && app->driveModel()->rowCount() == expectedRows;
+        }));
     }
     void selectRow(int row) {
         app->tableViewDrives()->selectionModel()->select(app->driveModel()->index(row, 0),
@@ -168,6 +190,14 @@ struct Fixture {
         return std::find(shown.begin(), shown.end(), title) != shown.end();
     }
 };
+
+// A picture of the window for a person to look at, when the variable names a file.
+void savePictureIfAsked(QWidget* window, const char* variable) {
+    const char* out = std::getenv(variable);
+    if (!out) return;
+    testenv::pumpFor(0.2);  // let the window lay itself out and paint first
+    window->grab().save(QString::fromUtf8(out));
+}
 
 }  // namespace
 
@@ -221,7 +251,7 @@ TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
     ASSERT_TRUE(f.waitForEnd());
     ASSERT_TRUE(f.waitForLog(1));
     EXPECT_TRUE(f.unmountAsked.empty());
-    EXPECT_EQ(f.device->bytesWritten, 3u * (3 * 32768 + 1000));
+    EXPECT_EQ(f.device->written(), 3u * (3 * 32768 + 1000));
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Process completed @ sector", "Success Occured", 3 * 32768 / 512}));
@@ -250,7 +280,7 @@ TEST(DravelinWindow, AVolumeIsUnmountedBeforeItIsWritten) {
     f.proceed("Disk wiping Successful.");
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_EQ(f.unmountAsked, std::vector<std::string>{"/media/u/Stick"});
-    EXPECT_EQ(f.device->bytesWritten, 100000u);
+    EXPECT_EQ(f.device->written(), 100000u);
     EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Stick");
 }
 
@@ -263,7 +293,7 @@ TEST(DravelinWindow, ASilentUnmountEndsWithTheMessageAndNoOpen) {
     f.proceed("Disk wiping aborted.");
     ASSERT_TRUE(f.waitForEnd());
     ASSERT_TRUE(f.waitForLog(1));
-    EXPECT_EQ(f.device->opens, 0);
+    EXPECT_EQ(f.device->openCount(), 0);
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
@@ -283,10 +313,10 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     f.app->buttonPauseClicked();
     EXPECT_EQ(f.app->buttonPause()->title(), "Resume");
     f.device->hold = false;
-    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->bytesWritten > 0; }));
-    const std::uint64_t atPause = f.device->bytesWritten;
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->written() > 0; }));
+    const std::uint64_t atPause = f.device->written();
     testenv::pumpFor(0.1);
-    EXPECT_EQ(f.device->bytesWritten, atPause);
+    EXPECT_EQ(f.device->written(), atPause);
     EXPECT_LT(atPause, 3u * 32768 + 1000);
     // Cancel, then Cancel in the prompt: nothing changes.
     platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn + 1);
@@ -358,6 +388,67 @@ TEST(DravelinWindow, AWipeEndingBeforeTheClosePromptIsDueShowsNoPrompt) {
     ASSERT_TRUE(f.waitForEnd());
     testenv::pumpFor(0.7);
     EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
+}
+
+TEST(DravelinWindow, AnEmptyListSaysWhichDisksWereLeftOutAndWhy) {
+    Fixture f;
+    f.discover = [] {
+        DriveList list;
+        list.leftOut = {{"sda", "system disk"}, {"sr0", "read-only"}};
+        return list;
+    };
+    f.expectedRows = 0;
+    f.start();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->textFieldEmptyListMsg()->isVisible(); }));
+    savePictureIfAsked(f.app->window(), "DRAVELIN_EMPTY_PAGE_PNG");
+    EXPECT_EQ(f.app->textFieldEmptyListMsg()->text(),
+              "There is no drive that can be erased. Left out: sda (system disk), sr0 (read-only).");
+    EXPECT_EQ(AppDelegate::emptyListText(DriveList{}), "There is no drive that can be erased.");
+    // A list with drives says nothing of the kind.
+    Fixture g;
+    g.start();
+    EXPECT_FALSE(g.app->textFieldEmptyListMsg()->isVisible());
+}
+
+TEST(DravelinWindow, ARefusedOpenLogsItsReason) {
+    Fixture f;
+    f.device->refuseWith = "the device is still mounted or in use";
+    f.start();
+    f.selectRow(2);
+    f.proceed("Disk wiping aborted.");
+    ASSERT_TRUE(f.waitForEnd());
+    ASSERT_TRUE(f.waitForLog(2));
+    const auto& log = f.app->logModel()->entries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].error, "Valid handle to drive not obtained @ sector");
+    EXPECT_EQ(log[1], (WipeLogEntry{"Reason: the device is still mounted or in use", "Error Occured", 0}));
+    EXPECT_EQ(f.device->written(), 0u);
+}
+
+// Home leaves the tool and starts the main application: Reload must be
+// nowhere near it, and the drive page shows every control in full.
+TEST(DravelinWindow, ReloadStandsWithTheListAwayFromHome) {
+    Fixture f;
+    f.start();
+    QWidget* window = f.app->window();
+    QPushButton* reload = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "Reload" && b->isVisible()) reload = b;
+    ASSERT_NE(reload, nullptr);
+    QWidget* home = nullptr;
+    for (toolkit::ButtonHoverSimple* b : window->findChildren<toolkit::ButtonHoverSimple*>())
+        if (b->isVisible() && b != f.app->buttonNextHomeTab()) home = b;
+    ASSERT_NE(home, nullptr);
+    const QRect reloadRect(reload->mapTo(window, QPoint()), reload->size());
+    const QRect homeRect(home->mapTo(window, QPoint()), home->size());
+    const QRect tableRect(f.app->tableViewDrives()->mapTo(window, QPoint()), f.app->tableViewDrives()->size());
+    // Reload above the list, Home below it.
+    EXPECT_LE(reloadRect.bottom(), tableRect.top());
+    EXPECT_GE(homeRect.top(), tableRect.bottom());
+    EXPECT_FALSE(reloadRect.intersects(homeRect));
+    EXPECT_TRUE(window->rect().contains(reloadRect));
+    EXPECT_TRUE(window->rect().contains(homeRect));
+    savePictureIfAsked(window, "DRAVELIN_PAGE_PNG");
 }
 
 TEST(DriveListCell, TextsOfDrivesAndVolumes) {

@@ -66,6 +66,10 @@ TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
     testenv::writeFile(folder / "size", std::to_string(kSize / 512) + "\n");
     testenv::writeFile(folder / "ro", "0\n");
     testenv::writeFile(folder / "queue/logical_block_size", "512\n");
+    // The kernel's sequence number of the medium now attached, as /sys has it.
+    std::string diskSeq;
+    std::ifstream("/sys/class/block/" + name + "/diskseq") >> diskSeq;
+    if (!diskSeq.empty()) testenv::writeFile(folder / "diskseq", diskSeq + "\n");
     fs::create_directories(root / "sys/class/block");
     fs::create_directory_symlink(fs::relative(folder, root / "sys/class/block"), root / "sys/class/block" / name);
     testenv::writeFile(root / "proc/self/mountinfo", "21 1 254:99 / / rw - ext4 /dev/elsewhere rw\n");
@@ -81,7 +85,7 @@ TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
 
     // Held exclusively by the wipe: a second exclusive open is refused.
     RawDeviceFile first(*device);
-    ASSERT_TRUE(first.open()) << first.lastRefusal();
+    ASSERT_TRUE(first.open()) << first.refusal();
     EXPECT_LT(openDeviceNode(*device, true), 0);
     first.close();
 
@@ -99,6 +103,24 @@ TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
     const std::string bytes = testenv::readFile(image);
     ASSERT_EQ(bytes.size(), kSize);
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+
+    // Another image of the same size attached at the same loop device: the
+    // node and its number stay, the medium does not, and it is not written.
+    if (!diskSeq.empty()) {
+        const fs::path other = testenv::scratch() / "other.img";
+        {
+            std::ofstream out(other, std::ios::binary);
+            const std::string block(4096, '\x77');
+            for (std::uint64_t done = 0; done < kSize; done += block.size()) out.write(block.data(), block.size());
+        }
+        platform::runProcess({"losetup", "--detach", loop.node});
+        const auto again = platform::runProcess({"losetup", loop.node, other.string()});
+        ASSERT_EQ(again.exitStatus, 0) << again.standardError;
+        std::string why;
+        EXPECT_LT(openDeviceNode(*device, true, &why), 0);
+        EXPECT_EQ(why, "another medium is in the device now than when the list was made");
+        EXPECT_EQ(testenv::readFile(other), std::string(kSize, '\x77'));
+    }
 
     // Once the mount table shows it mounted, it is never opened for writing.
     testenv::writeFile(root / "proc/self/mountinfo",

@@ -139,6 +139,19 @@ struct Machine {
     }
 };
 
+// One pass of zeros over the record's device, as the wipe thread runs it; the log it leaves.
+std::vector<WipeLogEntry> zeroWipe(const MediaRecord& record, const DeviceName& name) {
+    RawDeviceFile device(name);
+    WipeFlags flags;
+    flags.allOfDiskEjected = true;
+    std::vector<WipeLogEntry> log;
+    WipeHooks hooks;
+    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
+    static const engine::PatternBuffers buffers;
+    RawOverwrite(WipeTarget::of(record), 0, 1, buffers, flags, device, hooks).eraseDrive();
+    return log;
+}
+
 const DeviceName& nameOf(const DriveList& list, const std::string& raw) {
     const DeviceName* n = list.nameForPath(raw);
     EXPECT_NE(n, nullptr) << raw;
@@ -339,9 +352,9 @@ TEST(DeviceNodes, InterlocksRefuseWhatMustNotBeWritten) {
     // The system and swap disks: not even for reading.
     const MediaSnapshot snap = MediaSnapshot::take();
     const BlockDevice* sdd = snap.byLinuxName("sdd");
-    EXPECT_EQ(openDeviceNode({sdd->bsdName, sdd->linuxName, sdd->device}, false, &why), -1);
+    EXPECT_EQ(openDeviceNode(snap.nameOf(*sdd), false, &why), -1);
     const BlockDevice* sda = snap.byLinuxName("sda");
-    EXPECT_EQ(openDeviceNode({sda->bsdName, sda->linuxName, sda->device}, true, &why), -1);
+    EXPECT_EQ(openDeviceNode(snap.nameOf(*sda), true, &why), -1);
 
     DeviceName vault = nameOf(list, "/dev/rdisk5");
     fd = openDeviceNode(vault, true, &why);
@@ -368,18 +381,58 @@ TEST(DeviceNodes, AWipeOfAnImageOverwritesEveryByteAndKeepsItsSize) {
     const DriveList list = initialDriveList();
     const RecordPtr vault = list.recordForRow(4);
     ASSERT_TRUE(vault);
-    RawDeviceFile device(nameOf(list, vault->text(key::Path)));
-    WipeFlags flags;
-    flags.allOfDiskEjected = true;
-    std::vector<WipeLogEntry> log;
-    WipeHooks hooks;
-    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
-    static const engine::PatternBuffers buffers;
-    RawOverwrite(WipeTarget::of(*vault), 0, 1, buffers, flags, device, hooks).eraseDrive();
+    const std::vector<WipeLogEntry> log = zeroWipe(*vault, nameOf(list, vault->text(key::Path)));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].error, "Process completed @ sector");
     EXPECT_EQ(log[0].sector, 98304u / 512);
     const std::string bytes = testenv::readFile(m.dev / "sde");
     ASSERT_EQ(bytes.size(), 256u * 512);
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+}
+
+TEST(MediaFinder, TellsWhichDisksWereLeftOutAndWhy) {
+    Machine m;
+    const DriveList list = initialDriveList();
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    for (const LeftOutMedium& l : list.leftOut) leftOut.emplace_back(l.linuxName, l.reason);
+    // The empty loop device holds no medium and is no drive to speak of.
+    EXPECT_EQ(leftOut, (std::vector<std::pair<std::string, std::string>>{
+                           {"sda", "system disk"}, {"sdd", "swap"}, {"sr0", "read-only"}}));
+}
+
+// Another image attached at the same loop device, another card in the same
+// reader: the name and the device number stay, the medium does not.
+TEST(DeviceNodes, AnotherMediumInTheListedDeviceIsNeverWritten) {
+    Machine m;
+    const fs::path sys = testenv::root() / "sys/class/block/sde";
+    struct Case {
+        const char* what;
+        const char* file;  // under the disk's /sys folder
+        const char* atListing;
+        const char* atWipe;
+    };
+    for (const Case c : {Case{"sequence number", "diskseq", "9\n", "10\n"},
+                         Case{"size, no sequence number", "size", "256\n", "512\n"},
+                         Case{"serial, no sequence number", "device/serial", "A1\n", "B2\n"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(sys / "diskseq");
+        testenv::writeFile(sys / c.file, c.atListing);
+        const DriveList list = initialDriveList();
+        const RecordPtr vault = list.recordForRow(4);
+        ASSERT_TRUE(vault);
+        const DeviceName& name = nameOf(list, vault->text(key::Path));
+        std::string why;
+        int fd = openDeviceNode(name, true, &why);
+        EXPECT_GE(fd, 0) << why;  // the same medium opens
+        if (fd >= 0) close(fd);
+
+        testenv::writeFile(sys / c.file, c.atWipe);
+        const std::vector<WipeLogEntry> log = zeroWipe(*vault, name);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].error, "Valid handle to drive not obtained @ sector");
+        EXPECT_EQ(log[1].error, "Reason: another medium is in the device now than when the list was made");
+        const std::string bytes = testenv::readFile(m.dev / "sde");
+        EXPECT_EQ(bytes, std::string(256 * 512, '\xEE'));
+        testenv::writeFile(sys / c.file, c.atListing);
+    }
 }

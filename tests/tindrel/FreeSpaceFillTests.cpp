@@ -100,8 +100,26 @@ public:
         return real.flushVolume(folderFd);
     }
 
+    // Never the real discard: it would reach the disk under the test's folder.
+    int trimFreeSpace(int) override {
+        ++trims;
+        if (onTrim) onTrim();
+        if (trimErrno == 0) return 0;
+        errno = trimErrno;
+        return -1;
+    }
+    bool keptBackBytes(int, std::uint64_t* bytes) override {
+        if (!keptBack) return false;
+        *bytes = *keptBack;
+        return true;
+    }
+
     PosixFillIO real;
     std::vector<Op> ops;
+    int trimErrno = EOPNOTSUPP;
+    std::optional<std::uint64_t> keptBack;
+    std::function<void()> onTrim;
+    int trims = 0;
     std::map<int, std::string> names;
     std::map<int, std::uint64_t> sizes;
     std::optional<std::uint64_t> spaceLeft;
@@ -127,7 +145,10 @@ struct Fixture {
         FreeSpaceFill fill(buffers, io, stop, FillGeometry{kFileSize, kChunk});
         FillEvents events;
         events.progress = [&](int p) { progress.push_back(p); };
-        events.fileWritten = [&](std::uint64_t i) { written.push_back(i); };
+        events.fileWritten = [&](std::uint64_t i, std::uint64_t bytes) {
+            written.push_back(i);
+            erased.push_back(bytes);
+        };
         events.volumeStillMounted = [&] { return mounted(); };
         const bool ready = fill.createFile({volume, freeSpace, method, passes}, events);
         if (prepared) *prepared = ready;
@@ -149,6 +170,7 @@ struct Fixture {
     std::function<bool()> mounted = [] { return true; };
     std::vector<int> progress;
     std::vector<std::uint64_t> written;
+    std::vector<std::uint64_t> erased;
 };
 
 }  // namespace
@@ -451,4 +473,70 @@ TEST(FreeSpaceFill, AVolumeThatCannotBeOpenedIsAVanishedVolume) {
     g.mounted = [] { return false; };
     EXPECT_EQ(g.run(0, 0, 1).end, FillEnd::VolumeGone);
     EXPECT_FALSE(fs::exists(fs::symlink_status(g.folder)));
+}
+
+TEST(FreeSpaceFill, CountsTheBytesItErasedNotTheIndexOfTheLastFile) {
+    Fixture f;
+    // One file only (less free space than a file): the old figure was 0.
+    f.io.spaceLeft = 2 * kChunk + 100;
+    const FillOutcome outcome = f.run(kFileSize - 1, 0, 3);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_EQ(outcome.bytesErased, 2u * kChunk + 100);
+    ASSERT_FALSE(f.erased.empty());
+    EXPECT_EQ(f.erased.front(), 2u * kChunk + 100);
+
+    Fixture g("Other");
+    const FillOutcome three = g.run(2 * kFileSize + 5, 0, 1);
+    EXPECT_EQ(three.bytesErased, 3 * kFileSize);
+    EXPECT_EQ(g.erased, (std::vector<std::uint64_t>{kFileSize, 2 * kFileSize, 3 * kFileSize}));
+}
+
+// After the files are gone the free blocks are discarded, which reaches what
+// the file system keeps back from every file; where that cannot be done the
+// completion says how much was left.
+TEST(FreeSpaceFill, DiscardsTheFreeBlocksAfterTheFillOrSaysWhatWasLeft) {
+    struct Case {
+        int trimErrno;
+        std::optional<std::uint64_t> keptBack;
+        TrimEnd trim;
+        const char* note;
+    };
+    const Case cases[] = {
+        {0, 5'000'000'000ull, TrimEnd::Done, ""},
+        {EPERM, 5'000'000'000ull, TrimEnd::Refused,
+         "At least 5.00 GB of free space that the file system keeps back could not be wiped: discarding free "
+         "blocks needs administrator rights."},
+        {EOPNOTSUPP, std::nullopt, TrimEnd::Unsupported,
+         "Some free space that the file system keeps back could not be wiped: the volume cannot discard its free "
+         "blocks."},
+        {ENOTTY, 0, TrimEnd::Unsupported,
+         "Some free space that the file system keeps back could not be wiped: the volume cannot discard its free "
+         "blocks."},
+        {EIO, 1'500'000, TrimEnd::Failed,
+         "At least 1.50 MB of free space that the file system keeps back could not be wiped: discarding free blocks "
+         "failed (Input/output error)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trimErrno);
+        Fixture f(("Volume" + std::to_string(c.trimErrno)).c_str());
+        f.io.trimErrno = c.trimErrno;
+        f.io.keptBack = c.keptBack;
+        bool folderGoneAtTrim = false;
+        f.io.onTrim = [&] { folderGoneAtTrim = !fs::exists(fs::symlink_status(f.folder)); };
+        const FillOutcome outcome = f.run(kFileSize, 0, 1);
+        EXPECT_EQ(outcome.end, FillEnd::Completed);
+        EXPECT_EQ(f.io.trims, 1);
+        EXPECT_TRUE(folderGoneAtTrim);
+        EXPECT_EQ(outcome.trim, c.trim);
+        EXPECT_EQ(unwipedSpaceNote(outcome), c.note);
+    }
+
+    // A fill that did not complete discards nothing and adds no note to a failure.
+    Fixture cancelled("Cancelled");
+    cancelled.stop = true;
+    const FillOutcome stopped = cancelled.run(kFileSize, 0, 1);
+    EXPECT_EQ(stopped.end, FillEnd::Cancelled);
+    EXPECT_EQ(cancelled.io.trims, 0);
+    EXPECT_EQ(stopped.trim, TrimEnd::NotTried);
+    EXPECT_EQ(unwipedSpaceNote(stopped), "");
 }

@@ -62,16 +62,18 @@ struct LoopVolume {
     bool mounted = false;
 };
 
-}  // namespace
-
-TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+// One fill of a fresh image. `releaseReserve`: the file system gives up the
+// blocks it keeps back, so the fill alone must reach every free block;
+// otherwise only the discard of the free blocks after the fill reaches them.
+void fillAFreshImage(const fs::path& folder, bool releaseReserve) {
+    SCOPED_TRACE(releaseReserve ? "reserve released" : "reserve kept");
     LoopVolume loop;
     loop.losetup = findTool("losetup");
     const std::string mkfs = findTool("mkfs.ext4");
     if (loop.losetup.empty() || mkfs.empty()) GTEST_SKIP() << "losetup or mkfs.ext4 missing";
 
-    const fs::path image = testenv::scratch() / "volume.img";
+    fs::create_directories(folder);
+    const fs::path image = folder / "volume.img";
     {
         std::ofstream out(image, std::ios::binary);
         out.seekp(24 * 1024 * 1024 - 1);
@@ -83,7 +85,7 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
     ASSERT_FALSE(loop.device.empty());
     const platform::ProcessResult format = platform::runProcess({mkfs, "-q", "-F", loop.device});
     ASSERT_EQ(format.exitStatus, 0) << format.standardError;
-    loop.mountPoint = testenv::scratch() / "mnt";
+    loop.mountPoint = folder / "mnt";
     fs::create_directories(loop.mountPoint);
     if (mount(loop.device.c_str(), loop.mountPoint.c_str(), "ext4", 0, nullptr) != 0)
         GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
@@ -91,7 +93,7 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
     // ext4 holds back 2% of its blocks (at most 4,096) for its own extent
     // trees; no file write reaches them, so this file system of the test's own
     // gives them up to let the check see every other free block.
-    {
+    if (releaseReserve) {
         const std::string knob = "/sys/fs/ext4/" + fs::path(loop.device).filename().string() + "/reserved_clusters";
         std::ofstream(knob) << "0\n";
         std::string value;
@@ -136,7 +138,21 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
     for (const auto& entry : fs::directory_iterator(loop.mountPoint)) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"lost+found"});
 
+    // What the file system keeps back is reached by discarding the free
+    // blocks; where that cannot be done the completion must say so.
+    if (!releaseReserve && outcome.trim != tindrel::TrimEnd::Done) {
+        EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
+        GTEST_SKIP() << "the loop device cannot discard here";
+    }
     ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
     loop.mounted = false;
     EXPECT_EQ(countMarkers(image), 0u);
+}
+
+}  // namespace
+
+TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    fillAFreshImage(testenv::scratch() / "released", true);
+    fillAFreshImage(testenv::scratch() / "kept", false);
 }

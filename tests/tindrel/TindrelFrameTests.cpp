@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Alerts.h"
@@ -165,7 +166,12 @@ TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     EXPECT_TRUE(d.windowCompleted()->isVisible());
     EXPECT_EQ(text(d.tfCleanedSize()), engine::getFormattedStringForSize(2 * kFrameFileSize + 100));
     EXPECT_EQ(d.piDataWipe()->value(), 100);
-    EXPECT_EQ(text(d.tfElapsedData()), engine::getFormattedStringForSize(2 * kFrameFileSize));
+    // What was really erased: three whole files.
+    EXPECT_EQ(text(d.tfElapsedData()), engine::getFormattedStringForSize(3 * kFrameFileSize));
+    EXPECT_TRUE(d.tfUnwipedNote()->isHidden());
+    // Over the main window, not in a corner of the screen.
+    const QPoint offset = d.windowCompleted()->geometry().center() - d.window()->geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << "," << offset.y();
     EXPECT_FALSE(d.wipeThreadsRunning());
     // OK returns to the chooser in its start state.
     d.OKBtn();
@@ -298,4 +304,46 @@ TEST(TindrelFrame, ReloadListsTheVolumesAnew) {
     ASSERT_EQ(f.delegate->tableview()->count(), 4);
     EXPECT_EQ(f.delegate->tableview()->item(3)->text().toStdString(), "Stick");
     EXPECT_EQ(f.delegate->numPassSelected(), 1);
+}
+
+TEST(TindrelFrame, ACompletionThatCouldNotDiscardTheFreeBlocksSaysHowMuchWasLeft) {
+    Frame f;
+    f.io.trimErrno = EPERM;
+    f.io.keptBack = 2'000'000;
+    f.launch();
+    f.startWipe();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.delegate->lastOutcome()->end, tindrel::FillEnd::Completed);
+    EXPECT_TRUE(f.delegate->windowCompleted()->isVisible());
+    EXPECT_FALSE(f.delegate->tfUnwipedNote()->isHidden());
+    EXPECT_EQ(text(f.delegate->tfUnwipedNote()),
+              "At least 2.00 MB of free space that the file system keeps back could not be wiped: discarding free "
+              "blocks needs administrator rights.");
+    if (const char* out = std::getenv("TINDREL_COMPLETION_PNG")) {
+        testenv::pumpFor(0.2);  // laid out and painted before the picture
+        f.delegate->windowCompleted()->grab().save(QString::fromUtf8(out));
+    }
+}
+
+TEST(TindrelFrame, TheStartUpVolumeIsNeverPreselectedAndTheConfirmationNamesTheVolume) {
+    Frame f;
+    f.volumes->unmountAll();
+    f.volumes->addStartup("/", 5 * kFrameFileSize);
+    f.volumes->add("Data", 2 * kFrameFileSize);
+    f.launch();
+    EXPECT_EQ(f.delegate->selectedTableRow(), 1);
+    EXPECT_EQ(f.delegate->tableview()->currentRow(), 1);
+    EXPECT_EQ(text(f.delegate->tfDriveName()), "Data");
+    EXPECT_EQ(f.delegate->confirmationMessage(),
+              "Are you sure , you want to erase the free space of selected drive?\n\nData");
+    // After a reload too.
+    f.delegate->reloadVolumes();
+    EXPECT_EQ(f.delegate->selectedTableRow(), 1);
+
+    // Only the start-up volume: it is the one there is.
+    Frame alone;
+    alone.volumes->unmountAll();
+    alone.volumes->addStartup("/", 5 * kFrameFileSize);
+    alone.launch();
+    EXPECT_EQ(alone.delegate->selectedTableRow(), 0);
 }

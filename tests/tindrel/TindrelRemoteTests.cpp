@@ -235,3 +235,49 @@ TEST(TindrelRemote, TheCancelNotificationInLocalModeQuitsAfterRemovingTheFolder)
     EXPECT_FALSE(r.tag("tdlStatus").has_value());
     EXPECT_EQ(platform::AlertResponder::shownTitles().size(), 2u);  // no alert after the cancel
 }
+
+// A remote order ends, done or not, with the tags telling the next start to be local.
+TEST(TindrelRemote, AnEndedOrderLeavesTheNextStartLocal) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> tags;
+        const char* status;
+    } cases[] = {
+        {"done", order("1"), "2"},
+        {"unknown drive", {{"tdlOnline", "1"}, {"tdlDrive", "Nowhere"}}, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Remote r(c.tags);
+        r.launch();
+        EXPECT_TRUE(r.delegate->cloudInitiation());
+        ASSERT_TRUE(r.waitForQuit());
+        EXPECT_EQ(r.tag("tdlStatus"), c.status);
+        EXPECT_NE(r.tag("tdlOnline"), "1");
+        r.delegate.reset();
+
+        Remote next({});
+        next.launch();
+        EXPECT_FALSE(next.delegate->cloudInitiation());
+        EXPECT_TRUE(next.delegate->window()->isVisible());
+        EXPECT_EQ(next.delegate->listedVolumes().size(), 2u);
+    }
+}
+
+TEST(TindrelRemote, AnOrderLeftInTheStoreNeverTurnsALocalReloadRemote) {
+    Remote r({});
+    r.launch();
+    ASSERT_FALSE(r.delegate->cloudInitiation());
+    for (const auto& [tag, value] : order("1")) platform::Authentication().SetValueForTag(tag, value);
+    r.delegate->reloadVolumes();
+    EXPECT_FALSE(r.delegate->cloudInitiation());
+    EXPECT_EQ(r.delegate->listedVolumes().size(), 2u);
+    // The user's own Proceed asks first; "NO" starts nothing.
+    r.delegate->next();
+    platform::AlertResponder::scriptButton("Alert!!", platform::AlertFirstButtonReturn + 1);
+    r.delegate->proceed(true);
+    EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{"Alert!!"});
+    EXPECT_FALSE(r.delegate->wipeThreadsRunning());
+    EXPECT_EQ(r.io.writes, 0);
+    EXPECT_EQ(r.terminations, 0);
+}

@@ -32,7 +32,13 @@ public:
         const fs::path path = testenv::scratch() / "Volumes" / name;
         fs::create_directories(path);
         std::lock_guard<std::mutex> lock(mutex);
-        volumes.push_back({name, path, freeBytes, 10 * freeBytes + 1, 4096, "ext4", readOnly});
+        volumes.push_back({name, path, freeBytes, 10 * freeBytes + 1, 4096, "ext4", readOnly, false});
+    }
+    // The volume mounted at "/".
+    void addStartup(const std::string& name, std::uint64_t freeBytes) {
+        add(name, freeBytes);
+        std::lock_guard<std::mutex> lock(mutex);
+        volumes.back().startupVolume = true;
     }
     void unmountAll() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -76,6 +82,16 @@ public:
     int flush(int fd) override { return real.flush(fd); }
     int closeFile(int fd) override { return real.closeFile(fd); }
     int flushVolume(int folderFd) override { return real.flushVolume(folderFd); }
+    // Never the real discard, which would reach the disk under the test's folder.
+    int trimFreeSpace(int) override {
+        if (trimErrno == 0) return 0;
+        errno = trimErrno;
+        return -1;
+    }
+    bool keptBackBytes(int, std::uint64_t* bytes) override {
+        *bytes = keptBack;
+        return true;
+    }
     std::vector<std::uint8_t> bytes() {
         std::lock_guard<std::mutex> lock(mutex);
         return firstBytes;
@@ -85,6 +101,8 @@ public:
     std::atomic<int> writes{0};
     int blockAt = 0;  // 0: never
     int failFrom = 0;  // 0: never
+    int trimErrno = 0;  // 0: the free blocks are discarded
+    std::uint64_t keptBack = 0;
     std::atomic<bool> blocked{false}, released{false};
     std::function<bool()> releaseWhen;
     std::mutex mutex;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "EraseMethods.h"
 #include "ErasePatterns.h"
@@ -53,6 +55,27 @@ TEST(TindrelVolumes, MountTableListsDataVolumesOnly) {
     EXPECT_FALSE(MountInfoVolumes().volumeAt(root / "Volumes/Gone").has_value());
 }
 
+TEST(TindrelVolumes, ALabelledFileSystemIsShownByItsLabelAndTheRootIsTheStartUpVolume) {
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                       "24 22 8:17 / /media/u/sdb1-mount rw - vfat /dev/sdb1 rw\n"
+                       "25 22 8:33 / /media/u/Plain rw - ext4 /dev/sdc1 rw\n");
+    fs::create_directories(root / "media/u/sdb1-mount");
+    fs::create_directories(root / "media/u/Plain");
+    for (const char* node : {"sda1", "sdb1", "sdc1"}) testenv::writeFile(root / "dev" / node, "");
+    fs::create_directories(root / "dev/disk/by-label");
+    // udev writes a blank of the label as \x20.
+    fs::create_symlink("../../sdb1", root / "dev/disk/by-label/My\\x20Stick");
+    const std::vector<MountedVolume> volumes = MountInfoVolumes().mountedVolumes();
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_EQ(volumes[0].name, "/");
+    EXPECT_TRUE(volumes[0].startupVolume);
+    EXPECT_EQ(volumes[1].name, "My Stick");
+    EXPECT_FALSE(volumes[1].startupVolume);
+    EXPECT_EQ(volumes[2].name, "Plain");
+}
+
 TEST(TindrelVolumes, NoMountTableListsNothing) { EXPECT_TRUE(MountInfoVolumes().mountedVolumes().empty()); }
 
 TEST(TindrelVolumes, NamesOfMountPoints) {
@@ -73,7 +96,11 @@ TEST(TindrelMethods, ButtonsGiveTheirMethodAndPassesAndEveryPassHasAPattern) {
             EXPECT_NE(engine::fillBuffer(buffers, nullptr, 32768, buttons[i].method, p), nullptr);
     }
     EXPECT_STREQ(buttons[0].title, "Fast Zero Write (Wipes data with 0's (Zero))");
-    EXPECT_STREQ(buttons[6].title, buttons[0].title);
+    // Every button reads differently: none is listed twice.
+    std::set<std::string> titles;
+    for (const auto& b : buttons) titles.insert(b.title);
+    EXPECT_EQ(titles.size(), buttons.size());
+    EXPECT_STREQ(buttons[6].title, "DOD 5200.28.M (US Dept. of Defence Standard) ");
     EXPECT_STREQ(buttons[4].title, "N.A.T.O. (North Atlantic Treaty Organization  Standard)");
     EXPECT_STREQ(buttons[5].title, "V.S.I.T.R.  (German Standard) ");
 }

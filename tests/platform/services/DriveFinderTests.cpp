@@ -120,3 +120,18 @@ TEST(DriveFinder, WritableMediaWithTheirAncestors) {
               std::string::npos);
     EXPECT_TRUE(none.empty());
 }
+
+TEST(DriveFinder, FileSystemLabelsComeFromTheByLabelLinks) {
+    const fs::path dev = platform::systemPath("/dev");
+    for (const char* node : {"sdb1", "sdc1", "sdd1"}) testenv::writeFile(dev / node, "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdb1", dev / "disk/by-label/Backup\\x20Disk");
+    fs::create_symlink("../../sdc1", dev / "disk/by-label/DATA");
+    EXPECT_EQ(platform::fileSystemLabel("/dev/sdb1"), "Backup Disk");
+    EXPECT_EQ(platform::fileSystemLabel("/dev/sdc1"), "DATA");
+    // No label, no such node, or no device at all.
+    EXPECT_EQ(platform::fileSystemLabel("/dev/sdd1"), std::nullopt);
+    EXPECT_EQ(platform::fileSystemLabel("/dev/sde1"), std::nullopt);
+    EXPECT_EQ(platform::fileSystemLabel("tmpfs"), std::nullopt);
+    EXPECT_EQ(platform::fileSystemLabel("server:/export"), std::nullopt);
+}
