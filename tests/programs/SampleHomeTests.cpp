@@ -457,10 +457,13 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
         for (const auto& [rel, entry] : after)
             EXPECT_FALSE(isUnder(rel, folder)) << rel << " appeared in a folder the clean empties";
     }
-    // Nothing new outside the program's own settings and Qt's caches.
+    // Nothing new outside the program's own settings and Qt's caches, and the
+    // launch-agent entry the scheduler agent (started as Ostrelle quits) keeps.
     for (const auto& [rel, entry] : after) {
         if (before.count(rel)) continue;
-        const bool own = isUnder(rel, "home/Library/Application Support/Zelvane Software") ||
+        const bool own = rel == "home/Library/LaunchAgents" ||
+                         rel == "home/Library/LaunchAgents/com.Corvanta.QLX.plist" ||
+                         isUnder(rel, "home/Library/Application Support/Zelvane Software") ||
                          rel == "home/Library/Application Support/Zelvane Software" ||
                          isUnder(rel, "home/Library/Application Support/Larkspan") ||
                          rel == "home/Library/Application Support/Larkspan" || isUnder(rel, "home/.config") ||
