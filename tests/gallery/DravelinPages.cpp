@@ -85,7 +85,7 @@ DriveList sampleDrives() {
     pocket->set(key::VolumeAndDriveIndex, std::int64_t(3));
     list.driveDictArray = {stick, pocket};
     list.volumeDictArray = {photos, archive};
-    list.names = {{"disk2", "sdb", 0}, {"disk2s1", "sdb1", 0}, {"disk2s2", "sdb2", 0}, {"disk3", "sdc", 0}};
+    list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk2s2", "sdb2", 0, {}}, {"disk3", "sdc", 0, {}}};
     return list;
 }
 
