@@ -11,12 +11,17 @@
 //   bench_engine wipe <image>                    the drive-wipe overwrite loop, one zero pass
 //   bench_engine fill <folder> <file MB>         the free-space fill of the folder's file system
 //   bench_engine digest <folder> [threads]       the duplicate finder's digest scan
+//   bench_engine readers                         the digest scan's default number of readers
 //   bench_engine disk-usage <folder> [threads]   the disk-usage browser's scan (sizes of every entry)
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
 //   bench_engine firefox-script <home>           the statements the history clean runs, as SQL text
 //   bench_engine firefox-clean <home>            the Firefox history clean
+//   bench_engine start-up                        nothing: the cost of starting this program
 //
-// Everything it prints goes to standard error, apart from firefox-script.
+// The result bench/run compares with the peer's goes to standard output:
+// "<entries> <bytes>" of a count, "<files> <bytes>" of a disk usage, the
+// duplicate groups of a digest scan (one path a line, a blank line after each
+// group), the SQL text of firefox-script. Everything else goes to standard error.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -30,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "DigestScan.h"
@@ -91,8 +97,8 @@ int count(const std::string& home, bool trash, bool pacingOnly) {
         return 0;
     }
     const auto result = trash ? junk.countTrashFiles() : junk.countJunkFiles();
-    std::fprintf(stderr, "%llu entries, %llu bytes\n", static_cast<unsigned long long>(result.first),
-                 static_cast<unsigned long long>(result.second));
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(result.first),
+                static_cast<unsigned long long>(result.second));
     return 0;
 }
 
@@ -193,8 +199,22 @@ int digest(const std::string& folder, unsigned threads) {
     std::atomic<bool> abort{false};
     pellowin::DigestScan scan(abort, threads);
     std::uint64_t duplicates = 0;
-    scan.setDuplicateHandler([&](const pellowin::DuplicateFound&) { ++duplicates; });
+    // Groups in the order they were found, each with its members in order.
+    std::vector<std::vector<std::string>> groups;
+    std::unordered_map<std::string, std::size_t> groupOfDigest;
+    scan.setDuplicateHandler([&](const pellowin::DuplicateFound& found) {
+        ++duplicates;
+        const auto [at, fresh] = groupOfDigest.emplace(found.md5, groups.size());
+        if (fresh) groups.push_back({found.first.path});
+        groups[at->second].push_back(found.file.path);
+    });
     scan.scanFolderAtPath(folder);
+    std::string out;
+    for (const auto& group : groups) {
+        for (const std::string& path : group) out += path + "\n";
+        out += "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fprintf(stderr, "%u files, %llu bytes, %llu duplicates\n", scan.filesScanned(),
                  static_cast<unsigned long long>(scan.sizeScanned()), static_cast<unsigned long long>(duplicates));
     return 0;
@@ -206,8 +226,8 @@ int diskUsage(const std::string& folder, unsigned threads) {
     ostrelle::DiskUsageTree tree(folder);
     std::atomic<bool> abort{false};
     ostrelle::scanDiskUsage(tree, abort, {threads, {}});
-    std::fprintf(stderr, "%llu files, %llu bytes\n", static_cast<unsigned long long>(tree.totalFiles()),
-                 static_cast<unsigned long long>(tree.root()->fileSize()));
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(tree.totalFiles()),
+                static_cast<unsigned long long>(tree.root()->fileSize()));
     return 0;
 }
 
@@ -325,8 +345,14 @@ int firefoxClean(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage();
+    if (argc < 2) return usage();
     const std::string op = argv[1];
+    if (op == "start-up") return 0;
+    if (op == "readers") {
+        std::printf("%u\n", pellowin::DigestScan::defaultReaderThreads());
+        return 0;
+    }
+    if (argc < 3) return usage();
     const std::string path = argv[2];
     const auto number = [&](int i, long fallback) { return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback; };
     if (op == "make-tree") {
