@@ -10,18 +10,16 @@
 //   bench_engine shred <file> <method>           the shredder's front door (overwrite, remove)
 //   bench_engine wipe <image>                    the drive-wipe overwrite loop, one zero pass
 //   bench_engine fill <folder> <file MB>         the free-space fill of the folder's file system
-//   bench_engine digest <folder> [threads]       the duplicate finder's digest scan
-//   bench_engine readers                         the digest scan's default number of readers
 //   bench_engine disk-usage <folder> [threads]   the disk-usage browser's scan (sizes of every entry)
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
 //   bench_engine firefox-script <home>           the statements the history clean runs, as SQL text
 //   bench_engine firefox-clean <home>            the Firefox history clean
 //   bench_engine start-up                        nothing: the cost of starting this program
 //
+// The duplicate finder's scan has a program of its own (BenchDigest.cpp).
 // The result bench/run compares with the peer's goes to standard output:
-// "<entries> <bytes>" of a count, "<files> <bytes>" of a disk usage, the
-// duplicate groups of a digest scan (one path a line, a blank line after each
-// group), the SQL text of firefox-script. Everything else goes to standard error.
+// "<entries> <bytes>" of a count, "<files> <bytes>" of a disk usage, the SQL
+// text of firefox-script. Everything else goes to standard error.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -35,10 +33,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
-#include "DigestScan.h"
 #include "DiskUsageScan.h"
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
@@ -193,33 +189,6 @@ int fill(const std::string& folder, std::uint64_t fileMegabytes) {
     return outcome.end == tindrel::FillEnd::Completed ? 0 : 1;
 }
 
-// ---- duplicates
-
-int digest(const std::string& folder, unsigned threads) {
-    std::atomic<bool> abort{false};
-    pellowin::DigestScan scan(abort, threads);
-    std::uint64_t duplicates = 0;
-    // Groups in the order they were found, each with its members in order.
-    std::vector<std::vector<std::string>> groups;
-    std::unordered_map<std::string, std::size_t> groupOfDigest;
-    scan.setDuplicateHandler([&](const pellowin::DuplicateFound& found) {
-        ++duplicates;
-        const auto [at, fresh] = groupOfDigest.emplace(found.md5, groups.size());
-        if (fresh) groups.push_back({found.first.path});
-        groups[at->second].push_back(found.file.path);
-    });
-    scan.scanFolderAtPath(folder);
-    std::string out;
-    for (const auto& group : groups) {
-        for (const std::string& path : group) out += path + "\n";
-        out += "\n";
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fprintf(stderr, "%u files, %llu bytes, %llu duplicates\n", scan.filesScanned(),
-                 static_cast<unsigned long long>(scan.sizeScanned()), static_cast<unsigned long long>(duplicates));
-    return 0;
-}
-
 // ---- disk usage
 
 int diskUsage(const std::string& folder, unsigned threads) {
@@ -348,10 +317,6 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string op = argv[1];
     if (op == "start-up") return 0;
-    if (op == "readers") {
-        std::printf("%u\n", pellowin::DigestScan::defaultReaderThreads());
-        return 0;
-    }
     if (argc < 3) return usage();
     const std::string path = argv[2];
     const auto number = [&](int i, long fallback) { return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback; };
@@ -367,8 +332,6 @@ int main(int argc, char** argv) {
     if (op == "shred") return shred(path, static_cast<int>(number(3, 1)));
     if (op == "wipe") return wipe(path);
     if (op == "fill") return fill(path, static_cast<std::uint64_t>(number(3, 32)));
-    if (op == "digest")
-        return digest(path, static_cast<unsigned>(number(3, pellowin::DigestScan::defaultReaderThreads())));
     if (op == "disk-usage") return diskUsage(path, static_cast<unsigned>(number(3, 0)));
     if (op == "make-firefox") return makeFirefox(path, static_cast<int>(number(3, 100000)));
     if (op == "firefox-script") return firefoxScript(path);

@@ -17,6 +17,9 @@ namespace pellowin {
 
 namespace {
 
+// Files from this size on are read ahead by the reader threads.
+constexpr std::uint64_t kReadAheadSize = 16 * 1024;
+
 // Digests of `files[order[0]]`, `files[order[1]]` ... taken in that order
 // from readers that may run ahead by at most `window` files, so memory stays
 // bounded whatever the tree holds.
@@ -43,6 +46,16 @@ public:
     bool take(std::size_t index, std::optional<std::string>* digest) {
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[index % window_];
+        if (!slot.ready && claimed_ == index && !stopping_) {
+            // No reader has come to it yet (on a busy machine they may wait
+            // for a processor): this thread reads it itself.
+            claimed_ = index + 1;
+            lock.unlock();
+            std::optional<std::string> made = FileDigest::md5ForFile(files_[order_[index]], abort_, bytesRead_);
+            lock.lock();
+            slot.digest = std::move(made);
+            slot.ready = true;
+        }
         resultReady_.wait(lock, [&] { return slot.ready || abandoned(); });
         if (!slot.ready) return false;
         *digest = std::move(slot.digest);
@@ -142,12 +155,18 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     // share their size are read. The others count as done as the loop passes
     // them, so the progress still covers every byte of the walk.
     const std::vector<std::size_t> digested = filesSharingTheirSize(walk.files);
+    // The readers take the larger files ahead of this thread; a small file
+    // costs less to read here than to hand over between threads.
+    std::vector<std::size_t> readAhead;
+    for (std::size_t i : digested)
+        if (walk.files[i].identity.size >= kReadAheadSize) readAhead.push_back(i);
     BTreeTableClass btree;
     std::unique_ptr<OrderedDigests> readers;
-    if (readerThreads_ > 0 && !digested.empty() && !abortScan_.load())
-        readers = std::make_unique<OrderedDigests>(walk.files, digested, readerThreads_, abortScan_, sizeScanned_);
+    if (readerThreads_ > 0 && !readAhead.empty() && !abortScan_.load())
+        readers = std::make_unique<OrderedDigests>(walk.files, readAhead, readerThreads_, abortScan_, sizeScanned_);
 
-    std::size_t next = 0;  // the next entry of `digested`
+    std::size_t next = 0;       // the next entry of `digested`
+    std::size_t nextAhead = 0;  // the next entry of `readAhead`
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         if (abortScan_.load()) break;
         ScannedFile& file = walk.files[i];
@@ -156,13 +175,13 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
             filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
             continue;
         }
+        ++next;
         std::optional<std::string> digest;
-        if (readers) {
-            if (!readers->take(next, &digest)) break;
+        if (readers && nextAhead < readAhead.size() && readAhead[nextAhead] == i) {
+            if (!readers->take(nextAhead++, &digest)) break;
         } else {
             digest = FileDigest::md5ForFile(file, abortScan_, sizeScanned_);
         }
-        ++next;
         filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
         if (abortScan_.load()) break;
         if (!digest) {
