@@ -5,8 +5,9 @@
 // never opened; it counts as scanned when the pass reaches it). The first file
 // of every digest goes into a B-tree; each later file with a digest already
 // there is reported as a duplicate. Several reader threads may read and hash
-// ahead, within a bounded window, but results are taken strictly in walk
-// order, so what is reported, and in which order, never depends on them.
+// the larger files ahead, within a bounded window (smaller files cost less to
+// read on the scan thread than to hand over), but results are taken strictly
+// in walk order, so what is reported, and in which order, never depends on them.
 //
 // run() blocks the calling (scan) thread. The counters may be read from any
 // thread at any time.
