@@ -10,13 +10,16 @@
 //   bench_engine shred <file> <method>           the shredder's front door (overwrite, remove)
 //   bench_engine wipe <image>                    the drive-wipe overwrite loop, one zero pass
 //   bench_engine fill <folder> <file MB>         the free-space fill of the folder's file system
-//   bench_engine digest <folder> [threads]       the duplicate finder's digest scan
 //   bench_engine disk-usage <folder> [threads]   the disk-usage browser's scan (sizes of every entry)
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
 //   bench_engine firefox-script <home>           the statements the history clean runs, as SQL text
 //   bench_engine firefox-clean <home>            the Firefox history clean
+//   bench_engine start-up                        nothing: the cost of starting this program
 //
-// Everything it prints goes to standard error, apart from firefox-script.
+// The duplicate finder's scan has a program of its own (BenchDigest.cpp).
+// The result bench/run compares with the peer's goes to standard output:
+// "<entries> <bytes>" of a count, "<files> <bytes>" of a disk usage, the SQL
+// text of firefox-script. Everything else goes to standard error.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -32,7 +35,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DigestScan.h"
 #include "DiskUsageScan.h"
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
@@ -91,8 +93,8 @@ int count(const std::string& home, bool trash, bool pacingOnly) {
         return 0;
     }
     const auto result = trash ? junk.countTrashFiles() : junk.countJunkFiles();
-    std::fprintf(stderr, "%llu entries, %llu bytes\n", static_cast<unsigned long long>(result.first),
-                 static_cast<unsigned long long>(result.second));
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(result.first),
+                static_cast<unsigned long long>(result.second));
     return 0;
 }
 
@@ -187,27 +189,14 @@ int fill(const std::string& folder, std::uint64_t fileMegabytes) {
     return outcome.end == tindrel::FillEnd::Completed ? 0 : 1;
 }
 
-// ---- duplicates
-
-int digest(const std::string& folder, unsigned threads) {
-    std::atomic<bool> abort{false};
-    pellowin::DigestScan scan(abort, threads);
-    std::uint64_t duplicates = 0;
-    scan.setDuplicateHandler([&](const pellowin::DuplicateFound&) { ++duplicates; });
-    scan.scanFolderAtPath(folder);
-    std::fprintf(stderr, "%u files, %llu bytes, %llu duplicates\n", scan.filesScanned(),
-                 static_cast<unsigned long long>(scan.sizeScanned()), static_cast<unsigned long long>(duplicates));
-    return 0;
-}
-
 // ---- disk usage
 
 int diskUsage(const std::string& folder, unsigned threads) {
     ostrelle::DiskUsageTree tree(folder);
     std::atomic<bool> abort{false};
     ostrelle::scanDiskUsage(tree, abort, {threads, {}});
-    std::fprintf(stderr, "%llu files, %llu bytes\n", static_cast<unsigned long long>(tree.totalFiles()),
-                 static_cast<unsigned long long>(tree.root()->fileSize()));
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(tree.totalFiles()),
+                static_cast<unsigned long long>(tree.root()->fileSize()));
     return 0;
 }
 
@@ -325,8 +314,10 @@ int firefoxClean(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage();
+    if (argc < 2) return usage();
     const std::string op = argv[1];
+    if (op == "start-up") return 0;
+    if (argc < 3) return usage();
     const std::string path = argv[2];
     const auto number = [&](int i, long fallback) { return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback; };
     if (op == "make-tree") {
@@ -341,8 +332,6 @@ int main(int argc, char** argv) {
     if (op == "shred") return shred(path, static_cast<int>(number(3, 1)));
     if (op == "wipe") return wipe(path);
     if (op == "fill") return fill(path, static_cast<std::uint64_t>(number(3, 32)));
-    if (op == "digest")
-        return digest(path, static_cast<unsigned>(number(3, pellowin::DigestScan::defaultReaderThreads())));
     if (op == "disk-usage") return diskUsage(path, static_cast<unsigned>(number(3, 0)));
     if (op == "make-firefox") return makeFirefox(path, static_cast<int>(number(3, 100000)));
     if (op == "firefox-script") return firefoxScript(path);

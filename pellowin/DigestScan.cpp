@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "DigestBTree.h"
@@ -16,13 +17,17 @@ namespace pellowin {
 
 namespace {
 
-// Digests taken in order from readers that may run ahead by at most `window`
-// files, so memory stays bounded whatever the tree holds.
+// Files from this size on are read ahead by the reader threads.
+constexpr std::uint64_t kReadAheadSize = 16 * 1024;
+
+// Digests of `files[order[0]]`, `files[order[1]]` ... taken in that order
+// from readers that may run ahead by at most `window` files, so memory stays
+// bounded whatever the tree holds.
 class OrderedDigests {
 public:
-    OrderedDigests(std::vector<ScannedFile>& files, unsigned threads, const std::atomic<bool>& abort,
-                   std::atomic<std::uint64_t>& bytesRead)
-        : files_(files), abort_(abort), bytesRead_(bytesRead),
+    OrderedDigests(std::vector<ScannedFile>& files, const std::vector<std::size_t>& order, unsigned threads,
+                   const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytesRead)
+        : files_(files), order_(order), abort_(abort), bytesRead_(bytesRead),
           window_(std::max<std::size_t>(64, threads * 16)), slots_(window_) {
         for (unsigned i = 0; i < threads; ++i) readers_.emplace_back([this] { readLoop(); });
     }
@@ -36,11 +41,21 @@ public:
         for (std::thread& reader : readers_) reader.join();
     }
 
-    // The digest of file `index` (taken in increasing order), or nothing.
+    // The digest of `files[order[index]]` (taken in increasing index order), or nothing.
     // Answers false when the scan was aborted before it was made.
     bool take(std::size_t index, std::optional<std::string>* digest) {
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[index % window_];
+        if (!slot.ready && claimed_ == index && !stopping_) {
+            // No reader has come to it yet (on a busy machine they may wait
+            // for a processor): this thread reads it itself.
+            claimed_ = index + 1;
+            lock.unlock();
+            std::optional<std::string> made = FileDigest::md5ForFile(files_[order_[index]], abort_, bytesRead_);
+            lock.lock();
+            slot.digest = std::move(made);
+            slot.ready = true;
+        }
         resultReady_.wait(lock, [&] { return slot.ready || abandoned(); });
         if (!slot.ready) return false;
         *digest = std::move(slot.digest);
@@ -66,9 +81,9 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 spaceFree_.wait(lock, [&] {
-                    return stopping_ || abort_.load() || claimed_ >= files_.size() || claimed_ < taken_ + window_;
+                    return stopping_ || abort_.load() || claimed_ >= order_.size() || claimed_ < taken_ + window_;
                 });
-                if (stopping_ || abort_.load() || claimed_ >= files_.size()) {
+                if (stopping_ || abort_.load() || claimed_ >= order_.size()) {
                     ++readersLeft_;
                     lock.unlock();
                     resultReady_.notify_all();
@@ -76,7 +91,7 @@ private:
                 }
                 index = claimed_++;
             }
-            std::optional<std::string> digest = FileDigest::md5ForFile(files_[index], abort_, bytesRead_);
+            std::optional<std::string> digest = FileDigest::md5ForFile(files_[order_[index]], abort_, bytesRead_);
             {
                 std::lock_guard lock(mutex_);
                 Slot& slot = slots_[index % window_];
@@ -88,6 +103,7 @@ private:
     }
 
     std::vector<ScannedFile>& files_;
+    const std::vector<std::size_t>& order_;
     const std::atomic<bool>& abort_;
     std::atomic<std::uint64_t>& bytesRead_;
     const std::size_t window_;
@@ -101,6 +117,17 @@ private:
     std::size_t readersLeft_ = 0;
     bool stopping_ = false;
 };
+
+// Indices, in walk order, of the files whose size at least one other file has.
+std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& files) {
+    std::unordered_map<std::uint64_t, std::uint32_t> filesOfSize;
+    filesOfSize.reserve(files.size());
+    for (const ScannedFile& file : files) ++filesOfSize[file.identity.size];
+    std::vector<std::size_t> shared;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (filesOfSize[files[i].identity.size] > 1) shared.push_back(i);
+    return shared;
+}
 
 }  // namespace
 
@@ -124,20 +151,37 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
     phase_ = Phase::Digesting;
 
+    // A file whose size no other file has cannot have a copy: only files that
+    // share their size are read. The others count as done as the loop passes
+    // them, so the progress still covers every byte of the walk.
+    const std::vector<std::size_t> digested = filesSharingTheirSize(walk.files);
+    // The readers take the larger files ahead of this thread; a small file
+    // costs less to read here than to hand over between threads.
+    std::vector<std::size_t> readAhead;
+    for (std::size_t i : digested)
+        if (walk.files[i].identity.size >= kReadAheadSize) readAhead.push_back(i);
     BTreeTableClass btree;
     std::unique_ptr<OrderedDigests> readers;
-    if (readerThreads_ > 0 && !abortScan_.load())
-        readers = std::make_unique<OrderedDigests>(walk.files, readerThreads_, abortScan_, sizeScanned_);
+    if (readerThreads_ > 0 && !readAhead.empty() && !abortScan_.load())
+        readers = std::make_unique<OrderedDigests>(walk.files, readAhead, readerThreads_, abortScan_, sizeScanned_);
 
+    std::size_t next = 0;       // the next entry of `digested`
+    std::size_t nextAhead = 0;  // the next entry of `readAhead`
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         if (abortScan_.load()) break;
-        std::optional<std::string> digest;
-        if (readers) {
-            if (!readers->take(i, &digest)) break;
-        } else {
-            digest = FileDigest::md5ForFile(walk.files[i], abortScan_, sizeScanned_);
-        }
         ScannedFile& file = walk.files[i];
+        if (next == digested.size() || digested[next] != i) {
+            sizeScanned_.fetch_add(file.identity.size, std::memory_order_relaxed);
+            filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
+            continue;
+        }
+        ++next;
+        std::optional<std::string> digest;
+        if (readers && nextAhead < readAhead.size() && readAhead[nextAhead] == i) {
+            if (!readers->take(nextAhead++, &digest)) break;
+        } else {
+            digest = FileDigest::md5ForFile(file, abortScan_, sizeScanned_);
+        }
         filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
         if (abortScan_.load()) break;
         if (!digest) {

@@ -1,10 +1,13 @@
 #pragma once
 // A scan of one folder or volume: a first pass lists the regular files and
-// adds up their sizes, a second pass digests each file whole. The first file
+// adds up their sizes, a second pass digests whole each file whose size some
+// other file shares (a file of a size of its own cannot have a copy, so it is
+// never opened; it counts as scanned when the pass reaches it). The first file
 // of every digest goes into a B-tree; each later file with a digest already
 // there is reported as a duplicate. Several reader threads may read and hash
-// ahead, within a bounded window, but results are taken strictly in walk
-// order, so what is reported, and in which order, never depends on them.
+// the larger files ahead, within a bounded window (smaller files cost less to
+// read on the scan thread than to hand over), but results are taken strictly
+// in walk order, so what is reported, and in which order, never depends on them.
 //
 // run() blocks the calling (scan) thread. The counters may be read from any
 // thread at any time.
@@ -35,7 +38,7 @@ public:
     std::uint64_t sizeScanned() const { return sizeScanned_.load(std::memory_order_relaxed); }
     std::uint64_t totalSizeToScan() const { return totalSizeToScan_.load(std::memory_order_relaxed); }
     Phase phase() const { return phase_.load(); }
-    // Files that gave no digest (unreadable, changed or vanished).
+    // Files to be digested that gave no digest (unreadable, changed or vanished).
     std::uint32_t filesUnread() const { return filesUnread_.load(std::memory_order_relaxed); }
 
     static unsigned defaultReaderThreads();

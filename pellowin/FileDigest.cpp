@@ -56,7 +56,8 @@ std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (st.st_dev != file.identity.device || st.st_ino != file.identity.inode) return std::nullopt;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // One read takes a smaller file whole: no hint needed.
+    if (size > kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     EVP_MD_CTX* ctx = threadContext();
     if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) return std::nullopt;

@@ -19,24 +19,34 @@ public:
     Walker(const std::atomic<bool>& abort, WalkResult& out) : abort_(abort), out_(out) {}
 
     void walkFolder(int dirFd, dev_t device, const std::string& folderPath) {
-        std::vector<std::string> names = readNames(dirFd);
+        std::vector<Name> names = readNames(dirFd);
         if (names.empty()) return;
-        for (const std::string& name : names) {
+        for (const Name& entry : names) {
             if (abort_.load(std::memory_order_relaxed)) return;
             ++out_.entries;
+            const char* name = entry.name.c_str();
+            // The entry's type from the folder listing spares a file-status
+            // read for folders (their descriptor is read instead) and for
+            // links and devices, which are never listed.
             struct stat st {};
-            if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::string path = joinPath(folderPath, name);
+            if (entry.type == DT_DIR) {
+                st.st_mode = S_IFDIR;
+            } else if (entry.type != DT_REG && entry.type != DT_UNKNOWN) {
+                continue;
+            } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
             if (S_ISREG(st.st_mode)) {
-                addFile(path, st);
+                addFile(joinPath(folderPath, entry.name), st);
             } else if (S_ISDIR(st.st_mode)) {
-                const int childFd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int childFd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (childFd < 0) continue;
-                if (st.st_dev != device && isPseudo(childFd)) {
+                struct stat folder {};
+                if (fstat(childFd, &folder) != 0 || (folder.st_dev != device && isPseudo(childFd))) {
                     close(childFd);
                     continue;
                 }
-                walkFolder(childFd, st.st_dev, path);
+                walkFolder(childFd, folder.st_dev, joinPath(folderPath, entry.name));
                 close(childFd);
             }
         }
@@ -48,9 +58,16 @@ private:
         return fstatfs(fd, &fs) == 0 && isPseudoFileSystemType(static_cast<long>(fs.f_type));
     }
 
-    // The folder's entry names, sorted; `dirFd` stays open (a duplicate is read).
-    static std::vector<std::string> readNames(int dirFd) {
-        std::vector<std::string> names;
+    struct Name {
+        std::string name;
+        unsigned char type;  // DT_* from the listing; DT_UNKNOWN where the file system gives none
+        bool operator<(const Name& other) const { return name < other.name; }
+    };
+
+    // The folder's entry names with their types, sorted by name; `dirFd` stays
+    // open (a duplicate is read).
+    static std::vector<Name> readNames(int dirFd) {
+        std::vector<Name> names;
         const int readFd = dup(dirFd);
         if (readFd < 0) return names;
         DIR* dir = fdopendir(readFd);
@@ -61,7 +78,7 @@ private:
         while (const dirent* entry = readdir(dir)) {
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..") continue;
-            names.emplace_back(name);
+            names.push_back({std::string(name), entry->d_type});
         }
         closedir(dir);
         std::sort(names.begin(), names.end());

@@ -192,6 +192,80 @@ TEST(DigestScan, ReaderThreadsGiveTheResultsAndOrderOfOneThread) {
     }
 }
 
+// What a scan that digests every file reports: each file of the walk read in
+// walk order, the first of a digest remembered, every later one reported.
+std::vector<DuplicateFound> everyFileDigested(const fs::path& folder) {
+    std::atomic<bool> abort{false};
+    std::atomic<std::uint64_t> bytes{0};
+    auto walk = pellowin::walkRegularFiles(folder.string(), abort);
+    std::map<std::string, pellowin::ScannedFile> firsts;
+    std::vector<DuplicateFound> found;
+    for (pellowin::ScannedFile& file : walk.files) {
+        const auto digest = pellowin::FileDigest::md5ForFile(file, abort, bytes);
+        if (!digest) continue;
+        const auto [known, fresh] = firsts.emplace(*digest, file);
+        if (!fresh) found.push_back({*digest, known->second, file});
+    }
+    return found;
+}
+
+TEST(DigestScan, SkippingSizesOfTheirOwnKeepsTheGroupsAndOrderOfDigestingEveryFile) {
+    const fs::path tree = testenv::scratch() / "sizes";
+    std::mt19937 random(99);
+    for (int i = 0; i < 300; ++i) {
+        std::string contents;
+        switch (i % 3) {
+            case 0:  // a size no other file has
+                contents.assign(100000 + static_cast<std::size_t>(i), 'u');
+                break;
+            case 1:  // one of few sizes, contents mostly different
+                contents.assign(4096 * (1 + random() % 3), 'e');
+                contents[random() % contents.size()] = static_cast<char>(random());
+                break;
+            default:  // copies of a few patterns, some of them empty
+                contents.assign(static_cast<std::size_t>(random() % 5) * 700, static_cast<char>('a' + i % 4));
+        }
+        testenv::writeFile(tree / numbered('d', i % 9) / numbered('f', i), contents);
+    }
+    const std::vector<DuplicateFound> expected = everyFileDigested(tree);
+    ASSERT_GT(expected.size(), 60u);
+    for (unsigned threads : {0u, 3u}) {
+        const ScanOutcome outcome = scan(tree, threads);
+        ASSERT_EQ(outcome.found.size(), expected.size()) << threads;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.found[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(outcome.found[i].first.path, expected[i].first.path) << i;
+            EXPECT_EQ(outcome.found[i].file.path, expected[i].file.path) << i;
+        }
+        // Skipped files count as done: the progress ends at the total.
+        EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
+        EXPECT_EQ(outcome.filesScanned, 300u + 9) << threads;
+        EXPECT_EQ(outcome.unread, 0u);
+    }
+}
+
+TEST(DigestScan, AFileOfASizeOfItsOwnIsNeverOpened) {
+    const fs::path tree = testenv::scratch() / "tree";
+    testenv::writeFile(tree / "lonely.bin", std::string(3000, 'l'));
+    testenv::writeFile(tree / "twin1.bin", std::string(20, 'a'));
+    testenv::writeFile(tree / "twin2.bin", std::string(20, 'b'));
+    testenv::writeFile(tree / "twin3.bin", std::string(20, 'a'));
+    for (unsigned threads : {0u, 2u}) {
+        // Both files vanish after the walk: only the one of a shared size is
+        // looked for, and so missed.
+        const ScanOutcome outcome = scan(tree, threads, false, [&] {
+            fs::rename(tree / "lonely.bin", testenv::scratch() / "lonely.bin");
+            fs::rename(tree / "twin2.bin", testenv::scratch() / "twin2.bin");
+        });
+        EXPECT_EQ(outcome.unread, 1u) << threads;
+        EXPECT_EQ(describe(outcome.list, tree), std::vector<std::string>{"twin1.bin|twin3.bin|0.04 KB|twin1.bin,twin3.bin"});
+        EXPECT_EQ(outcome.sizeScanned, 3000u + 20 + 20) << threads;
+        EXPECT_EQ(outcome.total, 3000u + 60) << threads;
+        fs::rename(testenv::scratch() / "lonely.bin", tree / "lonely.bin");
+        fs::rename(testenv::scratch() / "twin2.bin", tree / "twin2.bin");
+    }
+}
+
 TEST(DigestScan, FilesThatChangedSinceTheWalkGiveNoDigestAndNeverMatch) {
     const fs::path tree = testenv::scratch() / "tree";
     testenv::writeFile(tree / "a.txt", "same");
