@@ -617,6 +617,17 @@ def mark_cloud(c, s, col=WHITE):
     c.rrect(.24 * s, .56 * s, .8 * s, .7 * s, .07 * s, col)
 
 
+def volume_item():
+    # Tindrel's volume items: a drive seen from the front, 48 by 48 points.
+    s = 48
+    c = Canvas(s, s)
+    body = rgb(150, 160, 172)
+    c.rrect(4, 12, 44, 38, 5, body, shade=vertical(lighter(body, .35), darker(body, .1), 12, 38))
+    c.rrect(8, 29, 40, 31, 1, darker(body, .3))
+    c.circle(36, 19, 2.2, GREEN)
+    c.save("volume-item.png")
+
+
 def shell_buttons():
     shell_disc("shell-about.png", BLUE, sign_info)
     shell_disc("shell-facebook.png", rgb(59, 89, 152), mark_f)
@@ -676,3 +687,4 @@ if __name__ == "__main__":
     OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(OUT, os.pardir, "Toolkit")
     os.makedirs(OUT, exist_ok=True)
     shell_buttons()
+    volume_item()

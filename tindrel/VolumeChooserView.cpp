@@ -1,11 +1,9 @@
 #include "VolumeChooserView.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
-#include <QStyle>
 #include <QTableView>
 
 namespace tindrel {
@@ -21,7 +19,7 @@ int VolumeNamesModel::rowCount(const QModelIndex& parent) const { return parent.
 QVariant VolumeNamesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= names_.size()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return names_.at(index.row());
-    if (role == Qt::DecorationRole) return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+    if (role == Qt::DecorationRole) return QIcon(QStringLiteral(":/toolkit/volume-item.png"));
     return {};
 }
 
