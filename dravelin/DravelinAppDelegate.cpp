@@ -147,6 +147,13 @@ void AppDelegate::awakeFromNib() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* topBar = new toolkit::ViewTopBar;
     topBar->setFixedHeight(40);
+    auto* topRow = new QHBoxLayout(topBar);
+    topRow->setContentsMargins(10, 4, 10, 4);
+    topRow->addStretch(1);
+    using toolkit::ShellButton;
+    topRow->addWidget(shellButtons({ShellButton::About, ShellButton::Facebook, ShellButton::Twitter,
+                                    ShellButton::GooglePlus, ShellButton::Help, ShellButton::FAQ,
+                                    ShellButton::Support, ShellButton::Portal}));
     layout->addWidget(topBar);
     auto* tabs = new toolkit::TabView;
     tabs->addTabViewItem(buildDrivePage(), QStringLiteral("1"));

@@ -1,5 +1,6 @@
 #include "MorventaAppDelegate.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -120,6 +121,15 @@ void AppDelegate::wireControls() {
                      [this](int) { popUpButtonFileDeletionMethodClicked(); });
     QObject::connect(w.buttonSettings, &QPushButton::clicked, ctx, [this] { buttonSettingsClicked(); });
     QObject::connect(w.buttonCloudControl, &QPushButton::clicked, ctx, [this] { cloudControl(); });
+    // The shell's row, its portal button included, takes the place of the
+    // window's text button for the portal.
+    if (auto* topRow = qobject_cast<QBoxLayout*>(w.buttonCloudControl->parentWidget()->layout())) {
+        using toolkit::ShellButton;
+        topRow->insertWidget(topRow->indexOf(w.buttonCloudControl),
+                             shellButtons({ShellButton::About, ShellButton::Facebook, ShellButton::Twitter,
+                                           ShellButton::GooglePlus, ShellButton::Help, ShellButton::Portal}));
+        w.buttonCloudControl->hide();
+    }
     QObject::connect(w.buttonHomeSettingsPage, &QPushButton::clicked, ctx, [this] { buttonHomeSettingsPageClicked(); });
     QObject::connect(w.closeSeeting, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });
     QObject::connect(w.buttonBackSettingsPage, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });

@@ -109,6 +109,9 @@ void AppDelegate::buildWindow() {
     buttonHomeMainPage_ = new QPushButton(QStringLiteral("Home"), topBar);
     buttonHomeMainPage_->setGeometry(10, 10, 80, 30);
     QObject::connect(buttonHomeMainPage_, &QPushButton::clicked, [this] { buttonHomeMainPageClicked(); });
+    QWidget* shellRow = shellButtons({toolkit::ShellButton::About, toolkit::ShellButton::Portal}, topBar);
+    shellRow->adjustSize();
+    shellRow->move(1012 - 12 - shellRow->width(), (50 - shellRow->height()) / 2);
 
     tabViewMain_ = new toolkit::TabView(mainWindow_.get());
     tabViewMain_->setGeometry(0, 50, 1012, 462);

@@ -2,7 +2,9 @@
 """Draws Ostrelle's own plain artwork (no outside images) as PNG files, and
 the two frame animations as multi-page TIFF files.
 
-Usage: make-images.py [output folder]   (the build copies resources/Ostrelle)
+Usage: make-images.py [output folder] [tool kit folder]
+  (the build copies resources/Ostrelle; the tool kit's shell buttons go to
+  resources/Toolkit, beside the output folder unless named)
 """
 import math, os, struct, sys, zlib
 
@@ -544,6 +546,99 @@ def photo_box_images():
     arrow_up()
 
 
+# The tool shell's buttons (About, the maker's pages, the portal link): 28 by
+# 28 points, a shaded disc or tile with a white mark, so they read alike in
+# every tool's bar.
+
+SHELL = 28
+
+
+def shell_disc(name, col, mark):
+    c = Canvas(SHELL, SHELL)
+    m = SHELL / 2
+    c.circle(m, m, m - .75, col, shade=vertical(lighter(col, .22), darker(col, .08), 0, SHELL))
+    mark(c, SHELL)
+    c.save(name)
+
+
+def mark_question(c, s, col=WHITE):
+    arc = [(.5 + .16 * math.cos(a), .36 + .14 * math.sin(a))
+           for a in (math.radians(d) for d in range(200, 405, 15))]
+    stroke(c, [(x * s, y * s) for x, y in arc] + [(.5 * s, .58 * s)], .1 * s, col)
+    c.circle(.5 * s, .74 * s, .065 * s, col)
+
+
+def mark_f(c, s, col=WHITE):
+    arc = [(.62 + .1 * math.cos(a), .34 + .1 * math.sin(a))
+           for a in (math.radians(d) for d in range(-60, -181, -20))]
+    stroke(c, [(.72 * s, .25 * s)] + [(x * s, y * s) for x, y in arc] + [(.52 * s, .8 * s)], .1 * s, col)
+    stroke(c, [(.38 * s, .48 * s), (.68 * s, .48 * s)], .09 * s, col)
+
+
+def mark_bird(c, s, col=WHITE):
+    # A small bird: round body, a wing raised behind and a short beak.
+    c.circle(.47 * s, .56 * s, .17 * s, col)
+    polygon(c, [(.3 * s, .55 * s), (.2 * s, .33 * s), (.45 * s, .45 * s)], col, round_by=.02 * s)
+    polygon(c, [(.6 * s, .42 * s), (.78 * s, .36 * s), (.66 * s, .52 * s)], col)
+    c.circle(.58 * s, .4 * s, .09 * s, col)
+
+
+def mark_g_plus(c, s, col=WHITE):
+    arc = [(.36 + .17 * math.cos(a), .5 + .17 * math.sin(a))
+           for a in (math.radians(d) for d in range(-40, -361, -20))]
+    stroke(c, [(x * s, y * s) for x, y in arc] + [(.38 * s, .5 * s)], .08 * s, col)
+    stroke(c, [(.74 * s, .36 * s), (.74 * s, .6 * s)], .07 * s, col)
+    stroke(c, [(.62 * s, .48 * s), (.86 * s, .48 * s)], .07 * s, col)
+
+
+def mark_faq(c, s, col=WHITE):
+    # A speech bubble with a question in it.
+    c.rrect(.2 * s, .24 * s, .8 * s, .66 * s, .1 * s, col)
+    polygon(c, [(.3 * s, .6 * s), (.28 * s, .8 * s), (.46 * s, .62 * s)], col)
+    ink = rgb(60, 130, 80)
+    arc = [(.5 + .08 * math.cos(a), .38 + .07 * math.sin(a))
+           for a in (math.radians(d) for d in range(200, 405, 20))]
+    stroke(c, [(x * s, y * s) for x, y in arc] + [(.5 * s, .5 * s)], .06 * s, ink)
+    c.circle(.5 * s, .58 * s, .035 * s, ink)
+
+
+def mark_lifebuoy(c, s, col=WHITE):
+    m = s / 2
+    c.ring(m, m, .24 * s, .13 * s, col)
+    for a in (45, 135, 225, 315):
+        x, y = math.cos(math.radians(a)), math.sin(math.radians(a))
+        stroke(c, [(m + .18 * s * x, m + .18 * s * y), (m + .3 * s * x, m + .3 * s * y)], .07 * s, RED)
+
+
+def mark_cloud(c, s, col=WHITE):
+    c.circle(.38 * s, .56 * s, .14 * s, col)
+    c.circle(.53 * s, .45 * s, .18 * s, col)
+    c.circle(.68 * s, .58 * s, .12 * s, col)
+    c.rrect(.24 * s, .56 * s, .8 * s, .7 * s, .07 * s, col)
+
+
+def volume_item():
+    # Tindrel's volume items: a drive seen from the front, 48 by 48 points.
+    s = 48
+    c = Canvas(s, s)
+    body = rgb(150, 160, 172)
+    c.rrect(4, 12, 44, 38, 5, body, shade=vertical(lighter(body, .35), darker(body, .1), 12, 38))
+    c.rrect(8, 29, 40, 31, 1, darker(body, .3))
+    c.circle(36, 19, 2.2, GREEN)
+    c.save("volume-item.png")
+
+
+def shell_buttons():
+    shell_disc("shell-about.png", BLUE, sign_info)
+    shell_disc("shell-facebook.png", rgb(59, 89, 152), mark_f)
+    shell_disc("shell-twitter.png", rgb(29, 161, 226), mark_bird)
+    shell_disc("shell-googleplus.png", RED, mark_g_plus)
+    shell_disc("shell-help.png", rgb(90, 100, 112), mark_question)
+    shell_disc("shell-faq.png", GREEN, mark_faq)
+    shell_disc("shell-support.png", ORANGE, mark_lifebuoy)
+    shell_disc("shell-portal.png", PURPLE, mark_cloud)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     app_icon("App icon.png", 64)
@@ -589,3 +684,7 @@ if __name__ == "__main__":
     photo_box_images()
     category_animation()
     please_wait_animation()
+    OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(OUT, os.pardir, "Toolkit")
+    os.makedirs(OUT, exist_ok=True)
+    shell_buttons()
+    volume_item()

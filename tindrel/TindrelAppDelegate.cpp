@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,9 +101,8 @@ void AppDelegate::buildWindow() {
     // Page 0: the volume chooser.
     auto* chooser = new QWidget;
     auto* chooserLayout = new QHBoxLayout(chooser);
-    tableview_ = new QListWidget(chooser);
-    tableview_->setSelectionMode(QAbstractItemView::SingleSelection);
-    chooserLayout->addWidget(tableview_, 1);
+    tableview_ = new VolumeChooserView(chooser);
+    chooserLayout->addWidget(tableview_, 2);
     auto* facts = new QGridLayout;
     const char* factLabels[] = {"Drive Name :", "File System :", "Drive Space :", "Free Space :"};
     QLabel** factValues[] = {&tfDriveName_, &tfFileSystem_, &tfDriveSpace_, &tfFreeSpace_};
@@ -120,7 +118,7 @@ void AppDelegate::buildWindow() {
     facts->addWidget(reload, 6, 0, 1, 2);
     chooserLayout->addLayout(facts, 1);
     tabs->addTabViewItem(chooser, QStringLiteral("0"));
-    QObject::connect(tableview_, &QListWidget::currentRowChanged, [this](int row) { tableViewSelectionDidChange(row); });
+    tableview_->setOnRowChosen([this](int row) { tableViewSelectionDidChange(row); });
     QObject::connect(reload, &QPushButton::clicked, [this] { reloadVolumes(); });
 
     // Page 1: the erase methods.
@@ -170,11 +168,11 @@ void AppDelegate::buildWindow() {
     // The bottom row.
     auto* bottom = new QHBoxLayout;
     buttonHome_ = new QPushButton(text("Home"), mainWindow_.get());
-    auto* help = new QPushButton(text("Help"), mainWindow_.get());
-    auto* portal = new QPushButton(text("Halvern"), mainWindow_.get());
     bottom->addWidget(buttonHome_);
-    bottom->addWidget(help);
-    bottom->addWidget(portal);
+    using toolkit::ShellButton;
+    bottom->addWidget(shellButtons({ShellButton::Facebook, ShellButton::Twitter, ShellButton::GooglePlus,
+                                    ShellButton::Help, ShellButton::Portal},
+                                   mainWindow_.get()));
     bottom->addStretch(1);
     buttonBack_ = new QPushButton(text("Back"), mainWindow_.get());
     buttonNext_ = new QPushButton(text("Next"), mainWindow_.get());
@@ -183,8 +181,6 @@ void AppDelegate::buildWindow() {
     for (QPushButton* button : {buttonBack_, buttonNext_, buttonProceed_, buttonCancel_}) bottom->addWidget(button);
     outer->addLayout(bottom);
     QObject::connect(buttonHome_, &QPushButton::clicked, [this] { goToHome(); });
-    QObject::connect(help, &QPushButton::clicked, [this] { openHelpPage(); });
-    QObject::connect(portal, &QPushButton::clicked, [this] { getItNow(); });
     QObject::connect(buttonBack_, &QPushButton::clicked, [this] { back(); });
     QObject::connect(buttonNext_, &QPushButton::clicked, [this] { next(); });
     QObject::connect(buttonProceed_, &QPushButton::clicked, [this] { proceed(true); });
@@ -209,11 +205,10 @@ void AppDelegate::buildWindow() {
 
 void AppDelegate::refreshVolumeTable() {
     if (!tableview_) return;
-    const QSignalBlocker blocker(tableview_);
-    tableview_->clear();
-    for (const MountedVolume& volume : volumes_) tableview_->addItem(text(volume.name));
+    QStringList names;
+    for (const MountedVolume& volume : volumes_) names.append(text(volume.name));
     if (!rowIsListed(selectedTableRow_)) selectedTableRow_ = 0;
-    if (!volumes_.empty()) tableview_->setCurrentRow(static_cast<int>(selectedTableRow_));
+    tableview_->setNames(names, static_cast<int>(selectedTableRow_));
     volLabel_->setText(volumes_.empty() ? QString() : text(volumes_.back().name));
     setSelectedVolumeDescription();
 }

@@ -26,10 +26,10 @@
 #include "HoverPopUp.h"
 #include "ToolShell.h"
 #include "VolumeList.h"
+#include "VolumeChooserView.h"
 
 class QFrame;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -112,7 +112,8 @@ public:
     platform::Authentication& authentication() { return *authentication_; }
     platform::DistributedNotificationCenter* center() const { return center_.get(); }
 
-    QListWidget* tableview() const { return tableview_; }
+    // The volume page's table of names and collection view of volume items.
+    VolumeChooserView* volumeChooser() const { return tableview_; }
     QLabel* tfDriveName() const { return tfDriveName_; }
     QLabel* tfFileSystem() const { return tfFileSystem_; }
     QLabel* tfDriveSpace() const { return tfDriveSpace_; }
@@ -194,7 +195,7 @@ private:
     std::unique_ptr<QWidget> popUpWindow_;
     QFrame* popUpBox_ = nullptr;
     QLabel* popUpText_ = nullptr;
-    QListWidget* tableview_ = nullptr;
+    VolumeChooserView* tableview_ = nullptr;
     QLabel* volLabel_ = nullptr;
     QLabel* tfDriveName_ = nullptr;
     QLabel* tfFileSystem_ = nullptr;

@@ -4,10 +4,14 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QObject>
 #include <QScreen>
 
+#include "AboutPanel.h"
 #include "IntervalText.h"
 #include "Log.h"
 #include "PortalLink.h"
@@ -44,6 +48,47 @@ ToolShell::ToolShell(std::string mainApplicationIdentifier, ShellServices servic
 
 ToolShell::~ToolShell() {
     if (window_ && closeWatcher_) window_->removeEventFilter(closeWatcher_.get());
+}
+
+QWidget* ToolShell::shellButtons(std::initializer_list<ShellButton> table, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("shellButtons"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const ShellButton button : table) {
+        if (button == ShellButton::About && !windowAboutPanel_) {
+            const fs::path bundle = services_.ownBundlePath ? services_.ownBundlePath() : fs::path();
+            ownAboutPanel_ = std::make_unique<AboutPanel>(bundle, QString::fromStdString(bundle.stem().string()));
+            windowAboutPanel_ = ownAboutPanel_.get();
+        }
+        const ShellButtonLook look = shellButtonLook(button);
+        auto* b = new QPushButton(row);
+        b->setObjectName(QString::fromLatin1(look.objectName));
+        b->setToolTip(QString::fromLatin1(look.toolTip));
+        b->setAccessibleName(QString::fromLatin1(look.toolTip));
+        b->setIcon(QIcon(QString::fromLatin1(look.image)));
+        b->setIconSize(QSize(28, 28));
+        b->setFixedSize(32, 32);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        QObject::connect(b, &QPushButton::clicked, row, [this, button] { triggerShellButton(button); });
+        layout->addWidget(b);
+    }
+    return row;
+}
+
+void ToolShell::triggerShellButton(ShellButton button) {
+    switch (button) {
+    case ShellButton::About: displayAboutPanel(); break;
+    case ShellButton::Facebook: openFacebookPage(); break;
+    case ShellButton::Twitter: openTwitterPage(); break;
+    case ShellButton::GooglePlus: openGooglePlusPage(); break;
+    case ShellButton::Help: openHelpPage(); break;
+    case ShellButton::FAQ: openFAQPage(); break;
+    case ShellButton::Support: displaySupportPage(); break;
+    case ShellButton::Portal: cloudControl(); break;
+    }
 }
 
 void ToolShell::setWindow(QWidget* window) {

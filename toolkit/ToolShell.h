@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "Application.h"
+#include "ShellButtons.h"
 #include "ShellServices.h"
 #include "TabView.h"
 
@@ -25,6 +27,8 @@ namespace toolkit {
 // Bundle identifiers by which the tools know the main application.
 inline constexpr const char* kQuandrelIdentifier = "com.PradixSoftware.Quandrel";
 inline constexpr const char* kOstrelleIdentifier = "com.ZelvaneSoftware.Ostrelle";
+
+class AboutPanel;
 
 class ToolShell : public platform::ApplicationDelegate {
 public:
@@ -57,6 +61,12 @@ public:
     // Centres the About panel, keeps it above other windows and brings it forward.
     void displayAboutPanel();
 
+    // A row of the shell's buttons in the order of the tool's table, each
+    // wired to its method. A table with About gives the tool an About panel
+    // from its bundle's Info.plist when it has set none of its own.
+    QWidget* shellButtons(std::initializer_list<ShellButton> table, QWidget* parent = nullptr);
+    void triggerShellButton(ShellButton button);
+
     void openMakerPage(MakerPage page);
     void openFacebookPage() { openMakerPage(MakerPage::Facebook); }
     void openTwitterPage() { openMakerPage(MakerPage::Twitter); }
@@ -83,6 +93,7 @@ private:
     ShellServices services_;
     QPointer<QWidget> window_;
     QPointer<QWidget> windowAboutPanel_;
+    std::unique_ptr<AboutPanel> ownAboutPanel_;
     QPointer<TabView> tabView_;
     std::unique_ptr<CloseWatcher> closeWatcher_;
     QPointer<QAction> quitAction_;  // owned by the window

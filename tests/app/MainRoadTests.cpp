@@ -48,6 +48,7 @@
 #include "ProgressSheet.h"
 #include "TitledButton.h"
 #include "ToolButton.h"
+#include "SystemMemoryPanel.h"
 #include "ToolsPanel.h"
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
@@ -654,6 +655,27 @@ TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName
     EXPECT_EQ(browser.textFieldDiskUsageSelectedVolumeHeader->text(), "Disk Space Analyzer - Backup");
     EXPECT_FALSE(browser.textFieldDiskUsageSelectedVolumeHeader->text().contains(
         QString::fromStdString(testenv::scratch().string())));
+}
+
+// The memory panel opens from its tile on the Tools page, the volume selector
+// from the disk-space tile; both are on screen in the window a click leads to.
+TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
+    mountBackupVolume();
+    openTool(ostrelle::ToolsPanel::kMemory);
+    ostrelle::SystemMemoryPanel& memory = *controller().systemTools->memoryPanel();
+    ASSERT_TRUE(pumpUntil([&] { return memory.viewSystemMemory && memory.viewSystemMemory->isVisible(); }));
+    EXPECT_EQ(memory.viewSystemMemory->window(), &window());
+    EXPECT_TRUE(memory.buttonSystemMemory->isVisible());
+    userClick(memory.buttonSystemMemoryClose);
+    EXPECT_TRUE(pumpUntil([&] { return !memory.viewSystemMemory || !memory.viewSystemMemory->isVisible(); }));
+
+    openTool(ostrelle::ToolsPanel::kDiskSpace);
+    ostrelle::DiskSpacePanel& space = *controller().systemTools->spacePanel();
+    ASSERT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
+    QComboBox* selector = controller().systemTools->popupButtonSpaceVolumesSelector;
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->window(), &window());
+    EXPECT_EQ(selector->count(), 2);
 }
 
 TEST_F(MainRoadToolsTest, LocateInFinderTellsTheUserWhenNoFileManagerCouldBeAsked) {

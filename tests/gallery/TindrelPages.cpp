@@ -80,7 +80,7 @@ struct TindrelStage : ToolStage<AppDelegate> {
 };
 
 Windows methods(TindrelStage& s) {
-    s.app->tableview()->setCurrentRow(0);
+    s.app->volumeChooser()->setCurrentRow(0);
     s.app->next();
     s.app->methodButton(2)->click();  // three passes
     return s.when([&] { return s.page() == "1"; });
@@ -118,7 +118,7 @@ Windows popUp(TindrelStage& s) {
 std::vector<Page> tindrelPages() {
     return {
         pageOf<TindrelStage>("volumes",
-                             [](TindrelStage& s) { return s.launch([&] { return s.app->tableview()->count() > 0; }); }),
+                             [](TindrelStage& s) { return s.launch([&] { return s.app->volumeChooser()->count() > 0; }); }),
         pageOf<TindrelStage>("methods", methods),
         pageOf<TindrelStage>("wiping", wiping),
         pageOf<TindrelStage>("completed", completed),

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QTableView>
+#include <QTest>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,7 +48,7 @@ struct Frame {
         delegate->awakeFromNib();
         delegate->applicationDidFinishLaunching();
     }
-    void select(int row) { delegate->tableview()->setCurrentRow(row); }
+    void select(int row) { delegate->volumeChooser()->setCurrentRow(row); }
     void startWipe() {
         AlertResponder::scriptButton("Alert!!", platform::AlertFirstButtonReturn);
         AlertResponder::scriptButton(kPleaseTitle, platform::AlertFirstButtonReturn);
@@ -79,8 +81,8 @@ TEST(TindrelFrame, ChooserListsVolumesAndShowsTheFactsOfTheSelectedRow) {
     AppDelegate& d = *f.delegate;
     EXPECT_FALSE(d.cloudInitiation());
     EXPECT_TRUE(d.window()->isVisible());
-    ASSERT_EQ(d.tableview()->count(), 3);
-    EXPECT_EQ(d.tableview()->item(1)->text().toStdString(), "Backup");
+    ASSERT_EQ(d.volumeChooser()->count(), 3);
+    EXPECT_EQ(d.volumeChooser()->itemText(1).toStdString(), "Backup");
     EXPECT_EQ(text(d.tfDriveName()), "Data");
     EXPECT_EQ(text(d.tfFileSystem()), "ext4");
     EXPECT_EQ(text(d.tfFreeSpace()), engine::getFormattedStringForSize(2 * kFrameFileSize + 100));
@@ -95,6 +97,56 @@ TEST(TindrelFrame, ChooserListsVolumesAndShowsTheFactsOfTheSelectedRow) {
     EXPECT_FALSE(d.getVolumePathForRow(3).has_value());
     EXPECT_FALSE(d.getVolumePathForRow(-1).has_value());
     EXPECT_EQ(f.page(), "0");
+}
+
+void clickItem(QAbstractItemView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// The chooser shows the list twice, as a table of names and as volume items,
+// over one selection: a click in either chooses the volume and marks it in both.
+TEST(TindrelFrame, TableAndVolumeItemsShareOneListAndOneSelection) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    QTableView* table = d.volumeChooser()->tableView();
+    QListView* items = d.volumeChooser()->collectionView();
+    ASSERT_TRUE(table->isVisibleTo(d.window()));
+    ASSERT_TRUE(items->isVisibleTo(d.window()));
+    EXPECT_EQ(items->viewMode(), QListView::IconMode);
+    EXPECT_EQ(items->model(), table->model());
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Drives");
+    EXPECT_EQ(items->selectionModel()->selectedRows().front().row(), 0);
+
+    clickItem(items, 2);
+    EXPECT_EQ(d.selectedTableRow(), 2);
+    EXPECT_EQ(text(d.tfDriveName()), "Locked");
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 2);
+    clickItem(table, 1);
+    EXPECT_EQ(d.selectedTableRow(), 1);
+    EXPECT_EQ(items->selectionModel()->selectedRows().front().row(), 1);
+
+    // A click beside the items keeps the earlier choice marked.
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->viewport()->rect().bottomRight() - QPoint(4, 4));
+    EXPECT_EQ(d.selectedTableRow(), 1);
+    ASSERT_EQ(items->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(items->selectionModel()->selectedRows().front().row(), 1);
+}
+
+// Every listed volume can be chosen from the volume items, also past the hundredth.
+TEST(TindrelFrame, EveryListedVolumeItemCanBeChosen) {
+    Frame f;
+    for (int i = 0; i < 120; ++i) f.volumes->add("Extra " + std::to_string(i), kFrameFileSize);
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    ASSERT_EQ(d.volumeChooser()->count(), 123);
+    for (const int row : {100, 101, 122}) {
+        clickItem(d.volumeChooser()->collectionView(), row);
+        EXPECT_EQ(d.selectedTableRow(), row);
+        EXPECT_EQ(text(d.tfDriveName()), "Extra " + std::to_string(row - 3));
+    }
 }
 
 TEST(TindrelFrame, NextRefusesAReadOnlyVolumeAndDoesNothingWithoutVolumes) {
@@ -301,8 +353,8 @@ TEST(TindrelFrame, ReloadListsTheVolumesAnew) {
     f.launch();
     f.volumes->add("Stick", kFrameFileSize);
     f.delegate->reloadVolumes();
-    ASSERT_EQ(f.delegate->tableview()->count(), 4);
-    EXPECT_EQ(f.delegate->tableview()->item(3)->text().toStdString(), "Stick");
+    ASSERT_EQ(f.delegate->volumeChooser()->count(), 4);
+    EXPECT_EQ(f.delegate->volumeChooser()->itemText(3).toStdString(), "Stick");
     EXPECT_EQ(f.delegate->numPassSelected(), 1);
 }
 
@@ -332,7 +384,7 @@ TEST(TindrelFrame, TheStartUpVolumeIsNeverPreselectedAndTheConfirmationNamesTheV
     f.volumes->add("Data", 2 * kFrameFileSize);
     f.launch();
     EXPECT_EQ(f.delegate->selectedTableRow(), 1);
-    EXPECT_EQ(f.delegate->tableview()->currentRow(), 1);
+    EXPECT_EQ(f.delegate->volumeChooser()->currentRow(), 1);
     EXPECT_EQ(text(f.delegate->tfDriveName()), "Data");
     EXPECT_EQ(f.delegate->confirmationMessage(),
               "Are you sure , you want to erase the free space of selected drive?\n\nData");

@@ -1,0 +1,111 @@
+#include "VolumeChooserView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QListView>
+#include <QTableView>
+
+namespace tindrel {
+
+void VolumeNamesModel::setNames(QStringList names) {
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int VolumeNamesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : names_.size(); }
+
+QVariant VolumeNamesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= names_.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return names_.at(index.row());
+    if (role == Qt::DecorationRole) return QIcon(QStringLiteral(":/toolkit/volume-item.png"));
+    return {};
+}
+
+QVariant VolumeNamesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0) return QStringLiteral("Drives");
+    return QAbstractListModel::headerData(section, orientation, role);
+}
+
+VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
+    model_ = new VolumeNamesModel(this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    tableview_ = new QTableView(this);
+    tableview_->setObjectName(QStringLiteral("volumeTable"));
+    tableview_->setModel(model_);
+    tableview_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableview_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableview_->horizontalHeader()->setStretchLastSection(true);
+    tableview_->verticalHeader()->setVisible(false);
+    tableview_->setShowGrid(false);
+    tableview_->setFixedWidth(170);
+    layout->addWidget(tableview_);
+
+    collectionView_ = new QListView(this);
+    collectionView_->setObjectName(QStringLiteral("volumeItems"));
+    collectionView_->setModel(model_);
+    collectionView_->setViewMode(QListView::IconMode);
+    collectionView_->setMovement(QListView::Static);
+    collectionView_->setResizeMode(QListView::Adjust);
+    collectionView_->setWrapping(true);
+    collectionView_->setUniformItemSizes(true);
+    collectionView_->setIconSize(QSize(40, 40));
+    collectionView_->setGridSize(QSize(112, 80));
+    collectionView_->setWordWrap(true);
+    collectionView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    collectionView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One selection for both views.
+    QItemSelectionModel* own = collectionView_->selectionModel();
+    collectionView_->setSelectionModel(tableview_->selectionModel());
+    delete own;
+    layout->addWidget(collectionView_, 1);
+
+    connect(tableview_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+}
+
+void VolumeChooserView::setNames(const QStringList& names, int row) {
+    quiet_ = true;
+    model_->setNames(names);
+    currentRow_ = -1;
+    if (row >= 0 && row < names.size()) mark(row);
+    quiet_ = false;
+}
+
+int VolumeChooserView::count() const { return model_->rowCount(); }
+
+QString VolumeChooserView::itemText(int row) const { return model_->data(model_->index(row), Qt::DisplayRole).toString(); }
+
+void VolumeChooserView::setCurrentRow(int row) {
+    if (row >= 0 && row < count()) mark(row);
+}
+
+void VolumeChooserView::mark(int row) {
+    const QModelIndex index = model_->index(row);
+    tableview_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void VolumeChooserView::selectionChanged() {
+    const QModelIndexList rows = tableview_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        // Nothing chosen: the earlier choice stays marked.
+        if (currentRow_ >= 0 && currentRow_ < count()) {
+            const bool wasQuiet = quiet_;
+            quiet_ = true;
+            mark(currentRow_);
+            quiet_ = wasQuiet;
+        }
+        return;
+    }
+    const int row = rows.front().row();
+    if (row == currentRow_) return;
+    currentRow_ = row;
+    tableview_->scrollTo(rows.front());
+    collectionView_->scrollTo(rows.front());
+    if (!quiet_ && onRowChosen_) onRowChosen_(row);
+}
+
+}  // namespace tindrel

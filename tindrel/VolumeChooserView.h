@@ -1,0 +1,61 @@
+#pragma once
+// The volume page's two views of one list: the table of names and the
+// collection view of volume items, both over the same model and the same
+// single selection, so a choice in either shows in both. Main thread only.
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QListView;
+class QTableView;
+
+namespace tindrel {
+
+// The listed volumes' names in row order ("Drives" is the table's column).
+class VolumeNamesModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setNames(QStringList names);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList names_;
+};
+
+class VolumeChooserView : public QWidget {
+public:
+    explicit VolumeChooserView(QWidget* parent = nullptr);
+
+    // Lists the names and marks `row`; no choice is reported for it.
+    void setNames(const QStringList& names, int row);
+    // Called with the row the user chose in either view. A click beside the
+    // items chooses nothing: the row chosen before stays marked.
+    void setOnRowChosen(std::function<void(int)> onRowChosen) { onRowChosen_ = std::move(onRowChosen); }
+
+    int count() const;
+    QString itemText(int row) const;
+    int currentRow() const { return currentRow_; }
+    // Chooses `row` as a click on it would.
+    void setCurrentRow(int row);
+
+    QTableView* tableView() const { return tableview_; }
+    QListView* collectionView() const { return collectionView_; }
+    VolumeNamesModel* model() const { return model_; }
+
+private:
+    void selectionChanged();
+    void mark(int row);
+
+    VolumeNamesModel* model_ = nullptr;
+    QTableView* tableview_ = nullptr;
+    QListView* collectionView_ = nullptr;
+    std::function<void(int)> onRowChosen_;
+    int currentRow_ = -1;
+    bool quiet_ = false;
+};
+
+}  // namespace tindrel
