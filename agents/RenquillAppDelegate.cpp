@@ -177,6 +177,9 @@ bool AppDelegate::quitMainApplication() {
 void AppDelegate::fail(const char* text) {
     setStatus(text);
     setButtonTitle("Quit");
+    // Nothing runs any more: a busy bar left spinning would say otherwise.
+    progressIndicator->setRange(0, 1);
+    progressIndicator->setValue(0);
 }
 
 // ---- the install phase

@@ -2,6 +2,9 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +43,7 @@ const char* const kResume = "Resume";
 const char* const kShowLog = "Show Log";
 const char* const kHideLog = "Hide Log";
 const char* const kDefaultMethodText = "Fast Zero Write (Wipes data with 0's(Zero))";
+constexpr int kSheetWidth = 360;
 
 class NoDevice final : public WipeDevice {
 public:
@@ -62,19 +66,6 @@ QPixmap captionImage(const QString& caption) {
     g.setPen(Qt::white);
     g.drawText(QRectF(0, 0, 64, 28), Qt::AlignCenter, caption);
     return p;
-}
-
-// The kit's white view fills the area the window description gave it; a page
-// here is as large as the window, so all of it is filled white, or the parts
-// beyond that area stay unpainted (black) over the controls there.
-toolkit::ViewBackgroundWhite* whitePage() {
-    auto* page = new toolkit::ViewBackgroundWhite;
-    page->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    page->setPalette(palette);
-    return page;
 }
 
 QString startTimeText(platform::SystemTime t) {
@@ -167,7 +158,7 @@ void AppDelegate::awakeFromNib() {
 }
 
 QWidget* AppDelegate::buildDrivePage() {
-    auto* page = whitePage();
+    auto* page = new toolkit::ViewBackgroundWhite;
     auto* v = new QVBoxLayout(page);
     // Reload stands with the list it refreshes, well away from Home, which
     // leaves the tool.
@@ -224,11 +215,13 @@ QWidget* AppDelegate::buildDrivePage() {
 }
 
 QWidget* AppDelegate::buildMethodPage() {
-    auto* page = whitePage();
+    auto* page = new toolkit::ViewBackgroundWhite;
     page->setIsSettingsTab(true);
     auto* v = new QVBoxLayout(page);
     v->addWidget(new QLabel(localized("Select wiping method")));
-    auto* groups = new QHBoxLayout;
+    // One group under another: side by side, the long method titles would
+    // make the page wider than the window.
+    auto* groups = new QVBoxLayout;
     const char* boxTitles[] = {"Low", "Medium", "High"};
     for (int g = 0; g < 3; ++g) {
         auto* box = new QGroupBox(localized(boxTitles[g]));
@@ -271,7 +264,7 @@ QWidget* AppDelegate::buildMethodPage() {
 }
 
 QWidget* AppDelegate::buildProgressPage() {
-    auto* page = whitePage();
+    auto* page = new toolkit::ViewBackgroundWhite;
     auto* v = new QVBoxLayout(page);
     textFieldDriveToErase_ = new QLabel;
     textFieldEraseMethod_ = new QLabel;
@@ -325,29 +318,65 @@ QWidget* AppDelegate::buildProgressPage() {
     return page;
 }
 
+namespace {
+
+// A sheet: titled like the window it belongs to, its content inside a
+// raised frame so it stands apart from the page below.
+QVBoxLayout* sheetContent(QDialog* sheet) {
+    sheet->setWindowTitle(localized("Dravelin"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame(sheet);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    frame->setLineWidth(1);
+    outer->addWidget(frame);
+    auto* content = new QVBoxLayout(frame);
+    content->setContentsMargins(20, 16, 20, 16);
+    content->setSpacing(10);
+    return content;
+}
+
+}  // namespace
+
 void AppDelegate::buildSheets() {
     windowLoadingDrives_ = new QDialog(mainWindow_.get());
-    windowLoadingDrives_->setWindowModality(Qt::WindowModal);
-    auto* lv = new QVBoxLayout(windowLoadingDrives_);
+    QVBoxLayout* lv = sheetContent(windowLoadingDrives_);
     lv->addWidget(new QLabel(localized("Loading Drives. Please wait ...")));
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
     lv->addWidget(spinner);
+    windowLoadingDrives_->setMinimumWidth(kSheetWidth);
 
     windowScanRunningPrompt_ = new QDialog(mainWindow_.get());
-    windowScanRunningPrompt_->setWindowModality(Qt::WindowModal);
-    auto* pv = new QVBoxLayout(windowScanRunningPrompt_);
+    QVBoxLayout* pv = sheetContent(windowScanRunningPrompt_);
     pv->addWidget(new QLabel(localized("Please abort the wiping process first.")));
     auto* ok = new QPushButton(localized("OK"));
-    pv->addWidget(ok);
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    pv->addLayout(buttons);
+    windowScanRunningPrompt_->setMinimumWidth(kSheetWidth);
     QObject::connect(ok, &QPushButton::clicked, windowScanRunningPrompt_.data(), &QDialog::hide);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     window()->setWindowTitle(localized("Dravelin"));
+    centreOnScreen();
     window()->show();
     scanRunning_ = false;
     runSheetForDrivesLoading();
+}
+
+void AppDelegate::centreOnScreen() {
+    const QScreen* screen = mainWindow_->screen() ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = mainWindow_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    mainWindow_->move(frame.topLeft());
 }
 
 bool AppDelegate::windowShouldClose() {

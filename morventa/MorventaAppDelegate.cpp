@@ -3,14 +3,25 @@
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "Clock.h"
+#include "Images.h"
 #include "ListCells.h"
 #include "ShredListModel.h"
 #include "ShredPresets.h"
 #include "Threads.h"
 
 namespace morventa {
+
+int deleteOptionColumnWidth(const QWidget* table) {
+    const QString caption = QStringLiteral("Delete Folder Contents Only");
+    const int indicator = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
+    const int needed = table->fontMetrics().horizontalAdvance(caption) + indicator + 24;
+    return std::max(190, needed);
+}
 
 using platform::PlistDict;
 
@@ -75,9 +86,13 @@ void AppDelegate::awakeFromNib() {
     w.buttonSettings->setText(QStringLiteral("Settings"));
     w.buttonCloudControl->setText(QStringLiteral("Cloud Control"));
     w.buttonCloudControl->show();
+    // These buttons draw nothing but their image.
     w.buttonHomeSettingsPage->setText(QStringLiteral("Home"));
     w.buttonBackTreePage->setText(QStringLiteral("Back"));
     w.buttonBackSettingsPage->setText(QStringLiteral("Back"));
+    w.buttonHomeSettingsPage->setImageNormal(&platform::imageNamed(kHomeImage), nullptr, nullptr, nullptr);
+    for (toolkit::ButtonHoverSimple* b : {w.buttonBackTreePage, w.buttonBackSettingsPage})
+        b->setImageNormal(&platform::imageNamed(kBackImage), nullptr, nullptr, nullptr);
     for (toolkit::ButtonHoverSimple* b : {w.buttonHomeSettingsPage, w.buttonBackTreePage, w.buttonBackSettingsPage}) {
         b->setResetImageWhenNotHovering(true);
         b->setImageDimsWhenDisabled(false);
@@ -95,7 +110,9 @@ void AppDelegate::awakeFromNib() {
     w.tableViewFolders->setColumnWidth(ShredListModel::MarkColumn, 30);
     w.tableViewFolders->setColumnWidth(ShredListModel::DescriptionColumn, 520);
     w.tableViewFolders->setColumnWidth(ShredListModel::SizeColumn, 110);
-    w.tableViewFolders->setColumnWidth(ShredListModel::DeleteOptionColumn, 190);
+    // The delete option's check box and its caption on one line.
+    w.tableViewFolders->setWordWrap(false);
+    w.tableViewFolders->setColumnWidth(ShredListModel::DeleteOptionColumn, deleteOptionColumnWidth(w.tableViewFolders));
     w.buttonCheckBoxFolders->setTristate(true);
     w.buttonCheckBoxFolders->setCheckState(Qt::Checked);
     w.buttonCheckBoxFolders->setText(QStringLiteral("Select All"));

@@ -35,6 +35,13 @@ class ShredListModel;
 // The erase methods as the settings page lists them; the index is the method.
 extern const char* const kEraseMethodTitles[9];
 
+// Wide enough for the delete option's check box and caption on one line.
+int deleteOptionColumnWidth(const QWidget* table);
+
+// The page buttons' images, from Morventa's own resources.
+inline constexpr const char* kHomeImage = "Home Normal.png";
+inline constexpr const char* kBackImage = "Back Normal.png";
+
 class AppDelegate : public toolkit::ToolShell {
 public:
     explicit AppDelegate(toolkit::ShellServices services = toolkit::ShellServices::standard());
@@ -101,7 +108,9 @@ public:
     void buttonTrashCleanClicked(QObject* sender);
     void cleanTrash();
     void deleteTrash();
-    void beginProgressWindow();
+    // Shows the sheet already titled and saying what it prepares, then
+    // pauses a second before the work starts.
+    void beginProgressWindow(const QString& abortTitle);
     void endProgressWindow();
     void updateProgress(const controls::ProgressUpdate& update);
     void disableUIElementsForShredderClean();

@@ -151,7 +151,13 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
                                   QStringLiteral("2"));
     buttonHomeSettingsPage = new toolkit::ButtonHoverSimple;
     buttonHomeSettingsPage->setFixedSize(60, 28);
-    tabViewButton->addTabViewItem(row(nullptr, {buttonHomeSettingsPage}, false), QStringLiteral("Settings"));
+    // The settings page is white down to the window's bottom edge, its bar included.
+    QWidget* settingsBar = row(nullptr, {buttonHomeSettingsPage}, false);
+    settingsBar->setAutoFillBackground(true);
+    QPalette white = settingsBar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    settingsBar->setPalette(white);
+    tabViewButton->addTabViewItem(settingsBar, QStringLiteral("Settings"));
     buttonShredResultHome = new QPushButton;
     tabViewButton->addTabViewItem(row(nullptr, {buttonShredResultHome}), QStringLiteral("Result"));
     outer->addWidget(tabViewButton);

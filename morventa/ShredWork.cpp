@@ -88,7 +88,9 @@ void AppDelegate::updateProgress(const ProgressUpdate& update) {
     ui_->progressIndicator->apply(update, *ui_->textFieldProgress);
 }
 
-void AppDelegate::beginProgressWindow() {
+void AppDelegate::beginProgressWindow(const QString& abortTitle) {
+    ui_->buttonAbort->setText(abortTitle);
+    updateProgress(preparing());
     QWidget* sheet = ui_->windowProgress;
     const QRect main = window()->geometry();
     sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
@@ -117,9 +119,8 @@ void AppDelegate::buttonFoldersScanClicked(QObject* sender) {
         return;
     }
     disableUIElementsForShredderScan();
-    beginProgressWindow();
+    beginProgressWindow(QStringLiteral("Abort Scan"));
     bringMainWindowToFront();
-    ui_->buttonAbort->setText(QStringLiteral("Abort Scan"));
     abortTarget_ = AbortTarget::Scan;
     abortShredderScan_ = false;
     shredderScanRunning_ = true;
@@ -256,9 +257,8 @@ void AppDelegate::buttonFoldersCleanClicked(QObject* sender) {
         changesMade_ = false;
     }
     disableUIElementsForShredderClean();
-    beginProgressWindow();
+    beginProgressWindow(QStringLiteral("Abort Clean"));
     bringMainWindowToFront();
-    ui_->buttonAbort->setText(QStringLiteral("Abort Clean"));
     abortTarget_ = AbortTarget::Clean;
     abortShredderClean_ = false;
     shredderCleanRunning_ = true;
@@ -363,9 +363,8 @@ void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
         abortCleaning_ = true;
         return;
     }
-    beginProgressWindow();
+    beginProgressWindow(QStringLiteral("Abort Clean"));
     bringMainWindowToFront();
-    ui_->buttonAbort->setText(QStringLiteral("Abort Clean"));
     abortTarget_ = AbortTarget::Trash;
     abortShredderClean_ = false;
     shredderCleanRunning_ = true;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "Alerts.h"
+#include "Images.h"
 #include "KitBackgroundViews.h"
 #include "Paths.h"
 #include "PellowinViews.h"
@@ -30,6 +31,9 @@ constexpr const char* kMoveToTrash = "Move To Trash";
 constexpr int kResultPanelWidth = 360;
 constexpr int kResultPanelWideWidth = 560;
 constexpr int kResultPanelHeight = 150;
+constexpr int kTileSize = 170;
+constexpr int kTileGap = 15;
+constexpr int kPanelRight = 60 + 890;  // the home page's white panel
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -122,11 +126,19 @@ void AppDelegate::buildWindow() {
     buttonScanDrive_ = new ButtonHoverComplex(home);
     buttonScanDrive_->setTitle(QObject::tr("Find Duplicate - Drive"));
     buttonScanDrive_->setFillColor(QColor::fromRgbF(0.5294f, 0.7961f, 0.3569f, 1.0f));
-    buttonScanDrive_->setGeometry(560, 70, 170, 170);
+    buttonScanDrive_->setImageNormal(&platform::imageNamed("Find Duplicate Drive.png"),
+                                     &platform::imageNamed("arrow-32.png"));
     buttonScanFolder_ = new ButtonHoverComplex(home);
     buttonScanFolder_->setTitle(QObject::tr("Find Duplicate - Folder"));
     buttonScanFolder_->setFillColor(QColor::fromRgbF(0.0902f, 0.5457f, 0.8471f, 1.0f));
-    buttonScanFolder_->setGeometry(750, 70, 170, 170);
+    buttonScanFolder_->setImageNormal(&platform::imageNamed("Find Duplicate Folder.png"),
+                                      &platform::imageNamed("arrow-32.png"));
+    // Both tiles as wide as the longer title needs, at the white panel's right.
+    const int tileWidth = ButtonHoverComplex::widthForTitle(
+        buttonScanFolder_->title(), ButtonHoverComplex::widthForTitle(buttonScanDrive_->title(), kTileSize));
+    const int folderLeft = kPanelRight - kTileGap - tileWidth;
+    buttonScanFolder_->setGeometry(folderLeft, 70, tileWidth, kTileSize);
+    buttonScanDrive_->setGeometry(folderLeft - kTileGap - tileWidth, 70, tileWidth, kTileSize);
     QObject::connect(buttonScanDrive_, &QPushButton::clicked, [this] { buttonScanClicked(); });
     QObject::connect(buttonScanFolder_, &QPushButton::clicked, [this] { buttonScanClicked(); });
     tabViewMain_->addTabViewItem(home, QStringLiteral("1"));
@@ -280,6 +292,7 @@ void AppDelegate::openScanPanel() {
     panel.title = QObject::tr("Locate Drive/Folder to add").toStdString();
     panel.chooseFiles = true;
     panel.chooseDirectories = true;
+    panel.prompt = QObject::tr("Scan").toStdString();
     std::weak_ptr<int> alive = alive_;
     platform::Alerts::beginOpenPanelSheet(panel, window(), [this, alive](std::vector<std::filesystem::path> paths) {
         if (alive.expired() || paths.empty()) return;
@@ -625,6 +638,8 @@ void AppDelegate::finishRemoval(RemovalMode mode) {
         platform::Alerts::runModal(alert, window());
     }
     if (resultPanel_) {
+        // Over the window it reports on, not wherever the system puts a new window.
+        resultPanel_->move(mainWindow_->geometry().center() - resultPanel_->rect().center());
         resultPanel_->show();
         resultPanel_->raise();
         resultPanel_->activateWindow();

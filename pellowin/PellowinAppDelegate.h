@@ -91,6 +91,7 @@ public:
     QStringListModel* notRemovedPaths() const { return notRemovedPaths_; }
     QTreeView* outlineView() const { return outlineView_; }
     QString lastTabID() const { return lastTabID_; }
+    ButtonHoverComplex* buttonScanDrive() const { return buttonScanDrive_; }
     ButtonHoverComplex* buttonScanFolder() const { return buttonScanFolder_; }
     // Reader threads for the next scan (0: the scan thread reads alone).
     void setReaderThreads(unsigned threads) { readerThreads_ = threads; }

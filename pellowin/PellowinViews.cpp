@@ -1,11 +1,17 @@
 #include "PellowinViews.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPaintEvent>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "DuplicatesModel.h"
 
@@ -27,6 +33,37 @@ QFont systemFont(int points, bool bold = false) {
     return font;
 }
 
+// The row's background and selection, and nothing of the item's own text or
+// icon: the cells draw those themselves. (QStyledItemDelegate::paint fills
+// its option from the model again, text included, so it cannot be used.)
+void drawCellBackground(QPainter* painter, const QStyleOptionViewItem& option) {
+    QStyleOptionViewItem base(option);
+    base.text.clear();
+    base.icon = QIcon();
+    base.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+}
+
+// The home page's eight lines, top to bottom: title, plain, then a heading
+// and two plain lines for each tile.
+const char* const kHomeLines[] = {
+    "Pellowin",
+    "Ultimate cleaner to remove duplicate files from your Mac",
+    "Find Duplicate - Drive",
+    "Choose to search and remove duplicate files",
+    "in selected drive in just one go",
+    "Find Duplicate - Folder",
+    "Click to search and remove duplicate files",
+    "in all the folders provided by you",
+};
+
+QFont homeLineFont(size_t line) {
+    if (line == 0) return systemFont(30);
+    return systemFont(13, line == 2 || line == 5);
+}
+
 }  // namespace
 
 ViewBackground::ViewBackground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -38,34 +75,37 @@ void ViewBackground::paintEvent(QPaintEvent* event) {
     auto flip = [this](double y, double h) { return height() - y - h; };
     painter.fillRect(QRectF(60, flip(40, 382), 890, 382), Qt::white);
 
-    const QFont title = systemFont(30), heading = systemFont(13, true), plain = systemFont(13);
-    const double h30 = QFontMetricsF(title).height(), h13 = QFontMetricsF(plain).height(),
-                 h13b = QFontMetricsF(heading).height();
-    struct Line {
-        const char* text;
-        const QFont* font;
-        double y;
-        double h;
-    };
-    const double y1 = height() - 100;
+    const std::vector<HomeLine> lines = homeLines(height());
+    painter.setPen(Qt::black);
+    for (const HomeLine& line : lines) {
+        painter.setFont(line.font);
+        painter.drawText(line.box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, line.text);
+    }
+}
+
+std::vector<ViewBackground::HomeLine> ViewBackground::homeLines(int viewHeight) {
+    const double h30 = QFontMetricsF(homeLineFont(0)).height(), h13 = QFontMetricsF(homeLineFont(1)).height(),
+                 h13b = QFontMetricsF(homeLineFont(2)).height();
+    const double y1 = viewHeight - 100;
     const double y2 = y1 - h13 - 10, y3 = y2 - h13b - 40, y4 = y3 - h13 - 10, y5 = y4 - h13 + 5;
     const double y6 = y5 - h13b - 40, y7 = y6 - h13 - 10, y8 = y7 - h13 + 5;
-    const Line lines[] = {
-        {"Pellowin", &title, y1, h30 + 5},
-        {"Ultimate cleaner to remove duplicate files from your Mac", &plain, y2, h13 + 5},
-        {"Find Duplicate - Drive", &heading, y3, h13b + 5},
-        {"Choose to search and remove duplicate files", &plain, y4, h13 + 5},
-        {"in selected drive in just one go", &plain, y5, h13},
-        {"Find Duplicate - Folder", &heading, y6, h13b + 5},
-        {"Click to search and remove duplicate files", &plain, y7, h13 + 5},
-        {"in all the folders provided by you", &plain, y8, h13},
-    };
-    painter.setPen(Qt::black);
-    for (const Line& line : lines) {
-        painter.setFont(*line.font);
-        painter.drawText(QRectF(90, flip(line.y, line.h), 400, line.h), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                         tr(line.text));
+    const double heights[] = {h30 + 5, h13 + 5, h13b + 5, h13 + 5, h13, h13b + 5, h13 + 5, h13};
+    const double ys[] = {y1, y2, y3, y4, y5, y6, y7, y8};
+    std::vector<HomeLine> lines;
+    for (size_t i = 0; i < std::size(kHomeLines); ++i) {
+        HomeLine line{tr(kHomeLines[i]), homeLineFont(i), {}};
+        // Boxes are placed by their lower edge (the page is laid out from the
+        // bottom). A line that wraps in this font grows its box downwards,
+        // into the gap below it, rather than being cut off.
+        const double wrapped = QFontMetricsF(line.font)
+                                   .boundingRect(QRectF(0, 0, kTextBoxWidth, 1000), Qt::TextWordWrap, line.text)
+                                   .height();
+        const double extra = std::max(0.0, std::ceil(wrapped) - heights[i]);
+        const double top = viewHeight - ys[i] - heights[i];
+        line.box = QRectF(kTextBoxLeft, top, kTextBoxWidth, heights[i] + extra);
+        lines.push_back(line);
     }
+    return lines;
 }
 
 ViewBackgroundTree::ViewBackgroundTree(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -73,6 +113,11 @@ ViewBackgroundTree::ViewBackgroundTree(QWidget* parent) : QWidget(parent) { setA
 void ViewBackgroundTree::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), pageBlue());
+}
+
+int ButtonHoverComplex::widthForTitle(const QString& title, int atLeast) {
+    const int needed = static_cast<int>(std::ceil(QFontMetricsF(systemFont(13)).horizontalAdvance(title))) + 20 + 2;
+    return std::max(atLeast, needed);
 }
 
 void ButtonHoverComplex::drawButton(QPainter& painter, const QRectF& dirty) {
@@ -98,8 +143,7 @@ void OutlineViewDescriptionCell::paint(QPainter* painter, const QStyleOptionView
                                        const QModelIndex& index) const {
     QStyleOptionViewItem base(option);
     initStyleOption(&base, index);
-    base.text.clear();
-    QStyledItemDelegate::paint(painter, base, index);  // selection background only
+    drawCellBackground(painter, base);
 
     const QRectF frame = QRectF(option.rect).adjusted(5, 0, -5, 0);
     const bool isGroup = index.data(DuplicatesModel::IsRootItemRole).toBool();
@@ -140,8 +184,7 @@ void OutlineViewDescriptionCell::paint(QPainter* painter, const QStyleOptionView
 void TextCellNumber::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem base(option);
     initStyleOption(&base, index);
-    base.text.clear();
-    QStyledItemDelegate::paint(painter, base, index);
+    drawCellBackground(painter, base);
 
     const QRectF frame = QRectF(option.rect).adjusted(2, 0, -2, 0);
     const QString text = index.data(DuplicatesModel::SizeStringRole).toString();
@@ -172,9 +215,7 @@ void OutlineViewDisclosureCell::paint(QPainter* painter, const QStyleOptionViewI
                                       const QModelIndex& index) const {
     QStyleOptionViewItem base(option);
     initStyleOption(&base, index);
-    base.text.clear();
-    base.icon = QIcon();
-    QStyledItemDelegate::paint(painter, base, index);
+    drawCellBackground(painter, base);
     const QRectF frame = QRectF(option.rect).adjusted(5, 0, -5, 0);
     const QPixmap image = iconForPath(index.data(DuplicatesModel::PathRole).toString()).pixmap(16, 16);
     painter->drawPixmap(QPointF(qRound(frame.left()), qRound(frame.top() + frame.height() / 2 - 8)), image);

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <vector>
+
 #include "ButtonHoverComplex.h"
 
 namespace pellowin {
@@ -19,6 +21,16 @@ class ViewBackground : public QWidget {
 public:
     explicit ViewBackground(QWidget* parent = nullptr);
     bool isOpaque() const { return true; }
+    // The eight texts and the boxes they are drawn in, in the view's own
+    // (top-down) coordinates, for a view of this height.
+    struct HomeLine {
+        QString text;
+        QFont font;
+        QRectF box;
+    };
+    static std::vector<HomeLine> homeLines(int viewHeight);
+    static constexpr int kTextBoxLeft = 90;
+    static constexpr int kTextBoxWidth = 400;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +52,8 @@ class ButtonHoverComplex : public toolkit::ButtonHoverComplex {
     Q_OBJECT
 public:
     using toolkit::ButtonHoverComplex::ButtonHoverComplex;
+    // Wide enough for the title on one line beside its 10-point margins.
+    static int widthForTitle(const QString& title, int atLeast);
 
 protected:
     void drawButton(QPainter& painter, const QRectF& dirty) override;

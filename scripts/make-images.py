@@ -5,10 +5,14 @@ the two frame animations as multi-page TIFF files.
 Usage: make-images.py [output folder] [tool kit folder]
   (the build copies resources/Ostrelle; the tool kit's shell buttons go to
   resources/Toolkit, beside the output folder unless named)
+       make-images.py --tool NAME [output folder]
+  a tool's own images (resources/Morventa, resources/Pellowin)
 """
 import math, os, struct, sys, zlib
 
-OUT = sys.argv[1] if len(sys.argv) > 1 else "."
+TOOL = sys.argv[2] if len(sys.argv) > 2 and sys.argv[1] == "--tool" else None
+_rest = sys.argv[3:] if TOOL else sys.argv[1:]
+OUT = _rest[0] if _rest else "."
 
 
 class Canvas:
@@ -639,7 +643,74 @@ def shell_buttons():
     shell_disc("shell-portal.png", PURPLE, mark_cloud)
 
 
-if __name__ == "__main__":
+# The tools' page buttons: a rounded face with a white glyph, drawn only as
+# an image by the tool kit's hover button (no caption of its own).
+
+def page_button(name, base, glyph, w=60, h=28):
+    c = Canvas(w, h)
+    c.rrect(0.5, 0.5, w - 0.5, h - 0.5, 6, base, shade=vertical(lighter(base, .15), darker(base, .1), 0, h))
+    glyph(c, w / 2, h / 2)
+    c.save(name)
+
+
+def glyph_home(c, x, y):
+    polygon(c, [(x - 9, y - 1), (x, y - 9), (x + 9, y - 1)], WHITE, round_by=0.6)
+    c.rrect(x - 6, y - 2, x + 6, y + 8, 1, WHITE)
+    c.rrect(x - 2, y + 2, x + 2, y + 8.5, 0.5, darker(BLUE, .2))
+
+
+def glyph_back(c, x, y):
+    stroke(c, [(x + 8, y), (x - 7, y)], 2.6, WHITE)
+    stroke(c, [(x - 1, y - 6.5), (x - 8, y), (x - 1, y + 6.5)], 2.6, WHITE)
+
+
+# Pellowin's home tiles, 110 by 110 points: white artwork on the tile's own
+# colour (the tile fills its face; the image is drawn over it).
+
+def tile_drive():
+    c = Canvas(110, 110)
+    c.rrect(14, 38, 96, 78, 8, WHITE)
+    c.rrect(20, 44, 90, 64, 4, rgb(214, 232, 200))
+    c.circle(80, 71, 3, rgb(107, 185, 69))
+    stroke(c, [(24, 71), (58, 71)], 2, rgb(150, 190, 120))
+    c.save("Find Duplicate Drive.png")
+
+
+def tile_folder():
+    c = Canvas(110, 110)
+    polygon(c, [(14, 30), (44, 30), (52, 38), (96, 38), (96, 82), (14, 82)], WHITE, round_by=2)
+    c.rrect(14, 44, 96, 82, 3, rgb(206, 228, 246))
+    c.rrect(30, 56, 62, 72, 2, WHITE)
+    c.rrect(46, 50, 78, 66, 2, WHITE, alpha=0.85)
+    c.save("Find Duplicate Folder.png")
+
+
+def arrow_32():
+    c = Canvas(32, 32)
+    c.circle(16, 16, 15, WHITE, alpha=0.9)
+    stroke(c, [(9, 16), (22, 16)], 3, BLUE)
+    stroke(c, [(16, 9.5), (23, 16), (16, 22.5)], 3, BLUE)
+    c.save("arrow-32.png")
+
+
+def morventa_images():
+    page_button("Home Normal.png", BLUE, glyph_home)
+    page_button("Back Normal.png", BLUE, glyph_back)
+
+
+def pellowin_images():
+    tile_drive()
+    tile_folder()
+    arrow_32()
+
+
+TOOLS = {"Morventa": morventa_images, "Pellowin": pellowin_images}
+
+
+if __name__ == "__main__" and TOOL:
+    os.makedirs(OUT, exist_ok=True)
+    TOOLS[TOOL]()
+elif __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     app_icon("App icon.png", 64)
     main_button("One Click Green.png", GREEN)
@@ -684,7 +755,7 @@ if __name__ == "__main__":
     photo_box_images()
     category_animation()
     please_wait_animation()
-    OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(OUT, os.pardir, "Toolkit")
+    OUT = _rest[1] if len(_rest) > 1 else os.path.join(OUT, os.pardir, "Toolkit")
     os.makedirs(OUT, exist_ok=True)
     shell_buttons()
     volume_item()

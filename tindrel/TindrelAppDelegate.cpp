@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,8 +112,10 @@ void AppDelegate::buildWindow() {
         *factValues[i] = new QLabel(chooser);
         facts->addWidget(*factValues[i], i, 1);
     }
+    // Holds the last listed name for whoever asks; shown among the facts it
+    // would read as the Free Space value, so it stays out of sight.
     volLabel_ = new QLabel(chooser);
-    facts->addWidget(volLabel_, 4, 0, 1, 2);
+    volLabel_->hide();
     facts->addWidget(new QLabel(text("Click next to continue"), chooser), 5, 0, 1, 2);
     auto* reload = new QPushButton(text("Reload Drives"), chooser);
     facts->addWidget(reload, 6, 0, 1, 2);
@@ -381,6 +384,8 @@ void AppDelegate::proceed(bool fromUser) {
     if (buttonBack_) {
         buttonBack_->hide();
         buttonHome_->hide();
+        // Proceed shares the bottom bar with the progress page: a wipe is under way now.
+        buttonProceed_->hide();
     }
     setIBObjectsBeforeWipe();
     abortErasing_ = false;
@@ -668,11 +673,18 @@ void AppDelegate::popUp(const QColor& color, const std::string& message) {
         layout->setContentsMargins(0, 0, 0, 0);
         popUpBox_ = new QFrame(popUpWindow_.get());
         popUpBox_->setAutoFillBackground(true);
-        auto* boxLayout = new QVBoxLayout(popUpBox_);
+        auto* boxLayout = new QHBoxLayout(popUpBox_);
         popUpText_ = new QLabel(popUpBox_);
-        boxLayout->addWidget(popUpText_);
-        auto* close = new QPushButton(QStringLiteral("x"), popUpBox_);
-        boxLayout->addWidget(close);
+        popUpText_->setWordWrap(true);
+        boxLayout->addWidget(popUpText_, 1);
+        // A small round close control in the top right corner, as on other pop-ups.
+        auto* close = new QToolButton(popUpBox_);
+        close->setText(QStringLiteral("\u00d7"));
+        close->setAutoRaise(true);
+        close->setFixedSize(kPopUpCloseSize, kPopUpCloseSize);
+        close->setToolTip(text("Close"));
+        boxLayout->addWidget(close, 0, Qt::AlignTop | Qt::AlignRight);
+        popUpClose_ = close;
         layout->addWidget(popUpBox_);
         popUpWindow_->resize(300, 90);
         popUpHover_.setPopUpWindow(popUpWindow_.get());

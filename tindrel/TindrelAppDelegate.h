@@ -134,6 +134,8 @@ public:
     QPushButton* buttonHome() const { return buttonHome_; }
     QWidget* windowCompleted() const { return windowCompleted_.get(); }
     QWidget* popUpWindow() const { return popUpWindow_.get(); }
+    QWidget* popUpCloseControl() const { return popUpClose_; }
+    static constexpr int kPopUpCloseSize = 20;
     QLabel* popUpText() const { return popUpText_; }
 
 private:
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<QWidget> popUpWindow_;
     QFrame* popUpBox_ = nullptr;
     QLabel* popUpText_ = nullptr;
+    QWidget* popUpClose_ = nullptr;
     VolumeChooserView* tableview_ = nullptr;
     QLabel* volLabel_ = nullptr;
     QLabel* tfDriveName_ = nullptr;

@@ -49,7 +49,11 @@ ViewBackgroundWhite::ViewBackgroundWhite(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ViewBackgroundWhite::paintEvent(QPaintEvent*) { fillFromLowerLeft(*this, kFillSize, Qt::white); }
+void ViewBackgroundWhite::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::white);
+}
 
 ViewBottomTextView::ViewBottomTextView(QWidget* parent) : QWidget(parent) {}
 

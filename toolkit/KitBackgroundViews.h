@@ -4,12 +4,14 @@
 //
 //   ViewBackground      1012 x 462, (30, 115, 165)/255, opaque
 //   ViewTopBar          area to redraw, its fill colour, (3, 95, 143)/255 at creation
-//   ViewBackgroundWhite 892 x 382, white, opaque
+//   ViewBackgroundWhite its whole area, white, opaque
 //   ViewBottomTextView  892 x 30, white level 0.85
 //   ProgressBarOpaque   the standard progress bar, opaque
 //
 // A view larger than its rectangle leaves the rest unpainted; a smaller one
-// clips it. Main application views of the same names draw differently; these
+// clips it. The white panel is the exception: pages are laid out by size
+// here, not at the description's fixed 892 x 382, and an opaque view that
+// leaves part of itself unpainted shows whatever the page showed before. Main application views of the same names draw differently; these
 // are the tool kit's. Main thread only.
 #include <QColor>
 #include <QProgressBar>
@@ -49,7 +51,6 @@ private:
 class ViewBackgroundWhite : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize kFillSize{892, 382};
     explicit ViewBackgroundWhite(QWidget* parent = nullptr);
     bool isOpaque() const { return true; }
     // Kept for the owner; the drawing does not depend on it.

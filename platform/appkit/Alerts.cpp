@@ -1,19 +1,16 @@
 #include "Alerts.h"
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
-#include <QHeaderView>
-#include <QTreeView>
-#include <QVBoxLayout>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -103,65 +100,57 @@ int answerOf(const MessageBoxWithButtons& made) {
     return AlertFirstButtonReturn + int(made.buttons.size()) - 1;
 }
 
-// Qt's file dialog picks files or folders, never both at once; this panel
-// shows the file tree and lets the user pick any mix of them.
-class FileAndFolderPanel : public QDialog {
+// Qt's file dialog picks files or folders, never both at once. This one
+// lists both and takes whatever exists: the items chosen in the list, or a
+// path typed or pasted into its name field. (Double-clicking a folder still
+// opens it.) Qt's own widgets, so the field is always there.
+class FileOrFolderDialog : public QFileDialog {
 public:
-    FileAndFolderPanel(const OpenPanelSpec& request, QWidget* parent) : QDialog(parent) {
-        setWindowTitle(QString::fromStdString(request.title));
-        model_.setRootPath(QDir::rootPath());
-        model_.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        view_.setModel(&model_);
-        view_.setSelectionMode(request.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
-                                                               : QAbstractItemView::SingleSelection);
-        view_.setSelectionBehavior(QAbstractItemView::SelectRows);
-        view_.header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        const QString start = request.directory.empty() ? QDir::homePath()
-                                                        : QString::fromStdString(request.directory.string());
-        const QModelIndex startIndex = model_.index(start);
-        view_.setCurrentIndex(startIndex);
-        view_.scrollTo(startIndex);
-        view_.expand(startIndex);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        if (!request.prompt.empty())
-            buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(request.prompt));
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(&view_);
-        layout->addWidget(buttons);
-        resize(640, 420);
+    FileOrFolderDialog(const OpenPanelSpec& request, QWidget* parent)
+        : QFileDialog(parent, QString::fromStdString(request.title)) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
-    std::vector<std::filesystem::path> selectedPaths() const {
-        std::vector<std::filesystem::path> paths;
-        for (const QModelIndex& index : view_.selectionModel()->selectedRows(0))
-            paths.emplace_back(model_.filePath(index).toStdString());
-        return paths;
+    void accept() override {
+        const QStringList files = selectedFiles();
+        const bool allThere = !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
+            return QFileInfo::exists(f);
+        });
+        // A chosen folder is an answer here, not a place to go.
+        if (allThere) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
     }
-
-private:
-    QFileSystemModel model_;
-    QTreeView view_;
 };
 
 QDialog* makeFileDialog(const OpenPanelSpec& request, QWidget* parent) {
-    if (request.chooseFiles && request.chooseDirectories) return new FileAndFolderPanel(request, parent);
-    auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.chooseDirectories && !request.chooseFiles) {
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    QFileDialog* dialog = nullptr;
+    if (request.chooseFiles && request.chooseDirectories) {
+        dialog = new FileOrFolderDialog(request, parent);
     } else {
-        dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
-                                                         : QFileDialog::ExistingFile);
+        dialog = new QFileDialog(parent, QString::fromStdString(request.title));
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (request.chooseDirectories && !request.chooseFiles) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        } else {
+            dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
+        }
     }
     if (!request.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    if (!request.directory.empty()) dialog->setDirectory(QString::fromStdString(request.directory.string()));
+    dialog->setDirectory(request.directory.empty() ? QDir::homePath()
+                                                   : QString::fromStdString(request.directory.string()));
+    dialog->resize(720, 460);
     return dialog;
 }
 
 std::vector<std::filesystem::path> selectedPaths(QDialog* dialog) {
-    if (auto* panel = dynamic_cast<FileAndFolderPanel*>(dialog)) return panel->selectedPaths();
     std::vector<std::filesystem::path> paths;
     if (auto* files = qobject_cast<QFileDialog*>(dialog))
         for (const QString& file : files->selectedFiles()) paths.emplace_back(file.toStdString());

@@ -314,6 +314,7 @@ TEST_F(RenquillTest, AnythingButAGenuineOstrelleLeavesTheInstalledOneInPlace) {
         ASSERT_TRUE(runUntilSettled()) << status();
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
+        EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
         expectInstalledUntouched();
         EXPECT_FALSE(fs::exists(folder / "escaped"));
         EXPECT_FALSE(fs::exists(testenv::root() / "escaped"));
@@ -436,6 +437,7 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
         start();
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
+        EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
         updater->buttonCancel->click();
         EXPECT_EQ(terminations, 1);
         EXPECT_TRUE(fs::exists(folder / "location.dat"));

@@ -7,11 +7,13 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFrame>
 #include <QItemSelectionModel>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -516,4 +518,24 @@ TEST(DriveListCell, ConnectorsAreDrawnOnlyInTheCombinedMode) {
     EXPECT_EQ(volume.pixelColor(42, LogicalDriveCell::kRowHeight - 10), QColor(Qt::white));
     // A drive without volumes draws no connector.
     EXPECT_EQ(render(2, 2).pixelColor(40, LogicalDriveCell::kRowHeight - 20), QColor(Qt::white));
+}
+
+// The window keeps its own width on every page, sits in the middle of its
+// screen, and its sheets carry a title and a frame.
+TEST(DravelinWindow, WindowFitsItsWidthIsCentredAndSheetsAreFramed) {
+    Fixture f;
+    f.start();
+    QWidget* window = f.app->window();
+    EXPECT_LE(window->minimumSizeHint().width(), 1012) << "a page asks for more than the window's width";
+    EXPECT_EQ(window->width(), 1012);
+    const QRect free = window->screen()->availableGeometry();
+    const QPoint offset = window->frameGeometry().center() - free.center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    for (QDialog* sheet : {f.app->windowLoadingDrives(), f.app->windowScanRunningPrompt()}) {
+        SCOPED_TRACE(sheet->findChild<QLabel*>()->text().toStdString());
+        EXPECT_EQ(sheet->windowTitle(), "Dravelin");
+        auto* frame = sheet->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+    }
 }

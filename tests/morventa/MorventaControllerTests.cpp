@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +15,7 @@
 
 #include "Alerts.h"
 #include "Clock.h"
+#include "Images.h"
 #include "KeyedArchive.h"
 #include "MorventaAppDelegate.h"
 #include "QuitKey.h"
@@ -323,6 +328,51 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
     EXPECT_TRUE(fs::is_empty(trash));
+}
+
+}  // namespace
+
+namespace {
+
+// Page buttons that draw only an image get one from Morventa's resources.
+TEST_F(Controller, PageButtonsSheetAndSettingsBarAreDrawnWhole) {
+    start();
+    const fs::path resources = fs::path(OSTRELLE_FIXTURES_DIR) / "../../resources/Morventa";
+    struct ImageCase {
+        const char* what;
+        toolkit::ButtonHoverSimple* button;
+        const char* image;
+    };
+    const ImageCase images[] = {
+        {"Home", w().buttonHomeSettingsPage, morventa::kHomeImage},
+        {"Back from the list", w().buttonBackTreePage, morventa::kBackImage},
+        {"Back from the settings", w().buttonBackSettingsPage, morventa::kBackImage},
+    };
+    for (const ImageCase& c : images) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.button->normalImage(), &platform::imageNamed(c.image));
+        EXPECT_FALSE(platform::imageNamedIn(resources, c.image).isNull());
+    }
+
+    // The delete option's caption and box on one line.
+    const QString caption = QStringLiteral("Delete Folder Contents Only");
+    EXPECT_GE(w().tableViewFolders->columnWidth(morventa::ShredListModel::DeleteOptionColumn),
+              w().tableViewFolders->fontMetrics().horizontalAdvance(caption) + 16);
+    EXPECT_FALSE(w().tableViewFolders->wordWrap());
+
+    // The sheet says what it does and how to stop it from the moment it shows.
+    app->beginProgressWindow(QStringLiteral("Abort Scan"));
+    EXPECT_EQ(w().buttonAbort->text(), "Abort Scan");
+    EXPECT_EQ(w().textFieldProgress->text(), "Preparing...");
+    app->endProgressWindow();
+
+    // The settings page's bar is as white as the page.
+    w().buttonSettings->click();
+    QWidget* bar = w().tabViewButton->currentWidget();
+    bar->resize(w().tabViewButton->size());
+    const QImage image = bar->grab().toImage();
+    for (const QPoint& p : {QPoint(1, 1), QPoint(image.width() - 2, image.height() - 2)})
+        EXPECT_EQ(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
 }
 
 }  // namespace

@@ -198,6 +198,10 @@ TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
     EXPECT_TRUE(fs::exists(tree / "d/second.bin"));
     EXPECT_EQ(d.buttonMoveToTrash()->text(), "Move To Trash");
     EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 2");
+    // The result panel stands over the window it reports on.
+    ASSERT_TRUE(d.resultPanel()->isVisible());
+    const QPoint off = d.resultPanel()->geometry().center() - d.window()->geometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
     auto& mute = dynamic_cast<pellowin::RecordingVolumeMute&>(d.volumeMute());
     ASSERT_EQ(mute.calls().size(), 6u);
     EXPECT_FALSE(mute.calls().back());
@@ -253,6 +257,42 @@ TEST(PellowinFrame, GroupRowsDrawBoldNamesAndMissingMembersRed) {
             presentRed = presentRed || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
         }
     EXPECT_FALSE(presentRed);
+}
+
+// Every home line fits its one-line box, each tile's title fits the tile and
+// has its picture, and the tiles stay on the white panel clear of the texts.
+TEST(PellowinFrame, HomeTextsAndTilesFitTheirPlaces) {
+    Frame frame;
+    AppDelegate& d = *frame.delegate;
+    using pellowin::ViewBackground;
+    const std::vector<ViewBackground::HomeLine> lines = ViewBackground::homeLines(d.buttonScanDrive()->parentWidget()->height());
+    ASSERT_EQ(lines.size(), 8u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ViewBackground::HomeLine& line = lines[i];
+        SCOPED_TRACE(line.text.toStdString());
+        const QRectF needed =
+            QFontMetricsF(line.font).boundingRect(QRectF(0, 0, line.box.width(), 1000), Qt::TextWordWrap, line.text);
+        EXPECT_LE(needed.height(), line.box.height() + 0.5) << "the line is cut off";
+        // A tile's two plain lines overlap by 5 points by design; no more.
+        if (i + 1 < lines.size()) {
+            EXPECT_LE(line.box.bottom(), lines[i + 1].box.top() + 5.5) << "runs into the next";
+        }
+    }
+    QFont plain;
+    plain.setPointSizeF(13);
+    struct Tile {
+        const char* name;
+        pellowin::ButtonHoverComplex* tile;
+    };
+    const Tile tiles[] = {{"drive", d.buttonScanDrive()}, {"folder", d.buttonScanFolder()}};
+    for (const Tile& t : tiles) {
+        SCOPED_TRACE(t.name);
+        const QRect at = t.tile->geometry();
+        EXPECT_GE(at.width() - 20, QFontMetricsF(plain).horizontalAdvance(t.tile->title()));
+        for (const ViewBackground::HomeLine& line : lines) EXPECT_FALSE(line.box.intersects(at)) << line.text.toStdString();
+        EXPECT_LE(at.right(), 60 + 890);
+        ASSERT_NE(t.tile->normalImage(), nullptr);
+    }
 }
 
 TEST(PellowinFrame, TheQuitKeyClosesTheWindowAndQuits) {

@@ -3,6 +3,7 @@
 // closing and quitting during a wipe.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
 #include <QTableView>
@@ -209,6 +210,7 @@ TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     EXPECT_TRUE(d.wipingProcessOn());
     EXPECT_TRUE(d.buttonHome()->isHidden());
     EXPECT_FALSE(d.buttonCancel()->isHidden());
+    EXPECT_TRUE(d.proceedBtn()->isHidden()) << "Proceed offered while the wipe runs";
     ASSERT_TRUE(f.waitForEnd());
     ASSERT_TRUE(d.lastOutcome().has_value());
     EXPECT_EQ(d.lastOutcome()->end, tindrel::FillEnd::Completed);
@@ -399,3 +401,29 @@ TEST(TindrelFrame, TheStartUpVolumeIsNeverPreselectedAndTheConfirmationNamesTheV
     alone.launch();
     EXPECT_EQ(alone.delegate->selectedTableRow(), 0);
 }
+
+// Nothing but the facts under the volume list, and the pop-up's close
+// control a small corner button beside its text, not a bar across it.
+TEST(TindrelFrame, ChooserShowsOnlyTheFactsAndThePopUpClosesFromItsCorner) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    d.window()->show();
+    testenv::pumpFor(0.02);
+    ASSERT_GT(d.tableview()->count(), 1);
+    const QString last = d.tableview()->item(d.tableview()->count() - 1)->text();
+    for (QLabel* label : d.window()->findChildren<QLabel*>())
+        if (label->isVisible() && label != d.tfDriveName()) {
+            EXPECT_NE(label->text(), last) << "the last volume's name stands alone";
+        }
+    d.popUp(Qt::green, "Remote Wiping Process has been completed.");
+    QWidget* close = d.popUpCloseControl();
+    ASSERT_NE(close, nullptr);
+    EXPECT_LE(close->width(), AppDelegate::kPopUpCloseSize);
+    EXPECT_LE(close->height(), AppDelegate::kPopUpCloseSize);
+    const QRect closeAt(close->mapTo(d.popUpWindow(), QPoint()), close->size());
+    EXPECT_GT(closeAt.left(), d.popUpWindow()->width() / 2) << "the close control is not at the right";
+    static_cast<QAbstractButton*>(close)->click();
+    EXPECT_FALSE(d.popUpWindow()->isVisible());
+}
+

@@ -20,7 +20,6 @@ TEST(KitBackgroundViews, FixedRectanglesSitAtTheLowerLeftCorner) {
     };
     Case cases[] = {
         {"ViewBackground", std::make_unique<toolkit::ViewBackground>(), {1012, 462}, kBlue, true},
-        {"ViewBackgroundWhite", std::make_unique<toolkit::ViewBackgroundWhite>(), {892, 382}, Qt::white, true},
         {"ViewBottomTextView", std::make_unique<toolkit::ViewBottomTextView>(), {892, 30}, kFooterGrey, false},
     };
     for (Case& c : cases) {
@@ -41,6 +40,22 @@ TEST(KitBackgroundViews, FixedRectanglesSitAtTheLowerLeftCorner) {
         EXPECT_TRUE(colorNear(image.pixelColor(0, 0), c.color));
         EXPECT_TRUE(colorNear(image.pixelColor(49, 19), c.color));
         EXPECT_EQ(c.view->testAttribute(Qt::WA_OpaquePaintEvent), c.opaque);
+    }
+}
+
+// The white panel fills all of itself, whatever its size: an opaque view that
+// left a part unpainted would show the previous page's leftovers there.
+TEST(KitBackgroundViews, WhitePanelFillsItsWholeView) {
+    const QSize sizes[] = {{892, 382}, {1012, 520}, {50, 20}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        toolkit::ViewBackgroundWhite view;
+        view.resize(size);
+        const QImage image = renderOn(view, Qt::magenta);
+        for (const QPoint& p : {QPoint(0, 0), QPoint(size.width() - 1, 0), QPoint(0, size.height() - 1),
+                                QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() / 2, size.height() / 2)})
+            EXPECT_TRUE(colorNear(image.pixelColor(p), Qt::white)) << p.x() << "," << p.y();
+        EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
     }
 }
 

@@ -2,7 +2,10 @@
 // sheets that answer on a later turn of the main loop as real ones do.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -204,6 +207,51 @@ TEST(Alerts, RealDialogsAnswerTheClickedButton) {
         } else {
             EXPECT_TRUE(chosen->empty());
         }
+    }
+}
+
+// A panel for files and folders alike: a file dialog with a name field to
+// type or paste a path into, its button titled as asked, and either kind of
+// item taken as the answer.
+TEST(Alerts, FileOrFolderPanelTakesEitherKindAndATypedPath) {
+    AlertResponder::disable();
+    QWidget window;
+    window.show();
+    const auto folder = testenv::scratch() / "Pictures";
+    std::filesystem::create_directories(folder / "Holiday");
+    testenv::writeFile(folder / "notes.txt", "x");
+    struct Case {
+        const char* what;
+        std::filesystem::path pick;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"a folder picked by name", folder / "Holiday", false},
+        {"a file picked by name", folder / "notes.txt", false},
+        {"a folder's whole path typed", folder / "Holiday", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Paths> chosen;
+        const OpenPanelSpec panel{"Locate Drive/Folder to add", true, true, false, folder, "Scan"};
+        Alerts::beginOpenPanelSheet(panel, &window, [&](Paths paths) { chosen = std::move(paths); });
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(serveUntil([&] { return (dialog = visibleDialog<QFileDialog>()) != nullptr; }));
+        QLineEdit* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isVisible());
+        QDialogButtonBox* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->text() == "Scan"; }));
+        if (c.typed)
+            field->setText(QString::fromStdString(c.pick.string()));
+        else
+            dialog->selectFile(QString::fromStdString(c.pick.string()));
+        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(serveUntil([&] { return chosen.has_value(); }));
+        ASSERT_EQ(chosen->size(), 1u);
+        EXPECT_EQ(std::filesystem::canonical(chosen->front()), std::filesystem::canonical(c.pick));
     }
 }
 
