@@ -399,17 +399,19 @@ void MainWindow::buildToolsPages() {
     auto* extensions = new QWidget;
     tabViewIssues->addPage("6", extensions);
     viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtMainList->setGeometry(20, 20, 360, 22);
+    viewTTBExtMainList->setGeometry(20, 20, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 360, 340));
+    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 354, 340));
     viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
-    viewExtSubListHeader->setGeometry(400, 0, 392, 20);
+    // Each list is as wide as its bar's sort pop-up needs: the main one's
+    // lies at x 243, the sub list's at x 300, both 110 wide.
+    viewExtSubListHeader->setGeometry(382, 0, 410, 20);
     viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtSubList->setGeometry(400, 20, 392, 22);
+    viewTTBExtSubList->setGeometry(382, 20, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(400, 42, 392, 340));
+    tableViewExtSubList = makeListView(extensions, QRect(382, 42, 410, 340));
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
