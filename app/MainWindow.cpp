@@ -452,13 +452,15 @@ void MainWindow::buildToolsPages() {
     typeSelectAllButton = makeSelectAll(mail);
     typeSelectAllButton->setGeometry(20, 20, 100, 18);
     mailTypePopup = makeOrderPopUp(mail);
-    mailTypePopup->setGeometry(200, 18, 110, 22);
-    mailTableView = makeListView(mail, QRect(20, 42, 290, 330));
+    mailTypePopup->setGeometry(232, 18, 110, 22);
+    // The kinds list as wide as a kinds name, size and count need; the items
+    // list the rest, for the name, age, two buttons, size and mark of a row.
+    mailTableView = makeListView(mail, QRect(20, 42, 322, 330));
     itemsSelectAllButton = makeSelectAll(mail);
-    itemsSelectAllButton->setGeometry(330, 20, 100, 18);
+    itemsSelectAllButton->setGeometry(354, 20, 100, 18);
     itemPopup = makeOrderPopUp(mail);
     itemPopup->setGeometry(682, 18, 110, 22);
-    mailTableViewItems = makeListView(mail, QRect(330, 42, 462, 330));
+    mailTableViewItems = makeListView(mail, QRect(354, 42, 438, 330));
     emailProgress = new QProgressBar(mail);
     emailProgress->setGeometry(20, 378, 200, 14);
     emailProgress->setTextVisible(false);

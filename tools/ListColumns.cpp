@@ -15,7 +15,7 @@ void fitListColumns(QTableView* table, int sizeMargin) {
     // A header section shows its title between the style's margins.
     const auto titleWidth = [&](int section) {
         const QString title = table->model() ? table->model()->headerData(section, Qt::Horizontal).toString() : QString();
-        return QFontMetrics(header->font()).horizontalAdvance(title) + 24;
+        return QFontMetrics(header->font()).horizontalAdvance(title) + 12;
     };
     const QString widest = QStringLiteral("888.88 MB");
     const int sizeText = std::max(QFontMetrics(table->font()).horizontalAdvance(widest),

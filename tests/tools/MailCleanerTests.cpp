@@ -85,8 +85,8 @@ struct Panel {
     // The panel at the main window's size, laid out as shown.
     void showAtPanelSize() {
         window.resize(812, 440);
-        kinds->setGeometry(20, 42, 290, 330);
-        items->setGeometry(330, 42, 462, 330);
+        kinds->setGeometry(20, 42, 322, 330);
+        items->setGeometry(354, 42, 438, 330);
         window.show();
         QCoreApplication::processEvents();
     }
@@ -225,6 +225,9 @@ TEST(MailCleaner, ListsShowTitledColumnsAndTheirTextsWholeAtThePanelSize) {
     const controls::CustomTableCellView::Layout texts =
         controls::CustomTableCellView::layoutFor(panel.itemCell()->contentRect(cell), true, QString());
     const QHeaderView* header = items->horizontalHeader();
+    const controls::CustomTableCellView::Layout kind = controls::CustomTableCellView::layoutFor(
+        panel.kinds->visualRect(panel.kinds->model()->index(0, MailKindsModel::MainCell)), true,
+        QStringLiteral("(12 items)"));
     const FitCase cases[] = {
         {"\"Open\" inside the list", int(buttons[1].right()), items->viewport()->width()},
         {"\"Open\" on its button", font.horizontalAdvance("Open") + 8, int(buttons[1].width())},
@@ -234,6 +237,9 @@ TEST(MailCleaner, ListsShowTitledColumnsAndTheirTextsWholeAtThePanelSize) {
         {"a mark title", QFontMetrics(header->font()).horizontalAdvance("Mark"), header->sectionSize(MailItemsModel::ButtonCell)},
         {"an age", QFontMetrics(small).horizontalAdvance("Opened 11 months ago"), int(texts.additionalTextRect.width())},
         {"a name", QFontMetrics(controls::cellFont()).horizontalAdvance("Invoice 2024.pdf"), int(texts.textRect.width())},
+        {"a kind", QFontMetrics(controls::cellFont()).horizontalAdvance("plain text document"), int(kind.textRect.width())},
+        {"a kind's size", QFontMetrics(small).horizontalAdvance("180.00 KB"), int(kind.additionalTextRect.width())},
+        {"a kind's count", QFontMetrics(small).horizontalAdvance("(12 items)"), int(kind.additionalTextCountRect.width())},
     };
     for (const FitCase& c : cases) EXPECT_LE(c.needed, c.room) << c.what;
     EXPECT_FALSE(items->horizontalScrollBar()->isVisible());
