@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
@@ -21,11 +22,14 @@
 #include "ButtonSiteLink.h"
 #include "../controls/ControlsTestSupport.h"
 #include "CookieSettingsPage.h"
+#include "DiskSpacePanel.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
 #include "ListCells.h"
 #include "SmallImageButton.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
 #include "TestEnvironment.h"
 #include "TitledButton.h"
 #include "UpdateFlow.h"
@@ -205,6 +209,22 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
     const QFontMetrics names(controls::cellFont());
     for (const char* kind : {"Internet Plugins", "Quick Look Plugins", "Spotlight Plugins", "Safari Extensions"})
         EXPECT_LE(4 + 32 + 5 + names.horizontalAdvance(kind) + 2, room) << kind;
+}
+
+// The memory and disk panels repeat their used percentage on their Tools
+// tiles, not as a bare line in the panel under the figures.
+TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
+    QWidget* toolsPage = controller->window()->scrollTool->widget();
+    for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
+                           controller->systemTools->spacePanel()->textDriveStatus}) {
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->parentWidget(), toolsPage);
+        for (const QLabel* other : toolsPage->findChildren<QLabel*>()) {
+            if (other != status && other->isVisibleTo(toolsPage) && !other->text().isEmpty()) {
+                EXPECT_FALSE(other->geometry().intersects(status->geometry())) << other->text().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
