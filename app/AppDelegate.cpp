@@ -309,6 +309,9 @@ void AppDelegate::awakeFromNib() {
     setAttributedTitle(w.buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
     for (TitledButton* button : {w.buttonHelp, w.buttonSettings, w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
         button->setHighlightsWhenPressed(false);
+    w.buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
+    w.buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
+    w.buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
     connectWebLinks();
 
     // Text styles.

@@ -36,7 +36,7 @@ QIcon triangleIcon(Qt::ArrowType direction) {
     return QIcon(image);
 }
 
-constexpr const char* kBrowserNames[4] = {"Safari", "Firefox", "Chrome", "Opera"};
+constexpr const char* kBrowserNames[4] = {"Safari", "Firefox", "Google Chrome", "Opera"};
 
 std::size_t index(CookieBrowser browser) { return static_cast<std::size_t>(browser); }
 

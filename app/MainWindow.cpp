@@ -399,17 +399,19 @@ void MainWindow::buildToolsPages() {
     auto* extensions = new QWidget;
     tabViewIssues->addPage("6", extensions);
     viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtMainList->setGeometry(20, 20, 360, 22);
+    viewTTBExtMainList->setGeometry(20, 20, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 360, 340));
+    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 354, 340));
     viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
-    viewExtSubListHeader->setGeometry(400, 0, 392, 20);
+    // Each list is as wide as its bar's sort pop-up needs: the main one's
+    // lies at x 243, the sub list's at x 300, both 110 wide.
+    viewExtSubListHeader->setGeometry(382, 0, 410, 20);
     viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtSubList->setGeometry(400, 20, 392, 22);
+    viewTTBExtSubList->setGeometry(382, 20, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(400, 42, 392, 340));
+    tableViewExtSubList = makeListView(extensions, QRect(382, 42, 410, 340));
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
@@ -450,13 +452,15 @@ void MainWindow::buildToolsPages() {
     typeSelectAllButton = makeSelectAll(mail);
     typeSelectAllButton->setGeometry(20, 20, 100, 18);
     mailTypePopup = makeOrderPopUp(mail);
-    mailTypePopup->setGeometry(200, 18, 110, 22);
-    mailTableView = makeListView(mail, QRect(20, 42, 290, 330));
+    mailTypePopup->setGeometry(232, 18, 110, 22);
+    // The kinds list as wide as a kinds name, size and count need; the items
+    // list the rest, for the name, age, two buttons, size and mark of a row.
+    mailTableView = makeListView(mail, QRect(20, 42, 322, 330));
     itemsSelectAllButton = makeSelectAll(mail);
-    itemsSelectAllButton->setGeometry(330, 20, 100, 18);
+    itemsSelectAllButton->setGeometry(354, 20, 100, 18);
     itemPopup = makeOrderPopUp(mail);
     itemPopup->setGeometry(682, 18, 110, 22);
-    mailTableViewItems = makeListView(mail, QRect(330, 42, 462, 330));
+    mailTableViewItems = makeListView(mail, QRect(354, 42, 438, 330));
     emailProgress = new QProgressBar(mail);
     emailProgress->setGeometry(20, 378, 200, 14);
     emailProgress->setTextVisible(false);

@@ -4,7 +4,10 @@
 #include <QScrollArea>
 
 #include "AppDelegate.h"
+#include "DiskSpacePanel.h"
 #include "MainWindow.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
 #include "TitledButton.h"
 #include "Workspace.h"
 
@@ -13,6 +16,11 @@ namespace ostrelle {
 void AppDelegate::connectToolsPanel() {
     MainWindow& w = *window_;
     toolsPanel->buildPage(w.scrollTool->widget());
+    // The memory and disk panels' repeated used percentage shows on their tiles.
+    if (SystemMemoryPanel* memory = systemTools->memoryPanel())
+        toolsPanel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
+    if (DiskSpacePanel* space = systemTools->spacePanel())
+        toolsPanel->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
     ToolOpeners open;
     open.showSystemMemory = [this] { showSystemMemory(); };
     open.showSystemSpace = [this] { showSystemSpace(); };

@@ -24,12 +24,30 @@ bool isPlainCaption(const QString& title) {
     return title == QLatin1String("OK") || title == QLatin1String("Cancel") || title == QLatin1String("Apply");
 }
 
+// The plain button's own face under an unfilled caption: a rounded slab in
+// the settings panel's border blue, dark grey while disabled, so the white or
+// light grey caption stays readable and an enabled Apply is told from a
+// disabled one at a glance. It keeps off the outermost point of each corner.
+void drawPlainFace(QPainter& painter, const QRectF& bounds, bool disabled) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disabled ? QColor::fromRgbF(0.35f, 0.35f, 0.35f) : HoverButtonSettingsApply::plainFaceColor());
+    painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 5, 5);
+    painter.restore();
+}
+
 }  // namespace
 
 // ---- HoverButtonSettingsApply
 
 HoverButtonSettingsApply::HoverButtonSettingsApply(QWidget* parent)
-    : HoverTrackingButton(HoverRule::Gated, CursorRule::Standard, TrackingActivity::KeyWindow, parent) {}
+    : HoverTrackingButton(HoverRule::Gated, CursorRule::Standard, TrackingActivity::KeyWindow, parent) {
+    // The caption drawn is the stored title; the plain text() stays unseen.
+    setBaseDrawsTitle(false);
+}
+
+QColor HoverButtonSettingsApply::plainFaceColor() { return QColor::fromRgbF(0.0118f, 0.3725f, 0.5608f); }
 
 void HoverButtonSettingsApply::setDisabled(bool disabled) {
     setEnabled(!disabled);
@@ -46,6 +64,7 @@ void HoverButtonSettingsApply::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF bounds(rect());
     QColor captionColor = Qt::white;
+    if (isPlainCaption(title_)) drawPlainFace(painter, bounds, disabled_);
     if (disabled_) {
         if (!isPlainCaption(title_)) painter.fillRect(bounds, grayColor());
         captionColor = disabledCaptionColor();

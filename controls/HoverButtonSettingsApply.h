@@ -25,6 +25,9 @@ public:
     void setDisabled(bool disabled);
     bool disabled() const { return disabled_; }
 
+    // The face of the plain "OK", "Cancel" and "Apply" buttons while enabled.
+    static QColor plainFaceColor();
+
 protected:
     QRect handCursorArea() const override;
     void paintEvent(QPaintEvent* event) override;

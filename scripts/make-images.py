@@ -707,6 +707,91 @@ def pellowin_images():
 TOOLS = {"Morventa": morventa_images, "Pellowin": pellowin_images}
 
 
+# Icons of four add-on kinds of the extension lists, at the 32-point size of
+# the list rows.
+
+def extension_icon_base(col):
+    c = Canvas(32, 32)
+    c.rrect(1.5, 1.5, 30.5, 30.5, 6, col, shade=vertical(lighter(col, .25), col, 1, 31))
+    return c
+
+
+def icon_internet_plugins():
+    c = extension_icon_base(BLUE)
+    white = rgb(235, 244, 250)
+    c.ring(16, 16, 9.5, 2, white)
+    c.shape(lambda x, y: abs(math.hypot((x - 16) / 4.2, (y - 16) / 9.5) - 1) * 4.2 - 1, white, box=(10, 5, 22, 27))
+    c.rrect(7, 15, 25, 17, 0, white)
+    c.rrect(8.5, 10.2, 23.5, 11.6, 0, white)
+    c.rrect(8.5, 20.4, 23.5, 21.8, 0, white)
+    c.save("Internet Plugins.png")
+
+
+def icon_quick_look_plugins():
+    c = extension_icon_base(rgb(96, 104, 112))
+    white = rgb(245, 247, 250)
+    c.shape(lambda x, y: max(math.hypot(x - 16, y - 26) - 15.5, math.hypot(x - 16, y - 6) - 15.5), white,
+            box=(4, 8, 28, 24))
+    c.circle(16, 16, 4.6, rgb(38, 124, 187))
+    c.circle(16, 16, 2, DARK)
+    c.save("Quick Look Plugins.png")
+
+
+def icon_spotlight_plugins():
+    c = extension_icon_base(PURPLE)
+    white = rgb(245, 243, 250)
+    c.ring(13.5, 13.5, 6.5, 3, white)
+    stroke(c, [(18.5, 18.5), (25, 25)], 3.6, white)
+    c.save("Spotlight Plugins.png")
+
+
+def icon_login_items():
+    c = extension_icon_base(GREEN)
+    white = rgb(245, 250, 242)
+    # A power sign: an open ring with a bar through its gap.
+    c.shape(lambda x, y: abs(math.hypot(x - 16, y - 17) - 8) - 1.5
+            if not (y < 17 and abs(x - 16) < 4.5) else 1, white)
+    stroke(c, [(16, 6.5), (16, 16)], 3, white)
+    c.save("Login Items.png")
+
+
+# The three round buttons at the foot of the side bar (24 points): plain
+# signs on coloured discs, no outside artwork.
+
+def social_button(name, col, sign):
+    c = Canvas(24, 24)
+    c.circle(12, 12, 11.25, col, shade=vertical(lighter(col), col, 0, 24))
+    sign(c)
+    c.save(name)
+
+
+def sign_plus(c):
+    c.rrect(10.8, 6.5, 13.2, 17.5, .6, WHITE)
+    c.rrect(6.5, 10.8, 17.5, 13.2, .6, WHITE)
+
+
+def sign_bubble(c):
+    c.rrect(5.5, 6.5, 18.5, 15.5, 3, WHITE)
+    polygon(c, [(8, 14.5), (12, 14.5), (7.5, 18.5)], WHITE)
+
+
+def sign_f(c):
+    stroke(c, [(11, 19), (11, 9.5), (11.6, 7.2), (13.6, 6.3), (15.5, 6.5)], 2.4, WHITE)
+    stroke(c, [(8.2, 11.5), (14.8, 11.5)], 2.2, WHITE)
+
+
+# The backdrops of the category description buttons: pale when not chosen,
+# light blue when chosen, both light enough for the black caption.
+
+def description_buttons():
+    w, h = 170, 30
+    for name, top, bottom in (("Buttons Image1.png", rgb(234, 238, 242), rgb(222, 228, 234)),
+                              ("Buttons Image2.png", rgb(182, 218, 244), rgb(150, 200, 236))):
+        c = Canvas(w, h)
+        c.rrect(0, 0, w, h, 0, top, shade=vertical(top, bottom, 0, h))
+        c.save(name)
+
+
 if __name__ == "__main__" and TOOL:
     os.makedirs(OUT, exist_ok=True)
     TOOLS[TOOL]()
@@ -753,6 +838,14 @@ elif __name__ == "__main__":
     icon_recent_applications()
     icon_binary_cutter()
     photo_box_images()
+    icon_internet_plugins()
+    icon_quick_look_plugins()
+    icon_spotlight_plugins()
+    icon_login_items()
+    social_button("Social Google Plus.png", RED, sign_plus)
+    social_button("Social Twitter.png", rgb(64, 164, 226), sign_bubble)
+    social_button("Social Facebook.png", rgb(59, 89, 152), sign_f)
+    description_buttons()
     category_animation()
     please_wait_animation()
     OUT = _rest[1] if len(_rest) > 1 else os.path.join(OUT, os.pardir, "Toolkit")

@@ -12,6 +12,7 @@
 
 #include "Clock.h"
 #include "ListCells.h"
+#include "ListColumns.h"
 #include "Threads.h"
 #include "ViewSubListHeader.h"
 
@@ -124,6 +125,8 @@ void ExtensionsManager::connect(ExtensionsManagerContext context) {
         table->setItemDelegateForColumn(ExtListModel::DescriptionColumn, new controls::TableViewListCell(table));
         table->setItemDelegateForColumn(ExtListModel::SizeColumn, new controls::TextCellNumber(table));
         table->verticalHeader()->setDefaultSectionSize(40);
+        // The size cell ends its text 12 points short of its right edge.
+        fitListColumns(table, 24);
     }
     if (c.tableViewExtMainList)
         QObject::connect(c.tableViewExtMainList->selectionModel(), &QItemSelectionModel::selectionChanged,

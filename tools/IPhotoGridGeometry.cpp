@@ -43,6 +43,12 @@ QRect categorySizeFrame(int width, int textHeight) {
     return QRect(width - kInset - 220, middleTop(textHeight), 190, textHeight);
 }
 
+QRect stripRemoveLabelFrame(int textWidth) {
+    QRect frame = kStripRemoveLabel;
+    frame.setWidth(std::max(frame.width(), textWidth + 2));
+    return frame;
+}
+
 QRect stripIconFrame(std::size_t slot) { return QRect(5 + 21 * static_cast<int>(slot), 2, 16, 16); }
 
 std::vector<EditIcon> editIcons(const std::string& categoryName) {

@@ -44,6 +44,9 @@ inline constexpr QRect kRightStrip(192, 166, 180, 20);
 inline constexpr QRect kStripCheckImage(5, 2, 16, 16);
 inline constexpr QRect kStripRemoveLabel(26, 3, 50, 15);
 inline constexpr QRect kStripSizeLabel(80, 3, 100, 15);
+// The "Remove" label: kStripRemoveLabel, widened when a font needs more room
+// for the word than its 50 points.
+QRect stripRemoveLabelFrame(int textWidth);
 QRect stripIconFrame(std::size_t slot);
 
 // The edit icons of a category, one slot per part of its name: 0 none,

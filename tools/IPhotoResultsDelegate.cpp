@@ -1,6 +1,7 @@
 #include "IPhotoResultsDelegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -133,8 +134,9 @@ void IPhotoResultsDelegate::paintBox(QPainter* painter, const QRect& box, const 
     painter->fillRect(left, marked ? QColor::fromRgbF(0.75f, 0, 0) : grey(0.25));
     drawPixmap(painter, kStripCheckImage.translated(left.topLeft()), marked ? images.checkBoxTick : images.checkBoxBlank);
     painter->setPen(Qt::white);
-    painter->drawText(kStripRemoveLabel.translated(left.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("Remove"));
+    const QString remove = QStringLiteral("Remove");
+    painter->drawText(stripRemoveLabelFrame(QFontMetrics(font).horizontalAdvance(remove)).translated(left.topLeft()),
+                      Qt::AlignLeft | Qt::AlignVCenter, remove);
     painter->drawText(kStripSizeLabel.translated(left.topLeft()), Qt::AlignRight | Qt::AlignVCenter, sizeOf(photo.size));
     // Strip under the copy to keep: the edits' icons and its size.
     const QRect right = kRightStrip.translated(origin);

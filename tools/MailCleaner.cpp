@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "Clock.h"
+#include "ListColumns.h"
 #include "SizeText.h"
 #include "TableCellViews.h"
 #include "Threads.h"
@@ -70,14 +71,15 @@ void MailCleaner::connect(MailCleanerContext context) {
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->verticalHeader()->setDefaultSectionSize(35);
         table->verticalHeader()->hide();
-        table->setItemDelegateForColumn(0, new controls::CustomTableCellView(table));
+        fitListColumns(table, 12);
     }
-    if (c.tableViewItems) {
-        for (int column : {int(MailItemsModel::RevealCell), int(MailItemsModel::OpenCell)})
-            c.tableViewItems->setItemDelegateForColumn(column, new controls::CustomSecondCell(c.tableViewItems));
-        QObject::connect(c.tableViewItems, &QAbstractItemView::clicked,
-                         [this](const QModelIndex& index) { itemsRowClicked(index); });
-    }
+    if (c.tableView) c.tableView->setItemDelegateForColumn(0, new controls::CustomTableCellView(c.tableView));
+    if (c.tableViewItems)
+        c.tableViewItems->setItemDelegateForColumn(
+            0, new controls::CustomButtonsCellView(
+                   {QStringLiteral("Show"), QStringLiteral("Open")},
+                   [this](const QModelIndex& index, int button) { itemsRowButtonClicked(index.row(), button); },
+                   c.tableViewItems));
     if (c.tableView)
         QObject::connect(c.tableView->selectionModel(), &QItemSelectionModel::selectionChanged,
                          [this] { kindsSelectionChanged(); });
@@ -237,14 +239,14 @@ void MailCleaner::commonButtonMailClicked(int tag) {
     showState();
 }
 
-// The reveal (tag 300) and open (tag 301) buttons of an items row.
-void MailCleaner::itemsRowClicked(const QModelIndex& index) {
+// The reveal (tag 300, button 0) and open (tag 301, button 1) buttons of an
+// items row.
+void MailCleaner::itemsRowButtonClicked(int row, int button) {
     const auto& items = mail_.tableContentsItems();
-    if (index.row() < 0 || std::size_t(index.row()) >= items.size()) return;
-    if (index.column() != MailItemsModel::RevealCell && index.column() != MailItemsModel::OpenCell) return;
-    if (context_.tableViewItems) context_.tableViewItems->selectRow(index.row());
-    const std::string path = items[std::size_t(index.row())]->path;
-    if (index.column() == MailItemsModel::RevealCell)
+    if (row < 0 || std::size_t(row) >= items.size()) return;
+    if (context_.tableViewItems) context_.tableViewItems->selectRow(row);
+    const std::string path = items[std::size_t(row)]->path;
+    if (button == 0)
         showInFinder(path);
     else
         quickLook(path);

@@ -83,7 +83,7 @@ private:
     void loaded(MailSearchResult result);
     void showState();
     void kindsSelectionChanged();
-    void itemsRowClicked(const QModelIndex& index);
+    void itemsRowButtonClicked(int row, int button);
     void reselectKind(std::optional<std::size_t> row);
     void setAnimating(bool on);
 

@@ -14,6 +14,17 @@ QString sizeText(std::uint64_t bytes) { return QString::fromStdString(engine::ge
 
 QIcon fileIcon(const std::string& path) { return controls::workspaceIconForFile(QString::fromStdString(path)); }
 
+// The column titles of both lists: what the row shows, its size, its mark.
+QVariant columnTitle(const QString& main, int section, Qt::Orientation orientation, int role) {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case 0: return main;
+        case 1: return QStringLiteral("Size");
+        case 2: return QStringLiteral("Mark");
+        default: return {};
+    }
+}
+
 }  // namespace
 
 // ---- kinds
@@ -57,6 +68,10 @@ QVariant MailKindsModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QVariant MailKindsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    return columnTitle(QStringLiteral("Kind"), section, orientation, role);
+}
+
 bool MailKindsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (index.column() != ButtonCell || role != Qt::CheckStateRole || !mail_.kindAt(std::size_t(index.row())))
         return false;
@@ -90,7 +105,7 @@ int MailItemsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(mail_.tableContentsItems().size());
 }
 
-int MailItemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
+int MailItemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QIcon MailItemsModel::iconForPath(const std::string& path) const {
     const std::optional<std::size_t> row = mail_.selectedKindRow();
@@ -120,16 +135,14 @@ QVariant MailItemsModel::data(const QModelIndex& index, int role) const {
         case ButtonCell:
             if (role == Qt::CheckStateRole) return item.check ? Qt::Checked : Qt::Unchecked;
             break;
-        case RevealCell:
-            if (role == Qt::DisplayRole) return QStringLiteral("Show");
-            break;
-        case OpenCell:
-            if (role == Qt::DisplayRole) return QStringLiteral("Open");
-            break;
         default:
             break;
     }
     return {};
+}
+
+QVariant MailItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    return columnTitle(QStringLiteral("Attachment"), section, orientation, role);
 }
 
 bool MailItemsModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -1,8 +1,9 @@
 #pragma once
 // The table models of the mail attachments panel over the cleaner's model:
-// the kinds ("MainCell", "SizeCell", "buttonCell") and the items shown (the
-// same three, and the reveal and open buttons). A click on a check box goes
-// to the owner with the state the click left. Main thread only.
+// the kinds and the items shown, each in three columns ("MainCell",
+// "SizeCell", "buttonCell"; an items row's reveal and open buttons are drawn
+// in its "MainCell"). A click on a check box goes to the owner with the state
+// the click left. Main thread only.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
@@ -23,6 +24,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void reload();
@@ -35,13 +37,14 @@ private:
 class MailItemsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { MainCell = 0, SizeCell = 1, ButtonCell = 2, RevealCell = 3, OpenCell = 4 };
+    enum Column { MainCell = 0, SizeCell = 1, ButtonCell = 2 };
     MailItemsModel(const MailAttachments& mail, std::function<void(int row, bool checked)> checkButtonItems,
                    QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void reload();

@@ -1,5 +1,8 @@
 #include "TableViewStartupIssuesDelegate.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -55,7 +58,15 @@ void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The name column as wide as its title needs with the tick and icon
+    // beside it, the publisher next, and the location takes the rest.
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    header->resizeSection(RemoveFromStartup,
+                          std::max(200, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 40));
+    header->resizeSection(Publisher,
+                          std::max(170, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 40));
+    header->setStretchLastSection(true);
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideMiddle);

@@ -54,6 +54,14 @@ std::optional<std::filesystem::path> firstExisting(std::initializer_list<const c
     return std::nullopt;
 }
 
+// Four tiles a row: the tool's name, its open button, and under the
+// button a status line.
+constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8, kStatusTop = 62;
+
+QPoint tileOrigin(int index) {
+    return QPoint(kLeft + (index % 4) * (kTileWidth + kGap), kTop + (index / 4) * kTileHeight);
+}
+
 }  // namespace
 
 struct ToolsPanel::Shared {
@@ -69,9 +77,7 @@ ToolsPanel::~ToolsPanel() = default;
 
 void ToolsPanel::buildPage(QWidget* content) {
     if (buttons_[0]) return;
-    // Four tiles a row: the tool's name, its open button, and under the
-    // button of a tool that keeps a date, when it was last opened.
-    constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8;
+    // Under the button of a tool that keeps a date: when it was last opened.
     QLabel** statusOf[kButtonCount + 1] = {};
     statusOf[kExtensions] = &textExtStatus;
     statusOf[kIPhoto] = &textiPhotoStatus;
@@ -81,8 +87,8 @@ void ToolsPanel::buildPage(QWidget* content) {
     statusOf[kDravelin] = &textDRStatus;
     for (int i = 0; i < kButtonCount; ++i) {
         const Tile& tile = kTiles[i];
-        const int x = kLeft + (i % 4) * (kTileWidth + kGap);
-        const int y = kTop + (i / 4) * kTileHeight;
+        const QPoint at = tileOrigin(i);
+        const int x = at.x(), y = at.y();
         auto* title = new QLabel(QString::fromUtf8(tile.title), content);
         title->setGeometry(x, y, kTileWidth, 20);
         title->setFont(controls::systemFont(14, true));
@@ -94,12 +100,24 @@ void ToolsPanel::buildPage(QWidget* content) {
         buttons_[size_t(tile.tag - 1)] = button;
         if (QLabel** status = statusOf[tile.tag]) {
             *status = new QLabel(content);
-            (*status)->setGeometry(x, y + 62, kTileWidth, 18);
+            (*status)->setGeometry(x, y + kStatusTop, kTileWidth, 18);
             (*status)->setFont(controls::systemFont(11));
         }
     }
     const std::array<QLabel*, 6> fields = statusFields();
     for (size_t i = 0; i < fields.size(); ++i) shared_->fields[i] = fields[i];
+}
+
+void ToolsPanel::placeStatus(int tag, QLabel* status) const {
+    const controls::ToolButton* open = button(tag);
+    if (!open || !status) return;
+    for (int i = 0; i < kButtonCount; ++i) {
+        if (kTiles[i].tag != tag) continue;
+        status->setParent(open->parentWidget());
+        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
+        status->setFont(controls::systemFont(11));
+        status->show();
+    }
 }
 
 std::array<QLabel*, 6> ToolsPanel::statusFields() const {

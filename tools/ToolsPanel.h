@@ -75,6 +75,10 @@ public:
 
     // Lays the buttons and texts out on the page's content (once).
     void buildPage(QWidget* content);
+    // Puts another panel's status field (the memory or disk panel's repeated
+    // used percentage) under the open button of the tile with `tag`, where
+    // the other tiles show when they were last used.
+    void placeStatus(int tag, QLabel* status) const;
     void setOpeners(ToolOpeners openers) { openers_ = std::move(openers); }
 
     // The open buttons' one action: opens the tool of `tag`, stamps the time

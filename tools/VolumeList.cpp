@@ -19,6 +19,12 @@ const std::string& Volume::name() const {
     return record.volumeName ? *record.volumeName : none;
 }
 
+std::string plainVolumeName(const std::string& mountedPath, const std::string& device) {
+    if (std::optional<std::string> label = platform::fileSystemLabel(device); label && !label->empty()) return *label;
+    if (mountedPath == "/") return kStartupDiskName;
+    return mountedPath.empty() ? device : mountedPath;
+}
+
 VolumeList volumeList() {
     std::vector<platform::VolumeRecord> records;
     for (const std::string& path : platform::mountedVolumePaths()) records.push_back({path, {}, {}, {}});
@@ -37,6 +43,9 @@ VolumeList volumeList() {
             if (record.mountedPath == destination.string()) record.symlinkName = "/Volumes/" + link.filename().string();
     }
     platform::FindVolumeNames(records);
+    for (platform::VolumeRecord& record : records)
+        if (record.volumePath && record.volumeName && record.volumeName->empty())
+            record.volumeName = plainVolumeName(record.mountedPath, *record.volumePath);
     VolumeList volumes;
     for (platform::VolumeRecord& record : records) {
         if (!record.volumePath || record.volumePath->rfind("/dev/", 0) != 0) continue;

@@ -23,8 +23,16 @@ struct Volume {
 };
 using VolumeList = std::vector<Volume>;
 
-// The mounted volumes in mount-table order, named, with a device under
-// "/dev/" (figures not read yet).
+// The name shown for the start-up volume when no "/Volumes" link names it.
+inline constexpr const char* kStartupDiskName = "Startup Disk";
+
+// The name of a volume that its path leaves unnamed (the start-up volume
+// without a "/Volumes" link): its file system's label, else "Startup Disk"
+// for "/", else its mounted path. Never empty.
+std::string plainVolumeName(const std::string& mountedPath, const std::string& device);
+
+// The mounted volumes in mount-table order, named (never with an empty
+// name), with a device under "/dev/" (figures not read yet).
 VolumeList volumeList();
 // The selector's order: by device path, case-insensitively (as text, so
 // "disk10" comes before "disk2"), then the first volume mounted at "/" moved

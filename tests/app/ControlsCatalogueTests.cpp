@@ -4,21 +4,36 @@
 // panel's frame and the version text's colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTableView>
 #include <QTextEdit>
 
 #include "AppDelegate.h"
+#include "ButtonSettingsTop.h"
 #include "ButtonSiteLink.h"
+#include "../controls/ControlsTestSupport.h"
 #include "CookieSettingsPage.h"
+#include "DiskSpacePanel.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
+#include "ListCells.h"
 #include "SmallImageButton.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
 #include "TestEnvironment.h"
+#include "TitledButton.h"
 #include "UpdateFlow.h"
+#include "ViewTableTopBar.h"
 #include "WebLinks.h"
 
 namespace {
@@ -140,6 +155,75 @@ TEST_F(ControlsCatalogueTest, CookieSendButtonsShowTrianglesAndStartDisabled) {
         EXPECT_GT(icon.pixelColor(wide, 6).alpha(), 200);
         EXPECT_LT(icon.pixelColor(wide, 6).lightness(), 40);
         EXPECT_EQ(icon.pixelColor(clear, 2).alpha(), 0);
+    }
+}
+
+// Artwork the pages name and the build lays into the bundle with the rest.
+TEST_F(ControlsCatalogueTest, OwnArtworkOfTheListsAndTheSideBarIsInTheBundle) {
+    for (const char* name : {"Login Items.png", "Internet Plugins.png", "Quick Look Plugins.png",
+                             "Spotlight Plugins.png", "Social Google Plus.png", "Social Twitter.png",
+                             "Social Facebook.png", "Buttons Image1.png", "Buttons Image2.png"})
+        EXPECT_FALSE(controller->bundleImage(name).isNull()) << name;
+    MainWindow& w = *controller->window();
+    for (TitledButton* social : {w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
+        EXPECT_FALSE(social->backgroundImage().isNull());
+}
+
+// The category description buttons draw their black caption on these.
+TEST_F(ControlsCatalogueTest, DescriptionBackdropsKeepTheBlackCaptionReadable) {
+    for (const char* name : {"Buttons Image1.png", "Buttons Image2.png"}) {
+        const QImage backdrop = controller->bundleImage(name).toImage();
+        ASSERT_FALSE(backdrop.isNull()) << name;
+        for (const QPoint at : {QPoint(2, 2), QPoint(backdrop.width() / 2, backdrop.height() / 2),
+                                QPoint(backdrop.width() - 3, backdrop.height() - 3)})
+            EXPECT_GE(controlstest::contrastRatio(backdrop.pixelColor(at), Qt::black), 4.5) << name;
+    }
+}
+
+// The four browser tabs of the cookie page share one caption size.
+TEST_F(ControlsCatalogueTest, CookieBrowserTabsAreTheBrowserNames) {
+    CookieSettingsPage* page = controller->cookieSettingsPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<QString> titles;
+    for (const controls::ButtonSettingsTop* tab : page->findChildren<controls::ButtonSettingsTop*>())
+        titles.push_back(tab->title());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<QString>{"Firefox", "Google Chrome", "Opera", "Safari"}));
+}
+
+// The extension lists: the sort pop-ups lie wholly on their bars, and the
+// kind names fit beside their icons.
+TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
+    MainWindow& w = *controller->window();
+    const struct {
+        const char* which;
+        QWidget* bar;
+        QWidget* popUp;
+    } bars[] = {{"main", w.viewTTBExtMainList, w.popUpButtonExtMainList},
+                {"sub", w.viewTTBExtSubList, w.popUpButtonExtSubList}};
+    for (const auto& b : bars) EXPECT_TRUE(b.bar->rect().contains(b.popUp->geometry())) << b.which;
+
+    QTableView* list = w.tableViewExtMainList;
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int room = list->width() - 2 * list->frameWidth() - scrollBar - list->columnWidth(1) - list->columnWidth(2);
+    const QFontMetrics names(controls::cellFont());
+    for (const char* kind : {"Internet Plugins", "Quick Look Plugins", "Spotlight Plugins", "Safari Extensions"})
+        EXPECT_LE(4 + 32 + 5 + names.horizontalAdvance(kind) + 2, room) << kind;
+}
+
+// The memory and disk panels repeat their used percentage on their Tools
+// tiles, not as a bare line in the panel under the figures.
+TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
+    QWidget* toolsPage = controller->window()->scrollTool->widget();
+    for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
+                           controller->systemTools->spacePanel()->textDriveStatus}) {
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->parentWidget(), toolsPage);
+        for (const QLabel* other : toolsPage->findChildren<QLabel*>()) {
+            if (other != status && other->isVisibleTo(toolsPage) && !other->text().isEmpty()) {
+                EXPECT_FALSE(other->geometry().intersects(status->geometry())) << other->text().toStdString();
+            }
+        }
     }
 }
 

@@ -201,7 +201,7 @@ TEST_F(CookiePage, ABrowserTabShowsItsItemAndIsTheOnlyClickedTabUnlessDisabled) 
         {page->buttonCookiesSettingsTabChrome, &ostrelle::AppDelegate::buttonCookiesSettingsTabChromeClicked, "4"},
         {page->buttonCookiesSettingsTabOpera, &ostrelle::AppDelegate::buttonCookiesSettingsTabOperaClicked, "5"},
     };
-    const char* captions[] = {"Safari", "Firefox", "Chrome", "Opera"};
+    const char* captions[] = {"Safari", "Firefox", "Google Chrome", "Opera"};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cases[i].tab->title().toStdString(), captions[i]);
     ASSERT_EQ(page->tabViewCookies->selectedIdentifier(), "1");
     ASSERT_NE(page->tabViewCookies->page("1"), nullptr);

@@ -46,6 +46,7 @@
 #include "MailCleaner.h"
 #include "MailListModels.h"
 #include "ProgressSheet.h"
+#include "TableCellViews.h"
 #include "TitledButton.h"
 #include "ToolButton.h"
 #include "SystemMemoryPanel.h"
@@ -718,7 +719,12 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
 
     onlyTheseDesktopTools({});
     platform::AlertResponder::scriptButton(ostrelle::kNoFileManagerTitle, platform::AlertFirstButtonReturn);
-    const QRect reveal = items->visualRect(items->model()->index(0, ostrelle::MailItemsModel::RevealCell));
+    auto* cell = dynamic_cast<controls::CustomButtonsCellView*>(
+        items->itemDelegateForColumn(ostrelle::MailItemsModel::MainCell));
+    ASSERT_TRUE(cell);
+    const QRect reveal =
+        cell->buttonRects(items->visualRect(items->model()->index(0, ostrelle::MailItemsModel::MainCell)))[0]
+            .toRect();
     ASSERT_TRUE(items->viewport()->rect().contains(reveal.center()));
     QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, reveal.center());
     EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{ostrelle::kNoFileManagerTitle});

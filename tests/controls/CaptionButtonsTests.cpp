@@ -92,6 +92,44 @@ TEST_F(CaptionButtons, SettingsApplyDisabledLook) {
     EXPECT_EQ(button.handCursorRect(), button.rect());
 }
 
+// The settings page's OK, Cancel and Apply show the plain button's own face:
+// unlike the window under it, readable, and an enabled button unlike a
+// disabled one.
+TEST_F(CaptionButtons, SettingsPlainCaptionsHaveAReadableFace) {
+    const QColor window(240, 248, 255);
+    QColor faces[2];
+    for (const char* title : {"OK", "Cancel", "Apply"}) {
+        for (bool disabled : {false, true}) {
+            HoverButtonSettingsApply button;
+            button.resize(90, 30);
+            button.setTitle(QString::fromUtf8(title));
+            button.setDisabled(disabled);
+            const QImage image = renderOn(button, window);
+            const QColor face = image.pixelColor(6, 15);
+            faces[disabled] = face;
+            EXPECT_GT(controlstest::contrastRatio(face, window), 1.5) << title << (disabled ? " disabled" : "");
+            EXPECT_GE(controlstest::strongestContrast(image, QRect(10, 5, 70, 20), face), 4.5)
+                << title << (disabled ? " disabled" : "") << ": caption readable on its face";
+        }
+        EXPECT_FALSE(colorNear(faces[0], faces[1], 40)) << title << ": enabled unlike disabled";
+    }
+    EXPECT_TRUE(colorNear(faces[0], HoverButtonSettingsApply::plainFaceColor()));
+}
+
+// The caption is the stored title, drawn once: the plain text() under it
+// would show as a second, offset caption.
+TEST_F(CaptionButtons, SettingsApplyDrawsItsCaptionOnce) {
+    for (const char* title : {"Apply", "Yes"}) {
+        HoverButtonSettingsApply titled, both;
+        for (HoverButtonSettingsApply* button : {&titled, &both}) {
+            button->resize(90, 30);
+            button->setTitle(QString::fromUtf8(title));
+        }
+        both.setText(QString::fromUtf8(title));
+        EXPECT_EQ(renderOn(titled), renderOn(both)) << title;
+    }
+}
+
 TEST_F(CaptionButtons, SettingsApplyTitleIsNotThePlainText) {
     HoverButtonSettingsApply button;
     button.setText("base");

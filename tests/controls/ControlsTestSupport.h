@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,27 @@ inline ::testing::AssertionResult colorNear(const QColor& actual, const QColor& 
 // A colour given with components from 0 to 1.
 inline QColor rgbF(double r, double g, double b) {
     return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative
+// luminance in sRGB.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The largest contrast any pixel of `area` has with `face`: the caption's
+// contrast when the area holds a caption drawn on that face.
+inline double strongestContrast(const QImage& image, const QRect& area, const QColor& face) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y)) best = std::max(best, contrastRatio(image.pixelColor(x, y), face));
+    return best;
 }
 
 }  // namespace controlstest

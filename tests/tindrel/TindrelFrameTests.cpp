@@ -410,8 +410,8 @@ TEST(TindrelFrame, ChooserShowsOnlyTheFactsAndThePopUpClosesFromItsCorner) {
     AppDelegate& d = *f.delegate;
     d.window()->show();
     testenv::pumpFor(0.02);
-    ASSERT_GT(d.tableview()->count(), 1);
-    const QString last = d.tableview()->item(d.tableview()->count() - 1)->text();
+    ASSERT_GT(d.volumeChooser()->count(), 1);
+    const QString last = d.volumeChooser()->itemText(d.volumeChooser()->count() - 1);
     for (QLabel* label : d.window()->findChildren<QLabel*>())
         if (label->isVisible() && label != d.tfDriveName()) {
             EXPECT_NE(label->text(), last) << "the last volume's name stands alone";

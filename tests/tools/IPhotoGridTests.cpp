@@ -1,6 +1,7 @@
 // The iPhoto results outline: the grid's geometry and hit-testing, the
 // rows' heights, and the photo boxes as drawn and clicked.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -170,3 +171,17 @@ TEST(IPhotoGrid, OutlineRowsBoxesAndClicks) {
 }
 
 }  // namespace
+
+// The strip's "Remove" shows whole in the font it is drawn in, and keeps its
+// 50-point frame when the word is narrower.
+TEST(IPhotoGrid, RemoveLabelHoldsTheWholeWord) {
+    QFont font = QApplication::font();
+    font.setPointSize(11);
+    font.setBold(true);
+    const int word = QFontMetrics(font).horizontalAdvance(QStringLiteral("Remove"));
+    const QRect frame = ostrelle::iphotogrid::stripRemoveLabelFrame(word);
+    EXPECT_GE(frame.width(), word);
+    EXPECT_EQ(frame.topLeft(), ostrelle::iphotogrid::kStripRemoveLabel.topLeft());
+    EXPECT_LE(frame.right(), ostrelle::iphotogrid::kLeftStrip.width());
+    EXPECT_EQ(ostrelle::iphotogrid::stripRemoveLabelFrame(20), ostrelle::iphotogrid::kStripRemoveLabel);
+}

@@ -3,11 +3,16 @@
 // clean through the deletion front door.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
 
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ListCells.h"
 #include "MailCleaner.h"
 #include "Paths.h"
 #include "TableCellViews.h"
@@ -76,6 +82,28 @@ struct Panel {
     void tick(QAbstractItemModel* model, int row, int column, Qt::CheckState state) {
         model->setData(model->index(row, column), state, Qt::CheckStateRole);
     }
+    // The panel at the main window's size, laid out as shown.
+    void showAtPanelSize() {
+        window.resize(812, 440);
+        kinds->setGeometry(20, 42, 322, 330);
+        items->setGeometry(354, 42, 438, 330);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    controls::CustomButtonsCellView* itemCell() const {
+        return dynamic_cast<controls::CustomButtonsCellView*>(items->itemDelegateForColumn(MailItemsModel::MainCell));
+    }
+    // A press and release on button 0 (reveal) or 1 (open) of an items row.
+    void clickRowButton(int row, int button) {
+        showAtPanelSize();
+        const QRect cell = items->visualRect(items->model()->index(row, MailItemsModel::MainCell));
+        const QPoint at = itemCell()->buttonRects(cell)[std::size_t(button)].center().toPoint();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, items->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(items->viewport(), &event);
+        }
+    }
 };
 
 TEST(MailCleaner, OneSearchForEveryOpeningThenTicksAndClean) {
@@ -109,8 +137,8 @@ TEST(MailCleaner, OneSearchForEveryOpeningThenTicksAndClean) {
 
     // The row buttons reveal and open the row's file.
     const std::string second = panel.cleaner.model().tableContentsItems()[1]->path;
-    emit panel.items->clicked(panel.cleaner.itemsModel()->index(1, MailItemsModel::RevealCell));
-    emit panel.items->clicked(panel.cleaner.itemsModel()->index(1, MailItemsModel::OpenCell));
+    panel.clickRowButton(1, 0);
+    panel.clickRowButton(1, 1);
     EXPECT_EQ(panel.revealed, std::vector<std::string>{second});
     EXPECT_EQ(panel.opened, std::vector<std::string>{second});
 
@@ -155,3 +183,65 @@ TEST(MailCleaner, HeaderBoxTicksEverythingAndAMixedBoxTurnsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts a mail row must show whole at the panel's size.
+struct FitCase {
+    const char* what;
+    int needed;
+    int room;
+};
+
+}  // namespace
+
+TEST(MailCleaner, ListsShowTitledColumnsAndTheirTextsWholeAtThePanelSize) {
+    const fs::path downloads =
+        platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+    testenv::writeFile(downloads / "Invoice.pdf", std::string(1500, 'p'));
+    Panel panel;
+    panel.cleaner.mailClicked();
+    ASSERT_TRUE(panel.searched());
+    panel.showAtPanelSize();
+    ASSERT_EQ(panel.cleaner.itemsModel()->rowCount(), 1);
+
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(panel.cleaner.kindsModel()),
+                                      static_cast<QAbstractItemModel*>(panel.cleaner.itemsModel())}) {
+        ASSERT_EQ(model->columnCount(), 3);
+        for (int section = 0; section < 3; ++section) {
+            const QString title = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+            bool number = false;
+            title.toInt(&number);
+            EXPECT_FALSE(title.isEmpty() || number) << "column " << section << " titled '" << title.toStdString() << "'";
+        }
+    }
+
+    QTableView* items = panel.items;
+    const QRect cell = items->visualRect(items->model()->index(0, MailItemsModel::MainCell));
+    const auto buttons = panel.itemCell()->buttonRects(cell);
+    const QFontMetrics font(QApplication::font());
+    QFont small = QApplication::font();
+    small.setPointSizeF(10);
+    const controls::CustomTableCellView::Layout texts =
+        controls::CustomTableCellView::layoutFor(panel.itemCell()->contentRect(cell), true, QString());
+    const QHeaderView* header = items->horizontalHeader();
+    const controls::CustomTableCellView::Layout kind = controls::CustomTableCellView::layoutFor(
+        panel.kinds->visualRect(panel.kinds->model()->index(0, MailKindsModel::MainCell)), true,
+        QStringLiteral("(12 items)"));
+    const FitCase cases[] = {
+        {"\"Open\" inside the list", int(buttons[1].right()), items->viewport()->width()},
+        {"\"Open\" on its button", font.horizontalAdvance("Open") + 8, int(buttons[1].width())},
+        {"\"Show\" on its button", font.horizontalAdvance("Show") + 8, int(buttons[0].width())},
+        {"a size", font.horizontalAdvance("888.88 MB") + 8, header->sectionSize(MailItemsModel::SizeCell)},
+        {"a size title", QFontMetrics(header->font()).horizontalAdvance("Size"), header->sectionSize(MailItemsModel::SizeCell)},
+        {"a mark title", QFontMetrics(header->font()).horizontalAdvance("Mark"), header->sectionSize(MailItemsModel::ButtonCell)},
+        {"an age", QFontMetrics(small).horizontalAdvance("Opened 11 months ago"), int(texts.additionalTextRect.width())},
+        {"a name", QFontMetrics(controls::cellFont()).horizontalAdvance("Invoice 2024.pdf"), int(texts.textRect.width())},
+        {"a kind", QFontMetrics(controls::cellFont()).horizontalAdvance("plain text document"), int(kind.textRect.width())},
+        {"a kind's size", QFontMetrics(small).horizontalAdvance("180.00 KB"), int(kind.additionalTextRect.width())},
+        {"a kind's count", QFontMetrics(small).horizontalAdvance("(12 items)"), int(kind.additionalTextCountRect.width())},
+    };
+    for (const FitCase& c : cases) EXPECT_LE(c.needed, c.room) << c.what;
+    EXPECT_FALSE(items->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(panel.kinds->horizontalScrollBar()->isVisible());
+}

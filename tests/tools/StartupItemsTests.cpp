@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 
 #include "Drawing.h"
+#include "TableViewStartupIssuesDelegate.h"
 #include "ToolsTestSupport.h"
 
 using namespace ostrelle;
@@ -119,4 +123,20 @@ TEST(StartupItems, NothingTickedLeavesTheButtonDisabled) {
     EXPECT_FALSE(h.tools->itemRefShouldBeDeletedWithPath("/x"));
     h.tools->enableOrDisableButtonStartupIssues();
     EXPECT_FALSE(h.removeButton->isEnabled());
+}
+
+// Each column title shows whole: the name column's title is the longest.
+TEST(StartupItems, ColumnTitlesFitTheirColumns) {
+    TableViewStartupIssuesDelegate delegate;
+    QTableView table;
+    table.resize(543, 280);
+    delegate.setTableView(&table);
+    const QHeaderView* header = table.horizontalHeader();
+    const QFontMetrics titles(header->font());
+    for (int section : {int(TableViewStartupIssuesDelegate::RemoveFromStartup),
+                        int(TableViewStartupIssuesDelegate::Publisher)}) {
+        const QString title = delegate.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The header draws the title between margins of a few points.
+        EXPECT_LE(titles.horizontalAdvance(title) + 16, header->sectionSize(section)) << title.toStdString();
+    }
 }

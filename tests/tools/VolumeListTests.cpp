@@ -51,7 +51,7 @@ TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
     EXPECT_EQ(selector->itemText(1), "Backup");
     // Exactly 40 points wider than the widest title.
     int widest = 0;
-    for (const char* title : {"", "Backup", "Photos"})
+    for (const char* title : {kStartupDiskName, "Backup", "Photos"})
         widest = std::max(widest, int(controls::textWidth(title, controls::systemFont(13))));
     EXPECT_EQ(selector->width(), widest + 40);
     EXPECT_EQ(selector->x(), 10);
@@ -79,4 +79,25 @@ TEST(VolumeList, TwoVolumesOfOneNameTheLaterIsChosen) {
     EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Same")), 2);
     EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Other")), 0);
     EXPECT_EQ(chosenVolumeIndex(volumes, std::nullopt), 0);
+}
+
+// A volume its path leaves unnamed (the start-up volume without a "/Volumes"
+// link) is never shown with an empty name.
+TEST(VolumeList, AnUnnamedVolumeTakesItsLabelElseAPlainName) {
+    fs::create_directories(platform::systemPath("/dev/disk/by-label"));
+    testenv::writeFile(platform::systemPath("/dev/sda2"), "");
+    fs::create_symlink("../../sda2", platform::systemPath("/dev/disk/by-label/Work\\x20Disk"));
+    const struct {
+        const char* mounted;
+        const char* device;
+        const char* name;
+    } cases[] = {
+        {"/", "/dev/sda2", "Work Disk"},
+        {"/", "/dev/sda1", kStartupDiskName},
+        {"/srv/data/", "/dev/sdb1", "/srv/data/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainVolumeName(c.mounted, c.device), c.name) << c.mounted << " " << c.device;
+
+    toolstest::writeMounts({{"/", "/dev/sda1"}, {"/Volumes/Backup", "/dev/sdb1"}});
+    EXPECT_EQ(volumeNames(listVolumesForSelector()), (std::vector<std::string>{kStartupDiskName, "Backup"}));
 }
