@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "BlockDevices.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
@@ -49,15 +50,6 @@ std::uint64_t readNumber(const fs::path& file, std::uint64_t fallback) {
     const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     if (errno != 0 || end == text.c_str()) return fallback;
     return v;
-}
-
-bool parseDevice(const std::string& text, dev_t* out) {
-    unsigned major = 0, minor = 0;
-    char colon = 0;
-    std::istringstream in(text);
-    if (!(in >> major >> colon >> minor) || colon != ':') return false;
-    *out = makedev(major, minor);
-    return true;
 }
 
 std::vector<std::string> sortedEntries(const fs::path& folder) {
@@ -157,25 +149,20 @@ MediaSnapshot MediaSnapshot::take() {
 }
 
 void MediaSnapshot::readBlockDevices() {
-    const fs::path classBlock = platform::machinePath("/sys/class/block");
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(platform::machineRoot(), ec);
-    for (const std::string& name : sortedEntries(classBlock)) {
-        const fs::path resolved = fs::weakly_canonical(classBlock / name, ec);
-        if (ec || !platform::isPathInside(resolved, root)) continue;
+    for (const platform::BlockDeviceEntry& e : platform::readBlockDevices()) {
+        if (!e.device) continue;
         BlockDevice d;
-        d.linuxName = name;
-        d.sysPath = resolved;
-        if (!parseDevice(readLine(resolved / "dev"), &d.device)) continue;
-        d.partition = fs::exists(resolved / "partition", ec);
-        const fs::path diskFolder = d.partition ? resolved.parent_path() : resolved;
-        d.partitionNumber = d.partition ? static_cast<int>(readNumber(resolved / "partition", 0)) : 0;
-        d.wholeDisk = d.partition ? diskFolder.filename().string() : name;
-        d.size = readNumber(resolved / "size", 0) * 512;
-        d.blockSize = static_cast<std::uint32_t>(readNumber(diskFolder / "queue" / "logical_block_size", 512));
-        d.readOnly = readNumber(resolved / "ro", 0) != 0;
-        d.removable = readNumber(diskFolder / "removable", 0) != 0;
-        d.medium = readMediumIdentity(resolved, diskFolder);
+        d.linuxName = e.name;
+        d.sysPath = e.folder;
+        d.device = *e.device;
+        d.partition = e.partition;
+        d.partitionNumber = e.partitionNumber;
+        d.wholeDisk = e.wholeDisk;
+        d.size = e.sizeBytes;
+        d.blockSize = e.logicalBlockSize;
+        d.readOnly = e.readOnly;
+        d.removable = e.removable;
+        d.medium = readMediumIdentity(e.folder, diskFolderOf(d));
         devices_.push_back(std::move(d));
     }
     std::map<std::string, int> diskNumbers;

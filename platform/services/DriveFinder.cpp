@@ -12,29 +12,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "BlockDevices.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
-
-namespace {
-
-std::string readLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-std::optional<std::uint64_t> readNumber(const fs::path& file) {
-    std::istringstream in(readLine(file));
-    std::uint64_t value = 0;
-    if (in >> value) return value;
-    return std::nullopt;
-}
-
-}  // namespace
 
 // ---- volumes
 
@@ -121,28 +104,20 @@ void FindVolumeNames(std::vector<VolumeRecord>& volumes) {
 int FindMedia(MediaIterator* iterator) {
     iterator->media.clear();
     iterator->next = 0;
-    const fs::path table = machinePath("/sys/block");
     std::error_code ec;
-    std::vector<fs::path> disks;
-    for (fs::directory_iterator it(table, ec), end; !ec && it != end; it.increment(ec)) disks.push_back(it->path());
+    const std::vector<BlockDeviceEntry> devices = readBlockDevices(&ec);
     if (ec) {
         const int result = ec.value();
         std::printf("IOServiceGetMatchingServices returned 0x%08x\n", unsigned(result));
         return result;
     }
-    std::sort(disks.begin(), disks.end());
-    const auto writable = [](const fs::path& folder) { return readNumber(folder / "ro").value_or(0) == 0; };
-    for (const fs::path& disk : disks) {
-        if (writable(disk)) iterator->media.push_back(disk);
-        std::vector<fs::path> partitions;
-        for (fs::directory_iterator it(disk, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code inner;
-            if (fs::is_directory(it->path(), inner) && fs::exists(it->path() / "partition", inner))
-                partitions.push_back(it->path());
-        }
-        std::sort(partitions.begin(), partitions.end());
-        for (const fs::path& partition : partitions)
-            if (writable(partition)) iterator->media.push_back(partition);
+    // Each writable disk, then its writable partitions, all in name order.
+    for (const BlockDeviceEntry& disk : devices) {
+        if (disk.partition) continue;
+        if (!disk.readOnly) iterator->media.push_back(disk.folder);
+        for (const BlockDeviceEntry& partition : devices)
+            if (partition.partition && partition.wholeDisk == disk.name && !partition.readOnly)
+                iterator->media.push_back(partition.folder);
     }
     return 0;
 }
@@ -152,11 +127,11 @@ namespace {
 PlistDict mediumProperties(const fs::path& folder, bool whole, const fs::path& disk) {
     PlistDict dict;
     dict["BSD Name"] = folder.filename().string();
-    dict["Size"] = std::uint64_t(readNumber(folder / "size").value_or(0) * 512);
+    dict["Size"] = std::uint64_t(readSysNumber(folder / "size").value_or(0) * 512);
     dict["Writable"] = true;
     dict["Whole"] = whole;
-    dict["Removable"] = readNumber(disk / "removable").value_or(0) != 0;
-    if (auto block = readNumber(disk / "queue" / "logical_block_size")) dict["Preferred Block Size"] = *block;
+    dict["Removable"] = readSysNumber(disk / "removable").value_or(0) != 0;
+    if (auto block = readSysNumber(disk / "queue" / "logical_block_size")) dict["Preferred Block Size"] = *block;
     return dict;
 }
 

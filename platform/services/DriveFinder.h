@@ -1,7 +1,7 @@
 #pragma once
 // The media and volume finder shared by Ostrelle's volume list and the drive
 // eraser. Media are the writable block devices of the kernel's block table
-// (/sys/block, disks and their partitions); volumes are the mounted file
+// (BlockDevices.h: disks and their partitions); volumes are the mounted file
 // systems of the mount table (MountTable.h). Both tables are this machine's;
 // tests describe drives and mounts as fixture trees under $OSTRELLE_SYSTEM_ROOT.
 //
