@@ -53,7 +53,7 @@ KeyClass valueRequired(const std::string& key);
 std::string newKeyForKey(const std::string& key, platform::PlistValue* newValue, const platform::PlistValue& oldValue);
 
 DriveList buildDriveList(const DiscoveryInputs& inputs);
-// The whole discovery on this machine (under $OSTRELLE_ROOT when set).
+// The whole discovery on this machine (tests: under $OSTRELLE_SYSTEM_ROOT).
 DriveList initialDriveList();
 
 }  // namespace dravelin

@@ -64,8 +64,7 @@ Unmounter systemUnmounter() {
             answer(false);
             return;
         }
-        const char* rootEnv = std::getenv("OSTRELLE_ROOT");
-        if (rootEnv && *rootEnv && !platform::isPathInside(mountedPath, platform::systemRoot())) {
+        if (platform::machineIsFixture() && !platform::isPathInside(mountedPath, platform::machineRoot())) {
             answer(true);
             return;
         }

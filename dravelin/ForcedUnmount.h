@@ -36,7 +36,7 @@ private:
 };
 
 // Unmounts through the system: umount2 with MNT_FORCE, then the desktop's
-// disk service for a user's removable volume. Under $OSTRELLE_ROOT nothing
+// disk service for a user's removable volume. Under $OSTRELLE_SYSTEM_ROOT (tests) nothing
 // outside the root is ever unmounted: such a request is refused.
 Unmounter systemUnmounter();
 

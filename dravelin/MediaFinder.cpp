@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "BlockDevices.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
@@ -51,30 +52,6 @@ std::uint64_t readNumber(const fs::path& file, std::uint64_t fallback) {
     return v;
 }
 
-bool parseDevice(const std::string& text, dev_t* out) {
-    unsigned major = 0, minor = 0;
-    char colon = 0;
-    std::istringstream in(text);
-    if (!(in >> major >> colon >> minor) || colon != ':') return false;
-    *out = makedev(major, minor);
-    return true;
-}
-
-// Mount points and swap names escape blanks and a few others as \ooo.
-std::string unescapeOctal(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) && std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
-            std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out.push_back(static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> sortedEntries(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -91,7 +68,7 @@ std::string upper(std::string s) {
 
 std::map<std::string, std::string> udevProperties(dev_t device) {
     std::map<std::string, std::string> out;
-    const fs::path file = platform::systemPath("/run/udev/data/b" + std::to_string(major(device)) + ":" +
+    const fs::path file = platform::machinePath("/run/udev/data/b" + std::to_string(major(device)) + ":" +
                                                std::to_string(minor(device)));
     std::ifstream in(file);
     std::string line;
@@ -172,25 +149,20 @@ MediaSnapshot MediaSnapshot::take() {
 }
 
 void MediaSnapshot::readBlockDevices() {
-    const fs::path classBlock = platform::systemPath("/sys/class/block");
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(platform::systemRoot(), ec);
-    for (const std::string& name : sortedEntries(classBlock)) {
-        const fs::path resolved = fs::weakly_canonical(classBlock / name, ec);
-        if (ec || !platform::isPathInside(resolved, root)) continue;
+    for (const platform::BlockDeviceEntry& e : platform::readBlockDevices()) {
+        if (!e.device) continue;
         BlockDevice d;
-        d.linuxName = name;
-        d.sysPath = resolved;
-        if (!parseDevice(readLine(resolved / "dev"), &d.device)) continue;
-        d.partition = fs::exists(resolved / "partition", ec);
-        const fs::path diskFolder = d.partition ? resolved.parent_path() : resolved;
-        d.partitionNumber = d.partition ? static_cast<int>(readNumber(resolved / "partition", 0)) : 0;
-        d.wholeDisk = d.partition ? diskFolder.filename().string() : name;
-        d.size = readNumber(resolved / "size", 0) * 512;
-        d.blockSize = static_cast<std::uint32_t>(readNumber(diskFolder / "queue" / "logical_block_size", 512));
-        d.readOnly = readNumber(resolved / "ro", 0) != 0;
-        d.removable = readNumber(diskFolder / "removable", 0) != 0;
-        d.medium = readMediumIdentity(resolved, diskFolder);
+        d.linuxName = e.name;
+        d.sysPath = e.folder;
+        d.device = *e.device;
+        d.partition = e.partition;
+        d.partitionNumber = e.partitionNumber;
+        d.wholeDisk = e.wholeDisk;
+        d.size = e.sizeBytes;
+        d.blockSize = e.logicalBlockSize;
+        d.readOnly = e.readOnly;
+        d.removable = e.removable;
+        d.medium = readMediumIdentity(e.folder, diskFolderOf(d));
         devices_.push_back(std::move(d));
     }
     std::map<std::string, int> diskNumbers;
@@ -209,23 +181,9 @@ void MediaSnapshot::readBlockDevices() {
 }
 
 void MediaSnapshot::readMounts() {
-    std::ifstream in(platform::systemPath("/proc/self/mountinfo"));
-    if (!in) return;
-    mountTableRead_ = true;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> f;
-        for (std::string w; fields >> w;) f.push_back(w);
-        const auto dash = std::find(f.begin(), f.end(), "-");
-        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3) continue;
-        MountEntry m;
-        if (!parseDevice(f[2], &m.device)) continue;
-        m.mountPoint = unescapeOctal(f[4]);
-        m.fsType = *(dash + 1);
-        m.source = unescapeOctal(*(dash + 2));
-        mounts_.push_back(std::move(m));
-    }
+    std::optional<std::vector<MountEntry>> table = platform::readMountTableIfReadable();
+    mountTableRead_ = table.has_value();
+    if (table) mounts_ = std::move(*table);
 }
 
 const BlockDevice* MediaSnapshot::byBsdName(const std::string& bsd) const {
@@ -276,7 +234,7 @@ void MediaSnapshot::readGuards() {
     auto deviceOfSource = [this](const std::string& source) -> const BlockDevice* {
         if (source.rfind("/dev/", 0) != 0) return nullptr;
         std::error_code ec;
-        const fs::path node = platform::systemPath(source);
+        const fs::path node = platform::machinePath(source);
         struct stat st {};
         if (::stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
             if (const BlockDevice* d = byDevice(st.st_rdev)) return d;
@@ -288,14 +246,7 @@ void MediaSnapshot::readGuards() {
         guardDevice(m.device, kSystemDisk);
         if (const BlockDevice* d = deviceOfSource(m.source)) guardDevice(d->device, kSystemDisk);
     }
-    std::ifstream in(platform::systemPath("/proc/swaps"));
-    std::string line;
-    std::getline(in, line);  // heading
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, type;
-        if (!(fields >> name >> type)) continue;
-        name = unescapeOctal(name);
+    for (const std::string& name : platform::readSwapAreas()) {
         if (const BlockDevice* d = deviceOfSource(name)) {
             swapDevices_.insert(d->device);
             guardDevice(d->device, kSwapDisk);
@@ -462,7 +413,7 @@ std::vector<DeviceName> MediaSnapshot::deviceNames() const {
 }
 
 fs::path MediaSnapshot::nodePath(const BlockDevice& device) {
-    return platform::systemPath("/dev/" + device.linuxName);
+    return platform::machinePath("/dev/" + device.linuxName);
 }
 
 int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
@@ -479,14 +430,13 @@ int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
     const fs::path node = MediaSnapshot::nodePath(*d);
     struct stat before {};
     if (::lstat(node.c_str(), &before) != 0) return refuse("no device node");
-    const char* rootEnv = std::getenv("OSTRELLE_ROOT");
-    const bool underTestRoot = rootEnv && *rootEnv;
+    const bool underTestRoot = platform::machineIsFixture();
     if (S_ISBLK(before.st_mode)) {
         if (before.st_rdev != d->device) return refuse("the device node names another device");
     } else if (S_ISREG(before.st_mode) && underTestRoot) {
         std::error_code ec;
         const fs::path folder = fs::canonical(node.parent_path(), ec);
-        if (ec || !platform::isPathInside(folder, fs::canonical(platform::systemRoot(), ec)))
+        if (ec || !platform::isPathInside(folder, fs::canonical(platform::machineRoot(), ec)))
             return refuse("the device node lies outside the root");
         if (forWriting && before.st_nlink != 1) return refuse("the image has more than one link");
     } else {

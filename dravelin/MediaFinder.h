@@ -1,7 +1,7 @@
 #pragma once
-// What Linux tells of block devices and mounts, read under the system root
-// ($OSTRELLE_ROOT when set): /sys/class/block, /proc/self/mountinfo,
-// /proc/swaps and the udev records of /run/udev/data. It hands the rest of
+// What Linux tells of this machine's block devices and mounts (tests: the
+// fixture tree under $OSTRELLE_SYSTEM_ROOT): /sys/class/block, the shared
+// mount and swap tables (MountTable.h) and the udev records of /run/udev/data. It hands the rest of
 // Dravelin the media layer's view: one chain of property dictionaries per
 // writable medium under the media layer's key names, the mounted volumes with
 // the device each is mounted from, and "diskN"/"diskNsM" names for the Linux
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "MediaRecord.h"
+#include "MountTable.h"
 #include "PlistValue.h"
 
 namespace dravelin {
@@ -43,16 +44,11 @@ struct BlockDevice {
 };
 
 
-struct MountEntry {
-    dev_t device = 0;
-    std::string mountPoint;
-    std::string fsType;
-    std::string source;
-};
+using MountEntry = platform::MountEntry;
 
 class MediaSnapshot {
 public:
-    // Reads the tables under the system root now.
+    // Reads the machine's tables now.
     static MediaSnapshot take();
 
     const std::vector<BlockDevice>& devices() const { return devices_; }
@@ -86,7 +82,7 @@ public:
 
     std::vector<DeviceName> deviceNames() const;
     DeviceName nameOf(const BlockDevice& device) const;
-    // The node of a device under the system root ("<root>/dev/sdb1").
+    // The node of a device ("/dev/sdb1"; under the machine root in tests).
     static std::filesystem::path nodePath(const BlockDevice& device);
 
 private:
@@ -109,7 +105,7 @@ private:
 // recorded; the fresh snapshot must still give the same device under it.
 // For writing: O_RDWR | O_EXCL, refused for a guarded disk and for anything in
 // use. A node must be a block device of the recorded number; only under
-// $OSTRELLE_ROOT may a regular file (an image) stand in for one. Once open,
+// $OSTRELLE_SYSTEM_ROOT (tests) may a regular file (an image) stand in for one. Once open,
 // the medium in the device must still be the one that was listed (asked of
 // the open descriptor where the kernel answers, else of the device's /sys).
 // Answers a descriptor, or -1 with `why` set.

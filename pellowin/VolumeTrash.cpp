@@ -78,7 +78,7 @@ bool writeAll(int fd, const std::string& text) {
 
 std::vector<fs::path> mountTops(const std::vector<platform::MountEntry>& table) {
     std::vector<fs::path> tops;
-    for (const platform::MountEntry& entry : table) tops.push_back(platform::systemPath(entry.mountPoint));
+    for (const platform::MountEntry& entry : table) tops.push_back(platform::machinePath(entry.mountPoint));
     return tops;
 }
 

@@ -2,8 +2,8 @@
 // The mounted volumes Tindrel can fill: what the volume chooser lists and what
 // the fill needs of a volume. VolumeSource is the one door to the system's
 // mount table, so the window and the fill never read it themselves and tests
-// hand in their own volumes. MountInfoVolumes reads the mount table of the
-// running system (under $OSTRELLE_ROOT when that is set). Any thread.
+// hand in their own volumes. MountInfoVolumes reads this machine's mount
+// table through the shared reader (platform's MountTable). Any thread.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,7 +15,7 @@ namespace tindrel {
 
 struct MountedVolume {
     std::string name;                  // the file system's label, else the last component of the mount path ("/" for the root)
-    std::filesystem::path mountPath;   // where it is mounted (with the system root in front)
+    std::filesystem::path mountPath;   // where it is mounted (under the test's machine root in tests)
     std::uint64_t freeBytes = 0;       // what this process may still write there
     std::uint64_t totalBytes = 0;
     std::uint64_t blockSize = 0;
@@ -34,7 +34,7 @@ public:
     std::optional<MountedVolume> volumeAt(const std::filesystem::path& mountPath) const;
 };
 
-// /proc/self/mountinfo and statvfs. Pseudo and network-share file systems,
+// The mount table and statvfs. Pseudo and network-share file systems,
 // mount points that are not folders and file systems without blocks are left
 // out.
 class MountInfoVolumes : public VolumeSource {
@@ -42,15 +42,6 @@ public:
     std::vector<MountedVolume> mountedVolumes() const override;
 };
 
-// One line of the mount table, as far as the list needs it.
-struct MountEntry {
-    std::string mountPoint;   // as the table has it, escapes undone
-    std::string fileSystem;
-    std::string source;       // the device ("/dev/sdb1") or the file system's own word
-    bool mountedReadOnly = false;
-};
-// The entries of a mountinfo text; malformed lines are skipped.
-std::vector<MountEntry> parseMountInfo(std::string_view text);
 // File systems that hold no user data of their own (proc, sysfs, tmpfs, ...),
 // automounter entries and SMB/CIFS shares.
 bool isListedFileSystem(std::string_view type);

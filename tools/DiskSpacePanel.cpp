@@ -178,7 +178,7 @@ void DiskSpacePanel::buttonSystemSpaceClicked(QObject*) {
     if (!volume) return;
     const std::string& mounted = volume->record.mountedPath;
     struct stat st {};
-    if (::lstat(platform::systemPath(mounted).c_str(), &st) != 0) {
+    if (::lstat(platform::machinePath(mounted).c_str(), &st) != 0) {
         showSpaceVolumeNoLongerAvailableDialog();
         return;
     }
@@ -186,7 +186,7 @@ void DiskSpacePanel::buttonSystemSpaceClicked(QObject*) {
         showPromptForHomeFolder();
         return;
     }
-    driveUtilizationOpenPath(platform::systemPath(mounted).string());
+    driveUtilizationOpenPath(platform::machinePath(mounted).string());
 }
 
 void DiskSpacePanel::buttonSystemSpaceCloseClicked(QObject*) {

@@ -71,7 +71,7 @@ void sortVolumes(VolumeList& volumes) {
 void readVolumeFigures(VolumeList& volumes) {
     for (Volume& volume : volumes) {
         struct statvfs info {};
-        if (::statvfs(platform::systemPath(volume.record.mountedPath).c_str(), &info) != 0) {
+        if (::statvfs(platform::machinePath(volume.record.mountedPath).c_str(), &info) != 0) {
             volume.totalBytes = volume.usedBytes = 0;
             continue;
         }

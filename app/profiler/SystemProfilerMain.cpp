@@ -1,6 +1,6 @@
 // Our system profiler: prints the hardware, software or SATA report of this
 // computer as an XML property list, read from the system's own files (under
-// $OSTRELLE_ROOT when that is set). Usage:
+// $OSTRELLE_SYSTEM_ROOT in tests, never the sample root of OSTRELLE_ROOT). Usage:
 //   system_profiler [-xml] <SPHardwareDataType|SPSoftwareDataType|SPSerialATADataType> [-detailLevel <level>]
 #include <cstdio>
 #include <cstring>
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         if (!dataType.empty()) return 2;
         dataType = arg;
     }
-    const platform::SystemProfile profile(platform::systemRoot());
+    const platform::SystemProfile profile(platform::machineRoot());
     std::string report;
     if (dataType == "SPHardwareDataType")
         report = profile.hardwareReport();

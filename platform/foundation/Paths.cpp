@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The value of an environment variable, or empty when unset. Read on every
-// call: tests move HOME and OSTRELLE_ROOT between cases.
+// call: tests move HOME and both roots between cases.
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -65,22 +65,36 @@ fs::path launchAgentsDirectory() { return userLibraryDirectory() / "LaunchAgents
 fs::path cookiesDirectory() { return userLibraryDirectory() / "Cookies"; }
 fs::path trashDirectory() { return homeDirectory() / ".Trash"; }
 
-fs::path systemRoot() {
-    std::string root = environment("OSTRELLE_ROOT");
+namespace {
+
+fs::path rootFrom(const char* variable) {
+    std::string root = environment(variable);
     if (root.empty()) return "/";
     return normalised(root);
 }
 
-fs::path systemPath(std::string_view absolute) {
+fs::path pathUnder(const char* variable, std::string_view absolute) {
     // Anchoring at "/" before normalising keeps "..": "/../etc" is "/etc",
     // so a location can never climb out of the root put in front of it.
     fs::path anchored = normalised(fs::path("/") / fs::path(absolute).relative_path());
-    std::string root = environment("OSTRELLE_ROOT");
+    std::string root = environment(variable);
     if (root.empty()) return anchored;
     fs::path inside = anchored.relative_path();
     fs::path base = normalised(root);
     return inside.empty() ? base : base / inside;
 }
+
+constexpr const char* kLayoutRoot = "OSTRELLE_ROOT";
+constexpr const char* kMachineRoot = "OSTRELLE_SYSTEM_ROOT";
+
+}  // namespace
+
+fs::path systemRoot() { return rootFrom(kLayoutRoot); }
+fs::path systemPath(std::string_view absolute) { return pathUnder(kLayoutRoot, absolute); }
+
+fs::path machineRoot() { return rootFrom(kMachineRoot); }
+fs::path machinePath(std::string_view absolute) { return pathUnder(kMachineRoot, absolute); }
+bool machineIsFixture() { return !environment(kMachineRoot).empty(); }
 
 bool isPathInside(const fs::path& candidate, const fs::path& folder) {
     // An empty folder would hold everything; an empty candidate names nothing.

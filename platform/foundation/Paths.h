@@ -1,7 +1,11 @@
 #pragma once
 // The Mac folder layout, kept literally under $HOME and under the system root
-// ($OSTRELLE_ROOT when set, else "/"). Nothing here is cached: tests change
-// HOME and OSTRELLE_ROOT between cases.
+// ($OSTRELLE_ROOT when set, else "/"), and the machine's own kernel
+// interfaces (/proc, /sys, /dev, /run/udev and the mount points the mount
+// table names), which never follow $OSTRELLE_ROOT: a sample home on this
+// computer still describes this computer. Only tests move those, through
+// $OSTRELLE_SYSTEM_ROOT, to fixture trees. Nothing here is cached: tests
+// change HOME and both roots between cases.
 #include <filesystem>
 #include <string_view>
 
@@ -17,11 +21,20 @@ std::filesystem::path launchAgentsDirectory();     // ~/Library/LaunchAgents
 std::filesystem::path cookiesDirectory();          // ~/Library/Cookies
 std::filesystem::path trashDirectory();            // ~/.Trash
 
-// An absolute system location ("/Library/...", "/Applications/...", "/dev/...")
+// An absolute location of the Mac layout ("/Library/...", "/Applications/...")
 // with $OSTRELLE_ROOT in front when that is set.
 std::filesystem::path systemPath(std::string_view absolute);
 // The root itself ("/" or $OSTRELLE_ROOT).
 std::filesystem::path systemRoot();
+
+// A location of the machine itself ("/proc/meminfo", "/sys/class/block",
+// "/dev/sdb1", a mount point) with $OSTRELLE_SYSTEM_ROOT in front when that
+// is set (tests only); the real one otherwise.
+std::filesystem::path machinePath(std::string_view absolute);
+// The machine's root ("/" or $OSTRELLE_SYSTEM_ROOT).
+std::filesystem::path machineRoot();
+// True when the machine's interfaces are fixture trees ($OSTRELLE_SYSTEM_ROOT set).
+bool machineIsFixture();
 
 // True when `candidate` lies inside `folder` (or is it) after lexical
 // normalisation; used before removing or writing under a path built from data.

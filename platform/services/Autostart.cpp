@@ -72,24 +72,35 @@ std::optional<std::string> desktopExecValue(const std::vector<std::string>& argu
     return value;
 }
 
-std::optional<std::string> autostartExecValue(const std::string& fileName) {
-    if (!isPlainFileName(fileName)) return std::nullopt;
-    std::ifstream in(autostartDirectory() / fileName);
+std::optional<std::map<std::string, std::string>> readDesktopEntry(const fs::path& file) {
+    std::ifstream in(file);
     if (!in) return std::nullopt;
-    bool inMainGroup = false;
+    std::map<std::string, std::string> keys;
+    bool inMainGroup = false, sawMainGroup = false;
     for (std::string line; std::getline(in, line);) {
         const std::string text = trimmed(line);
         if (text.empty() || text[0] == '#') continue;
         if (text[0] == '[') {
             inMainGroup = text == "[Desktop Entry]";
+            sawMainGroup = sawMainGroup || inMainGroup;
             continue;
         }
         if (!inMainGroup) continue;
         const auto equals = text.find('=');
         if (equals == std::string::npos) continue;
-        if (trimmed(text.substr(0, equals)) == "Exec") return trimmed(text.substr(equals + 1));
+        keys.emplace(trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1)));
     }
-    return std::nullopt;
+    if (!sawMainGroup) return std::nullopt;
+    return keys;
+}
+
+std::optional<std::string> autostartExecValue(const std::string& fileName) {
+    if (!isPlainFileName(fileName)) return std::nullopt;
+    const std::optional<std::map<std::string, std::string>> keys = readDesktopEntry(autostartDirectory() / fileName);
+    if (!keys) return std::nullopt;
+    const auto exec = keys->find("Exec");
+    if (exec == keys->end()) return std::nullopt;
+    return exec->second;
 }
 
 bool writeAutostartEntry(const std::string& fileName, const std::string& name,

@@ -2,6 +2,7 @@
 // Programs started at login: XDG autostart entries, one desktop file per
 // program in $XDG_CONFIG_HOME/autostart (default ~/.config/autostart).
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ std::filesystem::path autostartDirectory();
 // and "%" doubled. Nothing when an argument holds a control character (a
 // line break would end the entry's line).
 std::optional<std::string> desktopExecValue(const std::vector<std::string>& arguments);
+
+// The keys of a desktop file's [Desktop Entry] group, values trimmed, the
+// first of a repeated key kept; nothing when the file cannot be read or has
+// no such group. The one reader of autostart entries for every caller.
+std::optional<std::map<std::string, std::string>> readDesktopEntry(const std::filesystem::path& file);
 
 // The Exec value of the entry `fileName` ("x.desktop") in the autostart
 // folder, as written; nothing when the file or the key is missing.

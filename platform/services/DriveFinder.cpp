@@ -12,85 +12,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "BlockDevices.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 
-namespace {
-
-// The table writes blanks, tabs, line ends and backslashes as octal escapes.
-std::string decodeMountField(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
-            std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
-            std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
-            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-std::string readLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-std::optional<std::uint64_t> readNumber(const fs::path& file) {
-    std::istringstream in(readLine(file));
-    std::uint64_t value = 0;
-    if (in >> value) return value;
-    return std::nullopt;
-}
-
-}  // namespace
-
 // ---- volumes
-
-std::vector<MountEntry> parseMountInfo(const std::string& text) {
-    std::vector<MountEntry> entries;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string word; words >> word;) fields.push_back(word);
-        const auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (fields.size() < 5 || dash == fields.end() || std::distance(dash, fields.end()) < 3) continue;
-        MountEntry entry;
-        entry.mountPoint = decodeMountField(fields[4]);
-        entry.fsType = *(dash + 1);
-        entry.source = decodeMountField(*(dash + 2));
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-std::vector<MountEntry> readMountTable() {
-    std::ifstream in(systemPath("/proc/self/mountinfo"));
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseMountInfo(text.str());
-}
-
-bool isPseudoFileSystem(const std::string& fsType) {
-    static const std::set<std::string> pseudo = {
-        "proc",     "sysfs",     "tmpfs",      "devtmpfs", "devpts",    "cgroup",      "cgroup2",
-        "overlay",  "aufs",      "mqueue",     "securityfs", "debugfs", "tracefs",     "pstore",
-        "bpf",      "hugetlbfs", "configfs",   "fusectl",  "autofs",    "binfmt_misc", "ramfs",
-        "nsfs",     "efivarfs",  "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
-    return pseudo.count(fsType) > 0;
-}
 
 std::vector<std::string> mountedVolumePaths() {
     std::vector<std::string> paths;
@@ -125,10 +54,10 @@ std::string decodeUdevName(const std::string& name) {
 std::optional<std::string> fileSystemLabel(const std::string& device) {
     if (device.rfind("/dev/", 0) != 0) return std::nullopt;
     std::error_code ec;
-    const fs::path node = fs::canonical(systemPath(device), ec);
+    const fs::path node = fs::canonical(machinePath(device), ec);
     if (ec) return std::nullopt;
     std::vector<std::string> names;
-    const fs::path labels = systemPath("/dev/disk/by-label");
+    const fs::path labels = machinePath("/dev/disk/by-label");
     for (fs::directory_iterator it(labels, ec), end; !ec && it != end; it.increment(ec))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
@@ -156,7 +85,7 @@ void FindVolumeNames(std::vector<VolumeRecord>& volumes) {
         if (volume.mountedPath.size() > 511) continue;
         std::optional<std::string> device;
         struct statvfs info {};
-        if (::statvfs(systemPath(volume.mountedPath).c_str(), &info) != 0) {
+        if (::statvfs(machinePath(volume.mountedPath).c_str(), &info) != 0) {
             std::fprintf(stderr, "statfs failed: %s\n", std::strerror(errno));
         } else {
             for (const MountEntry& entry : table)
@@ -175,28 +104,20 @@ void FindVolumeNames(std::vector<VolumeRecord>& volumes) {
 int FindMedia(MediaIterator* iterator) {
     iterator->media.clear();
     iterator->next = 0;
-    const fs::path table = systemPath("/sys/block");
     std::error_code ec;
-    std::vector<fs::path> disks;
-    for (fs::directory_iterator it(table, ec), end; !ec && it != end; it.increment(ec)) disks.push_back(it->path());
+    const std::vector<BlockDeviceEntry> devices = readBlockDevices(&ec);
     if (ec) {
         const int result = ec.value();
         std::printf("IOServiceGetMatchingServices returned 0x%08x\n", unsigned(result));
         return result;
     }
-    std::sort(disks.begin(), disks.end());
-    const auto writable = [](const fs::path& folder) { return readNumber(folder / "ro").value_or(0) == 0; };
-    for (const fs::path& disk : disks) {
-        if (writable(disk)) iterator->media.push_back(disk);
-        std::vector<fs::path> partitions;
-        for (fs::directory_iterator it(disk, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code inner;
-            if (fs::is_directory(it->path(), inner) && fs::exists(it->path() / "partition", inner))
-                partitions.push_back(it->path());
-        }
-        std::sort(partitions.begin(), partitions.end());
-        for (const fs::path& partition : partitions)
-            if (writable(partition)) iterator->media.push_back(partition);
+    // Each writable disk, then its writable partitions, all in name order.
+    for (const BlockDeviceEntry& disk : devices) {
+        if (disk.partition) continue;
+        if (!disk.readOnly) iterator->media.push_back(disk.folder);
+        for (const BlockDeviceEntry& partition : devices)
+            if (partition.partition && partition.wholeDisk == disk.name && !partition.readOnly)
+                iterator->media.push_back(partition.folder);
     }
     return 0;
 }
@@ -206,11 +127,11 @@ namespace {
 PlistDict mediumProperties(const fs::path& folder, bool whole, const fs::path& disk) {
     PlistDict dict;
     dict["BSD Name"] = folder.filename().string();
-    dict["Size"] = std::uint64_t(readNumber(folder / "size").value_or(0) * 512);
+    dict["Size"] = std::uint64_t(readSysNumber(folder / "size").value_or(0) * 512);
     dict["Writable"] = true;
     dict["Whole"] = whole;
-    dict["Removable"] = readNumber(disk / "removable").value_or(0) != 0;
-    if (auto block = readNumber(disk / "queue" / "logical_block_size")) dict["Preferred Block Size"] = *block;
+    dict["Removable"] = readSysNumber(disk / "removable").value_or(0) != 0;
+    if (auto block = readSysNumber(disk / "queue" / "logical_block_size")) dict["Preferred Block Size"] = *block;
     return dict;
 }
 
@@ -230,7 +151,7 @@ std::optional<std::string> interconnectOf(const std::string& devicePath) {
 int GetBSDPath(MediaIterator& iterator, char* buffer, std::size_t, std::vector<MediaRecord>& result) {
     if (buffer) buffer[0] = 0;
     std::error_code rootError;
-    const fs::path devicesRoot = fs::weakly_canonical(systemPath("/sys/devices"), rootError);
+    const fs::path devicesRoot = fs::weakly_canonical(machinePath("/sys/devices"), rootError);
     for (; iterator.next < iterator.media.size(); ++iterator.next) {
         const fs::path& medium = iterator.media[iterator.next];
         const bool whole = !fs::exists(medium / "partition");

@@ -1,9 +1,9 @@
 #pragma once
 // The media and volume finder shared by Ostrelle's volume list and the drive
 // eraser. Media are the writable block devices of the kernel's block table
-// (/sys/block, disks and their partitions); volumes are the mounted file
-// systems of the mount table (/proc/self/mountinfo). Both tables are read
-// under the system root, so tests describe drives and mounts as fixture trees.
+// (BlockDevices.h: disks and their partitions); volumes are the mounted file
+// systems of the mount table (MountTable.h). Both tables are this machine's;
+// tests describe drives and mounts as fixture trees under $OSTRELLE_SYSTEM_ROOT.
 //
 // No state: safe on any thread.
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MountTable.h"
 #include "PlistValue.h"
 
 namespace platform {
@@ -26,18 +27,6 @@ inline constexpr const char* kVolumeName = "Volume Name";
 inline constexpr const char* kVolumePath = "Volume Path";
 }  // namespace volumekeys
 
-struct MountEntry {
-    std::string mountPoint;  // escapes of the table decoded ("\040" is a blank)
-    std::string fsType;
-    std::string source;  // the device, or the file system's own word ("tmpfs", "overlay")
-};
-
-// The mount table in its order; empty when it cannot be read.
-std::vector<MountEntry> readMountTable();
-std::vector<MountEntry> parseMountInfo(const std::string& text);
-// proc, sysfs, tmpfs, cgroup, the overlays of containers and their kin hold
-// no user volume.
-bool isPseudoFileSystem(const std::string& fsType);
 // The mount points of the real file systems, in table order, each once (a
 // later mount on the same point hides the earlier one).
 std::vector<std::string> mountedVolumePaths();

@@ -18,13 +18,6 @@ namespace platform {
 
 namespace {
 
-std::string trimmedLine(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 bool isExecutableFile(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
@@ -82,32 +75,18 @@ std::vector<std::string> LoginItems::execWords(const std::string& exec) {
 }
 
 std::optional<LoginItem> LoginItems::readEntry(const fs::path& file, bool* hidden) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::map<std::string, std::string>> keys = readDesktopEntry(file);
+    if (!keys) return std::nullopt;
+    const auto value = [&](const char* key) {
+        const auto found = keys->find(key);
+        return found == keys->end() ? std::string() : found->second;
+    };
     LoginItem item;
     item.entryFile = file;
-    bool inMainGroup = false, sawGroup = false, isHidden = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = trimmedLine(line);
-        if (line.empty() || line[0] == '#') continue;
-        if (line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inMainGroup;
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trimmedLine(line.substr(0, eq));
-        const std::string value = trimmedLine(line.substr(eq + 1));
-        if (key == "Name") item.displayName = value;
-        else if (key == "Exec") item.exec = value;
-        else if (key == "Icon") item.icon = value;
-        else if (key == "Hidden") isHidden = value == "true";
-    }
-    if (!sawGroup) return std::nullopt;
-    if (hidden) *hidden = isHidden;
+    item.displayName = value("Name");
+    item.exec = value("Exec");
+    item.icon = value("Icon");
+    if (hidden) *hidden = value("Hidden") == "true";
     return item;
 }
 

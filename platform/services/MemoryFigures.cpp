@@ -51,7 +51,7 @@ RAMInfo getRAMInfo() {
     std::uint32_t pageSize = 0;
     if (size <= 0) std::fputs("getting page size", stderr);
     else pageSize = std::uint32_t(size);
-    std::ifstream in(systemPath("/proc/meminfo"));
+    std::ifstream in(machinePath("/proc/meminfo"));
     std::stringstream text;
     if (in) text << in.rdbuf();
     MemoryPageCounts counts;

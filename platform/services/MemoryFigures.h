@@ -1,6 +1,6 @@
 #pragma once
 // Memory figures of the host, from the kernel's meminfo table (under the
-// system root, so tests give their own). The free, active, inactive and wired
+// test-only machine root, so tests give their own). The free, active, inactive and wired
 // page counts are added up as the memory total; the used memory is that total
 // less the free pages. Wired pages are the memory the kernel cannot page out
 // or reclaim: unevictable pages, unreclaimable slab, kernel stacks and page

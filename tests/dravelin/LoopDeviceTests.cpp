@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,4 +128,57 @@ TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
                        "21 1 254:99 / / rw - ext4 /dev/elsewhere rw\n30 21 " + std::to_string(major(st.st_rdev)) + ":" +
                            std::to_string(minor(st.st_rdev)) + " / /mnt/x rw - vfat /dev/" + name + " rw\n");
     EXPECT_LT(openDeviceNode(*device, true), 0);
+}
+
+// Discovery on this machine itself (no fixture root): an image attached as a
+// loop device is offered, and nothing guarded is. Runs as root where loop
+// devices exist; only /sys and /proc are read, no device is opened. The
+// loop device is detached again whatever the outcome.
+TEST(LoopDevice, DiscoveryOfThisMachineOffersAnAttachedImageAndNothingGuarded) {
+    if (geteuid() != 0 || !fs::exists("/dev/loop-control")) GTEST_SKIP() << "needs root and loop devices";
+    const fs::path image = testenv::scratch() / "machine.img";
+    constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kSize - 1));
+        out.put('\0');
+    }
+    LoopDevice loop(image);
+    if (loop.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    const std::string name = fs::path(loop.node).filename().string();
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+
+    const MediaSnapshot snap = MediaSnapshot::take();
+    ASSERT_TRUE(snap.mountTableRead());
+    const BlockDevice* attached = snap.byLinuxName(name);
+    ASSERT_NE(attached, nullptr) << name;
+    EXPECT_EQ(attached->size, kSize);
+    bool offered = false;
+    for (const auto& chain : snap.findMediaMain()) {
+        const BlockDevice* d = snap.byBsdName(chain.front().at(key::BSDName).toString());
+        ASSERT_NE(d, nullptr);
+        offered = offered || d == attached;
+        EXPECT_FALSE(snap.isGuarded(*d)) << d->linuxName;
+    }
+    EXPECT_TRUE(offered) << name << " is not offered";
+    // The disk that holds "/" is guarded whenever it is a block device here.
+    for (const MountEntry& m : snap.mounts()) {
+        const BlockDevice* system = m.mountPoint == "/" ? snap.byDevice(m.device) : nullptr;
+        if (system) {
+            EXPECT_TRUE(snap.isGuarded(*system)) << system->linuxName;
+        }
+    }
+    // Dravelin's drive list offers it as a drive (file-system reads refused,
+    // so that no other device of this machine is opened).
+    DiscoveryInputs in;
+    in.responseDriveFinder = snap.findMediaMain();
+    in.finalArrayForVolumes = snap.volumeList();
+    in.names = snap.deviceNames();
+    in.reader = [](const std::string&, std::uint64_t, std::size_t, std::uint8_t*, std::size_t*) { return false; };
+    const DriveList list = buildDriveList(in);
+    const bool listed = std::any_of(list.driveDictArray.begin(), list.driveDictArray.end(), [&](const RecordPtr& r) {
+        const DeviceName* n = list.nameForPath(r->text(key::Path));
+        return n && n->linuxName == name;
+    });
+    EXPECT_TRUE(listed) << name;
 }

@@ -41,6 +41,8 @@ Walk::Walk(const fs::path& sample) : sample_(fs::absolute(sample)) {
     addSampleExtras(*this);
     setenv("HOME", home().c_str(), 1);
     setenv("OSTRELLE_ROOT", root().c_str(), 1);
+    // The walk's drives, mounts and memory are the fixture machine's, never this one's.
+    setenv("OSTRELLE_SYSTEM_ROOT", root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
     const fs::path runtime = scratch() / "run";
     fs::create_directories(runtime);

@@ -1,5 +1,5 @@
 // The bundle's system profiler prints its reports from the system files under
-// the root it is given ($OSTRELLE_ROOT, the test's own folder here).
+// the machine root it is given ($OSTRELLE_SYSTEM_ROOT, the test's own folder here).
 #include <gtest/gtest.h>
 
 #include "PlistValue.h"

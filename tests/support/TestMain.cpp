@@ -1,5 +1,5 @@
-// Test entry: an offscreen Qt application, a fresh temporary HOME and
-// OSTRELLE_ROOT for every test, real time at scale 1, and scripted dialogs
+// Test entry: an offscreen Qt application, a fresh temporary HOME,
+// OSTRELLE_ROOT and OSTRELLE_SYSTEM_ROOT for every test, real time at scale 1, and scripted dialogs
 // (an unscripted one fails the test).
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -31,6 +31,9 @@ class IsolationListener : public testing::EmptyTestEventListener {
         std::filesystem::create_directories(testenv::root());
         setenv("HOME", testenv::home().c_str(), 1);
         setenv("OSTRELLE_ROOT", testenv::root().c_str(), 1);
+        // The machine's interfaces (/proc, /sys, /dev, mounts) are fixtures too:
+        // no test reads this computer's devices unless it unsets this itself.
+        setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
         // Autostart entries and other per-user settings stay in the test's home.
         setenv("XDG_CONFIG_HOME", (testenv::home() / ".config").c_str(), 1);
         // So are the per-user runtime sockets (owner-only, as the XDG rules ask).

@@ -70,6 +70,35 @@ TEST(Paths, RootAndHomeAreReadOnEveryCall) {
     EXPECT_EQ(trashDirectory(), other / ".Trash");
 }
 
+// The sample home's layout root must not hide this computer: /proc, /sys,
+// /dev and mount points follow only the machine's own (test-only) root.
+TEST(Paths, MachinePathsFollowOnlyTheirOwnRoot) {
+    const fs::path layout = testenv::scratch() / "layout";
+    const fs::path machine = testenv::scratch() / "machine";
+    struct Case {
+        bool layoutSet;
+        bool machineSet;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        if (c.layoutSet) setenv("OSTRELLE_ROOT", layout.c_str(), 1);
+        else unsetenv("OSTRELLE_ROOT");
+        if (c.machineSet) setenv("OSTRELLE_SYSTEM_ROOT", machine.c_str(), 1);
+        else unsetenv("OSTRELLE_SYSTEM_ROOT");
+        const std::string what = std::string(c.layoutSet ? "layout root" : "no layout root") +
+                                 (c.machineSet ? ", machine root" : ", no machine root");
+        EXPECT_EQ(machineIsFixture(), c.machineSet) << what;
+        EXPECT_EQ(machineRoot(), c.machineSet ? machine : fs::path("/")) << what;
+        EXPECT_EQ(machinePath("/proc/meminfo"), (c.machineSet ? machine : fs::path("/")) / "proc/meminfo") << what;
+        EXPECT_EQ(machinePath("/../sys/block"), (c.machineSet ? machine : fs::path("/")) / "sys/block") << what;
+        EXPECT_EQ(systemPath("/Applications"), (c.layoutSet ? layout : fs::path("/")) / "Applications") << what;
+    }
+}
+
+TEST(Paths, TestsReadTheMachineFromTheirOwnRoot) {
+    EXPECT_EQ(machineRoot(), testenv::root());
+    EXPECT_EQ(machinePath("/proc/self/mountinfo"), testenv::root() / "proc/self/mountinfo");
+}
+
 TEST(Paths, UserFoldersKeepTheMacLayoutUnderHome) {
     const fs::path home = testenv::home();
     EXPECT_EQ(userLibraryDirectory(), home / "Library");

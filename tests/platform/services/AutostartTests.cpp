@@ -2,12 +2,14 @@
 // in Exec, reading an entry's Exec back, and writing an entry whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "Autostart.h"
+#include "LoginItems.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -135,3 +137,32 @@ TEST(Autostart, ListsDesktopEntriesSortedAndRemovesOneWithoutFollowingLinks) {
 }
 
 }  // namespace
+
+// The login items list and Ostrelle's own login item read an entry through one
+// reader, so they never disagree on what an entry starts.
+TEST(Autostart, LoginItemsAndExecLookupReadAnEntryAlike) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::string> exec;  // what both read, nothing when the entry has none
+        bool listed;
+    };
+    const Case cases[] = {
+        {"plain.desktop", "[Desktop Entry]\nName=Plain\nExec=/bin/plain\n", "/bin/plain", true},
+        {"twice.desktop", "[Desktop Entry]\nExec=/bin/first\nExec=/bin/second\n", "/bin/first", true},
+        {"other-group.desktop", "[Desktop Action x]\nExec=/bin/action\n[Desktop Entry]\nName=G\n", std::nullopt, true},
+        {"crlf.desktop", "[Desktop Entry]\r\nExec = /bin/crlf \r\n", "/bin/crlf", true},
+        {"no-group.desktop", "Exec=/bin/loose\n", std::nullopt, false},
+    };
+    for (const Case& c : cases) testenv::writeFile(platform::autostartDirectory() / c.name, c.text);
+    const std::vector<platform::LoginItem> items = platform::LoginItems::snapshot();
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::autostartExecValue(c.name), c.exec) << c.name;
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&](const platform::LoginItem& i) { return i.entryFile.filename() == c.name; });
+        ASSERT_EQ(item != items.end(), c.listed) << c.name;
+        if (item != items.end()) {
+            EXPECT_EQ(item->exec, c.exec.value_or("")) << c.name;
+        }
+    }
+}

@@ -92,6 +92,11 @@ TEST(DriveFinder, WritableMediaWithTheirAncestors) {
     testenv::writeFile(block / "sda" / "sda1" / "ro", "0\n");
     testenv::writeFile(block / "sda" / "sda1" / "size", "1024\n");
     testenv::writeFile(block / "sr0" / "ro", "1\n");
+    // The kernel's table of every block device links to their folders.
+    const fs::path classBlock = platform::systemPath("/sys/class/block");
+    fs::create_directories(classBlock);
+    for (const char* name : {"sda", "sr0"}) fs::create_directory_symlink(block / name, classBlock / name);
+    fs::create_directory_symlink(block / "sda" / "sda1", classBlock / "sda1");
 
     std::vector<platform::MediaRecord> media;
     EXPECT_EQ(platform::FindMediaMain(media), 0);
@@ -113,6 +118,7 @@ TEST(DriveFinder, WritableMediaWithTheirAncestors) {
 
     // No block table: nothing listed.
     fs::remove_all(block);
+    fs::remove_all(classBlock);
     testing::internal::CaptureStdout();
     std::vector<platform::MediaRecord> none;
     EXPECT_EQ(platform::FindMediaMain(none), 0);

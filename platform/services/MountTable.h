@@ -1,0 +1,45 @@
+#pragma once
+// The one reader of this machine's mount table (/proc/self/mountinfo) and
+// swap table (/proc/swaps), shared by Ostrelle's volume list, Tindrel,
+// Dravelin and Pellowin. Each program decides for itself what it lists; this
+// only reads. Tests put both tables under $OSTRELLE_SYSTEM_ROOT.
+//
+// No state: safe on any thread.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct MountEntry {
+    dev_t device = 0;         // the major:minor the table gives for the mount
+    std::string mountPoint;   // escapes of the table decoded ("\040" is a blank)
+    std::string fsType;
+    std::string source;       // the device, or the file system's own word ("tmpfs", "overlay")
+    bool readOnly = false;    // mounted read-only (the mount's or the file system's options)
+};
+
+// The entries of a mountinfo text in its order; malformed lines and mount
+// points that are not absolute are skipped.
+std::vector<MountEntry> parseMountInfo(std::string_view text);
+// The mount table now; nothing when it cannot be read (then nobody can tell
+// what is mounted, and callers that guard devices must refuse).
+std::optional<std::vector<MountEntry>> readMountTableIfReadable();
+// The same, empty when it cannot be read.
+std::vector<MountEntry> readMountTable();
+
+// proc, sysfs, tmpfs, cgroup, the overlays of containers and their kin hold
+// no user volume.
+bool isPseudoFileSystem(std::string_view fsType);
+
+// The tables write blanks, tabs, line ends and backslashes as \ooo.
+std::string decodeOctalEscapes(std::string_view field);
+
+// The names of the active swap areas (a device node or a swap file), escapes
+// decoded, in the table's order.
+std::vector<std::string> readSwapAreas();
+
+}  // namespace platform
