@@ -246,12 +246,13 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     if (tables.visits.rows().empty()) return;
     const FirefoxHistoryPlan plan = planFirefoxHistory(tables);
     support::pointAt(sqlite_, *places);
-    support::runLogged(sqlite_, support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete));
-    SQLiteResult input;
-    sqlite_.query("DELETE FROM moz_inputhistory", input);
-    support::runLogged(sqlite_, support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete));
-    SQLiteResult visits;
-    sqlite_.query("DELETE FROM moz_historyvisits", visits);
+    // One transaction: the history is cleaned whole or left as it was.
+    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete);
+    statements.emplace_back("DELETE FROM moz_inputhistory");
+    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete))
+        statements.push_back(std::move(statement));
+    statements.emplace_back("DELETE FROM moz_historyvisits");
+    support::runLogged(sqlite_, statements);
 }
 
 }  // namespace browsers

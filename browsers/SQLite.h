@@ -151,6 +151,12 @@ public:
     // After an earlier failure it runs nothing and reports kStatementFailed.
     void query(const SQLiteStatement& statement, SQLiteResult& result);
 
+    // As query, except that a statement which could not even be prepared (it
+    // names a table or column this database does not have) changed nothing:
+    // it is logged, its result fails, and the unit goes on. Answers false for
+    // that case only.
+    bool queryIfPrepared(const SQLiteStatement& statement, SQLiteResult& result);
+
     // True when every statement succeeded and the commit went through; on any
     // failure everything is rolled back and false is answered.
     bool commit();

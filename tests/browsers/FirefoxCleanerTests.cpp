@@ -190,6 +190,26 @@ TEST_F(FirefoxCleanerTest, HistoryLeftAloneIsLoggedAndAFailedDeleteListIsLogged)
     EXPECT_EQ(holder.count("moz_historyvisits"), 9);
 }
 
+// A delete that fails after others of the leaf went through (here a trigger
+// refuses the visits) undoes them all: the history stays exactly as it was.
+TEST_F(FirefoxCleanerTest, HistoryDeleteFailingMidwayRollsTheWholeLeafBack) {
+    makeHistory();
+    {
+        Database d(places());
+        d.exec("CREATE TRIGGER refuse BEFORE DELETE ON moz_historyvisits BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    testing::internal::CaptureStderr();
+    cleaner().deleteFirefoxInternetHistory();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("SQLite failed query: DELETE FROM moz_historyvisits errorCode: "));
+    EXPECT_THAT(log, HasSubstr("rolled back"));
+    Database d(places());
+    EXPECT_EQ(ids(d, "moz_places"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(ids(d, "moz_hosts"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(d.count("moz_inputhistory"), 2);
+    EXPECT_EQ(d.count("moz_historyvisits"), 9);
+}
+
 // The hash lookups must answer exactly as the walks from the start: a fixture
 // full of repeated ids, repeated and ambiguous host keys ("a." + "b.c" and
 // "a.b" + ".c"), NULLs and rows naming nothing.
