@@ -235,9 +235,11 @@ bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements, F
         return false;
     }
     bool allRan = true;
+    bool anyRan = false;
     for (const SQLiteStatement& statement : statements) {
         SQLiteResult result;
         const bool ran = unit.queryIfPrepared(statement, result);
+        anyRan = anyRan || ran;
         if (result.isOK()) continue;
         allRan = false;
         // A statement that could not be prepared changed nothing (its reason
@@ -246,6 +248,9 @@ bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements, F
             platform::NSLogf("%s", failedQueryLine(statement, result.errorCode()).c_str());
         if (ran) break;
     }
+    // Nothing ran (no table of the list is there): nothing is written, not
+    // even the header of a file that is still empty.
+    if (!anyRan) return false;
     if (unit.commit()) return allRan;
     platform::NSLogf("SQLite: every change to %s rolled back", sqlite.filePath().c_str());
     return false;
