@@ -18,6 +18,7 @@
 // program time (the scaled clock) before a statement fails; inside a
 // `SQLite::Leaf` those few seconds are shared by all its statements.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -46,6 +47,11 @@ struct SQLiteStatement {
     std::vector<std::string> values;
 };
 
+// Whether a reader needs the values of a column (by position and declared
+// type): the cells of a column it does not need are left empty text, so they
+// cost no copy. The columns and the width of every row stay as they are.
+using SQLiteColumnFilter = std::function<bool(int column, const std::string& declaredType)>;
+
 class SQLiteResult {
 public:
     static constexpr const char* kUninitialized = "Uninitialized result.";
@@ -68,6 +74,7 @@ public:
     void addToColumnNames(const std::string& name) { columnNames_.push_back(name); }
     void addToColumnTypes(const std::string& type) { columnTypes_.push_back(type); }
     void addToRows(const SQLiteRow& row) { rows_.push_back(row); }
+    void addToRows(SQLiteRow&& row) { rows_.push_back(std::move(row)); }
 
     // Index of the first column with exactly this name, or -1.
     int columnIndex(const std::string& name) const;
@@ -111,6 +118,8 @@ public:
     // or malformed database); rows read before a failing step stay. Every
     // failure is logged (the statement text, never its bound values).
     void query(const SQLiteStatement& statement, SQLiteResult& result);
+    // As query, reading only the cells of the columns `readColumn` accepts.
+    void query(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter& readColumn);
 
     // Runs the statements in order on one open database, filling the one
     // result (every value as text, no BLOB case). A failing statement is
@@ -121,6 +130,7 @@ public:
 
 private:
     friend class SQLiteTransaction;
+    void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn);
     // The waiting budget a new connection draws on: the leaf's, or `own`.
     int* busyBudget(int& own) const;
 
