@@ -208,11 +208,13 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
             return read == HistoryRead::WithSizes && (type == "INTEGER" || type == "TEXT" || type == "BLOB");
         };
     };
-    sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits, columns({kVisitPlace}));
-    sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks, columns({kBookmarkPlace}));
-    sqlite.query("SELECT * FROM moz_hosts;", tables.hosts, columns({kHostId, kHostName, kHostPrefix}));
-    sqlite.query("SELECT * FROM moz_places;", tables.places, columns({kPlaceId, kPlaceRevHost}));
-    sqlite.query("SELECT * FROM moz_inputhistory;", tables.input, columns({}));
+    const SQLiteRowWidth width =
+        read == HistoryRead::WithSizes ? SQLiteRowWidth::AllColumns : SQLiteRowWidth::UpToLastRead;
+    sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits, columns({kVisitPlace}), width);
+    sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks, columns({kBookmarkPlace}), width);
+    sqlite.query("SELECT * FROM moz_hosts;", tables.hosts, columns({kHostId, kHostName, kHostPrefix}), width);
+    sqlite.query("SELECT * FROM moz_places;", tables.places, columns({kPlaceId, kPlaceRevHost}), width);
+    sqlite.query("SELECT * FROM moz_inputhistory;", tables.input, columns({}), width);
     // A table of another shape (too few columns for the positions read) is
     // as good as unread.
     struct Needed {

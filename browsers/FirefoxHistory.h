@@ -88,7 +88,8 @@ std::string hostOfRevHost(const std::string& revHost);
 
 // What a read of the history is for: the count (every value the size
 // estimate depends on) or the clean (only the columns the plan matches on;
-// the other cells are left empty text and the plan's size means nothing).
+// the other cells are left empty text or, after the last one the plan
+// reads, out; the plan's size then means nothing).
 enum class HistoryRead { WithSizes, KeysOnly };
 
 // Reads the five tables of the database, in order. Answers whether the

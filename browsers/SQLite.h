@@ -51,6 +51,9 @@ struct SQLiteStatement {
 // type): the cells of a column it does not need are left empty text, so they
 // cost no copy. The columns and the width of every row stay as they are.
 using SQLiteColumnFilter = std::function<bool(int column, const std::string& declaredType)>;
+// How wide the rows of a filtered read are: every column, or only up to the
+// last column read (a reader that takes values by position and no size).
+enum class SQLiteRowWidth { AllColumns, UpToLastRead };
 
 class SQLiteResult {
 public:
@@ -119,7 +122,8 @@ public:
     // failure is logged (the statement text, never its bound values).
     void query(const SQLiteStatement& statement, SQLiteResult& result);
     // As query, reading only the cells of the columns `readColumn` accepts.
-    void query(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter& readColumn);
+    void query(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter& readColumn,
+               SQLiteRowWidth width = SQLiteRowWidth::AllColumns);
 
     // Runs the statements in order on one open database, filling the one
     // result (every value as text, no BLOB case). A failing statement is
@@ -130,7 +134,8 @@ public:
 
 private:
     friend class SQLiteTransaction;
-    void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn);
+    void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn,
+                   SQLiteRowWidth width);
     // The waiting budget a new connection draws on: the leaf's, or `own`.
     int* busyBudget(int& own) const;
 
