@@ -206,20 +206,53 @@ void deleteUnkeptCookies(SQLite& sqlite, const fs::path& database, const std::st
     runLogged(sqlite, deleteWhereIn(table, hostColumn, hosts));
 }
 
-bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements) {
-    if (statements.empty()) return true;
-    SQLiteResult result;
-    sqlite.queryMultiple(statements, result);
-    if (result.isOK()) return true;
-    const SQLiteStatement& last = statements.back();
-    std::string text = last.text;
-    if (!last.values.empty()) {
+namespace {
+
+std::string failedQueryLine(const SQLiteStatement& statement, const std::string& errorCode) {
+    std::string text = statement.text;
+    if (!statement.values.empty()) {
         // The placeholders of a long IN list say nothing; their number does.
         const auto open = text.find("IN (?");
         if (open != std::string::npos) text = text.substr(0, open) + "IN (...);";
-        text += " [" + std::to_string(last.values.size()) + " values]";
+        text += " [" + std::to_string(statement.values.size()) + " values]";
     }
-    platform::NSLogf("SQLite failed query: %s errorCode: %s", text.c_str(), result.errorCode().c_str());
+    return "SQLite failed query: " + text + " errorCode: " + errorCode;
+}
+
+}  // namespace
+
+bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements, FailureLines lines) {
+    if (statements.empty()) return true;
+    SQLiteTransaction unit(sqlite);
+    if (!unit.isOK()) {
+        // Nothing ran: each kind of statement is named once.
+        std::string last;
+        for (const SQLiteStatement& statement : statements) {
+            const std::string line = failedQueryLine(statement, unit.errorCode());
+            if (line != last) platform::NSLogf("%s", line.c_str());
+            last = line;
+        }
+        return false;
+    }
+    bool allRan = true;
+    bool anyRan = false;
+    for (const SQLiteStatement& statement : statements) {
+        SQLiteResult result;
+        const bool ran = unit.queryIfPrepared(statement, result);
+        anyRan = anyRan || ran;
+        if (result.isOK()) continue;
+        allRan = false;
+        // A statement that could not be prepared changed nothing (its reason
+        // is logged already); one that failed while it ran ends the unit.
+        if (ran || lines == FailureLines::Each || &statement == &statements.back())
+            platform::NSLogf("%s", failedQueryLine(statement, result.errorCode()).c_str());
+        if (ran) break;
+    }
+    // Nothing ran (no table of the list is there): nothing is written, not
+    // even the header of a file that is still empty.
+    if (!anyRan) return false;
+    if (unit.commit()) return allRan;
+    platform::NSLogf("SQLite: every change to %s rolled back", sqlite.filePath().c_str());
     return false;
 }
 

@@ -103,12 +103,23 @@ std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables)
 void deleteUnkeptCookies(SQLite& sqlite, const std::filesystem::path& database, const std::string& table,
                          const std::string& hostColumn, const CleanerServices& services, const char* who);
 
-// Runs the statements on one open database; when the final error code is not
-// "OK", logs "SQLite failed query: <last statement> errorCode: <code>" (the
-// statement's text and the number of values bound, never the values, which
-// can be the user's browsing). Answers whether it ended "OK". An empty list
-// does nothing and answers true.
-bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements);
+// Which statements that could not be prepared get a "SQLite failed query"
+// line: only the last of the list, or each one.
+enum class FailureLines { Last, Each };
+
+// Runs the statements on one open database in one transaction: their
+// changes last together or not at all. A statement that cannot be prepared
+// (a table this profile does not have) changed nothing and is skipped; one
+// that fails while it runs rolls every change of the list back and the rest
+// are not run. A failure is logged as "SQLite failed query: <statement>
+// errorCode: <code>" (the statement's text and the number of values bound,
+// never the values, which can be the user's browsing): a failed run always,
+// a skipped statement as `lines` says; a rollback is logged too. When the
+// database cannot be opened or locked, each kind of statement is named once.
+// Answers whether every statement ran and the changes were kept. An empty
+// list does nothing and answers true.
+bool runLogged(SQLite& sqlite, const std::vector<SQLiteStatement>& statements,
+               FailureLines lines = FailureLines::Last);
 
 }  // namespace support
 

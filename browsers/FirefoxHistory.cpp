@@ -196,13 +196,25 @@ FirefoxHistoryPlan planFirefoxHistory(const FirefoxHistoryTables& tables, Histor
     return plan;
 }
 
-bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryTables& tables) {
+bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryTables& tables, HistoryRead read) {
     support::pointAt(sqlite, database);
-    sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits);
-    sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks);
-    sqlite.query("SELECT * FROM moz_hosts;", tables.hosts);
-    sqlite.query("SELECT * FROM moz_places;", tables.places);
-    sqlite.query("SELECT * FROM moz_inputhistory;", tables.input);
+    // The plan reads a few columns by position; the size estimate reads a
+    // value only where its size depends on it (see determineSQLiteEntrySize).
+    const auto columns = [read](std::initializer_list<std::size_t> used) -> SQLiteColumnFilter {
+        std::vector<std::size_t> positions(used);
+        return [read, positions](int column, const std::string& type) {
+            if (std::find(positions.begin(), positions.end(), static_cast<std::size_t>(column)) != positions.end())
+                return true;
+            return read == HistoryRead::WithSizes && (type == "INTEGER" || type == "TEXT" || type == "BLOB");
+        };
+    };
+    const SQLiteRowWidth width =
+        read == HistoryRead::WithSizes ? SQLiteRowWidth::AllColumns : SQLiteRowWidth::UpToLastRead;
+    sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits, columns({kVisitPlace}), width);
+    sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks, columns({kBookmarkPlace}), width);
+    sqlite.query("SELECT * FROM moz_hosts;", tables.hosts, columns({kHostId, kHostName, kHostPrefix}), width);
+    sqlite.query("SELECT * FROM moz_places;", tables.places, columns({kPlaceId, kPlaceRevHost}), width);
+    sqlite.query("SELECT * FROM moz_inputhistory;", tables.input, columns({}), width);
     // A table of another shape (too few columns for the positions read) is
     // as good as unread.
     struct Needed {
@@ -241,17 +253,18 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     const auto places = database("places.sqlite");
     if (!places) return;
     FirefoxHistoryTables tables;
-    if (!readFirefoxHistory(sqlite_, *places, tables)) return;
+    if (!readFirefoxHistory(sqlite_, *places, tables, HistoryRead::KeysOnly)) return;
     // With no visits there is no history to clean.
     if (tables.visits.rows().empty()) return;
     const FirefoxHistoryPlan plan = planFirefoxHistory(tables);
     support::pointAt(sqlite_, *places);
-    support::runLogged(sqlite_, support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete));
-    SQLiteResult input;
-    sqlite_.query("DELETE FROM moz_inputhistory", input);
-    support::runLogged(sqlite_, support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete));
-    SQLiteResult visits;
-    sqlite_.query("DELETE FROM moz_historyvisits", visits);
+    // One transaction: the history is cleaned whole or left as it was.
+    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete);
+    statements.emplace_back("DELETE FROM moz_inputhistory");
+    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete))
+        statements.push_back(std::move(statement));
+    statements.emplace_back("DELETE FROM moz_historyvisits");
+    support::runLogged(sqlite_, statements);
 }
 
 }  // namespace browsers

@@ -86,11 +86,18 @@ FirefoxHistoryPlan planFirefoxHistory(const FirefoxHistoryTables& tables,
 // "." taken off ("moc.elpmaxe.liam." becomes "mail.example.com").
 std::string hostOfRevHost(const std::string& revHost);
 
+// What a read of the history is for: the count (every value the size
+// estimate depends on) or the clean (only the columns the plan matches on;
+// the other cells are left empty text or, after the last one the plan
+// reads, out; the plan's size then means nothing).
+enum class HistoryRead { WithSizes, KeysOnly };
+
 // Reads the five tables of the database, in order. Answers whether the
 // history can be planned safely: the visits, bookmarks and places tables must
 // all have been read, or a bookmarked page could be taken for an unbookmarked
 // one. moz_hosts and moz_inputhistory may be missing (newer profiles have no
 // moz_hosts). When the answer is false, the reason has been logged.
-bool readFirefoxHistory(SQLite& sqlite, const std::filesystem::path& database, FirefoxHistoryTables& tables);
+bool readFirefoxHistory(SQLite& sqlite, const std::filesystem::path& database, FirefoxHistoryTables& tables,
+                        HistoryRead read = HistoryRead::WithSizes);
 
 }  // namespace browsers

@@ -68,17 +68,13 @@ CountResult OperaCleaner::countDatabase(const char* name, const std::vector<std:
     return sum;
 }
 
-void OperaCleaner::emptyOneByOne(const char* name, const std::vector<std::string>& statements) {
+void OperaCleaner::emptyAsOne(const char* name, const std::vector<std::string>& statements) {
     const SQLite::Leaf leaf(sqlite_);
     const auto file = database(name);
     if (!file) return;
     support::pointAt(sqlite_, *file);
-    for (const std::string& statement : statements) {
-        SQLiteResult result;
-        sqlite_.query(statement, result);
-        if (!result.isOK())
-            platform::NSLogf("SQLite failed query: %s errorCode: %s", statement.c_str(), result.errorCode().c_str());
-    }
+    support::runLogged(sqlite_, std::vector<SQLiteStatement>(statements.begin(), statements.end()),
+                       support::FailureLines::Each);
 }
 
 void OperaCleaner::emptyThenRefresh(const char* name, const std::vector<SQLiteStatement>& statements) {
@@ -146,11 +142,11 @@ CountResult OperaCleaner::countOperaInternetCaches() {
 
 void OperaCleaner::deleteOperaInternetHistory() {
     const SQLite::Leaf leaf(sqlite_);
-    emptyOneByOne("History", kHistoryDeletes);
-    emptyOneByOne("Archived History", kArchivedHistoryDeletes);
+    emptyAsOne("History", kHistoryDeletes);
+    emptyAsOne("Archived History", kArchivedHistoryDeletes);
 }
 
-void OperaCleaner::deleteOperaDownloadHistory() { emptyOneByOne("History", kDownloadDeletes); }
+void OperaCleaner::deleteOperaDownloadHistory() { emptyAsOne("History", kDownloadDeletes); }
 
 void OperaCleaner::deleteOperaCookies() {
     const SQLite::Leaf leaf(sqlite_);
@@ -177,7 +173,7 @@ void OperaCleaner::deleteOperaStash() {
 void OperaCleaner::deleteOperaThumbs() { emptyThenRefresh("thumbnails.db", {"DELETE FROM thumbnails"}); }
 
 void OperaCleaner::deleteOperaSessions() {
-    emptyOneByOne("session.db", kSessionDeletes);
+    emptyAsOne("session.db", kSessionDeletes);
     const auto opera = folder();
     if (!opera) return;
     const fs::path backup = *opera / "session.dbak";

@@ -59,8 +59,8 @@ private:
     std::optional<std::filesystem::path> database(const char* name) const;
     bool cacheFolderThere() const;
     CountResult countDatabase(const char* name, const std::vector<std::string>& tables);
-    // Each statement on its own, each failure logged with the statement.
-    void emptyOneByOne(const char* name, const std::vector<std::string>& statements);
+    // The statements in one transaction on the database, each failure logged.
+    void emptyAsOne(const char* name, const std::vector<std::string>& statements);
     // The statements as one list on one open database, then the cookie list
     // rebuilt in every case.
     void emptyThenRefresh(const char* name, const std::vector<SQLiteStatement>& statements);

@@ -18,6 +18,7 @@
 // program time (the scaled clock) before a statement fails; inside a
 // `SQLite::Leaf` those few seconds are shared by all its statements.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -46,6 +47,14 @@ struct SQLiteStatement {
     std::vector<std::string> values;
 };
 
+// Whether a reader needs the values of a column (by position and declared
+// type): the cells of a column it does not need are left empty text, so they
+// cost no copy. The columns and the width of every row stay as they are.
+using SQLiteColumnFilter = std::function<bool(int column, const std::string& declaredType)>;
+// How wide the rows of a filtered read are: every column, or only up to the
+// last column read (a reader that takes values by position and no size).
+enum class SQLiteRowWidth { AllColumns, UpToLastRead };
+
 class SQLiteResult {
 public:
     static constexpr const char* kUninitialized = "Uninitialized result.";
@@ -68,6 +77,7 @@ public:
     void addToColumnNames(const std::string& name) { columnNames_.push_back(name); }
     void addToColumnTypes(const std::string& type) { columnTypes_.push_back(type); }
     void addToRows(const SQLiteRow& row) { rows_.push_back(row); }
+    void addToRows(SQLiteRow&& row) { rows_.push_back(std::move(row)); }
 
     // Index of the first column with exactly this name, or -1.
     int columnIndex(const std::string& name) const;
@@ -111,6 +121,9 @@ public:
     // or malformed database); rows read before a failing step stay. Every
     // failure is logged (the statement text, never its bound values).
     void query(const SQLiteStatement& statement, SQLiteResult& result);
+    // As query, reading only the cells of the columns `readColumn` accepts.
+    void query(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter& readColumn,
+               SQLiteRowWidth width = SQLiteRowWidth::AllColumns);
 
     // Runs the statements in order on one open database, filling the one
     // result (every value as text, no BLOB case). A failing statement is
@@ -121,6 +134,8 @@ public:
 
 private:
     friend class SQLiteTransaction;
+    void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn,
+                   SQLiteRowWidth width);
     // The waiting budget a new connection draws on: the leaf's, or `own`.
     int* busyBudget(int& own) const;
 
@@ -150,6 +165,12 @@ public:
     // Runs one statement inside the transaction (the rules of SQLite::query).
     // After an earlier failure it runs nothing and reports kStatementFailed.
     void query(const SQLiteStatement& statement, SQLiteResult& result);
+
+    // As query, except that a statement which could not even be prepared (it
+    // names a table or column this database does not have) changed nothing:
+    // it is logged, its result fails, and the unit goes on. Answers false for
+    // that case only.
+    bool queryIfPrepared(const SQLiteStatement& statement, SQLiteResult& result);
 
     // True when every statement succeeded and the commit went through; on any
     // failure everything is rolled back and false is answered.

@@ -116,13 +116,7 @@ void SafariCleaner::deleteSafariHistory() {
     if (isRegularFile(database)) {
         sqlite_.setfileName("History.db");
         sqlite_.setfilePath(database.string());
-        std::vector<SQLiteStatement> statements(std::begin(kHistoryDeletes), std::end(kHistoryDeletes));
-        SQLiteResult result;
-        sqlite_.queryMultiple(statements, result);
-        if (!result.isOK()) {
-            platform::NSLogf("SQLite failed query: %s errorCode: %s", statements.back().text.c_str(),
-                             result.errorCode().c_str());
-        }
+        support::runLogged(sqlite_, std::vector<SQLiteStatement>(std::begin(kHistoryDeletes), std::end(kHistoryDeletes)));
     }
     // The old list and its index go whatever became of the database.
     if (entryExists(historyList())) deleteOne(historyList());

@@ -95,7 +95,13 @@ ssize_t PosixEraseWriter::write(int fd, const uint8_t* data, size_t length, off_
     return static_cast<ssize_t>(done);
 }
 
+bool writesReachDisk(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_DSYNC) == O_DSYNC;
+}
+
 int PosixEraseWriter::flush(int fd) {
+    if (writesReachDisk(fd)) return 0;
     int result;
     do {
         result = ::fdatasync(fd);
@@ -296,10 +302,7 @@ void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {
     ParentFolders folders = openParentFolders(*path);
     if (!folders.parent.valid()) return;
 
-    // No creation, no truncation, never through a link; O_NONBLOCK keeps a
-    // FIFO put in the file's place from blocking the open.
-    Fd file(openat(folders.parent.get(), folders.name.c_str(),
-                   O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Fd file(openat(folders.parent.get(), folders.name.c_str(), kOverwriteOpenFlags));
     if (!file.valid()) return;
     struct stat st {};
     // A file with other names is theirs as well: it is never overwritten.

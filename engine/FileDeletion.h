@@ -16,6 +16,7 @@
 // is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -37,7 +38,21 @@ public:
     virtual int flush(int fd) = 0;
 };
 
-// pwrite (finishing short writes, retrying on EINTR) and fdatasync.
+// How a file to be overwritten in place is opened (relative to its open
+// folder): for writing only, never created or cut short, never through a
+// link; O_NONBLOCK keeps a FIFO put in the file's place from blocking the open
+// (clear it once the file is known to be regular). O_DSYNC: each write returns
+// only once its data is on the disk, so the flush after it has nothing left
+// to do and costs the disk no second cache flush.
+constexpr int kOverwriteOpenFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_DSYNC;
+
+// Whether the descriptor was opened with O_DSYNC (or O_SYNC): each write on
+// it returns only once its data is on the disk.
+bool writesReachDisk(int fd);
+
+// pwrite (finishing short writes, retrying on EINTR) and fdatasync; on a
+// descriptor opened with O_DSYNC every write already reached the disk, and
+// the flush answers 0 at once.
 class PosixEraseWriter : public EraseWriter {
 public:
     ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override;

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "FileDeletion.h"
+
 #include <cerrno>
 
 namespace tindrel {
@@ -15,7 +17,9 @@ namespace tindrel {
 int PosixFillIO::createFile(int folderFd, const std::string& name) {
     int fd;
     do {
-        fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // O_DSYNC: each write returns once its data is on the disk, so the
+        // flush after it has nothing left to do (see flush).
+        fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_DSYNC, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -29,6 +33,9 @@ ssize_t PosixFillIO::writeAt(int fd, const std::uint8_t* data, size_t length, of
 }
 
 int PosixFillIO::flush(int fd) {
+    // A file of ours opened with O_DSYNC: every completed write already
+    // reached the disk, and a second flush would cost it another cache flush.
+    if (engine::writesReachDisk(fd)) return 0;
     int result;
     do {
         result = fsync(fd);

@@ -19,7 +19,9 @@ public:
     // One positioned write; answers the bytes written (possibly fewer than
     // asked when the volume runs full) or -1 with errno.
     virtual ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) = 0;
-    // Forces the file's data to the disk: 0, or -1 with errno.
+    // Forces the file's data to the disk: 0, or -1 with errno. (The POSIX
+    // one creates its files with O_DSYNC, so each write is on the disk when
+    // it returns and this has nothing left to do.)
     virtual int flush(int fd) = 0;
     virtual int closeFile(int fd) = 0;
     // Writes everything of the file system that holds the open folder to

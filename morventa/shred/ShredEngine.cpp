@@ -185,8 +185,7 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
 void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
                               std::optional<dev_t> device, std::uint64_t sizeLimit) {
     if (abortCleaning_.load()) return;
-    // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
-    const int fd = openat(dirfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = openat(dirfd, name.c_str(), engine::kOverwriteOpenFlags);
     if (fd < 0) {
         if (errno != ENOENT) note(shownPath, std::string("not overwritten: ") + std::strerror(errno));
         return;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "BrowserSupport.h"
 #include "FirefoxCleaner.h"
 #include "FirefoxHistory.h"
 #include "SQLite.h"
@@ -188,6 +189,61 @@ TEST_F(FirefoxCleanerTest, HistoryLeftAloneIsLoggedAndAFailedDeleteListIsLogged)
     EXPECT_THAT(log, HasSubstr("SQLite failed query: DELETE FROM moz_hosts"));
     EXPECT_EQ(holder.count("moz_places"), 4);
     EXPECT_EQ(holder.count("moz_historyvisits"), 9);
+}
+
+// A delete that fails after others of the leaf went through (here a trigger
+// refuses the visits) undoes them all: the history stays exactly as it was.
+TEST_F(FirefoxCleanerTest, HistoryDeleteFailingMidwayRollsTheWholeLeafBack) {
+    makeHistory();
+    {
+        Database d(places());
+        d.exec("CREATE TRIGGER refuse BEFORE DELETE ON moz_historyvisits BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    testing::internal::CaptureStderr();
+    cleaner().deleteFirefoxInternetHistory();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("SQLite failed query: DELETE FROM moz_historyvisits errorCode: "));
+    EXPECT_THAT(log, HasSubstr("rolled back"));
+    Database d(places());
+    EXPECT_EQ(ids(d, "moz_places"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(ids(d, "moz_hosts"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(d.count("moz_inputhistory"), 2);
+    EXPECT_EQ(d.count("moz_historyvisits"), 9);
+}
+
+// Reading only the cells the plan and the size estimate depend on plans
+// exactly what reading every cell does: the same ids, the same size, also
+// with columns of every declared type (whose values count by type or not at
+// all) and invalid UTF-8 in a TEXT column.
+TEST_F(FirefoxCleanerTest, NarrowReadsPlanAsFullReadsDo) {
+    makeHistory();
+    {
+        Database d(places());
+        d.exec("ALTER TABLE moz_places ADD COLUMN guid TEXT; ALTER TABLE moz_places ADD COLUMN icon BLOB;"
+               "ALTER TABLE moz_places ADD COLUMN score REAL; ALTER TABLE moz_places ADD COLUMN note VARCHAR(9);"
+               "ALTER TABLE moz_places ADD COLUMN bare;"
+               "UPDATE moz_places SET guid = CAST(x'67e2ff41' AS TEXT), icon = x'0102', score = 2.5,"
+               " note = 'a long note', bare = 77 WHERE id = 2;"
+               "UPDATE moz_places SET guid = 'gggg', bare = -5000000000 WHERE id = 3;");
+    }
+    const auto fullRead = [&] {
+        browsers::FirefoxHistoryTables tables;
+        browsers::support::pointAt(sqlite, places());
+        sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits);
+        sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks);
+        sqlite.query("SELECT * FROM moz_hosts;", tables.hosts);
+        sqlite.query("SELECT * FROM moz_places;", tables.places);
+        sqlite.query("SELECT * FROM moz_inputhistory;", tables.input);
+        return browsers::planFirefoxHistory(tables);
+    }();
+    browsers::FirefoxHistoryTables withSizes, keysOnly;
+    ASSERT_TRUE(browsers::readFirefoxHistory(sqlite, places(), withSizes));
+    ASSERT_TRUE(browsers::readFirefoxHistory(sqlite, places(), keysOnly, browsers::HistoryRead::KeysOnly));
+    EXPECT_EQ(browsers::planFirefoxHistory(withSizes), fullRead);
+    const auto keys = browsers::planFirefoxHistory(keysOnly);
+    EXPECT_EQ(keys.visitCount, fullRead.visitCount);
+    EXPECT_EQ(keys.hostIdsToDelete, fullRead.hostIdsToDelete);
+    EXPECT_EQ(keys.placeIdsToDelete, fullRead.placeIdsToDelete);
 }
 
 // The hash lookups must answer exactly as the walks from the start: a fixture
