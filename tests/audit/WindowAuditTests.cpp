@@ -13,12 +13,15 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -136,8 +139,12 @@ void checkCells(const QAbstractItemView* view, std::vector<std::string>& problem
             const QVariant fontData = index.data(Qt::FontRole);
             const QFont font = fontData.isValid() ? fontData.value<QFont>() : view->font();
             const int need = QFontMetrics(font).horizontalAdvance(text);
-            // Room for the decoration and the cell's margins.
-            const int decoration = index.data(Qt::DecorationRole).isValid() ? view->iconSize().width() + 4 : 0;
+            // Room for the decoration beside the text (in icon mode it
+            // stands above it) and the cell's margins.
+            const auto* list = qobject_cast<const QListView*>(view);
+            const bool beside = !(list && list->viewMode() == QListView::IconMode);
+            const int decoration =
+                beside && index.data(Qt::DecorationRole).isValid() ? view->iconSize().width() + 4 : 0;
             if (need + decoration + 6 > cell.width()) {
                 problems.push_back(describe(view) + " cell (" + std::to_string(row) + "," + std::to_string(column) +
                                    ") cannot hold \"" + text.toStdString() + "\"");
@@ -161,6 +168,9 @@ void checkWindow(QWidget* window, std::vector<std::string>& problems) {
         for (int x = 0; x < image.width(); ++x)
             if (QColor(line[x]) == kUnpainted && unpainted++ == 0) first = QPoint(x, y);
     }
+    if (unpainted > 0 && std::getenv("WINDOW_AUDIT_PICTURES"))
+        image.save(QString::fromUtf8(std::getenv("WINDOW_AUDIT_PICTURES")) + "/" +
+                   QString::number(problems.size()) + "-" + window->metaObject()->className() + ".png");
     if (unpainted > 0)
         problems.push_back(describe(window) + " leaves " + std::to_string(unpainted) +
                            " pixels unpainted, the first at " + std::to_string(first.x()) + "," +
@@ -211,6 +221,7 @@ TEST_P(WindowAudit, EveryPageIsPaintedAndReadable) {
     }
     walk.end();
     EXPECT_GT(looked, 0);
+    std::printf("%s: %d pages looked at\n", program.c_str(), looked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowAudit,
