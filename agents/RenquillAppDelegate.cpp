@@ -1,5 +1,7 @@
 #include "RenquillAppDelegate.h"
 
+#include <QPalette>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,6 +91,11 @@ void AppDelegate::awakeFromNib() {
     awoken_ = true;
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle(QStringLiteral("Renquill"));
+    // The whole window is painted, never left to the desktop's window colour.
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
     window_->resize(460, 130);
     auto* column = new QVBoxLayout(window_.get());
     textFieldProgress = new QLabel(window_.get());

@@ -1,5 +1,7 @@
 #include "ProgressSheet.h"
 
+#include <QPalette>
+
 #include <QLabel>
 
 #include "Alerts.h"
@@ -16,6 +18,11 @@ using platform::PlistValue;
 ProgressSheet::ProgressSheet(QWidget* mainWindow) : QWidget(mainWindow, Qt::Sheet) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Ostrelle"));
+    // A sheet's own light grey, painted whole whatever the desktop's colours.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(236, 236, 236));
+    setPalette(palette);
+    setAutoFillBackground(true);
 }
 
 // ---- the controller's side

@@ -325,6 +325,7 @@ namespace {
 QVBoxLayout* sheetContent(QDialog* sheet) {
     sheet->setWindowTitle(localized("Dravelin"));
     sheet->setWindowModality(Qt::WindowModal);
+    toolkit::paintWholeWindowWhite(sheet);
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QFrame(sheet);

@@ -1,5 +1,7 @@
 #include "MorventaWindow.h"
 
+#include "KitBackgroundViews.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -166,6 +168,7 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     windowProgress = new QWidget(w, Qt::Sheet);
     windowProgress->setWindowModality(Qt::WindowModal);
     windowProgress->setWindowTitle(QStringLiteral("Morventa"));
+    toolkit::paintWholeWindowWhite(windowProgress);
     windowProgress->resize(420, 110);
     auto* sheetLayout = new QVBoxLayout(windowProgress);
     progressIndicator = new controls::ProgressIndicator(windowProgress);

@@ -1,5 +1,7 @@
 #include "DuplicatesModel.h"
 
+#include <QSize>
+
 #include <unordered_map>
 
 namespace pellowin {
@@ -65,6 +67,9 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const {
         member = &group->children[static_cast<std::size_t>(index.row())];
     }
     switch (role) {
+        case Qt::SizeHintRole:
+            // Rows tall enough for the group names' bold face, with a little air.
+            return QSize(0, kRowHeight);
         case IsRootItemRole:
             return isGroup;
         case PathRole:

@@ -13,6 +13,8 @@ namespace pellowin {
 class DuplicatesModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    // Height of every row, group or member.
+    static constexpr int kRowHeight = 22;
     enum Column { DisclosureColumn = 0, DescriptionColumn, SizeColumn, MarkColumn, ColumnCount };
     enum Role {
         IsRootItemRole = Qt::UserRole + 1,  // bool: a group row

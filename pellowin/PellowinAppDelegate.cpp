@@ -201,6 +201,7 @@ void AppDelegate::buildWindow() {
 void AppDelegate::buildResultPanel() {
     auto* panel = new QWidget(mainWindow_.get(), Qt::Tool);
     panel->setWindowTitle(QStringLiteral("Pellowin"));
+    toolkit::paintWholeWindowWhite(panel);
     panel->setFixedSize(kResultPanelWidth, kResultPanelHeight);
     noOfFileResult_ = new QLabel(panel);
     noOfFileResult_->setGeometry(20, 20, 320, 24);

@@ -1,5 +1,7 @@
 #include "TindrelAppDelegate.h"
 
+#include "KitBackgroundViews.h"
+
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
@@ -193,6 +195,7 @@ void AppDelegate::buildWindow() {
     // The completion window.
     windowCompleted_ = std::make_unique<QWidget>();
     windowCompleted_->setWindowTitle(QStringLiteral("Tindrel"));
+    toolkit::paintWholeWindowWhite(windowCompleted_.get());
     auto* completedLayout = new QVBoxLayout(windowCompleted_.get());
     addLabel(windowCompleted_.get(), completedLayout, "Erasing free space data securely");
     tfCleanedSize_ = new QLabel(windowCompleted_.get());

@@ -1,11 +1,21 @@
 #include "KitBackgroundViews.h"
 
+#include <QPalette>
+
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "Drawing.h"
 
 namespace toolkit {
+
+void paintWholeWindowWhite(QWidget* window) {
+    if (!window) return;
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
 
 namespace {
 

@@ -19,6 +19,10 @@
 
 namespace toolkit {
 
+// A tool's window, sheet or panel fills its whole area white before its
+// views draw, so no part of it is left to the desktop's window colour.
+void paintWholeWindowWhite(QWidget* window);
+
 class ViewBackground : public QWidget {
     Q_OBJECT
 public:

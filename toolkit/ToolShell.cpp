@@ -1,5 +1,7 @@
 #include "ToolShell.h"
 
+#include "KitBackgroundViews.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -96,6 +98,7 @@ void ToolShell::setWindow(QWidget* window) {
     delete quitAction_;
     window_ = window;
     if (!window) return;
+    paintWholeWindowWhite(window);
     if (!closeWatcher_) closeWatcher_ = std::make_unique<CloseWatcher>(*this);
     window->installEventFilter(closeWatcher_.get());
 

@@ -65,7 +65,7 @@ void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
     header->resizeSection(RemoveFromStartup,
                           std::max(200, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 40));
     header->resizeSection(Publisher,
-                          std::max(170, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 40));
+                          std::max(210, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 40));
     header->setStretchLastSection(true);
     table->setShowGrid(false);
     table->setWordWrap(false);
