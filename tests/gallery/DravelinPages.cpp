@@ -110,6 +110,8 @@ struct DravelinStage : ToolStage<AppDelegate> {
         };
         idle = [this] { return !app->scanRunning(); };
     }
+    // Its checks are called through this stage: it ends while the stage is whole.
+    ~DravelinStage() override { end(); }
 
     std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

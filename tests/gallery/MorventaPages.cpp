@@ -28,6 +28,8 @@ struct MorventaStage : ToolStage<AppDelegate> {
                    !w().windowProgress->isVisible();
         };
     }
+    // Its checks are called through this stage: it ends while the stage is whole.
+    ~MorventaStage() override { end(); }
     morventa::MorventaWindow& w() { return app->ui(); }
     Windows whenIdle() { return when(idle); }
 

@@ -22,6 +22,8 @@ struct PellowinStage : ToolStage<AppDelegate> {
         start(std::make_unique<AppDelegate>(quietShell(walk, "Pellowin")));
         idle = [this] { return !app->scanning() && !app->removing(); };
     }
+    // Its checks are called through this stage: it ends while the stage is whole.
+    ~PellowinStage() override { end(); }
 
     std::filesystem::path copies;
     int scansBefore = 0;
