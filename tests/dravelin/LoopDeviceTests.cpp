@@ -17,6 +17,7 @@
 #include "Process.h"
 #include "RawOverwrite.h"
 #include "TestEnvironment.h"
+#include "ZeroWipe.h"
 
 using namespace dravelin;
 namespace fs = std::filesystem;
@@ -90,14 +91,7 @@ TEST(LoopDevice, AWipeOverwritesTheWholeDeviceAndAMountedOneIsRefused) {
     EXPECT_LT(openDeviceNode(*device, true), 0);
     first.close();
 
-    RawDeviceFile target(*device);
-    WipeFlags flags;
-    flags.allOfDiskEjected = true;
-    std::vector<WipeLogEntry> log;
-    WipeHooks hooks;
-    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
-    static const engine::PatternBuffers buffers;
-    RawOverwrite(WipeTarget::of(*drive), 0, 1, buffers, flags, target, hooks).eraseDrive();
+    const std::vector<WipeLogEntry> log = dravelintest::zeroWipe(*drive, *device);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].error, "Process completed @ sector");
     EXPECT_EQ(log[0].sector, (kSize - 4096) / 512);

@@ -13,6 +13,7 @@
 #include "Paths.h"
 #include "RawOverwrite.h"
 #include "TestEnvironment.h"
+#include "ZeroWipe.h"
 
 using namespace dravelin;
 namespace fs = std::filesystem;
@@ -139,18 +140,7 @@ struct Machine {
     }
 };
 
-// One pass of zeros over the record's device, as the wipe thread runs it; the log it leaves.
-std::vector<WipeLogEntry> zeroWipe(const MediaRecord& record, const DeviceName& name) {
-    RawDeviceFile device(name);
-    WipeFlags flags;
-    flags.allOfDiskEjected = true;
-    std::vector<WipeLogEntry> log;
-    WipeHooks hooks;
-    hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
-    static const engine::PatternBuffers buffers;
-    RawOverwrite(WipeTarget::of(record), 0, 1, buffers, flags, device, hooks).eraseDrive();
-    return log;
-}
+using dravelintest::zeroWipe;
 
 const DeviceName& nameOf(const DriveList& list, const std::string& raw) {
     const DeviceName* n = list.nameForPath(raw);

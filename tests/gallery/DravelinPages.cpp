@@ -153,7 +153,7 @@ Windows progress(DravelinStage& s) {
 Windows closePrompt(DravelinStage& s) {
     if (!s.app->scanRunning()) return {};
     s.app->window()->close();
-    if (!pumpUntil([&] { return s.app->windowScanRunningPrompt()->isVisible(); }, 5.0)) return {};
+    if (!pumpUntil([&] { return s.app->windowScanRunningPrompt()->isVisible(); })) return {};
     return {s.app->window(), s.app->windowScanRunningPrompt()};
 }
 

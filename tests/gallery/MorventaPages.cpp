@@ -62,12 +62,12 @@ Windows list(MorventaStage& s) {
 
 // Pictured as soon as the erase has begun, under its sheet.
 Windows erasing(MorventaStage& s) {
-    if (!pumpUntil([&] { return s.w().buttonErase->isEnabled() && s.idle(); }, 5.0)) return {};
+    if (!pumpUntil([&] { return s.w().buttonErase->isEnabled() && s.idle(); })) return {};
     platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     s.w().buttonErase->click();
     // The erase tells the sheet what it does on its first steps.
     morventa::MorventaWindow& w = s.w();
-    pumpUntil([&] { return !shown(w.windowProgress) || w.textFieldProgress->text().trimmed().size() > 0; }, 2.0);
+    pumpUntil([&] { return !shown(w.windowProgress) || w.textFieldProgress->text().trimmed().size() > 0; });
     if (!shown(w.windowProgress)) return {};
     return {s.app->window(), w.windowProgress};
 }

@@ -58,7 +58,7 @@ Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* 
 Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
     if (shown(prompt)) no->click();
     if (!s.workEnded()) return {};
-    pumpUntil([&] { return !s.app().isProgressClimbing(); }, 5.0);
+    pumpUntil([&] { return !s.app().isProgressClimbing(); });
     return s.window();
 }
 
@@ -119,7 +119,7 @@ Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
     s.app().scan(nullptr);
-    const bool popped = s.workEnded() && pumpUntil([&] { return w.bramwick->isVisible(); }, 5.0);
+    const bool popped = s.workEnded() && pumpUntil([&] { return w.bramwick->isVisible(); });
     if (!popped) {
         w.show();
         return {};
@@ -172,7 +172,7 @@ Windows quitBrowsersAlert(OstrelleStage& s) {
     platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, ostrelle::kQuitAlertNoPress);
     alert.setTimeToDismiss(ostrelle::kQuitAlertSeconds);
     alert.showSelfDismissWindow();
-    if (!pumpUntil([&] { return alert.isShown(); }, 2.0)) return {};
+    if (!pumpUntil([&] { return alert.isShown(); })) return {};
     return {s.w().window(), alert.windowSelfDismissForCancellingScanOrClean()};
 }
 
@@ -184,7 +184,7 @@ std::vector<Page> ostrelleRoadPages() {
                      [](OstrelleStage& s) -> Windows {
                          s.app().takeActionOnLaunchedAsLoginItem();
                          ostrelle::SplashWindow* splash = s.app().windowSplashScreen();
-                         if (!pumpUntil([&] { return splash->isShown(); }, 2.0)) return {};
+                         if (!pumpUntil([&] { return splash->isShown(); })) return {};
                          return {splash};
                      }),
         pageOf<OstrelleStage>("home", home),

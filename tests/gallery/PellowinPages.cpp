@@ -36,7 +36,7 @@ Windows scanning(PellowinStage& s) {
     s.scansBefore = s.app->scansEnded();
     s.app->buttonScanFolder()->click();
     const auto underWay = [&] { return s.app->scanning() && s.app->tabView()->selectedIdentifier() == "2"; };
-    if (!pumpUntil([&] { return underWay() || s.app->scansEnded() > s.scansBefore; }, 5.0) || !underWay())
+    if (!pumpUntil([&] { return underWay() || s.app->scansEnded() > s.scansBefore; }) || !underWay())
         return {};
     return {s.app->window()};
 }

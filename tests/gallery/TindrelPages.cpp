@@ -110,7 +110,7 @@ Windows completed(TindrelStage& s) {
 Windows popUp(TindrelStage& s) {
     s.app->OKBtn();
     s.app->popUp(QColor(Qt::green), "Your admin successfuly completed\n Tindrel on:Data");
-    return once([&] { return shown(s.app->popUpWindow()); }, {s.app->popUpWindow()}, 2.0);
+    return once([&] { return shown(s.app->popUpWindow()); }, {s.app->popUpWindow()});
 }
 
 }  // namespace
