@@ -30,6 +30,11 @@ std::set<CacheKey>& reportedMissing() {
     return missing;
 }
 
+fs::path& imagesFolder() {
+    static fs::path folder;
+    return folder;
+}
+
 const QPixmap& nullPixmap() {
     static const QPixmap none;
     return none;
@@ -70,8 +75,11 @@ const QPixmap& imageNamedIn(const fs::path& resourcesFolder, const std::string& 
 }
 
 const QPixmap& imageNamed(const std::string& name) {
-    return imageNamedIn(Bundle::mainBundle().resourcesPath(), name);
+    const fs::path& folder = imagesFolder();
+    return imageNamedIn(folder.empty() ? Bundle::mainBundle().resourcesPath() : folder, name);
 }
+
+void setImagesFolder(const fs::path& resourcesFolder) { imagesFolder() = resourcesFolder; }
 
 void clearImageCache() {
     cache().clear();

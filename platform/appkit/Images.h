@@ -19,4 +19,9 @@ void clearImageCache();
 // bundle's), cached the same way.
 const QPixmap& imageNamedIn(const std::filesystem::path& resourcesFolder, const std::string& name);
 
+// Where imageNamed looks from now on; an empty path goes back to the main
+// bundle's resources. Only for a process that shows another program's windows
+// in its own (the screens walk shows every tool from one bundle).
+void setImagesFolder(const std::filesystem::path& resourcesFolder);
+
 }  // namespace platform

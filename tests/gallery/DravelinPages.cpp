@@ -93,7 +93,7 @@ constexpr int kPocketRow = 3;
 
 struct DravelinStage : ToolStage<AppDelegate> {
     static constexpr const char* kProgram = "dravelin";
-    explicit DravelinStage(Walk& walk) : ToolStage(0.05) {
+    explicit DravelinStage(Walk& walk) : ToolStage(0.05, "Dravelin") {
         DravelinServices services;
         services.discover = [] {
             // Loading takes a moment, as reading the drives' first sectors does.

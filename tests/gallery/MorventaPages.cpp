@@ -21,7 +21,7 @@ struct MorventaStage : ToolStage<AppDelegate> {
     // The progress sheet pumps the main loop for a program second as it
     // opens; at this scale that is a millisecond, so the sheet is still up
     // when the erase's first steps are under way.
-    explicit MorventaStage(Walk& walk) : ToolStage(0.001), files(walk.scratch() / "Shred") {
+    explicit MorventaStage(Walk& walk) : ToolStage(0.001, "Morventa"), files(walk.scratch() / "Shred") {
         start(std::make_unique<AppDelegate>(quietShell(walk, "Morventa")));
         idle = [this] {
             return app->workersActive() == 0 && !app->shredderScanRunning() && !app->shredderCleanRunning() &&

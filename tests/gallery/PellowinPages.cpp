@@ -18,7 +18,7 @@ using pellowin::AppDelegate;
 
 struct PellowinStage : ToolStage<AppDelegate> {
     static constexpr const char* kProgram = "pellowin";
-    explicit PellowinStage(Walk& walk) : ToolStage(0.05), copies(walk.scratch() / "Copies") {
+    explicit PellowinStage(Walk& walk) : ToolStage(0.05, "Pellowin"), copies(walk.scratch() / "Copies") {
         start(std::make_unique<AppDelegate>(quietShell(walk, "Pellowin")));
         idle = [this] { return !app->scanning() && !app->removing(); };
     }

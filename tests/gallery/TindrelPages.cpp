@@ -59,7 +59,7 @@ public:
 struct TindrelStage : ToolStage<AppDelegate> {
     static constexpr const char* kProgram = "tindrel";
     explicit TindrelStage(Walk& walk)
-        : ToolStage(0.05), volumes(std::make_shared<WalkVolumes>(walk.scratch() / "Volumes")) {
+        : ToolStage(0.05, "Tindrel"), volumes(std::make_shared<WalkVolumes>(walk.scratch() / "Volumes")) {
         tindrel::TindrelOptions options;
         options.volumes = volumes;
         options.io = &io;

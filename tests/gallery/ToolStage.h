@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "Gallery.h"
+#include "Images.h"
 #include "ShellServices.h"
 
 namespace gallery {
@@ -50,6 +51,7 @@ public:
         if (stopWork) stopWork();
         if (idle) pumpUntil(idle, 60.0);
         app.reset();
+        platform::setImagesFolder({});
         settle();
     }
 
@@ -60,7 +62,13 @@ public:
     std::function<void()> stopWork;
 
 protected:
-    explicit ToolStage(double timeScale) { platform::Clock::setTimeScale(timeScale); }
+    // The tool's images are those of its own bundle inside the product's, as
+    // when it runs as a program of its own.
+    ToolStage(double timeScale, const std::string& tool) {
+        platform::Clock::setTimeScale(timeScale);
+        platform::setImagesFolder(std::filesystem::path(GALLERY_BUNDLE_DIR) / "Contents" / "MacOS" / (tool + ".app") /
+                                  "Contents" / "Resources");
+    }
     void start(std::unique_ptr<App> made) {
         app = std::move(made);
         app->awakeFromNib();
