@@ -1,7 +1,9 @@
 // Every page of every program, walked as the screens program pictures them,
 // checked for what a user would call unfinished: text that does not fit its
 // label, button or cell; an area nothing painted; a table header showing the
-// default numbers; a window that opens partly off a 1280x800 screen.
+// default numbers; a window that opens partly off a 1280x800 screen; text
+// another widget paints over or too faint to read, a button with nothing to
+// see; a panel not over the middle of its window (WindowLooks.cpp).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -30,6 +32,7 @@
 #include "Gallery.h"
 #include "Process.h"
 #include "TestEnvironment.h"
+#include "WindowLooks.h"
 
 namespace {
 
@@ -53,10 +56,7 @@ const std::set<std::string> kFleetingPages = {
     "dravelin-drives-loading", "ostrelle-extensions-scanning", "morventa-erasing", "pellowin-scanning",
 };
 
-std::string describe(const QWidget* w) {
-    std::string name = w->objectName().toStdString();
-    return std::string(w->metaObject()->className()) + (name.empty() ? "" : " '" + name + "'");
-}
+using audit::describe;
 
 // The room a plain text needs in `font`, one line or as wrapped into `width`.
 QSize textSize(const QString& text, const QFont& font, int width, bool wrap) {
@@ -153,7 +153,7 @@ void checkCells(const QAbstractItemView* view, std::vector<std::string>& problem
         }
 }
 
-void checkWindow(QWidget* window, std::vector<std::string>& problems) {
+void checkWindow(QWidget* parent, QWidget* window, std::vector<std::string>& problems) {
     // On the 1280x800 screen the suite is made for.
     const QRect frame = window->frameGeometry();
     if (window->isWindow() && !QRect(0, 0, 1280, 800).contains(frame))
@@ -175,6 +175,9 @@ void checkWindow(QWidget* window, std::vector<std::string>& problems) {
         problems.push_back(describe(window) + " leaves " + std::to_string(unpainted) +
                            " pixels unpainted, the first at " + std::to_string(first.x()) + "," +
                            std::to_string(first.y()));
+    audit::checkCovered(window, image, problems);
+    audit::checkReadable(window, image, problems);
+    audit::checkCentred(parent, window, problems);
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (!child->isVisible() || child->window() != window) continue;
         if (const auto* label = qobject_cast<const QLabel*>(child))
@@ -214,7 +217,8 @@ TEST_P(WindowAudit, EveryPageIsPaintedAndReadable) {
         ++looked;
         std::vector<std::string> problems;
         for (QWidget* window : windows)
-            if (window) checkWindow(window, problems);
+            if (window) checkWindow(windows.front(), window, problems);
+        audit::dropKnownFaults(page.fileStem(), problems);
         std::ostringstream text;
         for (const std::string& problem : problems) text << "\n  " << problem;
         EXPECT_TRUE(problems.empty()) << page.fileStem() << ":" << text.str();

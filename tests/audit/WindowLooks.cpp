@@ -1,0 +1,314 @@
+#include "WindowLooks.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace audit {
+
+namespace {
+
+// ---- what is allowed, and why
+
+// Widgets a program lays over others on purpose: what they cover is meant to
+// be covered.
+struct Overlay {
+    const char* className;
+    const char* why;
+};
+const Overlay kOverlaysOnPurpose[] = {
+    {"controls::ViewTransparent", "the half-transparent sheet an in-window dialog lies on dims the page under it"},
+};
+
+// Windows shown over a parent but placed elsewhere than its middle.
+struct PlacedElsewhere {
+    const char* className;
+    const char* why;
+};
+const PlacedElsewhere kPlacedElsewhere[] = {
+    {"controls::WindowPopup", "the corner pop-ups sit in a corner of the screen"},
+    {"controls::ViewBorderedInitializingAnim", "the clean's start-up panel covers the main button's place"},
+    {"controls::UnderlineButton", "the main button's companion keeps its place under the main button"},
+};
+
+bool placedElsewhere(const QWidget* w) {
+    for (const PlacedElsewhere& e : kPlacedElsewhere)
+        if (std::string(w->metaObject()->className()) == e.className) return true;
+    return false;
+}
+
+// Faults the checks find that are being mended elsewhere at this moment:
+// the page (a prefix of its name) and a part of the problem's text.
+struct KnownFault {
+    const char* page;
+    const char* problem;
+    const char* why;
+};
+const KnownFault kKnownFaults[] = {
+    // Being mended elsewhere.
+    {"ostrelle-scan-done-popup", "\"Ostrelle conducted a scan and", "corner pop-up: being mended elsewhere"},
+    {"ostrelle-scan-done-popup", "\"       Issues\"", "corner pop-up: being mended elsewhere"},
+    {"ostrelle-scan-done-popup", "ButtonPopupClose \"x\"", "corner pop-up's close x: being mended elsewhere"},
+    // Not mended here: the colours are the design's own, a choice for its maker.
+    {"ostrelle-", "TitledButton \"", "white on blue #267cbb (4.48:1), white on green: the design's buttons"},
+    {"ostrelle-", "ButtonSettingsTop \"", "white on #1697df: the design's settings tabs"},
+    {"ostrelle-", "HoverButtonSettingsApply \"", "white on #59c2d8: the design's settings buttons"},
+    {"ostrelle-", "HoverButtonResultOK \"OK\"", "green #6fb24e on white: the design's result OK button"},
+    {"ostrelle-", "ButtonStartupIssues \"", "white on #1089d5: the design's startup buttons"},
+    {"ostrelle-", "QLabel \"To Be Scanned\" is too faint", "#267cbb on white: the design's step text"},
+    {"ostrelle-", "QLabel \"Scanning\" is too faint", "#267cbb on white: the design's step text"},
+    {"ostrelle-", "QLabel \"Cleaned\" is too faint", "#2e8c29 on white: the design's done marks"},
+    {"ostrelle-done", "<span style=\"white-space:pre-w\" is too faint", "#2e8c29 on white: the done page's total"},
+    {"ostrelle-", "Completed\" is too faint", "#808080 on white: the design's grey sub-heading"},
+    {"ostrelle-results", "is too faint: text #8c8c8c", "#8c8c8c on white: the design's explanations"},
+    {"ostrelle-about", "\"Version: ", "#5094b8 on #ececec: the about panel's version line"},
+    {"ostrelle-quit-browsers-alert", "\"Auto Quit Alert\"", "white on #69c1f3: the alert's title band"},
+    // Not mended here: not looked into far enough to mend safely.
+    {"ostrelle-scanning", "QLabel \"  %\" is too faint", "the percentage is drawn pale (#d5d5d5) as the scan starts"},
+    {"ostrelle-home", "UnderlineButton shows no face", "the main button's companion is an empty clickable area"},
+    {"ostrelle-startup-items", "ViewStartupIssues is not centred", "the startup list dialog sits 7 px left, 20 px low"},
+    {"tindrel-popup", "QToolButton \"×\" is too faint", "the pop-up's close x is drawn in the pop-up's own colour"},
+    {"morventa-", "ButtonHoverSimple \"", "Back and Home find no image in the walk's bundle: blank"},
+};
+
+// ---- measuring
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 8) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string hex(QRgb c) { return QColor(c).name().toStdString(); }
+
+// How often each colour appears in `area` of `image`.
+QHash<QRgb, int> colours(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> count;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) ++count[line[x] | 0xff000000u];
+    }
+    return count;
+}
+
+QRgb commonest(const QHash<QRgb, int>& count) {
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = count.begin(); it != count.end(); ++it)
+        if (it.value() > most || (it.value() == most && it.key() < best)) best = it.key(), most = it.value();
+    return best;
+}
+
+QString plainText(const QWidget* w) {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->pixmap().isNull() ? label->text() : QString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text().remove(QLatin1Char('&'));
+    return {};
+}
+
+bool checkable(const QWidget* w) { return qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w); }
+
+// Where a label or button draws its text, in its own coordinates: from its
+// font's metrics and its alignment within its contents. Empty when it shows
+// no text.
+QRect textRect(const QWidget* w) {
+    const QString text = plainText(w);
+    if (text.trimmed().isEmpty()) return {};
+    const QFontMetrics metrics(w->font());
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+        if (Qt::mightBeRichText(text) && label->textFormat() != Qt::PlainText) return room;
+        const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+        const QSize need = metrics.boundingRect(QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
+                                                flags, text).size();
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), need.boundedTo(room.size()), room);
+    }
+    QRect room = w->contentsRect();
+    Qt::Alignment align = Qt::AlignCenter;
+    if (checkable(w)) room.setLeft(room.left() + 20), align = Qt::AlignLeft | Qt::AlignVCenter;
+    const QSize need = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).size();
+    return QStyle::alignedRect(w->layoutDirection(), align, need.boundedTo(room.size()), room);
+}
+
+// The visible widgets of `window` in the order they are painted.
+void paintOrder(QWidget* parent, std::vector<QWidget*>& order) {
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible()) continue;
+        order.push_back(child);
+        paintOrder(child, order);
+    }
+}
+
+const char* overlayReason(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        for (const Overlay& overlay : kOverlaysOnPurpose)
+            if (std::string(w->metaObject()->className()) == overlay.className) return overlay.why;
+    return nullptr;
+}
+
+// A widget with the start of its text, so that a nameless one can be found.
+std::string named(const QWidget* w) {
+    const std::string text = plainText(w).left(30).toStdString();
+    return describe(w) + (text.empty() ? "" : " \"" + text + "\"");
+}
+
+QRect inWindow(const QWidget* w, const QWidget* window, const QRect& r) {
+    return r.translated(w->mapTo(window, QPoint(0, 0)));
+}
+
+}  // namespace
+
+std::string describe(const QWidget* w) {
+    std::string name = w->objectName().toStdString();
+    return std::string(w->metaObject()->className()) + (name.empty() ? "" : " '" + name + "'");
+}
+
+// A text is covered when a widget painted after it changes the pixels of its
+// glyphs: the widget drawn alone is compared with the window as grabbed, so
+// a sibling whose rectangle overlaps but which paints nothing there (a
+// transparent label beside it, a layout's deliberate overlap) is no fault.
+void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
+    std::vector<QWidget*> order;
+    paintOrder(window, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        QWidget* w = order[i];
+        const QRect text = textRect(w);
+        if (text.isEmpty()) continue;
+        QImage alone(w->size(), QImage::Format_ARGB32);
+        alone.fill(Qt::transparent);
+        w->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QPoint offset = w->mapTo(window, QPoint(0, 0));
+        int opaque = 0, changed = 0;
+        QPoint first;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QRgb own = alone.pixel(x, y);
+                const QPoint at = QPoint(x, y) + offset;
+                if (qAlpha(own) != 255 || !image.rect().contains(at)) continue;
+                ++opaque;
+                if (!near(own, image.pixel(at)) && changed++ == 0) first = at;
+            }
+        if (changed < 8 || changed * 20 < opaque) continue;
+        // The last widget painted over the first changed pixel.
+        QWidget* over = nullptr;
+        for (std::size_t j = i + 1; j < order.size(); ++j)
+            if (!order[j]->isAncestorOf(w) && inWindow(order[j], window, order[j]->rect()).contains(first))
+                over = order[j];
+        if (over && overlayReason(over)) continue;
+        problems.push_back(named(w) + " is covered by " + (over ? named(over) : std::string("something")) +
+                           ": " + std::to_string(changed) + " of its " + std::to_string(opaque) +
+                           " text pixels painted over, the first at " + std::to_string(first.x()) + "," +
+                           std::to_string(first.y()));
+    }
+}
+
+// Text must stand out from what is drawn behind it by WCAG's 4.5:1 (3:1 for
+// large text: 18 points, or 14 points bold). The background is the commonest
+// colour within the text's rectangle; the text colour the one there that
+// stands out most from it, among colours more than a stray pixel shows.
+// A push or tool button must show something: a face, a text or an icon.
+void checkReadable(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
+    std::vector<QWidget*> order;
+    paintOrder(window, order);
+    // While an overlay dims the page, only what lies on the last one shown
+    // is meant to be read.
+    const QWidget* top = nullptr;
+    for (const QWidget* w : order)
+        if (overlayReason(w) && !overlayReason(w->parentWidget())) top = w;
+    for (QWidget* w : order) {
+        if (!w->isEnabled() || (top && !top->isAncestorOf(w))) continue;
+        const bool pressable = (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w));
+        if (pressable && w->width() >= 4 && w->height() >= 4) {
+            const QRect area = inWindow(w, window, w->rect());
+            const QRect wider = area.adjusted(-2, -2, 2, 2);
+            const QHash<QRgb, int> face = colours(image, area);
+            const QRgb main = commonest(face);
+            const int pixels = (area & image.rect()).width() * (area & image.rect()).height();
+            const int ring = (wider & image.rect()).width() * (wider & image.rect()).height() - pixels;
+            const int ringOfMain = colours(image, wider).value(main) - face.value(main);
+            if (face.value(main) * 1000 >= pixels * 995 && (ring == 0 || ringOfMain * 10 >= ring * 9)) {
+                problems.push_back(named(w) + " shows no face: nothing to see to click at " +
+                                   std::to_string(area.x()) + "," + std::to_string(area.y()));
+                continue;
+            }
+        }
+        const QRect text = textRect(w);
+        if (text.isEmpty()) continue;
+        const QHash<QRgb, int> count = colours(image, inWindow(w, window, text));
+        const QRgb back = commonest(count);
+        QRgb fore = back;
+        for (auto it = count.begin(); it != count.end(); ++it)
+            if (it.value() >= 3 && contrast(it.key(), back) > contrast(fore, back)) fore = it.key();
+        const QFontInfo font(w->font());
+        const bool large = font.pointSizeF() >= 18 || (font.weight() >= QFont::Bold && font.pointSizeF() >= 14);
+        const double needed = large ? 3.0 : 4.5;
+        const double ratio = contrast(fore, back);
+        if (ratio < needed) {
+            char figure[16];
+            std::snprintf(figure, sizeof figure, "%.2f", ratio);
+            problems.push_back(named(w) + " is too faint: text " + hex(fore) + " on " + hex(back) + " is " +
+                               figure + ":1, below " + (large ? "3" : "4.5") + ":1");
+        }
+    }
+}
+
+// A dialog on an in-window overlay, or a window shown over the page's first
+// one, sits over the middle of what it belongs to.
+void checkCentred(QWidget* parent, QWidget* window, std::vector<std::string>& problems) {
+    constexpr int kSlack = 6;
+    auto place = [&](const QWidget* panel, QPoint centre, QPoint over) {
+        // A sheet hangs from its window's top edge: only across is it centred.
+        const bool sheet = panel->isWindow() && (panel->windowFlags() & Qt::WindowType_Mask) == Qt::Sheet;
+        if (std::abs(centre.x() - over.x()) <= kSlack && (sheet || std::abs(centre.y() - over.y()) <= kSlack)) return;
+        problems.push_back(named(panel) + " is not centred: its middle is at " + std::to_string(centre.x()) +
+                           "," + std::to_string(centre.y()) + ", its parent's at " + std::to_string(over.x()) +
+                           "," + std::to_string(over.y()));
+    };
+    if (window != parent && window->isWindow() && !placedElsewhere(window))
+        place(window, window->frameGeometry().center(), parent->frameGeometry().center());
+    for (QWidget* overlay : window->findChildren<QWidget*>()) {
+        if (!overlay->isVisible() || !overlayReason(overlay) || overlayReason(overlay->parentWidget())) continue;
+        for (QObject* object : overlay->children()) {
+            auto* dialog = qobject_cast<QWidget*>(object);
+            if (dialog && dialog->isVisible() && !dialog->isWindow() && !placedElsewhere(dialog))
+                place(dialog, dialog->geometry().center(), overlay->rect().center());
+        }
+    }
+}
+
+void dropKnownFaults(const std::string& page, std::vector<std::string>& problems) {
+    std::erase_if(problems, [&](const std::string& problem) {
+        for (const KnownFault& known : kKnownFaults)
+            if (page.rfind(known.page, 0) == 0 && problem.find(known.problem) != std::string::npos) return true;
+        return false;
+    });
+}
+
+}  // namespace audit
