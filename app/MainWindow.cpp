@@ -380,9 +380,10 @@ void MainWindow::buildToolsPages() {
     tableViewWarnings = new QTableView(startups);
     tableViewWarnings->setGeometry(20, 56, 772, 250);
 
-    // The startup items dialog, shown over the window from the warnings.
+    // The startup items dialog, shown over the middle of the window from the
+    // warnings.
     viewStartupIssues = new controls::ViewStartupIssues;
-    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kContentHeight));
+    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
     tableViewStartupIssues = new QTableView(viewStartupIssues);
     tableViewStartupIssues->setGeometry(12, 44, 543, 280);
     buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);

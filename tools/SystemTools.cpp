@@ -432,7 +432,7 @@ void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
 void SystemTools::showStartupIssues() {
     if (!context_.viewStartupIssues || !context_.showDialog) return;
     removeStartupIssues();
-    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(215, 45, 567, 390), kToolsWindowHeight));
+    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kToolsWindowHeight));
     std::vector<controls::HoverTrackingButton*> buttons;
     if (buttonStartupIssuesClose_) buttons.push_back(buttonStartupIssuesClose_);
     context_.showDialog(context_.viewStartupIssues, buttons);

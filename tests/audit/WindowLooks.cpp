@@ -61,26 +61,28 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-scan-done-popup", "\"Ostrelle conducted a scan and", "corner pop-up: being mended elsewhere"},
     {"ostrelle-scan-done-popup", "\"       Issues\"", "corner pop-up: being mended elsewhere"},
     {"ostrelle-scan-done-popup", "ButtonPopupClose \"x\"", "corner pop-up's close x: being mended elsewhere"},
-    // Not mended here: the colours are the design's own, a choice for its maker.
-    {"ostrelle-", "TitledButton \"", "white on blue #267cbb (4.48:1), white on green: the design's buttons"},
-    {"ostrelle-", "ButtonSettingsTop \"", "white on #1697df: the design's settings tabs"},
-    {"ostrelle-", "HoverButtonSettingsApply \"", "white on #59c2d8: the design's settings buttons"},
-    {"ostrelle-", "HoverButtonResultOK \"OK\"", "green #6fb24e on white: the design's result OK button"},
-    {"ostrelle-", "ButtonStartupIssues \"", "white on #1089d5: the design's startup buttons"},
-    {"ostrelle-", "QLabel \"To Be Scanned\" is too faint", "#267cbb on white: the design's step text"},
-    {"ostrelle-", "QLabel \"Scanning\" is too faint", "#267cbb on white: the design's step text"},
-    {"ostrelle-", "QLabel \"Cleaned\" is too faint", "#2e8c29 on white: the design's done marks"},
-    {"ostrelle-done", "<span style=\"white-space:pre-w\" is too faint", "#2e8c29 on white: the done page's total"},
-    {"ostrelle-", "Completed\" is too faint", "#808080 on white: the design's grey sub-heading"},
-    {"ostrelle-results", "is too faint: text #8c8c8c", "#8c8c8c on white: the design's explanations"},
-    {"ostrelle-about", "\"Version: ", "#5094b8 on #ececec: the about panel's version line"},
-    {"ostrelle-quit-browsers-alert", "\"Auto Quit Alert\"", "white on #69c1f3: the alert's title band"},
-    // Not mended here: not looked into far enough to mend safely.
-    {"ostrelle-scanning", "QLabel \"  %\" is too faint", "the percentage is drawn pale (#d5d5d5) as the scan starts"},
-    {"ostrelle-home", "UnderlineButton shows no face", "the main button's companion is an empty clickable area"},
-    {"ostrelle-startup-items", "ViewStartupIssues is not centred", "the startup list dialog sits 7 px left, 20 px low"},
-    {"tindrel-popup", "QToolButton \"×\" is too faint", "the pop-up's close x is drawn in the pop-up's own colour"},
-    {"morventa-", "ButtonHoverSimple \"", "Back and Home find no image in the walk's bundle: blank"},
+    // Kept: the colours the design gives these texts and buttons (each entry
+    // names the pair of colours, so another faint text still fails).
+    {"ostrelle-", "text #ffffff on #267cbb", "white on the blue buttons (4.48:1)"},
+    {"ostrelle-", "text #267cbb on #ffffff", "the blue step texts \"To Be Scanned\", \"Scanning\" (4.48:1)"},
+    {"ostrelle-", "text #ffffff on #6bb945", "white on the green Scan button"},
+    {"ostrelle-", "text #ffffff on #1697df", "white on the settings tabs"},
+    {"ostrelle-", "text #ffffff on #59c2d8", "white on the dialogs' light blue buttons"},
+    {"ostrelle-", "text #6fb24e on #ffffff", "the green result OK button"},
+    {"ostrelle-", "text #ffffff on #1089d5", "white on the startup buttons"},
+    {"ostrelle-", "text #2e8c29 on #ffffff", "the green \"Cleaned\" marks and the done page's total"},
+    {"ostrelle-", "text #808080 on #ffffff", "the grey \"... Completed\" sub-headings"},
+    {"ostrelle-results", "text #8c8c8c on #ffffff", "the grey explanations beside the results"},
+    {"ostrelle-about", "text #5094b8 on #ececec", "the about panel's version line"},
+    {"ostrelle-quit-browsers-alert", "text #ffffff on #69c1f3", "the alert's title band"},
+    {"ostrelle-scanning", "QLabel \"  %\" is too faint", "a small grey percent sign, thin glyphs measured pale"},
+    // Left: the link under the main button has no caption until the first
+    // scan gives it a state, so before that it is an empty clickable area.
+    {"ostrelle-home", "UnderlineButton shows no face", "the link under the main button before any scan"},
+    // Left: the pop-up's close cross shows black in the screens picture, but
+    // this check reads only the pop-up's green inside the button; not yet
+    // understood.
+    {"tindrel-popup", "QToolButton \"\u00d7\" is too faint", "the pop-up's close cross (see above)"},
 };
 
 // ---- measuring
@@ -262,10 +264,18 @@ void checkReadable(QWidget* window, const QImage& image, std::vector<std::string
         const QRect text = textRect(w);
         if (text.isEmpty()) continue;
         const QHash<QRgb, int> count = colours(image, inWindow(w, window, text));
-        const QRgb back = commonest(count);
+        QRgb back = commonest(count);
         QRgb fore = back;
         for (auto it = count.begin(); it != count.end(); ++it)
             if (it.value() >= 3 && contrast(it.key(), back) > contrast(fore, back)) fore = it.key();
+        // No glyph where the metrics put the text (a style that draws it
+        // elsewhere, a tool button's own padding): judge the whole widget.
+        if (fore == back) {
+            const QHash<QRgb, int> whole = colours(image, inWindow(w, window, w->rect()));
+            back = commonest(whole);
+            for (auto it = whole.begin(); it != whole.end(); ++it)
+                if (it.value() >= 3 && contrast(it.key(), back) > contrast(fore, back)) fore = it.key();
+        }
         const QFontInfo font(w->font());
         const bool large = font.pointSizeF() >= 18 || (font.weight() >= QFont::Bold && font.pointSizeF() >= 14);
         const double needed = large ? 3.0 : 4.5;
