@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "ViewBackground.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -253,6 +254,8 @@ void AppDelegate::awakeFromNib() {
     w.textFieldIPhotoDataSelected->clear();
 
     prevSelected = -1;
+    controls::Heading::setPageChosenQuery([] { return prevSelected != -1; });
+    w.heading->update();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
     loadURLsDat();
 

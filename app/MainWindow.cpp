@@ -30,6 +30,7 @@
 #include "TitledButton.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
+#include "ViewBackground.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
 #include "ViewTopBar.h"
@@ -260,14 +261,16 @@ void MainWindow::buildSideBar() {
         x += 32;
     }
 
-    auto* topBar = new QFrame(this);
-    topBar->setGeometry(200, 0, 812, 40);
-    topBar->setAutoFillBackground(true);
-    pal = topBar->palette();
-    pal.setColor(QPalette::Window, QColor(3, 95, 143));
-    topBar->setPalette(pal);
-    buttonHelp = makeButton(topBar, QRect(650, 8, 70, 24), QColor(3, 95, 143));
-    buttonSettings = makeButton(topBar, QRect(726, 8, 76, 24), QColor(3, 95, 143));
+    // The band across the top of every page, the scanning page included, with
+    // the heading band along its lower edge: blue like the band until the
+    // user first picks a page, pale yellow after.
+    scanningTopView = new controls::ScanningTopView(this);
+    scanningTopView->setGeometry(200, 0, 812, 40);
+    const QColor band = scanningTopView->fillColor();
+    buttonHelp = makeButton(scanningTopView, QRect(650, 8, 70, 24), band);
+    buttonSettings = makeButton(scanningTopView, QRect(726, 8, 76, 24), band);
+    heading = new controls::Heading(scanningTopView);
+    heading->setGeometry(0, 36, 812, 4);
 
     topBarBottom = new controls::ViewTopBar(this);
     topBarBottom->setGeometry(200, 491, 812, 30);

@@ -56,6 +56,8 @@ class ViewTableTopBar;
 class ViewStartupIssues;
 class ViewTableTopBarWide;
 class ViewBackgroundWhite;
+class ScanningTopView;
+class Heading;
 class ViewTopBar;
 class WindowPopup;
 class viewBleed;
@@ -151,6 +153,9 @@ public:
     QMenu* helpMenu = nullptr;
     QMenu* statusMenu = nullptr;
     controls::ViewTopBar* topBarBottom = nullptr;
+    controls::ScanningTopView* scanningTopView = nullptr;
+    // Repainted whenever the chosen side-bar page changes.
+    controls::Heading* heading = nullptr;
     PageTabView* tabViewIssues = nullptr;
 
     // ---- System Scan page ("9")

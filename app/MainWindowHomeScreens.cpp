@@ -106,7 +106,13 @@ void MainWindow::buildHomeScreens() {
     moveInto(textPercentages, ring, QRect(180, 67, 40, 30));
     auto* result = new QWidget;
     tabScanAndResult->addPage("2", result);
+    // The result header bar is the old full-width page's: it carries no text
+    // here (the header lies on the box's white) and a bar paints its fixed
+    // near-black grey whatever colour the clean gives it, so a strip of it
+    // across the box top read as a black sliver. It stays, hidden, for the
+    // colour the clean records on it.
     moveInto(topBarScanResult, result, QRect(0, 0, 320, 6));
+    topBarScanResult->hide();
     imageViewScanResultIcon = makeLabel(result, QRect(0, 14, 40, 40), Qt::AlignCenter);
     moveInto(textFieldScanResultHeader, result, QRect(46, 14, 274, 24));
     textFieldScanResult = makeLabel(result, QRect(0, 58, 320, 44), Qt::AlignCenter);

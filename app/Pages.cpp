@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "AppDelegate.h"
+#include "ViewBackground.h"
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
 #include "ButtonSettingsSaved.h"
@@ -73,6 +74,7 @@ QString percentSignFor(int value) {
 
 void AppDelegate::markSideBarPage(int page) {
     prevSelected = std::int16_t(page);
+    window_->heading->update();
     const SideBarPage& entry = kSideBarPages[page];
     TitledButton* button = window_.get()->*entry.button;
     button->setAttributedTitle(setAttributes(selectedSideBarTitleColor(), QString::fromUtf8(entry.title), 14));

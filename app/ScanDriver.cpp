@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "ViewBackground.h"
 #include "AppJunkWiring.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -133,6 +134,7 @@ void AppDelegate::optimize(QObject* sender) {
     if (scanRunning || cleanRunning) return;
     changeUI();
     prevSelected = 0;
+    window_->heading->update();
     scan(sender);
 }
 

@@ -25,6 +25,7 @@
 #include "MainWindow.h"
 #include "ProgressSheet.h"
 #include "TestEnvironment.h"
+#include "ViewBackground.h"
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
@@ -126,6 +127,24 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
         }
     }
     EXPECT_EQ(dialogsShown(), 0);
+}
+
+TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
+    // The heading band runs along the foot of the window's top band.
+    const auto headingPixel = [this] {
+        return w().grab().toImage().pixelColor(w().heading->mapTo(&w(), QPoint(400, 2)));
+    };
+    const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
+    const QColor darkBlue(17, 82, 127);
+    const QColor paleYellow(254, 235, 147);
+    ASSERT_EQ(ostrelle::prevSelected, -1);
+    EXPECT_EQ(headingPixel(), darkBlue);
+    EXPECT_EQ(bandPixel(), darkBlue);
+    sideBarButton(1)->click();
+    EXPECT_EQ(headingPixel(), paleYellow);
+    EXPECT_EQ(bandPixel(), darkBlue);
+    sideBarButton(0)->click();
+    EXPECT_EQ(headingPixel(), paleYellow);
 }
 
 TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {

@@ -267,6 +267,29 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
     EXPECT_EQ(w().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
 }
 
+TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
+    // After a scan and after a clean the box's top rows lie on the page's
+    // white: no dark strip runs across them.
+    const auto darkPixelsInTopRows = [this] {
+        const QImage window = w().grab().toImage();
+        const QRect box(w().tabScanAndResult->mapTo(&w(), QPoint(0, 0)), w().tabScanAndResult->size());
+        int dark = 0;
+        for (int y = box.top(); y < box.top() + 8; ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(window.pixel(x, y)) < 64) ++dark;
+        return dark;
+    };
+    setRoot(engine::kJunkFilesRoot, 3, 1);
+    controls::errorCount = 7;
+    controller->setUIElementsAfterScanning();
+    EXPECT_EQ(w().tabScanAndResult->selectedIdentifier(), "2");
+    EXPECT_EQ(darkPixelsInTopRows(), 0);
+    controller->errorsRemaining = 0;
+    controller->errorCountFixed = 7;
+    controller->setUIElementsAfterCleaning();
+    EXPECT_EQ(darkPixelsInTopRows(), 0);
+}
+
 TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) {
     setRoot(engine::kTrashFilesRoot, 6, 1);
     setRoot(engine::kJunkFilesRoot, 2, 1);
