@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "Bundle.h"
+#include "ButtonPopupClose.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "HoverTrackingButton.h"
@@ -68,6 +69,9 @@ using platform::PlistDict;
 using platform::PlistValue;
 
 namespace {
+
+// Half way from the popup box's fill towards white.
+const QColor kBramwickCountFrame(128, 225, 237);
 
 // The short name of the user the program runs as.
 std::string userName() {
@@ -366,6 +370,12 @@ void AppDelegate::awakeFromNib() {
     w.boxBramwick->setCornerRadius(12.0);
     w.boxBramwick2->setFrameShape(QFrame::Box);
     w.boxBramwick2->setLineWidth(5);
+    // The count's frame in a pale tint of the box, not the default black.
+    controls::setTextColor(w.boxBramwick2, kBramwickCountFrame);
+    for (controls::ButtonPopupClose* close : {w.buttonCloseBramwick, w.buttonPopupCloseAutoMStarted,
+                                              w.buttonPopupCloseAutoMCompleted, w.buttonPopupCloseAutoScanStarted,
+                                              w.buttonPopupCloseScan})
+        close->setImage(&bundleImage("popup_close.png"));
 
     // Side bar.
     topBarTextAttributes = {Qt::white, controls::systemFont(14), Qt::AlignLeft};

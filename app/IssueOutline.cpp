@@ -4,6 +4,9 @@
 // leaves. The rows are kept in step with the tree: a reload rewrites the rows
 // that still exist (so expansion and selection stay) and adds or drops the
 // rest.
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
@@ -37,9 +40,26 @@ const char* const kGeneralHelpText =
     "your preference.";
 
 // The mark column: a check box drawn disabled on rows whose node found nothing.
+// The box gets a frame of its own in every state: the style's own outline is
+// too faint on a white row to show an unticked box at all.
 class MarkCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator)) return;
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(opt.state & QStyle::State_Enabled ? kFrame : kFrameDisabled, 1));
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -47,6 +67,10 @@ protected:
         option->displayAlignment = Qt::AlignCenter;
         if (!index.data(kMarkEnabledRole).toBool()) option->state &= ~QStyle::State_Enabled;
     }
+
+private:
+    static inline const QColor kFrame{96, 104, 112};
+    static inline const QColor kFrameDisabled{150, 156, 162};
 };
 
 Qt::CheckState checkStateFor(int mark) {

@@ -409,6 +409,8 @@ private:
     void buildDialogs();
     void buildProgressSheet();
     void buildPopups();
+    // Places and sizes the scan-done popup's count line inside its frame.
+    void placeBramwickCountLine(const QRect& frame);
 };
 
 // The splash window of the normal launch. Its visibility can be read from any

@@ -2,9 +2,11 @@
 // popup windows: built and placed here, given their images, texts and actions
 // by the controller.
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
@@ -103,6 +105,41 @@ void MainWindow::buildProgressSheet() {
     windowProgress->adjustSize();
 }
 
+void MainWindow::placeBramwickCountLine(const QRect& frame) {
+    // "found", the number in its own field, "Issues". The words' leading
+    // blanks (three more per extra digit, set with the count) push them
+    // aside as the number grows. Placed from the fonts so that with one
+    // digit both gaps are kGap wide; the gaps then stay equal at every
+    // length, since the blanks added on each side match.
+    constexpr qreal kGap = 10;
+    constexpr int kBorder = 5;
+    const QRect inner = frame.adjusted(kBorder, kBorder, -kBorder, -kBorder);
+    const qreal centre = inner.center().x() + 0.5;
+    const QFont count = controls::systemFont(20, true);
+    const qreal digitHalf = QFontMetricsF(count).horizontalAdvance(QLatin1Char('0')) / 2;
+    // The words as large as lets "Issues" after its most blanks (25, for
+    // nine digits and more) still end inside the frame.
+    const QString widestIssues = QString(25, QLatin1Char(' ')) + QStringLiteral("Issues");
+    QFont words = controls::systemFont(14);
+    for (qreal points = 14; points > 9; points -= 0.5) {
+        words = controls::systemFont(points);
+        const QFontMetricsF metrics(words);
+        if (centre + digitHalf + kGap - metrics.horizontalAdvance(QLatin1Char(' ')) +
+                metrics.horizontalAdvance(widestIssues) <= inner.right())
+            break;
+    }
+    textFoundBramwick->setFont(words);
+    textIssuesBramwick->setFont(words);
+    textIssuestotal->setFont(count);
+    const QFontMetricsF wordMetrics(words);
+    const qreal foundWidth = wordMetrics.horizontalAdvance(QString(25, QLatin1Char(' ')) + QStringLiteral("found"));
+    const int foundLeft = int(std::lround(centre - digitHalf - kGap - foundWidth));
+    const int issuesLeft = int(std::lround(centre + digitHalf + kGap - wordMetrics.horizontalAdvance(QLatin1Char(' '))));
+    textFoundBramwick->setGeometry(foundLeft, inner.top(), int(std::ceil(foundWidth)) + 2, inner.height());
+    textIssuestotal->setGeometry(inner);
+    textIssuesBramwick->setGeometry(issuesLeft, inner.top(), inner.right() + 1 - issuesLeft, inner.height());
+}
+
 void MainWindow::buildPopups() {
     const QColor white(Qt::white);
 
@@ -114,20 +151,15 @@ void MainWindow::buildPopups() {
     boxBramwick->setGeometry(0, 0, 340, 160);
     buttonCloseBramwick = new controls::ButtonPopupClose(boxBramwick);
     buttonCloseBramwick->setGeometry(314, 8, 18, 18);
-    buttonCloseBramwick->setText(QStringLiteral("x"));
+    buttonCloseBramwick->setAccessibleName(QStringLiteral("Close"));
     buttonCloseBramwick->setTag(4);
     bramwickLabel = makeText(boxBramwick, QRect(14, 8, 290, 22));
     boxBramwick2 = new QFrame(boxBramwick);
     boxBramwick2->setGeometry(10, 34, 320, 40);
-    // The number keeps its own field between the two words; the words' blanks
-    // move them aside as the number grows.
-    textFoundBramwick = makeText(boxBramwick, QRect(14, 40, 150, 28));
-    textIssuestotal = makeText(boxBramwick, QRect(120, 36, 100, 36), QString(), Qt::AlignCenter);
-    textIssuesBramwick = makeText(boxBramwick, QRect(170, 40, 156, 28));
-    QFont count = textIssuestotal->font();
-    count.setPointSizeF(20);
-    count.setBold(true);
-    textIssuestotal->setFont(count);
+    textFoundBramwick = makeText(boxBramwick, QRect());
+    textIssuestotal = makeText(boxBramwick, QRect(), QString(), Qt::AlignCenter);
+    textIssuesBramwick = makeText(boxBramwick, QRect());
+    placeBramwickCountLine(boxBramwick2->geometry());
     for (QLabel* label : {bramwickLabel, textFoundBramwick, textIssuestotal, textIssuesBramwick})
         controls::setTextColor(label, white);
     bramwickCheckButton = new QCheckBox(QStringLiteral("Turn off automatic maintenance"), boxBramwick);
@@ -159,7 +191,7 @@ void MainWindow::buildPopups() {
         *p.window = window;
         *p.close = new controls::ButtonPopupClose(box);
         (*p.close)->setGeometry(314, 8, 18, 18);
-        (*p.close)->setText(QStringLiteral("x"));
+        (*p.close)->setAccessibleName(QStringLiteral("Close"));
         *p.checkBox = new TitledButton(box);
         (*p.checkBox)->setGeometry(14, 92, 16, 16);
         (*p.checkBox)->setFillColor(Qt::transparent);

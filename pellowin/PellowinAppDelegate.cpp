@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "Alerts.h"
+#include "ButtonHoverSimple.h"
 #include "Images.h"
 #include "KitBackgroundViews.h"
 #include "Paths.h"
@@ -34,6 +35,9 @@ constexpr int kResultPanelHeight = 150;
 constexpr int kTileSize = 170;
 constexpr int kTileGap = 15;
 constexpr int kPanelRight = 60 + 890;  // the home page's white panel
+// The Home buttons show their picture at its own size.
+constexpr int kHomeButtonWidth = 60;
+constexpr int kHomeButtonHeight = 28;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -68,6 +72,19 @@ QLabel* whiteLabel(QWidget* parent, const QRect& rect) {
     label->setGeometry(rect);
     label->setStyleSheet(QStringLiteral("color: white;"));
     return label;
+}
+
+// Both Home buttons: the four pictures, no pressed highlight and no dimming
+// while disabled; the text only names the button to accessibility tools.
+toolkit::ButtonHoverSimple* makeHomeButton(QWidget* parent) {
+    auto* button = new toolkit::ButtonHoverSimple(parent);
+    button->setText(QStringLiteral("Home"));
+    button->setImageNormal(&platform::imageNamed("Home Normal.png"), &platform::imageNamed("Home Hover.png"),
+                           &platform::imageNamed("Home Normal Disabled.png"),
+                           &platform::imageNamed("Back Onclick.png"));
+    button->setResetImageWhenNotHovering(true);
+    button->setImageDimsWhenDisabled(false);
+    return button;
 }
 
 }  // namespace
@@ -110,8 +127,8 @@ void AppDelegate::buildWindow() {
 
     auto* topBar = new toolkit::ViewTopBar(mainWindow_.get());
     topBar->setGeometry(0, 0, 1012, 50);
-    buttonHomeMainPage_ = new QPushButton(QStringLiteral("Home"), topBar);
-    buttonHomeMainPage_->setGeometry(10, 10, 80, 30);
+    buttonHomeMainPage_ = makeHomeButton(topBar);
+    buttonHomeMainPage_->setGeometry(12, (50 - kHomeButtonHeight) / 2, kHomeButtonWidth, kHomeButtonHeight);
     QObject::connect(buttonHomeMainPage_, &QPushButton::clicked, [this] { buttonHomeMainPageClicked(); });
     QWidget* shellRow = shellButtons({toolkit::ShellButton::About, toolkit::ShellButton::Portal}, topBar);
     shellRow->adjustSize();
@@ -152,8 +169,8 @@ void AppDelegate::buildWindow() {
     QObject::connect(buttonTopCheckBox_, &QCheckBox::clicked, [this] { buttonTopCheckBoxClicked(); });
     buttonBackTreePage_ = new QPushButton(QStringLiteral("Back"), tree);
     buttonBackTreePage_->setGeometry(700, 6, 90, 28);
-    buttonHomeTreePage_ = new QPushButton(QStringLiteral("Home"), tree);
-    buttonHomeTreePage_->setGeometry(800, 6, 90, 28);
+    buttonHomeTreePage_ = makeHomeButton(tree);
+    buttonHomeTreePage_->setGeometry(800 + (90 - kHomeButtonWidth) / 2, 6, kHomeButtonWidth, kHomeButtonHeight);
     buttonScan_ = new QPushButton(QString::fromLatin1(kScan), tree);
     buttonScan_->setGeometry(900, 6, 90, 28);
     QObject::connect(buttonBackTreePage_, &QPushButton::clicked, [this] { buttonBackTreePageClicked(); });

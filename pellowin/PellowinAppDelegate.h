@@ -32,6 +32,10 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 
+namespace toolkit {
+class ButtonHoverSimple;
+}
+
 namespace pellowin {
 
 class ButtonHoverComplex;
@@ -79,7 +83,8 @@ public:
     QPushButton* buttonScan() const { return buttonScan_; }
     QPushButton* buttonClean() const { return buttonClean_; }
     QPushButton* buttonMoveToTrash() const { return buttonMoveToTrash_; }
-    QPushButton* buttonHomeTreePage() const { return buttonHomeTreePage_; }
+    toolkit::ButtonHoverSimple* buttonHomeMainPage() const { return buttonHomeMainPage_; }
+    toolkit::ButtonHoverSimple* buttonHomeTreePage() const { return buttonHomeTreePage_; }
     QLabel* textFieldMarkStatus() const { return textFieldMarkStatus_; }
     QLabel* textFieldETA() const { return textFieldETA_; }
     QLabel* textFieldProgressInfo() const { return textFieldProgressInfo_; }
@@ -124,8 +129,8 @@ private:
     toolkit::TabView* tabViewMain_ = nullptr;
     ButtonHoverComplex* buttonScanDrive_ = nullptr;
     ButtonHoverComplex* buttonScanFolder_ = nullptr;
-    QPushButton* buttonHomeMainPage_ = nullptr;
-    QPushButton* buttonHomeTreePage_ = nullptr;
+    toolkit::ButtonHoverSimple* buttonHomeMainPage_ = nullptr;
+    toolkit::ButtonHoverSimple* buttonHomeTreePage_ = nullptr;
     QPushButton* buttonBackTreePage_ = nullptr;
     QPushButton* buttonScan_ = nullptr;
     QPushButton* buttonClean_ = nullptr;

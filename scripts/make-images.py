@@ -653,10 +653,10 @@ def page_button(name, base, glyph, w=60, h=28):
     c.save(name)
 
 
-def glyph_home(c, x, y):
+def glyph_home(c, x, y, face=BLUE):
     polygon(c, [(x - 9, y - 1), (x, y - 9), (x + 9, y - 1)], WHITE, round_by=0.6)
     c.rrect(x - 6, y - 2, x + 6, y + 8, 1, WHITE)
-    c.rrect(x - 2, y + 2, x + 2, y + 8.5, 0.5, darker(BLUE, .2))
+    c.rrect(x - 2, y + 2, x + 2, y + 8.5, 0.5, darker(face, .2))
 
 
 def glyph_back(c, x, y):
@@ -699,6 +699,12 @@ def morventa_images():
 
 
 def pellowin_images():
+    # The Home buttons' four faces (the pressed one shares the Back picture's
+    # name); the button itself only ever shows the normal one.
+    for name, face in (("Home Normal.png", BLUE), ("Home Hover.png", lighter(BLUE, .12)),
+                       ("Home Normal Disabled.png", GREY)):
+        page_button(name, face, lambda c, x, y, face=face: glyph_home(c, x, y, face))
+    page_button("Back Onclick.png", darker(BLUE, .2), glyph_back)
     tile_drive()
     tile_folder()
     arrow_32()
@@ -822,6 +828,8 @@ elif __name__ == "__main__":
     warning_triangle("desc warning.png", 40)
     close_button("close-dialog-normal.png", rgb(160, 168, 176))
     close_button("close-dialog-hover.png", RED)
+    # On the corner popups' bright box: a deeper disc of the box's own hue.
+    close_button("popup_close.png", rgb(0, 118, 138))
     settings_close_button("Close Button Normal.png", rgb(160, 168, 176))
     settings_close_button("Close Button Onclick.png", RED)
     result_ok_button("Result OK normal.png", GREEN)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
@@ -199,6 +201,53 @@ TEST_F(IssueOutlineTest, RowsShowTheNodesAndDisableTheBoxOfWhatFoundNothing) {
     tree().clear();
     controller->reloadIssueOutlineRows();
     EXPECT_EQ(outline->topLevelItemCount(), 0);
+}
+
+// Every mark box shows a frame of its own, ticked, mixed, unticked or
+// disabled: along the four sides of the box nearly every pixel is dark.
+TEST_F(IssueOutlineTest, EveryMarkBoxIsFramedInEveryState) {
+    setCount(root(engine::kJunkFilesRoot), 12);
+    setLeafCount(0, 0, 2);
+    setLeafCount(0, 1, 3);
+    setMarkOf(leaves(0)[0], 0);
+    setMarkOf(leaves(0)[1], 1);
+    controller->reloadIssueOutlineRows();
+    QTreeWidget* outline = w().outlineViewIssuesDetails;
+    row({1})->setExpanded(true);
+    row({1, 0})->setExpanded(true);
+    outline->clearSelection();
+    outline->setCurrentItem(nullptr);
+    w().show();
+    const struct {
+        const char* what;
+        QTreeWidgetItem* item;
+        Qt::CheckState state;
+    } boxes[] = {{"ticked", row({0}), Qt::Checked},
+                 {"mixed", row({1, 0}), Qt::PartiallyChecked},
+                 {"unticked", row({1, 0, 0}), Qt::Unchecked},
+                 {"found nothing", row({2}), Qt::Unchecked}};
+    const QImage view = outline->viewport()->grab().toImage();
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.what);
+        ASSERT_EQ(b.item->checkState(1), b.state);
+        const QRect line = outline->visualItemRect(b.item);
+        const QRect cell(outline->header()->sectionViewportPosition(1), line.top(), outline->header()->sectionSize(1),
+                         line.height());
+        ASSERT_FALSE(cell.isEmpty());
+        auto dark = [&](int x, int y) { return qGray(view.pixel(x, y)) < 170; };
+        QRect inked;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (dark(x, y)) inked |= QRect(x, y, 1, 1);
+        ASSERT_GE(inked.width(), 9);
+        ASSERT_GE(inked.height(), 9);
+        int onEdges = 0, edgeLength = 0;
+        for (int x = inked.left(); x <= inked.right(); ++x, edgeLength += 2)
+            onEdges += int(dark(x, inked.top())) + int(dark(x, inked.bottom()));
+        for (int y = inked.top(); y <= inked.bottom(); ++y, edgeLength += 2)
+            onEdges += int(dark(inked.left(), y)) + int(dark(inked.right(), y));
+        EXPECT_GE(onEdges * 10, edgeLength * 9) << onEdges << " of " << edgeLength << " frame pixels";
+    }
 }
 
 // ---- reflection and totals

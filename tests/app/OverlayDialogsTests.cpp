@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppDelegate.h"
@@ -32,6 +34,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WindowPopup.h"
+#include "viewBleed.h"
 #include "Workspace.h"
 
 namespace {
@@ -51,6 +54,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         ostrelle::abortScan = false;
         controller = std::make_unique<AppDelegate>();
+        controller->setMainBundlePath(testenv::productBundle());
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
         w().show();
@@ -428,6 +432,77 @@ TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
         EXPECT_EQ(w().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
         EXPECT_EQ(w().textIssuestotal->text(), c.count);
     }
+}
+
+// Columns of the count line that carry white text, grouped into words: a
+// run of inked columns ends at a gap of at least five clear columns.
+std::vector<std::pair<int, int>> inkedRuns(const QImage& image, const QRect& band) {
+    std::vector<std::pair<int, int>> runs;
+    int clear = 0;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        bool inked = false;
+        for (int y = band.top(); y <= band.bottom() && !inked; ++y) inked = qRed(image.pixel(x, y)) > 150;
+        if (!inked) {
+            ++clear;
+            continue;
+        }
+        if (runs.empty() || clear >= 5) runs.push_back({x, x});
+        runs.back().second = x;
+        clear = 0;
+    }
+    return runs;
+}
+
+TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
+    const QRect frame = w().boxBramwick2->geometry();
+    const QRect inner = frame.adjusted(5, 5, -5, -5);
+    for (const char* count : {"7", "421", "123456789"}) {
+        SCOPED_TRACE(count);
+        controller->setIssueOnPopUp(QString::fromUtf8(count));
+        for (QLabel* label : {w().textFoundBramwick, w().textIssuestotal, w().textIssuesBramwick}) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString() << " is cut off";
+            EXPECT_TRUE(w().boxBramwick->rect().contains(label->geometry())) << label->text().toStdString();
+        }
+        const std::vector<std::pair<int, int>> words = inkedRuns(w().boxBramwick->grab().toImage(), inner);
+        ASSERT_EQ(words.size(), 3u) << "found, the number and Issues apart";
+        EXPECT_GT(words[0].first, inner.left() + 1) << "found runs into the frame";
+        EXPECT_LT(words[2].second, inner.right() - 1) << "Issues runs into the frame";
+        const int before = words[1].first - words[0].second, after = words[2].first - words[1].second;
+        EXPECT_GE(before, 6);
+        EXPECT_GE(after, 6);
+        EXPECT_LE(std::abs(before - after), 3) << before << " before the number, " << after << " after it";
+    }
+}
+
+// The popup's box: the count's 5-point frame in a pale tint of the fill (no
+// black frame), and a close button drawn as a deeper disc with a white cross.
+TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
+    controller->setIssueOnPopUp("421");
+    const QImage box = w().boxBramwick->grab().toImage();
+    const QColor fill(0, 195, 219);
+    const QRect frame = w().boxBramwick2->geometry();
+    for (const QPoint at : {QPoint(frame.left() + 2, frame.center().y()), QPoint(frame.center().x(), frame.top() + 2),
+                            QPoint(frame.right() - 2, frame.center().y())}) {
+        const QColor edge = box.pixelColor(at);
+        EXPECT_GT(qGray(edge.rgb()), qGray(fill.rgb())) << "frame at " << at.x() << "," << at.y();
+    }
+    const struct {
+        const char* which;
+        controls::ButtonPopupClose* button;
+    } closes[] = {{"scan done", w().buttonCloseBramwick},
+                  {"auto maintenance started", w().buttonPopupCloseAutoMStarted},
+                  {"scan", w().buttonPopupCloseScan}};
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.which);
+        EXPECT_TRUE(c.button->text().isEmpty());
+        ASSERT_NE(c.button->image(), nullptr);
+        EXPECT_FALSE(c.button->image()->isNull());
+    }
+    const QRect close = w().buttonCloseBramwick->geometry();
+    // On the disc beside the cross, and at the cross's middle.
+    EXPECT_LT(qGray(box.pixel(close.center().x() + 5, close.center().y())), qGray(fill.rgb()) - 40);
+    EXPECT_GT(qGray(box.pixel(close.center())), 200);
 }
 
 TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {

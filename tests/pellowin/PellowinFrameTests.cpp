@@ -13,6 +13,8 @@
 #include <filesystem>
 
 #include "Alerts.h"
+#include "ButtonHoverSimple.h"
+#include "Images.h"
 #include "Clock.h"
 #include "Paths.h"
 #include "PellowinAppDelegate.h"
@@ -293,6 +295,38 @@ TEST(PellowinFrame, HomeTextsAndTilesFitTheirPlaces) {
         EXPECT_LE(at.right(), 60 + 890);
         ASSERT_NE(t.tile->normalImage(), nullptr);
     }
+}
+
+// Both Home buttons are the kit's picture buttons with Pellowin's own four
+// pictures, never a platform push button: over the top bar nothing but the
+// picture is drawn (here, without the bundle's pictures, the bar itself).
+TEST(PellowinFrame, HomeButtonsShowTheirPicturesAndNoButtonFace) {
+    Frame frame;
+    AppDelegate& d = *frame.delegate;
+    const fs::path resources = fs::path(OSTRELLE_FIXTURES_DIR) / "../../resources/Pellowin";
+    const struct {
+        const char* what;
+        toolkit::ButtonHoverSimple* button;
+    } buttons[] = {{"top bar", d.buttonHomeMainPage()}, {"results page", d.buttonHomeTreePage()}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.what);
+        ASSERT_NE(b.button, nullptr);
+        EXPECT_EQ(b.button->normalImage(), &platform::imageNamed("Home Normal.png"));
+        EXPECT_EQ(b.button->hoverImage(), &platform::imageNamed("Home Hover.png"));
+        EXPECT_EQ(b.button->disabledImage(), &platform::imageNamed("Home Normal Disabled.png"));
+        EXPECT_EQ(b.button->onClickImage(), &platform::imageNamed("Back Onclick.png"));
+        EXPECT_FALSE(b.button->imageDimsWhenDisabled());
+        for (const char* image : {"Home Normal.png", "Home Hover.png", "Home Normal Disabled.png", "Back Onclick.png"})
+            EXPECT_FALSE(platform::imageNamedIn(resources, image).isNull()) << image;
+    }
+    QWidget* topBar = d.buttonHomeMainPage()->parentWidget();
+    ASSERT_NE(topBar, nullptr);
+    const QImage bar = topBar->grab().toImage();
+    const QRect home = d.buttonHomeMainPage()->geometry();
+    const QPixmap* picture = d.buttonHomeMainPage()->normalImage();
+    const QRgb expected = picture->isNull() ? bar.pixel(home.right() + 20, home.center().y())
+                                            : picture->toImage().pixel(picture->width() / 2, 2);
+    EXPECT_EQ(bar.pixel(home.center().x(), home.top() + 2), expected);
 }
 
 TEST(PellowinFrame, TheQuitKeyClosesTheWindowAndQuits) {
