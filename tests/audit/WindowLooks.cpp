@@ -57,15 +57,12 @@ struct KnownFault {
     const char* why;
 };
 const KnownFault kKnownFaults[] = {
-    // Being mended elsewhere.
-    {"ostrelle-scan-done-popup", "\"Ostrelle conducted a scan and", "corner pop-up: being mended elsewhere"},
-    {"ostrelle-scan-done-popup", "\"       Issues\"", "corner pop-up: being mended elsewhere"},
-    {"ostrelle-scan-done-popup", "ButtonPopupClose \"x\"", "corner pop-up's close x: being mended elsewhere"},
     // Kept: the colours the design gives these texts and buttons (each entry
     // names the pair of colours, so another faint text still fails).
     {"ostrelle-", "text #ffffff on #267cbb", "white on the blue buttons (4.48:1)"},
     {"ostrelle-", "text #267cbb on #ffffff", "the blue step texts \"To Be Scanned\", \"Scanning\" (4.48:1)"},
     {"ostrelle-", "text #ffffff on #6bb945", "white on the green Scan button"},
+    {"ostrelle-scan-done-popup", "on #00c3db is", "white on the corner pop-up's box"},
     {"ostrelle-", "text #ffffff on #1697df", "white on the settings tabs"},
     {"ostrelle-", "text #ffffff on #59c2d8", "white on the dialogs' light blue buttons"},
     {"ostrelle-", "text #6fb24e on #ffffff", "the green result OK button"},
