@@ -61,7 +61,7 @@ enum class SQLiteRowWidth { AllColumns, UpToLastRead };
 // copied unless asked for. Valid only inside the call it is handed to.
 class SQLiteRowView {
 public:
-    int columns() const { return static_cast<int>(types_->size()); }
+    int columns() const { return static_cast<int>(sizing_->size()); }
     // The value `query` would give the cell, as text (sqliteValueText of it):
     // the UTF-8 text or "-" for NULL, or the bytes of a column declared
     // exactly "BLOB" (none for NULL).
@@ -76,10 +76,12 @@ public:
 
 private:
     friend struct SQLiteRowAccess;
-    SQLiteRowView(sqlite3_stmt* stmt, const std::vector<std::string>& types, const std::vector<bool>& isBlob)
-        : stmt_(stmt), types_(&types), isBlob_(&isBlob) {}
+    // How a column's declared type sizes its values.
+    enum class Sizing : std::uint8_t { Integer, Four, Text, Blob, None };
+    SQLiteRowView(sqlite3_stmt* stmt, const std::vector<Sizing>& sizing, const std::vector<bool>& isBlob)
+        : stmt_(stmt), sizing_(&sizing), isBlob_(&isBlob) {}
     sqlite3_stmt* stmt_;
-    const std::vector<std::string>* types_;
+    const std::vector<Sizing>* sizing_;
     const std::vector<bool>* isBlob_;
 };
 using SQLiteRowVisitor = std::function<void(const SQLiteRowView&)>;
