@@ -322,20 +322,47 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     }
     const FirstMatchIndex hostIndex(hostKeys);
 
-    // The first place of each id, its size, and the host it keeps when it
-    // is bookmarked.
+    // Every place with its size, and the host of each bookmarked one; only
+    // the first place of an id counts, as a walk from the start would find.
+    struct Place {
+        CellKey id;
+        std::size_t row;
+        std::uint64_t size;
+    };
+    struct BookmarkedHost {
+        CellKey id;
+        std::size_t row;
+        std::string host;
+    };
     const CellKey folder = keys.of(std::string(SQLiteResult::kNullText));
-    std::unordered_map<CellKey, std::uint64_t, CellKeyHash> placeSizes;
+    std::vector<Place> placeRows;
+    std::vector<BookmarkedHost> bookmarkedHosts;
     sqlite.queryEach("SELECT * FROM moz_places;", places, [&](const SQLiteRowView& row) {
         if (row.columns() <= static_cast<int>(kPlaceRevHost)) return;
         const CellKey id = keys.of(row, kPlaceId);
-        const auto [place, first] = placeSizes.try_emplace(id, 0);
-        if (!first) return;
-        if (sized) place->second = row.size();
-        if (id == folder || !bookmarked.count(id)) return;
-        const int entry = hostIndex.indexOf(hostOfRevHost(row.text(kPlaceRevHost)));
-        if (entry >= 0) hostEntries[static_cast<std::size_t>(entry)].keep = true;
+        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0});
+        if (id != folder && bookmarked.count(id))
+            bookmarkedHosts.push_back({id, placeRows.back().row, hostOfRevHost(row.text(kPlaceRevHost))});
     });
+    // Sorted by id, the earliest row first among equal ids, then only that one kept.
+    const auto byId = [](const CellKey& a, const CellKey& b) {
+        return a.interned != b.interned ? a.interned < b.interned : a.value < b.value;
+    };
+    std::stable_sort(placeRows.begin(), placeRows.end(),
+                     [&](const Place& a, const Place& b) { return byId(a.id, b.id); });
+    placeRows.erase(std::unique(placeRows.begin(), placeRows.end(),
+                                [](const Place& a, const Place& b) { return a.id == b.id; }),
+                    placeRows.end());
+    const auto firstPlace = [&](const CellKey& id) -> const Place* {
+        const auto it = std::lower_bound(placeRows.begin(), placeRows.end(), id,
+                                         [&](const Place& place, const CellKey& key) { return byId(place.id, key); });
+        return it != placeRows.end() && it->id == id ? &*it : nullptr;
+    };
+    for (const BookmarkedHost& bookmark : bookmarkedHosts) {
+        if (firstPlace(bookmark.id)->row != bookmark.row) continue;
+        const int entry = hostIndex.indexOf(bookmark.host);
+        if (entry >= 0) hostEntries[static_cast<std::size_t>(entry)].keep = true;
+    }
 
     std::uint64_t inputSize = 0;
     sqlite.queryEach("SELECT * FROM moz_inputhistory;", input, [&](const SQLiteRowView& row) {
@@ -356,9 +383,9 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     plan.placeIdsToDelete.reserve(pages.size());
     for (const CellKey& page : pages) {
         if (bookmarked.count(page)) continue;
-        const auto place = placeSizes.find(page);
-        if (place == placeSizes.end()) continue;
-        plan.size += place->second;
+        const Place* place = firstPlace(page);
+        if (!place) continue;
+        plan.size += place->size;
         plan.placeIdsToDelete.push_back(keys.text(page));
     }
     return true;
