@@ -1,6 +1,7 @@
 #include "FirefoxHistory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <unordered_set>
 
@@ -84,6 +85,70 @@ private:
     FirstMatchIndex places_;
     FirstMatchIndex hostKeys_;
     std::unordered_set<std::string> bookmarked_;
+};
+
+// The visits, bookmarks and places must all have been read, or a bookmarked
+// page could be taken for an unbookmarked one. A table of another shape (too
+// few columns for the positions read) is as good as unread.
+bool historyReadable(const fs::path& database, const SQLiteResult& visits, const SQLiteResult& bookmarks,
+                     const SQLiteResult& places) {
+    struct Needed {
+        const char* name;
+        const SQLiteResult* result;
+        std::size_t columns;
+    };
+    std::string unread;
+    for (const Needed& needed : {Needed{"moz_historyvisits", &visits, kVisitPlace + 1},
+                                 Needed{"moz_bookmarks", &bookmarks, kBookmarkPlace + 1},
+                                 Needed{"moz_places", &places, kPlaceRevHost + 1}}) {
+        if (needed.result->isOK() && needed.result->columnNames().size() >= needed.columns) continue;
+        if (!unread.empty()) unread += ", ";
+        unread += needed.name;
+    }
+    if (unread.empty()) return true;
+    platform::NSLogf("Firefox: history in %s left alone: %s could not be read", database.c_str(), unread.c_str());
+    return false;
+}
+
+// A cell compared as the text the wrapper reads it as: a cell holding an
+// integer, or a text spelling one exactly as SQLite prints integers, by that
+// integer; any other text by its number among the texts met so far. Two keys
+// are equal exactly when the two texts are, and an integer id costs no string.
+struct CellKey {
+    std::int64_t value = 0;
+    bool interned = false;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellKeyHash {
+    std::size_t operator()(const CellKey& key) const noexcept {
+        return std::hash<std::int64_t>{}(key.value) ^ (key.interned ? 0x9e3779b97f4a7c15ULL : 0);
+    }
+};
+
+class CellKeys {
+public:
+    CellKey of(const SQLiteRowView& row, std::size_t column) {
+        std::int64_t value = 0;
+        if (row.integer(static_cast<int>(column), value)) return {value, false};
+        return of(row.text(static_cast<int>(column)));
+    }
+    CellKey of(std::string text) {
+        std::int64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (!text.empty() && error == std::errc() && stop == end && std::to_string(value) == text) return {value, false};
+        const auto [it, added] = interned_.try_emplace(std::move(text), static_cast<std::int64_t>(texts_.size()));
+        if (added) texts_.push_back(&it->first);
+        return {it->second, true};
+    }
+    std::string text(const CellKey& key) const {
+        return key.interned ? *texts_[static_cast<std::size_t>(key.value)] : std::to_string(key.value);
+    }
+
+private:
+    std::unordered_map<std::string, std::int64_t> interned_;
+    std::vector<const std::string*> texts_;  // by number; the map's keys stay where they are
 };
 
 }  // namespace
@@ -215,24 +280,115 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     sqlite.query("SELECT * FROM moz_hosts;", tables.hosts, columns({kHostId, kHostName, kHostPrefix}), width);
     sqlite.query("SELECT * FROM moz_places;", tables.places, columns({kPlaceId, kPlaceRevHost}), width);
     sqlite.query("SELECT * FROM moz_inputhistory;", tables.input, columns({}), width);
-    // A table of another shape (too few columns for the positions read) is
-    // as good as unread.
-    struct Needed {
-        const char* name;
-        const SQLiteResult* result;
-        std::size_t columns;
+    return historyReadable(database, tables.visits, tables.bookmarks, tables.places);
+}
+
+bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryPlan& plan, HistoryRead read) {
+    support::pointAt(sqlite, database);
+    const bool sized = read == HistoryRead::WithSizes;
+    plan = {};
+    CellKeys keys;
+    SQLiteResult visits, bookmarks, hosts, places, input;
+
+    // The visits are matched once the bookmarks and places are known.
+    std::uint64_t visitsSize = 0;
+    std::vector<CellKey> pages;
+    sqlite.queryEach("SELECT * FROM moz_historyvisits;", visits, [&](const SQLiteRowView& row) {
+        ++plan.visitCount;
+        if (sized) visitsSize += row.size();
+        if (row.columns() > static_cast<int>(kVisitPlace)) pages.push_back(keys.of(row, kVisitPlace));
+    });
+
+    std::unordered_set<CellKey, CellKeyHash> bookmarked;
+    sqlite.queryEach("SELECT * FROM moz_bookmarks;", bookmarks, [&](const SQLiteRowView& row) {
+        if (row.columns() > static_cast<int>(kBookmarkPlace)) bookmarked.insert(keys.of(row, kBookmarkPlace));
+    });
+
+    struct Host {
+        std::string id;
+        std::uint64_t size;
+        bool keep;
     };
-    std::string unread;
-    for (const Needed& needed : {Needed{"moz_historyvisits", &tables.visits, kVisitPlace + 1},
-                                 Needed{"moz_bookmarks", &tables.bookmarks, kBookmarkPlace + 1},
-                                 Needed{"moz_places", &tables.places, kPlaceRevHost + 1}}) {
-        if (needed.result->isOK() && needed.result->columnNames().size() >= needed.columns) continue;
-        if (!unread.empty()) unread += ", ";
-        unread += needed.name;
+    std::vector<Host> hostEntries;
+    std::vector<std::string> hostKeys;
+    sqlite.queryEach("SELECT * FROM moz_hosts;", hosts, [&](const SQLiteRowView& row) {
+        if (row.columns() <= static_cast<int>(kHostPrefix)) return;  // never matched, never deleted
+        hostEntries.push_back({row.text(kHostId), sized ? row.size() : 0, false});
+        hostKeys.push_back(row.text(kHostPrefix) + row.text(kHostName));
+    });
+    if (!hosts.isOK()) {
+        hostEntries.clear();
+        hostKeys.clear();
     }
-    if (unread.empty()) return true;
-    platform::NSLogf("Firefox: history in %s left alone: %s could not be read", database.c_str(), unread.c_str());
-    return false;
+    const FirstMatchIndex hostIndex(hostKeys);
+
+    // Every place with its size, and the host of each bookmarked one; only
+    // the first place of an id counts, as a walk from the start would find.
+    struct Place {
+        CellKey id;
+        std::size_t row;
+        std::uint64_t size;
+    };
+    struct BookmarkedHost {
+        CellKey id;
+        std::size_t row;
+        std::string host;
+    };
+    const CellKey folder = keys.of(std::string(SQLiteResult::kNullText));
+    std::vector<Place> placeRows;
+    std::vector<BookmarkedHost> bookmarkedHosts;
+    sqlite.queryEach("SELECT * FROM moz_places;", places, [&](const SQLiteRowView& row) {
+        if (row.columns() <= static_cast<int>(kPlaceRevHost)) return;
+        const CellKey id = keys.of(row, kPlaceId);
+        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0});
+        if (id != folder && bookmarked.count(id))
+            bookmarkedHosts.push_back({id, placeRows.back().row, hostOfRevHost(row.text(kPlaceRevHost))});
+    });
+    // Sorted by id, the earliest row first among equal ids, then only that one kept.
+    const auto byId = [](const CellKey& a, const CellKey& b) {
+        return a.interned != b.interned ? a.interned < b.interned : a.value < b.value;
+    };
+    std::stable_sort(placeRows.begin(), placeRows.end(),
+                     [&](const Place& a, const Place& b) { return byId(a.id, b.id); });
+    placeRows.erase(std::unique(placeRows.begin(), placeRows.end(),
+                                [](const Place& a, const Place& b) { return a.id == b.id; }),
+                    placeRows.end());
+    const auto firstPlace = [&](const CellKey& id) -> const Place* {
+        const auto it = std::lower_bound(placeRows.begin(), placeRows.end(), id,
+                                         [&](const Place& place, const CellKey& key) { return byId(place.id, key); });
+        return it != placeRows.end() && it->id == id ? &*it : nullptr;
+    };
+    for (const BookmarkedHost& bookmark : bookmarkedHosts) {
+        if (firstPlace(bookmark.id)->row != bookmark.row) continue;
+        const int entry = hostIndex.indexOf(bookmark.host);
+        if (entry >= 0) hostEntries[static_cast<std::size_t>(entry)].keep = true;
+    }
+
+    std::uint64_t inputSize = 0;
+    sqlite.queryEach("SELECT * FROM moz_inputhistory;", input, [&](const SQLiteRowView& row) {
+        if (sized) inputSize += row.size();
+    });
+
+    if (!historyReadable(database, visits, bookmarks, places)) {
+        plan = {};
+        return false;
+    }
+    for (const Host& entry : hostEntries) {
+        if (entry.keep) continue;
+        plan.size += entry.size;
+        plan.hostIdsToDelete.push_back(entry.id);
+    }
+    if (input.isOK()) plan.size += inputSize;
+    plan.size += visitsSize;
+    plan.placeIdsToDelete.reserve(pages.size());
+    for (const CellKey& page : pages) {
+        if (bookmarked.count(page)) continue;
+        const Place* place = firstPlace(page);
+        if (!place) continue;
+        plan.size += place->size;
+        plan.placeIdsToDelete.push_back(keys.text(page));
+    }
+    return true;
 }
 
 // ---- the leaf
@@ -242,9 +398,8 @@ CountResult FirefoxCleaner::countFirefoxInternetHistory() {
     const auto places = database("places.sqlite");
     if (!places) return {0, 0};
     support::showPath(services_, places->string(), kHistoryPause);
-    FirefoxHistoryTables tables;
-    if (!readFirefoxHistory(sqlite_, *places, tables)) return {0, 0};
-    const FirefoxHistoryPlan plan = planFirefoxHistory(tables);
+    FirefoxHistoryPlan plan;
+    if (!planFirefoxHistory(sqlite_, *places, plan)) return {0, 0};
     return {plan.visitCount, plan.size};
 }
 
@@ -252,11 +407,10 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return;
-    FirefoxHistoryTables tables;
-    if (!readFirefoxHistory(sqlite_, *places, tables, HistoryRead::KeysOnly)) return;
+    FirefoxHistoryPlan plan;
+    if (!planFirefoxHistory(sqlite_, *places, plan, HistoryRead::KeysOnly)) return;
     // With no visits there is no history to clean.
-    if (tables.visits.rows().empty()) return;
-    const FirefoxHistoryPlan plan = planFirefoxHistory(tables);
+    if (plan.visitCount == 0) return;
     support::pointAt(sqlite_, *places);
     // One transaction: the history is cleaned whole or left as it was.
     std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete);

@@ -100,4 +100,11 @@ enum class HistoryRead { WithSizes, KeysOnly };
 bool readFirefoxHistory(SQLite& sqlite, const std::filesystem::path& database, FirefoxHistoryTables& tables,
                         HistoryRead read = HistoryRead::WithSizes);
 
+// Reads the same five tables and plans as it steps through them, holding no
+// table in memory: the plan planFirefoxHistory makes of readFirefoxHistory's
+// tables, from a fraction of the work (with HistoryRead::KeysOnly the size is
+// left 0). Answers false, logged, exactly where readFirefoxHistory does.
+bool planFirefoxHistory(SQLite& sqlite, const std::filesystem::path& database, FirefoxHistoryPlan& plan,
+                        HistoryRead read = HistoryRead::WithSizes);
+
 }  // namespace browsers

@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace browsers {
 
@@ -54,6 +56,35 @@ using SQLiteColumnFilter = std::function<bool(int column, const std::string& dec
 // How wide the rows of a filtered read are: every column, or only up to the
 // last column read (a reader that takes values by position and no size).
 enum class SQLiteRowWidth { AllColumns, UpToLastRead };
+
+// The current row of a statement being stepped, read in place: nothing is
+// copied unless asked for. Valid only inside the call it is handed to.
+class SQLiteRowView {
+public:
+    int columns() const { return static_cast<int>(sizing_->size()); }
+    // The value `query` would give the cell, as text (sqliteValueText of it):
+    // the UTF-8 text or "-" for NULL, or the bytes of a column declared
+    // exactly "BLOB" (none for NULL).
+    std::string text(int column) const;
+    // True, with the value, when the cell holds an integer (whose text is
+    // then the decimal SQLite prints).
+    bool integer(int column, std::int64_t& value) const;
+    // determineSQLiteEntrySize of that value and the column's declared type.
+    std::int32_t entrySize(int column) const;
+    // The sum of entrySize over the row.
+    std::uint64_t size() const;
+
+private:
+    friend struct SQLiteRowAccess;
+    // How a column's declared type sizes its values.
+    enum class Sizing : std::uint8_t { Integer, Four, Text, Blob, None };
+    SQLiteRowView(sqlite3_stmt* stmt, const std::vector<Sizing>& sizing, const std::vector<bool>& isBlob)
+        : stmt_(stmt), sizing_(&sizing), isBlob_(&isBlob) {}
+    sqlite3_stmt* stmt_;
+    const std::vector<Sizing>* sizing_;
+    const std::vector<bool>* isBlob_;
+};
+using SQLiteRowVisitor = std::function<void(const SQLiteRowView&)>;
 
 class SQLiteResult {
 public:
@@ -125,6 +156,12 @@ public:
     void query(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter& readColumn,
                SQLiteRowWidth width = SQLiteRowWidth::AllColumns);
 
+    // As query, except that each row is handed to `visit` as it is stepped
+    // instead of being kept: the result gets the columns and the error code
+    // only. A reader that folds a large table into a few figures holds none
+    // of it in memory.
+    void queryEach(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteRowVisitor& visit);
+
     // Runs the statements in order on one open database, filling the one
     // result (every value as text, no BLOB case). A failing statement is
     // logged and the next one still runs; errorCode is that of the last
@@ -135,7 +172,7 @@ public:
 private:
     friend class SQLiteTransaction;
     void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn,
-                   SQLiteRowWidth width);
+                   SQLiteRowWidth width, const SQLiteRowVisitor* visit = nullptr);
     // The waiting budget a new connection draws on: the leaf's, or `own`.
     int* busyBudget(int& own) const;
 

@@ -95,6 +95,18 @@ std::vector<std::string> ids(Database& d, const std::string& table) {
     return out;
 }
 
+// The five history tables read whole, every cell of every column.
+browsers::FirefoxHistoryTables everyCell(browsers::SQLite& sqlite, const fs::path& database) {
+    browsers::FirefoxHistoryTables tables;
+    browsers::support::pointAt(sqlite, database);
+    sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits);
+    sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks);
+    sqlite.query("SELECT * FROM moz_hosts;", tables.hosts);
+    sqlite.query("SELECT * FROM moz_places;", tables.places);
+    sqlite.query("SELECT * FROM moz_inputhistory;", tables.input);
+    return tables;
+}
+
 TEST_F(FirefoxCleanerTest, HistoryKeepsBookmarkedPlacesAndTheirHosts) {
     makeHistory();
     // Size: hosts 2 and 4 (24 and 22), both input rows (12 each), nine visits
@@ -226,16 +238,7 @@ TEST_F(FirefoxCleanerTest, NarrowReadsPlanAsFullReadsDo) {
                " note = 'a long note', bare = 77 WHERE id = 2;"
                "UPDATE moz_places SET guid = 'gggg', bare = -5000000000 WHERE id = 3;");
     }
-    const auto fullRead = [&] {
-        browsers::FirefoxHistoryTables tables;
-        browsers::support::pointAt(sqlite, places());
-        sqlite.query("SELECT * FROM moz_historyvisits;", tables.visits);
-        sqlite.query("SELECT * FROM moz_bookmarks;", tables.bookmarks);
-        sqlite.query("SELECT * FROM moz_hosts;", tables.hosts);
-        sqlite.query("SELECT * FROM moz_places;", tables.places);
-        sqlite.query("SELECT * FROM moz_inputhistory;", tables.input);
-        return browsers::planFirefoxHistory(tables);
-    }();
+    const auto fullRead = browsers::planFirefoxHistory(everyCell(sqlite, places()));
     browsers::FirefoxHistoryTables withSizes, keysOnly;
     ASSERT_TRUE(browsers::readFirefoxHistory(sqlite, places(), withSizes));
     ASSERT_TRUE(browsers::readFirefoxHistory(sqlite, places(), keysOnly, browsers::HistoryRead::KeysOnly));
@@ -244,6 +247,75 @@ TEST_F(FirefoxCleanerTest, NarrowReadsPlanAsFullReadsDo) {
     EXPECT_EQ(keys.visitCount, fullRead.visitCount);
     EXPECT_EQ(keys.hostIdsToDelete, fullRead.hostIdsToDelete);
     EXPECT_EQ(keys.placeIdsToDelete, fullRead.placeIdsToDelete);
+}
+
+// The count and the clean plan while they step through the tables, holding
+// none of them; they must plan exactly what a full read of every cell does.
+// Each case bends the fixture where the stepping reader could differ: ids
+// stored as text (some spelling an integer, some not), a REAL id, repeated
+// place ids, NULLs, invalid UTF-8, columns of every declared type, repeated
+// host keys and tables that are missing or fail to read.
+TEST_F(FirefoxCleanerTest, SteppedPlansEqualFullReads) {
+    const char* const kPlainPlaces =
+        "DROP TABLE moz_places; CREATE TABLE moz_places (id, url LONGVARCHAR, title LONGVARCHAR, rev_host LONGVARCHAR,"
+        " visit_count INTEGER);";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"the fixture", ""},
+        {"ids as text", "UPDATE moz_historyvisits SET place_id = CAST(place_id AS TEXT) || '' WHERE id % 2 = 0;"
+                        "UPDATE moz_bookmarks SET fk = '4' WHERE id = 3;"},
+        {"ids that only look alike", std::string(kPlainPlaces) +
+                                         "INSERT INTO moz_places VALUES ('01', 'a', 'A', 'tset.swen.', 1),"
+                                         " (1.0, 'b', 'B', 'moc.elpmaxe.liam.', 1), (2, 'c', 'C', 'tset.swen.', 1),"
+                                         " (2, 'd', 'D', 'ten.elpmaxe.pohs.', 9), ('-0', 'e', NULL, NULL, 1),"
+                                         " (NULL, 'f', 'F', 'ten.elpmaxe.pohs.', 1);"
+                                         "INSERT INTO moz_historyvisits VALUES (20, 0, '01', 1, 1), (21, 0, '1.0', 1, 1),"
+                                         " (22, 0, '-0', 1, 1), (23, 0, NULL, 1, 1), (24, 0, 0, 1, 1);"
+                                         "INSERT INTO moz_bookmarks VALUES (4, 1, '1.0', 1, 'x'), (5, 1, 2, 1, 'y');"},
+        {"odd cells", "ALTER TABLE moz_places ADD COLUMN guid TEXT; ALTER TABLE moz_places ADD COLUMN icon BLOB;"
+                      "ALTER TABLE moz_places ADD COLUMN score REAL; ALTER TABLE moz_places ADD COLUMN bare;"
+                      "UPDATE moz_places SET guid = CAST(x'67e2ff41c3' AS TEXT), icon = x'0102', score = 2.5,"
+                      " bare = 77 WHERE id = 2;"
+                      "UPDATE moz_places SET guid = 'gggg', bare = -5000000000, icon = 'txt' WHERE id = 3;"
+                      "UPDATE moz_historyvisits SET visit_date = 9000000000 WHERE id = 1;"
+                      "UPDATE moz_historyvisits SET visit_date = ' -12abc' WHERE id = 2;"
+                      "UPDATE moz_historyvisits SET visit_date = 4294967296.5 WHERE id = 3;"
+                      "UPDATE moz_hosts SET host = CAST(x'ff' AS TEXT) || host WHERE id = 4;"},
+        {"repeated host keys", "INSERT INTO moz_hosts VALUES (5, 'example.com', 0, 0, 'mail.'),"
+                               " (6, 'ail.example.com', 0, 0, 'm'), (7, 'example.net', 0, 0, NULL);"},
+        {"no bookmarks", "DELETE FROM moz_bookmarks;"},
+        {"no visits", "DELETE FROM moz_historyvisits;"},
+        {"no hosts table", "DROP TABLE moz_hosts;"},
+        {"no input table", "DROP TABLE moz_inputhistory;"},
+        {"no places table", "DROP TABLE moz_places;"},
+        {"hosts of another shape",
+         "DROP TABLE moz_hosts; CREATE TABLE moz_hosts (id INTEGER PRIMARY KEY, host TEXT);"
+         " INSERT INTO moz_hosts VALUES (1, 'news.test');"},
+        {"bookmarks of another shape",
+         "DROP TABLE moz_bookmarks; CREATE TABLE moz_bookmarks (id INTEGER, fk INTEGER); INSERT INTO moz_bookmarks VALUES (1, 1);"},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(places());
+        makeHistory();
+        {
+            Database d(places());
+            d.exec(change.c_str());
+        }
+        testing::internal::CaptureStderr();
+        const auto tables = everyCell(sqlite, places());
+        browsers::FirefoxHistoryTables checked;
+        const bool readable = browsers::readFirefoxHistory(sqlite, places(), checked);
+        const auto expected = readable ? browsers::planFirefoxHistory(tables) : browsers::FirefoxHistoryPlan{};
+
+        browsers::FirefoxHistoryPlan sized, keysOnly;
+        EXPECT_EQ(browsers::planFirefoxHistory(sqlite, places(), sized), readable);
+        EXPECT_EQ(browsers::planFirefoxHistory(sqlite, places(), keysOnly, browsers::HistoryRead::KeysOnly), readable);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sized, expected);
+        EXPECT_EQ(keysOnly.visitCount, expected.visitCount);
+        EXPECT_EQ(keysOnly.hostIdsToDelete, expected.hostIdsToDelete);
+        EXPECT_EQ(keysOnly.placeIdsToDelete, expected.placeIdsToDelete);
+    }
 }
 
 // The hash lookups must answer exactly as the walks from the start: a fixture
