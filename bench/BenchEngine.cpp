@@ -305,9 +305,9 @@ int firefoxClean(const std::string& home) {
     historyFile(home);
     browsers::SQLite sqlite;
     browsers::FirefoxCleaner cleaner(sqlite, {});
-    const auto counted = cleaner.countFirefoxInternetHistory();
+    // Only the clean: the count belongs to the scan, which ran before it in
+    // the program, and the peer runs only the deletes.
     cleaner.deleteFirefoxInternetHistory();
-    std::fprintf(stderr, "%llu visits cleaned\n", static_cast<unsigned long long>(counted.first));
     return 0;
 }
 
