@@ -228,12 +228,15 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
     // the last few blocks the file system held back for the previous one, so
     // files go on (past the count if need be) until one takes nothing.
     bool reachedFull = false;
+    std::uint64_t freeBefore = 0;  // free bytes before the last file past the count
     for (std::uint64_t i = 0;; ++i) {
         // The count comes from the free space recorded when the volumes were
         // listed, which is only what this user was then offered: root may
         // also write the reserve, and space may have been freed since. Past
-        // the count, files go on while the file system still has free blocks.
-        if (i >= count && !reachedFull && !volumeHasFreeBlocks()) break;
+        // the count, files go on while the file system still has free blocks
+        // and each file lowers them (one that stores what we write in less
+        // space than it takes, or in none, would otherwise never fill).
+        if (i >= count && !reachedFull && !moreFreeBlocksToFill(i == count, &freeBefore)) break;
         if (stop_) return (void)fail(FillEnd::Cancelled, 0);
         if (events.progress && i < count) events.progress(progressBefore(i, count));
         if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
@@ -267,9 +270,11 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
     outcome_.end = FillEnd::Completed;
 }
 
-bool FreeSpaceFill::volumeHasFreeBlocks() {
+bool FreeSpaceFill::moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore) {
     std::uint64_t free = 0;
-    return io_.freeBytes(folderFd_, &free) && free > 0;
+    if (!io_.freeBytes(folderFd_, &free) || free == 0 || (!first && free >= *freeBefore)) return false;
+    *freeBefore = free;
+    return true;
 }
 
 FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {

@@ -124,8 +124,9 @@ private:
     // blocks, or learn how much the file system keeps back.
     void trimFreeSpace();
     FileEnd fillFilePath(int fd);
-    // The file system still has free blocks (false when it cannot tell).
-    bool volumeHasFreeBlocks();
+    // The file system still has free blocks, and fewer than before the last
+    // file (unless this is the `first` look); false when it cannot tell.
+    bool moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore);
     FillOutcome fail(FillEnd end, int error);
 
     const engine::PatternBuffers& buffers_;

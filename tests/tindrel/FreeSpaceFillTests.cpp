@@ -74,7 +74,7 @@ public:
         if (written > 0 && spaceLeft) {
             const std::uint64_t end = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(written);
             if (end > sizes[fd]) {
-                *spaceLeft -= end - sizes[fd];
+                if (!takesNoSpace) *spaceLeft -= end - sizes[fd];
                 sizes[fd] = end;
             }
         }
@@ -136,6 +136,7 @@ public:
     std::optional<size_t> maxWrite;      // every write takes at most this much
     std::uint64_t reserve = 0;           // free, but never given to this user
     std::uint64_t accepted = 0;          // bytes all writes took, every pass
+    bool takesNoSpace = false;           // stores what it is given in no space at all
     std::optional<int> failWriteAt, failFlushAt;
     bool failVolumeFlush = false;
     std::function<void(int)> onWrite;
@@ -518,6 +519,20 @@ TEST(FreeSpaceFill, WritesEveryByteTheVolumeAcceptsWhateverFreeSpaceWasRecorded)
         EXPECT_EQ(f.io.accepted, 2 * c.accepts);
         EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
     }
+}
+
+// A volume that stores what it is given without using its free space (say,
+// compressing a pattern away) never runs full: past the recorded count the
+// fill ends at the first file that left the free space as it was.
+TEST(FreeSpaceFill, FilesPastTheCountEndWhenTheyNoLongerLowerTheFreeSpace) {
+    Fixture f;
+    f.io.spaceLeft = 10 * kFileSize;
+    f.io.takesNoSpace = true;
+    const FillOutcome outcome = f.run(kFileSize, 0, 1);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_FALSE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 3u);  // the two counted, one past them
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
 }
 
 TEST(FreeSpaceFill, AVolumeThatCannotBeOpenedIsAVanishedVolume) {
