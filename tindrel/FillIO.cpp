@@ -14,6 +14,17 @@
 
 namespace tindrel {
 
+namespace {
+
+// The figures of the file system that holds `fd`, and its block size.
+bool volumeFigures(int fd, struct statvfs* volume, std::uint64_t* block) {
+    if (fstatvfs(fd, volume) != 0) return false;
+    *block = volume->f_frsize ? volume->f_frsize : volume->f_bsize;
+    return true;
+}
+
+}  // namespace
+
 int PosixFillIO::createFile(int folderFd, const std::string& name) {
     int fd;
     do {
@@ -54,6 +65,8 @@ int FillIO::trimFreeSpace(int) {
 
 bool FillIO::keptBackBytes(int, std::uint64_t*) { return false; }
 
+bool FillIO::freeBytes(int, std::uint64_t*) { return false; }
+
 int PosixFillIO::trimFreeSpace(int fd) {
     if (syncfs(fd) != 0) return -1;
     fstrim_range range{};
@@ -65,12 +78,20 @@ int PosixFillIO::trimFreeSpace(int fd) {
 
 bool PosixFillIO::keptBackBytes(int fd, std::uint64_t* bytes) {
     struct statvfs volume {};
-    if (fstatvfs(fd, &volume) != 0) return false;
-    const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    std::uint64_t block = 0;
+    if (!volumeFigures(fd, &volume, &block)) return false;
     // Root may write the reserve; the fill has covered it then.
     const std::uint64_t keptBack =
         geteuid() == 0 || volume.f_bfree < volume.f_bavail ? 0 : volume.f_bfree - volume.f_bavail;
     *bytes = keptBack * block;
+    return true;
+}
+
+bool PosixFillIO::freeBytes(int fd, std::uint64_t* bytes) {
+    struct statvfs volume {};
+    std::uint64_t block = 0;
+    if (!volumeFigures(fd, &volume, &block)) return false;
+    *bytes = static_cast<std::uint64_t>(volume.f_bfree) * block;
     return true;
 }
 

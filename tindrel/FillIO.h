@@ -36,6 +36,11 @@ public:
     // The bytes the file system keeps back from this process (the reserve:
     // free blocks less those it may use). False when that is not known.
     virtual bool keptBackBytes(int fd, std::uint64_t* bytes);
+    // The bytes the file system that holds `fd` has free now, for anyone
+    // (its reserve included). False when that is not known: then the fill
+    // makes no file past the count worked out from the recorded free space,
+    // so a stand-in never grows past the test's own figures.
+    virtual bool freeBytes(int fd, std::uint64_t* bytes);
 };
 
 class PosixFillIO : public FillIO {
@@ -47,6 +52,7 @@ public:
     int flushVolume(int folderFd) override;
     int trimFreeSpace(int fd) override;
     bool keptBackBytes(int fd, std::uint64_t* bytes) override;
+    bool freeBytes(int fd, std::uint64_t* bytes) override;
     static PosixFillIO& shared();
 };
 

@@ -228,7 +228,15 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
     // the last few blocks the file system held back for the previous one, so
     // files go on (past the count if need be) until one takes nothing.
     bool reachedFull = false;
-    for (std::uint64_t i = 0; i < count || reachedFull; ++i) {
+    std::uint64_t freeBefore = 0;  // free bytes before the last file past the count
+    for (std::uint64_t i = 0;; ++i) {
+        // The count comes from the free space recorded when the volumes were
+        // listed, which is only what this user was then offered: root may
+        // also write the reserve, and space may have been freed since. Past
+        // the count, files go on while the file system still has free blocks
+        // and each file lowers them (one that stores what we write in less
+        // space than it takes, or in none, would otherwise never fill).
+        if (i >= count && !reachedFull && !moreFreeBlocksToFill(i == count, &freeBefore)) break;
         if (stop_) return (void)fail(FillEnd::Cancelled, 0);
         if (events.progress && i < count) events.progress(progressBefore(i, count));
         if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
@@ -262,6 +270,13 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
     outcome_.end = FillEnd::Completed;
 }
 
+bool FreeSpaceFill::moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore) {
+    std::uint64_t free = 0;
+    if (!io_.freeBytes(folderFd_, &free) || free == 0 || (!first && free >= *freeBefore)) return false;
+    *freeBefore = free;
+    return true;
+}
+
 FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
     const std::uint64_t chunk = geometry_.chunkSize;
     const std::uint64_t chunks = (geometry_.fileSize + chunk - 1) / chunk;
@@ -288,6 +303,12 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
                 if (written > 0) {
                     done += static_cast<size_t>(written);
                     fileTookBytes_ = true;
+                    // A byte taken after a block was refused lies in a block
+                    // the file already holds: the rest of that block is ours.
+                    if (piece < smallestWrite_) {
+                        const size_t into = static_cast<size_t>((offset + static_cast<off_t>(done)) % smallestWrite_);
+                        piece = into ? smallestWrite_ - into : smallestWrite_;
+                    }
                     if (piece < length && io_.flush(fd) != 0 && errno != ENOSPC) {
                         fail(FillEnd::FlushFailed, errno);
                         return FileEnd::Failed;
@@ -298,8 +319,10 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
                     // Near the end a file system may refuse a whole chunk yet
                     // still take it block by block, each block on the disk
                     // before the next is asked for.
-                    if (piece > smallestWrite_) {
-                        piece = smallestWrite_;
+                    // A block refused may still leave the tail of one the
+                    // file holds, so the last try is a single byte.
+                    if (piece > 1) {
+                        piece = piece > smallestWrite_ ? smallestWrite_ : 1;
                         if (io_.flush(fd) != 0 && errno != ENOSPC) {
                             fail(FillEnd::FlushFailed, errno);
                             return FileEnd::Failed;

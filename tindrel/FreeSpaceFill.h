@@ -101,7 +101,8 @@ public:
     // file count. False when the fill cannot go on (see outcome()).
     bool createFile(const FillRequest& request, const FillEvents& events);
     // Phase 2: files 0 to numTempFiles(), each created and written in turn;
-    // when the volume runs full, further files until one takes nothing.
+    // further files while the file system has free blocks, and once the
+    // volume runs full, until one takes nothing.
     // Then the folder is removed.
     FillOutcome wipeFreeSpace(const FillEvents& events);
     // Removes the hidden folder with everything in it (once; later calls do
@@ -123,6 +124,9 @@ private:
     // blocks, or learn how much the file system keeps back.
     void trimFreeSpace();
     FileEnd fillFilePath(int fd);
+    // The file system still has free blocks, and fewer than before the last
+    // file (unless this is the `first` look); false when it cannot tell.
+    bool moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore);
     FillOutcome fail(FillEnd end, int error);
 
     const engine::PatternBuffers& buffers_;
@@ -138,7 +142,7 @@ private:
     bool folderIsOurs_ = false;
     bool fileTookBytes_ = false;   // the file being written got at least one byte
     std::uint64_t fileBytes_ = 0;  // bytes the file being written holds
-    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused
+    size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused (then one byte)
 };
 
 // The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.

@@ -61,18 +61,20 @@ public:
             std::uint64_t& size = sizes[fd];
             const std::uint64_t grows = end > size ? end - size : 0;
             if (grows > *spaceLeft) {
-                if (*spaceLeft == 0) {
+                if (*spaceLeft == 0 || refuseWhole) {
                     errno = ENOSPC;
                     return -1;
                 }
                 length -= static_cast<size_t>(grows - *spaceLeft);
             }
         }
+        if (maxWrite && length > *maxWrite) length = *maxWrite;
         const ssize_t written = real.writeAt(fd, data, length, offset);
+        if (written > 0) accepted += static_cast<std::uint64_t>(written);
         if (written > 0 && spaceLeft) {
             const std::uint64_t end = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(written);
             if (end > sizes[fd]) {
-                *spaceLeft -= end - sizes[fd];
+                if (!takesNoSpace) *spaceLeft -= end - sizes[fd];
                 sizes[fd] = end;
             }
         }
@@ -108,6 +110,13 @@ public:
         errno = trimErrno;
         return -1;
     }
+    // What the volume says it has free: what it accepts, and what it keeps
+    // back from this user on top.
+    bool freeBytes(int, std::uint64_t* bytes) override {
+        if (!spaceLeft) return false;
+        *bytes = *spaceLeft + reserve;
+        return true;
+    }
     bool keptBackBytes(int, std::uint64_t* bytes) override {
         if (!keptBack) return false;
         *bytes = *keptBack;
@@ -123,6 +132,11 @@ public:
     std::map<int, std::string> names;
     std::map<int, std::uint64_t> sizes;
     std::optional<std::uint64_t> spaceLeft;
+    bool refuseWhole = false;            // a write that does not fit is refused, not shortened
+    std::optional<size_t> maxWrite;      // every write takes at most this much
+    std::uint64_t reserve = 0;           // free, but never given to this user
+    std::uint64_t accepted = 0;          // bytes all writes took, every pass
+    bool takesNoSpace = false;           // stores what it is given in no space at all
     std::optional<int> failWriteAt, failFlushAt;
     bool failVolumeFlush = false;
     std::function<void(int)> onWrite;
@@ -317,20 +331,22 @@ TEST(FreeSpaceFill, AFullVolumeEndsTheFillNormallyWithThePartialChunkFullyPassed
         EXPECT_NE(op.name, ".temp3");
         if (op.name == ".temp2") third.push_back(op.kind);
     }
-    EXPECT_EQ(third, (std::vector<Op::Kind>{Op::Create, Op::Write, Op::Flush, Op::Write, Op::Close}));
+    EXPECT_EQ(third, (std::vector<Op::Kind>{Op::Create, Op::Write, Op::Flush, Op::Write, Op::Flush, Op::Write,
+                                            Op::Close}));
     // In file 1 the first pass stops at the 10,000 bytes there was room for;
     // the later passes cover exactly those bytes, each flushed.
     std::vector<Op> second;
     for (const Op& op : f.io.ops)
         if (op.name == ".temp1" && op.kind == Op::Write) second.push_back(op);
     const size_t block = volumeBlock(f.volume);
-    ASSERT_EQ(second.size(), 5u);
+    ASSERT_EQ(second.size(), 6u);
     EXPECT_EQ(second[0].length, kChunk);  // asked for, 10,000 written
     EXPECT_EQ(second[1].length, kChunk - 10000);  // the rest: no space
     EXPECT_EQ(second[2].length, block);  // one block of it: no space either
-    EXPECT_EQ(second[3].length, 10000u);
+    EXPECT_EQ(second[3].length, 1u);  // nor a single byte
     EXPECT_EQ(second[4].length, 10000u);
-    EXPECT_EQ(second[4].firstByte, f.buffers.buffRND[0]);
+    EXPECT_EQ(second[5].length, 10000u);
+    EXPECT_EQ(second[5].firstByte, f.buffers.buffRND[0]);
     EXPECT_EQ(*f.io.spaceLeft, 0u);
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
 }
@@ -460,6 +476,62 @@ TEST(FreeSpaceFill, FilesGoOnPastTheCountWhileAFreshFileStillGetsSpace) {
     for (const Op& op : f.io.ops)
         if (op.kind == Op::Create) created.push_back(op.name);
     EXPECT_EQ(created, (std::vector<std::string>{".temp0", ".temp1", ".temp2"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+}
+
+// The recorded free space is only a guess at what the volume takes: root may
+// also write the reserve, and space may have been freed since the volumes
+// were listed. Whatever the volume accepts, and however it shortens or
+// refuses writes near the end, the fill writes all of it.
+TEST(FreeSpaceFill, WritesEveryByteTheVolumeAcceptsWhateverFreeSpaceWasRecorded) {
+    const size_t block = volumeBlock(testenv::scratch());
+    ASSERT_GT(block, 19u);
+    struct Case {
+        const char* what;
+        std::uint64_t recorded;
+        std::uint64_t accepts;
+        bool refuseWhole;
+        std::optional<size_t> maxWrite;
+        std::uint64_t reserve;
+    };
+    const Case cases[] = {
+        {"more than recorded, whole files", kFileSize, 4 * kFileSize, false, {}, 0},
+        {"more than recorded, short writes", 2 * kFileSize, 3 * kFileSize + kFileSize / 2 + 19, false, 5000, 0},
+        {"nothing recorded", 0, 2 * kFileSize + 3 * block + 19, true, {}, 0},
+        {"a chunk refused, then blocks and bytes", 5 * kFileSize, kFileSize + kChunk + block + 19, true, {}, 0},
+        {"reserve kept from this user", kFileSize, 3 * kFileSize + 7, false, {}, 1'000'000},
+    };
+    int volume = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(("Accepts" + std::to_string(volume++)).c_str());
+        f.io.spaceLeft = c.accepts;
+        f.io.refuseWhole = c.refuseWhole;
+        f.io.maxWrite = c.maxWrite;
+        f.io.reserve = c.reserve;
+        const FillOutcome outcome = f.run(c.recorded, 0, 2);
+        EXPECT_EQ(outcome.end, FillEnd::Completed);
+        EXPECT_EQ(*f.io.spaceLeft, 0u);
+        EXPECT_EQ(outcome.bytesErased, c.accepts);
+        ASSERT_FALSE(f.erased.empty());
+        EXPECT_EQ(f.erased.back(), c.accepts);
+        // Both passes cover every byte the volume took.
+        EXPECT_EQ(f.io.accepted, 2 * c.accepts);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
+    }
+}
+
+// A volume that stores what it is given without using its free space (say,
+// compressing a pattern away) never runs full: past the recorded count the
+// fill ends at the first file that left the free space as it was.
+TEST(FreeSpaceFill, FilesPastTheCountEndWhenTheyNoLongerLowerTheFreeSpace) {
+    Fixture f;
+    f.io.spaceLeft = 10 * kFileSize;
+    f.io.takesNoSpace = true;
+    const FillOutcome outcome = f.run(kFileSize, 0, 1);
+    EXPECT_EQ(outcome.end, FillEnd::Completed);
+    EXPECT_FALSE(outcome.volumeFull);
+    EXPECT_EQ(outcome.filesWritten, 3u);  // the two counted, one past them
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
 }
 

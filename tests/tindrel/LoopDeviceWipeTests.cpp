@@ -62,6 +62,12 @@ struct LoopVolume {
     bool mounted = false;
 };
 
+// The real calls, but the free blocks are never discarded.
+class WithoutDiscard : public tindrel::PosixFillIO {
+public:
+    int trimFreeSpace(int fd) override { return FillIO::trimFreeSpace(fd); }
+};
+
 // One fill of a fresh image. `releaseReserve`: the file system gives up the
 // blocks it keeps back, so the fill alone must reach every free block;
 // otherwise only the discard of the free blocks after the fill reaches them.
@@ -101,33 +107,42 @@ void fillAFreshImage(const fs::path& folder, bool releaseReserve) {
         if (value != "0") GTEST_SKIP() << "cannot release the file system's reserved blocks";
     }
 
-    // Marker files, on the disk, then deleted.
+    // Marker files, on the disk, then deleted. Where nothing is discarded
+    // they cover every block root may write, so any block the files of the
+    // fill do not reach still shows one.
     std::string block;
     while (block.size() < 1024 * 1024) block += kMarker + "\n";
-    for (int i = 0; i < 10; ++i) {
-        const fs::path file = loop.mountPoint / ("marker" + std::to_string(i));
+    int markers = 0;
+    for (bool room = true; room && (releaseReserve || markers < 10); ++markers) {
+        const fs::path file = loop.mountPoint / ("marker" + std::to_string(markers));
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-        ASSERT_EQ(fsync(fd), 0);
+        room = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        fsync(fd);
         close(fd);
     }
-    for (int i = 0; i < 10; ++i) fs::remove(loop.mountPoint / ("marker" + std::to_string(i)));
+    ASSERT_GE(markers, 10);
+    for (int i = 0; i < markers; ++i) fs::remove(loop.mountPoint / ("marker" + std::to_string(i)));
     sync();
     ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
 
+    // The free space an ordinary user is offered, less than root may write:
+    // the fill must not stop at the files that figure makes.
     struct statvfs vfs {};
     ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
-    const std::uint64_t freeBytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+    const std::uint64_t offered = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     engine::PatternBuffers buffers;
     std::atomic<bool> stop{false};
     tindrel::FillOutcome outcome;
     {
         // Files of 2,000,000 bytes, so the free space takes a dozen of them:
         // each must stay until the volume is full, or they all land on the
-        // same blocks and most markers survive.
-        tindrel::FreeSpaceFill fill(buffers, tindrel::PosixFillIO::shared(), stop, {2'000'000, 32768});
-        ASSERT_TRUE(fill.createFile({loop.mountPoint, freeBytes, 0, 1}, {}));
+        // same blocks and most markers survive. With the reserve released
+        // nothing is discarded, so the files alone must reach every block.
+        WithoutDiscard io;
+        tindrel::FillIO& chosen = releaseReserve ? static_cast<tindrel::FillIO&>(io) : tindrel::PosixFillIO::shared();
+        tindrel::FreeSpaceFill fill(buffers, chosen, stop, {2'000'000, 32768});
+        ASSERT_TRUE(fill.createFile({loop.mountPoint, offered, 0, 1}, {}));
         outcome = fill.wipeFreeSpace({});
     }
     EXPECT_EQ(outcome.end, tindrel::FillEnd::Completed);
