@@ -59,11 +59,18 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     if (layer_) layer_->setFrame({});
     std::error_code ec;
     const bool present = std::filesystem::is_regular_file(movie, ec);
-    if (!present) {
-        if (player_) player_->setSource({});
-        return;
-    }
-    if (!player_ && !failed_) {
+    // Before the first play the movie waits: starting the media backend is
+    // costly, and no screen shown at launch needs it.
+    sourcePending_ = present && !player_;
+    if (player_) player_->setSource(present ? sourceUrl() : QUrl());
+}
+
+QUrl MoviePlayer::sourceUrl() const { return QUrl::fromLocalFile(QString::fromStdString(currentItem.string())); }
+
+void MoviePlayer::loadPendingSource() {
+    if (!sourcePending_) return;
+    sourcePending_ = false;
+    if (!failed_) {
         player_ = new QMediaPlayer(this);
         auto* sink = new QVideoSink(this);
         player_->setVideoSink(sink);
@@ -78,7 +85,7 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
             playing_ = false;
         });
     }
-    if (player_) player_->setSource(QUrl::fromLocalFile(QString::fromStdString(movie.string())));
+    if (player_) player_->setSource(sourceUrl());
 }
 
 void MoviePlayer::setLayerShown(bool shown) {
@@ -97,6 +104,7 @@ bool MoviePlayer::decoding() const { return player_ && player_->error() == QMedi
 
 void MoviePlayer::playFrom(double seconds) {
     playing_ = true;
+    loadPendingSource();
     if (!player_) return;
     player_->setPosition(qint64(std::llround(std::max(0.0, seconds) * 1000.0)));
     player_->play();

@@ -9,6 +9,7 @@
 // Main thread only.
 #include <QImage>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <filesystem>
@@ -47,6 +48,7 @@ public:
 
     // Replaces the movie. A layer is made in the host for a movie with a
     // picture (and kept for later movies); a missing movie decodes nothing.
+    // The media backend starts, and reads the movie, on the first play.
     void replaceCurrentItem(const std::filesystem::path& movie, bool hasPicture);
     MovieLayer* layer() const { return layer_; }
     // The layer lies in the host and above everything else there, or not.
@@ -61,12 +63,16 @@ public:
     void setLoops(bool loops) { loops_ = loops; }
     std::function<void()> reachedEnd;
 
-    // Whether a decoder is at work (false where none can be used).
+    // Whether a decoder is at work (false where none can be used, and before
+    // the first play).
     bool decoding() const;
     // Frames drawn on the layer since the movie was given.
     int framesShown() const { return framesShown_; }
 
 private:
+    // Starts the decoder on the movie given last, when it has not had it yet.
+    void loadPendingSource();
+    QUrl sourceUrl() const;
     void showFrame(const QVideoFrame& frame);
     void atEnd();
 
@@ -74,6 +80,7 @@ private:
     QPointer<MovieLayer> layer_;
     QMediaPlayer* player_ = nullptr;
     bool failed_ = false;
+    bool sourcePending_ = false;  // the movie given has not reached the decoder
     bool playing_ = false;
     bool loops_ = false;
     int framesShown_ = 0;

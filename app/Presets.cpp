@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,16 @@ using platform::PlistDict;
 using platform::PlistValue;
 
 namespace {
+
+// The file is a regular file (not a link) holding exactly these bytes.
+bool holdsExactly(const fs::path& file, const std::string& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)) || fs::file_size(file, ec) != bytes.size() || ec)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad() && held == bytes;
+}
 
 // A key counts as present only with a value; a Null is no stored setting.
 const PlistValue* present(const PlistDict& dict, const char* key) {
@@ -189,8 +201,14 @@ void Presets::flushPresetData(const PlistValue& preset) {
     }
     std::error_code ec;
     fs::create_directories(presetsFolder(), ec);  // a failure shows in the write below
+    // A preset the file already holds byte for byte is not written again:
+    // start-up flushes the cookie preset once per browser, each write synced
+    // to the disk.
+    const fs::path file = presetFile(presetName);
+    const std::string bytes = platform::archiveToBytes(preset);
+    if (!bytes.empty() && holdsExactly(file, bytes)) return;
     platform::PlistError error;
-    if (!platform::archiveToFile(preset, presetFile(presetName), &error))
+    if (!platform::archiveToFile(preset, file, &error))
         platform::NSLogf("Preset \"%s\" not written: %s", presetName.c_str(), error.message.c_str());
 }
 

@@ -3,6 +3,8 @@
 // bookkeeping says; without a backend nothing fails and the bookkeeping runs.
 #include <gtest/gtest.h>
 
+#include <QMediaPlayer>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -90,6 +92,53 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     }));
     testenv::pumpFor(0.5);
     EXPECT_EQ(player.framesShown(), paused);
+}
+
+// Starting the media backend costs a launch much time and memory: it starts
+// with the first play, on the movie given last, and a later movie goes to the
+// running decoder at once.
+TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
+    QWidget host;
+    host.resize(220, 150);
+    MoviePlayer player(&host);
+    const auto source = [](const char* name) {
+        return QUrl::fromLocalFile(QString::fromStdString(shippedMovie(name).string()));
+    };
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    player.replaceCurrentItem(shippedMovie("cleaning.mov"), true);
+    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_FALSE(player.decoding());
+    player.setLayerShown(true);
+    player.pause();
+    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
+
+    player.playFrom(0);
+    const QMediaPlayer* media = player.findChild<QMediaPlayer*>();
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->source(), source("cleaning.mov"));
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    EXPECT_EQ(media->source(), source("scanning.mov"));
+    EXPECT_FALSE(player.isPlaying());
+    player.replaceCurrentItem(testenv::scratch() / "missing.mov", true);
+    EXPECT_TRUE(media->source().isEmpty());
+    player.playFrom(0);
+    EXPECT_EQ(player.findChildren<QMediaPlayer*>().size(), 1);
+    player.pause();
+}
+
+TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
+    controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
+    EXPECT_TRUE(controller.videoScan.hasItem());
+    EXPECT_TRUE(controller.videoClean.hasItem());
+    EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    controller.resumeScanVideo();
+    EXPECT_NE(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    controller.pauseScanVideo();
 }
 
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 
@@ -697,4 +699,58 @@ TEST(PresetFiles, FlushWritesByPresetNameAndOnlyInsideTheFolder) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Presets::presetsFolder())) ++files;
     EXPECT_EQ(files, 4u);
+}
+
+namespace {
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// Start-up flushes presets that have not changed (the cookie preset once per
+// browser): a file that already holds the preset byte for byte is left as it
+// is, anything else is replaced.
+TEST(PresetFiles, FlushRewritesOnlyWhatTheFileDoesNotHold) {
+    struct Case {
+        const char* name;
+        std::function<void(Presets&, const fs::path&)> before;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"unchanged", [](Presets&, const fs::path&) {}, false},
+        {"changed in memory", [](Presets& p, const fs::path&) { p.dictGeneral[kFileDeletionOption] = 5; }, true},
+        {"same size, other bytes on disk",
+         [](Presets&, const fs::path& file) {
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekg(-1, std::ios::end);
+             const char last = char(f.get());
+             f.seekp(-1, std::ios::end);
+             f.put(char(last ^ 0x01));
+         },
+         true},
+        {"a link in its place",
+         [](Presets&, const fs::path& file) {
+             const fs::path target = file.parent_path().parent_path() / "General-copy.plist";
+             fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+             fs::remove(file);
+             fs::create_symlink(target, file);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Presets p;
+        loadAll(p);
+        const fs::path file = Presets::presetsFolder() / "General.plist";
+        p.flushPresetData(p.dictGeneral);
+        c.before(p, file);
+        const ino_t before = inodeOf(file);
+        p.flushPresetData(p.dictGeneral);
+        EXPECT_EQ(inodeOf(file) != before, c.rewritten);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(readPreset("General"), p.dictGeneral);
+    }
 }
