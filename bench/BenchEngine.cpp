@@ -122,27 +122,15 @@ int shred(const std::string& file, int method) {
     return 0;
 }
 
-class ImageTarget final : public dravelin::WipeDevice {
+// An image file held as the wipe holds a device: one descriptor with
+// synchronous writes, written and flushed by the wipe's own device code.
+class ImageTarget final : public dravelin::SyncedDescriptorDevice {
 public:
     explicit ImageTarget(std::string path) : path_(std::move(path)) {}
-    ~ImageTarget() override { close(); }
-    bool open() override {
-        close();
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        return fd_ >= 0;
-    }
-    void close() override {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    ssize_t writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) override {
-        return ::pwrite(fd_, data, length, static_cast<off_t>(offset));
-    }
-    int flush() override { return ::fsync(fd_); }
+    bool open() override { return hold(::open(path_.c_str(), O_RDWR | O_DSYNC | O_CLOEXEC | O_NOFOLLOW)); }
 
 private:
     std::string path_;
-    int fd_ = -1;
 };
 
 int wipe(const std::string& image) {

@@ -442,7 +442,9 @@ int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
     } else {
         return refuse("not a device node");
     }
-    const int flags = (forWriting ? O_RDWR | O_EXCL : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    // O_DSYNC: a write returns only once its data is on the medium, so every
+    // chunk of a wipe is flushed by the write itself, with no second flush.
+    const int flags = (forWriting ? O_RDWR | O_EXCL | O_DSYNC : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
     const int fd = ::open(node.c_str(), flags);
     if (fd < 0) return refuse("the device cannot be opened");
     struct stat after {};

@@ -5,29 +5,47 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "FileDeletion.h"
 #include "Log.h"
 #include "MediaFinder.h"
 
 namespace dravelin {
 
-bool RawDeviceFile::open() {
+bool SyncedDescriptorDevice::hold(int fd) {
     close();
-    why_.clear();
-    fd_ = openDeviceNode(name_, true, &why_);
+    fd_ = fd;
+    writesReachMedium_ = fd_ >= 0 && engine::writesReachDisk(fd_);
     return fd_ >= 0;
 }
 
-void RawDeviceFile::close() {
+void SyncedDescriptorDevice::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    writesReachMedium_ = false;
 }
 
-ssize_t RawDeviceFile::writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+ssize_t SyncedDescriptorDevice::writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
     if (fd_ < 0) return -1;
     return ::pwrite(fd_, data, length, static_cast<off_t>(offset));
 }
 
-int RawDeviceFile::flush() { return fd_ < 0 ? -1 : ::fsync(fd_); }
+int SyncedDescriptorDevice::flush() {
+    if (fd_ < 0) return -1;
+    // The write that came before already waited for the medium; a second
+    // flush would only make the device empty its cache once more.
+    if (writesReachMedium_) return 0;
+    int result;
+    do {
+        result = ::fsync(fd_);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : -1;
+}
+
+bool RawDeviceFile::open() {
+    close();
+    why_.clear();
+    return hold(openDeviceNode(name_, true, &why_));
+}
 
 WipeTarget WipeTarget::of(const MediaRecord& record) {
     WipeTarget t;

@@ -46,21 +46,37 @@ public:
     virtual std::string refusal() const { return {}; }
 };
 
-// The device a recorded name stands for, opened exclusively for writing
-// through the interlocks of the media layer.
-class RawDeviceFile final : public WipeDevice {
+// A device held through one descriptor opened with O_DSYNC: each write returns
+// only once its data is on the medium (the device's cache flushed), so the
+// write is its own flush and flush() has nothing left to do. A descriptor
+// opened without it gets a real fsync. Subclasses say how the descriptor is
+// opened.
+class SyncedDescriptorDevice : public WipeDevice {
 public:
-    explicit RawDeviceFile(DeviceName name) : name_(std::move(name)) {}
-    ~RawDeviceFile() override { close(); }
-    bool open() override;
+    ~SyncedDescriptorDevice() override { close(); }
     void close() override;
     ssize_t writeAt(const std::uint8_t* data, std::size_t length, std::uint64_t offset) override;
     int flush() override;
+
+protected:
+    // Holds `fd` (the result of an open, -1 when it failed); true when held.
+    bool hold(int fd);
+
+private:
+    int fd_ = -1;
+    bool writesReachMedium_ = false;
+};
+
+// The device a recorded name stands for, opened exclusively for synchronous
+// writing through the interlocks of the media layer.
+class RawDeviceFile final : public SyncedDescriptorDevice {
+public:
+    explicit RawDeviceFile(DeviceName name) : name_(std::move(name)) {}
+    bool open() override;
     std::string refusal() const override { return why_; }
 
 private:
     DeviceName name_;
-    int fd_ = -1;
     std::string why_;
 };
 

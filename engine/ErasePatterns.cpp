@@ -1,7 +1,6 @@
 #include "ErasePatterns.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace engine {
 
@@ -32,11 +31,9 @@ PatternBuffers::PatternBuffers()
       buffAA(kPatternSize, 0xAA),
       buffFF(kPatternSize, 0xFF),
       buffRND(kPatternSize, 0x00) {
-    static_assert(kPatternSize % sizeof(uint32_t) == 0);
-    for (size_t i = 0; i < kPatternSize / sizeof(uint32_t); ++i) {
-        const uint32_t word = arc4random();
-        std::memcpy(buffRND.data() + i * sizeof(uint32_t), &word, sizeof word);
-    }
+    // The same generator as 8,192 arc4random() words, taken in one call: word
+    // by word it is one getrandom system call each, some 10 ms of start-up.
+    arc4random_buf(buffRND.data(), buffRND.size());
 }
 
 int passCountForMethod(int method) {

@@ -25,7 +25,7 @@ struct PatternBuffers {
     std::vector<uint8_t> buff56;   // all 0x56
     std::vector<uint8_t> buffAA;   // all 0xAA
     std::vector<uint8_t> buffFF;   // all 0xFF
-    std::vector<uint8_t> buffRND;  // 8,192 arc4random() words in machine byte order
+    std::vector<uint8_t> buffRND;  // 32 KiB from arc4random (the bytes of 8,192 of its words)
 };
 
 // Number of passes of an erase method: 3, 3, 7, 7, 7, 35, 38 for methods 2 to 8;

@@ -336,17 +336,19 @@ OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const Patt
     auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
         const off_t offset = static_cast<off_t>(chunk * kPatternSize);
         // The file as it is now bounds the write: one that shrank meanwhile
-        // is not written back to its old length.
-        struct stat now {};
-        if (fstat(fd, &now) != 0) {
+        // is not written back to its old length. The size is read by seeking
+        // to the end (every write is positioned, so the offset is free): an
+        // fstat between synchronous writes measurably slows each of them.
+        const off_t size = lseek(fd, 0, SEEK_END);
+        if (size < 0) {
             fail(errno);
             return;
         }
-        if (now.st_size <= offset) {
+        if (size <= offset) {
             shrunk = true;
             return;
         }
-        const size_t length = std::min<uint64_t>(chunkLength, static_cast<uint64_t>(now.st_size - offset));
+        const size_t length = std::min<uint64_t>(chunkLength, static_cast<uint64_t>(size - offset));
         buffer = fillBuffer(buffers, buffer, kPatternSize, method, pass);
         ++outcome.writes;
         if (!buffer) {

@@ -9,6 +9,7 @@
 
 #include "DravelinFixtures.h"
 #include "DriveDiscovery.h"
+#include "FileDeletion.h"
 #include "MediaFinder.h"
 #include "Paths.h"
 #include "RawOverwrite.h"
@@ -378,6 +379,39 @@ TEST(DeviceNodes, AWipeOfAnImageOverwritesEveryByteAndKeepsItsSize) {
     const std::string bytes = testenv::readFile(m.dev / "sde");
     ASSERT_EQ(bytes.size(), 256u * 512);
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+}
+
+// The device is held with synchronous writes, so each chunk is flushed by its
+// own write; what every method leaves on the medium is its last pass's pattern
+// in every chunk.
+TEST(DeviceNodes, EveryMethodLeavesItsLastPatternThroughSynchronousWrites) {
+    Machine m;
+    const DriveList list = initialDriveList();
+    const RecordPtr vault = list.recordForRow(4);
+    ASSERT_TRUE(vault);
+    const DeviceName& name = nameOf(list, vault->text(key::Path));
+    std::string why;
+    const int fd = openDeviceNode(name, true, &why);
+    ASSERT_GE(fd, 0) << why;
+    EXPECT_TRUE(engine::writesReachDisk(fd));
+    close(fd);
+
+    static const engine::PatternBuffers buffers;
+    constexpr std::size_t kImageSize = 256 * 512;
+    for (int method = 0; method <= 8; ++method) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        testenv::writeFile(m.dev / "sde", std::string(kImageSize, '\xEE'));
+        const std::vector<WipeLogEntry> log = dravelintest::methodWipe(*vault, name, method, buffers);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].error, "Process completed @ sector");
+        const std::uint8_t* last =
+            engine::fillBuffer(buffers, nullptr, engine::kPatternSize, method, engine::passCountForMethod(method) - 1);
+        ASSERT_NE(last, nullptr);
+        std::string expected;
+        for (std::size_t at = 0; at < kImageSize; at += engine::kPatternSize)
+            expected.append(reinterpret_cast<const char*>(last), engine::kPatternSize);
+        EXPECT_TRUE(testenv::readFile(m.dev / "sde") == expected);
+    }
 }
 
 TEST(MediaFinder, TellsWhichDisksWereLeftOutAndWhy) {

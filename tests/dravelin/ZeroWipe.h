@@ -1,5 +1,5 @@
 #pragma once
-// One pass of zeros over a record's device, as the wipe thread runs it.
+// Wipes of a record's device, as the wipe thread runs them.
 #include <vector>
 
 #include "MediaRecord.h"
@@ -7,9 +7,11 @@
 
 namespace dravelintest {
 
-// Wipes `record`'s device through `name` and answers the log it leaves.
-inline std::vector<dravelin::WipeLogEntry> zeroWipe(const dravelin::MediaRecord& record,
-                                                    const dravelin::DeviceName& name) {
+// Wipes `record`'s device through `name` with every pass of `method` and
+// answers the log it leaves.
+inline std::vector<dravelin::WipeLogEntry> methodWipe(const dravelin::MediaRecord& record,
+                                                      const dravelin::DeviceName& name, int method,
+                                                      const engine::PatternBuffers& buffers) {
     using namespace dravelin;
     RawDeviceFile device(name);
     WipeFlags flags;
@@ -17,9 +19,16 @@ inline std::vector<dravelin::WipeLogEntry> zeroWipe(const dravelin::MediaRecord&
     std::vector<WipeLogEntry> log;
     WipeHooks hooks;
     hooks.addLogEntry = [&](const WipeLogEntry& e) { log.push_back(e); };
-    static const engine::PatternBuffers buffers;
-    RawOverwrite(WipeTarget::of(record), 0, 1, buffers, flags, device, hooks).eraseDrive();
+    RawOverwrite(WipeTarget::of(record), method, engine::passCountForMethod(method), buffers, flags, device, hooks)
+        .eraseDrive();
     return log;
+}
+
+// One pass of zeros.
+inline std::vector<dravelin::WipeLogEntry> zeroWipe(const dravelin::MediaRecord& record,
+                                                    const dravelin::DeviceName& name) {
+    static const engine::PatternBuffers buffers;
+    return methodWipe(record, name, 0, buffers);
 }
 
 }  // namespace dravelintest

@@ -400,6 +400,29 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"one_byte_navy", 1, 3, {{0, 1, '0'}, {0, 1, 'F'}, {0, 1, 'R'}}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
+// What each method leaves on the disk: its last pass's pattern over every
+// byte, the partial last chunk included, with the file's length unchanged.
+TEST_F(FileDeletionTest, EveryMethodLeavesItsLastPassPatternOverTheWholeFile) {
+    const size_t size = 2 * K + 1000;
+    for (int method = 0; method <= 8; ++method) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        option = method;
+        const auto f = file("content", bytes(size, 'x'));
+        deleter.fillFilePath(f, size);
+        const uint8_t* last = fillBuffer(buffers, nullptr, K, method, passCountForMethod(method) - 1);
+        ASSERT_NE(last, nullptr);
+        const std::string pattern(reinterpret_cast<const char*>(last), K);
+        const std::string expected = pattern + pattern + pattern.substr(0, 1000);
+        const std::string written = readAll(f);
+        ASSERT_EQ(written.size(), size);
+        EXPECT_TRUE(written == expected);
+        EXPECT_EQ(writer.writes.size(), 3u * passCountForMethod(method));
+        EXPECT_EQ(writer.flushes, writer.writes.size());
+        writer.writes.clear();
+        writer.flushes = 0;
+    }
+}
+
 std::string passLetters(const std::vector<Write>& writes) {
     std::string letters;
     for (const auto& w : writes) {
