@@ -72,14 +72,9 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-results", "text #8c8c8c on #ffffff", "the grey explanations beside the results"},
     {"ostrelle-about", "text #5094b8 on #ececec", "the about panel's version line"},
     {"ostrelle-quit-browsers-alert", "text #ffffff on #69c1f3", "the alert's title band"},
-    {"ostrelle-scanning", "QLabel \"  %\" is too faint", "a small grey percent sign, thin glyphs measured pale"},
     // Left: the link under the main button has no caption until the first
     // scan gives it a state, so before that it is an empty clickable area.
     {"ostrelle-home", "UnderlineButton shows no face", "the link under the main button before any scan"},
-    // Left: the pop-up's close cross shows black in the screens picture, but
-    // this check reads only the pop-up's green inside the button; not yet
-    // understood.
-    {"tindrel-popup", "QToolButton \"\u00d7\" is too faint", "the pop-up's close cross (see above)"},
 };
 
 // ---- measuring
@@ -122,6 +117,28 @@ QRgb commonest(const QHash<QRgb, int>& count) {
     for (auto it = count.begin(); it != count.end(); ++it)
         if (it.value() > most || (it.value() == most && it.key() < best)) best = it.key(), most = it.value();
     return best;
+}
+
+// The background is the commonest colour; the text's colour the one that
+// stands out most from it among the pixels, leaving out the two that stand
+// out most of all (a stray pixel is no text). Counted pixel by pixel, not
+// colour by colour: the smoothed edges of a small glyph are many colours,
+// each seen once or twice.
+void textColours(const QHash<QRgb, int>& count, QRgb& back, QRgb& fore) {
+    back = commonest(count);
+    fore = back;
+    std::vector<std::pair<double, QRgb>> ranked;
+    for (auto it = count.begin(); it != count.end(); ++it)
+        if (it.key() != back) ranked.emplace_back(contrast(it.key(), back), it.key());
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int seen = 0;
+    for (const auto& [ratio, colour] : ranked) {
+        seen += count.value(colour);
+        if (seen >= 3) {
+            fore = colour;
+            return;
+        }
+    }
 }
 
 QString plainText(const QWidget* w) {
@@ -229,9 +246,9 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
 }
 
 // Text must stand out from what is drawn behind it by WCAG's 4.5:1 (3:1 for
-// large text: 18 points, or 14 points bold). The background is the commonest
-// colour within the text's rectangle; the text colour the one there that
-// stands out most from it, among colours more than a stray pixel shows.
+
+
+
 // A push or tool button must show something: a face, a text or an icon.
 void checkReadable(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
     std::vector<QWidget*> order;
@@ -260,19 +277,11 @@ void checkReadable(QWidget* window, const QImage& image, std::vector<std::string
         }
         const QRect text = textRect(w);
         if (text.isEmpty()) continue;
-        const QHash<QRgb, int> count = colours(image, inWindow(w, window, text));
-        QRgb back = commonest(count);
-        QRgb fore = back;
-        for (auto it = count.begin(); it != count.end(); ++it)
-            if (it.value() >= 3 && contrast(it.key(), back) > contrast(fore, back)) fore = it.key();
+        QRgb back = 0, fore = 0;
+        textColours(colours(image, inWindow(w, window, text)), back, fore);
         // No glyph where the metrics put the text (a style that draws it
         // elsewhere, a tool button's own padding): judge the whole widget.
-        if (fore == back) {
-            const QHash<QRgb, int> whole = colours(image, inWindow(w, window, w->rect()));
-            back = commonest(whole);
-            for (auto it = whole.begin(); it != whole.end(); ++it)
-                if (it.value() >= 3 && contrast(it.key(), back) > contrast(fore, back)) fore = it.key();
-        }
+        if (fore == back) textColours(colours(image, inWindow(w, window, w->rect())), back, fore);
         const QFontInfo font(w->font());
         const bool large = font.pointSizeF() >= 18 || (font.weight() >= QFont::Bold && font.pointSizeF() >= 14);
         const double needed = large ? 3.0 : 4.5;
