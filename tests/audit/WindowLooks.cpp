@@ -246,9 +246,8 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
 }
 
 // Text must stand out from what is drawn behind it by WCAG's 4.5:1 (3:1 for
-
-
-
+// large text: 18 points, or 14 points bold), its colours as textColours
+// finds them in the text's rectangle.
 // A push or tool button must show something: a face, a text or an icon.
 void checkReadable(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
     std::vector<QWidget*> order;
