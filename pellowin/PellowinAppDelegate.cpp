@@ -167,8 +167,13 @@ void AppDelegate::buildWindow() {
     buttonTopCheckBox_->setGeometry(20, 10, 250, 24);
     buttonTopCheckBox_->setStyleSheet(QStringLiteral("color: white;"));
     QObject::connect(buttonTopCheckBox_, &QCheckBox::clicked, [this] { buttonTopCheckBoxClicked(); });
-    buttonBackTreePage_ = new QPushButton(QStringLiteral("Back"), tree);
-    buttonBackTreePage_->setGeometry(700, 6, 90, 28);
+    // Back is a picture button like Home: one picture in every state.
+    buttonBackTreePage_ = new toolkit::ButtonHoverSimple(tree);
+    buttonBackTreePage_->setText(QStringLiteral("Back"));
+    buttonBackTreePage_->setImageNormal(&platform::imageNamed("Back Normal.png"), nullptr, nullptr, nullptr);
+    buttonBackTreePage_->setResetImageWhenNotHovering(true);
+    buttonBackTreePage_->setImageDimsWhenDisabled(false);
+    buttonBackTreePage_->setGeometry(700 + (90 - kHomeButtonWidth) / 2, 6, kHomeButtonWidth, kHomeButtonHeight);
     buttonHomeTreePage_ = makeHomeButton(tree);
     buttonHomeTreePage_->setGeometry(800 + (90 - kHomeButtonWidth) / 2, 6, kHomeButtonWidth, kHomeButtonHeight);
     buttonScan_ = new QPushButton(QString::fromLatin1(kScan), tree);

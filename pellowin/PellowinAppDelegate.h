@@ -85,6 +85,7 @@ public:
     QPushButton* buttonMoveToTrash() const { return buttonMoveToTrash_; }
     toolkit::ButtonHoverSimple* buttonHomeMainPage() const { return buttonHomeMainPage_; }
     toolkit::ButtonHoverSimple* buttonHomeTreePage() const { return buttonHomeTreePage_; }
+    toolkit::ButtonHoverSimple* buttonBackTreePage() const { return buttonBackTreePage_; }
     QLabel* textFieldMarkStatus() const { return textFieldMarkStatus_; }
     QLabel* textFieldETA() const { return textFieldETA_; }
     QLabel* textFieldProgressInfo() const { return textFieldProgressInfo_; }
@@ -131,7 +132,7 @@ private:
     ButtonHoverComplex* buttonScanFolder_ = nullptr;
     toolkit::ButtonHoverSimple* buttonHomeMainPage_ = nullptr;
     toolkit::ButtonHoverSimple* buttonHomeTreePage_ = nullptr;
-    QPushButton* buttonBackTreePage_ = nullptr;
+    toolkit::ButtonHoverSimple* buttonBackTreePage_ = nullptr;
     QPushButton* buttonScan_ = nullptr;
     QPushButton* buttonClean_ = nullptr;
     QPushButton* buttonMoveToTrash_ = nullptr;

@@ -705,6 +705,7 @@ def pellowin_images():
                        ("Home Normal Disabled.png", GREY)):
         page_button(name, face, lambda c, x, y, face=face: glyph_home(c, x, y, face))
     page_button("Back Onclick.png", darker(BLUE, .2), glyph_back)
+    page_button("Back Normal.png", BLUE, glyph_back)
     tile_drive()
     tile_folder()
     arrow_32()

@@ -300,7 +300,7 @@ TEST(PellowinFrame, HomeTextsAndTilesFitTheirPlaces) {
 // Both Home buttons are the kit's picture buttons with Pellowin's own four
 // pictures, never a platform push button: over the top bar nothing but the
 // picture is drawn (here, without the bundle's pictures, the bar itself).
-TEST(PellowinFrame, HomeButtonsShowTheirPicturesAndNoButtonFace) {
+TEST(PellowinFrame, HomeAndBackButtonsShowTheirPicturesAndNoButtonFace) {
     Frame frame;
     AppDelegate& d = *frame.delegate;
     const fs::path resources = fs::path(OSTRELLE_FIXTURES_DIR) / "../../resources/Pellowin";
@@ -319,6 +319,11 @@ TEST(PellowinFrame, HomeButtonsShowTheirPicturesAndNoButtonFace) {
         for (const char* image : {"Home Normal.png", "Home Hover.png", "Home Normal Disabled.png", "Back Onclick.png"})
             EXPECT_FALSE(platform::imageNamedIn(resources, image).isNull()) << image;
     }
+    // Back on the results page is a picture button too, with one picture.
+    ASSERT_NE(d.buttonBackTreePage(), nullptr);
+    EXPECT_EQ(d.buttonBackTreePage()->normalImage(), &platform::imageNamed("Back Normal.png"));
+    EXPECT_FALSE(platform::imageNamedIn(resources, "Back Normal.png").isNull());
+    EXPECT_FALSE(d.buttonBackTreePage()->imageDimsWhenDisabled());
     QWidget* topBar = d.buttonHomeMainPage()->parentWidget();
     ASSERT_NE(topBar, nullptr);
     const QImage bar = topBar->grab().toImage();
