@@ -1,7 +1,6 @@
 #include "FirefoxHistory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <unordered_set>
 
@@ -135,9 +134,7 @@ public:
     }
     CellKey of(std::string text) {
         std::int64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && error == std::errc() && stop == end && std::to_string(value) == text) return {value, false};
+        if (support::spellsInteger(text, value)) return {value, false};
         const auto [it, added] = interned_.try_emplace(std::move(text), static_cast<std::int64_t>(texts_.size()));
         if (added) texts_.push_back(&it->first);
         return {it->second, true};
@@ -413,9 +410,10 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     if (plan.visitCount == 0) return;
     support::pointAt(sqlite_, *places);
     // One transaction: the history is cleaned whole or left as it was.
-    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete);
+    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete, support::IntegerValues::AsIntegers);
     statements.emplace_back("DELETE FROM moz_inputhistory");
-    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete))
+    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete,
+                                                      support::IntegerValues::AsIntegers))
         statements.push_back(std::move(statement));
     statements.emplace_back("DELETE FROM moz_historyvisits");
     support::runLogged(sqlite_, statements);
