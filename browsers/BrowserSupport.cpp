@@ -209,6 +209,11 @@ std::vector<SQLiteStatement> deleteWhereIn(const std::string& table, const std::
             distinct.emplace_back(value);
         }
     }
+    return deleteWhereInDistinct(table, column, std::move(distinct));
+}
+
+std::vector<SQLiteStatement> deleteWhereInDistinct(const std::string& table, const std::string& column,
+                                                   std::vector<SQLiteParameter> distinct) {
     std::vector<SQLiteStatement> statements;
     statements.reserve((distinct.size() + kValuesPerStatement - 1) / kValuesPerStatement);
     for (std::size_t start = 0; start < distinct.size(); start += kValuesPerStatement) {

@@ -102,6 +102,9 @@ bool spellsInteger(std::string_view text, std::int64_t& value);
 std::vector<SQLiteStatement> deleteWhereIn(const std::string& table, const std::string& column,
                                            const std::vector<std::string>& values,
                                            IntegerValues integers = IntegerValues::AsText);
+// The same for values no two of which are equal, asked for in their order.
+std::vector<SQLiteStatement> deleteWhereInDistinct(const std::string& table, const std::string& column,
+                                                   std::vector<SQLiteParameter> distinct);
 
 // "DELETE FROM <table>;" for each table, in order.
 std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables);

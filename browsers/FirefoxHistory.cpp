@@ -280,11 +280,25 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     return historyReadable(database, tables.visits, tables.bookmarks, tables.places);
 }
 
-bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryPlan& plan, HistoryRead read) {
+namespace {
+
+// The plan as the stepped read makes it, before any place id is spelled out:
+// the clean binds the ids as they are and the count needs none of them.
+struct SteppedPlan {
+    std::uint64_t visitCount = 0;
+    std::uint64_t size = 0;
+    std::vector<std::string> hostIdsToDelete;
+    CellKeys keys;
+    // Each place id once, as its first row has it.
+    std::vector<CellKey> placeIds;
+    // One entry of placeIds per visit of a page to delete, in visit order.
+    std::vector<std::uint32_t> visitedPlaces;
+};
+
+bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& plan, HistoryRead read) {
     support::pointAt(sqlite, database);
     const bool sized = read == HistoryRead::WithSizes;
-    plan = {};
-    CellKeys keys;
+    CellKeys& keys = plan.keys;
     SQLiteResult visits, bookmarks, hosts, places, input;
 
     // The visits are matched once the bookmarks and places are known.
@@ -366,10 +380,7 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
         if (sized) inputSize += row.size();
     });
 
-    if (!historyReadable(database, visits, bookmarks, places)) {
-        plan = {};
-        return false;
-    }
+    if (!historyReadable(database, visits, bookmarks, places)) return false;
     for (const Host& entry : hostEntries) {
         if (entry.keep) continue;
         plan.size += entry.size;
@@ -377,14 +388,31 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     }
     if (input.isOK()) plan.size += inputSize;
     plan.size += visitsSize;
-    plan.placeIdsToDelete.reserve(pages.size());
+    plan.placeIds.reserve(placeRows.size());
+    for (const Place& place : placeRows) plan.placeIds.push_back(place.id);
+    plan.visitedPlaces.reserve(pages.size());
     for (const CellKey& page : pages) {
         if (bookmarked.count(page)) continue;
         const Place* place = firstPlace(page);
         if (!place) continue;
         plan.size += place->size;
-        plan.placeIdsToDelete.push_back(keys.text(page));
+        plan.visitedPlaces.push_back(static_cast<std::uint32_t>(place - placeRows.data()));
     }
+    return true;
+}
+
+}  // namespace
+
+bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryPlan& plan, HistoryRead read) {
+    plan = {};
+    SteppedPlan stepped;
+    if (!stepFirefoxHistory(sqlite, database, stepped, read)) return false;
+    plan.visitCount = stepped.visitCount;
+    plan.size = stepped.size;
+    plan.hostIdsToDelete = std::move(stepped.hostIdsToDelete);
+    plan.placeIdsToDelete.reserve(stepped.visitedPlaces.size());
+    for (const std::uint32_t place : stepped.visitedPlaces)
+        plan.placeIdsToDelete.push_back(stepped.keys.text(stepped.placeIds[place]));
     return true;
 }
 
@@ -395,8 +423,8 @@ CountResult FirefoxCleaner::countFirefoxInternetHistory() {
     const auto places = database("places.sqlite");
     if (!places) return {0, 0};
     support::showPath(services_, places->string(), kHistoryPause);
-    FirefoxHistoryPlan plan;
-    if (!planFirefoxHistory(sqlite_, *places, plan)) return {0, 0};
+    SteppedPlan plan;
+    if (!stepFirefoxHistory(sqlite_, *places, plan, HistoryRead::WithSizes)) return {0, 0};
     return {plan.visitCount, plan.size};
 }
 
@@ -404,16 +432,29 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return;
-    FirefoxHistoryPlan plan;
-    if (!planFirefoxHistory(sqlite_, *places, plan, HistoryRead::KeysOnly)) return;
+    SteppedPlan plan;
+    if (!stepFirefoxHistory(sqlite_, *places, plan, HistoryRead::KeysOnly)) return;
     // With no visits there is no history to clean.
     if (plan.visitCount == 0) return;
     support::pointAt(sqlite_, *places);
+    // Each page once, in the order first visited; an id spelling an integer
+    // is bound as that integer (see support::deleteWhereIn).
+    std::vector<bool> named(plan.placeIds.size(), false);
+    std::vector<SQLiteParameter> placeIds;
+    for (const std::uint32_t place : plan.visitedPlaces) {
+        if (named[place]) continue;
+        named[place] = true;
+        const CellKey& id = plan.placeIds[place];
+        if (id.interned)
+            placeIds.emplace_back(plan.keys.text(id));
+        else
+            placeIds.emplace_back(id.value);
+    }
     // One transaction: the history is cleaned whole or left as it was.
-    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete, support::IntegerValues::AsIntegers);
+    std::vector<SQLiteStatement> statements =
+        support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete, support::IntegerValues::AsIntegers);
     statements.emplace_back("DELETE FROM moz_inputhistory");
-    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete,
-                                                      support::IntegerValues::AsIntegers))
+    for (auto& statement : support::deleteWhereInDistinct("moz_places", "id", std::move(placeIds)))
         statements.push_back(std::move(statement));
     statements.emplace_back("DELETE FROM moz_historyvisits");
     support::runLogged(sqlite_, statements);
