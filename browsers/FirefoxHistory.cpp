@@ -339,6 +339,7 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
         CellKey id;
         std::size_t row;
         std::uint64_t size;
+        bool bookmarked;
     };
     struct BookmarkedHost {
         CellKey id;
@@ -351,16 +352,19 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
     sqlite.queryEach("SELECT * FROM moz_places;", places, [&](const SQLiteRowView& row) {
         if (row.columns() <= static_cast<int>(kPlaceRevHost)) return;
         const CellKey id = keys.of(row, kPlaceId);
-        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0});
-        if (id != folder && bookmarked.count(id))
+        const bool marked = bookmarked.count(id) > 0;
+        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0, marked});
+        if (id != folder && marked)
             bookmarkedHosts.push_back({id, placeRows.back().row, hostOfRevHost(row.text(kPlaceRevHost))});
     });
     // Sorted by id, the earliest row first among equal ids, then only that one kept.
     const auto byId = [](const CellKey& a, const CellKey& b) {
         return a.interned != b.interned ? a.interned < b.interned : a.value < b.value;
     };
-    std::stable_sort(placeRows.begin(), placeRows.end(),
-                     [&](const Place& a, const Place& b) { return byId(a.id, b.id); });
+    const auto placeById = [&](const Place& a, const Place& b) { return byId(a.id, b.id); };
+    // Rows come in rowid order, which is mostly id order already.
+    if (!std::is_sorted(placeRows.begin(), placeRows.end(), placeById))
+        std::stable_sort(placeRows.begin(), placeRows.end(), placeById);
     placeRows.erase(std::unique(placeRows.begin(), placeRows.end(),
                                 [](const Place& a, const Place& b) { return a.id == b.id; }),
                     placeRows.end());
@@ -392,9 +396,9 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
     for (const Place& place : placeRows) plan.placeIds.push_back(place.id);
     plan.visitedPlaces.reserve(pages.size());
     for (const CellKey& page : pages) {
-        if (bookmarked.count(page)) continue;
+        // A bookmarked page stays; only a page that is a place can be one.
         const Place* place = firstPlace(page);
-        if (!place) continue;
+        if (!place || place->bookmarked) continue;
         plan.size += place->size;
         plan.visitedPlaces.push_back(static_cast<std::uint32_t>(place - placeRows.data()));
     }
@@ -441,6 +445,7 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     // is bound as that integer (see support::deleteWhereIn).
     std::vector<bool> named(plan.placeIds.size(), false);
     std::vector<SQLiteParameter> placeIds;
+    placeIds.reserve(plan.placeIds.size());
     for (const std::uint32_t place : plan.visitedPlaces) {
         if (named[place]) continue;
         named[place] = true;
