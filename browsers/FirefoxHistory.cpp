@@ -282,6 +282,13 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
 
 namespace {
 
+// The first row of a place id in moz_places.
+struct Place {
+    CellKey id;
+    std::uint32_t row;
+    bool bookmarked;
+};
+
 // The plan as the stepped read makes it, before any place id is spelled out:
 // the clean binds the ids as they are and the count needs none of them.
 struct SteppedPlan {
@@ -289,9 +296,9 @@ struct SteppedPlan {
     std::uint64_t size = 0;
     std::vector<std::string> hostIdsToDelete;
     CellKeys keys;
-    // Each place id once, as its first row has it.
-    std::vector<CellKey> placeIds;
-    // One entry of placeIds per visit of a page to delete, in visit order.
+    // Each place id once, in id order.
+    std::vector<Place> places;
+    // One entry of places per visit of a page to delete, in visit order.
     std::vector<std::uint32_t> visitedPlaces;
 };
 
@@ -335,27 +342,23 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
 
     // Every place with its size, and the host of each bookmarked one; only
     // the first place of an id counts, as a walk from the start would find.
-    struct Place {
-        CellKey id;
-        std::size_t row;
-        std::uint64_t size;
-        bool bookmarked;
-    };
     struct BookmarkedHost {
         CellKey id;
-        std::size_t row;
+        std::uint32_t row;
         std::string host;
     };
     const CellKey folder = keys.of(std::string(SQLiteResult::kNullText));
-    std::vector<Place> placeRows;
+    std::vector<Place>& placeRows = plan.places;
+    std::vector<std::uint64_t> placeSizes;  // by row, when sized
     std::vector<BookmarkedHost> bookmarkedHosts;
     sqlite.queryEach("SELECT * FROM moz_places;", places, [&](const SQLiteRowView& row) {
         if (row.columns() <= static_cast<int>(kPlaceRevHost)) return;
         const CellKey id = keys.of(row, kPlaceId);
         const bool marked = bookmarked.count(id) > 0;
-        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0, marked});
-        if (id != folder && marked)
-            bookmarkedHosts.push_back({id, placeRows.back().row, hostOfRevHost(row.text(kPlaceRevHost))});
+        const auto at = static_cast<std::uint32_t>(placeRows.size());
+        placeRows.push_back({id, at, marked});
+        if (sized) placeSizes.push_back(row.size());
+        if (id != folder && marked) bookmarkedHosts.push_back({id, at, hostOfRevHost(row.text(kPlaceRevHost))});
     });
     // Sorted by id, the earliest row first among equal ids, then only that one kept.
     const auto byId = [](const CellKey& a, const CellKey& b) {
@@ -392,14 +395,12 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
     }
     if (input.isOK()) plan.size += inputSize;
     plan.size += visitsSize;
-    plan.placeIds.reserve(placeRows.size());
-    for (const Place& place : placeRows) plan.placeIds.push_back(place.id);
     plan.visitedPlaces.reserve(pages.size());
     for (const CellKey& page : pages) {
         // A bookmarked page stays; only a page that is a place can be one.
         const Place* place = firstPlace(page);
         if (!place || place->bookmarked) continue;
-        plan.size += place->size;
+        if (sized) plan.size += placeSizes[place->row];
         plan.visitedPlaces.push_back(static_cast<std::uint32_t>(place - placeRows.data()));
     }
     return true;
@@ -416,7 +417,7 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     plan.hostIdsToDelete = std::move(stepped.hostIdsToDelete);
     plan.placeIdsToDelete.reserve(stepped.visitedPlaces.size());
     for (const std::uint32_t place : stepped.visitedPlaces)
-        plan.placeIdsToDelete.push_back(stepped.keys.text(stepped.placeIds[place]));
+        plan.placeIdsToDelete.push_back(stepped.keys.text(stepped.places[place].id));
     return true;
 }
 
@@ -443,13 +444,13 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     support::pointAt(sqlite_, *places);
     // Each page once, in the order first visited; an id spelling an integer
     // is bound as that integer (see support::deleteWhereIn).
-    std::vector<bool> named(plan.placeIds.size(), false);
+    std::vector<bool> named(plan.places.size(), false);
     std::vector<SQLiteParameter> placeIds;
-    placeIds.reserve(plan.placeIds.size());
+    placeIds.reserve(plan.places.size());
     for (const std::uint32_t place : plan.visitedPlaces) {
         if (named[place]) continue;
         named[place] = true;
-        const CellKey& id = plan.placeIds[place];
+        const CellKey& id = plan.places[place].id;
         if (id.interned)
             placeIds.emplace_back(plan.keys.text(id));
         else
