@@ -371,7 +371,30 @@ bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& p
     placeRows.erase(std::unique(placeRows.begin(), placeRows.end(),
                                 [](const Place& a, const Place& b) { return a.id == b.id; }),
                     placeRows.end());
+    // Integer ids (they sort first) that are about as many as the integers
+    // they span are found by their offset from the smallest, the rest by a search.
+    constexpr std::uint32_t kNoPlace = UINT32_MAX;
+    std::vector<std::uint32_t> byOffset;
+    const auto integers = static_cast<std::size_t>(
+        std::find_if(placeRows.begin(), placeRows.end(), [](const Place& place) { return place.id.interned; }) -
+        placeRows.begin());
+    const std::int64_t lowest = integers > 0 ? placeRows.front().id.value : 0;
+    if (integers > 0) {
+        const auto span = static_cast<std::uint64_t>(placeRows[integers - 1].id.value) -
+                          static_cast<std::uint64_t>(lowest);
+        if (span < 4 * static_cast<std::uint64_t>(integers)) {
+            byOffset.assign(static_cast<std::size_t>(span) + 1, kNoPlace);
+            for (std::size_t i = 0; i < integers; ++i)
+                byOffset[static_cast<std::size_t>(static_cast<std::uint64_t>(placeRows[i].id.value) -
+                                                  static_cast<std::uint64_t>(lowest))] = static_cast<std::uint32_t>(i);
+        }
+    }
     const auto firstPlace = [&](const CellKey& id) -> const Place* {
+        if (!id.interned && !byOffset.empty()) {
+            const auto offset = static_cast<std::uint64_t>(id.value) - static_cast<std::uint64_t>(lowest);
+            if (id.value < lowest || offset >= byOffset.size() || byOffset[offset] == kNoPlace) return nullptr;
+            return &placeRows[byOffset[offset]];
+        }
         const auto it = std::lower_bound(placeRows.begin(), placeRows.end(), id,
                                          [&](const Place& place, const CellKey& key) { return byId(place.id, key); });
         return it != placeRows.end() && it->id == id ? &*it : nullptr;

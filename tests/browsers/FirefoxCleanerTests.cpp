@@ -280,6 +280,14 @@ TEST_F(FirefoxCleanerTest, SteppedPlansEqualFullReads) {
                       "UPDATE moz_historyvisits SET visit_date = ' -12abc' WHERE id = 2;"
                       "UPDATE moz_historyvisits SET visit_date = 4294967296.5 WHERE id = 3;"
                       "UPDATE moz_hosts SET host = CAST(x'ff' AS TEXT) || host WHERE id = 4;"},
+        // Place ids with a gap and ids far apart are looked up by different ways.
+        {"ids with a gap", "INSERT INTO moz_places VALUES (7, 'g', 'G', 'tset.swen.', 1);"
+                           "INSERT INTO moz_historyvisits VALUES (20, 0, 5, 1, 1), (21, 0, 7, 1, 1), (22, 0, 8, 1, 1),"
+                           " (23, 0, -1, 1, 1);"},
+        {"ids far apart", "INSERT INTO moz_places VALUES (9000000000, 'g', 'G', 'tset.swen.', 1),"
+                          " (-9000000000, 'h', 'H', 'tset.swen.', 1);"
+                          "INSERT INTO moz_historyvisits VALUES (20, 0, 9000000000, 1, 1), (21, 0, 5, 1, 1),"
+                          " (22, 0, -9000000000, 1, 1), (23, 0, 9000000001, 1, 1);"},
         {"repeated host keys", "INSERT INTO moz_hosts VALUES (5, 'example.com', 0, 0, 'mail.'),"
                                " (6, 'ail.example.com', 0, 0, 'm'), (7, 'example.net', 0, 0, NULL);"},
         {"no bookmarks", "DELETE FROM moz_bookmarks;"},
