@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -267,7 +269,12 @@ std::string literal(const browsers::SQLiteStatement& statement) {
     std::size_t next = 0;
     for (char c : statement.text) {
         if (c == '?' && next < statement.values.size())
-            out += statement.values[next++];
+            out += std::visit([](const auto& value) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
+                    return value;
+                else
+                    return std::to_string(value);
+            }, statement.values[next++]);
         else
             out += c;
     }

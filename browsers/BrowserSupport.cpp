@@ -1,6 +1,9 @@
 #include "BrowserSupport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +26,42 @@ namespace {
 // hundred statements, not one per row.
 constexpr std::size_t kValuesPerStatement = 500;
 
+// The integers met so far: open addressing in a table kept at most half full,
+// sized once for all the values there can be.
+class IntegerSet {
+public:
+    explicit IntegerSet(std::size_t most) {
+        while (bits_ < 62 && (std::size_t{1} << bits_) < 2 * most) ++bits_;
+        used_.assign(std::size_t{1} << bits_, false);
+        slots_.resize(used_.size());
+    }
+    // True when `value` was not there yet.
+    bool insert(std::int64_t value) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15ULL) >>
+                                                 (64 - bits_));
+        for (; used_[i]; i = (i + 1) & mask)
+            if (slots_[i] == value) return false;
+        used_[i] = true;
+        slots_[i] = value;
+        return true;
+    }
+
+private:
+    unsigned bits_ = 4;
+    std::vector<bool> used_;
+    std::vector<std::int64_t> slots_;
+};
+
 }  // namespace
+
+bool spellsInteger(std::string_view text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return false;
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    return text[first] != '0' || text.size() == 1;
+}
 
 bool entryStat(const fs::path& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
@@ -155,20 +193,37 @@ int countTables(SQLite& sqlite, const fs::path& database, const std::vector<std:
 }
 
 std::vector<SQLiteStatement> deleteWhereIn(const std::string& table, const std::string& column,
-                                           const std::vector<std::string>& values) {
-    std::vector<std::string> distinct;
-    std::unordered_set<std::string> seen;
-    for (const std::string& value : values)
-        if (seen.insert(value).second) distinct.push_back(value);
+                                           const std::vector<std::string>& values, IntegerValues integers) {
+    // Two texts are equal exactly when the integers they spell are, so the
+    // integers are told apart by value and only the other texts by text.
+    const bool asIntegers = integers == IntegerValues::AsIntegers;
+    std::vector<SQLiteParameter> distinct;
+    distinct.reserve(values.size());
+    IntegerSet seenIntegers(asIntegers ? values.size() : 0);
+    std::unordered_set<std::string_view> seenTexts;
+    for (const std::string& value : values) {
+        std::int64_t integer = 0;
+        if (asIntegers && spellsInteger(value, integer)) {
+            if (seenIntegers.insert(integer)) distinct.emplace_back(integer);
+        } else if (seenTexts.insert(value).second) {
+            distinct.emplace_back(value);
+        }
+    }
+    return deleteWhereInDistinct(table, column, std::move(distinct));
+}
+
+std::vector<SQLiteStatement> deleteWhereInDistinct(const std::string& table, const std::string& column,
+                                                   std::vector<SQLiteParameter> distinct) {
     std::vector<SQLiteStatement> statements;
+    statements.reserve((distinct.size() + kValuesPerStatement - 1) / kValuesPerStatement);
     for (std::size_t start = 0; start < distinct.size(); start += kValuesPerStatement) {
         const std::size_t end = std::min(distinct.size(), start + kValuesPerStatement);
         std::string text = "DELETE FROM " + table + " WHERE " + column + " IN (";
         for (std::size_t i = start; i < end; ++i) text += i == start ? "?" : ",?";
         text += ");";
-        statements.emplace_back(std::move(text),
-                                std::vector<std::string>(distinct.begin() + static_cast<std::ptrdiff_t>(start),
-                                                         distinct.begin() + static_cast<std::ptrdiff_t>(end)));
+        const auto first = std::make_move_iterator(distinct.begin() + static_cast<std::ptrdiff_t>(start));
+        const auto last = std::make_move_iterator(distinct.begin() + static_cast<std::ptrdiff_t>(end));
+        statements.emplace_back(std::move(text), std::vector<SQLiteParameter>(first, last));
     }
     return statements;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -86,11 +87,24 @@ void pointAt(SQLite& sqlite, const std::filesystem::path& database);
 int countTables(SQLite& sqlite, const std::filesystem::path& database, const std::vector<std::string>& tables,
                 CountResult& sum);
 
+// How deleteWhereIn binds a value spelling an integer exactly as SQLite
+// prints one: as that text, or as the integer (the same rows for a column of
+// integer, numeric, real or text affinity, without the text's conversion).
+enum class IntegerValues { AsText, AsIntegers };
+
+// True, with the integer, when `text` spells it exactly as SQLite prints
+// integers: an optional "-", no leading zero, no "-0", within 64 bits.
+bool spellsInteger(std::string_view text, std::int64_t& value);
+
 // Statements deleting from `table` the rows whose `column` equals one of
 // `values`, each value bound as a parameter; equal values are asked for once,
 // in first-seen order, a few hundred to a statement.
 std::vector<SQLiteStatement> deleteWhereIn(const std::string& table, const std::string& column,
-                                           const std::vector<std::string>& values);
+                                           const std::vector<std::string>& values,
+                                           IntegerValues integers = IntegerValues::AsText);
+// The same for values no two of which are equal, asked for in their order.
+std::vector<SQLiteStatement> deleteWhereInDistinct(const std::string& table, const std::string& column,
+                                                   std::vector<SQLiteParameter> distinct);
 
 // "DELETE FROM <table>;" for each table, in order.
 std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables);

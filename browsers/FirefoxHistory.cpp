@@ -1,7 +1,6 @@
 #include "FirefoxHistory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <unordered_set>
 
@@ -135,9 +134,7 @@ public:
     }
     CellKey of(std::string text) {
         std::int64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && error == std::errc() && stop == end && std::to_string(value) == text) return {value, false};
+        if (support::spellsInteger(text, value)) return {value, false};
         const auto [it, added] = interned_.try_emplace(std::move(text), static_cast<std::int64_t>(texts_.size()));
         if (added) texts_.push_back(&it->first);
         return {it->second, true};
@@ -283,11 +280,32 @@ bool readFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     return historyReadable(database, tables.visits, tables.bookmarks, tables.places);
 }
 
-bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryPlan& plan, HistoryRead read) {
+namespace {
+
+// The first row of a place id in moz_places.
+struct Place {
+    CellKey id;
+    std::uint32_t row;
+    bool bookmarked;
+};
+
+// The plan as the stepped read makes it, before any place id is spelled out:
+// the clean binds the ids as they are and the count needs none of them.
+struct SteppedPlan {
+    std::uint64_t visitCount = 0;
+    std::uint64_t size = 0;
+    std::vector<std::string> hostIdsToDelete;
+    CellKeys keys;
+    // Each place id once, in id order.
+    std::vector<Place> places;
+    // One entry of places per visit of a page to delete, in visit order.
+    std::vector<std::uint32_t> visitedPlaces;
+};
+
+bool stepFirefoxHistory(SQLite& sqlite, const fs::path& database, SteppedPlan& plan, HistoryRead read) {
     support::pointAt(sqlite, database);
     const bool sized = read == HistoryRead::WithSizes;
-    plan = {};
-    CellKeys keys;
+    CellKeys& keys = plan.keys;
     SQLiteResult visits, bookmarks, hosts, places, input;
 
     // The visits are matched once the bookmarks and places are known.
@@ -324,36 +342,59 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
 
     // Every place with its size, and the host of each bookmarked one; only
     // the first place of an id counts, as a walk from the start would find.
-    struct Place {
-        CellKey id;
-        std::size_t row;
-        std::uint64_t size;
-    };
     struct BookmarkedHost {
         CellKey id;
-        std::size_t row;
+        std::uint32_t row;
         std::string host;
     };
     const CellKey folder = keys.of(std::string(SQLiteResult::kNullText));
-    std::vector<Place> placeRows;
+    std::vector<Place>& placeRows = plan.places;
+    std::vector<std::uint64_t> placeSizes;  // by row, when sized
     std::vector<BookmarkedHost> bookmarkedHosts;
     sqlite.queryEach("SELECT * FROM moz_places;", places, [&](const SQLiteRowView& row) {
         if (row.columns() <= static_cast<int>(kPlaceRevHost)) return;
         const CellKey id = keys.of(row, kPlaceId);
-        placeRows.push_back({id, placeRows.size(), sized ? row.size() : 0});
-        if (id != folder && bookmarked.count(id))
-            bookmarkedHosts.push_back({id, placeRows.back().row, hostOfRevHost(row.text(kPlaceRevHost))});
+        const bool marked = bookmarked.count(id) > 0;
+        const auto at = static_cast<std::uint32_t>(placeRows.size());
+        placeRows.push_back({id, at, marked});
+        if (sized) placeSizes.push_back(row.size());
+        if (id != folder && marked) bookmarkedHosts.push_back({id, at, hostOfRevHost(row.text(kPlaceRevHost))});
     });
     // Sorted by id, the earliest row first among equal ids, then only that one kept.
     const auto byId = [](const CellKey& a, const CellKey& b) {
         return a.interned != b.interned ? a.interned < b.interned : a.value < b.value;
     };
-    std::stable_sort(placeRows.begin(), placeRows.end(),
-                     [&](const Place& a, const Place& b) { return byId(a.id, b.id); });
+    const auto placeById = [&](const Place& a, const Place& b) { return byId(a.id, b.id); };
+    // Rows come in rowid order, which is mostly id order already.
+    if (!std::is_sorted(placeRows.begin(), placeRows.end(), placeById))
+        std::stable_sort(placeRows.begin(), placeRows.end(), placeById);
     placeRows.erase(std::unique(placeRows.begin(), placeRows.end(),
                                 [](const Place& a, const Place& b) { return a.id == b.id; }),
                     placeRows.end());
+    // Integer ids (they sort first) that are about as many as the integers
+    // they span are found by their offset from the smallest, the rest by a search.
+    constexpr std::uint32_t kNoPlace = UINT32_MAX;
+    std::vector<std::uint32_t> byOffset;
+    const auto integers = static_cast<std::size_t>(
+        std::find_if(placeRows.begin(), placeRows.end(), [](const Place& place) { return place.id.interned; }) -
+        placeRows.begin());
+    const std::int64_t lowest = integers > 0 ? placeRows.front().id.value : 0;
+    if (integers > 0) {
+        const auto span = static_cast<std::uint64_t>(placeRows[integers - 1].id.value) -
+                          static_cast<std::uint64_t>(lowest);
+        if (span < 4 * static_cast<std::uint64_t>(integers)) {
+            byOffset.assign(static_cast<std::size_t>(span) + 1, kNoPlace);
+            for (std::size_t i = 0; i < integers; ++i)
+                byOffset[static_cast<std::size_t>(static_cast<std::uint64_t>(placeRows[i].id.value) -
+                                                  static_cast<std::uint64_t>(lowest))] = static_cast<std::uint32_t>(i);
+        }
+    }
     const auto firstPlace = [&](const CellKey& id) -> const Place* {
+        if (!id.interned && !byOffset.empty()) {
+            const auto offset = static_cast<std::uint64_t>(id.value) - static_cast<std::uint64_t>(lowest);
+            if (id.value < lowest || offset >= byOffset.size() || byOffset[offset] == kNoPlace) return nullptr;
+            return &placeRows[byOffset[offset]];
+        }
         const auto it = std::lower_bound(placeRows.begin(), placeRows.end(), id,
                                          [&](const Place& place, const CellKey& key) { return byId(place.id, key); });
         return it != placeRows.end() && it->id == id ? &*it : nullptr;
@@ -369,10 +410,7 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
         if (sized) inputSize += row.size();
     });
 
-    if (!historyReadable(database, visits, bookmarks, places)) {
-        plan = {};
-        return false;
-    }
+    if (!historyReadable(database, visits, bookmarks, places)) return false;
     for (const Host& entry : hostEntries) {
         if (entry.keep) continue;
         plan.size += entry.size;
@@ -380,14 +418,29 @@ bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistory
     }
     if (input.isOK()) plan.size += inputSize;
     plan.size += visitsSize;
-    plan.placeIdsToDelete.reserve(pages.size());
+    plan.visitedPlaces.reserve(pages.size());
     for (const CellKey& page : pages) {
-        if (bookmarked.count(page)) continue;
+        // A bookmarked page stays; only a page that is a place can be one.
         const Place* place = firstPlace(page);
-        if (!place) continue;
-        plan.size += place->size;
-        plan.placeIdsToDelete.push_back(keys.text(page));
+        if (!place || place->bookmarked) continue;
+        if (sized) plan.size += placeSizes[place->row];
+        plan.visitedPlaces.push_back(static_cast<std::uint32_t>(place - placeRows.data()));
     }
+    return true;
+}
+
+}  // namespace
+
+bool planFirefoxHistory(SQLite& sqlite, const fs::path& database, FirefoxHistoryPlan& plan, HistoryRead read) {
+    plan = {};
+    SteppedPlan stepped;
+    if (!stepFirefoxHistory(sqlite, database, stepped, read)) return false;
+    plan.visitCount = stepped.visitCount;
+    plan.size = stepped.size;
+    plan.hostIdsToDelete = std::move(stepped.hostIdsToDelete);
+    plan.placeIdsToDelete.reserve(stepped.visitedPlaces.size());
+    for (const std::uint32_t place : stepped.visitedPlaces)
+        plan.placeIdsToDelete.push_back(stepped.keys.text(stepped.places[place].id));
     return true;
 }
 
@@ -398,8 +451,8 @@ CountResult FirefoxCleaner::countFirefoxInternetHistory() {
     const auto places = database("places.sqlite");
     if (!places) return {0, 0};
     support::showPath(services_, places->string(), kHistoryPause);
-    FirefoxHistoryPlan plan;
-    if (!planFirefoxHistory(sqlite_, *places, plan)) return {0, 0};
+    SteppedPlan plan;
+    if (!stepFirefoxHistory(sqlite_, *places, plan, HistoryRead::WithSizes)) return {0, 0};
     return {plan.visitCount, plan.size};
 }
 
@@ -407,15 +460,30 @@ void FirefoxCleaner::deleteFirefoxInternetHistory() {
     const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return;
-    FirefoxHistoryPlan plan;
-    if (!planFirefoxHistory(sqlite_, *places, plan, HistoryRead::KeysOnly)) return;
+    SteppedPlan plan;
+    if (!stepFirefoxHistory(sqlite_, *places, plan, HistoryRead::KeysOnly)) return;
     // With no visits there is no history to clean.
     if (plan.visitCount == 0) return;
     support::pointAt(sqlite_, *places);
+    // Each page once, in the order first visited; an id spelling an integer
+    // is bound as that integer (see support::deleteWhereIn).
+    std::vector<bool> named(plan.places.size(), false);
+    std::vector<SQLiteParameter> placeIds;
+    placeIds.reserve(plan.places.size());
+    for (const std::uint32_t place : plan.visitedPlaces) {
+        if (named[place]) continue;
+        named[place] = true;
+        const CellKey& id = plan.places[place].id;
+        if (id.interned)
+            placeIds.emplace_back(plan.keys.text(id));
+        else
+            placeIds.emplace_back(id.value);
+    }
     // One transaction: the history is cleaned whole or left as it was.
-    std::vector<SQLiteStatement> statements = support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete);
+    std::vector<SQLiteStatement> statements =
+        support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete, support::IntegerValues::AsIntegers);
     statements.emplace_back("DELETE FROM moz_inputhistory");
-    for (auto& statement : support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete))
+    for (auto& statement : support::deleteWhereInDistinct("moz_places", "id", std::move(placeIds)))
         statements.push_back(std::move(statement));
     statements.emplace_back("DELETE FROM moz_historyvisits");
     support::runLogged(sqlite_, statements);

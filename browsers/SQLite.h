@@ -36,17 +36,22 @@ using SQLiteBytes = std::vector<std::uint8_t>;
 using SQLiteValue = std::variant<std::string, SQLiteBytes>;
 using SQLiteRow = std::vector<SQLiteValue>;
 
-// One statement text and the values bound, as text, to its positional
-// parameters in order. A value taken from data never goes into the text:
-// it is always carried here. The text must hold exactly one statement, and
-// the number of values must equal the number of parameters.
+// A value bound to a positional parameter: text, or an integer bound as an
+// integer. A column of integer, numeric, real or text affinity compares an
+// integer exactly as it compares the integer's decimal text.
+using SQLiteParameter = std::variant<std::string, std::int64_t>;
+
+// One statement text and the values bound to its positional parameters in
+// order. A value taken from data never goes into the text: it is always
+// carried here. The text must hold exactly one statement, and the number of
+// values must equal the number of parameters.
 struct SQLiteStatement {
-    SQLiteStatement(std::string sql, std::vector<std::string> boundValues = {})
+    SQLiteStatement(std::string sql, std::vector<SQLiteParameter> boundValues = {})
         : text(std::move(sql)), values(std::move(boundValues)) {}
     SQLiteStatement(const char* sql) : text(sql) {}
 
     std::string text;
-    std::vector<std::string> values;
+    std::vector<SQLiteParameter> values;
 };
 
 // Whether a reader needs the values of a column (by position and declared
@@ -219,6 +224,10 @@ private:
     std::string path_;
     int ownRetriesLeft_ = 0;
     sqlite3* db_ = nullptr;
+    // The last statement run, kept prepared: a unit runs the same text (a
+    // long IN list) many times over with other values.
+    std::string keptText_;
+    sqlite3_stmt* kept_ = nullptr;
     bool active_ = false;
     std::string errorCode_ = SQLiteResult::kUninitialized;
 };

@@ -150,7 +150,7 @@ PhotoOutcome cleanPhoto(const IPhotoLibrary& library, browsers::SQLite& database
         values = {*masterWidth, *masterHeight, *masterWidth, *masterHeight};
     }
     const auto update = [&](const char* where, const std::string& value) {
-        std::vector<std::string> bound = values;
+        std::vector<browsers::SQLiteParameter> bound(values.begin(), values.end());
         bound.push_back(value);
         SQLiteResult result;
         unit.query({"UPDATE RKVersion SET " + assignments + " WHERE " + where + " = ?", std::move(bound)}, result);

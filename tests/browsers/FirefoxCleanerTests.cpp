@@ -280,6 +280,14 @@ TEST_F(FirefoxCleanerTest, SteppedPlansEqualFullReads) {
                       "UPDATE moz_historyvisits SET visit_date = ' -12abc' WHERE id = 2;"
                       "UPDATE moz_historyvisits SET visit_date = 4294967296.5 WHERE id = 3;"
                       "UPDATE moz_hosts SET host = CAST(x'ff' AS TEXT) || host WHERE id = 4;"},
+        // Place ids with a gap and ids far apart are looked up by different ways.
+        {"ids with a gap", "INSERT INTO moz_places VALUES (7, 'g', 'G', 'tset.swen.', 1);"
+                           "INSERT INTO moz_historyvisits VALUES (20, 0, 5, 1, 1), (21, 0, 7, 1, 1), (22, 0, 8, 1, 1),"
+                           " (23, 0, -1, 1, 1);"},
+        {"ids far apart", "INSERT INTO moz_places VALUES (9000000000, 'g', 'G', 'tset.swen.', 1),"
+                          " (-9000000000, 'h', 'H', 'tset.swen.', 1);"
+                          "INSERT INTO moz_historyvisits VALUES (20, 0, 9000000000, 1, 1), (21, 0, 5, 1, 1),"
+                          " (22, 0, -9000000000, 1, 1), (23, 0, 9000000001, 1, 1);"},
         {"repeated host keys", "INSERT INTO moz_hosts VALUES (5, 'example.com', 0, 0, 'mail.'),"
                                " (6, 'ail.example.com', 0, 0, 'm'), (7, 'example.net', 0, 0, NULL);"},
         {"no bookmarks", "DELETE FROM moz_bookmarks;"},
@@ -316,6 +324,38 @@ TEST_F(FirefoxCleanerTest, SteppedPlansEqualFullReads) {
         EXPECT_EQ(keysOnly.hostIdsToDelete, expected.hostIdsToDelete);
         EXPECT_EQ(keysOnly.placeIdsToDelete, expected.placeIdsToDelete);
     }
+}
+
+// Equal values are asked for once, in first-seen order; as integers, only a
+// text spelling an integer exactly as SQLite prints one is bound as that
+// integer (so "5" and "05" stay two values).
+TEST(BrowserSupportDeleteWhereIn, DistinctValuesInFirstSeenOrder) {
+    using browsers::SQLiteParameter;
+    using browsers::support::IntegerValues;
+    const std::vector<std::string> values = {"5", "05", "-0", "5", "x", "-7", "9223372036854775807",
+                                             "9223372036854775808", "+5", " 5", "x", "-7", "0", "00"};
+    const std::vector<SQLiteParameter> asIntegers = {
+        std::int64_t{5}, "05", "-0", "x", std::int64_t{-7}, std::int64_t{9223372036854775807},
+        "9223372036854775808", "+5", " 5", std::int64_t{0}, "00"};
+    std::vector<SQLiteParameter> asText;
+    for (const SQLiteParameter& value : asIntegers)
+        asText.emplace_back(std::holds_alternative<std::int64_t>(value) ? std::to_string(std::get<std::int64_t>(value))
+                                                                      : std::get<std::string>(value));
+    for (const auto& [integers, expected] : {std::pair{IntegerValues::AsText, asText},
+                                             std::pair{IntegerValues::AsIntegers, asIntegers}}) {
+        const auto statements = browsers::support::deleteWhereIn("moz_places", "id", values, integers);
+        ASSERT_EQ(statements.size(), 1u);
+        EXPECT_EQ(statements[0].values, expected);
+        EXPECT_THAT(statements[0].text, testing::StartsWith("DELETE FROM moz_places WHERE id IN (?,?,"));
+    }
+    // A few hundred to a statement, the last one holding the rest.
+    std::vector<std::string> many;
+    for (int i = 1; i <= 1203; ++i) many.push_back(std::to_string(i % 1201));
+    const auto chunks = browsers::support::deleteWhereIn("moz_places", "id", many, IntegerValues::AsIntegers);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].values.size() + chunks[1].values.size(), 1000u);
+    EXPECT_EQ(chunks[2].values.size(), 201u);
+    EXPECT_EQ(chunks[2].values.back(), SQLiteParameter(std::int64_t{0}));
 }
 
 // The hash lookups must answer exactly as the walks from the start: a fixture

@@ -181,6 +181,56 @@ TEST_F(SQLiteTest, BoundValuesAreInertAndTextHoldsOneStatement) {
     EXPECT_EQ(trailing.errorCode(), "OK");
 }
 
+// A unit runs one text many times over with other values (a long IN list in
+// chunks): each run binds its own values and sees what the runs before it
+// changed.
+TEST_F(SQLiteTest, TransactionRunsOneTextAgainWithOtherValues) {
+    using browsers::SQLiteParameter;
+    const std::string select = "SELECT id FROM moz_places WHERE id IN (?, ?) ORDER BY id;";
+    const auto ids = [](const SQLiteResult& r) {
+        std::vector<std::string> out;
+        for (const auto& row : r.rows()) out.push_back(text(row[0]));
+        return out;
+    };
+    browsers::SQLiteTransaction unit(sqlite);
+    ASSERT_TRUE(unit.isOK());
+    SQLiteResult first, second, removed, third;
+    unit.query({select, {SQLiteParameter(std::int64_t{1}), SQLiteParameter("3")}}, first);
+    unit.query({select, {SQLiteParameter(std::int64_t{2}), SQLiteParameter("none")}}, second);
+    unit.query({"DELETE FROM moz_places WHERE id IN (?, ?);", {SQLiteParameter(std::int64_t{1}), SQLiteParameter("2")}},
+               removed);
+    unit.query({select, {SQLiteParameter(std::int64_t{1}), SQLiteParameter("3")}}, third);
+    EXPECT_THAT(ids(first), ElementsAre("1", "3"));
+    EXPECT_THAT(ids(second), ElementsAre("2"));
+    EXPECT_EQ(removed.errorCode(), "OK");
+    EXPECT_THAT(ids(third), ElementsAre("3"));
+    ASSERT_TRUE(unit.commit());
+    EXPECT_EQ(rowsIn("moz_places"), 1);
+}
+
+// An integer bound as an integer matches what its text matches in a column
+// with an affinity; in a column without one (`extra` holds the integer 7) the
+// two are different values.
+TEST_F(SQLiteTest, IntegersAndTheirTextByColumnAffinity) {
+    using browsers::SQLiteParameter;
+    struct Case {
+        const char* column;
+        SQLiteParameter value;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"id", std::int64_t{1}, 1}, {"id", "1", 1},    {"url", std::int64_t{1}, 0},
+        {"extra", std::int64_t{7}, 1}, {"extra", "7", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        SQLiteResult r;
+        sqlite.query({std::string("SELECT id FROM moz_places WHERE ") + c.column + " IN (?);", {c.value}}, r);
+        ASSERT_EQ(r.errorCode(), "OK");
+        EXPECT_EQ(r.rows().size(), c.rows);
+    }
+}
+
 TEST_F(SQLiteTest, LockedDatabaseReportsAndLogsTheFailedStep) {
     // Each write waits out its few seconds of retries: here a few ms.
     platform::Clock::setTimeScale(0.002);
