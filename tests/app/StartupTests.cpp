@@ -159,13 +159,19 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
-class LaunchModeTest : public StartupTest, public testing::WithParamInterface<ModeCase> {};
+class LaunchModeTest : public StartupTest, public testing::WithParamInterface<ModeCase> {
+protected:
+    // The tag and the environment mark a start of this kind finds.
+    static void prepareStart(const ModeCase& c) {
+        platform::Clock::setTimeScale(1e-4);
+        if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
+        if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+    }
+};
 
 TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     const ModeCase& c = GetParam();
-    platform::Clock::setTimeScale(1e-4);
-    if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
-    if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+    prepareStart(c);
 
     AppDelegate controller;
     ShowWatcher splash(controller.windowSplashScreen());
@@ -222,9 +228,7 @@ class LaunchSetUpTest : public LaunchModeTest {};
 
 TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) {
     const ModeCase& c = GetParam();
-    platform::Clock::setTimeScale(1e-4);
-    if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
-    if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+    prepareStart(c);
 
     AppDelegate controller;
     QLabel* picture = controller.window()->imageViewComputerIcon;
