@@ -416,15 +416,10 @@ void AppDelegate::awakeFromNib() {
     w.textFieldScanResultATFHeader->setText(QStringLiteral("Errors/Issues Found"));
     w.textFieldCleanResultHeader->clear();
 
-    // Computer information: the desktop's computer picture, else the style's.
-    {
-        QPixmap computer = QIcon::fromTheme(QStringLiteral("computer")).pixmap(64, 64);
-        if (computer.isNull()) computer = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64);
-        if (!computer.isNull()) w.imageViewComputerIcon->setPixmap(computer);
-        for (QLabel* field : {w.textFieldComputerName, w.textFieldComputerModel, w.textFieldComputerCPUType,
-                              w.textFieldComputerCPUCores, w.textFieldComputerRAMSize, w.textFieldComputerOSVersion})
-            field->clear();
-    }
+    // Computer information (its picture comes with finishLaunchSetUp).
+    for (QLabel* field : {w.textFieldComputerName, w.textFieldComputerModel, w.textFieldComputerCPUType,
+                          w.textFieldComputerCPUCores, w.textFieldComputerRAMSize, w.textFieldComputerOSVersion})
+        field->clear();
 
     // Videos.
     w.avPlayerView->setAutoFillBackground(false);
@@ -471,6 +466,16 @@ void AppDelegate::awakeFromNib() {
 
     setUpPagesAndDialogs();
     setUpIssueOutlineAndResultScreens();
+}
+
+void AppDelegate::finishLaunchSetUp() {
+    if (launchSetUpFinished_) return;
+    launchSetUpFinished_ = true;
+    // The desktop's computer picture, else the style's: the theme lookup
+    // asks every image plugin, which costs more than the rest of the page.
+    QPixmap computer = QIcon::fromTheme(QStringLiteral("computer")).pixmap(64, 64);
+    if (computer.isNull()) computer = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64);
+    if (!computer.isNull()) window_->imageViewComputerIcon->setPixmap(computer);
     settingsWindow();
 }
 
@@ -537,8 +542,19 @@ void AppDelegate::handleOpenApplicationEvent() {
 }
 
 void AppDelegate::takeActionOnLaunchedAsLoginItem() {
-    if (launchedAsLoginItem || scheduledScanAndCleanRunning) return;
+    if (launchedAsLoginItem || scheduledScanAndCleanRunning) {
+        finishLaunchSetUp();
+        return;
+    }
     SplashWindow& splash = *windowSplashScreen_;
+    // On a later turn of the loop than the paint, so the splash is on screen
+    // while the rest is set up.
+    std::weak_ptr<bool> alive = alive_;
+    splash.setAfterFirstPaint([this, alive] {
+        platform::dispatchAsyncMain([this, alive] {
+            if (!alive.expired()) finishLaunchSetUp();
+        });
+    });
     splash.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     splash.setWindowOpacity(1.0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -625,6 +641,8 @@ void AppDelegate::closeSplashScreenAndShowMainWindowThread(AppDelegate* controll
     platform::performOnMainThread(
         [controller, alive] {
             if (alive.expired()) return;
+            // A splash that never painted has not finished the set-up yet.
+            controller->finishLaunchSetUp();
             SplashWindow* splash = controller->windowSplashScreen();
             splash->hide();
             splash->close();

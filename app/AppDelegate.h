@@ -160,8 +160,14 @@ public:
     // item (marked in the environment, which is then cleared so that programs
     // started from here do not inherit it). Queues takeActionOnLaunchedAsLoginItem.
     void handleOpenApplicationEvent();
-    // Shows the splash window in the normal launch.
+    // Shows the splash window in the normal launch; finishLaunchSetUp follows
+    // once it has painted. The other launches finish the set-up here, ahead
+    // of the scheduled scan queued after this step.
     void takeActionOnLaunchedAsLoginItem();
+    // The set-up that only pages shown later need (the settings page, the
+    // computer picture of the system page), left out of awakeFromNib so that
+    // the splash paints sooner. Runs once; before the main window shows.
+    void finishLaunchSetUp();
     // The delayed scan of the login-item launch (the 240-second timer).
     void scanAtLogin();
     // The normal launch after the splash, on a thread of its own: waits 5
@@ -851,6 +857,7 @@ private:
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    bool launchSetUpFinished_ = false;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;

@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 #include "MainWindowBuilding.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -545,6 +547,12 @@ SplashWindow::SplashWindow(const QPixmap& icon) : controls::roundWindow(QRect(0,
 }
 
 SplashWindow::~SplashWindow() { visible_->store(false); }
+
+bool SplashWindow::event(QEvent* event) {
+    const bool handled = controls::roundWindow::event(event);
+    if (event->type() == QEvent::Paint && afterFirstPaint_) std::exchange(afterFirstPaint_, {})();
+    return handled;
+}
 
 void SplashWindow::showEvent(QShowEvent* event) {
     visible_->store(true);

@@ -422,13 +422,17 @@ public:
     ~SplashWindow() override;
     std::shared_ptr<const std::atomic<bool>> visibility() const { return visible_; }
     bool isShown() const { return visible_->load(); }
+    // Called once, right after the next paint of the window itself.
+    void setAfterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     std::shared_ptr<std::atomic<bool>> visible_ = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> afterFirstPaint_;
 };
 
 }  // namespace ostrelle

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include "Bundle.h"
@@ -45,14 +47,29 @@ bool isPlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// The format named by the file's suffix, so that a built-in format is read
+// without asking every image plugin whether it knows the file.
+QByteArray formatOf(const fs::path& file) {
+    QByteArray suffix = QByteArray::fromStdString(file.extension().string()).toLower();
+    if (suffix.startsWith('.')) suffix.remove(0, 1);
+    return suffix == "jpg" ? QByteArrayLiteral("jpeg") : suffix == "tif" ? QByteArrayLiteral("tiff") : suffix;
+}
+
 QPixmap loadImage(const fs::path& folder, const std::string& name) {
     // Icon files (.icns) are left out on purpose: Qt reads none by default.
     for (const char* suffix : {"", ".png", ".jpg", ".tiff"}) {
         const fs::path candidate = folder / (name + suffix);
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;
+        const QString file = QString::fromStdString(candidate.string());
+        if (const QByteArray format = formatOf(candidate); !format.isEmpty()) {
+            QImageReader reader(file, format);
+            reader.setAutoDetectImageFormat(false);
+            if (QImage image = reader.read(); !image.isNull()) return QPixmap::fromImage(std::move(image));
+        }
+        // No suffix, or content that is not what the suffix says.
         QPixmap pixmap;
-        if (pixmap.load(QString::fromStdString(candidate.string()))) return pixmap;
+        if (pixmap.load(file)) return pixmap;
     }
     return {};
 }

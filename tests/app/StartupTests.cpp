@@ -159,13 +159,19 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
-class LaunchModeTest : public StartupTest, public testing::WithParamInterface<ModeCase> {};
+class LaunchModeTest : public StartupTest, public testing::WithParamInterface<ModeCase> {
+protected:
+    // The tag and the environment mark a start of this kind finds.
+    static void prepareStart(const ModeCase& c) {
+        platform::Clock::setTimeScale(1e-4);
+        if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
+        if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+    }
+};
 
 TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     const ModeCase& c = GetParam();
-    platform::Clock::setTimeScale(1e-4);
-    if (c.fromScheduler) platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, *c.fromScheduler);
-    if (c.loginItemMark) setenv(ostrelle::kLaunchedAsLoginItemVariable, c.loginItemMark, 1);
+    prepareStart(c);
 
     AppDelegate controller;
     ShowWatcher splash(controller.windowSplashScreen());
@@ -213,6 +219,48 @@ const ModeCase kModeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, LaunchModeTest, testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The set-up left until the splash has painted (the settings page, the
+// computer picture) is done in every mode before the main window shows and
+// before the first scan starts.
+class LaunchSetUpTest : public LaunchModeTest {};
+
+TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) {
+    const ModeCase& c = GetParam();
+    prepareStart(c);
+
+    AppDelegate controller;
+    QLabel* picture = controller.window()->imageViewComputerIcon;
+    QWidget* placeholder = controller.window()->tabViewIssues->page("5");
+    // What the main window holds when it first comes up.
+    struct AtShow : QObject {
+        QLabel* picture = nullptr;
+        bool shown = false, pictureSet = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show && !shown) {
+                shown = true;
+                pictureSet = !picture->pixmap().isNull();
+            }
+            return false;
+        }
+    } atShow;
+    atShow.picture = picture;
+    controller.window()->installEventFilter(&atShow);
+
+    launch(controller);
+    EXPECT_TRUE(picture->pixmap().isNull()) << "left for after the first paint";
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_NE(controller.window()->tabViewIssues->page("5"), placeholder) << "the settings page is built";
+    EXPECT_EQ(atShow.shown, c.mode == LaunchMode::Normal);
+    if (atShow.shown) {
+        EXPECT_TRUE(atShow.pictureSet);
+    }
+    controller.window()->removeEventFilter(&atShow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LaunchSetUpTest, testing::ValuesIn(kModeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {

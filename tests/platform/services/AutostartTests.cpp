@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "Autostart.h"
 #include "LoginItems.h"
@@ -64,6 +65,28 @@ TEST(Autostart, WritesAWholeEntryAndReadsItsExecBack) {
     EXPECT_EQ(platform::autostartExecValue("other.desktop"), "/right");
     testenv::writeFile(platform::autostartDirectory() / "noexec.desktop", "[Desktop Entry]\nName=x\n");
     EXPECT_EQ(platform::autostartExecValue("noexec.desktop"), std::nullopt);
+}
+
+TEST(Autostart, AnEntryThatReadsTheSameIsNotWrittenAgain) {
+    ASSERT_TRUE(platform::writeAutostartEntry("calvesk.desktop", "Calvesk", {"/opt/calvesk"}));
+    const fs::path file = platform::autostartDirectory() / "calvesk.desktop";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    ASSERT_TRUE(platform::writeAutostartEntry("calvesk.desktop", "Calvesk", {"/opt/calvesk"}));
+    struct stat same {};
+    ASSERT_EQ(::stat(file.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino) << "left in place";
+
+    // Changed arguments, and a link in the entry's place, are written whole.
+    ASSERT_TRUE(platform::writeAutostartEntry("calvesk.desktop", "Calvesk", {"/opt/other"}));
+    EXPECT_EQ(platform::autostartExecValue("calvesk.desktop"), "\"/opt/other\"");
+    const fs::path target = testenv::scratch() / "elsewhere.desktop";
+    testenv::writeFile(target, testenv::readFile(file));
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    ASSERT_TRUE(platform::writeAutostartEntry("calvesk.desktop", "Calvesk", {"/opt/other"}));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
 }
 
 TEST(Autostart, RefusesNamesOutsideTheFolderAndUnwritableArguments) {
