@@ -424,8 +424,8 @@ void AppDelegate::awakeFromNib() {
     // Videos.
     w.avPlayerView->setAutoFillBackground(false);
     w.avPlayerView->setAttribute(Qt::WA_TranslucentBackground);
-    avPlayerScan = std::make_unique<MoviePlayer>(w.avPlayerView);
-    avPlayerClean = std::make_unique<MoviePlayer>(w.avPlayerView);
+    avPlayerScan = std::make_unique<MoviePlayer>(w.avPlayerView, mainBundlePath_);
+    avPlayerClean = std::make_unique<MoviePlayer>(w.avPlayerView, mainBundlePath_);
     // Each end the picture reaches starts the bookkeeping's item again too.
     avPlayerScan->reachedEnd = [this] { playerItemDidReachEnd(videoScan); };
     avPlayerClean->reachedEnd = [this] { playerItemDidReachEnd(videoClean); };

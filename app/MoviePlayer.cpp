@@ -1,16 +1,15 @@
 #include "MoviePlayer.h"
 
-#include <QEvent>
-#include <QMediaPlayer>
-#include <QPainter>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <dlfcn.h>
 
-#include <cmath>
+#include <QEvent>
+#include <QPainter>
+
+#include <string>
 #include <system_error>
 
 #include "Log.h"
+#include "MovieDecoder.h"
 
 namespace ostrelle {
 
@@ -42,10 +41,39 @@ void MovieLayer::paintEvent(QPaintEvent*) {
 
 // ---- MoviePlayer
 
-MoviePlayer::MoviePlayer(QWidget* host) : host_(host) {}
+namespace {
 
-MoviePlayer::~MoviePlayer() {
-    if (player_) player_->stop();
+// The decoder module's entry point, or nothing (logged) where the module is
+// missing or cannot be loaded. Only the bundle's own module is taken: the path
+// is absolute, so no search path or working folder comes into it. The module
+// stays loaded for the rest of the run.
+MakeMovieDecoder loadDecoderModule(const std::filesystem::path& bundle) {
+    const std::filesystem::path module = MoviePlayer::decoderModule(bundle);
+    if (!module.is_absolute()) {
+        platform::NSLog("The videos cannot be played: the bundle's location is unknown.");
+        return nullptr;
+    }
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        platform::NSLog("The videos cannot be played: " + std::string(why ? why : module.string()));
+        return nullptr;
+    }
+    auto make = reinterpret_cast<MakeMovieDecoder>(dlsym(handle, kMakeMovieDecoderSymbol));
+    if (!make) platform::NSLog("The videos cannot be played: " + module.string() + " has no decoder.");
+    return make;
+}
+
+}  // namespace
+
+MoviePlayer::MoviePlayer(QWidget* host, std::filesystem::path bundle) : host_(host), bundle_(std::move(bundle)) {}
+
+// The decoder (a member) stops and goes before the QObject part deletes the
+// backend's objects it owns.
+MoviePlayer::~MoviePlayer() = default;
+
+std::filesystem::path MoviePlayer::decoderModule(const std::filesystem::path& bundle) {
+    return bundle / "Contents" / "PlugIns" / OSTRELLE_MEDIA_MODULE;
 }
 
 void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool hasPicture) {
@@ -61,31 +89,29 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     const bool present = std::filesystem::is_regular_file(movie, ec);
     // Before the first play the movie waits: starting the media backend is
     // costly, and no screen shown at launch needs it.
-    sourcePending_ = present && !player_;
-    if (player_) player_->setSource(present ? sourceUrl() : QUrl());
+    sourcePending_ = present && !decoder_;
+    if (decoder_) decoder_->setSource(present ? currentItem : std::filesystem::path());
 }
-
-QUrl MoviePlayer::sourceUrl() const { return QUrl::fromLocalFile(QString::fromStdString(currentItem.string())); }
 
 void MoviePlayer::loadPendingSource() {
     if (!sourcePending_) return;
     sourcePending_ = false;
-    if (!failed_) {
-        player_ = new QMediaPlayer(this);
-        auto* sink = new QVideoSink(this);
-        player_->setVideoSink(sink);
-        connect(sink, &QVideoSink::videoFrameChanged, this, &MoviePlayer::showFrame);
-        connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia) atEnd();
-        });
-        connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-            // Nothing can be shown; the screens go on without the picture.
-            platform::NSLog("The video " + currentItem.filename().string() + " cannot be played: " +
-                            text.toStdString());
-            playing_ = false;
-        });
+    if (!decoder_ && !failed_) {
+        MakeMovieDecoder make = loadDecoderModule(bundle_);
+        failed_ = !make;
+        if (make) {
+            MovieDecoder::Events events;
+            events.frame = [this](const QImage& frame) { showFrame(frame); };
+            events.end = [this] { atEnd(); };
+            events.error = [this](const std::string& text) {
+                // Nothing can be shown; the screens go on without the picture.
+                platform::NSLog("The video " + currentItem.filename().string() + " cannot be played: " + text);
+                playing_ = false;
+            };
+            decoder_.reset(make(this, std::move(events)));
+        }
     }
-    if (player_) player_->setSource(sourceUrl());
+    if (decoder_) decoder_->setSource(currentItem);
 }
 
 void MoviePlayer::setLayerShown(bool shown) {
@@ -100,33 +126,28 @@ void MoviePlayer::setLayerShown(bool shown) {
 
 bool MoviePlayer::layerShown() const { return layer_ && !layer_->isHidden(); }
 
-bool MoviePlayer::decoding() const { return player_ && player_->error() == QMediaPlayer::NoError && player_->isAvailable(); }
+bool MoviePlayer::decoding() const { return decoder_ && decoder_->decoding(); }
 
 void MoviePlayer::playFrom(double seconds) {
     playing_ = true;
     loadPendingSource();
-    if (!player_) return;
-    player_->setPosition(qint64(std::llround(std::max(0.0, seconds) * 1000.0)));
-    player_->play();
+    if (decoder_) decoder_->playFrom(seconds);
 }
 
 void MoviePlayer::pause() {
     playing_ = false;
-    if (player_) player_->pause();
+    if (decoder_) decoder_->pause();
 }
 
-void MoviePlayer::showFrame(const QVideoFrame& frame) {
-    if (!layer_ || !frame.isValid()) return;
-    const QImage image = frame.toImage();
-    if (image.isNull()) return;
+void MoviePlayer::showFrame(const QImage& frame) {
+    if (!layer_) return;
     ++framesShown_;
-    layer_->setFrame(image);
+    layer_->setFrame(frame);
 }
 
 void MoviePlayer::atEnd() {
     if (!playing_ || !loops_) return;
-    player_->setPosition(0);
-    player_->play();
+    decoder_->playFrom(0);
     if (reachedEnd) reachedEnd();
 }
 

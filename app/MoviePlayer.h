@@ -1,24 +1,24 @@
 #pragma once
 // The picture side of one of the two looping videos of the scan and clean
-// screens: decodes the movie with Qt Multimedia and draws its frames on a
-// layer that lies over the whole host view. The bookkeeping (VideoPlayback)
-// decides what plays; this follows it. Where no media backend can be used
-// (no plugin, no decoder, a headless test run) the player stays silent and
-// reports nothing, and the bookkeeping runs on alone.
+// screens: has the movie decoded (Qt Multimedia, in a module of the bundle)
+// and draws its frames on a layer that lies over the whole host view. The
+// bookkeeping (VideoPlayback) decides what plays; this follows it. Where no
+// media backend can be used (the module missing, no plugin, no decoder, a
+// headless test run) the player stays silent, and the bookkeeping runs on
+// alone.
 //
 // Main thread only.
 #include <QImage>
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
-
-class QMediaPlayer;
-class QVideoFrame;
+#include <memory>
 
 namespace ostrelle {
+
+class MovieDecoder;
 
 // The layer: the last decoded frame, scaled over the whole host; clear while
 // there is none.
@@ -40,8 +40,12 @@ private:
 class MoviePlayer : public QObject {
     Q_OBJECT
 public:
-    explicit MoviePlayer(QWidget* host);
+    // The decoder module is looked for in `bundle`, the program's own bundle.
+    MoviePlayer(QWidget* host, std::filesystem::path bundle);
     ~MoviePlayer() override;
+
+    // Where a bundle keeps the decoder module.
+    static std::filesystem::path decoderModule(const std::filesystem::path& bundle);
 
     // The movie played; empty before one is given.
     std::filesystem::path currentItem;
@@ -72,13 +76,13 @@ public:
 private:
     // Starts the decoder on the movie given last, when it has not had it yet.
     void loadPendingSource();
-    QUrl sourceUrl() const;
-    void showFrame(const QVideoFrame& frame);
+    void showFrame(const QImage& frame);
     void atEnd();
 
     QPointer<QWidget> host_;
+    std::filesystem::path bundle_;
     QPointer<MovieLayer> layer_;
-    QMediaPlayer* player_ = nullptr;
+    std::unique_ptr<MovieDecoder> decoder_;
     bool failed_ = false;
     bool sourcePending_ = false;  // the movie given has not reached the decoder
     bool playing_ = false;

@@ -1,6 +1,7 @@
 // The pictures of the scan and clean videos: decoded with the media backend
 // where one can be used, shown on the host's layer, paused and looped as the
 // bookkeeping says; without a backend nothing fails and the bookkeeping runs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QMediaPlayer>
@@ -28,6 +29,13 @@ fs::path shippedMovie(const char* name) {
     return fs::path(OSTRELLE_FIXTURES_DIR).parent_path().parent_path() / "resources" / "Ostrelle" / name;
 }
 
+// Whether the process holds the decoder module of `bundle`.
+bool decoderModuleLoaded(const fs::path& bundle) {
+    void* handle = dlopen(MoviePlayer::decoderModule(bundle).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
 bool movieNear(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -48,7 +56,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     QWidget host;
     host.resize(220, 150);
     host.show();
-    MoviePlayer player(&host);
+    MoviePlayer player(&host, testenv::productBundle());
     int ends = 0;
     player.reachedEnd = [&] { ++ends; };
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
@@ -100,7 +108,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
 TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
     QWidget host;
     host.resize(220, 150);
-    MoviePlayer player(&host);
+    MoviePlayer player(&host, testenv::productBundle());
     const auto source = [](const char* name) {
         return QUrl::fromLocalFile(QString::fromStdString(shippedMovie(name).string()));
     };
@@ -126,8 +134,11 @@ TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
     player.pause();
 }
 
+// Nor are the media libraries loaded before then: the decoder module that
+// needs them comes from the bundle at the first play.
 TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
     AppDelegate controller;
+    controller.setMainBundlePath(testenv::productBundle());
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
@@ -135,7 +146,9 @@ TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
     EXPECT_TRUE(controller.videoClean.hasItem());
     EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_FALSE(decoderModuleLoaded(testenv::productBundle()));
     controller.resumeScanVideo();
+    EXPECT_TRUE(decoderModuleLoaded(testenv::productBundle()));
     EXPECT_NE(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
     controller.pauseScanVideo();
@@ -144,7 +157,7 @@ TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
     QWidget host;
     host.resize(220, 150);
-    MoviePlayer player(&host);
+    MoviePlayer player(&host, testenv::productBundle());
     player.replaceCurrentItem(testenv::scratch() / "missing.mov", false);
     EXPECT_EQ(player.layer(), nullptr);
     player.setLayerShown(true);
@@ -155,9 +168,44 @@ TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
     EXPECT_EQ(player.framesShown(), 0);
 }
 
+// A bundle without the decoder module plays no picture and says why; the
+// module is never looked for outside the bundle, as beside the working folder
+// when the bundle's location is not a full path.
+TEST(MoviePlayer, WithoutTheBundlesDecoderModuleThePlayerStaysSilent) {
+    QWidget host;
+    host.resize(220, 150);
+    const fs::path bare = testenv::scratch() / "Bare.app";
+    fs::create_directories(bare / "Contents" / "PlugIns");
+    MoviePlayer player(&host, bare);
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    testing::internal::CaptureStderr();
+    player.playFrom(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FALSE(player.decoding());
+    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_NE(log.find("The videos cannot be played"), std::string::npos) << log;
+
+    // A relative bundle whose module lies under the working folder.
+    const fs::path relative = "Near.app";
+    fs::create_directories(testenv::scratch() / relative / "Contents" / "PlugIns");
+    fs::copy_file(MoviePlayer::decoderModule(testenv::productBundle()),
+                  MoviePlayer::decoderModule(testenv::scratch() / relative));
+    const fs::path before = fs::current_path();
+    fs::current_path(testenv::scratch());
+    MoviePlayer near(&host, relative);
+    near.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    near.playFrom(0);
+    fs::current_path(before);
+    EXPECT_FALSE(near.decoding());
+    EXPECT_EQ(near.findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_FALSE(decoderModuleLoaded(testenv::scratch() / relative));
+}
+
 TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     platform::Clock::setFakeNow(std::chrono::system_clock::now());
     AppDelegate controller;
+    controller.setMainBundlePath(testenv::productBundle());
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
