@@ -251,34 +251,6 @@ Report readReport(const fs::path& file) {
 
 // ---- processes
 
-std::string environOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Processes (other than zombies) whose environment names `home` as HOME.
-std::vector<pid_t> processesOfHome(const fs::path& home) {
-    std::vector<pid_t> found;
-    const std::string needle = "HOME=" + home.string() + '\0';
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return found;
-    while (const dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (*end || pid <= 0 || pid == ::getpid()) continue;
-        std::string env = environOf(pid_t(pid));
-        env.insert(env.begin(), '\0');
-        if (env.find('\0' + needle) == std::string::npos) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = all.rfind(')');
-        if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') continue;
-        found.push_back(pid_t(pid));
-    }
-    ::closedir(dir);
-    return found;
-}
-
 std::string hostArchitecture() {
     utsname u {};
     ::uname(&u);
@@ -501,10 +473,10 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
     // ---- nothing left running: what the program started on its way out
     // ends by itself.
     const double start = testenv::realSeconds();
-    std::vector<pid_t> left = processesOfHome(sample_ / "home");
+    std::vector<pid_t> left = testenv::processesWithHomeIn(sample_ / "home");
     while (!left.empty() && testenv::realSeconds() - start < kLeftoverLimit) {
         platform::Clock::sleepFor(0.1);
-        left = processesOfHome(sample_ / "home");
+        left = testenv::processesWithHomeIn(sample_ / "home");
     }
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the sample home still run";
     for (pid_t pid : left) kill(pid, SIGKILL);

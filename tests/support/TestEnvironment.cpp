@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <iterator>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -70,6 +74,38 @@ void pumpFor(double seconds) {
     // A few rounds whatever the clock says: a test preempted past its end
     // still has what was queued before it looked (and what that queued) served.
     for (int round = 0; round < 3 || realSeconds() < end; ++round) serveEventsBriefly();
+}
+
+std::vector<pid_t> processesWithHomeIn(const std::filesystem::path& folder) {
+    std::vector<pid_t> found;
+    const std::string home = "HOME=" + folder.string();
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 0 || pid == ::getpid()) continue;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        std::ifstream in(proc + "/environ", std::ios::binary);
+        const std::string env((std::istreambuf_iterator<char>(in)), {});
+        bool inside = false;
+        for (std::size_t at = 0; at < env.size() && !inside;) {
+            std::size_t next = env.find('\0', at);
+            if (next == std::string::npos) next = env.size();
+            const std::string_view entry(env.data() + at, next - at);
+            inside = entry.substr(0, home.size()) == home &&
+                     (entry.size() == home.size() || entry[home.size()] == '/');
+            at = next + 1;
+        }
+        if (!inside) continue;
+        std::ifstream stat(proc + "/stat");
+        const std::string all((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = all.rfind(')');
+        if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') continue;
+        found.push_back(pid_t(pid));
+    }
+    ::closedir(dir);
+    return found;
 }
 
 }  // namespace testenv

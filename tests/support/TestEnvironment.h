@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace testenv {
 
@@ -30,5 +32,10 @@ bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 30.0);
 // Real time in seconds from a steady clock (never scaled or faked).
 double realSeconds();
 void pumpFor(double seconds);
+
+// Processes (other than zombies) whose HOME is `folder` or lies inside it:
+// what a program started from a test, or started on its way out (the
+// scheduler agent Ostrelle starts as it quits), still runs there.
+std::vector<pid_t> processesWithHomeIn(const std::filesystem::path& folder);
 
 }  // namespace testenv

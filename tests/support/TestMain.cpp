@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,6 +61,8 @@ class IsolationListener : public testing::EmptyTestEventListener {
         platform::FileAccess::setDenial(nullptr);
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         platform::Clock::resetToRealTime();
+        // Nothing a test started outlives its folder.
+        for (pid_t pid : testenv::processesWithHomeIn(testenv::scratch())) ::kill(pid, SIGKILL);
         std::error_code ec;
         if (!std::getenv("OSTRELLE_KEEP_TEST_FILES")) std::filesystem::remove_all(testenv::g_scratch, ec);
     }
