@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -27,16 +25,6 @@ using platform::PlistDict;
 using platform::PlistValue;
 
 namespace {
-
-// The file is a regular file (not a link) holding exactly these bytes.
-bool holdsExactly(const fs::path& file, const std::string& bytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(file, ec)) || fs::file_size(file, ec) != bytes.size() || ec)
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !in.bad() && held == bytes;
-}
 
 // A key counts as present only with a value; a Null is no stored setting.
 const PlistValue* present(const PlistDict& dict, const char* key) {
@@ -206,9 +194,11 @@ void Presets::flushPresetData(const PlistValue& preset) {
     // to the disk.
     const fs::path file = presetFile(presetName);
     const std::string bytes = platform::archiveToBytes(preset);
-    if (!bytes.empty() && holdsExactly(file, bytes)) return;
+    if (!bytes.empty() && platform::fileHoldsExactly(file, bytes)) return;
     platform::PlistError error;
-    if (!platform::archiveToFile(preset, file, &error))
+    // Without bytes, the archive's own write says why it cannot be made.
+    if (!(bytes.empty() ? platform::archiveToFile(preset, file, &error)
+                        : platform::writeFileAtomically(file, bytes, &error)))
         platform::NSLogf("Preset \"%s\" not written: %s", presetName.c_str(), error.message.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <sys/stat.h>
@@ -961,6 +962,16 @@ bool plistToFile(const PlistValue& value, const std::filesystem::path& file, Pli
         return false;
     }
     return writeFileAtomically(file, bytes, error);
+}
+
+bool fileHoldsExactly(const std::filesystem::path& file, const std::string& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)) || ec) return false;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size != bytes.size()) return false;
+    std::ifstream in(file, std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad() && held == bytes;
 }
 
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, PlistError* error)

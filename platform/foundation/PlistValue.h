@@ -115,4 +115,9 @@ bool plistToFile(const PlistValue& value, const std::filesystem::path& file, Pli
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes,
                          PlistError* error = nullptr);
 
+// Whether `file` is a regular file (not a link) that holds exactly `bytes`:
+// a write that would change nothing can be left out. Its size is compared
+// before anything is read.
+bool fileHoldsExactly(const std::filesystem::path& file, const std::string& bytes);
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -122,11 +121,7 @@ bool writeAutostartEntry(const std::string& fileName, const std::string& name,
     // The login-item setting is applied at every start: an entry that already
     // reads the same is left as it is, which costs the start a write less.
     const fs::path file = folder / fileName;
-    if (fs::is_regular_file(fs::symlink_status(file, ec))) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string current{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in && current == entry.str()) return true;
-    }
+    if (fileHoldsExactly(file, entry.str())) return true;
     PlistError error;
     if (!writeFileAtomically(file, entry.str(), &error)) {
         NSLog("Autostart entry " + (folder / fileName).string() + " not written: " + error.message);
