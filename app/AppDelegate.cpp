@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEventLoop>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <any>
@@ -117,15 +119,20 @@ void setAttributedTitle(QAbstractButton* button, const AttributedString& title) 
 
 // ---- init
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate(Start start) {
     platform::noteLifecycleStep("init");
     awake = false;
     mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
     usageReportSite = platform::kMakerSite;
 
-    // The windows of the main nib, as yet unstyled.
-    window_ = std::make_unique<MainWindow>();
+    // The windows of the main nib, as yet unstyled. The splash comes first: a
+    // program start shows it while the main window is still to be built.
     windowSplashScreen_ = std::make_unique<SplashWindow>(bundleImage("App icon.png"));
+    if (start == Start::SplashFirst && !appController && launchShowsSplash()) {
+        presentSplash();
+        waitForSplashPaint();
+    }
+    window_ = std::make_unique<MainWindow>();
     window_->shouldClose = [this] { return windowShouldClose(); };
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
 
@@ -542,19 +549,38 @@ void AppDelegate::handleOpenApplicationEvent() {
 }
 
 void AppDelegate::takeActionOnLaunchedAsLoginItem() {
+    SplashWindow& splash = *windowSplashScreen_;
     if (launchedAsLoginItem || scheduledScanAndCleanRunning) {
+        // A splash put up at the program's start on a reading that changed
+        // since (the scheduler agent's tag set in between) goes again.
+        if (splash.isVisible()) splash.hide();
         finishLaunchSetUp();
         return;
     }
-    SplashWindow& splash = *windowSplashScreen_;
     // On a later turn of the loop than the paint, so the splash is on screen
     // while the rest is set up.
     std::weak_ptr<bool> alive = alive_;
-    splash.setAfterFirstPaint([this, alive] {
+    auto finishLater = [this, alive] {
         platform::dispatchAsyncMain([this, alive] {
             if (!alive.expired()) finishLaunchSetUp();
         });
-    });
+    };
+    if (splash.isVisible() && splash.hasPainted()) {
+        finishLater();  // on screen since the program's start
+        return;
+    }
+    splash.setAfterFirstPaint(finishLater);
+    if (!splash.isVisible()) presentSplash();
+}
+
+bool AppDelegate::launchShowsSplash() {
+    const char* mark = std::getenv(kLaunchedAsLoginItemVariable);
+    if (mark && std::string(mark) == "1") return false;
+    return platform::Authentication().GetValueForTag(kTagFromScheduler) != "YES";
+}
+
+void AppDelegate::presentSplash() {
+    SplashWindow& splash = *windowSplashScreen_;
     splash.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     splash.setWindowOpacity(1.0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -565,6 +591,19 @@ void AppDelegate::takeActionOnLaunchedAsLoginItem() {
     splash.show();
     splash.raise();
     splash.activateWindow();
+}
+
+void AppDelegate::waitForSplashPaint() {
+    SplashWindow& splash = *windowSplashScreen_;
+    QEventLoop loop;
+    splash.setAfterFirstPaint([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    // A window system that never exposes the splash does not hold the start up.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(2000);
+    if (!splash.hasPainted()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    splash.setAfterFirstPaint({});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -139,9 +139,15 @@ enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
 class AppDelegate : public platform::ApplicationDelegate, public SystemToolsServices {
 public:
+    // How the controller comes up. A program start (SplashFirst) puts the
+    // splash on screen before the windows are built when the launch is one
+    // that shows it (not a login-item or scheduled start), so the user sees
+    // the program at once; controllers made otherwise show it in
+    // takeActionOnLaunchedAsLoginItem only.
+    enum class Start { Plain, SplashFirst };
     // init: the first controller of the process builds the shared state and
     // becomes `appController`; one made while another lives stays inert.
-    AppDelegate();
+    explicit AppDelegate(Start start = Start::Plain);
     ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -846,6 +852,14 @@ private:
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
+    // Whether this launch shows the splash, read as the launch steps will read
+    // it (the login-item mark, the scheduler agent's tag), without taking either.
+    static bool launchShowsSplash();
+    // Centres the splash on the screen and shows it.
+    void presentSplash();
+    // Runs the loop until the splash has painted and one more turn has passed,
+    // so the window system has the picture; bounded for a splash never exposed.
+    void waitForSplashPaint();
 
     std::once_flag deletionOnce_;
     std::unique_ptr<engine::HelperToolClient> helperToolClient_;

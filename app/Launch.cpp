@@ -14,7 +14,7 @@ int runOstrelle(int handedOverStatus, const std::function<void()>& beforeControl
     if (outcome == platform::SingleInstance::Outcome::HandedOver) return handedOverStatus;
     return platform::runApplication("Ostrelle", [&instance, &beforeController] {
         if (beforeController) beforeController();
-        auto controller = std::make_unique<AppDelegate>();
+        auto controller = std::make_unique<AppDelegate>(AppDelegate::Start::SplashFirst);
         controller->setSingleInstance(std::move(instance));
         return controller;
     });

@@ -550,7 +550,9 @@ SplashWindow::~SplashWindow() { visible_->store(false); }
 
 bool SplashWindow::event(QEvent* event) {
     const bool handled = controls::roundWindow::event(event);
-    if (event->type() == QEvent::Paint && afterFirstPaint_) std::exchange(afterFirstPaint_, {})();
+    if (event->type() != QEvent::Paint) return handled;
+    painted_ = true;
+    if (afterFirstPaint_) std::exchange(afterFirstPaint_, {})();
     return handled;
 }
 

@@ -424,6 +424,8 @@ public:
     bool isShown() const { return visible_->load(); }
     // Called once, right after the next paint of the window itself.
     void setAfterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
+    // Whether the window has painted itself since it was made.
+    bool hasPainted() const { return painted_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -433,6 +435,7 @@ protected:
 private:
     std::shared_ptr<std::atomic<bool>> visible_ = std::make_shared<std::atomic<bool>>(false);
     std::function<void()> afterFirstPaint_;
+    bool painted_ = false;
 };
 
 }  // namespace ostrelle

@@ -263,6 +263,64 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
 INSTANTIATE_TEST_SUITE_P(Modes, LaunchSetUpTest, testing::ValuesIn(kModeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program start puts the splash on screen before the main window exists,
+// in the launches that show it; the rest of the launch is as before.
+class SplashFirstTest : public LaunchModeTest {};
+
+TEST_P(SplashFirstTest, TheSplashPaintsBeforeTheWindowsAreBuilt) {
+    const ModeCase& c = GetParam();
+    prepareStart(c);
+
+    // Whether a main window existed when the splash first painted.
+    struct FirstSplashPaint : QObject {
+        bool painted = false, mainWindowBuilt = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !painted && qobject_cast<ostrelle::SplashWindow*>(watched)) {
+                painted = true;
+                for (QWidget* widget : QApplication::allWidgets())
+                    mainWindowBuilt = mainWindowBuilt || qobject_cast<ostrelle::MainWindow*>(widget);
+            }
+            return false;
+        }
+    } firstPaint;
+    qApp->installEventFilter(&firstPaint);
+    AppDelegate controller(AppDelegate::Start::SplashFirst);
+    qApp->removeEventFilter(&firstPaint);
+
+    const bool normal = c.mode == LaunchMode::Normal;
+    EXPECT_EQ(firstPaint.painted, normal) << c.name;
+    EXPECT_FALSE(firstPaint.mainWindowBuilt);
+    EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal);
+
+    ShowWatcher window(controller.window());
+    QLabel* picture = controller.window()->imageViewComputerIcon;
+    launch(controller);
+    EXPECT_EQ(controller.launchMode, c.mode);
+    EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal) << "the splash stays until the main window";
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    EXPECT_FALSE(picture->pixmap().isNull()) << "the later set-up still runs";
+    EXPECT_EQ(window.shown, normal);
+    EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SplashFirstTest, testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ASplashPutUpBeforeTheSchedulersTagArrivedGoesAgain) {
+    platform::Clock::setTimeScale(1e-4);
+    AppDelegate controller(AppDelegate::Start::SplashFirst);
+    ASSERT_TRUE(controller.windowSplashScreen()->isVisible());
+    // The scheduler agent starts this program just after it was started by hand.
+    platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
+    ShowWatcher window(controller.window());
+    launch(controller);
+    EXPECT_EQ(controller.launchMode, LaunchMode::Scheduled);
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
+    EXPECT_EQ(controller.scanRequests.front(), controller.schedule.get());
+    EXPECT_FALSE(window.shown);
+}
+
 TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
     platform::Clock::setTimeScale(1e-4);
     platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
