@@ -535,13 +535,10 @@ void AppDelegate::applicationWillFinishLaunching() {
 }
 
 void AppDelegate::handleOpenApplicationEvent() {
-    launchedAsLoginItem = false;
-    if (const char* mark = std::getenv(kLaunchedAsLoginItemVariable)) {
-        launchedAsLoginItem = std::string(mark) == "1";
-        // Programs started from here (the scheduler agent at quit) are no
-        // login-item starts.
-        ::unsetenv(kLaunchedAsLoginItemVariable);
-    }
+    launchedAsLoginItem = loginItemMarkSet();
+    // Programs started from here (the scheduler agent at quit) are no
+    // login-item starts.
+    ::unsetenv(kLaunchedAsLoginItemVariable);
     std::weak_ptr<bool> alive = alive_;
     platform::dispatchAsyncMain([this, alive] {
         if (!alive.expired()) takeActionOnLaunchedAsLoginItem();
@@ -573,10 +570,17 @@ void AppDelegate::takeActionOnLaunchedAsLoginItem() {
     if (!splash.isVisible()) presentSplash();
 }
 
-bool AppDelegate::launchShowsSplash() {
+bool AppDelegate::loginItemMarkSet() {
     const char* mark = std::getenv(kLaunchedAsLoginItemVariable);
-    if (mark && std::string(mark) == "1") return false;
-    return platform::Authentication().GetValueForTag(kTagFromScheduler) != "YES";
+    return mark && std::string(mark) == "1";
+}
+
+bool AppDelegate::schedulerTagSet(const platform::Authentication& store) {
+    return store.GetValueForTag(kTagFromScheduler) == "YES";
+}
+
+bool AppDelegate::launchShowsSplash() {
+    return !loginItemMarkSet() && !schedulerTagSet(platform::Authentication());
 }
 
 void AppDelegate::presentSplash() {
@@ -631,9 +635,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
-    const std::optional<std::string> fromScheduler = tagStore ? tagStore->GetValueForTag(kTagFromScheduler)
-                                                              : std::nullopt;
-    if (fromScheduler == "YES") {
+    if (tagStore && schedulerTagSet(*tagStore)) {
         launchMode = LaunchMode::Scheduled;
         scheduledScanAndCleanRunning = true;
         tagStore->SetValueForTag(kTagFromScheduler, "NO");

@@ -852,8 +852,11 @@ private:
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
-    // Whether this launch shows the splash, read as the launch steps will read
-    // it (the login-item mark, the scheduler agent's tag), without taking either.
+    // The two marks of a start that shows no splash, read without taking them:
+    // the login item's in the environment, the scheduler agent's in the tag store.
+    static bool loginItemMarkSet();
+    static bool schedulerTagSet(const platform::Authentication& store);
+    // Whether this launch shows the splash, read as the launch steps read it.
     static bool launchShowsSplash();
     // Centres the splash on the screen and shows it.
     void presentSplash();
