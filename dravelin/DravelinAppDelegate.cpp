@@ -486,10 +486,9 @@ void AppDelegate::buttonHomeSettingsTabClicked() { backToDriveList(); }
 void AppDelegate::buttonHomeProgressTabClicked() { backToDriveList(); }
 
 QString AppDelegate::driveDisplayName(const MediaRecord& r) const {
-    if (r.isVolume()) return QString::fromStdString(r.text(key::VolumeName));
-    return QStringLiteral("%1 %2 %3")
-        .arg(QString::fromStdString(r.text(key::DeviceModel)), QString::fromStdString(r.text(key::DeviceSerial)),
-             QString::fromStdString(r.text(key::DeviceRevision)));
+    // What the sheets and the progress page name: the row's title and the node
+    // that will be written.
+    return QString::fromStdString(displayNameWithNode(r));
 }
 
 // ---- Confirmations and the start ------------------------------------------

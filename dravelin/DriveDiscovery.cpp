@@ -226,7 +226,8 @@ KeyClass valueRequired(const std::string& k) {
                                             key::BundleResourceFile, key::PhysicalInterconnect,
                                             key::VendorIdentification, key::ProductIdentification,
                                             key::ProductRevisionLevel, key::VendorName, key::ProductName,
-                                            key::DeviceModel, key::DeviceSerial, key::DeviceRevision};
+                                            key::DeviceModel, key::DeviceSerial, key::DeviceRevision,
+                                            key::DeviceNode, key::BackingFile};
     static const std::set<std::string> rename{key::Content, key::Model, key::SerialNumber, key::Revision, key::BSDName};
     static const std::set<std::string> descend{key::MediaIcon, key::ProtocolCharacteristics, key::DeviceCharacteristics,
                                                key::CardCharacteristics, key::IOClass};

@@ -49,17 +49,18 @@ QPixmap drawMark(bool success) {
 
 LogicalDriveCell::LogicalDriveCell(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QString LogicalDriveCell::titleText(const MediaRecord& r) {
-    if (r.isVolume()) return qs(r.text(key::VolumeName));
-    return QStringLiteral("%1 %2 %3")
-        .arg(qs(r.text(key::DeviceModel)), qs(r.text(key::DeviceSerial)), qs(r.text(key::DeviceRevision)));
-}
+QString LogicalDriveCell::titleText(const MediaRecord& r) { return qs(displayTitle(r)); }
 
 QString LogicalDriveCell::typeText(const MediaRecord& r) {
     return r.isVolume() ? QStringLiteral("Type: Volume") : QStringLiteral("Type: Disk");
 }
 
 QString LogicalDriveCell::mountPointText(const MediaRecord& r) {
+    // Where a person finds it on this machine: a volume where it is mounted, a
+    // drive by its node. The media layer's own path is shown only when
+    // neither is known.
+    for (const char* k : {r.isVolume() ? key::MountedPath : key::DeviceNode, key::DeviceNode})
+        if (r.has(k) && !r.text(k).empty() && r.text(k) != "-") return QStringLiteral("Mount Point: %1").arg(qs(r.text(k)));
     return QStringLiteral("Mount Point: %1").arg(qs(r.text(key::Path)));
 }
 

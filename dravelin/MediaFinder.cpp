@@ -133,6 +133,48 @@ MediumIdentity readMediumIdentity(const fs::path& sysPath, const fs::path& diskF
     return m;
 }
 
+// udev writes a byte that is not safe in a value as \xNN.
+std::string decodeUdevValue(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 3]))) {
+            out.push_back(static_cast<char>(std::stoi(value.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
+
+// The label of the file system on `d`: as udev read it, or as the mounted file
+// system itself tells (FS_IOC_GETFSLABEL; asked only of this machine's own
+// mounts, never of a fixture's).
+std::optional<std::string> fileSystemLabel(const BlockDevice& d, const std::string& mountPoint) {
+    const auto udev = udevProperties(d.device);
+    for (const char* k : {"ID_FS_LABEL_ENC", "ID_FS_LABEL"}) {
+        auto it = udev.find(k);
+        if (it != udev.end() && !it->second.empty()) return decodeUdevValue(it->second);
+    }
+#ifdef FS_IOC_GETFSLABEL
+    if (!platform::machineIsFixture()) {
+        const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            char label[FSLABEL_MAX + 1] = {};
+            const bool got = ::ioctl(fd, FS_IOC_GETFSLABEL, label) == 0;
+            ::close(fd);
+            label[FSLABEL_MAX] = 0;
+            if (got && label[0]) return std::string(label);
+        }
+    }
+#else
+    (void)mountPoint;
+#endif
+    return std::nullopt;
+}
+
 fs::path diskFolderOf(const BlockDevice& d) { return d.partition ? d.sysPath.parent_path() : d.sysPath; }
 
 const char* const kSystemDisk = "system disk";
@@ -306,6 +348,11 @@ platform::PlistDict MediaSnapshot::mediaProperties(const BlockDevice& d) const {
     p["Removable"] = d.removable;
     p[key::Content] = d.partition ? partitionContent(get("ID_PART_ENTRY_TYPE")) : schemeContent(get("ID_PART_TABLE_TYPE"));
     p[key::IOClass] = "IOMedia";
+    p[key::DeviceNode] = "/dev/" + d.linuxName;
+    // A loop device shows a file: that file is what a person knows it by.
+    std::string backing;
+    if (!d.partition && readFirstLine(d.sysPath / "loop" / "backing_file", &backing) && !backing.empty())
+        p[key::BackingFile] = backing;
     if (!d.partition)
         p[key::MediaIcon] = platform::PlistDict{{key::BundleIdentifier, kStorageFamily},
                                                 {key::BundleResourceFile, d.removable ? "Removable.icns" : "Internal.icns"}};
@@ -371,9 +418,13 @@ std::vector<platform::PlistDict> MediaSnapshot::volumeList() const {
         for (const auto& [link, target] : links)
             if (target == m.mountPoint) v[key::SymlinkName] = link;
         const std::string named = v.count(key::SymlinkName) ? v[key::SymlinkName].toString() : m.mountPoint;
-        v[key::VolumeName] = named.substr(named.rfind('/') + 1);
         const BlockDevice* d = byDevice(m.device);
         if (!d && m.source.rfind("/dev/", 0) == 0) d = byLinuxName(fs::path(m.source).filename().string());
+        // A volume is known by its label where it has one, else by where it is mounted.
+        // Only the devices that may be offered are asked.
+        const bool offered = d && !d->readOnly && !isGuarded(*d);
+        const std::optional<std::string> label = offered ? fileSystemLabel(*d, m.mountPoint) : std::nullopt;
+        v[key::VolumeName] = label ? *label : named.substr(named.rfind('/') + 1);
         v[key::VolumePath] = d && !d->bsdName.empty() ? "/dev/" + d->bsdName : m.source;
         out.push_back(std::move(v));
     }

@@ -485,7 +485,16 @@ TEST(DriveListCell, TextsOfDrivesAndVolumes) {
     EXPECT_EQ(LogicalDriveCell::titleText(*list.driveDictArray[0]), "Acme S1 R1");
     EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[0]), "Volumes Contained: 1");
     EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[1]), "Volumes Contained: 0");
-    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /dev/rdisk2s1");
+    // A volume is found where it is mounted; a record that knows no node of
+    // this machine falls back to the media layer's path.
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /media/u/Stick");
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.driveDictArray[1]), "Mount Point: /dev/rdisk3");
+    // Nothing known of a drive but its node: the node is its name.
+    MediaRecord bare;
+    for (const char* k : {key::DeviceModel, key::DeviceSerial, key::DeviceRevision}) bare.set(k, "-");
+    bare.set(key::DeviceNode, "/dev/sdq");
+    EXPECT_EQ(LogicalDriveCell::titleText(bare), "/dev/sdq");
+    EXPECT_EQ(displayNameWithNode(bare), "/dev/sdq");
     EXPECT_FALSE(LogicalDriveCell::iconFor(*list.driveDictArray[0]).isNull());
 }
 

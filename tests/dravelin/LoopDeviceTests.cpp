@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "DriveDiscovery.h"
+#include "LogicalDriveCell.h"
 #include "MediaFinder.h"
 #include "Process.h"
 #include "RawOverwrite.h"
@@ -175,4 +176,68 @@ TEST(LoopDevice, DiscoveryOfThisMachineOffersAnAttachedImageAndNothingGuarded) {
         return n && n->linuxName == name;
     });
     EXPECT_TRUE(listed) << name;
+}
+
+namespace {
+
+// An image of `size` bytes in the test's folder.
+fs::path makeImage(const std::string& name, std::uint64_t size) {
+    const fs::path image = testenv::scratch() / name;
+    std::ofstream out(image, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('\0');
+    return image;
+}
+
+// Dravelin's list of this machine, reading no device but `ours` (the loop
+// devices the test attached), so that no other disk of the machine is opened.
+DriveList listOfThisMachine(const std::vector<std::string>& ours) {
+    const MediaSnapshot snap = MediaSnapshot::take();
+    DiscoveryInputs in;
+    in.responseDriveFinder = snap.findMediaMain();
+    in.finalArrayForVolumes = snap.volumeList();
+    in.names = snap.deviceNames();
+    in.fileSystemType = [snap](const std::string& mountPoint) { return snap.fileSystemTypeAt(mountPoint); };
+    const std::vector<DeviceName> names = in.names;
+    in.reader = [names, ours](const std::string& rawPath, std::uint64_t offset, std::size_t length, std::uint8_t* buffer,
+                              std::size_t* got) {
+        const auto n = std::find_if(names.begin(), names.end(),
+                                    [&](const DeviceName& d) { return d.bsdName == bsdNameOfRawPath(rawPath); });
+        if (n == names.end() || std::find(ours.begin(), ours.end(), n->linuxName) == ours.end()) return false;
+        return readDeviceNode(names, rawPath, offset, length, buffer, got);
+    };
+    return buildDriveList(in);
+}
+
+RecordPtr driveOf(const DriveList& list, const std::string& linuxName) {
+    for (const RecordPtr& r : list.driveDictArray) {
+        const DeviceName* n = list.nameForPath(r->text(key::Path));
+        if (n && n->linuxName == linuxName) return r;
+    }
+    return nullptr;
+}
+
+bool loopDevicesHere() { return geteuid() == 0 && fs::exists("/dev/loop-control"); }
+
+}  // namespace
+
+// Two images of one size attached as loop devices: their rows differ by the
+// file each shows and by their nodes.
+TEST(LoopDevice, LoopDevicesOfOneSizeAreNamedByTheirFilesAndNodes) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+    const fs::path imageA = makeImage("first.img", kSize), imageB = makeImage("second.img", kSize);
+    LoopDevice a(imageA), b(imageB);
+    if (a.node.empty() || b.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string nameA = fs::path(a.node).filename().string(), nameB = fs::path(b.node).filename().string();
+    const DriveList list = listOfThisMachine({nameA, nameB});
+    const RecordPtr rowA = driveOf(list, nameA), rowB = driveOf(list, nameB);
+    ASSERT_TRUE(rowA && rowB);
+    EXPECT_EQ(LogicalDriveCell::titleText(*rowA).toStdString(), imageA.string());
+    EXPECT_EQ(LogicalDriveCell::titleText(*rowB).toStdString(), imageB.string());
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*rowA).toStdString(), "Mount Point: " + a.node);
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*rowB).toStdString(), "Mount Point: " + b.node);
+    EXPECT_EQ(displayNameWithNode(*rowA), imageA.string() + " (" + a.node + ")");
+    EXPECT_EQ(LogicalDriveCell::sizeText(rowA->number(key::Size)), LogicalDriveCell::sizeText(rowB->number(key::Size)));
 }

@@ -10,6 +10,7 @@
 #include "DravelinFixtures.h"
 #include "DriveDiscovery.h"
 #include "FileDeletion.h"
+#include "LogicalDriveCell.h"
 #include "MediaFinder.h"
 #include "Paths.h"
 #include "RawOverwrite.h"
@@ -459,4 +460,58 @@ TEST(DeviceNodes, AnotherMediumInTheListedDeviceIsNeverWritten) {
         EXPECT_EQ(bytes, std::string(256 * 512, '\xEE'));
         testenv::writeFile(sys / c.file, c.atListing);
     }
+}
+
+// Every row names its device as this machine knows it, so that rows of the
+// same size can be told apart: the node, the vendor and model the kernel
+// gives, a loop device's file, a volume's label.
+TEST(DriveDiscovery, RowsNameTheDeviceAsLinuxKnowsIt) {
+    SysTree sys;
+    for (const char* name : {"loop3", "loop4"}) {
+        const unsigned minor = name[4] == '3' ? 3 : 4;
+        const fs::path loop = sys.addDisk({name, "virtual", 7, minor, 2048});
+        testenv::writeFile(loop / "loop/backing_file", std::string("/srv/images/") + name + ".img\n");
+        writeBytes(testenv::root() / "dev" / name, std::vector<std::uint8_t>(4096, 0));
+    }
+    sys.addDisk({"nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", 259, 0, 4096, false, false,
+                 {{"model", "Fast NVMe 1TB  "}, {"firmware_rev", "2B0Q"}, {"serial", "S4EW"}}});
+    const fs::path sdb = sys.addDisk({"sdb", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/target6:0:0/6:0:0:0", 8, 16,
+                                      4096, true, false, {{"vendor", "SanDisk "}, {"model", "Cruzer"}, {"rev", "1.26"}}});
+    sys.addPartition(sdb, "sdb1", 1, 8, 17, 2048);
+    sys.udev(8, 16, "ID_PART_TABLE_TYPE=dos");
+    testenv::writeFile(testenv::root() / "run/udev/data/b8:17",
+                       "E:ID_PART_ENTRY_TYPE=0x0c\nE:ID_FS_LABEL=MY_PHOTOS\nE:ID_FS_LABEL_ENC=My\\x20Photos\n");
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "21 1 254:1 / / rw - ext4 /dev/elsewhere rw\n"
+                       "40 21 8:17 / /media/u/sdb1 rw - vfat /dev/sdb1 rw\n");
+    for (const char* node : {"nvme0n1", "sdb"}) writeBytes(testenv::root() / "dev" / node, std::vector<std::uint8_t>(4096, 0));
+    writeBytes(testenv::root() / "dev/sdb1", fixtures::fatImage(fixtures::geometryForClusters(5000), 64 * 1024));
+
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.rowCount(), 5);
+    struct Row {
+        const char* title;
+        const char* mountPoint;
+        const char* lastLine;
+        const char* named;  // as the confirmation and the progress page name it
+    };
+    const Row expected[] = {
+        {"/srv/images/loop3.img", "Mount Point: /dev/loop3", "Volumes Contained: 0", "/srv/images/loop3.img (/dev/loop3)"},
+        {"/srv/images/loop4.img", "Mount Point: /dev/loop4", "Volumes Contained: 0", "/srv/images/loop4.img (/dev/loop4)"},
+        {"Fast NVMe 1TB 2B0Q", "Mount Point: /dev/nvme0n1", "Volumes Contained: 0", "Fast NVMe 1TB 2B0Q (/dev/nvme0n1)"},
+        {"SanDisk Cruzer 1.26", "Mount Point: /dev/sdb", "Volumes Contained: 1", "SanDisk Cruzer 1.26 (/dev/sdb)"},
+        {"My Photos", "Mount Point: /media/u/sdb1", "File System: FAT16", "My Photos (/dev/sdb1)"},
+    };
+    for (int row = 0; row < 5; ++row) {
+        const RecordPtr r = list.recordForRow(row);
+        ASSERT_NE(r, nullptr) << row;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(LogicalDriveCell::titleText(*r).toStdString(), expected[row].title);
+        EXPECT_EQ(LogicalDriveCell::mountPointText(*r).toStdString(), expected[row].mountPoint);
+        EXPECT_EQ(LogicalDriveCell::lastLineText(*r).toStdString(), expected[row].lastLine);
+        EXPECT_EQ(displayNameWithNode(*r), expected[row].named);
+    }
+    // The node shown is the one a wipe of that row opens.
+    EXPECT_EQ(nameOf(list, list.recordForRow(1)->text(key::Path)).linuxName, "loop4");
+    EXPECT_EQ(nameOf(list, list.recordForRow(4)->text(key::Path)).linuxName, "sdb1");
 }
