@@ -102,6 +102,10 @@ DravelinServices DravelinServices::standard() {
         if (!name) return std::make_unique<NoDevice>();
         return std::make_unique<RawDeviceFile>(*name);
     };
+    s.planWipe = [](const MediaRecord&, const DeviceName* name) {
+        if (!name) return WipePlan{"it is not known on this machine any more; reload the list", {}};
+        return dravelin::planWipe(*name);
+    };
     return s;
 }
 
@@ -473,7 +477,33 @@ void AppDelegate::resetMethodChoice() { selectMethodRow(0, 0); }
 
 // ---- Navigation -----------------------------------------------------------
 
-void AppDelegate::buttonNextHomeTabClicked() { selectTabViewID(QStringLiteral("3")); }
+void AppDelegate::buttonNextHomeTabClicked() {
+    if (const RecordPtr record = selectedRecord(); record && refuseWhenNotWipeable(*record)) return;
+    selectTabViewID(QStringLiteral("3"));
+}
+
+RecordPtr AppDelegate::selectedRecord() const {
+    const QModelIndexList rows = tableViewDrives_->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? nullptr : driveModel_->record(rows.first().row());
+}
+
+WipePlan AppDelegate::wipePlanFor(const MediaRecord& r) const {
+    if (!dravelin_.planWipe) return WipePlan{{}, DiskUnmount::mountedPathsOf(r)};
+    return dravelin_.planWipe(r, driveModel_->driveList().nameForPath(r.text(key::Path)));
+}
+
+bool AppDelegate::refuseWhenNotWipeable(const MediaRecord& r) {
+    const WipePlan plan = wipePlanFor(r);
+    if (plan.refusal.empty()) return false;
+    platform::AlertSpec refusal;
+    refusal.title = localized("This drive cannot be erased.").toStdString();
+    refusal.informativeText =
+        formatted("%@: %@.", {driveDisplayName(r), QString::fromStdString(plan.refusal)}).toStdString();
+    refusal.buttons = {localized("OK").toStdString()};
+    refusal.style = platform::AlertSpec::Style::Critical;
+    platform::Alerts::beginSheet(refusal, window(), [](int) {});
+    return true;
+}
 
 void AppDelegate::backToDriveList() {
     selectTabViewID(QStringLiteral("1"));
@@ -494,9 +524,8 @@ QString AppDelegate::driveDisplayName(const MediaRecord& r) const {
 // ---- Confirmations and the start ------------------------------------------
 
 void AppDelegate::buttonNextSettingsTabClicked() {
-    const QModelIndexList rows = tableViewDrives_->selectionModel()->selectedRows(0);
-    const RecordPtr record = rows.isEmpty() ? nullptr : driveModel_->record(rows.first().row());
-    if (!record) return;
+    const RecordPtr record = selectedRecord();
+    if (!record || refuseWhenNotWipeable(*record)) return;
     selectedDrvOrVolDict_ = record;
     driveName_ = driveDisplayName(*record);
     textFieldDriveToErase_->setText(driveName_.isEmpty() ? QString() : formatted("Wiping drive: %@", {driveName_}));
@@ -535,8 +564,11 @@ void AppDelegate::confirmErase2YesClicked() {
     session_ = session;
 
     // Whatever is mounted from the target goes first: a drive's volumes, or
-    // the volume itself.
-    const std::vector<std::string> mounted = DiskUnmount::mountedPathsOf(record);
+    // the volume itself, wherever the machine has them mounted now. A target
+    // that can no longer be freed has nothing unmounted: its open refuses it
+    // and the log says why.
+    const WipePlan plan = wipePlanFor(record);
+    const std::vector<std::string> mounted = plan.refusal.empty() ? plan.mountedPaths : std::vector<std::string>{};
     if (mounted.empty()) {
         session->flags.allOfDiskEjected = true;
     } else {

@@ -20,6 +20,7 @@
 #include "DriveDiscovery.h"
 #include "ErasePatterns.h"
 #include "ForcedUnmount.h"
+#include "MediaFinder.h"
 #include "RawOverwrite.h"
 #include "ToolShell.h"
 
@@ -51,6 +52,10 @@ struct DravelinServices {
     Unmounter unmounter;
     // The device to overwrite for a recorded name (null name: none was found).
     std::function<std::unique_ptr<WipeDevice>(const DeviceName*)> openDevice;
+    // What a wipe of a record must unmount first, or why it cannot be done
+    // (null name: none was found). Without one, the record's own volumes are
+    // unmounted and nothing is refused.
+    std::function<WipePlan(const MediaRecord&, const DeviceName*)> planWipe;
 
     static DravelinServices standard();
 };
@@ -149,6 +154,12 @@ private:
     void showResultSheet(bool aborted, const std::string& refusal);
     void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
+    WipePlan wipePlanFor(const MediaRecord& r) const;
+    // The selected row's record, or null.
+    RecordPtr selectedRecord() const;
+    // Says why `r` cannot be erased when it cannot (true then), so that no
+    // confirmation is ever asked for a drive that cannot be wiped.
+    bool refuseWhenNotWipeable(const MediaRecord& r);
     // Runs `fn` on the main thread later, unless this controller is gone.
     void postToMain(std::function<void(AppDelegate&)> fn);
 

@@ -80,7 +80,8 @@ QString LogicalDriveCell::fileSystemText(const MediaRecord& r) {
     if (content == "Apple_HFSX")
         return journaled ? QStringLiteral("File System: Mac OS Extended (Case Sensitive, Journaled)")
                          : QStringLiteral("File System: Mac OS Extended (Case Sensitive)");
-    if (content == "FAT12" || content == "FAT16" || content == "FAT32") return "File System: " + qs(content);
+    // FAT, and every other file system under the name Linux gives it ("ext4").
+    if (!content.empty()) return "File System: " + qs(content);
     return QStringLiteral("File System: -");
 }
 

@@ -329,8 +329,21 @@ bool MediaSnapshot::isInUse(const BlockDevice& device) const {
         if (!covers(d)) continue;
         if (swapDevices_.count(d.device)) return true;
         if (!sortedEntries(d.sysPath / "holders").empty()) return true;
+        if (!loopDevicesOver(d).empty()) return true;
     }
     return false;
+}
+
+std::vector<std::string> MediaSnapshot::loopDevicesOver(const BlockDevice& device) const {
+    // A loop device over a block device is no holder of it: only its backing
+    // file tells.
+    std::vector<std::string> out;
+    for (const BlockDevice& loop : devices_) {
+        std::string backing;
+        if (loop.partition || !readFirstLine(loop.sysPath / "loop" / "backing_file", &backing)) continue;
+        if (backing == "/dev/" + device.linuxName) out.push_back(loop.linuxName);
+    }
+    return out;
 }
 
 platform::PlistDict MediaSnapshot::mediaProperties(const BlockDevice& d) const {
@@ -519,6 +532,49 @@ int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
         return refuse("another medium is in the device now than when the list was made");
     }
     return fd;
+}
+
+WipePlan planWipe(const DeviceName& name) {
+    WipePlan plan;
+    const MediaSnapshot snap = MediaSnapshot::take();
+    const BlockDevice* d = snap.byBsdName(name.bsdName);
+    if (!d || d->linuxName != name.linuxName || d->device != name.device) {
+        plan.refusal = "it is no longer the device that was listed; reload the list";
+        return plan;
+    }
+    if (snap.isGuarded(*d)) {
+        plan.refusal = "the disk holds the system or a swap area";
+        return plan;
+    }
+    // The device itself and, for a whole disk, its partitions.
+    std::vector<const BlockDevice*> covered;
+    for (const BlockDevice& o : snap.devices())
+        if (o.linuxName == d->linuxName || (!d->partition && o.partition && o.wholeDisk == d->linuxName))
+            covered.push_back(&o);
+    auto isCovered = [&covered](const BlockDevice* o) {
+        return o && std::find(covered.begin(), covered.end(), o) != covered.end();
+    };
+    // A device built on it (device-mapper, RAID, a loop device over it) keeps
+    // it busy, and no unmount of ours takes that away.
+    for (const BlockDevice* c : covered) {
+        std::vector<std::string> holders = sortedEntries(c->sysPath / "holders");
+        for (const std::string& loop : snap.loopDevicesOver(*c)) holders.push_back(loop);
+        if (!holders.empty()) {
+            plan.refusal = "/dev/" + c->linuxName + " is in use by /dev/" + holders.front() + ", which is built on it";
+            return plan;
+        }
+    }
+    const std::vector<MountEntry>& mounts = snap.mounts();
+    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
+        const bool ours = isCovered(snap.byDevice(m->device)) ||
+                          (m->source.rfind("/dev/", 0) == 0 &&
+                           isCovered(snap.byLinuxName(fs::path(m->source).filename().string())));
+        if (ours && std::find(plan.mountedPaths.begin(), plan.mountedPaths.end(), m->mountPoint) == plan.mountedPaths.end())
+            plan.mountedPaths.push_back(m->mountPoint);
+    }
+    if (::access(MediaSnapshot::nodePath(*d).c_str(), W_OK) != 0)
+        plan.refusal = "this user may not write to /dev/" + d->linuxName + "; Dravelin erases drives only when run as root";
+    return plan;
 }
 
 bool readDeviceNode(const std::vector<DeviceName>& names, const std::string& rawPath, std::uint64_t offset,

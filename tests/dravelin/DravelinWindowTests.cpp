@@ -31,6 +31,7 @@
 #include "DriveTableModel.h"
 #include "LogicalDriveCell.h"
 #include "QuitKey.h"
+#include "TabView.h"
 #include "TestEnvironment.h"
 
 using namespace dravelin;
@@ -149,6 +150,7 @@ struct Fixture {
     bool unmountAnswers = true;
     std::function<DriveList()> discover = [] { return fixtureList(); };
     int expectedRows = 3;
+    std::function<WipePlan(const MediaRecord&, const DeviceName*)> plan;
     std::unique_ptr<AppDelegate> app;
 
     void start() {
@@ -162,6 +164,7 @@ struct Fixture {
             EXPECT_NE(name, nullptr);
             return std::make_unique<ScriptedDevice>(dev);
         };
+        s.planWipe = plan;
         app = std::make_unique<AppDelegate>(quietShell(), s);
         app->awakeFromNib();
         app->applicationDidFinishLaunching();
@@ -547,4 +550,39 @@ TEST(DravelinWindow, WindowFitsItsWidthIsCentredAndSheetsAreFramed) {
         ASSERT_NE(frame, nullptr);
         EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
     }
+}
+
+// A drive that cannot be freed says so at Next and again at Proceed, before
+// any confirmation, and nothing is unmounted or opened; the plan's mounts are
+// what a wipe unmounts.
+TEST(DravelinWindow, ADriveThatCannotBeWipedSaysWhyBeforeAnyConfirmation) {
+    Fixture f;
+    f.plan = [](const MediaRecord& r, const DeviceName* name) {
+        EXPECT_NE(name, nullptr);
+        if (r.text(key::Path) == "/dev/rdisk3") return WipePlan{"/dev/sdc is in use by /dev/dm-0, which is built on it", {}};
+        return WipePlan{"", {"/media/u/Stick", "/home/u/stick-bind"}};
+    };
+    f.start();
+    f.selectRow(2);
+    platform::AlertResponder::scriptButton("This drive cannot be erased.", platform::AlertFirstButtonReturn);
+    f.app->buttonNextHomeTabClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return Fixture::alertShown("This drive cannot be erased."); }));
+    // Still on the drive list: the method page was never shown.
+    EXPECT_EQ(f.app->tabView()->selectedIdentifier(), "1");
+    // Reached by Proceed all the same (a drive that changed after Next): no confirmation either.
+    platform::AlertResponder::scriptButton("This drive cannot be erased.", platform::AlertFirstButtonReturn);
+    f.app->buttonNextSettingsTabClicked();
+    testenv::pumpFor(0.1);
+    const auto shown = platform::AlertResponder::shownTitles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "This drive cannot be erased."), 2);
+    EXPECT_FALSE(Fixture::alertShown("Are you sure you want to proceed?"));
+    EXPECT_FALSE(Fixture::alertShown("Important!"));
+    EXPECT_FALSE(f.app->scanRunning());
+    EXPECT_EQ(f.device->openCount(), 0);
+
+    // A drive that can be wiped: every mount the plan names goes first.
+    f.selectRow(0);
+    f.proceed("Disk wiping Successful.");
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.unmountAsked, (std::vector<std::string>{"/media/u/Stick", "/home/u/stick-bind"}));
 }

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "DriveDiscovery.h"
+#include "ForcedUnmount.h"
 #include "LogicalDriveCell.h"
 #include "MediaFinder.h"
+#include "MountTable.h"
 #include "Process.h"
 #include "RawOverwrite.h"
 #include "TestEnvironment.h"
@@ -240,4 +243,82 @@ TEST(LoopDevice, LoopDevicesOfOneSizeAreNamedByTheirFilesAndNodes) {
     EXPECT_EQ(LogicalDriveCell::mountPointText(*rowB).toStdString(), "Mount Point: " + b.node);
     EXPECT_EQ(displayNameWithNode(*rowA), imageA.string() + " (" + a.node + ")");
     EXPECT_EQ(LogicalDriveCell::sizeText(rowA->number(key::Size)), LogicalDriveCell::sizeText(rowB->number(key::Size)));
+}
+
+namespace {
+
+// A mount of the test's own, in its own folder; gone again whatever the outcome.
+struct TestMount {
+    fs::path point;
+    bool mounted = false;
+    TestMount(const std::string& node, const fs::path& at) : point(at) {
+        fs::create_directories(point);
+        const auto r = platform::runProcess({"mount", "-t", "ext4", node, point.string()});
+        mounted = r.started && r.exitStatus == 0;
+    }
+    ~TestMount() {
+        if (mounted) platform::runProcess({"umount", "-l", point.string()});
+    }
+    static bool isMounted(const fs::path& at) {
+        for (const MountEntry& m : platform::readMountTable())
+            if (m.mountPoint == at.string()) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// An ext4 image on a loop device, mounted in the test's folder with no
+// partition table: the drive shows the file system as its volume, a wipe
+// unmounts it and overwrites every byte. A loop device built on it is what
+// keeps it busy, and the plan says so before anything is unmounted.
+TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 8 * 1024 * 1024;
+    const fs::path image = makeImage("ext4.img", kSize);
+    const auto made = platform::runProcess({"mkfs.ext4", "-q", "-F", "-L", "TestData", image.string()});
+    if (!made.started || made.exitStatus != 0) GTEST_SKIP() << "mkfs.ext4 is not here";
+    LoopDevice loop(image);
+    if (loop.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    const fs::path point = testenv::scratch() / "mnt";
+    TestMount mount(loop.node, point);
+    if (!mount.mounted) GTEST_SKIP() << "cannot mount here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string name = fs::path(loop.node).filename().string();
+
+    const DriveList list = listOfThisMachine({name});
+    const RecordPtr drive = driveOf(list, name);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*drive), "Volumes Contained: 1");
+    ASSERT_EQ(drive->childrenVolumeArray.size(), 1u);
+    const RecordPtr volume = drive->childrenVolumeArray[0];
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*volume), "File System: ext4");
+    EXPECT_EQ(LogicalDriveCell::titleText(*volume), "TestData");
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*volume).toStdString(), "Mount Point: " + point.string());
+    const DeviceName* device = list.nameForPath(drive->text(key::Path));
+    ASSERT_NE(device, nullptr);
+
+    const WipePlan plan = planWipe(*device);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.mountedPaths, std::vector<std::string>{point.string()});
+
+    // The wipe: unmount as the window does, then overwrite.
+    std::promise<bool> answered;
+    DiskUnmount(systemUnmounter(), [&answered](bool refused) { answered.set_value(refused); }).LaunchThread(plan.mountedPaths);
+    EXPECT_FALSE(answered.get_future().get()) << "the unmount was refused";
+    EXPECT_FALSE(TestMount::isMounted(point));
+    const std::vector<WipeLogEntry> log = dravelintest::zeroWipe(*drive, *device);
+    ASSERT_EQ(log.size(), 1u) << log[0].error;
+    EXPECT_EQ(log[0].error, "Process completed @ sector");
+    const std::string bytes = testenv::readFile(image);
+    ASSERT_EQ(bytes.size(), kSize);
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+
+    // Something built on the device keeps it busy: refused before anything is unmounted.
+    LoopDevice stacked(loop.node);
+    if (stacked.node.empty()) return;
+    const WipePlan busy = planWipe(*device);
+    EXPECT_EQ(busy.refusal,
+              "/dev/" + name + " is in use by /dev/" + fs::path(stacked.node).filename().string() + ", which is built on it");
+    EXPECT_TRUE(busy.mountedPaths.empty());
 }
