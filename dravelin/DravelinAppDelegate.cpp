@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -664,8 +665,14 @@ void AppDelegate::buttonCancelClicked() {
         prompt.title = localized("Do you want to abort the erase process?").toStdString();
         prompt.buttons = {localized("Abort").toStdString(), localized("Cancel").toStdString()};
         std::weak_ptr<int> alive = alive_;
-        platform::Alerts::beginSheet(prompt, window(), [alive, this](int code) {
-            if (alive.lock() && code == platform::AlertFirstButtonReturn) abortConfirmed();
+        // The answer counts only for the wipe it was asked about, and only
+        // while that wipe still runs: once it has ended, its end is shown as
+        // it happened.
+        std::weak_ptr<WipeSession> askedAbout = session_;
+        platform::Alerts::beginSheet(prompt, window(), [alive, askedAbout, this](int code) {
+            const std::shared_ptr<WipeSession> session = askedAbout.lock();
+            if (!alive.lock() || code != platform::AlertFirstButtonReturn || !session || session != session_) return;
+            if (!session->flags.ended) abortConfirmed();
         });
     } else if (title == QLatin1String(kFinish)) {
         backToDriveList();
@@ -715,6 +722,14 @@ void AppDelegate::buttonShowLogClicked() {
 
 QWidget* AppDelegate::scrollViewLog() const { return tableViewLog_; }
 
+void AppDelegate::closeAbortPrompt() {
+    // A question about a wipe that has ended has nothing left to decide: it
+    // goes (answered as "Cancel"), so that the result sheet is what is seen.
+    const QString question = localized("Do you want to abort the erase process?");
+    for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text() == question) box->reject();
+}
+
 void AppDelegate::completionCleaningUIChanges() {
     progressIndicatorWipe_->setValue(kProgressSteps);
     buttonPause_->setTitle(QString::fromUtf8(kPause));
@@ -723,9 +738,13 @@ void AppDelegate::completionCleaningUIChanges() {
     buttonCancel_->setTitle(QString::fromUtf8(kFinish));
     buttonCancel_->update();
     buttonShowLog_->show();
-    const bool aborted = session_ && session_->flags.abortCleaning;
+    // As the wipe thread ended it: an abort asked for after its last write
+    // does not make a completed wipe read as aborted.
+    const bool aborted = session_ && (session_->flags.ended ? session_->flags.endedAborted.load()
+                                                            : session_->flags.abortCleaning.load());
     if (session_) session_->flags.stopElapsedTimeThread = true;
     if (windowScanRunningPrompt_ && windowScanRunningPrompt_->isVisible()) windowScanRunningPrompt_->hide();
+    closeAbortPrompt();
     showResultSheet(aborted, session_ && session_->device ? session_->device->refusal() : std::string());
     buttonHomeProgressTab_->setEnabled(true);
     scanRunning_ = false;

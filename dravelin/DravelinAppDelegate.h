@@ -152,6 +152,7 @@ private:
     void resetMethodChoice();
     void backToDriveList();
     void showResultSheet(bool aborted, const std::string& refusal);
+    void closeAbortPrompt();
     void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
     WipePlan wipePlanFor(const MediaRecord& r) const;

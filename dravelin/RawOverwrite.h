@@ -29,6 +29,11 @@ struct WipeFlags {
     // An unmount answer refused: the volumes are still there.
     std::atomic<bool> unmountRefused{false};
     std::atomic<bool> stopElapsedTimeThread{false};
+    // Set by the wipe thread just before its completion: the wipe is over, and
+    // whether it ended short of its last pass. An abort asked for after that
+    // changes nothing on the device, so it changes nothing on screen either.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> endedAborted{false};
 };
 
 class WipeDevice {
@@ -112,6 +117,8 @@ public:
 
 private:
     void fail(const char* message, std::uint64_t sector, bool closeDevice);
+    // Records how the wipe ended, then the one completion.
+    void complete(bool aborted);
     // An open or reopen without a handle: the entry, with the device's reason after it.
     void failOpen(std::uint64_t sector);
     // Pauses while asked; true when an abort came during the pause.

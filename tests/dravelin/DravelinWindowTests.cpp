@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -585,4 +586,56 @@ TEST(DravelinWindow, ADriveThatCannotBeWipedSaysWhyBeforeAnyConfirmation) {
     f.proceed("Disk wiping Successful.");
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_EQ(f.unmountAsked, (std::vector<std::string>{"/media/u/Stick", "/home/u/stick-bind"}));
+}
+
+// The Cancel question outlives the wipe it asked about: the end result is
+// shown as the device has it, and an "Abort" given after the last write
+// changes nothing. First with scripted answers, then with the real sheets.
+TEST(DravelinWindow, ACancelQuestionOpenWhenTheWipeEndsGivesWayToTheResult) {
+    {
+        Fixture f;
+        f.device->hold = true;
+        f.start();
+        f.selectRow(2);
+        f.proceed("Disk wiping Successful.");
+        ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
+        // "Abort" is answered on a later turn of the main loop; the wipe
+        // writes its last byte before that turn comes.
+        platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn);
+        f.app->buttonCancelClicked();
+        f.device->hold = false;
+        for (int i = 0; i < 60000 && !f.app->wipeFlags()->ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(f.app->wipeFlags()->ended.load());
+        ASSERT_TRUE(f.waitForEnd());
+        ASSERT_TRUE(f.waitForLog(1));
+        testenv::pumpFor(0.1);
+        EXPECT_EQ(f.device->written(), 3u * 32768 + 1000);
+        EXPECT_EQ(f.app->logModel()->entries()[0].error, "Process completed @ sector");
+        EXPECT_TRUE(Fixture::alertShown("Disk wiping Successful."));
+        EXPECT_FALSE(Fixture::alertShown("Disk wiping aborted."));
+    }
+    {
+        Fixture f;
+        f.device->hold = true;
+        f.start();
+        f.selectRow(2);
+        f.proceed("Disk wiping Successful.");
+        ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
+        // Real sheets from here on: the question stays open while the wipe ends.
+        platform::AlertResponder::disable();
+        f.app->buttonCancelClicked();
+        auto visibleBox = [&](const char* text) -> QMessageBox* {
+            for (QMessageBox* box : f.app->window()->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == text) return box;
+            return nullptr;
+        };
+        EXPECT_TRUE(testenv::pumpUntil([&] { return visibleBox("Do you want to abort the erase process?") != nullptr; }));
+        f.device->hold = false;
+        ASSERT_TRUE(f.waitForEnd());
+        EXPECT_TRUE(testenv::pumpUntil([&] { return visibleBox("Disk wiping Successful.") != nullptr; }));
+        EXPECT_EQ(visibleBox("Do you want to abort the erase process?"), nullptr);
+        EXPECT_EQ(f.app->buttonCancel()->title(), "Finish");
+        if (QMessageBox* result = visibleBox("Disk wiping Successful.")) result->accept();
+        platform::AlertResponder::enable([](const std::string& title) { ADD_FAILURE() << "unscripted dialog: " << title; });
+    }
 }

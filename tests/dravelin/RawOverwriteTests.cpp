@@ -347,3 +347,29 @@ TEST(ElapsedTime, TicksWhileRunningAndStandsStillWhilePaused) {
     flags.stopElapsedTimeThread = true;
     ticker.join();
 }
+
+// How a wipe ended is what reached the device: an abort asked for once the
+// last pass's last write is done is a completed wipe; one asked for earlier
+// is an aborted one.
+TEST(RawOverwrite, AnAbortAfterTheLastWriteEndsAsCompleted) {
+    struct Case {
+        int abortAfterWrite;  // of 3: two full chunks and the remainder, one pass
+        const char* entry;
+        bool endedAborted;
+    };
+    for (const Case c : {Case{3, "Process completed @ sector", false}, Case{1, "Aborted by user @ sector", true}}) {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        flags.allOfDiskEjected = true;
+        dev.afterWrite = [&] {
+            if (dev.writes == c.abortAfterWrite) flags.abortCleaning = true;
+        };
+        RawOverwrite(target(2 * 32768 + 100), 0, 1, buffers(), flags, dev, run.hooks()).eraseDrive();
+        ASSERT_EQ(run.log.size(), 1u) << c.abortAfterWrite;
+        EXPECT_EQ(run.log[0].error, c.entry);
+        EXPECT_TRUE(flags.ended);
+        EXPECT_EQ(flags.endedAborted.load(), c.endedAborted);
+        EXPECT_EQ(run.completions, 1);
+    }
+}
