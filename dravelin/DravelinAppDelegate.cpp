@@ -559,7 +559,7 @@ void AppDelegate::confirmErase2YesClicked() {
     auto session = std::make_shared<WipeSession>();
     session->record = selectedDrvOrVolDict_;
     const MediaRecord& record = *session->record;
-    progressMaximum_ = record.number(key::Size);
+    progressPasses_ = numErasePasses_;
     progressIndicatorWipe_->setValue(0);
     session->device = dravelin_.openDevice(driveModel_->driveList().nameForPath(record.text(key::Path)));
     session_ = session;
@@ -629,14 +629,12 @@ void AppDelegate::confirmErase2YesClicked() {
 
     WipeHooks hooks;
     hooks.status = [post](const std::string& s) {
+        // The pass texts come with the share of the whole job through the
+        // progress; a pass skipped after an abort is not shown as begun.
+        if (s.rfind("Passes (", 0) == 0) return;
         post([text = QString::fromStdString(s)](AppDelegate& d) { d.textFieldProgressStatus_->setText(text); });
     };
-    hooks.progress = [post](std::uint64_t offset) {
-        post([offset](AppDelegate& d) {
-            const double share = d.progressMaximum_ ? double(offset) / double(d.progressMaximum_) : 0.0;
-            d.progressIndicatorWipe_->setValue(static_cast<int>(std::min(1.0, share) * kProgressSteps));
-        });
-    };
+    hooks.progress = [post](const WipeProgress& p) { post([p](AppDelegate& d) { d.showWipeProgress(p); }); };
     hooks.paused = [post] { post([](AppDelegate& d) { d.pauseCleaningUIChanges(); }); };
     hooks.unpaused = [post] { post([](AppDelegate& d) { d.unpauseCleaningUIChanges(); }); };
     hooks.addLogEntry = [post](const WipeLogEntry& e) { post([e](AppDelegate& d) { d.logModel_->append(e); }); };
@@ -730,8 +728,20 @@ void AppDelegate::closeAbortPrompt() {
         if (box->isVisible() && box->text() == question) box->reject();
 }
 
+QString AppDelegate::progressStatusText(int pass, int passes, int percent) {
+    return formatted("Passes (%@/%@), %@% of all passes done",
+                     {QString::number(pass), QString::number(passes), QString::number(percent)});
+}
+
+void AppDelegate::showWipeProgress(const WipeProgress& p) {
+    // The bar and the share count the whole job: every pass of the method,
+    // not only the one being written.
+    const double share = p.total ? std::min(1.0, double(p.done) / double(p.total)) : 0.0;
+    progressIndicatorWipe_->setValue(static_cast<int>(share * kProgressSteps));
+    textFieldProgressStatus_->setText(progressStatusText(p.pass, p.passes, static_cast<int>(share * 100)));
+}
+
 void AppDelegate::completionCleaningUIChanges() {
-    progressIndicatorWipe_->setValue(kProgressSteps);
     buttonPause_->setTitle(QString::fromUtf8(kPause));
     buttonPause_->setEnabled(false);
     buttonPause_->update();
@@ -742,6 +752,12 @@ void AppDelegate::completionCleaningUIChanges() {
     // does not make a completed wipe read as aborted.
     const bool aborted = session_ && (session_->flags.ended ? session_->flags.endedAborted.load()
                                                             : session_->flags.abortCleaning.load());
+    // The bar fills only for a wipe that wrote every pass; one that stopped
+    // stays where it stopped, as the status line does.
+    if (!aborted) {
+        progressIndicatorWipe_->setValue(kProgressSteps);
+        textFieldProgressStatus_->setText(progressStatusText(progressPasses_, progressPasses_, 100));
+    }
     if (session_) session_->flags.stopElapsedTimeThread = true;
     if (windowScanRunningPrompt_ && windowScanRunningPrompt_->isVisible()) windowScanRunningPrompt_->hide();
     closeAbortPrompt();

@@ -153,6 +153,8 @@ private:
     void backToDriveList();
     void showResultSheet(bool aborted, const std::string& refusal);
     void closeAbortPrompt();
+    void showWipeProgress(const WipeProgress& p);
+    static QString progressStatusText(int pass, int passes, int percent);
     void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
     WipePlan wipePlanFor(const MediaRecord& r) const;
@@ -177,7 +179,7 @@ private:
     RecordPtr selectedDrvOrVolDict_;
     QString driveName_;
     std::string model_ = "-", serial_ = "-", revision_ = "-";
-    std::uint64_t progressMaximum_ = 0;
+    int progressPasses_ = 1;  // of the wipe running or last run
 
     std::unique_ptr<QWidget> mainWindow_;
     DriveTableModel* driveModel_ = nullptr;

@@ -151,6 +151,10 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
     }
     const std::uint64_t remainder = size % kChunkSize;
     const std::uint64_t chunkCount = size / kChunkSize + (remainder ? 1 : 0);
+    // Each pass writes the full chunks first; the last chunk of every pass
+    // comes after all of them.
+    const std::uint64_t fullBytes = (chunkCount - 1) * kChunkSize;
+    const std::uint64_t total = static_cast<std::uint64_t>(passes_) * size;
     std::uint64_t lastOffset = 0;
     bool wroteFullChunk = false;
     bool abortLogged = false;
@@ -159,9 +163,13 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
 
     for (int p = 0; p < passes_; ++p) {
         if (hooks_.status) hooks_.status("Passes (" + std::to_string(p + 1) + "/" + std::to_string(passes_) + ")");
+        // A pass that will write shows where the whole job stands as it begins.
+        if (hooks_.progress && !flags_.abortCleaning)
+            hooks_.progress({p + 1, passes_, 0, std::uint64_t(p) * fullBytes, total});
         for (std::uint64_t c = 0; c + 1 < chunkCount; ++c) {
             if (flags_.updateProgressBar.exchange(false)) {
-                if (hooks_.progress) hooks_.progress(lastOffset);
+                if (hooks_.progress)
+                    hooks_.progress({p + 1, passes_, lastOffset, std::uint64_t(p) * fullBytes + c * kChunkSize, total});
                 device_.close();
                 if (!device_.open()) {
                     failOpen(target_.sectorOf(lastOffset));
@@ -192,7 +200,9 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
     const std::uint64_t endOffset = wroteFullChunk ? lastOffset + kChunkSize : 0;
     const std::size_t lastLength = static_cast<std::size_t>(remainder ? remainder : kChunkSize);
     for (int p = 0; p < passes_; ++p) {
-        if (hooks_.progress) hooks_.progress(endOffset);
+        if (hooks_.progress)
+            hooks_.progress({passes_, passes_, endOffset,
+                             std::uint64_t(passes_) * fullBytes + std::uint64_t(p) * lastLength, total});
         if (flags_.abortCleaning) {
             stoppedShort = true;
             break;

@@ -94,9 +94,18 @@ struct WipeTarget {
     std::uint64_t sectorOf(std::uint64_t byteOffset) const;
 };
 
+// Where a wipe stands in the whole job, not only in its current pass.
+struct WipeProgress {
+    int pass = 0;              // the pass being written, from 1
+    int passes = 0;
+    std::uint64_t offset = 0;  // byte offset reached in this pass
+    std::uint64_t done = 0;    // bytes every pass together has written so far
+    std::uint64_t total = 0;   // passes x size
+};
+
 struct WipeHooks {
     std::function<void(const std::string&)> status;  // the status line
-    std::function<void(std::uint64_t)> progress;     // byte offset reached in this pass
+    std::function<void(const WipeProgress&)> progress;
     std::function<void()> paused;
     std::function<void()> unpaused;
     std::function<void(const WipeLogEntry&)> addLogEntry;

@@ -30,6 +30,7 @@
 #include "Clock.h"
 #include "DravelinAppDelegate.h"
 #include "DriveTableModel.h"
+#include "KitBackgroundViews.h"
 #include "LogicalDriveCell.h"
 #include "QuitKey.h"
 #include "TabView.h"
@@ -261,7 +262,7 @@ TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Process completed @ sector", "Success Occured", 3 * 32768 / 512}));
-    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3)");
+    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3), 100% of all passes done");
     EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Blank S1 R1");
     EXPECT_EQ(f.app->textFieldEraseMethod()->text(), "Wiping Method: DOD 5220.22.M (US Dept. of Defense Standard)");
     EXPECT_TRUE(f.app->textFieldStartTime()->text().startsWith("Start Time: "));
@@ -339,6 +340,11 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     EXPECT_EQ(f.app->buttonPause()->title(), "Pause");
     const auto shown = platform::AlertResponder::shownTitles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Disk wiping aborted."), 1);
+    // The end shows where the wipe stopped: the first pass begun, the bar
+    // far from full, no later pass shown as begun.
+    EXPECT_TRUE(f.app->textFieldProgressStatus()->text().startsWith("Passes (1/1), "));
+    EXPECT_FALSE(f.app->textFieldProgressStatus()->text().contains("100%"));
+    EXPECT_LT(f.app->progressIndicatorWipe()->value(), f.app->progressIndicatorWipe()->maximum());
 }
 
 TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
