@@ -83,6 +83,11 @@ DriveList sampleDrives() {
     photos->set(key::VolumeAndDriveIndex, std::int64_t(1));
     archive->set(key::VolumeAndDriveIndex, std::int64_t(2));
     pocket->set(key::VolumeAndDriveIndex, std::int64_t(3));
+    // What this machine calls each of them.
+    stick->set(key::DeviceNode, "/dev/sdb");
+    photos->set(key::DeviceNode, "/dev/sdb1");
+    archive->set(key::DeviceNode, "/dev/sdb2");
+    pocket->set(key::DeviceNode, "/dev/sdc");
     list.driveDictArray = {stick, pocket};
     list.volumeDictArray = {photos, archive};
     list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk2s2", "sdb2", 0, {}}, {"disk3", "sdc", 0, {}}};
