@@ -306,6 +306,8 @@ TEST_F(Controller, TheResultSaysWhatTheModeUsedDidAndCountsAsTheListDoes) {
             auto& m = app->model();
             m.setData(m.index(0, morventa::ShredListModel::DeleteOptionColumn), Qt::Checked, Qt::CheckStateRole);
         }
+        // The home page says beforehand what the chosen mode will do.
+        EXPECT_EQ(w().eraseFileLine->text().contains("not overwritten"), !c.secure);
         AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
         w().buttonErase->click();
         ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
