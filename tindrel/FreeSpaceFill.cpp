@@ -114,6 +114,16 @@ int FreeSpaceFill::progressBefore(std::uint64_t index, std::uint64_t count) {
     return percent == 0 ? 1 : percent;
 }
 
+int FreeSpaceFill::progressWithin(std::uint64_t index, std::uint64_t count, std::uint64_t fileBytes,
+                                  std::uint64_t fileExpected) {
+    if (count == 0 || index >= count) return 99;
+    const double within =
+        fileExpected ? std::min(1.0, static_cast<double>(fileBytes) / static_cast<double>(fileExpected)) : 0.0;
+    const int percent =
+        static_cast<int>((static_cast<double>(index) + within) / static_cast<double>(count) * 100.0);
+    return std::clamp(percent, 1, 99);
+}
+
 FillOutcome FreeSpaceFill::fail(FillEnd end, int error) {
     outcome_.end = end;
     outcome_.error = error;
@@ -239,6 +249,10 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
         if (i >= count && !reachedFull && !moreFreeBlocksToFill(i == count, &freeBefore)) break;
         if (stop_) return (void)fail(FillEnd::Cancelled, 0);
         if (events.progress && i < count) events.progress(progressBefore(i, count));
+        if (events.live) {
+            events.live->percent = i < count ? progressBefore(i, count) : progressWithin(i, count, 0, 0);
+            events.live->bytesErased = outcome_.bytesErased;
+        }
         if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
         const int fd = io_.createFile(folderFd_, fileName(i));
         if (fd < 0) {
@@ -249,7 +263,7 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
             }
             return (void)fail(FillEnd::CreateFailed, errno);
         }
-        const FileEnd end = fillFilePath(fd);
+        const FileEnd end = fillFilePath(fd, i, count, events.live);
         io_.closeFile(fd);
         if (end == FileEnd::Stopped) return (void)fail(FillEnd::Cancelled, 0);
         if (end == FileEnd::Failed) return;
@@ -277,7 +291,14 @@ bool FreeSpaceFill::moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore) 
     return true;
 }
 
-FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
+FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd, std::uint64_t index, std::uint64_t count,
+                                                  FillProgress* live) {
+    // What this file is meant to cover: a whole file, or for the last one
+    // counted, what is left of the recorded free space.
+    const std::uint64_t before = index * geometry_.fileSize;
+    const std::uint64_t expected =
+        index + 1 < count ? geometry_.fileSize
+                          : std::min(geometry_.fileSize, request_.freeSpace > before ? request_.freeSpace - before : 0);
     const std::uint64_t chunk = geometry_.chunkSize;
     const std::uint64_t chunks = (geometry_.fileSize + chunk - 1) / chunk;
     const std::uint64_t remainder = geometry_.fileSize % chunk;
@@ -345,6 +366,11 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
                 }
                 full = true;
             }
+        }
+        // Every pass of this chunk is written: it counts as covered.
+        if (live) {
+            live->bytesErased = outcome_.bytesErased + fileBytes_;
+            live->percent = progressWithin(index, count, fileBytes_, expected);
         }
     }
     return full ? FileEnd::Full : FileEnd::Written;

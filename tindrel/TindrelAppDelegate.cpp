@@ -398,8 +398,10 @@ void AppDelegate::proceed(bool fromUser) {
     terminateThread_ = false;
     if (cloudInitiation_) redirectToAlog();
     createBuffersForErasing();
+    live_.reset();
     FillRequest request{*path, freeSpaceOnDisk(), eraseMethodSelected_, numPassSelected_};
     wipeFreeSpace_ = request.freeSpace;
+    wipeVolumeName_ = nameSelectedVolume();
     fillThread_ = std::thread([this, request] { startPhaseOne(request); });
     elapsedThread_ = std::thread([this] { setElapsedTime(); });
 }
@@ -430,18 +432,10 @@ void AppDelegate::post(std::function<void()> fn) {
 // The fill removes its folder before the thread reports its end.
 void AppDelegate::startPhaseOne(FillRequest request) {
     platform::NSLogf("terminate thread in phase 1 = %d", terminateThread_ ? 1 : 0);
+    // The bar and the erased-data figure follow `live_`, which the fill keeps
+    // up to date chunk by chunk; the elapsed-time thread shows it.
     FillEvents events;
-    events.progress = [this](int percent) {
-        post([this, percent] {
-            if (piDataWipe_) piDataWipe_->setValue(percent);
-        });
-    };
-    events.fileWritten = [this](std::uint64_t, std::uint64_t bytesErased) {
-        const std::string erased = sizeText(bytesErased);
-        post([this, erased] {
-            if (tfElapsedData_) tfElapsedData_->setText(text(erased));
-        });
-    };
+    events.live = &live_;
     const std::shared_ptr<VolumeSource> volumes = options_.volumes;
     const std::filesystem::path mountPath = request.mountPath;
     events.volumeStillMounted = [volumes, mountPath] { return volumes->volumeAt(mountPath).has_value(); };
@@ -476,10 +470,14 @@ void AppDelegate::startPhaseOne(FillRequest request) {
     post([this, outcome] { fillEnded(outcome); });
 }
 
-// The elapsed-time thread: one refresh per tick until the wipe stops.
+// The elapsed-time thread: one refresh per tick until the wipe stops, of the
+// time and of where the fill stands (the bar and the erased data), so both
+// move several times a second however large the file being written is.
 void AppDelegate::setElapsedTime() {
     const double start = platform::Clock::monotonicSeconds();
     std::int64_t shown = -1;
+    int shownPercent = -1;
+    std::uint64_t shownBytes = 0;
     while (!abortErasing_ && !terminateThread_) {
         const auto seconds = static_cast<std::int64_t>(platform::Clock::monotonicSeconds() - start);
         if (seconds != shown) {
@@ -487,6 +485,19 @@ void AppDelegate::setElapsedTime() {
             const std::string elapsed = elapsedTimeText(seconds);
             post([this, elapsed] {
                 if (tfElapsedTime_ && window() && window()->isVisible()) tfElapsedTime_->setText(text(elapsed));
+            });
+        }
+        const int percent = live_.percent.load();
+        const std::uint64_t bytes = live_.bytesErased.load();
+        if (percent >= 0 && (percent != shownPercent || bytes != shownBytes)) {
+            shownPercent = percent;
+            shownBytes = bytes;
+            const std::string erased = sizeText(bytes);
+            // Skipped once the wipe has ended: its end shows the final figures.
+            post([this, percent, erased] {
+                if (abortErasing_ || !piDataWipe_) return;
+                piDataWipe_->setValue(percent);
+                tfElapsedData_->setText(text(erased));
             });
         }
         platform::Clock::sleepFor(0.2);

@@ -188,6 +188,8 @@ private:
     std::thread fillThread_;
     std::thread elapsedThread_;
     std::uint64_t wipeFreeSpace_ = 0;
+    std::string wipeVolumeName_;
+    FillProgress live_;
     int wipesEnded_ = 0;
     std::optional<FillOutcome> lastOutcome_;
 
