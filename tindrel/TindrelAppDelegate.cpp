@@ -196,17 +196,54 @@ void AppDelegate::buildWindow() {
     windowCompleted_ = std::make_unique<QWidget>();
     windowCompleted_->setWindowTitle(QStringLiteral("Tindrel"));
     toolkit::paintWholeWindowWhite(windowCompleted_.get());
+    // It says that the wipe finished, on which volume, and what reached the
+    // disk; its size follows what it holds, so nothing of it is cut off.
     auto* completedLayout = new QVBoxLayout(windowCompleted_.get());
-    addLabel(windowCompleted_.get(), completedLayout, "Erasing free space data securely");
-    tfCleanedSize_ = new QLabel(windowCompleted_.get());
-    completedLayout->addWidget(tfCleanedSize_);
-    tfUnwipedNote_ = new QLabel(windowCompleted_.get());
+    completedLayout->setContentsMargins(24, 20, 24, 16);
+    completedLayout->setSpacing(10);
+    completedLayout->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget* completed = windowCompleted_.get();
+    tfCompletedTitle_ = addLabel(completed, completedLayout, "Wiping process finished");
+    QFont bold = tfCompletedTitle_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    tfCompletedTitle_->setFont(bold);
+    auto* completedFacts = new QGridLayout;
+    completedFacts->setHorizontalSpacing(12);
+    const char* completedLabels[] = {"Drive Name :", "Free Space :", "Erased Data:"};
+    QLabel** completedValues[] = {&tfCompletedDrive_, &tfCleanedSize_, &tfCompletedErased_};
+    for (int i = 0; i < 3; ++i) {
+        completedFacts->addWidget(new QLabel(text(completedLabels[i]), completed), i, 0);
+        *completedValues[i] = new QLabel(completed);
+        completedFacts->addWidget(*completedValues[i], i, 1);
+    }
+    completedFacts->setColumnStretch(1, 1);
+    completedLayout->addLayout(completedFacts);
+    tfUnwipedNote_ = new QLabel(completed);
     tfUnwipedNote_->setWordWrap(true);
+    // A wrapped text is given its width, so the window's height is worked out for it.
+    tfUnwipedNote_->setFixedWidth(380);
     tfUnwipedNote_->hide();
     completedLayout->addWidget(tfUnwipedNote_);
-    auto* ok = new QPushButton(text("OK"), windowCompleted_.get());
-    completedLayout->addWidget(ok);
+    auto* ok = new QPushButton(text("OK"), completed);
+    ok->setDefault(true);
+    completedLayout->addWidget(ok, 0, Qt::AlignRight);
     QObject::connect(ok, &QPushButton::clicked, [this] { OKBtn(); });
+    // Closed from its title bar it does what OK does: the way back stays open.
+    windowCompleted_->installEventFilter(&completedClose_);
+    completedClose_.onClose = [this] {
+        std::weak_ptr<int> alive = alive_;
+        platform::dispatchAsyncMain([this, alive] {
+            if (alive.lock() && wipingProcessOn_ == false && tabView() &&
+                tabView()->selectedIdentifier() == QStringLiteral("2"))
+                back();
+        });
+    };
+}
+
+bool AppDelegate::CloseWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && onClose) onClose();
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::refreshVolumeTable() {
@@ -559,11 +596,18 @@ void AppDelegate::fillEnded(FillOutcome outcome) {
 void AppDelegate::completeLocally(const FillOutcome& outcome) {
     tfCleanedSize_->setText(text(sizeText(wipeFreeSpace_)));
     tfElapsedData_->setText(text(sizeText(outcome.bytesErased)));
+    tfCompletedErased_->setText(text(sizeText(outcome.bytesErased)));
+    tfCompletedDrive_->setText(text(wipeVolumeName_));
     const std::string note = unwipedSpaceNote(outcome);
     tfUnwipedNote_->setText(text(note));
     tfUnwipedNote_->setVisible(!note.empty());
     piDataWipe_->setValue(100);
+    // The progress page says the wipe has ended, and nothing is left to cancel.
+    labelPhase_->setText(text("Wiping process finished"));
+    buttonCancel_->hide();
+    wipingProcessOn_ = false;
     // Over the window it belongs to, not wherever the screen puts a new window.
+    windowCompleted_->layout()->activate();
     windowCompleted_->adjustSize();
     if (window()) {
         QRect placed(QPoint(), windowCompleted_->size());
