@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "NoFollowWalk.h"
 #include "SizeText.h"
 
 namespace tindrel {
@@ -165,6 +167,12 @@ bool FreeSpaceFill::openFolder(const FillRequest& request, const FillEvents& eve
     folderFd_ = openOwnFolder(rootFd_, device_);
     if (folderFd_ < 0) {
         fail(FillEnd::FolderFailed, errno);
+        return false;
+    }
+    // Held while the fill writes, so that another start of the program
+    // never takes the folder for a leftover and removes it under the fill.
+    if (flock(folderFd_, LOCK_EX | LOCK_NB) != 0) {
+        fail(FillEnd::FolderFailed, errno == EWOULDBLOCK ? EBUSY : errno);
         return false;
     }
     folderIsOurs_ = true;
@@ -388,21 +396,50 @@ bool FreeSpaceFill::deleteFiles() {
     return ok;
 }
 
-bool FreeSpaceFill::removeHiddenFolder(const std::filesystem::path& mountPath) {
-    const int rootFd = open(mountPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool FreeSpaceFill::removeHiddenFolder(const std::filesystem::path& mountPath, bool* removed) {
+    if (removed) *removed = false;
+    int rootFd = -1;
+    const std::string path = mountPath.lexically_normal().string();
+    if (path == "/") {
+        rootFd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        const engine::ParentFolders parent = engine::openParentFolders(path);
+        if (parent.parent.valid())
+            rootFd = openat(parent.parent.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (rootFd < 0) return false;
     struct stat root {};
     bool ok = fstat(rootFd, &root) == 0;
     const int folderFd = ok ? openOwnFolder(rootFd, root.st_dev) : -1;
     if (folderFd >= 0) {
-        ok = removeContents(folderFd, root.st_dev);
+        if (flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+            // A fill runs in it now; that fill removes it when it ends.
+            ok = false;
+        } else {
+            ok = removeContents(folderFd, root.st_dev);
+            ok = unlinkat(rootFd, kHiddenFolderName, AT_REMOVEDIR) == 0 && ok;
+            if (removed) *removed = ok;
+        }
         close(folderFd);
-        ok = unlinkat(rootFd, kHiddenFolderName, AT_REMOVEDIR) == 0 && ok;
     } else {
         ok = ok && errno == ENOENT;
     }
     close(rootFd);
     return ok;
+}
+
+void removeLeftOverFolders(const std::vector<std::filesystem::path>& mountPaths) {
+    for (const std::filesystem::path& mountPath : mountPaths) {
+        const std::filesystem::path folder = FreeSpaceFill::folderPath(mountPath);
+        struct stat st {};
+        if (lstat(folder.c_str(), &st) != 0) continue;  // nothing left there
+        bool removed = false;
+        if (FreeSpaceFill::removeHiddenFolder(mountPath, &removed) && removed)
+            platform::NSLogf("Removed the folder of fill files %s left by a wipe that did not end", folder.c_str());
+        else if (S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+            platform::NSLogf("The folder of fill files %s could not be removed (in use, or not all of it could go)",
+                             folder.c_str());
+    }
 }
 
 std::string elapsedTimeText(std::int64_t seconds) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "ErasePatterns.h"
 #include "FillIO.h"
@@ -132,9 +133,13 @@ public:
     const FillOutcome& outcome() const { return outcome_; }
     std::uint64_t numTempFiles() const { return numTempFiles_; }
 
-    // For a cancel while no fill runs: removes a hidden folder of ours left
-    // on the volume. Never follows a link, never leaves the volume.
-    static bool removeHiddenFolder(const std::filesystem::path& mountPath);
+    // For a cancel while no fill runs, and at start for a fill that was
+    // killed part-way: removes a hidden folder of ours left on the volume.
+    // Never follows a link (the mount path and the folder are each opened
+    // relative to the folder above with O_NOFOLLOW), never leaves the
+    // volume, and leaves a folder that a running fill holds. True when
+    // nothing of ours is left there; `removed` tells whether a folder went.
+    static bool removeHiddenFolder(const std::filesystem::path& mountPath, bool* removed = nullptr);
 
 private:
     enum class FileEnd { Written, Full, Stopped, Failed };
@@ -164,6 +169,11 @@ private:
     std::uint64_t fileBytes_ = 0;  // bytes the file being written holds
     size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused (then one byte)
 };
+
+// At start: removes the hidden folder a fill that was killed part-way (power
+// loss, kill) left on any of these volumes, which would keep the volume full,
+// and logs each one removed or left. Folders of others are left alone.
+void removeLeftOverFolders(const std::vector<std::filesystem::path>& mountPaths);
 
 // The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.
 std::string elapsedTimeText(std::int64_t seconds);

@@ -80,6 +80,14 @@ void AppDelegate::init(bool readRemoteOrder) {
         CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
         algo_ = authentication_->GetValueForTag("tdlAlgo");
     }
+    // A wipe killed part-way left its files behind, and with them a full
+    // volume: they go before the volumes' free space is read.
+    if (readRemoteOrder) {
+        std::vector<std::filesystem::path> writable;
+        for (const MountedVolume& volume : options_.volumes->mountedVolumes())
+            if (!volume.readOnly) writable.push_back(volume.mountPath);
+        removeLeftOverFolders(writable);
+    }
     loadVolumes();
 }
 

@@ -13,7 +13,10 @@
 #include <QRadioButton>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "Alerts.h"
 #include "Clock.h"
@@ -299,6 +302,44 @@ TEST(TindrelFrame, ProgressMovesWithinAFileAndTheEndSaysTheWipeFinished) {
     done->close();
     EXPECT_TRUE(testenv::pumpUntil([&] { return f.page() == "0"; }, 5));
     EXPECT_FALSE(d.buttonNext()->isHidden());
+}
+
+// A fill killed part-way leaves its folder of files, and with it a full
+// volume. The next start removes such a folder of ours on every volume,
+// without following a link out of it, and leaves alone what is not ours: a
+// file by that name, and a folder a running fill holds.
+TEST(TindrelFrame, AStartRemovesTheFolderAKilledFillLeftOnEveryVolume) {
+    Frame f;
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "precious");
+    testenv::writeFile(f.folder("Data") / ".temp0", std::string(70000, 'x'));
+    testenv::writeFile(f.folder("Data") / ".temp1", std::string(100, 'x'));
+    fs::create_directory_symlink(outside, f.folder("Data") / "link");
+    testenv::writeFile(f.folder("Backup"), "a file of the user");
+    testing::internal::CaptureStderr();
+    f.launch();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder("Data"))));
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "precious");
+    EXPECT_EQ(testenv::readFile(f.folder("Backup")), "a file of the user");
+    EXPECT_NE(log.find("Removed the folder of fill files " + f.folder("Data").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find(f.folder("Backup").string()), std::string::npos) << log;
+    f.delegate.reset();
+
+    // A folder a fill holds now (another start of the program) stays.
+    testenv::writeFile(f.folder("Data") / ".temp0", "being written");
+    const int held = open(f.folder("Data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    f.launch();
+    EXPECT_EQ(testenv::readFile(f.folder("Data") / ".temp0"), "being written");
+    // Nor does a fill take it over.
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.startWipe();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.delegate->lastOutcome()->end, tindrel::FillEnd::FolderFailed);
+    EXPECT_EQ(testenv::readFile(f.folder("Data") / ".temp0"), "being written");
+    close(held);
 }
 
 TEST(TindrelFrame, NoAtTheConfirmationStartsNothing) {
