@@ -312,7 +312,9 @@ TEST_F(Controller, TheResultSaysWhatTheModeUsedDidAndCountsAsTheListDoes) {
         w().buttonErase->click();
         ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
         EXPECT_EQ(fs::exists(folder), c.contentsOnly);
-        if (c.contentsOnly) EXPECT_TRUE(fs::is_empty(folder));
+        if (c.contentsOnly) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
         EXPECT_EQ(w().textFieldShredResultTitle->text().toStdString(), c.title);
         const std::string expected = c.summary + (c.secure ? std::string() : plainTail);
         EXPECT_EQ(w().textFieldShredResult->text().toStdString(), expected);
