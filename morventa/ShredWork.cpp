@@ -296,9 +296,9 @@ void AppDelegate::postShredResult(bool aborted) {
 
 void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
     MorventaWindow& w = *ui_;
-    w.textFieldShredResultTitle->setText(aborted ? QStringLiteral("Shred Aborted") : QStringLiteral("Shred Finished"));
-    w.textFieldShredResult->setText(
-        QString::fromStdString(outcome.summaryText(deletionOption_.load() != kPlainDeletion)));
+    // Said in the mode the items were handled in, not the one set now.
+    w.textFieldShredResultTitle->setText(QString::fromStdString(outcome.titleText(aborted)));
+    w.textFieldShredResult->setText(QString::fromStdString(outcome.summaryText()));
     QStringList lines;
     for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
     w.shredNotes->setStringList(lines);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <fstream>
+
 #include "Alerts.h"
 #include "MorventaAppDelegate.h"
 #include "ToolStage.h"
@@ -72,6 +74,30 @@ Windows erasing(MorventaStage& s) {
     return {s.app->window(), w.windowProgress};
 }
 
+// A second erase with normal deletion: the result says the items were only
+// deleted. The files are the stage's own.
+Windows deleted(MorventaStage& s) {
+    if (!pumpUntil(s.idle)) return {};
+    const std::filesystem::path drafts = s.files / "Drafts";
+    for (const char* name : {"letter.txt", "notes.txt", "old/plan.txt"}) {
+        std::filesystem::create_directories((drafts / name).parent_path());
+        std::ofstream(drafts / name) << "draft";
+    }
+    s.w().buttonShredResultHome->click();
+    s.w().buttonSettings->click();
+    s.w().normalDeletionRow->click();
+    s.w().buttonBackSettingsPage->click();
+    s.w().eraseFile->click();
+    platform::AlertResponder::script("Locate Folders/Files to add",
+                                     {platform::AlertFirstButtonReturn, {drafts}});
+    s.w().buttonAddToFolders->click();
+    if (!pumpUntil([&] { return s.app->list().size() == 1 && s.idle(); })) return {};
+    if (!pumpUntil([&] { return s.w().buttonErase->isEnabled() && s.idle(); })) return {};
+    platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    s.w().buttonErase->click();
+    return s.when([&] { return s.idle() && s.app->tabView()->selectedIdentifier() == "Result"; });
+}
+
 }  // namespace
 
 std::vector<Page> morventaPages() {
@@ -82,6 +108,7 @@ std::vector<Page> morventaPages() {
         pageOf<MorventaStage>("list", list),
         pageOf<MorventaStage>("erasing", erasing),
         pageOf<MorventaStage>("erased", [](MorventaStage& s) { return s.whenIdle(); }),
+        pageOf<MorventaStage>("deleted", deleted),
     };
 }
 

@@ -272,6 +272,58 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     EXPECT_EQ(app->ui().tabViewButton->selectedIdentifier(), "1");
 }
 
+// The result says what was done in the mode used: a plain deletion is never
+// called a shred nor said to leave nothing behind, since the data stays on
+// the disk. Its count agrees with the list's, which counts a listed folder by
+// what it holds.
+TEST_F(Controller, TheResultSaysWhatTheModeUsedDidAndCountsAsTheListDoes) {
+    struct Case {
+        const char* what;
+        bool secure;
+        bool contentsOnly;
+        const char* title;
+        const char* summary;
+    };
+    const std::string plainTail =
+        " What they held can still be read from the disk until other data is written over it; \"Secure File "
+        "Deletion (Slower)\" in Settings overwrites items before deleting them.";
+    const Case cases[] = {
+        {"plain", false, false, "Deletion Finished", "Deleted, not overwritten: 5 items, and the listed folder itself."},
+        {"plain, contents only", false, true, "Deletion Finished", "Deleted, not overwritten: 5 items."},
+        {"secure", true, false, "Shred Finished",
+         "Overwritten and removed: 4 files. Items removed: 5, and the listed folder itself. Nothing was left "
+         "behind."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / "folder";
+        for (const char* name : {"a", "b", "c", "sub/d"}) testenv::writeFile(folder / name, std::string(3000, 'm'));
+        start();
+        if (c.secure) w().secureDeletionRow->click();
+        addThroughPanel({folder});
+        EXPECT_TRUE(result().endsWith("Total Items To Clean: 5 items")) << result().toStdString();
+        if (c.contentsOnly) {
+            auto& m = app->model();
+            m.setData(m.index(0, morventa::ShredListModel::DeleteOptionColumn), Qt::Checked, Qt::CheckStateRole);
+        }
+        // The home page says beforehand what the chosen mode will do.
+        EXPECT_EQ(w().eraseFileLine->text().contains("not overwritten"), !c.secure);
+        AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+        w().buttonErase->click();
+        ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
+        EXPECT_EQ(fs::exists(folder), c.contentsOnly);
+        if (c.contentsOnly) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+        EXPECT_EQ(w().textFieldShredResultTitle->text().toStdString(), c.title);
+        const std::string expected = c.summary + (c.secure ? std::string() : plainTail);
+        EXPECT_EQ(w().textFieldShredResult->text().toStdString(), expected);
+        EXPECT_TRUE(w().shredNotes->stringList().isEmpty());
+        app.reset();
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(Controller, TheQuitKeyClosesTheWindowAndQuits) {
     g_terminations = 0;
     start();
