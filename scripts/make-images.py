@@ -693,9 +693,62 @@ def arrow_32():
     c.save("arrow-32.png")
 
 
+# Morventa's home tiles, 110 by 110: white artwork on the tile's own colour.
+
+def shred_strips(c, x0, x1, top, bottom, n, col, alpha=1.0):
+    w = (x1 - x0) / n
+    for i in range(n):
+        left = x0 + i * w + 1.2
+        right = x0 + (i + 1) * w - 1.2
+        b = bottom - (6 if i % 2 else 0)
+        c.rrect(left, top, right, b, 1.2, col, alpha)
+
+
+def tile_erase_files():
+    c = Canvas(110, 110)
+    # a page going into the shredder's slot, strips below
+    polygon(c, [(34, 14), (66, 14), (78, 26), (78, 50), (34, 50)], WHITE, round_by=1.5)
+    polygon(c, [(66, 14), (78, 26), (66, 26)], rgb(200, 226, 184), round_by=0.5)
+    for y in (28, 35, 42):
+        stroke(c, [(41, y), (70, y)], 2, rgb(150, 196, 120))
+    c.rrect(20, 48, 90, 62, 4, WHITE)
+    c.rrect(28, 53, 82, 56, 1.5, rgb(46, 125, 50))
+    shred_strips(c, 34, 78, 66, 96, 6, WHITE, 0.95)
+    c.save("Erase Files.png")
+
+
+def trash_can(c, lid_y=22):
+    c.rrect(30, lid_y, 80, lid_y + 7, 2.5, WHITE)
+    c.rrect(46, lid_y - 6, 64, lid_y + 2, 2.5, WHITE)
+    polygon(c, [(33, lid_y + 10), (77, lid_y + 10), (73, 92), (37, 92)], WHITE, round_by=2)
+
+
+def tile_erase_trash():
+    c = Canvas(110, 110)
+    trash_can(c)
+    # shred strips on the can: the contents cut to pieces
+    for i, x in enumerate((44, 52, 60, 68)):
+        top = 42 + (5 if i % 2 else 0)
+        c.rrect(x - 2.2, top, x + 2.2, top + 36, 1.5, rgb(21, 101, 192))
+    c.save("Erase Trash.png")
+
+
+def tile_remove_trash():
+    c = Canvas(110, 110)
+    trash_can(c)
+    # an arrow out of the can: its items taken away
+    col = rgb(180, 83, 9)
+    stroke(c, [(55, 82), (55, 48)], 5, col)
+    stroke(c, [(43, 58), (55, 46), (67, 58)], 5, col)
+    c.save("Remove Trash.png")
+
+
 def morventa_images():
     page_button("Home Normal.png", BLUE, glyph_home)
     page_button("Back Normal.png", BLUE, glyph_back)
+    tile_erase_files()
+    tile_erase_trash()
+    tile_remove_trash()
 
 
 def pellowin_images():
