@@ -764,9 +764,10 @@ void AppDelegate::revealInFileManager(const fs::path& path) {
 }
 
 void AppDelegate::terminateScheduler() {
-    const std::vector<platform::RunningApplication> running =
-        platform::Workspace::runningApplications(kSchedulerBundleIdentifier);
-    if (!running.empty()) platform::Workspace::forceTerminate(running.front());
+    // Every agent that serves this home, and none of another home's.
+    for (const platform::RunningApplication& agent :
+         platform::Workspace::runningApplicationsOfThisHome(kSchedulerBundleIdentifier))
+        platform::Workspace::forceTerminate(agent);
 }
 
 // ---- operations of the wider program

@@ -199,7 +199,8 @@ public:
     // Asks the file manager to show the folder that holds `path`; tells the
     // user with an alert when none could be asked.
     void revealInFileManager(const std::filesystem::path& path);
-    // Force-quits the first running scheduler agent, if one runs.
+    // Force-quits every running scheduler agent that serves this home (our
+    // user's, with our HOME).
     void terminateScheduler();
 
     // ---- operations of the wider program that start-up calls

@@ -386,7 +386,9 @@ void AppDelegate::cleanTrash() {
     }
     progress(status("Deleting Trash..."));
     platform::Clock::sleepFor(0.5);
-    engine_->deleteFiles(trashItems());
+    const TrashListing trash = listTrash();
+    if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    engine_->deleteFiles(trash.items);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
         return;
@@ -419,8 +421,14 @@ void AppDelegate::deleteTrash() {
         selectTabViewID(QStringLiteral("1"));
         return;
     }
-    removeTrashItems();
+    const TrashListing trash = removeTrashItems();
     endProgressWindow();
+    // A Trash that could not be reached was not emptied: the result page says so.
+    if (!trash.problem.empty()) {
+        ShredOutcome outcome;
+        outcome.notes.push_back({trash.folder.string(), trash.problem});
+        showShredResult(outcome, false);
+    }
 }
 
 }  // namespace morventa

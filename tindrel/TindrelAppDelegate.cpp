@@ -75,10 +75,18 @@ void AppDelegate::init(bool readRemoteOrder) {
     // A remote order is taken only when the program starts; a reload keeps
     // the mode it started in, so an order left in the store never turns the
     // user's session into a remote one.
+    // An order is taken once: it is marked taken before it runs, so a Tindrel
+    // killed during the fill leaves nothing that the next plain start would
+    // carry out by itself (one that cannot be marked is not taken). The rest
+    // of the order stays for the remote side; "tdlStatus" reports the end.
     if (readRemoteOrder && authentication_->GetValueForTag("tdlOnline") == std::optional<std::string>("1")) {
-        cloudInitiation_ = true;
-        CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
-        algo_ = authentication_->GetValueForTag("tdlAlgo");
+        if (authentication_->SetValueForTag("tdlOnline", "0")) {
+            cloudInitiation_ = true;
+            CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
+            algo_ = authentication_->GetValueForTag("tdlAlgo");
+        } else {
+            platform::NSLog("The remote order could not be marked as taken; it was not carried out");
+        }
     }
     // A wipe killed part-way left its files behind, and with them a full
     // volume: they go before the volumes' free space is read.

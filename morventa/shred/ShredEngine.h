@@ -96,13 +96,15 @@ public:
     // The outcome so far, handed over and started afresh. Same thread as
     // the front door.
     ShredOutcome takeOutcome();
+    // Logs what was left alone and why, and notes it in the outcome. Same
+    // thread as the front door.
+    void note(const std::string& path, std::string why);
 
 private:
     void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath, std::optional<dev_t> device,
                      std::uint64_t sizeLimit);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device);
     void eraseOne(const std::string& path);
-    void note(const std::string& path, std::string why);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;

@@ -134,11 +134,33 @@ TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
     player.pause();
 }
 
+// The product's bundle seen through links, except that its decoder module is
+// a copy of its own: a module no earlier test of this process can have loaded
+// (a module, once loaded, stays for the rest of the run).
+fs::path bundleWithUnloadedDecoder() {
+    const fs::path product = testenv::productBundle();
+    const fs::path bundle = testenv::scratch() / "Ostrelle.app";
+    const fs::path module = MoviePlayer::decoderModule(product);
+    for (const fs::path& folder : {product / "Contents", module.parent_path()}) {
+        const fs::path mirror = bundle / fs::relative(folder, product);
+        fs::create_directories(mirror);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const fs::path into = mirror / entry.path().filename();
+            if (entry.path() == module)
+                fs::copy_file(module, into);
+            else if (entry.path() != module.parent_path())
+                fs::create_symlink(entry.path(), into);
+        }
+    }
+    return bundle;
+}
+
 // Nor are the media libraries loaded before then: the decoder module that
 // needs them comes from the bundle at the first play.
 TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
+    const fs::path bundle = bundleWithUnloadedDecoder();
     AppDelegate controller;
-    controller.setMainBundlePath(testenv::productBundle());
+    controller.setMainBundlePath(bundle);
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
@@ -146,9 +168,9 @@ TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
     EXPECT_TRUE(controller.videoClean.hasItem());
     EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_FALSE(decoderModuleLoaded(testenv::productBundle()));
+    EXPECT_FALSE(decoderModuleLoaded(bundle));
     controller.resumeScanVideo();
-    EXPECT_TRUE(decoderModuleLoaded(testenv::productBundle()));
+    EXPECT_TRUE(decoderModuleLoaded(bundle));
     EXPECT_NE(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
     controller.pauseScanVideo();

@@ -382,6 +382,59 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     EXPECT_TRUE(fs::is_empty(trash));
 }
 
+// A home folder whose path goes through a link of the user's own (/home ->
+// /var/home, a home on a linked disk) is the home all the same: both ways of
+// emptying the Trash reach it. A Trash that still cannot be reached is said
+// so on the result page, never passed off as a clean finish.
+TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsReported) {
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    const fs::path realHome = disk / "user";
+    fs::create_directories(realHome);
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    setenv("HOME", (testenv::scratch() / "linked-home" / "user").c_str(), 1);
+    const fs::path trash = realHome / ".Trash";
+    testenv::writeFile(trash / "a", std::string(100, 'a'));
+    testenv::writeFile(trash / "folder" / "b", "b");
+    start();
+    const auto notes = [&] { return w().shredNotes->stringList(); };
+
+    w().secureDeletionRow->click();
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    EXPECT_EQ(w().textFieldShredResult->text(),
+              "Overwritten and removed: 2 files. Items removed: 2. Nothing was left behind.");
+
+    testenv::writeFile(trash / "c", "c");
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().buttonSettings->click();
+    app->deleteTrash();
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Settings");  // nothing to report
+
+    // The Trash itself a link: what it points at stays, and both ways say so.
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "keep");
+    fs::remove_all(trash);
+    fs::create_directory_symlink(outside, trash);
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    EXPECT_EQ(w().textFieldShredResult->text(), "Overwritten and removed: 0 files. Items removed: 0. Not erased as asked (1):");
+    ASSERT_EQ(notes().size(), 1);
+    EXPECT_TRUE(notes()[0].startsWith(QString::fromStdString(trash.string()))) << notes()[0].toStdString();
+    EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
+
+    w().buttonSettings->click();
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    app->deleteTrash();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    ASSERT_EQ(notes().size(), 1);
+    EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
+}
+
 }  // namespace
 
 namespace {
