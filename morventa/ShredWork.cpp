@@ -425,7 +425,9 @@ void AppDelegate::deleteTrash() {
     endProgressWindow();
     // A Trash that could not be reached was not emptied: the result page says so.
     if (!trash.problem.empty()) {
+        // This removal never overwrites, whatever the setting: it is named a deletion.
         ShredOutcome outcome;
+        outcome.plainDeletion = true;
         outcome.notes.push_back({trash.folder.string(), trash.problem});
         showShredResult(outcome, false);
     }

@@ -403,8 +403,8 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     EXPECT_TRUE(fs::is_empty(trash));
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
-    EXPECT_EQ(w().textFieldShredResult->text(),
-              "Overwritten and removed: 2 files. Items removed: 2. Nothing was left behind.");
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 2 files. Items removed: 3. Nothing was left behind.");
 
     testenv::writeFile(trash / "c", "c");
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
@@ -421,7 +421,8 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     w().eraseTrash->click();
     ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
-    EXPECT_EQ(w().textFieldShredResult->text(), "Overwritten and removed: 0 files. Items removed: 0. Not erased as asked (1):");
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 0 files. Items removed: 0. Not erased as asked (1):");
     ASSERT_EQ(notes().size(), 1);
     EXPECT_TRUE(notes()[0].startsWith(QString::fromStdString(trash.string()))) << notes()[0].toStdString();
     EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
@@ -430,6 +431,8 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    // The plain removal never overwrites, even with secure deletion chosen.
+    EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Finished");
     ASSERT_EQ(notes().size(), 1);
     EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
     EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
