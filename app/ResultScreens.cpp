@@ -44,7 +44,10 @@ const TextAttributes& statusAttributes(const AppDelegate& controller, const QStr
     static const QStringList green = {QStringLiteral("0"), QStringLiteral("Cleaned"),
                                       QStringLiteral("No Errors/Issues")};
     if (blue.contains(word)) return controller.taBlue;
-    if (word == QStringLiteral("Skipped")) return controller.taOrange;
+    // A category a stop cut short reads "N Cleaned": what it fixed before it
+    // was stopped, orange as an interrupted step.
+    if (word == QStringLiteral("Skipped") || (word.endsWith(QStringLiteral(" Cleaned")) && word.front().isDigit()))
+        return controller.taOrange;
     if (green.contains(word)) return controller.taGreen;
     return controller.taRed;
 }
@@ -233,21 +236,27 @@ void AppDelegate::setUIElementsAfterCleaning() {
     scheduledScanAndCleanRunning.store(false);
     optimizeAsWell.store(false);
     setScheduleCleanRunning(false);
-    removeProcessRunningDialog();
-    removeSkipPromptForScan();
-    removeSkipPromptForClean();
-
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
-
-    const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
+    removeP    const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
     const std::uint64_t remaining = errorsRemaining.load();
     if (remaining != 0) {
+        // Issues are left, whether the clean was stopped, something was not
+        // selected or could not be removed: the summary says what is left,
+        // never that the errors have been fixed (what was fixed is shown by
+        // the cleaned size and count below it).
+        const bool interrupted = abortCleaning.load();
         w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
-        w.textFieldScanResultHeader->setText(abortCleaning.load() ? QStringLiteral("Cleaning Interrupted")
-                                                                  : QStringLiteral("Cleaning Completed"));
-        if (errorCountFixed.load() != 0) {
-            w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
+        w.textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
+                                                         : QStringLiteral("Cleaning Completed"));
+        w.imageViewScanResultIcon->setPixmap(bundleImage(errorCountFixed.load() != 0 && !interrupted
+                                                             ? "desc completed.png"
+                                                             : "desc error.png"));
+        const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
+                                    .arg(QString::number(qulonglong(remaining)));
+        const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
+        setColouredText(w.textFieldScanResult,
+                        {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
+                        ta16.alignment);
+ResultIcon->setPixmap(bundleImage("desc completed.png"));
             setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font,
                             ta16.alignment);
         } else {

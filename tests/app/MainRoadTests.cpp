@@ -272,6 +272,9 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_FALSE(window().viewInitAnimBordered->isVisible());
     EXPECT_FALSE(window().viewSkipPromptForClean->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
+    // Stopped with the Trash left: nothing says the errors have been fixed.
+    EXPECT_FALSE(testenv::plainText(window().textFieldScanResult).contains("fixed"))
+        << testenv::plainText(window().textFieldScanResult).toStdString();
 }
 
 TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {

@@ -96,6 +96,8 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
         {"Cleaning", kBlue},      {"Skipped", kOrange},         {"0", kGreen},
         {"Cleaned", kGreen},      {"No Errors/Issues", kGreen}, {"12 (4.00 KB)", kRed},
         {"cleaned", kRed},        {"skipped", kRed},            {"", kRed},
+        // What a category a stop cut short did clean.
+        {"215 Cleaned", kOrange}, {"Not Cleaned", kRed},
     };
     using Setter = void (AppDelegate::*)(const QString&);
     const std::pair<Setter, QLabel*> rows[] = {
@@ -217,14 +219,15 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         std::uint64_t remaining, fixed;
         bool aborted;
         const char* header;
-        std::vector<std::pair<const char*, QRgb>> summary;
-    };
-    const char* congratulations = "Congratulations! Errors have been fixed now.";
+        std::vector<std::pair<const     // Whatever was fixed, issues left are never told as all fixed.
     const Case cases[] = {
-        {3, 2, true, "Cleaning Interrupted", {{congratulations, kGreen}}},
-        {3, 2, false, "Cleaning Completed", {{congratulations, kGreen}}},
+        {3, 2, true, "Cleaning Interrupted", {{"It is recommended to Repair", kBlue}, {" 3 Errors/Issues.", kRed}}},
+        {3, 2, false, "Cleaning Completed", {{"It is recommended to Repair", kBlue}, {" 3 Errors/Issues.", kRed}}},
+        {5, 0, true, "Cleaning Interrupted", {{"It is recommended to Repair", kBlue}, {" 5 Errors/Issues.", kRed}}},
         {5, 0, false, "Cleaning Completed",
          {{"It is recommended to Repair", kBlue}, {" 5 Errors/Issues.", kRed}}},
+        {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
+    };, {" 5 Errors/Issues.", kRed}}},
         {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
     };
     for (const Case& c : cases) {
