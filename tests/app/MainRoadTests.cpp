@@ -223,6 +223,52 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     EXPECT_TRUE(fs::exists(trash() / "old.txt"));
 }
 
+// The box under the main button names it as it reads, whatever the scan
+// left; a scan skipped after one that found issues leaves none of that
+// scan's figures on the page, and no scan leaves its last path behind.
+TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigure) {
+    for (int i = 0; i < 5; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
+    testenv::writeFile(trash() / "old.txt", "old");
+    MainWindow& w = window();
+    const auto advice = [&] { return w.mainErrDescText->text(); };
+    const auto namesTheButton = [&] { return advice().contains("Click '" + mainTitle() + "'"); };
+
+    // Completed, six issues found.
+    scanFromMainButton();
+    EXPECT_EQ(w.mainIssuesDetailText->text(), "Issues Detected: 6");
+    EXPECT_EQ(mainTitle(), "Continue");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    EXPECT_EQ(w.textFieldScanResultHeader->text(), "Scanning Completed");
+    EXPECT_EQ(w.progressTextParth->text(), "") << "the path line is cleared when the scan ends";
+    // To the results and back: the box follows the button.
+    clickMain();
+    EXPECT_EQ(mainTitle(), "Fix Errors");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    clickLink();  // "Cancel"
+    EXPECT_EQ(mainTitle(), "Continue");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+
+    // Scanned again and skipped before anything was counted.
+    clickLink();  // "Scan Again"
+    ASSERT_TRUE(controller().scanRunning.load());
+    EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
+    ASSERT_TRUE(pumpUntil([&] { return w.textFieldCountJunkFiles->text() == "Scanning"; }));
+    clickLink();  // "Skip"
+    answerSkipPromptYes(w.buttonSkipPromptForScanYes);
+    ASSERT_TRUE(scanEnded());
+
+    for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
+    EXPECT_EQ(w.textFieldErrorCount->text(), "0");
+    EXPECT_EQ(w.mainIssuesDetailText->text(), "Scan Skipped");
+    EXPECT_FALSE(advice().contains("6")) << advice().toStdString();
+    EXPECT_FALSE(advice().startsWith("Congratulation"));
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    EXPECT_EQ(testenv::plainText(w.textErrorScan), "") << "no count of the scan before";
+    EXPECT_EQ(testenv::plainText(w.textJunkScan), "");
+    EXPECT_EQ(w.progressTextParth->text(), "");
+}
+
 // ---- 2 and 3. the clean shows its progress and can be cancelled
 
 class MainRoadCleanTest : public MainRoadTest {
