@@ -20,6 +20,7 @@
 #include "SizeText.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
+#include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
 
@@ -114,6 +115,7 @@ void AppDelegate::setUIELementsForScanning() {
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
     setMainButtonState(2);
     w.buttonUnderlineMain->setButtonState(2);
+    w.layOutResultBesideRing();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
     w.buttonUnderlineMain->setEnabled(true);
@@ -147,6 +149,7 @@ void AppDelegate::setUIElementsAfterScanning() {
 
     const std::uint64_t issues = controls::errorCount.load();
     const QString count = QString::number(qulonglong(issues));
+    w.layOutResultBesideRing();
     w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
     // A scan stopped part-way shows what it found so far, but not as a whole scan.
     w.textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
@@ -209,6 +212,7 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     setMainButtonState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.progressTextParth->clear();
+    w.layOutResultBesideRing();
     // Nothing of an earlier scan stays on the page: a scan that ran to its
     // end found no issue; one stopped before it found anything found out
     // nothing, which is no all-clear either.
@@ -240,6 +244,7 @@ void AppDelegate::setUIELementsForCleaning() {
     w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
     setMainButtonState(3);
     w.buttonUnderlineMain->setButtonState(3);
+    w.layOutResultBesideRing();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
     controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
@@ -287,6 +292,8 @@ void AppDelegate::setUIElementsAfterCleaning() {
         setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
     }
     w.textFieldScanResultATF->clear();
+    w.layOutCleanResult();
+    w.textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     setMainButtonState(6);
     w.buttonUnderlineMain->setButtonState(0);
@@ -294,8 +301,19 @@ void AppDelegate::setUIElementsAfterCleaning() {
     w.progressTextParth->clear();
     w.buttonUnderlineMain->setEnabled(false);
 
-    // Each value as wide as its text at 28 points plus 5, its label 5 points
-    // right of it.
+    // The cleaned size and count beside the risk scale, one above the
+    // other; each value as wide as its text at 28 points plus 5, its label 5
+    // points right of it.
+    const QRect scale = w.imageViewRiskMeter->geometry();
+    const int valuesLeft = scale.x() + scale.width() + 12;
+    // Each line as tall as its 28-point value, the label beside it on the
+    // same middle.
+    const auto line = [&](QLabel* value, QLabel* follow, int top) {
+        value->setGeometry(valuesLeft, top, value->width(), 40);
+        follow->setGeometry(follow->x(), top, follow->width(), 40);
+    };
+    line(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
+    line(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
     const QFont valueFont = controls::systemFont(28);
     auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
         QRect frame = value->geometry();
@@ -469,6 +487,7 @@ std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, 
 
 void AppDelegate::setUpResultScreensAndMainButtons() {
     MainWindow& w = *window_;
+    w.imageViewRiskMeter->setPixmap(bundleImage("Risk Meter.png"));
     QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked,
                      [this, b = w.buttonHoverMain] { buttonHoverMainClicked(b); });
     QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked,

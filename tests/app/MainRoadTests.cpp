@@ -54,6 +54,8 @@
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
 #include "ViewCleanResult.h"
+#include "ViewImageViewRiskMeter.h"
+#include "ViewTopBar.h"
 #include "ViewTransparent.h"
 
 namespace {
@@ -481,6 +483,53 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
 }
 
+
+// ---- 5a. the risk scale on the clean result
+
+TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePage) {
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanEnded());
+    MainWindow& w = window();
+    QLabel* scale = w.imageViewRiskMeter;
+    ASSERT_TRUE(scale->isVisible());
+    ASSERT_FALSE(scale->pixmap().isNull());
+    const auto inWindow = [&](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
+    const QRect frame = inWindow(scale);
+
+    // Inside the page that shows it.
+    QWidget* page = w.tabViewIssues->currentWidget();
+    EXPECT_TRUE(inWindow(page).contains(frame)) << "page " << inWindow(page).x() << "," << inWindow(page).y();
+    // No text or picture of the window lies over it or under it.
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+        if (label == scale || !label->isVisible()) continue;
+        if (label->text().isEmpty() && label->pixmap().isNull()) continue;
+        EXPECT_FALSE(inWindow(label).intersects(frame))
+            << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString() << "\"";
+    }
+    // The result beside it: the header and summary above, the cleaned size
+    // and count to its right.
+    EXPECT_LE(inWindow(w.textFieldScanResult).bottom(), frame.top());
+    EXPECT_LE(inWindow(w.textFieldScanResultHeader).bottom(), frame.top());
+    for (QLabel* value : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedErrorsFixed}) {
+        EXPECT_TRUE(value->isVisible());
+        EXPECT_GT(inWindow(value).left(), frame.right());
+        EXPECT_GE(inWindow(value).top(), frame.top());
+    }
+    // Its picture is what the window shows there: the low band's green, left
+    // of the "LOW" caption.
+    const QImage shot = w.grab().toImage();
+    const QColor low = shot.pixelColor(frame.left() + 40, frame.bottom() - 39);
+    EXPECT_GT(low.green(), low.red() + 40) << low.name().toStdString();
+    EXPECT_GT(low.green(), low.blue() + 40) << low.name().toStdString();
+
+    // The next scan gives the middle back to the ring, the computer's panel
+    // and the video.
+    clickMain();  // "Run Optimizer"
+    EXPECT_FALSE(scale->isVisible());
+    EXPECT_TRUE(w.topBarComputerInfo->isVisible());
+    EXPECT_TRUE(w.avPlayerView->isVisible());
+    ASSERT_TRUE(scanEnded());
+}
 
 // ---- 5b. what the window says while it cleans
 
