@@ -528,6 +528,15 @@ public:
     void setSideBarCounts(std::uint64_t issuesLeft);
     // The clean box's title: the category the clean is on.
     void showCleanStep(int root);
+    // The main button's state; the box under it names the button as it now
+    // reads.
+    void setMainButtonState(int state);
+    // The main button's title in its present state (as the button draws it).
+    QString mainButtonTitle() const;
+    // The box's advice for what it tells and the button's state.
+    QString mainBoxAdvice() const;
+    // The box after a scan stopped before it found anything: no figure.
+    void showMainBoxScanSkipped();
     // "CFBundleShortVersionString" of the main bundle, if any.
     std::optional<std::string> appVersion() const;
     // Whole calendar days from the start of `from`'s day to the start of
@@ -883,6 +892,10 @@ private:
     // carries it (ResultScreens.cpp).
     QPointer<QWidget> cancelLinkHome_;
     QRect cancelLinkFrame_;
+    // What the box under the main button tells: issues found, or a scan
+    // skipped; its advice names the main button as it reads.
+    enum class MainBox { Other, Issues, ScanSkipped };
+    MainBox mainBox_ = MainBox::Other;
     std::filesystem::path mainBundlePath_;
     std::vector<platform::NotificationCenter::Token> observations_;
     // Work queued for later turns of the main loop or done on other threads

@@ -29,6 +29,7 @@
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
+#include "PathLine.h"
 #include "TitledButton.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
@@ -341,7 +342,9 @@ void MainWindow::buildScanPage() {
     buttonFixIssues = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
     for (TitledButton* hidden : {buttonCancelScan, buttonContinue, buttonFixIssues}) hidden->hide();
 
-    progressTextParth = makeLabel(page, QRect(20, 356, 380, 16));
+    progressTextParth = new PathLine(page);
+    progressTextParth->setGeometry(20, 356, 380, 16);
+    progressTextParth->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void MainWindow::buildResultPages() {

@@ -48,6 +48,7 @@ class HoverButton;
 class JESCircularProgressView;
 class SmallImageButtonLevel2;
 class ViewCleanResult;
+class ViewImageViewRiskMeter;
 class ViewSettingsSaved;
 class UnderlineButton;
 class UnderlineButtonSpecs;
@@ -389,12 +390,21 @@ public:
     QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
+    // The risk scale on the clean result, with the result texts beside it.
+    controls::ViewImageViewRiskMeter* imageViewRiskMeter = nullptr;
     controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
     // The clean box's title: the step under way.
     QLabel* textCleanStep = nullptr;
     // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
     // clean's status text textCleanAnim lies too).
     QProgressBar* cleanProgressIndi = nullptr;
+    // The two shapes of the ring-or-result area: beside the ring (while a
+    // run goes and after a scan), and after a clean across the middle of the
+    // page, the computer's panel and the video making room, with the risk
+    // scale under the header and summary (the cleaned size and count go
+    // beside the scale).
+    void layOutResultBesideRing();
+    void layOutCleanResult();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

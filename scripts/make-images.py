@@ -643,6 +643,25 @@ def shell_buttons():
     shell_disc("shell-portal.png", PURPLE, mark_cloud)
 
 
+# The risk scale of the clean result page, 578 by 100 points. The meter draws
+# its captions over it at fixed places (measured from the bottom edge): the
+# title centred at 289 points across, 71 up, on the dark tab; the three levels
+# centred 39 up on their bands, which span 30 to 200, 206 to 376 and 378 to
+# 548 points across.
+
+def risk_meter():
+    w, h = 578, 100
+    c = Canvas(w, h)
+    slate = rgb(52, 64, 78)
+    c.rrect(215, 16, 363, 42, 7, slate, shade=vertical(lighter(slate, .12), slate, 16, 42))
+    top, bottom = h - 39 - 17, h - 39 + 17
+    for (x0, x1), col in zip(((30, 200), (206, 376), (378, 548)), (GREEN, AMBER, RED)):
+        c.rrect(x0, top, x1, bottom, 8, col, shade=vertical(lighter(col, .18), darker(col, .12), top, bottom))
+    # A thin rising wedge under the bands: the risk grows from left to right.
+    polygon(c, [(30, bottom + 10), (548, bottom + 4), (548, bottom + 14)], rgb(176, 184, 192))
+    c.save("Risk Meter.png")
+
+
 # The tools' page buttons: a rounded face with a white glyph, drawn only as
 # an image by the tool kit's hover button (no caption of its own).
 
@@ -910,6 +929,7 @@ elif __name__ == "__main__":
     description_buttons()
     category_animation()
     please_wait_animation()
+    risk_meter()
     OUT = _rest[1] if len(_rest) > 1 else os.path.join(OUT, os.pardir, "Toolkit")
     os.makedirs(OUT, exist_ok=True)
     shell_buttons()
