@@ -86,7 +86,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
 }
 
 TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
-    toolstest::writeMeminfo(4000000, 6000000, 2000000);
+    toolstest::writeMeminfo(12000000, 4000000);
     toolstest::writeMounts({{"/", "/dev/sda1"}});
     for (int i = 0; i < 9; ++i) {
         const auto program = toolstest::makeProgram(testenv::scratch() / "bin" / ("p" + std::to_string(i)));
@@ -117,18 +117,18 @@ TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
 }
 
 TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
-    toolstest::writeMeminfo(1000, 1000, 1000);
+    toolstest::writeMeminfo(3000, 1000);
     Harness h;
     h.tools->populateWarnings({});
     for (int i = 0; i < 4; ++i) h.tools->scanForWarnings();
     EXPECT_TRUE(h.tools->scanForWarningsRunning());
     // The flag stays up until the last refresh asked for has its figures.
-    toolstest::writeMeminfo(0, 3000, 0);
+    toolstest::writeMeminfo(3000, 0);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->scanForWarningsRunning(); }));
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 100);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     // The page's own refresh on the main thread runs at once when none is under way.
-    toolstest::writeMeminfo(3000, 0, 0);
+    toolstest::writeMeminfo(3000, 3000);
     h.tools->scanForWarningsThread();
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 0);
     EXPECT_FALSE(h.tools->scanForWarningsRunning());
