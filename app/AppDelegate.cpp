@@ -513,6 +513,14 @@ void AppDelegate::syncLoginItemSetting() {
     }
 }
 
+void AppDelegate::loginItemsRemoved() {
+    if (loginItemExistsWithLoginItemReference(mainBundlePath_)) return;
+    syncLoginItemSetting();
+    // The snapshot is the stored preset: written with the setting off, it
+    // keeps the user's unapplied changes out of the file.
+    presets.flushPresetData(presets.dictGeneralTemp);
+}
+
 // ---- launch
 
 void AppDelegate::applicationWillFinishLaunching() {
@@ -934,6 +942,7 @@ void AppDelegate::connectSystemTools() {
     // The file manager opens the folder that holds the entry.
     context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
     context.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
+    context.loginItemsRemoved = [this] { loginItemsRemoved(); };
     systemTools->connect(std::move(context));
     connectIPhotoPanel();
 
@@ -959,7 +968,12 @@ void AppDelegate::connectSystemTools() {
     extensions.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     extensions.abortCleaning = &abortCleaning;
-    extensions.disableLoginItem = [](const std::string& path) { LoginItems::disableLoginItem(path); };
+    // What the list showed is removed as the list found it.
+    extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
+    extensions.startupItemsRemoved = [this](int removed) {
+        loginItemsRemoved();
+        systemTools->showStartupIssuesRemoved(removed);
+    };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
     extensionsManager->connect(std::move(extensions));
 

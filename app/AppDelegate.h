@@ -852,6 +852,10 @@ private:
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
+    // After login items were removed on a system tools page: when Ostrelle's
+    // own item went with them, "Run On Login" is off and stored so, so the
+    // next start does not put the item back.
+    void loginItemsRemoved();
     // The two marks of a start that shows no splash, read without taking them:
     // the login item's in the environment, the scheduler agent's in the tag store.
     static bool loginItemMarkSet();

@@ -393,11 +393,15 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
         if (context_.deleteFiles) context_.deleteFiles(paths);
     };
     services.disableLoginItem = [this](const std::string& path) {
+        int removed = 0;
         onMain([&] {
-            if (context_.disableLoginItem) context_.disableLoginItem(path);
+            if (context_.disableLoginItem) removed = context_.disableLoginItem(path);
         });
+        return removed;
     };
-    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services);
+    const bool loginItemsMarked = anyLoginItemMarked(kinds);
+    int startupItemsRemoved = 0;
+    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services, &startupItemsRemoved);
     if (!finished) {
         onMain([this] {
             reloadExtTableViews();
@@ -405,9 +409,10 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
         });
     }
     scanExtensions();
-    onMain([this] {
+    onMain([&] {
         reloadExtTableViews();
         if (context_.endProgressWindow) context_.endProgressWindow();
+        if (loginItemsMarked && context_.startupItemsRemoved) context_.startupItemsRemoved(startupItemsRemoved);
     });
 }
 

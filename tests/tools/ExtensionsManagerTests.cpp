@@ -84,7 +84,10 @@ struct Page {
             }
         };
         c.abortCleaning = &abortCleaning;
-        c.disableLoginItem = [this](const std::string& path) { disabledLoginItems.push_back(path); };
+        c.disableLoginItem = [this](const std::string& path) {
+            disabledLoginItems.push_back(path);
+            return 1;
+        };
         c.image = [](const std::string&) { return QIcon(); };
         manager.connect(std::move(c));
     }
