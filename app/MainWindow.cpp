@@ -320,14 +320,25 @@ void MainWindow::buildScanPage() {
     mainSomeIssueBox = new QFrame(page);
     mainSomeIssueBox->setGeometry(80, 376, 480, 68);
     mainSomeIssueBox->setFrameShape(QFrame::Box);
+    // Framed only around a scan's issues: empty before the first scan.
+    mainSomeIssueBox->hide();
     mainImage = makeLabel(page, QRect(20, 382, 55, 55), Qt::AlignCenter);
     mainIssuesDetailText = makeLabel(page, QRect(88, 380, 460, 20));
     mainErrDescText = makeLabel(page, QRect(88, 400, 460, 42));
     mainErrDescText->setWordWrap(true);
-    solution1Text = makeLabel(page, QRect(572, 380, 100, 20));
+    // Each row names the product it offers above whether it is installed.
+    solution1Name = makeLabel(page, QRect(572, 374, 104, 16));
+    solution1Name->setText(QStringLiteral("Wendrift"));
+    solution1Name->setToolTip(QStringLiteral("Data recovery"));
+    solution1Text = makeLabel(page, QRect(572, 390, 104, 16));
     solution1Button = makeButton(page, QRect(680, 376, 120, 28), QColor(3, 95, 143));
-    solution2Text = makeLabel(page, QRect(572, 414, 100, 20));
+    solution2Name = makeLabel(page, QRect(572, 408, 104, 16));
+    solution2Name->setText(QStringLiteral("Kellabor"));
+    solution2Name->setToolTip(QStringLiteral("Video repair"));
+    solution2Text = makeLabel(page, QRect(572, 424, 104, 16));
     soloution2Button = makeButton(page, QRect(680, 410, 120, 28), QColor(3, 95, 143));
+    for (QLabel* name : {solution1Name, solution2Name}) name->setFont(controls::systemFont(12, true));
+    for (QLabel* status : {solution1Text, solution2Text}) status->setFont(controls::systemFont(11));
 
     buttonHoverMain = new controls::HoverButton(page);
     buttonHoverMain->setGeometry(246, 262, 320, 90);
