@@ -879,6 +879,9 @@ private:
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool launchSetUpFinished_ = false;
+    // The extensions or iPhoto page was opened from the warnings (its Back
+    // returns there), not from the Tools page.
+    bool toolPageFromWarnings_ = false;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;

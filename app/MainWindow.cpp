@@ -415,20 +415,25 @@ void MainWindow::buildToolsPages() {
 
     auto* extensions = new QWidget;
     tabViewIssues->addPage("6", extensions);
+    // The page's title as the warnings page has one; beside it, over the
+    // add-on list, the chosen kind's header, tall enough for its 32-point icon.
+    textFieldExtensionsTitle = makeLabel(extensions, QRect(20, 8, 350, 28));
+    textFieldExtensionsTitle->setText(QStringLiteral("Extensions"));
+    textFieldExtensionsTitle->setFont(controls::systemFont(18, true));
     viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtMainList->setGeometry(20, 20, 354, 22);
+    viewTTBExtMainList->setGeometry(20, 44, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 354, 340));
+    tableViewExtMainList = makeListView(extensions, QRect(20, 66, 354, 316));
     viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
     // Each list is as wide as its bar's sort pop-up needs: the main one's
     // lies at x 243, the sub list's at x 300, both 110 wide.
-    viewExtSubListHeader->setGeometry(382, 0, 410, 20);
+    viewExtSubListHeader->setGeometry(382, 4, 410, 38);
     viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtSubList->setGeometry(382, 20, 410, 22);
+    viewTTBExtSubList->setGeometry(382, 44, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(382, 42, 410, 340));
+    tableViewExtSubList = makeListView(extensions, QRect(382, 66, 410, 316));
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
@@ -455,11 +460,12 @@ void MainWindow::buildToolsPages() {
     auto* photos = new QWidget;
     tabViewIssues->addPage("8", photos);
     viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
-    viewTTBWIPhoto->setGeometry(0, 20, 812, 22);
+    // The results keep the page's margin as the other lists do.
+    viewTTBWIPhoto->setGeometry(20, 20, 772, 22);
     buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
     popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
     outlineViewIPhoto = new IPhotoOutlineView(photos);
-    outlineViewIPhoto->setGeometry(0, 42, 812, 330);
+    outlineViewIPhoto->setGeometry(20, 42, 772, 330);
     textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
     buttonStartOverIPhoto = makeButton(photos, QRect(420, 400, 180, 32), kButtonBlue);
     buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);

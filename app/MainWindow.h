@@ -243,6 +243,7 @@ public:
     QComboBox* popUpButtonExtMainList = nullptr;
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
     QComboBox* popUpButtonExtSubList = nullptr;
+    QLabel* textFieldExtensionsTitle = nullptr;
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
     QTableView* tableViewExtMainList = nullptr;
     QTableView* tableViewExtSubList = nullptr;

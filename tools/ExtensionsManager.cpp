@@ -168,6 +168,9 @@ void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
     }
     if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
     if (context_.beginProgressWindow) context_.beginProgressWindow();
+    // The sheet says what happens at once, not only once the scan thread runs
+    // (and also when another operation holds its bar).
+    if (context_.updateProgress) context_.updateProgress({{"Progress Status", "Preparing..."}});
     if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
     takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
     shared_->abortExtScan = false;

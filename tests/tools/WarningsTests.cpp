@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "ButtonWarnings.h"
 #include "ToolsTestSupport.h"
@@ -83,6 +85,20 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     buttonOf(2)->click();
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 2);
     EXPECT_EQ(h.processRunningDialogs, 1);
+
+    // A click on the row beside its title acts the same.
+    h.window.show();
+    QCoreApplication::processEvents();
+    QWidget* cell = h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(1, 0));
+    const QPoint beside(cell->width() - 10, cell->height() / 2);
+    ASSERT_FALSE(buttonOf(1)->geometry().contains(beside));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(beside), QPointF(cell->mapToGlobal(beside)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &event);
+    }
+    EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
+    EXPECT_EQ(h.processRunningDialogs, 2);
 }
 
 TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
