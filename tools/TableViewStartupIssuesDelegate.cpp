@@ -47,8 +47,11 @@ public:
             // The file name is what tells items apart: the folders give way.
             initStyleOption(&plain, index);
             const QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+            // The style's own text rectangle, less its text margins, is the room.
             const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, plain.widget) + 1);
-            plain.text = elidedLocation(plain.text, QFontMetrics(plain.font), plain.rect.width() - margins);
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget);
+            plain.text = elidedLocation(plain.text, QFontMetrics(plain.font), text.width() - margins);
+            plain.textElideMode = Qt::ElideNone;
             style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
             return;
         }
