@@ -184,9 +184,11 @@ bool AppDelegate::quitMainApplication() {
 void AppDelegate::fail(const char* text) {
     setStatus(text);
     setButtonTitle("Quit");
-    // Nothing runs any more: a busy bar left spinning would say otherwise.
+    // Nothing runs any more: a busy bar left spinning, or an empty one, would
+    // say otherwise. The window shows the message alone.
     progressIndicator->setRange(0, 1);
     progressIndicator->setValue(0);
+    progressIndicator->hide();
 }
 
 // ---- the install phase

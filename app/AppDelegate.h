@@ -862,6 +862,10 @@ private:
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
+    // After login items were removed on a system tools page: when Ostrelle's
+    // own item went with them, "Run On Login" is off and stored so, so the
+    // next start does not put the item back.
+    void loginItemsRemoved();
     // The two marks of a start that shows no splash, read without taking them:
     // the login item's in the environment, the scheduler agent's in the tag store.
     static bool loginItemMarkSet();
@@ -885,6 +889,9 @@ private:
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool launchSetUpFinished_ = false;
+    // The extensions or iPhoto page was opened from the warnings (its Back
+    // returns there), not from the Tools page.
+    bool toolPageFromWarnings_ = false;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;

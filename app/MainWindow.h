@@ -184,8 +184,10 @@ public:
     QLabel* mainImage = nullptr;
     QFrame* mainSomeIssueBox = nullptr;
     QLabel* mainErrDescText = nullptr;
-    // The maker's other applications: whether each is installed, and its
-    // Open or Download button.
+    // The maker's other applications: the name of each, whether it is
+    // installed, and its Open or Download button.
+    QLabel* solution1Name = nullptr;
+    QLabel* solution2Name = nullptr;
     QLabel* solution1Text = nullptr;
     QLabel* solution2Text = nullptr;
     TitledButton* solution1Button = nullptr;
@@ -242,6 +244,7 @@ public:
     QComboBox* popUpButtonExtMainList = nullptr;
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
     QComboBox* popUpButtonExtSubList = nullptr;
+    QLabel* textFieldExtensionsTitle = nullptr;
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
     QTableView* tableViewExtMainList = nullptr;
     QTableView* tableViewExtSubList = nullptr;

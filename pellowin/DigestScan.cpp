@@ -172,7 +172,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         ScannedFile& file = walk.files[i];
         if (next == digested.size() || digested[next] != i) {
             sizeScanned_.fetch_add(file.identity.size, std::memory_order_relaxed);
-            filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
+            filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
             continue;
         }
         ++next;
@@ -182,7 +182,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         } else {
             digest = FileDigest::md5ForFile(file, abortScan_, sizeScanned_);
         }
-        filesScanned_.store(file.entryNumber, std::memory_order_relaxed);
+        filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
         if (abortScan_.load()) break;
         if (!digest) {
             filesUnread_.fetch_add(1, std::memory_order_relaxed);
@@ -205,7 +205,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         if (onDuplicate_) onDuplicate_(found);
     }
     readers.reset();
-    if (!abortScan_.load()) filesScanned_.store(walk.entries, std::memory_order_relaxed);
+    if (!abortScan_.load()) filesScanned_.store(std::uint32_t(walk.files.size()), std::memory_order_relaxed);
     phase_ = Phase::Finished;
 }
 

@@ -34,6 +34,8 @@ public:
 
     void scanFolderAtPath(const std::string& path);
 
+    // The regular files the second pass has passed (folders and links are no
+    // files: the progress text counts files).
     std::uint32_t filesScanned() const { return filesScanned_.load(std::memory_order_relaxed); }
     std::uint64_t sizeScanned() const { return sizeScanned_.load(std::memory_order_relaxed); }
     std::uint64_t totalSizeToScan() const { return totalSizeToScan_.load(std::memory_order_relaxed); }

@@ -316,6 +316,7 @@ TEST_F(RenquillTest, AnythingButAGenuineOstrelleLeavesTheInstalledOneInPlace) {
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
         EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
+        EXPECT_TRUE(updater->progressIndicator->isHidden()) << "an empty bar beside the message";
         expectInstalledUntouched();
         EXPECT_FALSE(fs::exists(folder / "escaped"));
         EXPECT_FALSE(fs::exists(testenv::root() / "escaped"));
@@ -439,6 +440,7 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
         EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
+        EXPECT_TRUE(updater->progressIndicator->isHidden()) << "an empty bar beside the message";
         updater->buttonCancel->click();
         EXPECT_EQ(terminations, 1);
         EXPECT_TRUE(fs::exists(folder / "location.dat"));

@@ -151,8 +151,8 @@ TEST(DigestScan, GroupsCopiesEmptiesAndTheCollisionPairButNeverLinks) {
     // The hard link is the same file as copy1.txt: read once, counted once.
     EXPECT_EQ(outcome.total, 3000u + 100 + 256 + 17);
     EXPECT_EQ(outcome.sizeScanned, outcome.total);
-    // Every entry counts: 9 top-level entries, a(2) b(3) c(1) f(1) col(2) App.app/Contents(1 + 1).
-    EXPECT_EQ(outcome.filesScanned, 9u + 2 + 3 + 1 + 1 + 2 + 2);
+    // Files only, each once: no folder, link or second name of a hard link.
+    EXPECT_EQ(outcome.filesScanned, 10u);
     EXPECT_EQ(outcome.unread, 0u);
 }
 
@@ -239,7 +239,7 @@ TEST(DigestScan, SkippingSizesOfTheirOwnKeepsTheGroupsAndOrderOfDigestingEveryFi
         }
         // Skipped files count as done: the progress ends at the total.
         EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
-        EXPECT_EQ(outcome.filesScanned, 300u + 9) << threads;
+        EXPECT_EQ(outcome.filesScanned, 300u) << threads;
         EXPECT_EQ(outcome.unread, 0u);
     }
 }
