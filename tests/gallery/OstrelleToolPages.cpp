@@ -13,6 +13,7 @@
 #include "ButtonSettingsTop.h"
 #include "CookieSettingsPage.h"
 #include "DiskUsageBrowser.h"
+#include "HoverButtonResultOK.h"
 #include "HoverButtonSettingsApply.h"
 #include "IPhotoPanel.h"
 #include "OstrelleStage.h"
@@ -21,6 +22,7 @@
 #include "SmallImageButton.h"
 #include "ToolButton.h"
 #include "ViewCleanResult.h"
+#include "ViewResult.h"
 #include "ViewStartupIssues.h"
 #include "ViewSettingsSaved.h"
 
@@ -153,7 +155,8 @@ Windows extensionsKind(OstrelleStage& s) {
 }
 
 // Every add-on of every kind marked and cleaned; the lists come back from the
-// scan that ends the clean.
+// scan that ends the clean. Login items among them bring the startup items'
+// result dialog over the page.
 Windows extensionsCleaned(OstrelleStage& s) {
     QCheckBox* all = s.w().buttonCheckBoxExtMainList;
     if (all->checkState() != Qt::Checked) all->click();
@@ -163,6 +166,13 @@ Windows extensionsCleaned(OstrelleStage& s) {
 }
 
 Windows iPhoto(OstrelleStage& s) {
+    // The result dialog of the extensions clean is answered first, by its OK.
+    if (controls::ViewResult* result = tools(s).viewResultStartupIssues(); shown(result)) {
+        auto* ok = result->findChild<controls::HoverButtonResultOK*>();
+        if (!ok) return {};
+        ok->click();
+        if (shown(result)) return {};
+    }
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
         return s.w().tabViewIssues->selectedIdentifier() == "7" && !s.app().iPhotoPanel->threadsRunning() &&
