@@ -311,6 +311,7 @@ IPhotoJobEnd cleanIPhotoLibrary(const IPhotoLibrary& library, IPhotoRoots roots,
                         "bring it up to date.";
     }
     end.subtitleChanges = true;
+    end.backToLibraryPage = true;
     end.roots = std::move(roots);
     return end;
 }

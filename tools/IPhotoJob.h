@@ -39,8 +39,8 @@ struct IPhotoJobEnd {
     // The results as they stand at the end (handed back to the main thread).
     IPhotoRoots roots;
     std::uint64_t candidates = 0;
-    // A clean that could not use the library sends the panel back to its
-    // library page.
+    // A clean that ran (or could not use the library) sends the panel back to
+    // its library page, whose result box tells what it did.
     bool backToLibraryPage = false;
     // A clean: marked photos left as they were because a change was refused,
     // and whether the album data could not be written.

@@ -152,10 +152,18 @@ TEST(IPhotoPanel, OpensScansMarksAndCleans) {
     EXPECT_EQ(cropped->selected, 1);
     EXPECT_TRUE(w.summary().startsWith("Selected: 2 items, "));
 
+    // The clean starts from the detailed results and ends on the library
+    // page, where the result box is.
+    w.c.buttonDetailedResults->click();
+    EXPECT_EQ(w.tab, "8");
     w.c.buttonErase->click();
     EXPECT_EQ(w.panel.model().rowCount(), 0);  // no rows while the clean runs
     ASSERT_TRUE(w.finished());
+    EXPECT_EQ(w.tab, "7");
+    EXPECT_FALSE(w.c.boxDetailedResults->isHidden());
     EXPECT_EQ(w.status(), "Clean Complete");
+    EXPECT_TRUE(w.c.textFieldScanResultShort->text().startsWith("There is still "));
+    EXPECT_TRUE(w.c.buttonDetailedResults->isEnabled());
     EXPECT_EQ(w.panel.model().rowCount(), 2);
     EXPECT_EQ(w.panel.arrayIPhotoMainList().front()->name, "Enhanced");
     EXPECT_EQ(w.c.buttonCheckBoxIPhotoMainList->checkState(), Qt::Unchecked);
