@@ -168,7 +168,8 @@ QWidget* AppDelegate::buildDrivePage() {
     // Reload stands with the list it refreshes, well away from Home, which
     // leaves the tool.
     auto* heading = new QHBoxLayout;
-    heading->addWidget(new QLabel(localized("Please select a drive to wipe")));
+    textFieldSelectDriveMsg_ = new QLabel(localized("Please select a drive to wipe"));
+    heading->addWidget(textFieldSelectDriveMsg_);
     heading->addStretch(1);
     auto* reload = new QPushButton(localized("Reload"));
     QObject::connect(reload, &QPushButton::clicked, [this] { buttonReloadDrivesClicked(); });
@@ -427,8 +428,12 @@ QString AppDelegate::emptyListText(const DriveList& list) {
 
 void AppDelegate::showWhyTheListIsEmpty() {
     const DriveList& list = driveModel_->driveList();
-    textFieldEmptyListMsg_->setText(list.rowCount() == 0 ? emptyListText(list) : QString());
-    textFieldEmptyListMsg_->setVisible(list.rowCount() == 0);
+    const bool empty = list.rowCount() == 0;
+    textFieldEmptyListMsg_->setText(empty ? emptyListText(list) : QString());
+    textFieldEmptyListMsg_->setVisible(empty);
+    // Nothing to select: the page does not ask for a selection.
+    textFieldSelectDriveMsg_->setVisible(!empty);
+    textFieldPromptMsg_->setVisible(!empty);
 }
 
 void AppDelegate::setZeroTableViewDrivesList(bool zero) { driveModel_->setZeroTableViewDrivesList(zero); }
@@ -479,7 +484,8 @@ void AppDelegate::resetMethodChoice() { selectMethodRow(0, 0); }
 // ---- Navigation -----------------------------------------------------------
 
 void AppDelegate::buttonNextHomeTabClicked() {
-    if (const RecordPtr record = selectedRecord(); record && refuseWhenNotWipeable(*record)) return;
+    const RecordPtr record = selectedRecord();
+    if (!record || refuseWhenNotWipeable(*record)) return;
     selectTabViewID(QStringLiteral("3"));
 }
 

@@ -121,6 +121,7 @@ public:
     toolkit::ButtonHoverComplex* buttonShowLog() const { return buttonShowLog_; }
     toolkit::ButtonHoverSimple* buttonNextHomeTab() const { return buttonNextHomeTab_; }
     toolkit::ButtonHoverSimple* buttonHomeProgressTab() const { return buttonHomeProgressTab_; }
+    QLabel* textFieldSelectDriveMsg() const { return textFieldSelectDriveMsg_; }
     QLabel* textFieldPromptMsg() const { return textFieldPromptMsg_; }
     QLabel* textFieldEmptyListMsg() const { return textFieldEmptyListMsg_; }
     // "There is no drive that can be erased." and the disks left out, with why.
@@ -198,6 +199,7 @@ private:
     toolkit::ButtonHoverComplex* buttonPause_ = nullptr;
     toolkit::ButtonHoverComplex* buttonShowLog_ = nullptr;
     toolkit::ProgressBarOpaque* progressIndicatorWipe_ = nullptr;
+    QLabel* textFieldSelectDriveMsg_ = nullptr;
     QLabel* textFieldPromptMsg_ = nullptr;
     QLabel* textFieldEmptyListMsg_ = nullptr;
     QLabel* textFieldProgressStatus_ = nullptr;

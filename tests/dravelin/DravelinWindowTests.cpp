@@ -416,10 +416,18 @@ TEST(DravelinWindow, AnEmptyListSaysWhichDisksWereLeftOutAndWhy) {
     EXPECT_EQ(f.app->textFieldEmptyListMsg()->text(),
               "There is no drive that can be erased. Left out: sda (system disk), sr0 (read-only).");
     EXPECT_EQ(AppDelegate::emptyListText(DriveList{}), "There is no drive that can be erased.");
-    // A list with drives says nothing of the kind.
+    // Nothing to select: no prompt asks for a selection and Next goes nowhere.
+    EXPECT_FALSE(f.app->textFieldSelectDriveMsg()->isVisible());
+    EXPECT_FALSE(f.app->textFieldPromptMsg()->isVisible());
+    EXPECT_FALSE(f.app->buttonNextHomeTab()->isEnabled());
+    f.app->buttonNextHomeTabClicked();
+    EXPECT_EQ(f.app->tabView()->selectedIdentifier(), "1");
+    // A list with drives says nothing of the kind and asks for a selection.
     Fixture g;
     g.start();
     EXPECT_FALSE(g.app->textFieldEmptyListMsg()->isVisible());
+    EXPECT_TRUE(g.app->textFieldSelectDriveMsg()->isVisible());
+    EXPECT_TRUE(g.app->textFieldPromptMsg()->isVisible());
 }
 
 TEST(DravelinWindow, ARefusedOpenLogsItsReason) {
