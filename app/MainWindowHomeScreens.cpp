@@ -105,6 +105,8 @@ void MainWindow::buildHomeScreens() {
     tabScanAndResult->addPage("1", ring);
     moveInto(circularIndicator1, ring, QRect(85, 4, 150, 150));
     moveInto(textScanProcess, ring, QRect(100, 59, 80, 40));
+    // The figure is a run's progress: before the first scan it says nothing.
+    textScanProcess->hide();
     moveInto(textPercentages, ring, QRect(180, 67, 40, 30));
     auto* result = new QWidget;
     tabScanAndResult->addPage("2", result);
@@ -209,11 +211,13 @@ const QRect kResultBesideRing(246, 96, 320, 162);
 const QRect kCleanResult(10, 92, 792, 162);
 
 // What stands beside the ring-or-result area and gives way to a clean's
-// result.
+// result. The issue counter goes too: the result shows the count fixed
+// beside the risk scale.
 std::vector<QWidget*> besideTheResult(MainWindow& w) {
-    return {w.topBarComputerInfo,       w.imageViewComputerIcon,    w.textFieldComputerName,
-            w.textFieldComputerModel,   w.textFieldComputerCPUType, w.textFieldComputerCPUCores,
-            w.textFieldComputerRAMSize, w.textFieldComputerOSVersion, w.avPlayerView};
+    return {w.topBarComputerInfo,       w.imageViewComputerIcon,      w.textFieldComputerName,
+            w.textFieldComputerModel,   w.textFieldComputerCPUType,   w.textFieldComputerCPUCores,
+            w.textFieldComputerRAMSize, w.textFieldComputerOSVersion, w.avPlayerView,
+            w.textFieldErorrsFoundOrFixedTitle, w.textFieldErrorCount};
 }
 
 }  // namespace

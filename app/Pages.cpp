@@ -182,7 +182,10 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
         // The reset ends any climb under way.
         finishProgressClimb();
         w.textScanProcess->setText(QStringLiteral("0"));
-        w.circularIndicator1->setProgress(0.0, true);
+        w.textPercentages->setText(percentSignFor(0));
+        // The ring empties with the number: winding it down would leave an
+        // arc beside "0 %" for as long as it turns.
+        w.circularIndicator1->setProgress(0.0, false);
         if (done) done();
         return;
     }

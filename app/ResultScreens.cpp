@@ -116,6 +116,7 @@ void AppDelegate::setUIELementsForScanning() {
     setMainButtonState(2);
     w.buttonUnderlineMain->setButtonState(2);
     w.layOutResultBesideRing();
+    w.textScanProcess->show();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
     w.buttonUnderlineMain->setEnabled(true);

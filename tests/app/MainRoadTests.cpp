@@ -171,8 +171,11 @@ protected:
 // ---- 1. a scan that finds nothing ends like any other
 
 TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
+    // Before the first scan the ring shows no figure; the scan shows it.
+    EXPECT_FALSE(window().textScanProcess->isVisible());
     // A plain home: no Library folder, no Trash, no browser.
     scanFromMainButton();
+    EXPECT_TRUE(window().textScanProcess->isVisible());
 
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
@@ -522,12 +525,24 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
     EXPECT_GT(low.green(), low.red() + 40) << low.name().toStdString();
     EXPECT_GT(low.green(), low.blue() + 40) << low.name().toStdString();
 
-    // The next scan gives the middle back to the ring, the computer's panel
-    // and the video.
+    // The count fixed is shown once: the issue counter under the video
+    // gives way with it.
+    const QString fixed = w.textFieldActivatedCleanedErrorsFixed->text();
+    int shownFixed = 0;
+    for (QLabel* label : w.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == fixed) ++shownFixed;
+    EXPECT_EQ(shownFixed, 1) << fixed.toStdString();
+    EXPECT_FALSE(w.textFieldErrorCount->isVisible());
+    EXPECT_FALSE(w.textFieldErorrsFoundOrFixedTitle->isVisible());
+
+    // The next scan gives the middle back to the ring, the computer's panel,
+    // the video and the counter.
     clickMain();  // "Run Optimizer"
     EXPECT_FALSE(scale->isVisible());
     EXPECT_TRUE(w.topBarComputerInfo->isVisible());
     EXPECT_TRUE(w.avPlayerView->isVisible());
+    EXPECT_TRUE(w.textFieldErrorCount->isVisible());
+    EXPECT_TRUE(w.textScanProcess->isVisible());
     ASSERT_TRUE(scanEnded());
 }
 

@@ -314,7 +314,11 @@ TEST_F(PagesTest, ZeroResetsTheDisplayAndEndsAClimb) {
     EXPECT_EQ(doneCount, 2) << "the climb's caller is let go too";
     EXPECT_FALSE(controller->isProgressClimbing());
     EXPECT_EQ(w().textScanProcess->text(), "0");
+    EXPECT_EQ(w().textPercentages->text(), "%");
     EXPECT_EQ(w().circularIndicator1->progress(), 0.0);
+    // No arc is left beside the "0": the ring is empty at once.
+    EXPECT_EQ(w().circularIndicator1->strokeEnd(), 0.0);
+    EXPECT_FALSE(w().circularIndicator1->isAnimating());
 }
 
 TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
