@@ -37,8 +37,12 @@ void AppDelegate::connectToolsPanel() {
     };
     open.openMailAttachments = [this] { mailClicked(); };
     open.launchApp = [this](const std::string& name) { LaunchApp(name); };
-    open.launchApplication = [](const std::filesystem::path& bundle) {
-        platform::Workspace::launchApplication(bundle);
+    // A tool opens over this window: it is told where the window's middle is.
+    open.launchApplication = [this](const std::filesystem::path& bundle) {
+        const QPoint centre = window_->frameGeometry().center();
+        platform::Workspace::launchApplication(
+            bundle, {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
+                     std::to_string(centre.y())});
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
     open.solution1Text = [this] { return window_->solution1Text->text(); };

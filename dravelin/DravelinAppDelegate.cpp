@@ -372,18 +372,10 @@ void AppDelegate::buildSheets() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     window()->setWindowTitle(localized("Dravelin"));
-    centreOnScreen();
+    centreWindow();
     window()->show();
     scanRunning_ = false;
     runSheetForDrivesLoading();
-}
-
-void AppDelegate::centreOnScreen() {
-    const QScreen* screen = mainWindow_->screen() ? mainWindow_->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = mainWindow_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    mainWindow_->move(frame.topLeft());
 }
 
 bool AppDelegate::windowShouldClose() {

@@ -147,8 +147,6 @@ private:
     QWidget* buildMethodPage();
     QWidget* buildProgressPage();
     void buildSheets();
-    // Places the window in the middle of its screen's free area.
-    void centreOnScreen();
     void fillCellArray();
     void resetMethodChoice();
     void backToDriveList();

@@ -198,12 +198,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     w.buttonAddEmbeddedToFolders->setText(QStringLiteral("Add Package Item"));
     w.buttonAddToFolders->setText(QStringLiteral("Add Folders / Files"));
     w.buttonShredResultHome->setText(QStringLiteral("Back to Start"));
-    // Centred on the screen, keeping the size (the screen's origin is not added).
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        const QSize size = w.window->frameGeometry().size();
-        w.window->move(int((s.width() - size.width()) / 2.0), int((s.height() - size.height()) / 2.0));
-    }
+    centreWindow();
     window()->show();
     window()->activateWindow();
 }

@@ -267,6 +267,7 @@ void AppDelegate::showPellowin() {
 void AppDelegate::bringMainWindowToFront() { showPellowin(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    centreWindow();
     showPellowin();
     bringFrontTimer_ = std::make_unique<platform::Timer>(2.0, true, [this] { checkBringFrontFile(); });
     bringFrontTimer_->start();

@@ -286,6 +286,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         tdlTimer_ = std::make_unique<platform::Timer>(60, true, [this] { checkForTermination(); });
         tdlTimer_->start();
     } else if (window()) {
+        centreWindow();
         window()->show();
     }
 }

@@ -13,10 +13,16 @@
 #include <QObject>
 #include <QScreen>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 #include "AboutPanel.h"
 #include "IntervalText.h"
 #include "Log.h"
 #include "PortalLink.h"
+#include "Workspace.h"
 
 namespace toolkit {
 
@@ -131,6 +137,51 @@ void ToolShell::home() {
     const auto running = services_.runningApplications(mainApplicationIdentifier_);
     if (!running.empty()) services_.activate(running.front());
     services_.terminate();
+}
+
+std::optional<QPoint> ToolShell::openOverPoint(const char* value) {
+    if (!value) return std::nullopt;
+    const std::string_view text(value);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    // Whole numbers of a screen's size only: anything else is not ours.
+    const auto number = [](std::string_view part) -> std::optional<int> {
+        int n = 0;
+        if (part.empty() || part.size() > 7) return std::nullopt;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        return n;
+    };
+    const std::optional<int> x = number(text.substr(0, comma)), y = number(text.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return QPoint(*x, *y);
+}
+
+QPoint ToolShell::centredTopLeft(const QSize& frame, std::optional<QPoint> over, const QRect& area) {
+    // Along each axis: centred on the point and moved inside the area when
+    // the window fits in it; centred on the area otherwise (and without a
+    // point).
+    const auto place = [](int length, std::optional<int> centre, int areaStart, int areaLength) {
+        const int onArea = areaStart + (areaLength - length) / 2;
+        if (!centre || length > areaLength) return onArea;
+        return std::clamp(*centre - length / 2, areaStart, areaStart + areaLength - length);
+    };
+    return QPoint(place(frame.width(), over ? std::optional<int>(over->x()) : std::nullopt, area.x(), area.width()),
+                  place(frame.height(), over ? std::optional<int>(over->y()) : std::nullopt, area.y(), area.height()));
+}
+
+void ToolShell::centreWindow() {
+    QWidget* window = window_.data();
+    if (!window) return;
+    std::optional<QPoint> over = openOverPoint(std::getenv(platform::kOpenOverEnvironment));
+    QScreen* screen = over ? QGuiApplication::screenAt(*over) : nullptr;
+    if (!screen) {
+        // A point on no screen is nobody's window: the tool opens on the screen.
+        over.reset();
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    }
+    if (!screen) return;
+    window->move(centredTopLeft(window->frameGeometry().size(), over, screen->availableGeometry()));
 }
 
 void ToolShell::displayAboutPanel() {

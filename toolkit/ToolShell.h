@@ -8,13 +8,17 @@
 // awakeFromNib, hands it over with setWindow(), and wires its buttons to these
 // methods under its own action names. Main thread only.
 #include <QAction>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Application.h"
@@ -55,6 +59,16 @@ public:
     // the last three components.
     static std::filesystem::path mainApplicationBundle(const std::filesystem::path& toolBundle);
     const std::string& mainApplicationIdentifier() const { return mainApplicationIdentifier_; }
+
+    // Places the main window before it is first shown: centred over the main
+    // application's window when it started the tool (it says where in the
+    // environment), else centred on the screen; kept on the screen either way.
+    void centreWindow();
+    // The point of a launch environment value "x,y" (two whole numbers).
+    static std::optional<QPoint> openOverPoint(const char* value);
+    // Top-left of a window of `frame` size centred on `over` and moved inside
+    // `area`; centred on `area` without a point, or where it does not fit.
+    static QPoint centredTopLeft(const QSize& frame, std::optional<QPoint> over, const QRect& area);
 
     QWidget* windowAboutPanel() const { return windowAboutPanel_.data(); }
     void setWindowAboutPanel(QWidget* panel) { windowAboutPanel_ = panel; }

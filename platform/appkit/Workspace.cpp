@@ -133,12 +133,13 @@ void Workspace::setProcRoot(const fs::path& root) {
     g_procRoot = root;
 }
 
-std::optional<pid_t> Workspace::launchApplication(const fs::path& bundlePath) {
+std::optional<pid_t> Workspace::launchApplication(const fs::path& bundlePath,
+                                                  const std::vector<std::string>& extraEnvironment) {
     const Bundle bundle(bundlePath);
     if (!bundle.isValid()) return std::nullopt;
     const fs::path executable = bundle.executablePath();
     if (executable.empty()) return std::nullopt;
-    return launchDetached({executable.string()});
+    return launchDetached({executable.string()}, extraEnvironment);
 }
 
 std::vector<RunningApplication> Workspace::runningApplications(const std::string& bundleIdentifier) {

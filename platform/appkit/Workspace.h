@@ -16,10 +16,16 @@ struct RunningApplication {
     std::filesystem::path executable;
 };
 
+// Set by the main application when it starts one of its tools: the point
+// ("x,y", global screen coordinates) the tool's window opens centred on.
+inline constexpr const char* kOpenOverEnvironment = "OSTRELLE_OPEN_OVER";
+
 class Workspace {
 public:
-    // Starts the bundle's executable detached, with no arguments.
-    static std::optional<pid_t> launchApplication(const std::filesystem::path& bundlePath);
+    // Starts the bundle's executable detached, with no arguments;
+    // `extraEnvironment` ("NAME=value" entries) is added to its environment.
+    static std::optional<pid_t> launchApplication(const std::filesystem::path& bundlePath,
+                                                  const std::vector<std::string>& extraEnvironment = {});
 
     // Processes whose executable lies in a bundle with this identifier; for the
     // four browsers, processes with their Linux process names. Ordered by pid.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -241,13 +242,29 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     return result;
 }
 
-std::optional<pid_t> launchDetached(const std::vector<std::string>& argv) {
+std::optional<pid_t> launchDetached(const std::vector<std::string>& argv) { return launchDetached(argv, {}); }
+
+std::optional<pid_t> launchDetached(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& extraEnvironment) {
     if (argv.empty()) return std::nullopt;
     // Everything that allocates is done before fork: a forked child of a
     // threaded program may only make async-signal-safe calls.
     std::string program = resolveProgram(argv[0]);
     if (program.empty()) return std::nullopt;
     std::vector<char*> args = argumentVector(argv);
+    std::vector<std::string> environment;
+    for (const std::string& entry : extraEnvironment)
+        if (entry.find('=') == std::string::npos || entry.front() == '=') return std::nullopt;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view own(*entry);
+        const std::string_view name = own.substr(0, own.find('='));
+        const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& e) {
+            return std::string_view(e).substr(0, e.find('=')) == name;
+        });
+        if (!replaced) environment.emplace_back(own);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp = argumentVector(environment);
     rlimit files{};
     int fdLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                       ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
@@ -282,7 +299,7 @@ std::optional<pid_t> launchDetached(const std::vector<std::string>& argv) {
         for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         markDescriptorsCloseOnExec(fdLimit);
-        ::execv(program.c_str(), args.data());
+        ::execve(program.c_str(), args.data(), envp.data());
         writeMessage(reportWrite.get(), 2, errno);
         ::_exit(127);
     }

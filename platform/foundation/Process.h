@@ -20,5 +20,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 // Starts argv[0] detached (its own session, output to /dev/null); answers its pid.
 std::optional<pid_t> launchDetached(const std::vector<std::string>& argv);
+// The same, with "NAME=value" entries added to the program's environment (an
+// entry replaces a variable of ours with the same name; ours stay unchanged).
+std::optional<pid_t> launchDetached(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& extraEnvironment);
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "TestEnvironment.h"
 #include "TindrelAppDelegate.h"
 #include "ToolShell.h"
+#include "Workspace.h"
 
 namespace fs = std::filesystem;
 using toolkit::ShellServices;
@@ -149,6 +152,68 @@ bool quitsWhenItsWindowCloses(const std::string& name) {
         return delegate;
     });
     return !timedOut;
+}
+
+TEST(ToolShell, TheLaunchPointIsTwoWholeNumbers) {
+    const std::pair<const char*, std::optional<QPoint>> cases[] = {
+        {"640,400", QPoint(640, 400)},
+        {"-300,20", QPoint(-300, 20)},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"640", std::nullopt},
+        {"640,", std::nullopt},
+        {",400", std::nullopt},
+        {"640,400,1", std::nullopt},
+        {"64.5,400", std::nullopt},
+        {" 640,400", std::nullopt},
+        {"640,400x", std::nullopt},
+        {"99999999999,1", std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value ? value : "(none)");
+        EXPECT_EQ(ToolShell::openOverPoint(value), expected);
+    }
+}
+
+TEST(ToolShell, TheWindowOpensCentredOverTheGivenPointAndStaysOnTheScreen) {
+    const QRect area(0, 30, 1920, 1050);  // a screen's free area under a top bar
+    const QSize frame(1000, 600);
+    struct Case {
+        const char* name;
+        std::optional<QPoint> over;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"centred on the point", QPoint(800, 500), QPoint(300, 200)},
+        {"no point: centred on the area", std::nullopt, QPoint(460, 255)},
+        {"near the left and top edges", QPoint(100, 40), QPoint(0, 30)},
+        {"near the right and bottom edges", QPoint(1900, 1070), QPoint(920, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToolShell::centredTopLeft(frame, c.over, area), c.topLeft);
+    }
+    // Wider than the area: centred on the area along that side only.
+    EXPECT_EQ(ToolShell::centredTopLeft(QSize(2400, 600), QPoint(100, 500), area), QPoint(-240, 200));
+}
+
+// A tool started with the point opens its window centred there.
+TEST(ToolShell, CentreWindowReadsThePointItWasLaunchedWith) {
+    Recorder recorder;
+    ToolShell shell(toolkit::kQuandrelIdentifier, recorder.services());
+    QWidget window;
+    window.resize(400, 300);
+    shell.setWindow(&window);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint over = area.center() + QPoint(37, -21);
+    ::setenv(platform::kOpenOverEnvironment, (std::to_string(over.x()) + "," + std::to_string(over.y())).c_str(), 1);
+    shell.centreWindow();
+    ::unsetenv(platform::kOpenOverEnvironment);
+    EXPECT_EQ(window.frameGeometry().topLeft(), ToolShell::centredTopLeft(window.frameGeometry().size(), over, area));
+    // Without it, on the screen's middle.
+    shell.centreWindow();
+    EXPECT_EQ(window.frameGeometry().topLeft(),
+              ToolShell::centredTopLeft(window.frameGeometry().size(), std::nullopt, area));
 }
 
 TEST(ToolShell, EachToolQuitsWhenItsWindowCloses) {

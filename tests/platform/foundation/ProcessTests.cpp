@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
 #include <string>
@@ -161,6 +162,28 @@ TEST(LaunchDetached, AnswersThePidOfTheStartedProgramAndLeavesNoZombie) {
     EXPECT_EQ(errno, ECHILD);
     ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(testenv::readFile(out), std::to_string(*pid) + "\n");
+}
+
+// Added variables reach the program, one of ours with the same name is
+// replaced there, and the rest of ours stay.
+TEST(LaunchDetached, AddedEnvironmentReachesTheProgram) {
+    ::setenv("OSTRELLE_TEST_KEPT", "kept", 1);
+    ::setenv("OSTRELLE_TEST_REPLACED", "ours", 1);
+    const fs::path out = testenv::scratch() / "environment";
+    auto pid = launchDetached({"/bin/sh", "-c",
+                               "echo \"$OSTRELLE_TEST_KEPT $OSTRELLE_TEST_REPLACED $OSTRELLE_TEST_ADDED\" > \"$1.tmp\" "
+                               "&& mv \"$1.tmp\" \"$1\"",
+                               "sh", out.string()},
+                              {"OSTRELLE_TEST_REPLACED=theirs", "OSTRELLE_TEST_ADDED=12,34"});
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_TRUE(waitForFile(out));
+    EXPECT_EQ(testenv::readFile(out), "kept theirs 12,34\n");
+    // Our own environment is not changed by the launch.
+    EXPECT_STREQ(std::getenv("OSTRELLE_TEST_REPLACED"), "ours");
+    EXPECT_EQ(std::getenv("OSTRELLE_TEST_ADDED"), nullptr);
+    // An entry without a name is refused before anything starts.
+    EXPECT_FALSE(launchDetached({"true"}, {"=nameless"}).has_value());
+    EXPECT_FALSE(launchDetached({"true"}, {"NOVALUE"}).has_value());
 }
 
 TEST(LaunchDetached, ProgramHasItsOwnSessionNullStdioAndNoneOfOurDescriptors) {
