@@ -317,55 +317,6 @@ engine::CountResult AppDelegate::countOperaThumbs() { return operaCleaner().coun
 engine::CountResult AppDelegate::scanRecents() { return engine::AppJunk(abortScan, appJunkHooks()).scanRecents(); }
 engine::CountResult AppDelegate::scanBinary() { return engine::AppJunk(abortScan, appJunkHooks()).scanBinary(); }
 
-AppDelegate::CountMethod AppDelegate::browserCountMethod(const std::string& browserNode, const std::string& leaf) {
-    namespace node = engine::browsernode;
-    namespace name = engine::leafname;
-    struct Entry {
-        const char* node;
-        const char* leaf;
-        CountMethod method;
-    };
-    static const Entry table[] = {
-        {node::kSafari, name::kInternetHistory, &AppDelegate::countSafariHistory},
-        {node::kSafari, name::kInternetCache, &AppDelegate::countSafariCaches},
-        {node::kSafari, name::kCookies, &AppDelegate::countSafariCookies},
-        {node::kSafari, name::kDownloadHistory, &AppDelegate::countSafariDownloadsHistory},
-        {node::kFirefox, name::kInternetHistory, &AppDelegate::countFirefoxInternetHistory},
-        {node::kFirefox, name::kInternetCache, &AppDelegate::countFirefoxInternetCaches},
-        {node::kFirefox, name::kCookies, &AppDelegate::countFirefoxCookies},
-        {node::kFirefox, name::kDownloadHistory, &AppDelegate::countFirefoxDownloadHistory},
-        {node::kFirefox, name::kSavedFormInformation, &AppDelegate::countFirefoxFormHistory},
-        {node::kFirefox, name::kSavedPasswords, &AppDelegate::countFirefoxSignOns},
-        {node::kFirefox, name::kSessions, &AppDelegate::countFirefoxSessions},
-        {node::kFirefox, name::kSitePreferences, &AppDelegate::countFirefoxSitePrefs},
-        {node::kFirefox, name::kApplicationCache, &AppDelegate::countFirefoxAppCaches},
-        {node::kChrome, name::kInternetHistory, &AppDelegate::countChromeHistory},
-        {node::kChrome, name::kInternetCache, &AppDelegate::countChromeCaches},
-        {node::kChrome, name::kCookies, &AppDelegate::countChromeCookies},
-        {node::kChrome, name::kSavedFormInformation, &AppDelegate::countChromeSavedFormInformation},
-        {node::kChrome, name::kSavedPasswords, &AppDelegate::countChromeSavedPasswords},
-        {node::kChrome, name::kCurrentSession, &AppDelegate::countChromeCurrentSession},
-        {node::kChrome, name::kCurrentTabs, &AppDelegate::countChromeCurrentTabs},
-        {node::kChrome, name::kLastSession, &AppDelegate::countChromeLastSession},
-        {node::kChrome, name::kLastTabs, &AppDelegate::countChromeLastTabs},
-        {node::kChrome, name::kSiteIcons, &AppDelegate::countChromeSiteIcons},
-        {node::kChrome, name::kTopSites, &AppDelegate::countChromeTopSites},
-        {node::kOpera, name::kInternetHistory, &AppDelegate::countOperaInternetHistory},
-        {node::kOpera, name::kInternetCache, &AppDelegate::countOperaInternetCaches},
-        {node::kOpera, name::kCookies, &AppDelegate::countOperaCookies},
-        {node::kOpera, name::kDownloadHistory, &AppDelegate::countOperaDownloadHistory},
-        {node::kOpera, name::kSavedFormInformation, &AppDelegate::countOperaFormHistory},
-        {node::kOpera, name::kSavedPasswords, &AppDelegate::countOperaSignOns},
-        {node::kOpera, name::kSessions, &AppDelegate::countOperaSessions},
-        {node::kOpera, name::kApplicationCache, &AppDelegate::countOperaAppCaches},
-        {node::kOpera, name::kStash, &AppDelegate::countOperaStash},
-        {node::kOpera, name::kThumbnails, &AppDelegate::countOperaThumbs},
-    };
-    for (const Entry& entry : table)
-        if (browserNode == entry.node && leaf == entry.leaf) return entry.method;
-    return nullptr;
-}
-
 void AppDelegate::quitBrowserOfNode(const std::string& browserNode) {
     namespace node = engine::browsernode;
     if (browserNode == node::kSafari)
@@ -417,7 +368,8 @@ void AppDelegate::scan(const void* sender) {
 
     arrayScanResults.clear();
     reloadOutlineViewIssueDetails();
-    engine::populateArrayScanResults(arrayScanResults, presets.dictAutoM, presets.dictAutoMTemp,
+    engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
+                                     presets.dictAutoMTemp,
                                      [this](const PlistValue& preset) { presets.flushPresetData(preset); });
 
     ScanDriverState& state = scanDriverState();
@@ -585,9 +537,9 @@ void AppDelegate::scanThread() {
                 }
                 // Before every leaf: a browser restarted meanwhile is quit again.
                 if (autoQuitBrowsers) quitBrowserOfNode(node.description);
-                const CountMethod method = browserCountMethod(node.description, node.leaves[l]);
-                if (!method) continue;
-                const engine::CountResult pair = (this->*method)();
+                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+                if (!row) continue;
+                const engine::CountResult pair = row->count(*this);
                 addToTotals(pair);
                 onRoot(index, [n, l, pair](PlistValue& root) {
                     PlistArray* nodes = engine::itemChildren(root);
