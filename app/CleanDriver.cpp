@@ -348,9 +348,13 @@ void AppDelegate::cleanThread() {
         if (!step.closingText) progress("", 100);
     };
     const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
-    const auto applicationJunk = [this](const PlistValue&) { engine::AppJunk(abortScan, appJunkHooks()).cleanRecents(); };
+    // These steps stop on the clean's Stop, never on the scan's flag: a
+    // stopped scan leaves that set, and its results may still be cleaned.
+    const auto applicationJunk = [this](const PlistValue&) {
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanRecents();
+    };
     const auto binaryCutter = [this](const PlistValue&) {
-        engine::AppJunk(abortScan, appJunkHooks()).cleanBinaryCutter();
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
     };
 
     // Set when a stop cut "Internet Issues" short after some of its leaves
