@@ -739,8 +739,7 @@ public:
     std::vector<std::pair<std::string, int>> cleanProgressRequests;
     // While set, the clean thread waits at its pause points (the quit flow).
     std::atomic<bool> cleanPaused{false};
-    // The browser delete methods, on the clean thread. Only Safari's delete
-    // anything yet; the other browsers' cleaners are still to come.
+    // The browser delete methods, on the clean thread.
     void deleteSafariHistory();
     void deleteSafariCaches();
     void deleteSafariCookies();
