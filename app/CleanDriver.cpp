@@ -331,7 +331,10 @@ void AppDelegate::cleanThread() {
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
-    onMain([&] { autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers); });
+    onMain([&] {
+        autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+        watchProgress(*this, true);
+    });
     if (!skipInternetIssues.load() && autoQuitBrowsers) {
         if (scanBrowserRunning()) onMain([this] { selfDismissAlert().showSelfDismissWindow(); });
         while (!goingAway.load()) {
@@ -461,6 +464,7 @@ void AppDelegate::cleanThread() {
                     sleep(row->pause);
                     const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
                     (this->*row->method)();
+                    onMain([&state] { state.progress.flush(); });
                     // A leaf whose files could not be erased keeps its counts.
                     const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore;
                     if (allErased) onRoot(index, [&](PlistValue& root) {
@@ -541,7 +545,10 @@ void AppDelegate::cleanThread() {
     const std::uint64_t fixed = errorCountFixed.load();
     const std::uint64_t remaining = found > fixed ? found - fixed : 0;
     errorsRemaining = remaining;
-    onMain([this] { stopCleanInitializingAnimation(); });
+    onMain([this] {
+        watchProgress(*this, false);
+        stopCleanInitializingAnimation();
+    });
     onMain([this] { setUIElementsAfterCleaning(); });
     sleep(1.5);
     later([this, remaining] { setUIMainWindow(remaining); });
