@@ -73,10 +73,8 @@ bool canServeEvents() {
     return QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
 }
 
-// The shortest real interval of a repeating timer, and the most turns one
-// firing may stand for (see Timer::start).
-constexpr double kShortestRepeatSeconds = 0.010;
-constexpr int kMostTurnsPerFiring = 64;
+// The shortest real interval of a repeating timer (see Timer::start).
+constexpr int kShortestRepeatMs = 2;
 
 int milliseconds(double seconds, bool roundUp) {
     if (std::isnan(seconds) || seconds <= 0) return 0;
@@ -299,8 +297,6 @@ struct TimerState {
     std::atomic<bool> valid{true};
     // Callbacks under way; touched on the timer's own thread only.
     int running = 0;
-    // How many turns of the callback one firing runs (set by start()).
-    std::atomic<int> turns{1};
 };
 
 }  // namespace
@@ -326,10 +322,7 @@ Timer::Timer(double intervalSeconds, bool repeats, std::function<void()> fire) :
         if (!state->valid.load()) return;
         if (!state->repeats) state->valid.store(false);
         ++state->running;
-        // A callback may invalidate its timer: no turn runs after that.
-        const int turns = state->turns.load();
-        for (int turn = 0; turn < turns && (turn == 0 || state->valid.load()); ++turn)
-            if (state->fire) state->fire();
+        if (state->fire) state->fire();
         --state->running;
     });
 }
@@ -354,20 +347,13 @@ Timer::~Timer() {
 
 void Timer::start() {
     if (!impl_->state->valid.load()) return;
-    const double realSeconds = impl_->intervalSeconds * Clock::timeScale();
-    int ms = milliseconds(realSeconds, false);
-    // A repeating timer scaled below a hundredth of a second (a test's or a
+    int ms = milliseconds(impl_->intervalSeconds * Clock::timeScale(), false);
+    // A repeating timer scaled below a couple of milliseconds (a test's or a
     // benchmark's fast clock) would fire on every turn of the loop and keep
-    // the thread busy, drawing, for as long as the program runs. It fires
-    // every hundredth instead and runs its callback for the turns that
-    // passed meanwhile (a few dozen at most), so what it drives keeps its
-    // pace in program time and the screen is drawn once for all of them.
-    int turns = 1;
-    if (impl_->state->repeats && realSeconds > 0 && realSeconds < kShortestRepeatSeconds) {
-        ms = milliseconds(kShortestRepeatSeconds, false);
-        turns = std::clamp(int(std::lround(kShortestRepeatSeconds / realSeconds)), 1, kMostTurnsPerFiring);
-    }
-    impl_->state->turns.store(turns);
+    // the thread busy, drawing, for as long as the program runs; it fires no
+    // more often than this instead. A timer of no interval at all still
+    // fires on every turn.
+    if (impl_->state->repeats && impl_->intervalSeconds > 0) ms = std::max(ms, kShortestRepeatMs);
     QTimer* timer = impl_->timer;
     if (impl_->onTimerThread())
         timer->start(ms);

@@ -176,28 +176,19 @@ TEST(ClockTimer, RepeatingTimerFiresAtItsScaledInterval) {
     EXPECT_LE(fired, static_cast<int>(took / 0.010));
 }
 
-// Scaled below a hundredth of a second, a repeating timer fires less often
-// but runs its callback for every turn that passed, and stops at the turn
-// that invalidates it.
-TEST(ClockTimer, FastRepeatingTimerRunsItsTurnsInBatches) {
+// Scaled below a couple of milliseconds, a repeating timer no longer fires on
+// every turn of the loop.
+TEST(ClockTimer, FastRepeatingTimerDoesNotSpin) {
     Clock::setTimeScale(0.0001);
     int fired = 0;
-    Timer batched(1.0, true, [&] { ++fired; });  // every 0.1 ms real
-    batched.start();
-    ASSERT_TRUE(sliceUntil([&] { return fired > 0; }));
-    batched.invalidate();
-    // One firing stands for a hundredth of a second's turns (capped).
-    EXPECT_EQ(fired % 64, 0);
-
-    int stoppedAt = 0;
-    std::unique_ptr<Timer> timer;
-    timer = std::make_unique<Timer>(1.0, true, [&] {
-        if (++stoppedAt == 3) timer->invalidate();
-    });
-    timer->start();
-    ASSERT_TRUE(sliceUntil([&] { return stoppedAt >= 3; }));
+    Timer timer(1.0, true, [&] { ++fired; });  // every 0.1 ms real, unheld
+    const double start = realSeconds();
+    timer.start();
+    ASSERT_TRUE(sliceUntil([&] { return fired >= 3; }));
     Clock::runLoopSlice(300.0);
-    EXPECT_EQ(stoppedAt, 3);
+    timer.invalidate();
+    const double took = realSeconds() - start;
+    EXPECT_LE(fired, static_cast<int>(took / 0.002) + 1);
 }
 
 TEST(ClockTimer, OneShotFiresOnceAndInvalidatesItself) {
