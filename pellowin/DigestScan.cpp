@@ -19,6 +19,12 @@ namespace {
 
 // Files from this size on are read ahead by the reader threads.
 constexpr std::uint64_t kReadAheadSize = 16 * 1024;
+// Files larger than this are told apart by their first bytes before any is
+// read whole: most files of one size differ there (headers, counts, offsets),
+// and one page costs little more to read than the open itself.
+constexpr std::size_t kPrefixSize = 4096;
+// Fewer files than this are not worth starting threads for.
+constexpr std::size_t kPrefixFilesPerThread = 64;
 
 // Digests of `files[order[0]]`, `files[order[1]]` ... taken in that order
 // from readers that may run ahead by at most `window` files, so memory stays
@@ -129,6 +135,72 @@ std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& f
     return shared;
 }
 
+// Of `candidates` (indices in walk order), those that may still have a copy
+// once first bytes are compared: every file of at most kPrefixSize bytes (its
+// first bytes are all of it: the whole read decides), every larger file whose
+// size and hash of its first kPrefixSize bytes some other candidate shares,
+// and every file whose first bytes could not be read (the whole read reports
+// it). Two files with different first bytes cannot have one digest but by an
+// MD5 collision, so what the digests group is what they grouped before.
+std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>& files,
+                                                 std::vector<std::size_t> candidates, unsigned threads,
+                                                 const std::atomic<bool>& abort) {
+    std::vector<std::size_t> probed;
+    for (std::size_t i : candidates)
+        if (files[i].identity.size > kPrefixSize) probed.push_back(i);
+    if (probed.empty()) return candidates;
+
+    std::vector<std::optional<std::uint64_t>> hashes(probed.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        constexpr std::size_t kBatch = 16;
+        for (;;) {
+            const std::size_t from = next.fetch_add(kBatch, std::memory_order_relaxed);
+            if (from >= probed.size() || abort.load(std::memory_order_relaxed)) return;
+            const std::size_t to = std::min(probed.size(), from + kBatch);
+            for (std::size_t k = from; k < to; ++k) hashes[k] = FileDigest::prefixHash(files[probed[k]], kPrefixSize);
+        }
+    };
+    const unsigned helpers =
+        static_cast<unsigned>(std::min<std::size_t>(threads, probed.size() / kPrefixFilesPerThread));
+    if (helpers <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> readers;
+        for (unsigned t = 0; t < helpers; ++t) readers.emplace_back(work);
+        for (std::thread& reader : readers) reader.join();
+    }
+    if (abort.load()) return candidates;
+
+    struct Key {
+        std::uint64_t size;
+        std::uint64_t hash;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return static_cast<std::size_t>(key.hash ^ (key.size * 0x9e3779b97f4a7c15ULL));
+        }
+    };
+    std::unordered_map<Key, std::uint32_t, KeyHash> filesOfKey;
+    filesOfKey.reserve(probed.size());
+    for (std::size_t k = 0; k < probed.size(); ++k)
+        if (hashes[k]) ++filesOfKey[{files[probed[k]].identity.size, *hashes[k]}];
+
+    std::vector<std::size_t> kept;
+    kept.reserve(candidates.size());
+    std::size_t k = 0;  // the next entry of `probed`, met in the same order
+    for (std::size_t i : candidates) {
+        if (files[i].identity.size <= kPrefixSize) {
+            kept.push_back(i);
+            continue;
+        }
+        const auto& hash = hashes[k++];
+        if (!hash || filesOfKey[{files[i].identity.size, *hash}] > 1) kept.push_back(i);
+    }
+    return kept;
+}
+
 }  // namespace
 
 unsigned DigestScan::defaultReaderThreads() {
@@ -148,13 +220,16 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
 
     WalkResult walk = walkRegularFiles(path, abortScan_);
     totalSizeToScan_ = walk.totalSize;
+
+    // A file whose size no other file has cannot have a copy, nor can one
+    // whose first bytes no other file of its size shares: only the rest are
+    // read whole. The others count as done as the loop passes them, so the
+    // progress still covers every byte of the walk. The first bytes are read
+    // while the scan is still preparing: the progress counts whole reads only.
+    const std::vector<std::size_t> digested =
+        filesSharingTheirPrefix(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
     phase_ = Phase::Digesting;
-
-    // A file whose size no other file has cannot have a copy: only files that
-    // share their size are read. The others count as done as the loop passes
-    // them, so the progress still covers every byte of the walk.
-    const std::vector<std::size_t> digested = filesSharingTheirSize(walk.files);
     // The readers take the larger files ahead of this thread; a small file
     // costs less to read here than to hand over between threads.
     std::vector<std::size_t> readAhead;

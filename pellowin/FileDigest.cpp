@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -45,16 +46,43 @@ private:
     int fd_;
 };
 
+// The regular file at `file.path`, opened for reading when it is still the
+// file the walk saw (same device and inode); -1 otherwise.
+int openScanned(const ScannedFile& file, struct stat& st) {
+    const int fd = open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.identity.device &&
+        st.st_ino == file.identity.inode)
+        return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std::size_t length) {
+    struct stat st {};
+    const int fd = openScanned(file, st);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer(fd);
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < length) buffer.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd, buffer.data() + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    return std::hash<std::string_view>{}(std::string_view(buffer.data(), length));
+}
 
 std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                   std::atomic<std::uint64_t>& bytesRead) {
-    const int fd = open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    const int fd = openScanned(file, st);
     if (fd < 0) return std::nullopt;
     FileCloser closer(fd);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_dev != file.identity.device || st.st_ino != file.identity.inode) return std::nullopt;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     // One read takes a smaller file whole: no hint needed.
     if (size > kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -24,6 +24,13 @@ public:
     static std::optional<std::string> md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                  std::atomic<std::uint64_t>& bytesRead);
 
+    // A 64-bit hash of the first `length` bytes of the regular file at
+    // `file.path` (a final link is not followed) when it is still the file
+    // the walk saw. Nothing when it cannot be opened or holds fewer bytes.
+    // Two files whose hashes differ differ in those bytes; equal hashes say
+    // nothing for sure.
+    static std::optional<std::uint64_t> prefixHash(const ScannedFile& file, std::size_t length);
+
     // The digest of a byte string (for tests and small checks).
     static std::string md5ForBytes(const std::string& bytes);
 };
