@@ -5,12 +5,12 @@
 // never opened; it counts as scanned when the pass reaches it). Between the
 // two, the files of a shared size are compared by a hash of their first page,
 // and a file whose first page no other file of its size has is never read
-// whole either (it too counts as scanned when the pass reaches it). The first file
-// of every digest goes into a B-tree; each later file with a digest already
-// there is reported as a duplicate. Several reader threads may read and hash
-// the larger files ahead, within a bounded window (smaller files cost less to
-// read on the scan thread than to hand over), but results are taken strictly
-// in walk order, so what is reported, and in which order, never depends on them.
+// whole either (it too counts as scanned when the pass reaches it). The first
+// file of every digest goes into a B-tree; each later file with a digest
+// already there is reported as a duplicate. Several reader threads may read
+// and hash the files ahead, in runs of consecutive files (so that a small
+// file costs a share of one hand-over), but results are taken strictly in
+// walk order, so what is reported, and in which order, never depends on them.
 //
 // run() blocks the calling (scan) thread. The counters may be read from any
 // thread at any time.

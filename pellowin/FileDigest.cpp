@@ -1,5 +1,6 @@
 #include "FileDigest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -18,15 +19,22 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
-std::string hexText(const unsigned char* digest, unsigned length) {
+std::string hexOf(const unsigned char* digest, unsigned length) {
     static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
+    std::string text(length * 2, '0');
     for (unsigned i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0f];
+        text[2 * i] = kHex[digest[i] >> 4];
+        text[2 * i + 1] = kHex[digest[i] & 0x0f];
     }
     return text;
+}
+
+// MD5 looked up once: starting a digest from the built-in description looks
+// the algorithm up again every time, which costs as much as digesting a
+// small file.
+const EVP_MD* md5Algorithm() {
+    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched != nullptr ? fetched : EVP_md5();
 }
 
 // One MD5 context per thread, started afresh for every file.
@@ -79,6 +87,15 @@ std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std
 
 std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                   std::atomic<std::uint64_t>& bytesRead) {
+    const std::optional<Md5> digest = md5BytesForFile(file, abort, bytesRead);
+    if (!digest) return std::nullopt;
+    return hexText(*digest);
+}
+
+std::string FileDigest::hexText(const Md5& digest) { return hexOf(digest.data(), digest.size()); }
+
+std::optional<FileDigest::Md5> FileDigest::md5BytesForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                                           std::atomic<std::uint64_t>& bytesRead) {
     struct stat st {};
     const int fd = openScanned(file, st);
     if (fd < 0) return std::nullopt;
@@ -88,7 +105,7 @@ std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::
     if (size > kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     EVP_MD_CTX* ctx = threadContext();
-    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) return std::nullopt;
+    if (ctx == nullptr || EVP_DigestInit_ex(ctx, md5Algorithm(), nullptr) != 1) return std::nullopt;
     thread_local std::vector<unsigned char> buffer(kReadSize);
 
     std::uint64_t done = 0;
@@ -107,18 +124,20 @@ std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) return std::nullopt;
+    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length != Md5().size()) return std::nullopt;
     file.identity.size = size;
     file.identity.mtimeSeconds = st.st_mtim.tv_sec;
     file.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
-    return hexText(digest, length);
+    Md5 bytes;
+    std::copy(digest, digest + length, bytes.begin());
+    return bytes;
 }
 
 std::string FileDigest::md5ForBytes(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    return hexText(digest, length);
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, md5Algorithm(), nullptr);
+    return hexOf(digest, length);
 }
 
 }  // namespace pellowin

@@ -1,6 +1,7 @@
 #pragma once
 // The MD5 digest of a file's whole contents, as 32 lower-case hexadecimal
 // characters. Safe on any thread; each call uses its own state.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,12 @@ public:
     // refreshed from the opened file (size and modification time digested).
     static std::optional<std::string> md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                  std::atomic<std::uint64_t>& bytesRead);
+
+    // The same digest as its 16 bytes, and those bytes as its text.
+    using Md5 = std::array<unsigned char, 16>;
+    static std::optional<Md5> md5BytesForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                              std::atomic<std::uint64_t>& bytesRead);
+    static std::string hexText(const Md5& digest);
 
     // A 64-bit hash of the first `length` bytes of the regular file at
     // `file.path` (a final link is not followed) when it is still the file
