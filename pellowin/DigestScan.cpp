@@ -197,7 +197,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     filesUnread_ = 0;
     phase_ = Phase::Preparing;
 
-    WalkResult walk = walkRegularFiles(path, abortScan_);
+    WalkResult walk = walkRegularFiles(path, abortScan_, readerThreads_);
     totalSizeToScan_ = walk.totalSize;
 
     // A file whose size no other file has cannot have a copy, nor can one

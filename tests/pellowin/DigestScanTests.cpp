@@ -391,6 +391,36 @@ TEST(DigestScan, PlacesThatAreNoFolderListNothing) {
     }
 }
 
+TEST(FileWalk, FoldersReadOnSeveralThreadsGiveTheListOfOneThread) {
+    // Wide and deep: more folders at once than may wait for a thread, files
+    // reached twice through hard links, links to files and folders, empty
+    // folders and entries that sort before and after their folder's files.
+    const fs::path tree = testenv::scratch() / "wide";
+    for (int i = 0; i < 150; ++i) {
+        const fs::path folder = tree / numbered('w', i);
+        fs::create_directories(folder / "empty");
+        testenv::writeFile(folder / "a.txt", std::string(static_cast<std::size_t>(i), 'a'));
+        testenv::writeFile(folder / numbered('n', i) / "deep" / "z.txt", "z");
+        if (i % 10 == 0) fs::create_hard_link(folder / "a.txt", tree / numbered('h', i));
+        if (i % 15 == 0) fs::create_directory_symlink("../w0", folder / "back");
+        if (i % 7 == 0) fs::create_symlink("a.txt", folder / "to-a");
+    }
+    const std::atomic<bool> abort{false};
+    const pellowin::WalkResult one = pellowin::walkRegularFiles(tree.string(), abort);
+    ASSERT_EQ(one.files.size(), 300u);
+    for (unsigned threads : {2u, 4u, 8u}) {
+        const pellowin::WalkResult many = pellowin::walkRegularFiles(tree.string(), abort, threads);
+        EXPECT_EQ(many.entries, one.entries) << threads;
+        EXPECT_EQ(many.totalSize, one.totalSize) << threads;
+        ASSERT_EQ(many.files.size(), one.files.size()) << threads;
+        for (std::size_t i = 0; i < one.files.size(); ++i) {
+            EXPECT_EQ(many.files[i].path, one.files[i].path) << i;
+            EXPECT_EQ(many.files[i].identity, one.files[i].identity) << i;
+            EXPECT_EQ(many.files[i].entryNumber, one.files[i].entryNumber) << i;
+        }
+    }
+}
+
 TEST(FileWalk, PseudoFileSystemsAreRecognised) {
     struct Case {
         long type;
