@@ -184,9 +184,11 @@ bool AppDelegate::quitMainApplication() {
 void AppDelegate::fail(const char* text) {
     setStatus(text);
     setButtonTitle("Quit");
-    // Nothing runs any more: a busy bar left spinning would say otherwise.
+    // Nothing runs any more: a busy bar left spinning, or an empty one, would
+    // say otherwise. The window shows the message alone.
     progressIndicator->setRange(0, 1);
     progressIndicator->setValue(0);
+    progressIndicator->hide();
 }
 
 // ---- the install phase
@@ -224,15 +226,17 @@ void AppDelegate::install(const std::string& signature, bool signatureFetched) {
     // the button already says "Quit".
     if (abort) return;
     if (!present(outputPath)) return fail(kFileNotFoundText);
-    // One open file for the check and the unpacking: the file at the path
-    // may be swapped afterwards, what is unpacked is what was checked.
+    // The archive is read once, and what is unpacked is the very bytes the
+    // signature was checked on: the file may be changed afterwards.
     std::string why;
     const engine::Fd archive = openArchive(outputPath, &why);
     if (!archive.valid()) {
         platform::NSLog("Could not open the downloaded update: " + why);
         return fail(kNotGenuineText);
     }
-    if (!signatureFetched || !verifyArchiveSignature(archive.get(), signature, env_.updatePublicKey)) {
+    const std::optional<std::vector<unsigned char>> verified =
+        signatureFetched ? readVerifiedArchive(archive.get(), signature, env_.updatePublicKey) : std::nullopt;
+    if (!verified) {
         platform::NSLog("The downloaded update's signature does not match; nothing was installed.");
         return fail(kNotGenuineText);
     }
@@ -242,7 +246,7 @@ void AppDelegate::install(const std::string& signature, bool signatureFetched) {
     if (present(folder) && !removeItem(folder)) return;
     std::error_code ec;
     if (!fs::create_directory(folder, ec) || ec) return;
-    if (!unpackArchive(archive.get(), folder, &why, env_.maxUnpackedBytes)) {
+    if (!unpackArchive(*verified, folder, &why, env_.maxUnpackedBytes)) {
         platform::NSLog("Could not unpack the update: " + why);
         removeItem(folder);
         return fail(kCouldNotUnpackText);

@@ -76,11 +76,10 @@ bool entryAllowed(archive_entry* entry, std::string* error) {
 struct ReadArchive {
     archive* a = archive_read_new();
     ~ReadArchive() { archive_read_free(a); }
-    // Reads the open file from its first byte.
-    bool open(int fd) {
+    // Reads the archive held in memory.
+    bool open(const std::vector<unsigned char>& bytes) {
         archive_read_support_format_zip(a);
-        if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-        return archive_read_open_fd(a, fd, 64 * 1024) == ARCHIVE_OK;
+        return archive_read_open_memory(a, bytes.data(), bytes.size()) == ARCHIVE_OK;
     }
     std::string error(const char* otherwise) const {
         return archive_error_string(a) ? archive_error_string(a) : otherwise;
@@ -109,40 +108,49 @@ engine::Fd openArchive(const fs::path& archive, std::string* error) {
     return fd;
 }
 
-bool verifyArchiveSignature(int archiveFd, const std::string& signature, const std::string& publicKeyBase64,
-                            std::uintmax_t maxBytes) {
+std::optional<std::vector<unsigned char>> readVerifiedArchive(int archiveFd, const std::string& signature,
+                                                              const std::string& publicKeyBase64,
+                                                              std::uintmax_t maxBytes) {
     const QByteArray::FromBase64Result key = QByteArray::fromBase64Encoding(
         QByteArray::fromStdString(publicKeyBase64), QByteArray::AbortOnBase64DecodingErrors);
-    if (!key || key.decoded.size() != qsizetype(kEd25519KeyBytes)) return false;
-    if (signature.size() != kEd25519SignatureBytes) return false;
-    const std::optional<std::vector<unsigned char>> data = readWhole(archiveFd, maxBytes);
-    if (!data) return false;
+    if (!key || key.decoded.size() != qsizetype(kEd25519KeyBytes)) return std::nullopt;
+    if (signature.size() != kEd25519SignatureBytes) return std::nullopt;
+    std::optional<std::vector<unsigned char>> data = readWhole(archiveFd, maxBytes);
+    if (!data) return std::nullopt;
 
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                     reinterpret_cast<const unsigned char*>(key.decoded.constData()), kEd25519KeyBytes),
         &EVP_PKEY_free);
-    if (!pkey) return false;
+    if (!pkey) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                            data->data(), data->size()) == 1;
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return std::nullopt;
+    if (EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                         data->data(), data->size()) != 1)
+        return std::nullopt;
+    return data;
 }
 
-bool unpackArchive(int archiveFd, const fs::path& target, std::string* error, std::uintmax_t maxUnpackedBytes) {
+bool unpackArchive(const std::vector<unsigned char>& archive, const fs::path& target, std::string* error,
+                   std::uintmax_t maxUnpackedBytes, std::uintmax_t maxEntries) {
     std::string ignored;
     if (!error) error = &ignored;
     // First every entry is looked at, so a bad one leaves nothing behind.
     {
         ReadArchive in;
-        if (!in.open(archiveFd)) {
+        if (!in.open(archive)) {
             *error = in.error("cannot open the archive");
             return false;
         }
         archive_entry* entry = nullptr;
         std::uintmax_t declared = 0;
+        std::uintmax_t entries = 0;
         int r = ARCHIVE_OK;
         while ((r = archive_read_next_header(in.a, &entry)) == ARCHIVE_OK) {
+            if (++entries > maxEntries) {
+                *error = "the archive holds more than " + std::to_string(maxEntries) + " entries";
+                return false;
+            }
             if (!entryAllowed(entry, error)) return false;
             if (archive_entry_filetype(entry) == AE_IFREG) {
                 const la_int64_t size = archive_entry_size(entry);
@@ -165,7 +173,7 @@ bool unpackArchive(int archiveFd, const fs::path& target, std::string* error, st
     }
 
     ReadArchive in;
-    if (!in.open(archiveFd)) {
+    if (!in.open(archive)) {
         *error = in.error("cannot open the archive");
         return false;
     }

@@ -237,7 +237,8 @@ void AppDelegate::awakeFromNib() {
          &SystemToolsServices::extMainListCheckBoxButtonClicked, &SystemToolsServices::extMainListPopUpButtonClicked},
         {w.buttonCheckBoxExtSubList, w.popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
          &SystemToolsServices::extSubListCheckBoxButtonClicked, &SystemToolsServices::extSubListPopUpButtonClicked},
-        {w.buttonCheckBoxIPhotoMainList, w.popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(700, 2, 110, 18),
+        // The iPhoto bar keeps the page's margins: 772 wide, its pop-up at its right end.
+        {w.buttonCheckBoxIPhotoMainList, w.popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(660, 2, 110, 18),
          true, &SystemToolsServices::iPhotoMainListCheckBoxButtonClicked,
          &SystemToolsServices::iPhotoMainListPopUpButtonClicked},
     };
@@ -513,6 +514,14 @@ void AppDelegate::syncLoginItemSetting() {
     }
 }
 
+void AppDelegate::loginItemsRemoved() {
+    if (loginItemExistsWithLoginItemReference(mainBundlePath_)) return;
+    syncLoginItemSetting();
+    // The snapshot is the stored preset: written with the setting off, it
+    // keeps the user's unapplied changes out of the file.
+    presets.flushPresetData(presets.dictGeneralTemp);
+}
+
 // ---- launch
 
 void AppDelegate::applicationWillFinishLaunching() {
@@ -764,9 +773,10 @@ void AppDelegate::revealInFileManager(const fs::path& path) {
 }
 
 void AppDelegate::terminateScheduler() {
-    const std::vector<platform::RunningApplication> running =
-        platform::Workspace::runningApplications(kSchedulerBundleIdentifier);
-    if (!running.empty()) platform::Workspace::forceTerminate(running.front());
+    // Every agent that serves this home, and none of another home's.
+    for (const platform::RunningApplication& agent :
+         platform::Workspace::runningApplicationsOfThisHome(kSchedulerBundleIdentifier))
+        platform::Workspace::forceTerminate(agent);
 }
 
 // ---- operations of the wider program
@@ -925,7 +935,11 @@ void AppDelegate::connectSystemTools() {
     context.removeDialog = [this](QWidget* view) { removeOverlayDialog(view); };
     context.freeRAMViaHelperTool = [this] { freeRAMViaHelperTool(); };
     context.helperOpsRunning = &helperOpsRunning;
-    context.openIPhotoCleaner = [this] { buttonMainIPhotoClicked(nullptr); };
+    // A tool page opened from the warnings goes back to them.
+    context.openIPhotoCleaner = [this] {
+        toolPageFromWarnings_ = true;
+        buttonMainIPhotoClicked(nullptr);
+    };
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
@@ -933,7 +947,11 @@ void AppDelegate::connectSystemTools() {
     context.imagesFolder = imagesFolder();
     // The file manager opens the folder that holds the entry.
     context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
-    context.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
+    context.openExtensionsManager = [this] {
+        toolPageFromWarnings_ = true;
+        buttonMainExtManagerClicked(nullptr);
+    };
+    context.loginItemsRemoved = [this] { loginItemsRemoved(); };
     systemTools->connect(std::move(context));
     connectIPhotoPanel();
 
@@ -959,7 +977,12 @@ void AppDelegate::connectSystemTools() {
     extensions.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     extensions.abortCleaning = &abortCleaning;
-    extensions.disableLoginItem = [](const std::string& path) { LoginItems::disableLoginItem(path); };
+    // What the list showed is removed as the list found it.
+    extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
+    extensions.startupItemsRemoved = [this](int removed) {
+        loginItemsRemoved();
+        systemTools->showStartupIssuesRemoved(removed);
+    };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
     extensionsManager->connect(std::move(extensions));
 

@@ -199,7 +199,8 @@ public:
     // Asks the file manager to show the folder that holds `path`; tells the
     // user with an alert when none could be asked.
     void revealInFileManager(const std::filesystem::path& path);
-    // Force-quits the first running scheduler agent, if one runs.
+    // Force-quits every running scheduler agent that serves this home (our
+    // user's, with our HOME).
     void terminateScheduler();
 
     // ---- operations of the wider program that start-up calls
@@ -527,6 +528,15 @@ public:
     void setSideBarCounts(std::uint64_t issuesLeft);
     // The clean box's title: the category the clean is on.
     void showCleanStep(int root);
+    // The main button's state; the box under it names the button as it now
+    // reads.
+    void setMainButtonState(int state);
+    // The main button's title in its present state (as the button draws it).
+    QString mainButtonTitle() const;
+    // The box's advice for what it tells and the button's state.
+    QString mainBoxAdvice() const;
+    // The box after a scan stopped before it found anything: no figure.
+    void showMainBoxScanSkipped();
     // "CFBundleShortVersionString" of the main bundle, if any.
     std::optional<std::string> appVersion() const;
     // Whole calendar days from the start of `from`'s day to the start of
@@ -852,6 +862,10 @@ private:
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void applyFileDeletionOption();
     void syncLoginItemSetting();
+    // After login items were removed on a system tools page: when Ostrelle's
+    // own item went with them, "Run On Login" is off and stored so, so the
+    // next start does not put the item back.
+    void loginItemsRemoved();
     // The two marks of a start that shows no splash, read without taking them:
     // the login item's in the environment, the scheduler agent's in the tag store.
     static bool loginItemMarkSet();
@@ -875,6 +889,9 @@ private:
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool launchSetUpFinished_ = false;
+    // The extensions or iPhoto page was opened from the warnings (its Back
+    // returns there), not from the Tools page.
+    bool toolPageFromWarnings_ = false;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;
@@ -882,6 +899,10 @@ private:
     // carries it (ResultScreens.cpp).
     QPointer<QWidget> cancelLinkHome_;
     QRect cancelLinkFrame_;
+    // What the box under the main button tells: issues found, or a scan
+    // skipped; its advice names the main button as it reads.
+    enum class MainBox { Other, Issues, ScanSkipped };
+    MainBox mainBox_ = MainBox::Other;
     std::filesystem::path mainBundlePath_;
     std::vector<platform::NotificationCenter::Token> observations_;
     // Work queued for later turns of the main loop or done on other threads

@@ -382,11 +382,15 @@ void AppDelegate::cleanThread() {
         std::uint64_t count = 0, size = 0;
         if (nodeFlag(root, key::kMark)) {
             progress(step.firstText, step.firstPercent);
+            // A stop that came while the step was announced: the category is
+            // not begun (the stop pass shows it skipped).
+            if (stopping()) return;
             const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
             action(root);
-            // Files secure erasure had to leave in place: the category was not
-            // cleaned, and its counts stay what the scan found.
-            const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore;
+            // Files secure erasure had to leave in place, or a stop that came
+            // while the deletions ran (they end early then): the category may
+            // not be clean, and its counts stay what the scan found.
+            const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore && !stopping();
             onRoot(step.index, [&count, &size, allErased](PlistValue& live) {
                 if (!allErased) return;
                 count = nodeNumber(live, key::kCount);
@@ -410,10 +414,14 @@ void AppDelegate::cleanThread() {
         engine::AppJunk(abortScan, appJunkHooks()).cleanBinaryCutter();
     };
 
+    // Set when a stop cut "Internet Issues" short after some of its leaves
+    // were cleaned: its row tells what was cleaned, not "Skipped".
+    bool internetIssuesPartWay = false;
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
         startCategory(index);
         bool cleanedSomething = false;
+        std::uint64_t fixedHere = 0;
         std::vector<BrowserShape> browsers;
         bool hasChildren = false;
         onRoot(index, [&](PlistValue& root) {
@@ -462,11 +470,17 @@ void AppDelegate::cleanThread() {
                         });
                     }
                     sleep(row->pause);
+                    // Stopped while it was announced: the leaf is not begun.
+                    if (stopping()) {
+                        stopped = true;
+                        break;
+                    }
                     const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
                     (this->*row->method)();
                     onMain([&state] { state.progress.flush(); });
-                    // A leaf whose files could not be erased keeps its counts.
-                    const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore;
+                    // A leaf whose files could not be erased, or whose
+                    // deletions a stop ended early, keeps its counts.
+                    const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore && !stopping();
                     if (allErased) onRoot(index, [&](PlistValue& root) {
                         PlistArray* nodes = engine::itemChildren(root);
                         if (!nodes || n >= nodes->size()) return;
@@ -488,6 +502,7 @@ void AppDelegate::cleanThread() {
                 }
                 errorCountFixed += count;
                 sizeCountFixed += size;
+                fixedHere += count;
                 if (count != 0) {
                     onMain(showErrorCountFixed);
                     cleanedSomething = true;
@@ -502,12 +517,23 @@ void AppDelegate::cleanThread() {
         progress("", 100);
         std::uint64_t remaining = 0;
         onRoot(index, [&](PlistValue& root) {
-            if (!abortCleaning.load()) setNodeValue(root, key::kCleanDone, PlistValue(true));
             if (const PlistArray* nodes = engine::itemChildren(root))
                 for (const PlistValue& browser : *nodes)
                     if (const PlistArray* leaves = engine::itemChildren(browser))
                         for (const PlistValue& leaf : *leaves) remaining += nodeNumber(leaf, key::kCount);
+            // A stop before the last leaf leaves the category not done,
+            // unless nothing of it is left.
+            if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
         });
+        if (stopped && remaining != 0 && fixedHere != 0) {
+            internetIssuesPartWay = true;
+            onMain([&, index, fixedHere] {
+                setRow(rows[index], kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
+                const std::uint64_t found = controls::errorCount.load(), fixed = errorCountFixed.load();
+                setSideBarCounts(found > fixed ? found - fixed : 0);
+            });
+            return;
+        }
         rowResult(index, cleanedSomething, remaining, false);
     };
 
@@ -533,10 +559,12 @@ void AppDelegate::cleanThread() {
                  binaryCutter);
 
     if (stopping()) {
-        onMain([this, &setRow] {
-            for (int index = 0; index < int(std::size(rows)) && index < int(arrayScanResults.size()); ++index)
+        onMain([this, &setRow, internetIssuesPartWay] {
+            for (int index = 0; index < int(std::size(rows)) && index < int(arrayScanResults.size()); ++index) {
+                if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
                 if (!nodeFlag(arrayScanResults[std::size_t(index)], key::kCleanDone))
                     setRow(rows[index], kImageInfo, QStringLiteral("Skipped"));
+            }
         });
     }
 

@@ -56,7 +56,7 @@ void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
             setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
         w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
         w.tabViewIssues->selectTabViewItemWithIdentifier("1");
-        w.buttonHoverMain->setButtonState(6);
+        setMainButtonState(6);
         w.buttonUnderlineMain->setButtonState(0);
         break;
     case 2:
@@ -93,7 +93,7 @@ void AppDelegate::showResultTab(QObject*) {
     w.tabViewIssues->selectTabViewItemWithIdentifier("2");
     reloadIssueOutlineRows();
     w.buttonUnderlineMain->setButtonState(1);
-    w.buttonHoverMain->setButtonState(1);
+    setMainButtonState(1);
     w.buttonSystemScan->setAttributedTitle(
         setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Results"), 14));
     clickedcontinue = "1";

@@ -29,6 +29,7 @@
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
+#include "PathLine.h"
 #include "TitledButton.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
@@ -320,14 +321,25 @@ void MainWindow::buildScanPage() {
     mainSomeIssueBox = new QFrame(page);
     mainSomeIssueBox->setGeometry(80, 376, 480, 68);
     mainSomeIssueBox->setFrameShape(QFrame::Box);
+    // Framed only around a scan's issues: empty before the first scan.
+    mainSomeIssueBox->hide();
     mainImage = makeLabel(page, QRect(20, 382, 55, 55), Qt::AlignCenter);
     mainIssuesDetailText = makeLabel(page, QRect(88, 380, 460, 20));
     mainErrDescText = makeLabel(page, QRect(88, 400, 460, 42));
     mainErrDescText->setWordWrap(true);
-    solution1Text = makeLabel(page, QRect(572, 380, 100, 20));
+    // Each row names the product it offers above whether it is installed.
+    solution1Name = makeLabel(page, QRect(572, 374, 104, 16));
+    solution1Name->setText(QStringLiteral("Wendrift"));
+    solution1Name->setToolTip(QStringLiteral("Data recovery"));
+    solution1Text = makeLabel(page, QRect(572, 390, 104, 16));
     solution1Button = makeButton(page, QRect(680, 376, 120, 28), QColor(3, 95, 143));
-    solution2Text = makeLabel(page, QRect(572, 414, 100, 20));
+    solution2Name = makeLabel(page, QRect(572, 408, 104, 16));
+    solution2Name->setText(QStringLiteral("Kellabor"));
+    solution2Name->setToolTip(QStringLiteral("Video repair"));
+    solution2Text = makeLabel(page, QRect(572, 424, 104, 16));
     soloution2Button = makeButton(page, QRect(680, 410, 120, 28), QColor(3, 95, 143));
+    for (QLabel* name : {solution1Name, solution2Name}) name->setFont(controls::systemFont(12, true));
+    for (QLabel* status : {solution1Text, solution2Text}) status->setFont(controls::systemFont(11));
 
     buttonHoverMain = new controls::HoverButton(page);
     buttonHoverMain->setGeometry(246, 262, 320, 90);
@@ -341,7 +353,9 @@ void MainWindow::buildScanPage() {
     buttonFixIssues = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
     for (TitledButton* hidden : {buttonCancelScan, buttonContinue, buttonFixIssues}) hidden->hide();
 
-    progressTextParth = makeLabel(page, QRect(20, 356, 380, 16));
+    progressTextParth = new PathLine(page);
+    progressTextParth->setGeometry(20, 356, 380, 16);
+    progressTextParth->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void MainWindow::buildResultPages() {
@@ -404,20 +418,25 @@ void MainWindow::buildToolsPages() {
 
     auto* extensions = new QWidget;
     tabViewIssues->addPage("6", extensions);
+    // The page's title as the warnings page has one; beside it, over the
+    // add-on list, the chosen kind's header, tall enough for its 32-point icon.
+    textFieldExtensionsTitle = makeLabel(extensions, QRect(20, 8, 350, 28));
+    textFieldExtensionsTitle->setText(QStringLiteral("Extensions"));
+    textFieldExtensionsTitle->setFont(controls::systemFont(18, true));
     viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtMainList->setGeometry(20, 20, 354, 22);
+    viewTTBExtMainList->setGeometry(20, 44, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 42, 354, 340));
+    tableViewExtMainList = makeListView(extensions, QRect(20, 66, 354, 316));
     viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
     // Each list is as wide as its bar's sort pop-up needs: the main one's
     // lies at x 243, the sub list's at x 300, both 110 wide.
-    viewExtSubListHeader->setGeometry(382, 0, 410, 20);
+    viewExtSubListHeader->setGeometry(382, 4, 410, 38);
     viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
-    viewTTBExtSubList->setGeometry(382, 20, 410, 22);
+    viewTTBExtSubList->setGeometry(382, 44, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(382, 42, 410, 340));
+    tableViewExtSubList = makeListView(extensions, QRect(382, 66, 410, 316));
     backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
     buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
 
@@ -444,11 +463,12 @@ void MainWindow::buildToolsPages() {
     auto* photos = new QWidget;
     tabViewIssues->addPage("8", photos);
     viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
-    viewTTBWIPhoto->setGeometry(0, 20, 812, 22);
+    // The results keep the page's margin as the other lists do.
+    viewTTBWIPhoto->setGeometry(20, 20, 772, 22);
     buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
     popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
     outlineViewIPhoto = new IPhotoOutlineView(photos);
-    outlineViewIPhoto->setGeometry(0, 42, 812, 330);
+    outlineViewIPhoto->setGeometry(20, 42, 772, 330);
     textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
     buttonStartOverIPhoto = makeButton(photos, QRect(420, 400, 180, 32), kButtonBlue);
     buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);

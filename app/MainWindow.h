@@ -48,6 +48,7 @@ class HoverButton;
 class JESCircularProgressView;
 class SmallImageButtonLevel2;
 class ViewCleanResult;
+class ViewImageViewRiskMeter;
 class ViewSettingsSaved;
 class UnderlineButton;
 class UnderlineButtonSpecs;
@@ -183,8 +184,10 @@ public:
     QLabel* mainImage = nullptr;
     QFrame* mainSomeIssueBox = nullptr;
     QLabel* mainErrDescText = nullptr;
-    // The maker's other applications: whether each is installed, and its
-    // Open or Download button.
+    // The maker's other applications: the name of each, whether it is
+    // installed, and its Open or Download button.
+    QLabel* solution1Name = nullptr;
+    QLabel* solution2Name = nullptr;
     QLabel* solution1Text = nullptr;
     QLabel* solution2Text = nullptr;
     TitledButton* solution1Button = nullptr;
@@ -241,6 +244,7 @@ public:
     QComboBox* popUpButtonExtMainList = nullptr;
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
     QComboBox* popUpButtonExtSubList = nullptr;
+    QLabel* textFieldExtensionsTitle = nullptr;
     controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
     QTableView* tableViewExtMainList = nullptr;
     QTableView* tableViewExtSubList = nullptr;
@@ -389,12 +393,21 @@ public:
     QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
+    // The risk scale on the clean result, with the result texts beside it.
+    controls::ViewImageViewRiskMeter* imageViewRiskMeter = nullptr;
     controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
     // The clean box's title: the step under way.
     QLabel* textCleanStep = nullptr;
     // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
     // clean's status text textCleanAnim lies too).
     QProgressBar* cleanProgressIndi = nullptr;
+    // The two shapes of the ring-or-result area: beside the ring (while a
+    // run goes and after a scan), and after a clean across the middle of the
+    // page, the computer's panel and the video making room, with the risk
+    // scale under the header and summary (the cleaned size and count go
+    // beside the scale).
+    void layOutResultBesideRing();
+    void layOutCleanResult();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <optional>
+#include <vector>
 #include <QTreeWidget>
 
 #include "HoverButton.h"
@@ -15,6 +16,7 @@
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
 #include "ViewBackground.h"
+#include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 
 namespace ostrelle {
@@ -113,11 +115,11 @@ void MainWindow::buildHomeScreens() {
     // colour the clean records on it.
     moveInto(topBarScanResult, result, QRect(0, 0, 320, 6));
     topBarScanResult->hide();
-    imageViewScanResultIcon = makeLabel(result, QRect(0, 14, 40, 40), Qt::AlignCenter);
-    moveInto(textFieldScanResultHeader, result, QRect(46, 14, 274, 24));
-    textFieldScanResult = makeLabel(result, QRect(0, 58, 320, 44), Qt::AlignCenter);
+    imageViewScanResultIcon = makeLabel(result, QRect(), Qt::AlignCenter);
+    moveInto(textFieldScanResultHeader, result, QRect());
+    textFieldScanResult = makeLabel(result, QRect(), Qt::AlignCenter);
     textFieldScanResult->setWordWrap(true);
-    textFieldScanResultATF = makeLabel(result, QRect(0, 104, 320, 22), Qt::AlignCenter);
+    textFieldScanResultATF = makeLabel(result, QRect(), Qt::AlignCenter);
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
     textFieldActivatedCleanedSizeFixed = makeLabel(result, QRect(60, 98, 80, 32));
@@ -126,6 +128,12 @@ void MainWindow::buildHomeScreens() {
     textFieldActivatedCleanedErrorsFixed = makeLabel(result, QRect(60, 130, 60, 32));
     textFieldActivatedCleanedErrorsFixedFollowField = makeLabel(result, QRect(125, 130, 130, 32));
     textFieldActivatedCleanedErrorsFixedFollowField->setText(QStringLiteral("Errors Fixed"));
+    // The risk scale: shown, with the result laid out beside it, only after
+    // a clean (the result screens place it).
+    imageViewRiskMeter = new controls::ViewImageViewRiskMeter(result);
+    imageViewRiskMeter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imageViewRiskMeter->hide();
+    layOutResultBesideRing();
     tabScanAndResult->selectTabViewItemWithIdentifier("1");
 
     // The issue outline with its help text and totals.
@@ -189,6 +197,59 @@ void MainWindow::buildHomeScreens() {
     cleanProgressIndi->setValue(0);
     cleanProgressIndi->setTextVisible(false);
     cleanProgressIndi->setGeometry(30, 120, boxWidth - 60, 14);
+}
+
+namespace {
+
+// The middle of the status rows' page, between the computer's panel and the
+// video.
+const QRect kResultBesideRing(246, 96, 320, 162);
+// After a clean: the whole middle band of the page, 10 points in from its
+// sides, from under the status rows to above the issue counter.
+const QRect kCleanResult(10, 92, 792, 162);
+
+// What stands beside the ring-or-result area and gives way to a clean's
+// result.
+std::vector<QWidget*> besideTheResult(MainWindow& w) {
+    return {w.topBarComputerInfo,       w.imageViewComputerIcon,    w.textFieldComputerName,
+            w.textFieldComputerModel,   w.textFieldComputerCPUType, w.textFieldComputerCPUCores,
+            w.textFieldComputerRAMSize, w.textFieldComputerOSVersion, w.avPlayerView};
+}
+
+}  // namespace
+
+void MainWindow::layOutResultBesideRing() {
+    const bool afterClean = tabScanAndResult->geometry() == kCleanResult;
+    tabScanAndResult->setGeometry(kResultBesideRing);
+    imageViewScanResultIcon->setGeometry(0, 14, 40, 40);
+    textFieldScanResultHeader->setGeometry(46, 14, 274, 24);
+    textFieldScanResult->setGeometry(0, 58, 320, 44);
+    textFieldScanResultATF->setGeometry(0, 104, 320, 22);
+    imageViewRiskMeter->hide();
+    if (afterClean)
+        for (QWidget* beside : besideTheResult(*this)) beside->show();
+}
+
+void MainWindow::layOutCleanResult() {
+    for (QWidget* beside : besideTheResult(*this)) beside->hide();
+    tabScanAndResult->setGeometry(kCleanResult);
+    tabScanAndResult->raise();
+    // The scale at the foot of the area, at its picture's size (its captions
+    // lie at fixed places over the picture); the header and the summary above
+    // it, as wide as it is.
+    const QPixmap scale = imageViewRiskMeter->pixmap();
+    const QSize scaleSize = scale.isNull() ? QSize(578, 100) : scale.deviceIndependentSize().toSize();
+    imageViewRiskMeter->setGeometry(QRect(QPoint(0, kCleanResult.height() - scaleSize.height()), scaleSize));
+    imageViewRiskMeter->show();
+    const int textLeft = 46, textWidth = scaleSize.width() - textLeft;
+    imageViewScanResultIcon->setGeometry(0, 6, 40, 40);
+    textFieldScanResultHeader->setGeometry(textLeft, 4, textWidth, 22);
+    textFieldScanResult->setGeometry(textLeft, 28, textWidth, 24);
+    textFieldScanResultATF->setGeometry(textLeft, 28, textWidth, 24);
+    // The labels after the cleaned size and count take no more room than
+    // their words: the values beside the scale have little.
+    for (QLabel* follow : {textFieldActivatedCleanedSizeFixedFollowField, textFieldActivatedCleanedErrorsFixedFollowField})
+        follow->resize(follow->sizeHint().width(), follow->height());
 }
 
 }  // namespace ostrelle

@@ -273,11 +273,17 @@ void AppDelegate::setUpPagesAndDialogs() {
     QObject::connect(w.buttonSetting, &QPushButton::clicked,
                      [this, b = w.buttonSetting] { buttonMainSettingsClicked(b); });
     // The top bar's "Settings" is the side bar's, and the tool pages' Back
-    // buttons lead to the Tools page as its side-bar button does.
+    // buttons lead to the page the tool was opened from (the warnings, or the
+    // Tools page) as its side-bar button does.
     QObject::connect(w.buttonSettings, &QPushButton::clicked,
                      [this, b = w.buttonSettings] { buttonMainSettingsClicked(b); });
     for (TitledButton* back : {w.backTool, w.backIPhoto})
-        QObject::connect(back, &QPushButton::clicked, [this, back] { buttonToolsClicked(back); });
+        QObject::connect(back, &QPushButton::clicked, [this, back] {
+            if (toolPageFromWarnings_)
+                buttonFastStartupClicked(back);
+            else
+                buttonToolsClicked(back);
+        });
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{

@@ -20,6 +20,7 @@
 #include "SizeText.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
+#include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
 
@@ -44,7 +45,10 @@ const TextAttributes& statusAttributes(const AppDelegate& controller, const QStr
     static const QStringList green = {QStringLiteral("0"), QStringLiteral("Cleaned"),
                                       QStringLiteral("No Errors/Issues")};
     if (blue.contains(word)) return controller.taBlue;
-    if (word == QStringLiteral("Skipped")) return controller.taOrange;
+    // A category a stop cut short reads "N Cleaned": what it fixed before it
+    // was stopped, orange as an interrupted step.
+    if (word == QStringLiteral("Skipped") || (word.endsWith(QStringLiteral(" Cleaned")) && word.front().isDigit()))
+        return controller.taOrange;
     if (green.contains(word)) return controller.taGreen;
     return controller.taRed;
 }
@@ -109,8 +113,9 @@ void AppDelegate::setUIELementsForScanning() {
     setScheduleCleanRunning(true);
     w.tabViewIssues->selectTabViewItemWithIdentifier("1");
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
-    w.buttonHoverMain->setButtonState(2);
+    setMainButtonState(2);
     w.buttonUnderlineMain->setButtonState(2);
+    w.layOutResultBesideRing();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
     w.buttonUnderlineMain->setEnabled(true);
@@ -127,7 +132,8 @@ void AppDelegate::setUIElementsAfterScanning() {
     controls::mainHoverButtonStateIsAfterScanning.store(true);
     autoScanRunning.store(false);
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
-    if (abortScan.load()) {
+    const bool skipped = abortScan.load();
+    if (skipped) {
         scanstatus = "0";
         checkLoading();
         scheduledScanAndCleanRunning.store(false);
@@ -143,8 +149,11 @@ void AppDelegate::setUIElementsAfterScanning() {
 
     const std::uint64_t issues = controls::errorCount.load();
     const QString count = QString::number(qulonglong(issues));
+    w.layOutResultBesideRing();
     w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
-    w.textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
+    // A scan stopped part-way shows what it found so far, but not as a whole scan.
+    w.textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
+                                                 : QStringLiteral("Scanning Completed"));
     const QString summary =
         QStringLiteral("%1 Errors/Issues have been found, Click \"Continue\" to start fixing.").arg(count);
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
@@ -157,9 +166,11 @@ void AppDelegate::setUIElementsAfterScanning() {
                             w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
 
-    w.buttonHoverMain->setButtonState(6);
+    setMainButtonState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.textFieldErrorCount->setText(count);
+    // The path the scan looked at last is no news once it has ended.
+    w.progressTextParth->clear();
     w.textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
 
     // Side bar: the scan's outcome under the System Scan button.
@@ -183,7 +194,8 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     controls::mainHoverButtonStateIsAfterScanning.store(true);
     autoScanRunning.store(false);
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
-    if (abortScan.load()) {
+    const bool skipped = abortScan.load();
+    if (skipped) {
         scheduledScanAndCleanRunning.store(false);
         setScheduleCleanRunning(false);
     }
@@ -197,8 +209,20 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     // a new scan, as after any other ending (left in their scanning states,
     // the one would ignore every click and the other offer to skip a scan
     // that no longer runs).
-    w.buttonHoverMain->setButtonState(6);
+    setMainButtonState(6);
     w.buttonUnderlineMain->setButtonState(0);
+    w.progressTextParth->clear();
+    w.layOutResultBesideRing();
+    // Nothing of an earlier scan stays on the page: a scan that ran to its
+    // end found no issue; one stopped before it found anything found out
+    // nothing, which is no all-clear either.
+    if (skipped) {
+        w.textErrorScan->clear();
+        w.textJunkScan->clear();
+        showMainBoxScanSkipped();
+    } else {
+        setSideBarCounts(0);
+    }
     setProgressAnimated(0);
     if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
@@ -218,8 +242,9 @@ void AppDelegate::setUIELementsForCleaning() {
     w.textFieldScanResult->clear();
     w.textFieldScanResultATF->clear();
     w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
-    w.buttonHoverMain->setButtonState(3);
+    setMainButtonState(3);
     w.buttonUnderlineMain->setButtonState(3);
+    w.layOutResultBesideRing();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
     controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
@@ -243,22 +268,23 @@ void AppDelegate::setUIElementsAfterCleaning() {
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
     const std::uint64_t remaining = errorsRemaining.load();
     if (remaining != 0) {
+        // Issues are left, whether the clean was stopped, something was not
+        // selected or could not be removed: the summary says what is left,
+        // never that the errors have been fixed (what was fixed is shown by
+        // the cleaned size and count below it).
+        const bool interrupted = abortCleaning.load();
         w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
-        w.textFieldScanResultHeader->setText(abortCleaning.load() ? QStringLiteral("Cleaning Interrupted")
-                                                                  : QStringLiteral("Cleaning Completed"));
-        if (errorCountFixed.load() != 0) {
-            w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
-            setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font,
-                            ta16.alignment);
-        } else {
-            w.imageViewScanResultIcon->setPixmap(bundleImage("desc error.png"));
-            const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
-                                        .arg(QString::number(qulonglong(remaining)));
-            const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
-            setColouredText(w.textFieldScanResult,
-                            {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
-                            ta16.alignment);
-        }
+        w.textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
+                                                         : QStringLiteral("Cleaning Completed"));
+        w.imageViewScanResultIcon->setPixmap(bundleImage(errorCountFixed.load() != 0 && !interrupted
+                                                             ? "desc completed.png"
+                                                             : "desc error.png"));
+        const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
+                                    .arg(QString::number(qulonglong(remaining)));
+        const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
+        setColouredText(w.textFieldScanResult,
+                        {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
+                        ta16.alignment);
     } else {
         w.topBarScanResult->setFillColor(taGreen.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
         w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
@@ -266,14 +292,28 @@ void AppDelegate::setUIElementsAfterCleaning() {
         setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
     }
     w.textFieldScanResultATF->clear();
+    w.layOutCleanResult();
+    w.textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    w.buttonHoverMain->setButtonState(6);
+    setMainButtonState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.buttonUnderlineMain->hide();
+    w.progressTextParth->clear();
     w.buttonUnderlineMain->setEnabled(false);
 
-    // Each value as wide as its text at 28 points plus 5, its label 5 points
-    // right of it.
+    // The cleaned size and count beside the risk scale, one above the
+    // other; each value as wide as its text at 28 points plus 5, its label 5
+    // points right of it.
+    const QRect scale = w.imageViewRiskMeter->geometry();
+    const int valuesLeft = scale.x() + scale.width() + 12;
+    // Each line as tall as its 28-point value, the label beside it on the
+    // same middle.
+    const auto line = [&](QLabel* value, QLabel* follow, int top) {
+        value->setGeometry(valuesLeft, top, value->width(), 40);
+        follow->setGeometry(follow->x(), top, follow->width(), 40);
+    };
+    line(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
+    line(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
     const QFont valueFont = controls::systemFont(28);
     auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
         QRect frame = value->geometry();
@@ -365,6 +405,56 @@ void AppDelegate::setSideBarCounts(std::uint64_t issuesLeft) {
     setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
 }
 
+// ---- the main button and the box under it
+
+void AppDelegate::setMainButtonState(int state) {
+    MainWindow& w = *window_;
+    w.buttonHoverMain->setButtonState(state);
+    if (mainBox_ != MainBox::Other) w.mainErrDescText->setText(mainBoxAdvice());
+}
+
+QString AppDelegate::mainButtonTitle() const {
+    switch (window_->buttonHoverMain->buttonState()) {
+    case 0:
+        return QStringLiteral("Continue");
+    case 1:
+        return QStringLiteral("Fix Errors");
+    case 2:
+        return QStringLiteral("We Are Scanning");
+    case 3:
+        return QStringLiteral("We Are Fixing");
+    case 6:
+        return controls::errorCount.load() != 0 && controls::mainHoverButtonStateIsAfterScanning.load()
+                   ? QStringLiteral("Continue")
+                   : QStringLiteral("Run Optimizer");
+    default:
+        return {};
+    }
+}
+
+QString AppDelegate::mainBoxAdvice() const {
+    const QString said = mainBox_ == MainBox::ScanSkipped
+                             ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
+                                              "Mac is not known.")
+                             : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
+    const int state = window_->buttonHoverMain->buttonState();
+    // While a scan or a clean runs the button takes no click: nothing to name.
+    if (state == 2 || state == 3) return said;
+    const QString action = mainBox_ == MainBox::ScanSkipped ? QStringLiteral("to scan it again")
+                                                             : QStringLiteral("to restore your Mac to full health");
+    return said + QStringLiteral(" Click '%1' above %2.").arg(mainButtonTitle(), action);
+}
+
+void AppDelegate::showMainBoxScanSkipped() {
+    MainWindow& w = *window_;
+    mainBox_ = MainBox::ScanSkipped;
+    w.mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
+    if (taOrange.foreground) controls::setTextColor(w.mainIssuesDetailText, *taOrange.foreground);
+    w.mainImage->setPixmap(bundleImage("info.png"));
+    w.mainSomeIssueBox->setHidden(true);
+    w.mainErrDescText->setText(mainBoxAdvice());
+}
+
 void AppDelegate::showCleanStep(int root) {
     static const char* const names[] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk",
                                         "Binary Cutter"};
@@ -397,6 +487,7 @@ std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, 
 
 void AppDelegate::setUpResultScreensAndMainButtons() {
     MainWindow& w = *window_;
+    w.imageViewRiskMeter->setPixmap(bundleImage("Risk Meter.png"));
     QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked,
                      [this, b = w.buttonHoverMain] { buttonHoverMainClicked(b); });
     QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked,

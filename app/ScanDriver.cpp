@@ -197,10 +197,10 @@ void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
         controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
         w.mainImage->setPixmap(bundleImage("55x55.png"));
         w.mainSomeIssueBox->setHidden(false);
-        w.mainErrDescText->setText(QStringLiteral(
-            "Our scan indicated that your Mac has unresolved issues.Click 'Fix Issues' button below to restore "
-            "your Mac to full health."));
+        mainBox_ = MainBox::Issues;
+        w.mainErrDescText->setText(mainBoxAdvice());
     } else {
+        mainBox_ = MainBox::Other;
         w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
         controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
         w.mainImage->setPixmap(bundleImage("check-mark2.png"));

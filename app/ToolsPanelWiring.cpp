@@ -27,8 +27,14 @@ void AppDelegate::connectToolsPanel() {
     open.titleExtensionsCleanButton = [this] {
         setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
     };
-    open.openExtensionsManager = [this] { buttonMainExtManagerClicked(nullptr); };
-    open.openIPhotoCleaner = [this] { buttonMainIPhotoClicked(nullptr); };
+    open.openExtensionsManager = [this] {
+        toolPageFromWarnings_ = false;
+        buttonMainExtManagerClicked(nullptr);
+    };
+    open.openIPhotoCleaner = [this] {
+        toolPageFromWarnings_ = false;
+        buttonMainIPhotoClicked(nullptr);
+    };
     open.openMailAttachments = [this] { mailClicked(); };
     open.launchApp = [this](const std::string& name) { LaunchApp(name); };
     open.launchApplication = [](const std::filesystem::path& bundle) {

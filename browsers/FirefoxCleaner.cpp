@@ -24,6 +24,10 @@ constexpr double kSessionsPause = 0.0003;
 constexpr double kInternetCachePause = 0.0003;
 constexpr double kAppCachePause = 0.0006;
 
+// A download whose state is 1 has finished.
+constexpr char kFinishedDownloads[] = "SELECT * FROM moz_downloads WHERE state=1;";
+constexpr char kDeleteFinishedDownloads[] = "DELETE FROM moz_downloads WHERE state=1;";
+
 constexpr char kSessionMarker[] = "{\"url\":\"";
 constexpr std::size_t kMarkerLength = sizeof(kSessionMarker) - 1;
 constexpr std::size_t kReadPiece = 64 * 1024;
@@ -146,7 +150,17 @@ void FirefoxCleaner::emptyThenRefresh(const char* file, const std::vector<SQLite
 
 CountResult FirefoxCleaner::countFirefoxCookies() { return countOneTable("cookies.sqlite", "moz_cookies", false); }
 CountResult FirefoxCleaner::countFirefoxDownloadHistory() {
-    return countOneTable("downloads.sqlite", "moz_downloads", false);
+    // Only the finished downloads, the ones the clean removes: one still
+    // running, paused or failed stays, and counting it would leave an issue
+    // no clean can ever fix.
+    const SQLite::Leaf leaf(sqlite_);
+    const auto path = database("downloads.sqlite");
+    if (!path) return {0, 0};
+    support::pointAt(sqlite_, *path);
+    SQLiteResult result;
+    sqlite_.query(kFinishedDownloads, result);
+    if (!result.isOK()) return {0, 0};
+    return {result.rows().size(), support::resultSize(result)};
 }
 CountResult FirefoxCleaner::countFirefoxSitePrefs() { return countOneTable("content-prefs.sqlite", "prefs", true); }
 CountResult FirefoxCleaner::countFirefoxFormHistory() {
@@ -165,7 +179,7 @@ void FirefoxCleaner::deleteFirefoxCookies() {
 
 void FirefoxCleaner::deleteFirefoxDownloadHistory() {
     // Finished downloads only; those in other states stay.
-    emptyThenRefresh("downloads.sqlite", {"DELETE FROM moz_downloads WHERE state=1;"});
+    emptyThenRefresh("downloads.sqlite", {kDeleteFinishedDownloads});
 }
 
 void FirefoxCleaner::deleteFirefoxFormHistory() {

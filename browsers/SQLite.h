@@ -13,8 +13,9 @@
 // calls. Databases are opened read-write but never created: a missing file is
 // "failed to open", never a new empty database. A path whose last component is
 // a symbolic link is not opened either, nor a database file with more than one
-// hard link (its rows are another name's rows too): it is logged and left
-// alone. A database locked by its owner is tried again for a few seconds of
+// hard link (its rows are another name's rows too), nor one with a side file
+// ("-journal", "-wal", "-shm") that is not a regular file of one name (our
+// writes to it would land in another file): it is logged and left alone. A database locked by its owner is tried again for a few seconds of
 // program time (the scaled clock) before a statement fails; inside a
 // `SQLite::Leaf` those few seconds are shared by all its statements.
 #include <cstdint>

@@ -35,6 +35,8 @@ QString& siteAddressCell() {
 UnderlineButton::UnderlineButton(QWidget* parent)
     : HoverTrackingButton(HoverRule::None, CursorRule::Standard, TrackingActivity::KeyWindow, parent) {
     setHighlightsNothing(true);
+    // A new button is in state 0 and reads as such before anyone sets it.
+    setAttributedTitle(captionForState(0), captionStyle());
 }
 
 QString UnderlineButton::captionForState(int state) {

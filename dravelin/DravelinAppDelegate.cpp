@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,6 +102,10 @@ DravelinServices DravelinServices::standard() {
     s.openDevice = [](const DeviceName* name) -> std::unique_ptr<WipeDevice> {
         if (!name) return std::make_unique<NoDevice>();
         return std::make_unique<RawDeviceFile>(*name);
+    };
+    s.planWipe = [](const MediaRecord&, const DeviceName* name) {
+        if (!name) return WipePlan{"it is not known on this machine any more; reload the list", {}};
+        return dravelin::planWipe(*name);
     };
     return s;
 }
@@ -473,7 +478,33 @@ void AppDelegate::resetMethodChoice() { selectMethodRow(0, 0); }
 
 // ---- Navigation -----------------------------------------------------------
 
-void AppDelegate::buttonNextHomeTabClicked() { selectTabViewID(QStringLiteral("3")); }
+void AppDelegate::buttonNextHomeTabClicked() {
+    if (const RecordPtr record = selectedRecord(); record && refuseWhenNotWipeable(*record)) return;
+    selectTabViewID(QStringLiteral("3"));
+}
+
+RecordPtr AppDelegate::selectedRecord() const {
+    const QModelIndexList rows = tableViewDrives_->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? nullptr : driveModel_->record(rows.first().row());
+}
+
+WipePlan AppDelegate::wipePlanFor(const MediaRecord& r) const {
+    if (!dravelin_.planWipe) return WipePlan{{}, DiskUnmount::mountedPathsOf(r)};
+    return dravelin_.planWipe(r, driveModel_->driveList().nameForPath(r.text(key::Path)));
+}
+
+bool AppDelegate::refuseWhenNotWipeable(const MediaRecord& r) {
+    const WipePlan plan = wipePlanFor(r);
+    if (plan.refusal.empty()) return false;
+    platform::AlertSpec refusal;
+    refusal.title = localized("This drive cannot be erased.").toStdString();
+    refusal.informativeText =
+        formatted("%@: %@.", {driveDisplayName(r), QString::fromStdString(plan.refusal)}).toStdString();
+    refusal.buttons = {localized("OK").toStdString()};
+    refusal.style = platform::AlertSpec::Style::Critical;
+    platform::Alerts::beginSheet(refusal, window(), [](int) {});
+    return true;
+}
 
 void AppDelegate::backToDriveList() {
     selectTabViewID(QStringLiteral("1"));
@@ -486,18 +517,16 @@ void AppDelegate::buttonHomeSettingsTabClicked() { backToDriveList(); }
 void AppDelegate::buttonHomeProgressTabClicked() { backToDriveList(); }
 
 QString AppDelegate::driveDisplayName(const MediaRecord& r) const {
-    if (r.isVolume()) return QString::fromStdString(r.text(key::VolumeName));
-    return QStringLiteral("%1 %2 %3")
-        .arg(QString::fromStdString(r.text(key::DeviceModel)), QString::fromStdString(r.text(key::DeviceSerial)),
-             QString::fromStdString(r.text(key::DeviceRevision)));
+    // What the sheets and the progress page name: the row's title and the node
+    // that will be written.
+    return QString::fromStdString(displayNameWithNode(r));
 }
 
 // ---- Confirmations and the start ------------------------------------------
 
 void AppDelegate::buttonNextSettingsTabClicked() {
-    const QModelIndexList rows = tableViewDrives_->selectionModel()->selectedRows(0);
-    const RecordPtr record = rows.isEmpty() ? nullptr : driveModel_->record(rows.first().row());
-    if (!record) return;
+    const RecordPtr record = selectedRecord();
+    if (!record || refuseWhenNotWipeable(*record)) return;
     selectedDrvOrVolDict_ = record;
     driveName_ = driveDisplayName(*record);
     textFieldDriveToErase_->setText(driveName_.isEmpty() ? QString() : formatted("Wiping drive: %@", {driveName_}));
@@ -530,14 +559,17 @@ void AppDelegate::confirmErase2YesClicked() {
     auto session = std::make_shared<WipeSession>();
     session->record = selectedDrvOrVolDict_;
     const MediaRecord& record = *session->record;
-    progressMaximum_ = record.number(key::Size);
+    progressPasses_ = numErasePasses_;
     progressIndicatorWipe_->setValue(0);
     session->device = dravelin_.openDevice(driveModel_->driveList().nameForPath(record.text(key::Path)));
     session_ = session;
 
     // Whatever is mounted from the target goes first: a drive's volumes, or
-    // the volume itself.
-    const std::vector<std::string> mounted = DiskUnmount::mountedPathsOf(record);
+    // the volume itself, wherever the machine has them mounted now. A target
+    // that can no longer be freed has nothing unmounted: its open refuses it
+    // and the log says why.
+    const WipePlan plan = wipePlanFor(record);
+    const std::vector<std::string> mounted = plan.refusal.empty() ? plan.mountedPaths : std::vector<std::string>{};
     if (mounted.empty()) {
         session->flags.allOfDiskEjected = true;
     } else {
@@ -597,14 +629,12 @@ void AppDelegate::confirmErase2YesClicked() {
 
     WipeHooks hooks;
     hooks.status = [post](const std::string& s) {
+        // The pass texts come with the share of the whole job through the
+        // progress; a pass skipped after an abort is not shown as begun.
+        if (s.rfind("Passes (", 0) == 0) return;
         post([text = QString::fromStdString(s)](AppDelegate& d) { d.textFieldProgressStatus_->setText(text); });
     };
-    hooks.progress = [post](std::uint64_t offset) {
-        post([offset](AppDelegate& d) {
-            const double share = d.progressMaximum_ ? double(offset) / double(d.progressMaximum_) : 0.0;
-            d.progressIndicatorWipe_->setValue(static_cast<int>(std::min(1.0, share) * kProgressSteps));
-        });
-    };
+    hooks.progress = [post](const WipeProgress& p) { post([p](AppDelegate& d) { d.showWipeProgress(p); }); };
     hooks.paused = [post] { post([](AppDelegate& d) { d.pauseCleaningUIChanges(); }); };
     hooks.unpaused = [post] { post([](AppDelegate& d) { d.unpauseCleaningUIChanges(); }); };
     hooks.addLogEntry = [post](const WipeLogEntry& e) { post([e](AppDelegate& d) { d.logModel_->append(e); }); };
@@ -633,8 +663,14 @@ void AppDelegate::buttonCancelClicked() {
         prompt.title = localized("Do you want to abort the erase process?").toStdString();
         prompt.buttons = {localized("Abort").toStdString(), localized("Cancel").toStdString()};
         std::weak_ptr<int> alive = alive_;
-        platform::Alerts::beginSheet(prompt, window(), [alive, this](int code) {
-            if (alive.lock() && code == platform::AlertFirstButtonReturn) abortConfirmed();
+        // The answer counts only for the wipe it was asked about, and only
+        // while that wipe still runs: once it has ended, its end is shown as
+        // it happened.
+        std::weak_ptr<WipeSession> askedAbout = session_;
+        platform::Alerts::beginSheet(prompt, window(), [alive, askedAbout, this](int code) {
+            const std::shared_ptr<WipeSession> session = askedAbout.lock();
+            if (!alive.lock() || code != platform::AlertFirstButtonReturn || !session || session != session_) return;
+            if (!session->flags.ended) abortConfirmed();
         });
     } else if (title == QLatin1String(kFinish)) {
         backToDriveList();
@@ -684,17 +720,47 @@ void AppDelegate::buttonShowLogClicked() {
 
 QWidget* AppDelegate::scrollViewLog() const { return tableViewLog_; }
 
+void AppDelegate::closeAbortPrompt() {
+    // A question about a wipe that has ended has nothing left to decide: it
+    // goes (answered as "Cancel"), so that the result sheet is what is seen.
+    const QString question = localized("Do you want to abort the erase process?");
+    for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text() == question) box->reject();
+}
+
+QString AppDelegate::progressStatusText(int pass, int passes, int percent) {
+    return formatted("Passes (%@/%@), %@% of all passes done",
+                     {QString::number(pass), QString::number(passes), QString::number(percent)});
+}
+
+void AppDelegate::showWipeProgress(const WipeProgress& p) {
+    // The bar and the share count the whole job: every pass of the method,
+    // not only the one being written.
+    const double share = p.total ? std::min(1.0, double(p.done) / double(p.total)) : 0.0;
+    progressIndicatorWipe_->setValue(static_cast<int>(share * kProgressSteps));
+    textFieldProgressStatus_->setText(progressStatusText(p.pass, p.passes, static_cast<int>(share * 100)));
+}
+
 void AppDelegate::completionCleaningUIChanges() {
-    progressIndicatorWipe_->setValue(kProgressSteps);
     buttonPause_->setTitle(QString::fromUtf8(kPause));
     buttonPause_->setEnabled(false);
     buttonPause_->update();
     buttonCancel_->setTitle(QString::fromUtf8(kFinish));
     buttonCancel_->update();
     buttonShowLog_->show();
-    const bool aborted = session_ && session_->flags.abortCleaning;
+    // As the wipe thread ended it: an abort asked for after its last write
+    // does not make a completed wipe read as aborted.
+    const bool aborted = session_ && (session_->flags.ended ? session_->flags.endedAborted.load()
+                                                            : session_->flags.abortCleaning.load());
+    // The bar fills only for a wipe that wrote every pass; one that stopped
+    // stays where it stopped, as the status line does.
+    if (!aborted) {
+        progressIndicatorWipe_->setValue(kProgressSteps);
+        textFieldProgressStatus_->setText(progressStatusText(progressPasses_, progressPasses_, 100));
+    }
     if (session_) session_->flags.stopElapsedTimeThread = true;
     if (windowScanRunningPrompt_ && windowScanRunningPrompt_->isVisible()) windowScanRunningPrompt_->hide();
+    closeAbortPrompt();
     showResultSheet(aborted, session_ && session_->device ? session_->device->refusal() : std::string());
     buttonHomeProgressTab_->setEnabled(true);
     scanRunning_ = false;

@@ -20,6 +20,7 @@
 #include "DriveDiscovery.h"
 #include "ErasePatterns.h"
 #include "ForcedUnmount.h"
+#include "MediaFinder.h"
 #include "RawOverwrite.h"
 #include "ToolShell.h"
 
@@ -51,6 +52,10 @@ struct DravelinServices {
     Unmounter unmounter;
     // The device to overwrite for a recorded name (null name: none was found).
     std::function<std::unique_ptr<WipeDevice>(const DeviceName*)> openDevice;
+    // What a wipe of a record must unmount first, or why it cannot be done
+    // (null name: none was found). Without one, the record's own volumes are
+    // unmounted and nothing is refused.
+    std::function<WipePlan(const MediaRecord&, const DeviceName*)> planWipe;
 
     static DravelinServices standard();
 };
@@ -147,8 +152,17 @@ private:
     void resetMethodChoice();
     void backToDriveList();
     void showResultSheet(bool aborted, const std::string& refusal);
+    void closeAbortPrompt();
+    void showWipeProgress(const WipeProgress& p);
+    static QString progressStatusText(int pass, int passes, int percent);
     void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
+    WipePlan wipePlanFor(const MediaRecord& r) const;
+    // The selected row's record, or null.
+    RecordPtr selectedRecord() const;
+    // Says why `r` cannot be erased when it cannot (true then), so that no
+    // confirmation is ever asked for a drive that cannot be wiped.
+    bool refuseWhenNotWipeable(const MediaRecord& r);
     // Runs `fn` on the main thread later, unless this controller is gone.
     void postToMain(std::function<void(AppDelegate&)> fn);
 
@@ -165,7 +179,7 @@ private:
     RecordPtr selectedDrvOrVolDict_;
     QString driveName_;
     std::string model_ = "-", serial_ = "-", revision_ = "-";
-    std::uint64_t progressMaximum_ = 0;
+    int progressPasses_ = 1;  // of the wipe running or last run
 
     std::unique_ptr<QWidget> mainWindow_;
     DriveTableModel* driveModel_ = nullptr;

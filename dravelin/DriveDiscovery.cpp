@@ -226,7 +226,8 @@ KeyClass valueRequired(const std::string& k) {
                                             key::BundleResourceFile, key::PhysicalInterconnect,
                                             key::VendorIdentification, key::ProductIdentification,
                                             key::ProductRevisionLevel, key::VendorName, key::ProductName,
-                                            key::DeviceModel, key::DeviceSerial, key::DeviceRevision};
+                                            key::DeviceModel, key::DeviceSerial, key::DeviceRevision,
+                                            key::DeviceNode, key::BackingFile};
     static const std::set<std::string> rename{key::Content, key::Model, key::SerialNumber, key::Revision, key::BSDName};
     static const std::set<std::string> descend{key::MediaIcon, key::ProtocolCharacteristics, key::DeviceCharacteristics,
                                                key::CardCharacteristics, key::IOClass};
@@ -305,18 +306,31 @@ DriveList buildDriveList(const DiscoveryInputs& in) {
         }
         r->set(key::Journaled, "-");
         const std::string content = r->has(key::Content) ? r->text(key::Content) : std::string("FAT32");
+        // The type the mount table gives ("ext4", "msdos", "hfs"), for a volume
+        // whose partition type does not tell.
+        std::optional<std::string> mountedType;
+        if (in.fileSystemType && r->has(key::MountedPath)) mountedType = in.fileSystemType(r->text(key::MountedPath));
         const bool fat = content == "DOS_FAT_32" || content == "FAT32" || content == "DOS_FAT_16" || content == "FAT16" ||
-                         (content == "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7" && detection.isVolumeFAT(*r));
+                         (content == "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7" && detection.isVolumeFAT(*r)) ||
+                         mountedType == "msdos";
         if (fat) {
             r->set(key::Content, detection.fatFileSystemDetermination(*r));
             list.volumeDictArray.push_back(r);
-        } else if (content == "Apple_HFS" || content == "HFS+" || content == "Apple_HFSX") {
-            const auto info = detection.checkForJournal(*r);
-            if (!info) continue;
-            r->set(key::Content, info->content);
-            r->set(key::Journaled, info->journaled);
-            list.volumeDictArray.push_back(r);
+            continue;
         }
+        if (content == "Apple_HFS" || content == "HFS+" || content == "Apple_HFSX" || mountedType == "hfs") {
+            if (const auto info = detection.checkForJournal(*r)) {
+                r->set(key::Content, info->content);
+                r->set(key::Journaled, info->journaled);
+                list.volumeDictArray.push_back(r);
+                continue;
+            }
+        }
+        // Any other mounted file system is listed too, under the name the
+        // mount table gives it: the row says what is on the drive, and a wipe
+        // of the drive unmounts it with the rest.
+        r->set(key::Content, mountedType && !mountedType->empty() ? *mountedType : std::string("-"));
+        list.volumeDictArray.push_back(r);
     }
     attachVolumesToDrives(list);
     detection.checkForFATPartitionByWindows(list.driveDictArray);

@@ -49,17 +49,18 @@ QPixmap drawMark(bool success) {
 
 LogicalDriveCell::LogicalDriveCell(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QString LogicalDriveCell::titleText(const MediaRecord& r) {
-    if (r.isVolume()) return qs(r.text(key::VolumeName));
-    return QStringLiteral("%1 %2 %3")
-        .arg(qs(r.text(key::DeviceModel)), qs(r.text(key::DeviceSerial)), qs(r.text(key::DeviceRevision)));
-}
+QString LogicalDriveCell::titleText(const MediaRecord& r) { return qs(displayTitle(r)); }
 
 QString LogicalDriveCell::typeText(const MediaRecord& r) {
     return r.isVolume() ? QStringLiteral("Type: Volume") : QStringLiteral("Type: Disk");
 }
 
 QString LogicalDriveCell::mountPointText(const MediaRecord& r) {
+    // Where a person finds it on this machine: a volume where it is mounted, a
+    // drive by its node. The media layer's own path is shown only when
+    // neither is known.
+    for (const char* k : {r.isVolume() ? key::MountedPath : key::DeviceNode, key::DeviceNode})
+        if (r.has(k) && !r.text(k).empty() && r.text(k) != "-") return QStringLiteral("Mount Point: %1").arg(qs(r.text(k)));
     return QStringLiteral("Mount Point: %1").arg(qs(r.text(key::Path)));
 }
 
@@ -79,7 +80,8 @@ QString LogicalDriveCell::fileSystemText(const MediaRecord& r) {
     if (content == "Apple_HFSX")
         return journaled ? QStringLiteral("File System: Mac OS Extended (Case Sensitive, Journaled)")
                          : QStringLiteral("File System: Mac OS Extended (Case Sensitive)");
-    if (content == "FAT12" || content == "FAT16" || content == "FAT32") return "File System: " + qs(content);
+    // FAT, and every other file system under the name Linux gives it ("ext4").
+    if (!content.empty()) return "File System: " + qs(content);
     return QStringLiteral("File System: -");
 }
 

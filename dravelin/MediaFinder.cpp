@@ -133,6 +133,48 @@ MediumIdentity readMediumIdentity(const fs::path& sysPath, const fs::path& diskF
     return m;
 }
 
+// udev writes a byte that is not safe in a value as \xNN.
+std::string decodeUdevValue(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 3]))) {
+            out.push_back(static_cast<char>(std::stoi(value.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
+
+// The label of the file system on `d`: as udev read it, or as the mounted file
+// system itself tells (FS_IOC_GETFSLABEL; asked only of this machine's own
+// mounts, never of a fixture's).
+std::optional<std::string> fileSystemLabel(const BlockDevice& d, const std::string& mountPoint) {
+    const auto udev = udevProperties(d.device);
+    for (const char* k : {"ID_FS_LABEL_ENC", "ID_FS_LABEL"}) {
+        auto it = udev.find(k);
+        if (it != udev.end() && !it->second.empty()) return decodeUdevValue(it->second);
+    }
+#ifdef FS_IOC_GETFSLABEL
+    if (!platform::machineIsFixture()) {
+        const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            char label[FSLABEL_MAX + 1] = {};
+            const bool got = ::ioctl(fd, FS_IOC_GETFSLABEL, label) == 0;
+            ::close(fd);
+            label[FSLABEL_MAX] = 0;
+            if (got && label[0]) return std::string(label);
+        }
+    }
+#else
+    (void)mountPoint;
+#endif
+    return std::nullopt;
+}
+
 fs::path diskFolderOf(const BlockDevice& d) { return d.partition ? d.sysPath.parent_path() : d.sysPath; }
 
 const char* const kSystemDisk = "system disk";
@@ -287,8 +329,21 @@ bool MediaSnapshot::isInUse(const BlockDevice& device) const {
         if (!covers(d)) continue;
         if (swapDevices_.count(d.device)) return true;
         if (!sortedEntries(d.sysPath / "holders").empty()) return true;
+        if (!loopDevicesOver(d).empty()) return true;
     }
     return false;
+}
+
+std::vector<std::string> MediaSnapshot::loopDevicesOver(const BlockDevice& device) const {
+    // A loop device over a block device is no holder of it: only its backing
+    // file tells.
+    std::vector<std::string> out;
+    for (const BlockDevice& loop : devices_) {
+        std::string backing;
+        if (loop.partition || !readFirstLine(loop.sysPath / "loop" / "backing_file", &backing)) continue;
+        if (backing == "/dev/" + device.linuxName) out.push_back(loop.linuxName);
+    }
+    return out;
 }
 
 platform::PlistDict MediaSnapshot::mediaProperties(const BlockDevice& d) const {
@@ -306,6 +361,11 @@ platform::PlistDict MediaSnapshot::mediaProperties(const BlockDevice& d) const {
     p["Removable"] = d.removable;
     p[key::Content] = d.partition ? partitionContent(get("ID_PART_ENTRY_TYPE")) : schemeContent(get("ID_PART_TABLE_TYPE"));
     p[key::IOClass] = "IOMedia";
+    p[key::DeviceNode] = "/dev/" + d.linuxName;
+    // A loop device shows a file: that file is what a person knows it by.
+    std::string backing;
+    if (!d.partition && readFirstLine(d.sysPath / "loop" / "backing_file", &backing) && !backing.empty())
+        p[key::BackingFile] = backing;
     if (!d.partition)
         p[key::MediaIcon] = platform::PlistDict{{key::BundleIdentifier, kStorageFamily},
                                                 {key::BundleResourceFile, d.removable ? "Removable.icns" : "Internal.icns"}};
@@ -371,9 +431,13 @@ std::vector<platform::PlistDict> MediaSnapshot::volumeList() const {
         for (const auto& [link, target] : links)
             if (target == m.mountPoint) v[key::SymlinkName] = link;
         const std::string named = v.count(key::SymlinkName) ? v[key::SymlinkName].toString() : m.mountPoint;
-        v[key::VolumeName] = named.substr(named.rfind('/') + 1);
         const BlockDevice* d = byDevice(m.device);
         if (!d && m.source.rfind("/dev/", 0) == 0) d = byLinuxName(fs::path(m.source).filename().string());
+        // A volume is known by its label where it has one, else by where it is mounted.
+        // Only the devices that may be offered are asked.
+        const bool offered = d && !d->readOnly && !isGuarded(*d);
+        const std::optional<std::string> label = offered ? fileSystemLabel(*d, m.mountPoint) : std::nullopt;
+        v[key::VolumeName] = label ? *label : named.substr(named.rfind('/') + 1);
         v[key::VolumePath] = d && !d->bsdName.empty() ? "/dev/" + d->bsdName : m.source;
         out.push_back(std::move(v));
     }
@@ -468,6 +532,49 @@ int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why) {
         return refuse("another medium is in the device now than when the list was made");
     }
     return fd;
+}
+
+WipePlan planWipe(const DeviceName& name) {
+    WipePlan plan;
+    const MediaSnapshot snap = MediaSnapshot::take();
+    const BlockDevice* d = snap.byBsdName(name.bsdName);
+    if (!d || d->linuxName != name.linuxName || d->device != name.device) {
+        plan.refusal = "it is no longer the device that was listed; reload the list";
+        return plan;
+    }
+    if (snap.isGuarded(*d)) {
+        plan.refusal = "the disk holds the system or a swap area";
+        return plan;
+    }
+    // The device itself and, for a whole disk, its partitions.
+    std::vector<const BlockDevice*> covered;
+    for (const BlockDevice& o : snap.devices())
+        if (o.linuxName == d->linuxName || (!d->partition && o.partition && o.wholeDisk == d->linuxName))
+            covered.push_back(&o);
+    auto isCovered = [&covered](const BlockDevice* o) {
+        return o && std::find(covered.begin(), covered.end(), o) != covered.end();
+    };
+    // A device built on it (device-mapper, RAID, a loop device over it) keeps
+    // it busy, and no unmount of ours takes that away.
+    for (const BlockDevice* c : covered) {
+        std::vector<std::string> holders = sortedEntries(c->sysPath / "holders");
+        for (const std::string& loop : snap.loopDevicesOver(*c)) holders.push_back(loop);
+        if (!holders.empty()) {
+            plan.refusal = "/dev/" + c->linuxName + " is in use by /dev/" + holders.front() + ", which is built on it";
+            return plan;
+        }
+    }
+    const std::vector<MountEntry>& mounts = snap.mounts();
+    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
+        const bool ours = isCovered(snap.byDevice(m->device)) ||
+                          (m->source.rfind("/dev/", 0) == 0 &&
+                           isCovered(snap.byLinuxName(fs::path(m->source).filename().string())));
+        if (ours && std::find(plan.mountedPaths.begin(), plan.mountedPaths.end(), m->mountPoint) == plan.mountedPaths.end())
+            plan.mountedPaths.push_back(m->mountPoint);
+    }
+    if (::access(MediaSnapshot::nodePath(*d).c_str(), W_OK) != 0)
+        plan.refusal = "this user may not write to /dev/" + d->linuxName + "; Dravelin erases drives only when run as root";
+    return plan;
 }
 
 bool readDeviceNode(const std::vector<DeviceName>& names, const std::string& rawPath, std::uint64_t offset,

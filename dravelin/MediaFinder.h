@@ -63,8 +63,10 @@ public:
     // be read, so that cannot be told).
     bool isGuarded(const BlockDevice& device) const;
     // The device, one of its partitions, or a device stacked on either is mounted
-    // or used as swap.
+    // or used as swap, or a loop device shows it.
     bool isInUse(const BlockDevice& device) const;
+    // The loop devices that show `device` itself (not a file on it), by name.
+    std::vector<std::string> loopDevicesOver(const BlockDevice& device) const;
 
     // One chain per writable, non-empty, unguarded medium (whole disks and
     // partitions, in name order): the medium's own properties, then those of
@@ -110,6 +112,17 @@ private:
 // the open descriptor where the kernel answers, else of the device's /sys).
 // Answers a descriptor, or -1 with `why` set.
 int openDeviceNode(const DeviceName& name, bool forWriting, std::string* why = nullptr);
+
+// What a wipe of the device `name` must do first, asked of the machine now:
+// the mount points to unmount (of the device itself and, for a whole disk, of
+// its partitions; the latest mount first, so a mount on top goes before the
+// one beneath), or, in a few words, why the device cannot be freed and
+// written at all ("" when it can).
+struct WipePlan {
+    std::string refusal;
+    std::vector<std::string> mountedPaths;
+};
+WipePlan planWipe(const DeviceName& name);
 
 // Reads up to `length` bytes at `offset` from the node `rawPath` names in
 // `names` (read-only). False when it cannot be opened or the read fails.

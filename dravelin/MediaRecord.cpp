@@ -28,6 +28,29 @@ bool MediumIdentity::sameMediumAs(const MediumIdentity& now) const {
     return serial == now.serial;
 }
 
+std::string displayTitle(const MediaRecord& r) {
+    if (r.isVolume()) return r.text(key::VolumeName);
+    auto known = [](const std::string& t) { return !t.empty() && t != "-"; };
+    if (known(r.text(key::BackingFile))) return r.text(key::BackingFile);
+    std::string title;
+    for (const char* k : {key::DeviceModel, key::DeviceSerial, key::DeviceRevision}) {
+        const std::string part = r.text(k);
+        if (!known(part)) continue;
+        if (!title.empty()) title += ' ';
+        title += part;
+    }
+    if (!title.empty()) return title;
+    if (known(r.text(key::DeviceNode))) return r.text(key::DeviceNode);
+    return r.text(key::DeviceModel) + " " + r.text(key::DeviceSerial) + " " + r.text(key::DeviceRevision);
+}
+
+std::string displayNameWithNode(const MediaRecord& r) {
+    const std::string title = displayTitle(r);
+    const std::string node = r.text(key::DeviceNode);
+    if (node.empty() || node == "-" || node == title) return title;
+    return title.empty() ? node : title + " (" + node + ")";
+}
+
 std::string bsdNameOfRawPath(const std::string& rawPath) {
     static const std::string prefix = "/dev/r";
     if (rawPath.rfind(prefix, 0) != 0 || rawPath.size() == prefix.size()) return {};

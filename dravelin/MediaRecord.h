@@ -43,6 +43,10 @@ inline constexpr const char* ProductName = "Product Name";
 inline constexpr const char* ProductRevisionLevel = "Product Revision Level";
 inline constexpr const char* VendorIdentification = "Vendor Identification";
 inline constexpr const char* ProductIdentification = "Product Identification";
+// What this machine calls the device: its node ("/dev/sdb", "/dev/nvme0n1p1",
+// "/dev/loop3"), and for a loop device the file it shows.
+inline constexpr const char* DeviceNode = "Device Node";
+inline constexpr const char* BackingFile = "Backing File";
 // Property-dictionary keys of the media layer that discovery merges or renames.
 inline constexpr const char* BSDName = "BSD Name";
 inline constexpr const char* Model = "Model";
@@ -102,6 +106,14 @@ struct LeftOutMedium {
     std::string linuxName;
     std::string reason;
 };
+
+// A drive's name for a person: the identity texts the device gives (model,
+// serial, revision, leaving out the unknown ones), for a loop device the file
+// it shows, else its node. A volume's name is its "Volume Name".
+std::string displayTitle(const MediaRecord& r);
+// The title with the node after it in brackets, when the node is known and not
+// the title already: what a confirmation or the progress page names.
+std::string displayNameWithNode(const MediaRecord& r);
 
 // "/dev/rdisk2s1" -> "disk2s1"; empty when the path is not of that form.
 std::string bsdNameOfRawPath(const std::string& rawPath);

@@ -72,11 +72,17 @@ void RawOverwrite::addEntry(const char* message, const char* image, std::uint64_
     if (hooks_.addLogEntry) hooks_.addLogEntry(WipeLogEntry{message, image, sector});
 }
 
+void RawOverwrite::complete(bool aborted) {
+    flags_.endedAborted = aborted;
+    flags_.ended = true;
+    if (hooks_.completion) hooks_.completion();
+}
+
 void RawOverwrite::fail(const char* message, std::uint64_t sector, bool closeDevice) {
     addEntry(message, wipelog::kErrorOccured, sector);
     flags_.abortCleaning = true;
     if (closeDevice) device_.close();
-    if (hooks_.completion) hooks_.completion();
+    complete(true);
 }
 
 void RawOverwrite::failOpen(std::uint64_t sector) {
@@ -84,12 +90,12 @@ void RawOverwrite::failOpen(std::uint64_t sector) {
     const std::string why = device_.refusal();
     if (!why.empty()) addEntry((wipelog::kReasonPrefix + why).c_str(), wipelog::kErrorOccured, sector);
     flags_.abortCleaning = true;
-    if (hooks_.completion) hooks_.completion();
+    complete(true);
 }
 
 void RawOverwrite::eraseDrive() {
     if (flags_.abortCleaning) {
-        if (hooks_.completion) hooks_.completion();
+        complete(true);
         return;
     }
     // Drives and volumes alike: nothing still mounted is ever opened, so a
@@ -131,7 +137,7 @@ bool RawOverwrite::writeAndFlush(const std::uint8_t* data, std::size_t length, s
 
 void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
     if (flags_.abortCleaning) {
-        if (hooks_.completion) hooks_.completion();
+        complete(true);
         return;
     }
     // A device of no size has nothing to overwrite and no chunk to place.
@@ -145,25 +151,38 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
     }
     const std::uint64_t remainder = size % kChunkSize;
     const std::uint64_t chunkCount = size / kChunkSize + (remainder ? 1 : 0);
+    // Each pass writes the full chunks first; the last chunk of every pass
+    // comes after all of them.
+    const std::uint64_t fullBytes = (chunkCount - 1) * kChunkSize;
+    const std::uint64_t total = static_cast<std::uint64_t>(passes_) * size;
     std::uint64_t lastOffset = 0;
     bool wroteFullChunk = false;
     bool abortLogged = false;
+    // Left a loop for an abort: some pass did not reach the end of the device.
+    bool stoppedShort = false;
 
     for (int p = 0; p < passes_; ++p) {
         if (hooks_.status) hooks_.status("Passes (" + std::to_string(p + 1) + "/" + std::to_string(passes_) + ")");
+        // A pass that will write shows where the whole job stands as it begins.
+        if (hooks_.progress && !flags_.abortCleaning)
+            hooks_.progress({p + 1, passes_, 0, std::uint64_t(p) * fullBytes, total});
         for (std::uint64_t c = 0; c + 1 < chunkCount; ++c) {
             if (flags_.updateProgressBar.exchange(false)) {
-                if (hooks_.progress) hooks_.progress(lastOffset);
+                if (hooks_.progress)
+                    hooks_.progress({p + 1, passes_, lastOffset, std::uint64_t(p) * fullBytes + c * kChunkSize, total});
                 device_.close();
                 if (!device_.open()) {
                     failOpen(target_.sectorOf(lastOffset));
                     return;
                 }
             }
-            if (flags_.abortCleaning) break;
+            if (flags_.abortCleaning) {
+                stoppedShort = true;
+                break;
+            }
             if (pauseIfAsked()) {
                 if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(lastOffset));
-                abortLogged = true;
+                abortLogged = stoppedShort = true;
                 break;
             }
             const std::uint64_t offset = c * kChunkSize;
@@ -181,11 +200,16 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
     const std::uint64_t endOffset = wroteFullChunk ? lastOffset + kChunkSize : 0;
     const std::size_t lastLength = static_cast<std::size_t>(remainder ? remainder : kChunkSize);
     for (int p = 0; p < passes_; ++p) {
-        if (hooks_.progress) hooks_.progress(endOffset);
-        if (flags_.abortCleaning) break;
+        if (hooks_.progress)
+            hooks_.progress({passes_, passes_, endOffset,
+                             std::uint64_t(passes_) * fullBytes + std::uint64_t(p) * lastLength, total});
+        if (flags_.abortCleaning) {
+            stoppedShort = true;
+            break;
+        }
         if (pauseIfAsked()) {
             if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
-            abortLogged = true;
+            abortLogged = stoppedShort = true;
             break;
         }
         const std::uint8_t* pattern = engine::fillBuffer(buffers_, nullptr, kChunkSize, method_, p);
@@ -195,14 +219,16 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
         }
     }
 
+    // Every pass written whole is a completed wipe, even when an abort was
+    // asked for after its last write.
     if (!abortLogged) {
-        if (flags_.abortCleaning)
+        if (stoppedShort)
             addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
         else
             addEntry(wipelog::kProcessCompleted, wipelog::kSuccessOccured, target_.sectorOf(endOffset));
     }
     device_.close();
-    if (hooks_.completion) hooks_.completion();
+    complete(stoppedShort);
 }
 
 void runElapsedTimeThread(WipeFlags& flags, platform::SystemTime start,

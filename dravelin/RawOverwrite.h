@@ -29,6 +29,11 @@ struct WipeFlags {
     // An unmount answer refused: the volumes are still there.
     std::atomic<bool> unmountRefused{false};
     std::atomic<bool> stopElapsedTimeThread{false};
+    // Set by the wipe thread just before its completion: the wipe is over, and
+    // whether it ended short of its last pass. An abort asked for after that
+    // changes nothing on the device, so it changes nothing on screen either.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> endedAborted{false};
 };
 
 class WipeDevice {
@@ -89,9 +94,18 @@ struct WipeTarget {
     std::uint64_t sectorOf(std::uint64_t byteOffset) const;
 };
 
+// Where a wipe stands in the whole job, not only in its current pass.
+struct WipeProgress {
+    int pass = 0;              // the pass being written, from 1
+    int passes = 0;
+    std::uint64_t offset = 0;  // byte offset reached in this pass
+    std::uint64_t done = 0;    // bytes every pass together has written so far
+    std::uint64_t total = 0;   // passes x size
+};
+
 struct WipeHooks {
     std::function<void(const std::string&)> status;  // the status line
-    std::function<void(std::uint64_t)> progress;     // byte offset reached in this pass
+    std::function<void(const WipeProgress&)> progress;
     std::function<void()> paused;
     std::function<void()> unpaused;
     std::function<void(const WipeLogEntry&)> addLogEntry;
@@ -112,6 +126,8 @@ public:
 
 private:
     void fail(const char* message, std::uint64_t sector, bool closeDevice);
+    // Records how the wipe ended, then the one completion.
+    void complete(bool aborted);
     // An open or reopen without a handle: the entry, with the device's reason after it.
     void failOpen(std::uint64_t sector);
     // Pauses while asked; true when an abort came during the pause.

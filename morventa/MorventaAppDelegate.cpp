@@ -182,10 +182,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     w.fileDeletion->setText(QStringLiteral("File Deletion Options"));
     w.secureFileDeletio->setText(QStringLiteral("Secure File Deletion Method"));
     w.closeSeeting->setText(QStringLiteral("Close"));
-    w.eraseFile->setText(QStringLiteral("Erase Files / Folders"));
-    w.eraseTrash->setText(QStringLiteral("Erase Trash Files"));
-    w.eraserIntro->setText(QStringLiteral("Erase files, folders and the Trash so that what they held cannot be "
-                                          "brought back."));
+    w.eraseFile->setTileTitle(QStringLiteral("Erase Files / Folders"));
+    w.eraseTrash->setTileTitle(QStringLiteral("Erase Trash Files"));
+    w.deleteTrashButton->setTileTitle(QStringLiteral("Remove Trash Items"));
+    w.eraseFile->setImageNormal(&platform::imageNamed(kEraseFilesImage), nullptr);
+    w.eraseTrash->setImageNormal(&platform::imageNamed(kEraseTrashImage), nullptr);
+    w.deleteTrashButton->setImageNormal(&platform::imageNamed(kRemoveTrashImage), nullptr);
+    w.eraserIntro->setText(QStringLiteral("Erase files, folders and the Trash. Secure File Deletion overwrites "
+                                          "them before deleting them, so that what they held cannot be brought "
+                                          "back; Normal File Deletion only deletes them. Choose in Settings."));
+    reflectHomeLines();
     w.buttonErase->setText(QStringLiteral("Erase"));
     w.buttonShredderRemoveAll->setText(QStringLiteral("Remove All"));
     w.buttonRemoveFromFolders->setText(QStringLiteral("Remove Item"));
@@ -220,11 +226,34 @@ void AppDelegate::reflectDeletionOption() {
         w.popUpButtonFileDeletionMethod->setEnabled(true);
         w.popUpButtonFileDeletionMethod->setCurrentIndex(option);
     }
+    reflectHomeLines();
 }
 
 void AppDelegate::setDeletionOption(int option) {
     dictGeneral_[kFileDeletionOption] = option;
     deletionOption_ = engine::fileDeletionOptionOf(dictGeneral_);
+    reflectHomeLines();
+}
+
+QString AppDelegate::homeLine(HomeAction action, int option) {
+    if (action == HomeAction::RemoveTrash)
+        return QStringLiteral("Deletes everything in the Trash without overwriting it, once you confirm.");
+    const QString what = action == HomeAction::EraseFiles
+                             ? QStringLiteral("The files and folders you add to the list and mark are")
+                             : QStringLiteral("Everything in the Trash is");
+    if (option == kPlainDeletion)
+        return what + QStringLiteral(" deleted, not overwritten (Normal File Deletion).");
+    const QString method = option >= 0 && option < 9 ? QString::fromUtf8(kEraseMethodTitles[option])
+                                                      : QString::fromUtf8(kEraseMethodTitles[0]);
+    return what + QStringLiteral(" overwritten with ") + method + QStringLiteral(", then deleted.");
+}
+
+void AppDelegate::reflectHomeLines() {
+    if (!ui_) return;
+    const int option = deletionOption_.load();
+    ui_->eraseFileLine->setText(homeLine(HomeAction::EraseFiles, option));
+    ui_->eraseTrashLine->setText(homeLine(HomeAction::EraseTrash, option));
+    ui_->deleteTrashLine->setText(homeLine(HomeAction::RemoveTrash, option));
 }
 
 void AppDelegate::writeGeneral() { flushPresetData(dictGeneral_); }

@@ -41,6 +41,10 @@ int deleteOptionColumnWidth(const QWidget* table);
 // The page buttons' images, from Morventa's own resources.
 inline constexpr const char* kHomeImage = "Home Normal.png";
 inline constexpr const char* kBackImage = "Back Normal.png";
+// The home page's tile pictures.
+inline constexpr const char* kEraseFilesImage = "Erase Files.png";
+inline constexpr const char* kEraseTrashImage = "Erase Trash.png";
+inline constexpr const char* kRemoveTrashImage = "Remove Trash.png";
 
 class AppDelegate : public toolkit::ToolShell {
 public:
@@ -62,6 +66,11 @@ public:
     bool shredderCleanRunning() const { return shredderCleanRunning_.load(); }
     // Worker threads still inside their bodies.
     int workersActive() const { return workersActive_.load(); }
+
+    // The line under each home tile: what it does with the deletion option
+    // `option` (-1 plain deletion, 0 to 8 an erase method).
+    enum class HomeAction { EraseFiles, EraseTrash, RemoveTrash };
+    static QString homeLine(HomeAction action, int option);
 
     // Settings.
     void loadGeneralPrefs();
@@ -127,6 +136,7 @@ private:
     void abortButtonClicked();
     void wireControls();
     void reflectDeletionOption();
+    void reflectHomeLines();
     void setDeletionOption(int option);
     void writeGeneral();
     void addFromPanel(bool packages);

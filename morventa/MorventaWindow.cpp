@@ -2,6 +2,7 @@
 
 #include "KitBackgroundViews.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -17,7 +18,60 @@ void ViewBackgroundTree::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), Qt::white);
 }
 
+ViewBackgroundHome::ViewBackgroundHome(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void ViewBackgroundHome::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), toolkit::ViewBackground::fillColor());
+}
+
+void HomeTile::setTileTitle(const QString& title) {
+    setTitle(title);
+    setText(title);
+    update();
+}
+
+void HomeTile::drawButton(QPainter& painter, const QRectF& dirty) {
+    QColor fill = fillColor();
+    if (isDown() || mouseDown())
+        fill = fill.darker(130);
+    else if (hovering())
+        fill = fill.darker(112);
+    painter.fillRect(rect(), fill);
+    Q_UNUSED(dirty);
+    const QRectF inner = QRectF(rect()).adjusted(10, 10, -10, -10);
+    if (const QPixmap* image = normalImage(); image && !image->isNull()) {
+        const QPixmap scaled = image->scaled(110, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPointF at(qRound(inner.center().x() - scaled.width() / 2.0),
+                         qRound(inner.center().y() - scaled.height() / 2.0 + 8));
+        painter.drawPixmap(at, scaled);
+    }
+    QFont font = painter.font();
+    font.setPointSizeF(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QFontMetricsF metrics(font);
+    const QRectF titleRect(inner.left(), inner.top(), inner.width(), metrics.height());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(title(), Qt::ElideRight, inner.width()));
+}
+
 namespace {
+
+// A white panel on the page blue, with room around its contents.
+QWidget* whitePanel(QWidget* parent) {
+    auto* panel = new toolkit::ViewBackgroundWhite(parent);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return panel;
+}
+
+QFont pointFont(const QWidget* w, qreal points, bool bold = false) {
+    QFont font = w->font();
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets, bool stretchFirst = true) {
     auto* bar = new QWidget(parent);
@@ -59,18 +113,47 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     tabView = new toolkit::TabView(w);
     outer->addWidget(tabView, 1);
 
-    // Home page "1".
-    auto* home = new QWidget;
+    // Home page "1": on the page blue, a white panel with the title, the
+    // introduction and the three tiles, each with its line below it.
+    auto* home = new ViewBackgroundHome;
     auto* homeLayout = new QVBoxLayout(home);
-    eraserIntro = new QLabel(home);
+    homeLayout->setContentsMargins(40, 24, 40, 24);
+    QWidget* homePanel = whitePanel(home);
+    auto* panelLayout = new QVBoxLayout(homePanel);
+    panelLayout->setContentsMargins(30, 20, 30, 24);
+    panelLayout->setSpacing(8);
+    homeTitle = new QLabel(QStringLiteral("Morventa"), homePanel);
+    homeTitle->setFont(pointFont(homeTitle, 30));
+    eraserIntro = new QLabel(homePanel);
     eraserIntro->setWordWrap(true);
-    eraseFile = new QPushButton(home);
-    eraseTrash = new QPushButton(home);
-    deleteTrashButton = new QPushButton(QStringLiteral("Remove Trash Items"), home);
-    homeLayout->addWidget(eraserIntro);
-    homeLayout->addWidget(eraseFile);
-    homeLayout->addWidget(eraseTrash);
-    homeLayout->addWidget(deleteTrashButton);
+    eraserIntro->setFont(pointFont(eraserIntro, 13));
+    panelLayout->addWidget(homeTitle);
+    panelLayout->addWidget(eraserIntro);
+    panelLayout->addSpacing(14);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(20);
+    auto tileColumn = [&](HomeTile*& tile, QLabel*& line, const QColor& fill) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(8);
+        tile = new HomeTile(homePanel);
+        tile->setFillColor(fill);
+        tile->setFixedHeight(HomeTile::kHeight);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        line = new QLabel(homePanel);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->setFont(pointFont(line, 12));
+        column->addWidget(tile);
+        column->addWidget(line);
+        column->addStretch();
+        tiles->addLayout(column, 1);
+    };
+    // Fills deep enough for the white titles to read.
+    tileColumn(eraseFile, eraseFileLine, QColor(46, 125, 50));
+    tileColumn(eraseTrash, eraseTrashLine, QColor(21, 101, 192));
+    tileColumn(deleteTrashButton, deleteTrashLine, QColor(180, 83, 9));
+    panelLayout->addLayout(tiles);
+    homeLayout->addWidget(homePanel);
     homeLayout->addStretch();
     tabView->addTabViewItem(home, QStringLiteral("1"));
 
@@ -118,31 +201,45 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     settingsLayout->addWidget(row(viewSettingsPage, {closeSeeting}));
     tabView->addTabViewItem(viewSettingsPage, QStringLiteral("Settings"));
 
-    // Result page. The notes can run to thousands of lines: a model and a view.
-    auto* resultPage = new QWidget;
+    // Result page: one block at the top of the page, heading, what was done,
+    // what was left and why, and Back to Start under them. The notes can run
+    // to thousands of lines: a model and a view, which scrolls past a height.
+    auto* resultPage = new ViewBackgroundHome;
     auto* resultLayout = new QVBoxLayout(resultPage);
-    textFieldShredResultTitle = new QLabel(resultPage);
-    QFont titleFont = textFieldShredResultTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(15);
-    textFieldShredResultTitle->setFont(titleFont);
-    textFieldShredResult = new QLabel(resultPage);
+    resultLayout->setContentsMargins(40, 24, 40, 24);
+    shredResultBlock = whitePanel(resultPage);
+    auto* blockLayout = new QVBoxLayout(shredResultBlock);
+    blockLayout->setContentsMargins(30, 20, 30, 20);
+    blockLayout->setSpacing(10);
+    textFieldShredResultTitle = new QLabel(shredResultBlock);
+    textFieldShredResultTitle->setFont(pointFont(textFieldShredResultTitle, 18, true));
+    textFieldShredResult = new QLabel(shredResultBlock);
     textFieldShredResult->setWordWrap(true);
-    shredNotes = new QStringListModel(resultPage);
-    listViewShredNotes = new QListView(resultPage);
+    textFieldShredResult->setFont(pointFont(textFieldShredResult, 13));
+    textFieldShredResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shredNotes = new QStringListModel(shredResultBlock);
+    listViewShredNotes = new QListView(shredResultBlock);
     listViewShredNotes->setModel(shredNotes);
     listViewShredNotes->setUniformItemSizes(true);
     listViewShredNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listViewShredNotes->setTextElideMode(Qt::ElideMiddle);
-    resultLayout->addWidget(textFieldShredResultTitle);
-    resultLayout->addWidget(textFieldShredResult);
-    resultLayout->addWidget(listViewShredNotes, 1);
+    listViewShredNotes->setMaximumHeight(220);
+    listViewShredNotes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    buttonShredResultHome = new QPushButton(shredResultBlock);
+    blockLayout->addWidget(textFieldShredResultTitle);
+    blockLayout->addWidget(textFieldShredResult);
+    blockLayout->addWidget(listViewShredNotes);
+    blockLayout->addSpacing(6);
+    blockLayout->addWidget(buttonShredResultHome, 0, Qt::AlignLeft);
+    resultLayout->addWidget(shredResultBlock);
+    resultLayout->addStretch();
     tabView->addTabViewItem(resultPage, QStringLiteral("Result"));
 
     // Bottom bars, one per page.
     tabViewButton = new toolkit::TabView(w);
     tabViewButton->setFixedHeight(44);
-    tabViewButton->addTabViewItem(new QWidget, QStringLiteral("1"));
+    // Under the home and result pages the bar is as blue as the page.
+    tabViewButton->addTabViewItem(new ViewBackgroundHome, QStringLiteral("1"));
     buttonErase = new QPushButton;
     buttonShredderRemoveAll = new QPushButton;
     buttonRemoveFromFolders = new QPushButton;
@@ -160,8 +257,7 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     white.setColor(QPalette::Window, Qt::white);
     settingsBar->setPalette(white);
     tabViewButton->addTabViewItem(settingsBar, QStringLiteral("Settings"));
-    buttonShredResultHome = new QPushButton;
-    tabViewButton->addTabViewItem(row(nullptr, {buttonShredResultHome}), QStringLiteral("Result"));
+    tabViewButton->addTabViewItem(new ViewBackgroundHome, QStringLiteral("Result"));
     outer->addWidget(tabViewButton);
 
     // The progress sheet, modal for the main window while shown.

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "ButtonHoverComplex.h"
 #include "ButtonHoverSimple.h"
 #include "KitBackgroundViews.h"
 #include "ProgressIndicator.h"
@@ -33,6 +34,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The home and result pages' background: page blue over its whole area.
+class ViewBackgroundHome : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewBackgroundHome(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A home-page tile: its fill (darker under the pointer and while pressed),
+// a 110-point picture centred, the title in white at the top left.
+class HomeTile : public toolkit::ButtonHoverComplex {
+    Q_OBJECT
+public:
+    using toolkit::ButtonHoverComplex::ButtonHoverComplex;
+    static constexpr int kHeight = 170;
+    // The title drawn on the tile, also the button's text for accessibility.
+    void setTileTitle(const QString& title);
+
+protected:
+    void drawButton(QPainter& painter, const QRectF& dirty) override;
+};
+
 struct MorventaWindow {
     MorventaWindow();
     ~MorventaWindow();
@@ -48,11 +73,16 @@ struct MorventaWindow {
     toolkit::ButtonHoverSimple* buttonBackSettingsPage = nullptr;
     toolkit::ButtonHoverSimple* buttonHomeSettingsPage = nullptr;
 
-    // Home page.
+    // Home page: a title, the introduction and three tiles, each with a line
+    // under it saying what it does.
+    QLabel* homeTitle = nullptr;
     QLabel* eraserIntro = nullptr;
-    QPushButton* eraseFile = nullptr;   // opens the list page
-    QPushButton* eraseTrash = nullptr;  // shreds the Trash
-    QPushButton* deleteTrashButton = nullptr;
+    HomeTile* eraseFile = nullptr;          // opens the list page
+    HomeTile* eraseTrash = nullptr;         // shreds the Trash
+    HomeTile* deleteTrashButton = nullptr;  // removes the Trash's items, asking first
+    QLabel* eraseFileLine = nullptr;
+    QLabel* eraseTrashLine = nullptr;
+    QLabel* deleteTrashLine = nullptr;
 
     // List page.
     controls::ViewTableTopBarWide* viewTTBWFolders = nullptr;
@@ -78,8 +108,9 @@ struct MorventaWindow {
     QComboBox* popUpButtonFileDeletionMethod = nullptr;
     QPushButton* closeSeeting = nullptr;
 
-    // Result page, shown when a shred ends: what was erased, what was left
-    // and why, and the way back to the home page.
+    // Result page, shown when a shred ends: one block with what was erased,
+    // what was left and why, and the way back to the home page.
+    QWidget* shredResultBlock = nullptr;
     QLabel* textFieldShredResultTitle = nullptr;
     QLabel* textFieldShredResult = nullptr;
     QListView* listViewShredNotes = nullptr;

@@ -296,9 +296,9 @@ void AppDelegate::postShredResult(bool aborted) {
 
 void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
     MorventaWindow& w = *ui_;
-    w.textFieldShredResultTitle->setText(aborted ? QStringLiteral("Shred Aborted") : QStringLiteral("Shred Finished"));
-    w.textFieldShredResult->setText(
-        QString::fromStdString(outcome.summaryText(deletionOption_.load() != kPlainDeletion)));
+    // Said in the mode the items were handled in, not the one set now.
+    w.textFieldShredResultTitle->setText(QString::fromStdString(outcome.titleText(aborted)));
+    w.textFieldShredResult->setText(QString::fromStdString(outcome.summaryText()));
     QStringList lines;
     for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
     w.shredNotes->setStringList(lines);
@@ -386,7 +386,9 @@ void AppDelegate::cleanTrash() {
     }
     progress(status("Deleting Trash..."));
     platform::Clock::sleepFor(0.5);
-    engine_->deleteFiles(trashItems());
+    const TrashListing trash = listTrash();
+    if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    engine_->deleteFiles(trash.items);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
         return;
@@ -419,8 +421,16 @@ void AppDelegate::deleteTrash() {
         selectTabViewID(QStringLiteral("1"));
         return;
     }
-    removeTrashItems();
+    const TrashListing trash = removeTrashItems();
     endProgressWindow();
+    // A Trash that could not be reached was not emptied: the result page says so.
+    if (!trash.problem.empty()) {
+        // This removal never overwrites, whatever the setting: it is named a deletion.
+        ShredOutcome outcome;
+        outcome.plainDeletion = true;
+        outcome.notes.push_back({trash.folder.string(), trash.problem});
+        showShredResult(outcome, false);
+    }
 }
 
 }  // namespace morventa

@@ -215,6 +215,10 @@ void AppDelegate::buildWindow() {
     QObject::connect(buttonMoveToTrash_, &QPushButton::clicked, [this] { buttonMoveToTrashClicked(); });
     tabViewMain_->addTabViewItem(tree, QStringLiteral("2"));
     QObject::connect(tabViewMain_, &QStackedWidget::currentChanged, [this] { tabSelected(); });
+    // The top bar's Home belongs to the home page: the results page has its own.
+    QObject::connect(tabViewMain_, &QStackedWidget::currentChanged, [this] {
+        buttonHomeMainPage_->setVisible(tabViewMain_->selectedIdentifier() == QLatin1String("1"));
+    });
 
     enableOrDisableButtonTopCheckBox();
     enableOrDisableCleanButton();

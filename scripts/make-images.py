@@ -643,6 +643,25 @@ def shell_buttons():
     shell_disc("shell-portal.png", PURPLE, mark_cloud)
 
 
+# The risk scale of the clean result page, 578 by 100 points. The meter draws
+# its captions over it at fixed places (measured from the bottom edge): the
+# title centred at 289 points across, 71 up, on the dark tab; the three levels
+# centred 39 up on their bands, which span 30 to 200, 206 to 376 and 378 to
+# 548 points across.
+
+def risk_meter():
+    w, h = 578, 100
+    c = Canvas(w, h)
+    slate = rgb(52, 64, 78)
+    c.rrect(215, 16, 363, 42, 7, slate, shade=vertical(lighter(slate, .12), slate, 16, 42))
+    top, bottom = h - 39 - 17, h - 39 + 17
+    for (x0, x1), col in zip(((30, 200), (206, 376), (378, 548)), (GREEN, AMBER, RED)):
+        c.rrect(x0, top, x1, bottom, 8, col, shade=vertical(lighter(col, .18), darker(col, .12), top, bottom))
+    # A thin rising wedge under the bands: the risk grows from left to right.
+    polygon(c, [(30, bottom + 10), (548, bottom + 4), (548, bottom + 14)], rgb(176, 184, 192))
+    c.save("Risk Meter.png")
+
+
 # The tools' page buttons: a rounded face with a white glyph, drawn only as
 # an image by the tool kit's hover button (no caption of its own).
 
@@ -693,9 +712,62 @@ def arrow_32():
     c.save("arrow-32.png")
 
 
+# Morventa's home tiles, 110 by 110: white artwork on the tile's own colour.
+
+def shred_strips(c, x0, x1, top, bottom, n, col, alpha=1.0):
+    w = (x1 - x0) / n
+    for i in range(n):
+        left = x0 + i * w + 1.2
+        right = x0 + (i + 1) * w - 1.2
+        b = bottom - (6 if i % 2 else 0)
+        c.rrect(left, top, right, b, 1.2, col, alpha)
+
+
+def tile_erase_files():
+    c = Canvas(110, 110)
+    # a page going into the shredder's slot, strips below
+    polygon(c, [(34, 14), (66, 14), (78, 26), (78, 50), (34, 50)], WHITE, round_by=1.5)
+    polygon(c, [(66, 14), (78, 26), (66, 26)], rgb(200, 226, 184), round_by=0.5)
+    for y in (28, 35, 42):
+        stroke(c, [(41, y), (70, y)], 2, rgb(150, 196, 120))
+    c.rrect(20, 48, 90, 62, 4, WHITE)
+    c.rrect(28, 53, 82, 56, 1.5, rgb(46, 125, 50))
+    shred_strips(c, 34, 78, 66, 96, 6, WHITE, 0.95)
+    c.save("Erase Files.png")
+
+
+def trash_can(c, lid_y=22):
+    c.rrect(30, lid_y, 80, lid_y + 7, 2.5, WHITE)
+    c.rrect(46, lid_y - 6, 64, lid_y + 2, 2.5, WHITE)
+    polygon(c, [(33, lid_y + 10), (77, lid_y + 10), (73, 92), (37, 92)], WHITE, round_by=2)
+
+
+def tile_erase_trash():
+    c = Canvas(110, 110)
+    trash_can(c)
+    # shred strips on the can: the contents cut to pieces
+    for i, x in enumerate((44, 52, 60, 68)):
+        top = 42 + (5 if i % 2 else 0)
+        c.rrect(x - 2.2, top, x + 2.2, top + 36, 1.5, rgb(21, 101, 192))
+    c.save("Erase Trash.png")
+
+
+def tile_remove_trash():
+    c = Canvas(110, 110)
+    trash_can(c)
+    # an arrow out of the can: its items taken away
+    col = rgb(180, 83, 9)
+    stroke(c, [(55, 82), (55, 48)], 5, col)
+    stroke(c, [(43, 58), (55, 46), (67, 58)], 5, col)
+    c.save("Remove Trash.png")
+
+
 def morventa_images():
     page_button("Home Normal.png", BLUE, glyph_home)
     page_button("Back Normal.png", BLUE, glyph_back)
+    tile_erase_files()
+    tile_erase_trash()
+    tile_remove_trash()
 
 
 def pellowin_images():
@@ -857,6 +929,7 @@ elif __name__ == "__main__":
     description_buttons()
     category_animation()
     please_wait_animation()
+    risk_meter()
     OUT = _rest[1] if len(_rest) > 1 else os.path.join(OUT, os.pardir, "Toolkit")
     os.makedirs(OUT, exist_ok=True)
     shell_buttons()

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "NoFollowWalk.h"
 #include "SizeText.h"
 
 namespace tindrel {
@@ -114,6 +116,16 @@ int FreeSpaceFill::progressBefore(std::uint64_t index, std::uint64_t count) {
     return percent == 0 ? 1 : percent;
 }
 
+int FreeSpaceFill::progressWithin(std::uint64_t index, std::uint64_t count, std::uint64_t fileBytes,
+                                  std::uint64_t fileExpected) {
+    if (count == 0 || index >= count) return 99;
+    const double within =
+        fileExpected ? std::min(1.0, static_cast<double>(fileBytes) / static_cast<double>(fileExpected)) : 0.0;
+    const int percent =
+        static_cast<int>((static_cast<double>(index) + within) / static_cast<double>(count) * 100.0);
+    return std::clamp(percent, 1, 99);
+}
+
 FillOutcome FreeSpaceFill::fail(FillEnd end, int error) {
     outcome_.end = end;
     outcome_.error = error;
@@ -155,6 +167,12 @@ bool FreeSpaceFill::openFolder(const FillRequest& request, const FillEvents& eve
     folderFd_ = openOwnFolder(rootFd_, device_);
     if (folderFd_ < 0) {
         fail(FillEnd::FolderFailed, errno);
+        return false;
+    }
+    // Held while the fill writes, so that another start of the program
+    // never takes the folder for a leftover and removes it under the fill.
+    if (flock(folderFd_, LOCK_EX | LOCK_NB) != 0) {
+        fail(FillEnd::FolderFailed, errno == EWOULDBLOCK ? EBUSY : errno);
         return false;
     }
     folderIsOurs_ = true;
@@ -239,6 +257,10 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
         if (i >= count && !reachedFull && !moreFreeBlocksToFill(i == count, &freeBefore)) break;
         if (stop_) return (void)fail(FillEnd::Cancelled, 0);
         if (events.progress && i < count) events.progress(progressBefore(i, count));
+        if (events.live) {
+            events.live->percent = i < count ? progressBefore(i, count) : progressWithin(i, count, 0, 0);
+            events.live->bytesErased = outcome_.bytesErased;
+        }
         if (events.volumeStillMounted && !events.volumeStillMounted()) return (void)fail(FillEnd::VolumeGone, ENOENT);
         const int fd = io_.createFile(folderFd_, fileName(i));
         if (fd < 0) {
@@ -249,7 +271,7 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
             }
             return (void)fail(FillEnd::CreateFailed, errno);
         }
-        const FileEnd end = fillFilePath(fd);
+        const FileEnd end = fillFilePath(fd, i, count, events.live);
         io_.closeFile(fd);
         if (end == FileEnd::Stopped) return (void)fail(FillEnd::Cancelled, 0);
         if (end == FileEnd::Failed) return;
@@ -277,7 +299,14 @@ bool FreeSpaceFill::moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore) 
     return true;
 }
 
-FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
+FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd, std::uint64_t index, std::uint64_t count,
+                                                  FillProgress* live) {
+    // What this file is meant to cover: a whole file, or for the last one
+    // counted, what is left of the recorded free space.
+    const std::uint64_t before = index * geometry_.fileSize;
+    const std::uint64_t expected =
+        index + 1 < count ? geometry_.fileSize
+                          : std::min(geometry_.fileSize, request_.freeSpace > before ? request_.freeSpace - before : 0);
     const std::uint64_t chunk = geometry_.chunkSize;
     const std::uint64_t chunks = (geometry_.fileSize + chunk - 1) / chunk;
     const std::uint64_t remainder = geometry_.fileSize % chunk;
@@ -346,6 +375,11 @@ FreeSpaceFill::FileEnd FreeSpaceFill::fillFilePath(int fd) {
                 full = true;
             }
         }
+        // Every pass of this chunk is written: it counts as covered.
+        if (live) {
+            live->bytesErased = outcome_.bytesErased + fileBytes_;
+            live->percent = progressWithin(index, count, fileBytes_, expected);
+        }
     }
     return full ? FileEnd::Full : FileEnd::Written;
 }
@@ -362,21 +396,50 @@ bool FreeSpaceFill::deleteFiles() {
     return ok;
 }
 
-bool FreeSpaceFill::removeHiddenFolder(const std::filesystem::path& mountPath) {
-    const int rootFd = open(mountPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool FreeSpaceFill::removeHiddenFolder(const std::filesystem::path& mountPath, bool* removed) {
+    if (removed) *removed = false;
+    int rootFd = -1;
+    const std::string path = mountPath.lexically_normal().string();
+    if (path == "/") {
+        rootFd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        const engine::ParentFolders parent = engine::openParentFolders(path);
+        if (parent.parent.valid())
+            rootFd = openat(parent.parent.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (rootFd < 0) return false;
     struct stat root {};
     bool ok = fstat(rootFd, &root) == 0;
     const int folderFd = ok ? openOwnFolder(rootFd, root.st_dev) : -1;
     if (folderFd >= 0) {
-        ok = removeContents(folderFd, root.st_dev);
+        if (flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+            // A fill runs in it now; that fill removes it when it ends.
+            ok = false;
+        } else {
+            ok = removeContents(folderFd, root.st_dev);
+            ok = unlinkat(rootFd, kHiddenFolderName, AT_REMOVEDIR) == 0 && ok;
+            if (removed) *removed = ok;
+        }
         close(folderFd);
-        ok = unlinkat(rootFd, kHiddenFolderName, AT_REMOVEDIR) == 0 && ok;
     } else {
         ok = ok && errno == ENOENT;
     }
     close(rootFd);
     return ok;
+}
+
+void removeLeftOverFolders(const std::vector<std::filesystem::path>& mountPaths) {
+    for (const std::filesystem::path& mountPath : mountPaths) {
+        const std::filesystem::path folder = FreeSpaceFill::folderPath(mountPath);
+        struct stat st {};
+        if (lstat(folder.c_str(), &st) != 0) continue;  // nothing left there
+        bool removed = false;
+        if (FreeSpaceFill::removeHiddenFolder(mountPath, &removed) && removed)
+            platform::NSLogf("Removed the folder of fill files %s left by a wipe that did not end", folder.c_str());
+        else if (S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+            platform::NSLogf("The folder of fill files %s could not be removed (in use, or not all of it could go)",
+                             folder.c_str());
+    }
 }
 
 std::string elapsedTimeText(std::int64_t seconds) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "ErasePatterns.h"
 #include "FillIO.h"
@@ -71,6 +72,18 @@ struct FillOutcome {
 // discarded, else how much free space no file could reach, and why.
 std::string unwipedSpaceNote(const FillOutcome& outcome);
 
+// Where the fill stands while it writes, updated after every chunk has had
+// all its passes; any thread may read it (the window looks several times a
+// second, so the bar and the figure move while a large file is written).
+struct FillProgress {
+    std::atomic<int> percent{-1};                // the bar; -1 until the first file starts
+    std::atomic<std::uint64_t> bytesErased{0};   // free space covered so far, the file being written included
+    void reset() {
+        percent = -1;
+        bytesErased = 0;
+    }
+};
+
 // What the fill tells its owner, on the fill's thread.
 struct FillEvents {
     std::function<void(int percent)> progress;            // before each file
@@ -78,6 +91,8 @@ struct FillEvents {
     std::function<void(std::uint64_t index, std::uint64_t bytesErased)> fileWritten;
     // Asked before each file; false ends the fill as a vanished volume.
     std::function<bool()> volumeStillMounted;
+    // Kept up to date while the files are written, when given.
+    FillProgress* live = nullptr;
 };
 
 class FreeSpaceFill {
@@ -95,6 +110,12 @@ public:
     // The bar before file `index` of `count`: index / count in percent, cut
     // toward zero, never below 1.
     static int progressBefore(std::uint64_t index, std::uint64_t count);
+    // The bar while file `index` of `count` has `fileBytes` of the
+    // `fileExpected` bytes it is meant to cover: from its value before the
+    // file toward the next one's, never below 1; 99 at most (and past the
+    // count), as the end itself shows 100.
+    static int progressWithin(std::uint64_t index, std::uint64_t count, std::uint64_t fileBytes,
+                              std::uint64_t fileExpected);
 
     // Phase 1: opens the volume, makes the hidden folder (mode 0700) or takes
     // over one of ours left from an earlier run (emptied), and works out the
@@ -112,9 +133,13 @@ public:
     const FillOutcome& outcome() const { return outcome_; }
     std::uint64_t numTempFiles() const { return numTempFiles_; }
 
-    // For a cancel while no fill runs: removes a hidden folder of ours left
-    // on the volume. Never follows a link, never leaves the volume.
-    static bool removeHiddenFolder(const std::filesystem::path& mountPath);
+    // For a cancel while no fill runs, and at start for a fill that was
+    // killed part-way: removes a hidden folder of ours left on the volume.
+    // Never follows a link (the mount path and the folder are each opened
+    // relative to the folder above with O_NOFOLLOW), never leaves the
+    // volume, and leaves a folder that a running fill holds. True when
+    // nothing of ours is left there; `removed` tells whether a folder went.
+    static bool removeHiddenFolder(const std::filesystem::path& mountPath, bool* removed = nullptr);
 
 private:
     enum class FileEnd { Written, Full, Stopped, Failed };
@@ -123,7 +148,7 @@ private:
     // After a completed fill and the folder's removal: discard the free
     // blocks, or learn how much the file system keeps back.
     void trimFreeSpace();
-    FileEnd fillFilePath(int fd);
+    FileEnd fillFilePath(int fd, std::uint64_t index, std::uint64_t count, FillProgress* live);
     // The file system still has free blocks, and fewer than before the last
     // file (unless this is the `first` look); false when it cannot tell.
     bool moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore);
@@ -144,6 +169,11 @@ private:
     std::uint64_t fileBytes_ = 0;  // bytes the file being written holds
     size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused (then one byte)
 };
+
+// At start: removes the hidden folder a fill that was killed part-way (power
+// loss, kill) left on any of these volumes, which would keep the volume full,
+// and logs each one removed or left. Folders of others are left alone.
+void removeLeftOverFolders(const std::vector<std::filesystem::path>& mountPaths);
 
 // The elapsed time as "hh:mm:ss"; hours are not wrapped and grow past 99.
 std::string elapsedTimeText(std::int64_t seconds);

@@ -75,10 +75,26 @@ void AppDelegate::init(bool readRemoteOrder) {
     // A remote order is taken only when the program starts; a reload keeps
     // the mode it started in, so an order left in the store never turns the
     // user's session into a remote one.
+    // An order is taken once: it is marked taken before it runs, so a Tindrel
+    // killed during the fill leaves nothing that the next plain start would
+    // carry out by itself (one that cannot be marked is not taken). The rest
+    // of the order stays for the remote side; "tdlStatus" reports the end.
     if (readRemoteOrder && authentication_->GetValueForTag("tdlOnline") == std::optional<std::string>("1")) {
-        cloudInitiation_ = true;
-        CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
-        algo_ = authentication_->GetValueForTag("tdlAlgo");
+        if (authentication_->SetValueForTag("tdlOnline", "0")) {
+            cloudInitiation_ = true;
+            CDriveName_ = authentication_->GetValueForTag("tdlDrive").value_or("");
+            algo_ = authentication_->GetValueForTag("tdlAlgo");
+        } else {
+            platform::NSLog("The remote order could not be marked as taken; it was not carried out");
+        }
+    }
+    // A wipe killed part-way left its files behind, and with them a full
+    // volume: they go before the volumes' free space is read.
+    if (readRemoteOrder) {
+        std::vector<std::filesystem::path> writable;
+        for (const MountedVolume& volume : options_.volumes->mountedVolumes())
+            if (!volume.readOnly) writable.push_back(volume.mountPath);
+        removeLeftOverFolders(writable);
     }
     loadVolumes();
 }
@@ -196,17 +212,54 @@ void AppDelegate::buildWindow() {
     windowCompleted_ = std::make_unique<QWidget>();
     windowCompleted_->setWindowTitle(QStringLiteral("Tindrel"));
     toolkit::paintWholeWindowWhite(windowCompleted_.get());
+    // It says that the wipe finished, on which volume, and what reached the
+    // disk; its size follows what it holds, so nothing of it is cut off.
     auto* completedLayout = new QVBoxLayout(windowCompleted_.get());
-    addLabel(windowCompleted_.get(), completedLayout, "Erasing free space data securely");
-    tfCleanedSize_ = new QLabel(windowCompleted_.get());
-    completedLayout->addWidget(tfCleanedSize_);
-    tfUnwipedNote_ = new QLabel(windowCompleted_.get());
+    completedLayout->setContentsMargins(24, 20, 24, 16);
+    completedLayout->setSpacing(10);
+    completedLayout->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget* completed = windowCompleted_.get();
+    tfCompletedTitle_ = addLabel(completed, completedLayout, "Wiping process finished");
+    QFont bold = tfCompletedTitle_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    tfCompletedTitle_->setFont(bold);
+    auto* completedFacts = new QGridLayout;
+    completedFacts->setHorizontalSpacing(12);
+    const char* completedLabels[] = {"Drive Name :", "Free Space :", "Erased Data:"};
+    QLabel** completedValues[] = {&tfCompletedDrive_, &tfCleanedSize_, &tfCompletedErased_};
+    for (int i = 0; i < 3; ++i) {
+        completedFacts->addWidget(new QLabel(text(completedLabels[i]), completed), i, 0);
+        *completedValues[i] = new QLabel(completed);
+        completedFacts->addWidget(*completedValues[i], i, 1);
+    }
+    completedFacts->setColumnStretch(1, 1);
+    completedLayout->addLayout(completedFacts);
+    tfUnwipedNote_ = new QLabel(completed);
     tfUnwipedNote_->setWordWrap(true);
+    // A wrapped text is given its width, so the window's height is worked out for it.
+    tfUnwipedNote_->setFixedWidth(380);
     tfUnwipedNote_->hide();
     completedLayout->addWidget(tfUnwipedNote_);
-    auto* ok = new QPushButton(text("OK"), windowCompleted_.get());
-    completedLayout->addWidget(ok);
+    auto* ok = new QPushButton(text("OK"), completed);
+    ok->setDefault(true);
+    completedLayout->addWidget(ok, 0, Qt::AlignRight);
     QObject::connect(ok, &QPushButton::clicked, [this] { OKBtn(); });
+    // Closed from its title bar it does what OK does: the way back stays open.
+    windowCompleted_->installEventFilter(&completedClose_);
+    completedClose_.onClose = [this] {
+        std::weak_ptr<int> alive = alive_;
+        platform::dispatchAsyncMain([this, alive] {
+            if (alive.lock() && wipingProcessOn_ == false && tabView() &&
+                tabView()->selectedIdentifier() == QStringLiteral("2"))
+                back();
+        });
+    };
+}
+
+bool AppDelegate::CloseWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && onClose) onClose();
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::refreshVolumeTable() {
@@ -398,8 +451,10 @@ void AppDelegate::proceed(bool fromUser) {
     terminateThread_ = false;
     if (cloudInitiation_) redirectToAlog();
     createBuffersForErasing();
+    live_.reset();
     FillRequest request{*path, freeSpaceOnDisk(), eraseMethodSelected_, numPassSelected_};
     wipeFreeSpace_ = request.freeSpace;
+    wipeVolumeName_ = nameSelectedVolume();
     fillThread_ = std::thread([this, request] { startPhaseOne(request); });
     elapsedThread_ = std::thread([this] { setElapsedTime(); });
 }
@@ -430,18 +485,10 @@ void AppDelegate::post(std::function<void()> fn) {
 // The fill removes its folder before the thread reports its end.
 void AppDelegate::startPhaseOne(FillRequest request) {
     platform::NSLogf("terminate thread in phase 1 = %d", terminateThread_ ? 1 : 0);
+    // The bar and the erased-data figure follow `live_`, which the fill keeps
+    // up to date chunk by chunk; the elapsed-time thread shows it.
     FillEvents events;
-    events.progress = [this](int percent) {
-        post([this, percent] {
-            if (piDataWipe_) piDataWipe_->setValue(percent);
-        });
-    };
-    events.fileWritten = [this](std::uint64_t, std::uint64_t bytesErased) {
-        const std::string erased = sizeText(bytesErased);
-        post([this, erased] {
-            if (tfElapsedData_) tfElapsedData_->setText(text(erased));
-        });
-    };
+    events.live = &live_;
     const std::shared_ptr<VolumeSource> volumes = options_.volumes;
     const std::filesystem::path mountPath = request.mountPath;
     events.volumeStillMounted = [volumes, mountPath] { return volumes->volumeAt(mountPath).has_value(); };
@@ -476,10 +523,14 @@ void AppDelegate::startPhaseOne(FillRequest request) {
     post([this, outcome] { fillEnded(outcome); });
 }
 
-// The elapsed-time thread: one refresh per tick until the wipe stops.
+// The elapsed-time thread: one refresh per tick until the wipe stops, of the
+// time and of where the fill stands (the bar and the erased data), so both
+// move several times a second however large the file being written is.
 void AppDelegate::setElapsedTime() {
     const double start = platform::Clock::monotonicSeconds();
     std::int64_t shown = -1;
+    int shownPercent = -1;
+    std::uint64_t shownBytes = 0;
     while (!abortErasing_ && !terminateThread_) {
         const auto seconds = static_cast<std::int64_t>(platform::Clock::monotonicSeconds() - start);
         if (seconds != shown) {
@@ -487,6 +538,19 @@ void AppDelegate::setElapsedTime() {
             const std::string elapsed = elapsedTimeText(seconds);
             post([this, elapsed] {
                 if (tfElapsedTime_ && window() && window()->isVisible()) tfElapsedTime_->setText(text(elapsed));
+            });
+        }
+        const int percent = live_.percent.load();
+        const std::uint64_t bytes = live_.bytesErased.load();
+        if (percent >= 0 && (percent != shownPercent || bytes != shownBytes)) {
+            shownPercent = percent;
+            shownBytes = bytes;
+            const std::string erased = sizeText(bytes);
+            // Skipped once the wipe has ended: its end shows the final figures.
+            post([this, percent, erased] {
+                if (abortErasing_ || !piDataWipe_) return;
+                piDataWipe_->setValue(percent);
+                tfElapsedData_->setText(text(erased));
             });
         }
         platform::Clock::sleepFor(0.2);
@@ -548,11 +612,18 @@ void AppDelegate::fillEnded(FillOutcome outcome) {
 void AppDelegate::completeLocally(const FillOutcome& outcome) {
     tfCleanedSize_->setText(text(sizeText(wipeFreeSpace_)));
     tfElapsedData_->setText(text(sizeText(outcome.bytesErased)));
+    tfCompletedErased_->setText(text(sizeText(outcome.bytesErased)));
+    tfCompletedDrive_->setText(text(wipeVolumeName_));
     const std::string note = unwipedSpaceNote(outcome);
     tfUnwipedNote_->setText(text(note));
     tfUnwipedNote_->setVisible(!note.empty());
     piDataWipe_->setValue(100);
+    // The progress page says the wipe has ended, and nothing is left to cancel.
+    labelPhase_->setText(text("Wiping process finished"));
+    buttonCancel_->hide();
+    wipingProcessOn_ = false;
     // Over the window it belongs to, not wherever the screen puts a new window.
+    windowCompleted_->layout()->activate();
     windowCompleted_->adjustSize();
     if (window()) {
         QRect placed(QPoint(), windowCompleted_->size());

@@ -9,8 +9,10 @@
 // only through queued main-thread calls and are joined before a wipe's end is
 // acted on, before the program quits and when the controller goes away.
 #include <QColor>
+#include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -125,6 +127,8 @@ public:
     QLabel* tfUnsecuredData() const { return tfUnsecuredData_; }
     QLabel* tfFreespaceData() const { return tfFreespaceData_; }
     QLabel* tfUnwipedNote() const { return tfUnwipedNote_; }
+    QLabel* tfCompletedTitle() const { return tfCompletedTitle_; }
+    QLabel* tfCompletedErased() const { return tfCompletedErased_; }
     QProgressBar* piDataWipe() const { return piDataWipe_; }
     QRadioButton* methodButton(int button) const { return methodButtons_.at(static_cast<size_t>(button)); }
     QPushButton* buttonNext() const { return buttonNext_; }
@@ -188,6 +192,8 @@ private:
     std::thread fillThread_;
     std::thread elapsedThread_;
     std::uint64_t wipeFreeSpace_ = 0;
+    std::string wipeVolumeName_;
+    FillProgress live_;
     int wipesEnded_ = 0;
     std::optional<FillOutcome> lastOutcome_;
 
@@ -209,6 +215,16 @@ private:
     QLabel* tfElapsedData_ = nullptr;
     QLabel* tfCleanedSize_ = nullptr;
     QLabel* tfUnwipedNote_ = nullptr;
+    QLabel* tfCompletedTitle_ = nullptr;
+    QLabel* tfCompletedDrive_ = nullptr;
+    QLabel* tfCompletedErased_ = nullptr;
+    // Calls `onClose` when the window it watches is closed.
+    class CloseWatcher : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        std::function<void()> onClose;
+    };
+    CloseWatcher completedClose_;
     QLabel* tfUnsecuredData_ = nullptr;
     QLabel* tfFreespaceData_ = nullptr;
     QProgressBar* piDataWipe_ = nullptr;

@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace tindrel {
 
 void VolumeNamesModel::setNames(QStringList names) {
@@ -52,10 +54,12 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
     collectionView_->setMovement(QListView::Static);
     collectionView_->setResizeMode(QListView::Adjust);
     collectionView_->setWrapping(true);
-    collectionView_->setUniformItemSizes(true);
+    // Each item sized for its own name: sizes taken from the first item
+    // would cut every longer name after the first item's width ("/").
     collectionView_->setIconSize(QSize(40, 40));
-    collectionView_->setGridSize(QSize(112, 80));
-    collectionView_->setWordWrap(true);
+    collectionView_->setGridSize(QSize(kItemWidth, kItemHeight));
+    collectionView_->setWordWrap(false);
+    collectionView_->setTextElideMode(Qt::ElideNone);
     collectionView_->setSelectionMode(QAbstractItemView::SingleSelection);
     collectionView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One selection for both views.
@@ -69,6 +73,10 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
 
 void VolumeChooserView::setNames(const QStringList& names, int row) {
     quiet_ = true;
+    // Every item as wide as the longest name needs, so no name is cut.
+    int widest = 0;
+    for (const QString& name : names) widest = std::max(widest, collectionView_->fontMetrics().horizontalAdvance(name));
+    collectionView_->setGridSize(QSize(std::max(kItemWidth, widest + 16), kItemHeight));
     model_->setNames(names);
     currentRow_ = -1;
     if (row >= 0 && row < names.size()) mark(row);

@@ -46,6 +46,10 @@ public:
     QListView* collectionView() const { return collectionView_; }
     VolumeNamesModel* model() const { return model_; }
 
+    // The least room of a volume item; wider when a name needs it.
+    static constexpr int kItemWidth = 112;
+    static constexpr int kItemHeight = 80;
+
 private:
     void selectionChanged();
     void mark(int row);

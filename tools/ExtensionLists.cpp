@@ -208,9 +208,19 @@ bool loginItemIsFileToDelete(const std::string& path) {
                        [&](const fs::path& folder) { return isAtOrInside(path, folder); });
 }
 
-bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services) {
+bool anyLoginItemMarked(const ExtList& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [](const ExtListItem& kind) {
+        return kind.description == extkinds::kLoginItems && kind.mark == 1 &&
+               std::any_of(kind.subList.begin(), kind.subList.end(),
+                           [](const ExtListItem& addOn) { return addOn.mark == 1 && addOn.path; });
+    });
+}
+
+bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services,
+                        int* startupItemsRemoved) {
+    int removed = 0;
     for (const ExtListItem& kind : kinds) {
-        if (abort) return false;
+        if (abort) break;
         if (kind.mark != 1 || kind.subList.empty()) continue;
         for (const ExtListItem& addOn : kind.subList) {
             if (addOn.mark != 1 || !addOn.path) continue;
@@ -224,13 +234,17 @@ bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, co
                 services.deleteFiles({path});
                 removeSafariExtensionFromPListAtPath(path);
             } else if (what == extkinds::kLoginItems) {
-                if (loginItemIsFileToDelete(path))
+                if (loginItemIsFileToDelete(path)) {
                     services.deleteFiles({path});
-                else if (addOn.hasTargetFileDeleteOption)
-                    services.disableLoginItem(path);
+                    std::error_code ec;
+                    if (!fs::exists(fs::symlink_status(path, ec))) ++removed;
+                } else if (addOn.hasTargetFileDeleteOption && services.disableLoginItem) {
+                    removed += services.disableLoginItem(path);
+                }
             }
         }
     }
+    if (startupItemsRemoved) *startupItemsRemoved = removed;
     return !abort;
 }
 

@@ -81,8 +81,8 @@ struct ExtCleanServices {
     // The deletion front door (plain or secure, with the helper tool).
     std::function<void(const std::vector<std::string>& paths)> deleteFiles;
     // Takes every session login item that starts `path` (or something inside
-    // it) out of the login items.
-    std::function<void(const std::string& path)> disableLoginItem;
+    // it) out of the login items; answers how many it removed.
+    std::function<int(const std::string& path)> disableLoginItem;
 };
 
 // Whether `path` lies in one of the folders whose login items are files to
@@ -93,8 +93,13 @@ bool loginItemIsFileToDelete(const std::string& path);
 
 // The clean of every marked add-on of every marked kind, in list order; the
 // abort flag is looked at before each kind. Answers false when it stopped on
-// an abort.
-bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services);
+// an abort. `startupItemsRemoved`, when given, counts the programs taken out
+// of the start at login: session login items removed and startup files that
+// are gone after their deletion.
+bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services,
+                        int* startupItemsRemoved = nullptr);
+// Whether the clean of `kinds` would act on a login item.
+bool anyLoginItemMarked(const ExtList& kinds);
 
 // Takes the extension file `path` out of the "Installed Extensions" of the
 // Extensions.plist beside it; the list keeps its owner, group and mode.

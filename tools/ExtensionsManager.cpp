@@ -168,6 +168,9 @@ void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
     }
     if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
     if (context_.beginProgressWindow) context_.beginProgressWindow();
+    // The sheet says what happens at once, not only once the scan thread runs
+    // (and also when another operation holds its bar).
+    if (context_.updateProgress) context_.updateProgress({{"Progress Status", "Preparing..."}});
     if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
     takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
     shared_->abortExtScan = false;
@@ -393,11 +396,15 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
         if (context_.deleteFiles) context_.deleteFiles(paths);
     };
     services.disableLoginItem = [this](const std::string& path) {
+        int removed = 0;
         onMain([&] {
-            if (context_.disableLoginItem) context_.disableLoginItem(path);
+            if (context_.disableLoginItem) removed = context_.disableLoginItem(path);
         });
+        return removed;
     };
-    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services);
+    const bool loginItemsMarked = anyLoginItemMarked(kinds);
+    int startupItemsRemoved = 0;
+    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services, &startupItemsRemoved);
     if (!finished) {
         onMain([this] {
             reloadExtTableViews();
@@ -405,9 +412,10 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
         });
     }
     scanExtensions();
-    onMain([this] {
+    onMain([&] {
         reloadExtTableViews();
         if (context_.endProgressWindow) context_.endProgressWindow();
+        if (loginItemsMarked && context_.startupItemsRemoved) context_.startupItemsRemoved(startupItemsRemoved);
     });
 }
 

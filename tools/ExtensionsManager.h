@@ -54,8 +54,12 @@ struct ExtensionsManagerContext {
     // The deletion front door (any thread) and its abort flag.
     std::function<void(const std::vector<std::string>&)> deleteFiles;
     std::atomic<bool>* abortCleaning = nullptr;
-    // Removes the session login items that start a path (main thread).
-    std::function<void(const std::string&)> disableLoginItem;
+    // Removes the session login items that start a path and answers how
+    // many (main thread).
+    std::function<int(const std::string&)> disableLoginItem;
+    // A clean that acted on login items has ended: `removed` programs no
+    // longer start at login (main thread).
+    std::function<void(int removed)> startupItemsRemoved;
     // A control image of the program's resources by name.
     std::function<QIcon(const std::string&)> image;
 };

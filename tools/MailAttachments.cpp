@@ -159,7 +159,9 @@ void MailAttachments::load(MailSearchResult result) {
     selectedKindRow_.reset();
     if (!tableContents_.empty()) showKind(tableContents_.front());
     itemsSelectAll_ = itemsStatus();
-    statusText_ = "Selected 0 KB/" + engine::getFormattedStringForSize(size_);
+    // Empty lists with a size line would read as a search still under way.
+    statusText_ = tableContents_.empty() ? std::string(kNothingFoundText)
+                                         : "Selected 0 KB/" + engine::getFormattedStringForSize(size_);
 }
 
 const MailKind* MailAttachments::kindAt(std::size_t row) const {

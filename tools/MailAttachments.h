@@ -73,6 +73,9 @@ bool kindShowsPictures(const std::string& kindName);
 enum class MailOrder { KindsDefault = 101, KindsBySize = 102, KindsByName = 103,
                        ItemsDefault = 201, ItemsBySize = 202, ItemsByName = 203 };
 
+// The status line of a search that found no attachment at all.
+inline constexpr const char* kNothingFoundText = "No mail attachments found.";
+
 class MailAttachments {
 public:
     // The search's model, shown: kinds in the model's order, the first

@@ -5,6 +5,7 @@
 
 #include "Bundle.h"
 #include "LoginItems.h"
+#include "Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,17 @@ int removeMarkedStartupItems(const StartupItemList& items) {
         // Like the system's list, the count is of removals asked for.
         platform::LoginItems::remove(loginItem);
         ++removed;
+    }
+    return removed;
+}
+
+int removeLoginItemsOfPath(const std::string& path) {
+    if (path.empty() || fs::path(path).is_relative()) return 0;
+    int removed = 0;
+    for (const platform::LoginItem& loginItem : platform::LoginItems::snapshot()) {
+        const std::optional<fs::path> resolved = platform::LoginItems::resolve(loginItem);
+        if (!resolved || !platform::isPathInside(*resolved, path)) continue;
+        if (platform::LoginItems::remove(loginItem)) ++removed;
     }
     return removed;
 }

@@ -35,5 +35,9 @@ bool anyStartupItemMarked(const StartupItemList& items);
 // Removes from the login items every item whose resolved path has a marked
 // entry; answers how many removals were asked for (any thread).
 int removeMarkedStartupItems(const StartupItemList& items);
+// Removes every login item that resolves to `path` or to something inside it,
+// judged as the lists judge them (the same snapshot and resolution); answers
+// how many entries were removed (any thread).
+int removeLoginItemsOfPath(const std::string& path);
 
 }  // namespace ostrelle

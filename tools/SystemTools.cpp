@@ -458,6 +458,11 @@ void SystemTools::buttonStartupIssuesClicked(QObject*) {
     const int removed = removeMarkedStartupItems(arrayStartupIssues);
     if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(false);
     scanForWarnings();
+    if (context_.loginItemsRemoved) context_.loginItemsRemoved();
+    showStartupIssuesRemoved(removed);
+}
+
+void SystemTools::showStartupIssuesRemoved(int removed) {
     if (!startupResult_.numberField) return;
     layoutResultDialog(startupResult_, QString::number(removed));
     showStartupIssuesCleanedDialog();

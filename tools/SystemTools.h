@@ -60,6 +60,8 @@ struct SystemToolsContext {
     std::filesystem::path imagesFolder;
     // Shows a file or folder in the file manager (disk-usage browser).
     std::function<void(const std::filesystem::path& path)> revealInFileManager;
+    // Login items were removed from the dialog (main thread).
+    std::function<void()> loginItemsRemoved;
 };
 
 class SystemTools {
@@ -132,6 +134,9 @@ public:
     void buttonStartupIssuesClicked(QObject* sender);
     void buttonStartupIssuesCloseClicked(QObject* sender);
     void showStartupIssuesCleanedDialog();
+    // Shows the result dialog with `removed` programs taken out of the start
+    // at login (also for a removal made elsewhere).
+    void showStartupIssuesRemoved(int removed);
     void removeStartupIssuesCleanedDialog();
     void buttonResultOKStartupIssuesClicked(QObject* sender);
 

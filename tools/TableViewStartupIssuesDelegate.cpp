@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -42,11 +43,37 @@ public:
         plain.palette.setColor(QPalette::Text, Qt::black);
         plain.font = controls::systemFont(11);
         plain.textElideMode = Qt::ElideMiddle;
+        if (index.column() == TableViewStartupIssuesDelegate::Location) {
+            // The file name is what tells items apart: the folders give way.
+            initStyleOption(&plain, index);
+            const QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+            // The style's own text rectangle, less its text margins, is the room.
+            const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, plain.widget) + 1);
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget);
+            plain.text = elidedLocation(plain.text, QFontMetrics(plain.font), text.width() - margins);
+            plain.textElideMode = Qt::ElideNone;
+            style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+            return;
+        }
         QStyledItemDelegate::paint(painter, plain, index);
     }
 };
 
 }  // namespace
+
+QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width) return path;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return metrics.elidedText(path, Qt::ElideMiddle, width);
+    const QString name = path.mid(slash);
+    const QString folders = path.left(slash);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    // Not even the name fits: it alone, cut in its middle.
+    if (nameWidth + metrics.horizontalAdvance(QChar(0x2026)) > width)
+        return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
+    const QString head = metrics.elidedText(folders, Qt::ElideMiddle, width - nameWidth);
+    return head + name;
+}
 
 TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -12,7 +12,14 @@
 
 #include "StartupItems.h"
 
+class QFontMetrics;
+
 namespace ostrelle {
+
+// A location as the table shows it in `width` points: whole when it fits,
+// else its file name whole after its folders cut in their middle (only a
+// name that does not fit alone is cut itself).
+QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width);
 
 class TableViewStartupIssuesDelegate : public QAbstractTableModel {
     Q_OBJECT

@@ -86,6 +86,13 @@ void TableViewWarningsDelegate::setTableView(QTableView* table) {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
+    // The whole row acts as its title does, not the title's text alone.
+    QObject::connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return;
+        const QWidget* cell = (*array_)[size_t(index.row())].cellView;
+        if (auto* button = cell ? cell->findChild<WarningTitleButton*>() : nullptr)
+            tableViewWarningsButtonClicked(button);
+    });
 }
 
 void TableViewWarningsDelegate::setArray(WarningList* array) {

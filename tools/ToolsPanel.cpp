@@ -106,6 +106,11 @@ void ToolsPanel::buildPage(QWidget* content) {
     }
     const std::array<QLabel*, 6> fields = statusFields();
     for (size_t i = 0; i < fields.size(); ++i) shared_->fields[i] = fields[i];
+    usedTimesTimer_ = std::make_unique<platform::Timer>(
+        kUsedTimesInterval, true, [this, page = QPointer<QWidget>(content)] {
+            if (page && page->isVisible() && !refreshRunning()) refreshToolUsedTimes();
+        });
+    usedTimesTimer_->start();
 }
 
 void ToolsPanel::placeStatus(int tag, QLabel* status) const {

@@ -18,6 +18,10 @@
 
 class QWidget;
 
+namespace platform {
+class Timer;
+}
+
 namespace controls {
 class ToolButton;
 }
@@ -91,6 +95,8 @@ public:
     void updateToolUsedTime();
     // Whether a refresh has not handed over all its texts yet.
     bool refreshRunning() const;
+    // How often the shown page's last-used texts are read again, in seconds.
+    static constexpr double kUsedTimesInterval = 20.0;
 
     // The last-used text of a date `interval` seconds from now (negative for
     // the past; 0 for no date).
@@ -116,6 +122,8 @@ private:
     ToolOpeners openers_;
     std::array<controls::ToolButton*, kButtonCount> buttons_{};
     std::shared_ptr<Shared> shared_;
+    // While the page is shown its texts follow the clock ("1 minute ago").
+    std::unique_ptr<platform::Timer> usedTimesTimer_;
 };
 
 }  // namespace ostrelle

@@ -1,6 +1,5 @@
 #include "VolumeList.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "Paths.h"
+#include "VolumeSpace.h"
 
 namespace fs = std::filesystem;
 
@@ -70,15 +70,10 @@ void sortVolumes(VolumeList& volumes) {
 
 void readVolumeFigures(VolumeList& volumes) {
     for (Volume& volume : volumes) {
-        struct statvfs info {};
-        if (::statvfs(platform::machinePath(volume.record.mountedPath).c_str(), &info) != 0) {
-            volume.totalBytes = volume.usedBytes = 0;
-            continue;
-        }
-        const std::uint64_t unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-        volume.totalBytes = std::uint64_t(info.f_blocks) * unit;
-        const std::uint64_t freeBytes = std::uint64_t(info.f_bfree) * unit;
-        volume.usedBytes = volume.totalBytes - std::min(freeBytes, volume.totalBytes);
+        const std::optional<platform::VolumeSpace> space =
+            platform::volumeSpace(platform::machinePath(volume.record.mountedPath));
+        volume.totalBytes = space ? space->totalBytes : 0;
+        volume.usedBytes = space ? space->usedBytes : 0;
     }
 }
 

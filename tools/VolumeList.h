@@ -16,7 +16,9 @@ inline constexpr const char* kVolumeArrayReturn = "Array return";
 
 struct Volume {
     platform::VolumeRecord record;
-    // "Array return": total and used bytes; (0, 0) when they cannot be read.
+    // "Array return": total and used bytes as df counts them (the total is
+    // the used space and what a user can still write, so total less used is
+    // df's "Avail"); (0, 0) when they cannot be read.
     std::uint64_t totalBytes = 0;
     std::uint64_t usedBytes = 0;
     const std::string& name() const;

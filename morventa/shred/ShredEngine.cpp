@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Log.h"
+#include "SizeScan.h"
 
 namespace morventa {
 
@@ -40,6 +41,24 @@ std::string unreachable(int error) {
     return std::string("not reached: ") + std::strerror(error);
 }
 
+// The items at `path` as the size scan counts them below a folder, reached
+// without following a link (0 when nothing is there or the way is refused):
+// a file or link 1; a folder what it holds, plus itself when `withFolder`.
+struct ItemsAt {
+    std::uint64_t items = 0;
+    bool folder = false;
+};
+ItemsAt itemsAt(const std::string& path, bool withFolder) {
+    const engine::ParentFolders parent = engine::openParentFolders(path);
+    if (!parent.parent.valid()) return {};
+    struct stat st {};
+    if (fstatat(parent.parent.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return {1, false};
+    static const std::atomic<bool> never{false};
+    const auto below = measurePath(path, never, never);
+    return {(below ? below->items : 0) + (withFolder ? 1 : 0), true};
+}
+
 }  // namespace
 
 std::vector<std::string> folderChildren(const std::string& folder) {
@@ -64,21 +83,61 @@ void ShredEngine::setWriter(engine::EraseWriter* writer) {
     writer_ = writer ? writer : &engine::PosixEraseWriter::shared();
 }
 
-void ShredEngine::deleteFiles(const std::vector<std::string>& paths) {
+void ShredEngine::deleteFiles(const std::vector<std::string>& paths, CountAs counting) {
     if (abortCleaning_.load()) return;
+    const bool withFolder = counting == CountAs::Items;
+    std::vector<ItemsAt> before;
+    before.reserve(paths.size());
+    for (const std::string& path : paths) before.push_back(itemsAt(path, withFolder));
     if (deletionOption_() == -1) {
+        outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
     } else {
+        outcome_.secureDeletion = true;
         eraseFiles(paths);
         simpleDeleteFiles(paths);
+    }
+    // What is gone now, whether the removal, the overwrite's own removal of
+    // a file, or part of a folder that could not all go.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const ItemsAt after = itemsAt(paths[i], withFolder);
+        outcome_.itemsRemoved += before[i].items - std::min(before[i].items, after.items);
+        if (!withFolder && before[i].folder && !after.folder && after.items == 0) ++outcome_.listedFoldersRemoved;
     }
     if (filesHandled_) filesHandled_();
 }
 
-std::string ShredOutcome::summaryText(bool secure) const {
-    std::string text = secure ? "Overwritten and removed: " + std::to_string(filesOverwritten) + " files. " : "";
-    text += "Items removed: " + std::to_string(itemsRemoved) + ".";
-    text += notes.empty() ? " Nothing was left behind." : " Not erased as asked (" + std::to_string(notes.size()) + "):";
+std::string ShredOutcome::titleText(bool aborted) const {
+    // A plain deletion is not called a shred: nothing was overwritten.
+    const bool shred = secureDeletion || !plainDeletion;
+    if (aborted) return shred ? "Shred Aborted" : "Deletion Aborted";
+    return shred ? "Shred Finished" : "Deletion Finished";
+}
+
+std::string ShredOutcome::summaryText() const {
+    // The list counts a listed folder by what it holds; the folder itself is
+    // said apart.
+    const std::string folders =
+        listedFoldersRemoved == 0 ? ""
+        : listedFoldersRemoved == 1
+            ? ", and the listed folder itself"
+            : ", and the " + std::to_string(listedFoldersRemoved) + " listed folders themselves";
+    std::string text;
+    if (!secureDeletion && !plainDeletion)
+        return notes.empty() ? "Nothing was deleted or overwritten." : "Nothing was deleted or overwritten (" +
+                                                                           std::to_string(notes.size()) + "):";
+    if (secureDeletion) {
+        text = "Overwritten and removed: " + std::to_string(filesOverwritten) + " files. Items removed: " +
+               std::to_string(itemsRemoved) + folders + ".";
+        if (plainDeletion) text += " Some items were deleted without overwriting.";
+        text += notes.empty() ? " Nothing was left behind."
+                              : " Not erased as asked (" + std::to_string(notes.size()) + "):";
+        return text;
+    }
+    text = "Deleted, not overwritten: " + std::to_string(itemsRemoved) + " items" + folders +
+           ". What they held can still be read from the disk until other data is written over it; "
+           "\"Secure File Deletion (Slower)\" in Settings overwrites items before deleting them.";
+    if (!notes.empty()) text += " Not deleted (" + std::to_string(notes.size()) + "):";
     return text;
 }
 
@@ -107,8 +166,8 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
         }
         const int error = engine::removeItemNoFollow(*path);
         if (error == 0 || error == ENOENT)
-            ++outcome_.itemsRemoved;
-        else if (error == ENOTDIR || error == ELOOP)
+            continue;
+        if (error == ENOTDIR || error == ELOOP)
             note(*path, "left in place, " + unreachable(error));
         else
             note(*path, std::string("left in place: ") + std::strerror(error));
@@ -239,10 +298,10 @@ bool ShredEngine::shredEntries(const std::vector<ShredEntry>& entries, const std
         if (isFolder && entry.deleteOption != 0) {
             const auto children = folderChildren(entry.path);
             removeEntry(entry);
-            deleteFiles(children);
+            deleteFiles(children, CountAs::Items);
         } else {
             removeEntry(entry);
-            deleteFiles({entry.path});
+            deleteFiles({entry.path}, CountAs::ListedEntries);
         }
     }
     return !abortShredderClean.load();

@@ -37,12 +37,26 @@ struct ShredOutcome {
         std::string why;
     };
     std::uint64_t filesOverwritten = 0;  // every pass of the method written
-    std::uint64_t itemsRemoved = 0;      // paths handed over that are gone now
-    std::vector<Note> notes;             // left in place, or not overwritten, and why
+    // Items gone, counted as the size scan counts them: every item at every
+    // depth, but a folder named on the list only by what it held (that
+    // folder itself, once gone, counts in `listedFoldersRemoved`).
+    std::uint64_t itemsRemoved = 0;
+    std::uint64_t listedFoldersRemoved = 0;
+    bool plainDeletion = false;  // items were only deleted, nothing overwritten
+    bool secureDeletion = false; // items were overwritten before they were deleted
+    std::vector<Note> notes;     // left in place, or not overwritten, and why
 
-    // What the result page says: the counts, then one line per note.
-    std::string summaryText(bool secure) const;
+    // What the result page says: a title for the mode used, the counts and
+    // what became of the data, then one line per note.
+    std::string titleText(bool aborted) const;
+    std::string summaryText() const;
     std::vector<std::string> noteLines() const;
+};
+
+// How the front door counts the paths it is handed.
+enum class CountAs {
+    Items,         // each path is an item, a folder with everything in it
+    ListedEntries, // list entries: a folder counts what it holds, as the size scan does
 };
 
 class ShredEngine {
@@ -53,8 +67,9 @@ public:
                 const engine::PatternBuffers& buffers);
 
     // Front door: nothing when cancelled; otherwise overwrite (unless the
-    // option is -1), then remove, then `filesHandled`.
-    void deleteFiles(const std::vector<std::string>& paths);
+    // option is -1), then remove, then `filesHandled`. What went is counted
+    // into the outcome.
+    void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
     void eraseFiles(const std::vector<std::string>& paths);
@@ -81,13 +96,15 @@ public:
     // The outcome so far, handed over and started afresh. Same thread as
     // the front door.
     ShredOutcome takeOutcome();
+    // Logs what was left alone and why, and notes it in the outcome. Same
+    // thread as the front door.
+    void note(const std::string& path, std::string why);
 
 private:
     void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath, std::optional<dev_t> device,
                      std::uint64_t sizeLimit);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device);
     void eraseOne(const std::string& path);
-    void note(const std::string& path, std::string why);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;

@@ -1,17 +1,85 @@
 #include "TrashShredder.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+
 #include "FileDeletion.h"
+#include "Log.h"
+#include "NoFollowWalk.h"
 #include "Paths.h"
-#include "ShredEngine.h"
 
 namespace morventa {
 
-std::filesystem::path trashFolder() { return platform::trashDirectory(); }
+namespace {
 
-std::vector<std::string> trashItems() { return folderChildren(trashFolder().string()); }
+constexpr const char* kTrashName = ".Trash";
 
-void removeTrashItems() {
-    for (const std::string& item : trashItems()) engine::removeItemNoFollow(item);
+// The home folder with every link on its path resolved; empty (and `error`
+// set) when it cannot be resolved.
+std::filesystem::path resolvedHome(int& error) {
+    const std::filesystem::path home = platform::homeDirectory();
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(home.c_str(), nullptr), &std::free);
+    if (!real) {
+        error = errno;
+        return {};
+    }
+    return real.get();
+}
+
+std::string unreachable(const std::string& what, int error) {
+    if (error == ENOTDIR || error == ELOOP) return what + " is a symbolic link or no folder; it was left alone";
+    return what + " could not be read: " + std::strerror(error);
+}
+
+}  // namespace
+
+std::filesystem::path trashFolder() {
+    int error = 0;
+    const std::filesystem::path home = resolvedHome(error);
+    return (home.empty() ? platform::homeDirectory() : home) / kTrashName;
+}
+
+TrashListing listTrash() {
+    TrashListing listing;
+    int error = 0;
+    const std::filesystem::path home = resolvedHome(error);
+    if (home.empty()) {
+        listing.folder = platform::homeDirectory() / kTrashName;
+        // No home folder at all holds no Trash either.
+        if (error != ENOENT) listing.problem = unreachable("the home folder", error);
+    } else {
+        listing.folder = home / kTrashName;
+        const engine::ParentFolders folders = engine::openParentFolders(listing.folder.string());
+        if (!folders.parent.valid()) {
+            listing.problem = unreachable("a folder on the Trash's path", folders.error);
+        } else {
+            const engine::Fd trash(openat(folders.parent.get(), folders.name.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!trash.valid()) {
+                if (errno != ENOENT) listing.problem = unreachable("the Trash", errno);
+            } else {
+                int listError = 0;
+                for (const std::string& name : engine::sortedEntries(trash.get(), &listError))
+                    listing.items.push_back(listing.folder.string() + "/" + name);
+                if (listError != 0) listing.problem = unreachable("the Trash", listError);
+            }
+        }
+    }
+    if (!listing.problem.empty())
+        platform::NSLogf("Trash \"%s\": %s", listing.folder.c_str(), listing.problem.c_str());
+    return listing;
+}
+
+std::vector<std::string> trashItems() { return listTrash().items; }
+
+TrashListing removeTrashItems() {
+    TrashListing listing = listTrash();
+    for (const std::string& item : listing.items) engine::removeItemNoFollow(item);
+    return listing;
 }
 
 }  // namespace morventa

@@ -92,6 +92,16 @@ bool inOurSession(const fs::path& root, pid_t pid) {
     return true;
 }
 
+// Whether the process's environment can be read and names `home` as HOME.
+bool servesHome(const fs::path& root, pid_t pid, const std::string& home) {
+    std::ifstream in(root / std::to_string(pid) / "environ", std::ios::binary);
+    if (!in) return false;
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.rfind("HOME=", 0) == 0) return entry.compare(5, std::string::npos, home) == 0;
+    }
+    return false;
+}
+
 // The process name (at most 15 bytes), read with one open and one read: a
 // look for a browser reads it for every process on the machine.
 std::string commandNameOf(const fs::path& root, pid_t pid) {
@@ -173,6 +183,14 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
             cached = identifierOfBundle.emplace(bundlePath, Bundle(bundlePath).bundleIdentifier()).first;
         if (cached->second == bundleIdentifier) found.push_back({pid, bundleIdentifier, executable});
     }
+    return found;
+}
+
+std::vector<RunningApplication> Workspace::runningApplicationsOfThisHome(const std::string& bundleIdentifier) {
+    std::vector<RunningApplication> found = runningApplications(bundleIdentifier);
+    const std::string home = homeDirectory().string();
+    const fs::path root = procRoot();
+    std::erase_if(found, [&](const RunningApplication& app) { return home.empty() || !servesHome(root, app.pid, home); });
     return found;
 }
 

@@ -24,6 +24,10 @@ public:
     // Processes whose executable lies in a bundle with this identifier; for the
     // four browsers, processes with their Linux process names. Ordered by pid.
     static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
+    // Of those, the ones that serve this home: our user's, with an environment
+    // that can be read and names our home folder as HOME, exactly. One whose
+    // environment names no home, or cannot be read, is not counted.
+    static std::vector<RunningApplication> runningApplicationsOfThisHome(const std::string& bundleIdentifier);
 
     // SIGTERM / SIGKILL, each only after checking the pid still runs that program.
     static bool terminate(const RunningApplication& app);

@@ -1,7 +1,6 @@
 #include "MemoryFigures.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -11,8 +10,7 @@
 
 namespace platform {
 
-bool memoryPageCounts(const std::string& meminfo, std::uint32_t pageSize, MemoryPageCounts* counts) {
-    if (pageSize == 0) return false;
+bool ramInfoFromMeminfo(const std::string& meminfo, RAMInfo* info) {
     std::map<std::string, std::uint64_t> kib;
     std::istringstream lines(meminfo);
     std::string line;
@@ -21,45 +19,36 @@ bool memoryPageCounts(const std::string& meminfo, std::uint32_t pageSize, Memory
         if (colon == std::string::npos) continue;
         std::istringstream value(line.substr(colon + 1));
         std::uint64_t amount = 0;
-        if (value >> amount) kib[line.substr(0, colon)] = amount;
+        if (value >> amount) kib.emplace(line.substr(0, colon), amount);
     }
-    const auto pages = [&](const char* key) -> std::uint32_t {
+    const auto has = [&](const char* key) { return kib.count(key) != 0; };
+    const auto bytes = [&](const char* key) -> std::uint64_t {
         const auto it = kib.find(key);
-        return it == kib.end() ? 0 : std::uint32_t(it->second * 1024 / pageSize);
+        return it == kib.end() ? 0 : it->second * 1024;
     };
-    if (!kib.count("MemFree") || !kib.count("Active") || !kib.count("Inactive")) return false;
-    counts->freeCount = pages("MemFree");
-    counts->activeCount = pages("Active");
-    counts->inactiveCount = pages("Inactive");
-    const std::uint32_t slab = kib.count("SUnreclaim") ? pages("SUnreclaim") : pages("Slab");
-    counts->wireCount = pages("Unevictable") + slab + pages("KernelStack") + pages("PageTables");
+    if (!has("MemTotal")) return false;
+    std::uint64_t available = 0;
+    if (has("MemAvailable"))
+        available = bytes("MemAvailable");
+    else if (has("MemFree"))
+        available = bytes("MemFree") + bytes("Buffers") + bytes("Cached");
+    else
+        return false;
+    info->totalBytes = bytes("MemTotal");
+    info->usedBytes = info->totalBytes - std::min(available, info->totalBytes);
     return true;
 }
 
-RAMInfo ramInfoFromPages(const MemoryPageCounts& counts, std::uint32_t pageSize) {
-    // The sum wraps as an unsigned 32-bit count would.
-    const std::uint32_t totalPages = counts.freeCount + counts.activeCount + counts.inactiveCount + counts.wireCount;
-    const std::uint32_t freePages = counts.freeCount;
-    RAMInfo info;
-    info.totalBytes = std::uint64_t(double(pageSize) * double(totalPages));
-    info.usedBytes = std::uint64_t(double(pageSize) * double(totalPages - freePages));
-    return info;
-}
-
 RAMInfo getRAMInfo() {
-    const long size = ::sysconf(_SC_PAGESIZE);
-    std::uint32_t pageSize = 0;
-    if (size <= 0) std::fputs("getting page size", stderr);
-    else pageSize = std::uint32_t(size);
     std::ifstream in(machinePath("/proc/meminfo"));
     std::stringstream text;
     if (in) text << in.rdbuf();
-    MemoryPageCounts counts;
-    if (!in || !memoryPageCounts(text.str(), pageSize, &counts)) {
+    RAMInfo info;
+    if (!in || !ramInfoFromMeminfo(text.str(), &info)) {
         std::fputs("Failed to get VM statistics.", stderr);
         return {};
     }
-    return ramInfoFromPages(counts, pageSize);
+    return info;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -315,6 +316,7 @@ TEST_F(RenquillTest, AnythingButAGenuineOstrelleLeavesTheInstalledOneInPlace) {
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
         EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
+        EXPECT_TRUE(updater->progressIndicator->isHidden()) << "an empty bar beside the message";
         expectInstalledUntouched();
         EXPECT_FALSE(fs::exists(folder / "escaped"));
         EXPECT_FALSE(fs::exists(testenv::root() / "escaped"));
@@ -438,6 +440,7 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(button(), "Quit");
         EXPECT_GT(updater->progressIndicator->maximum(), 0) << "the busy bar still runs";
+        EXPECT_TRUE(updater->progressIndicator->isHidden()) << "an empty bar beside the message";
         updater->buttonCancel->click();
         EXPECT_EQ(terminations, 1);
         EXPECT_TRUE(fs::exists(folder / "location.dat"));
@@ -503,25 +506,48 @@ TEST_F(UpdateArchiveTest, OnlyARegularFileIsOpenedAndAFifoAnswersAtOnce) {
     EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
 }
 
-TEST_F(UpdateArchiveTest, AFileSwappedInAfterTheCheckIsNeverUnpacked) {
-    const std::string genuine = zipOf(newVersion());
+// What is unpacked is what was checked: a file put in the archive's place, or
+// other bytes of the same size written into the very file after the check,
+// never reach the unpacked bundle.
+TEST_F(UpdateArchiveTest, BytesChangedAfterTheCheckAreNeverUnpacked) {
+    const std::string genuine = zipOf(newVersion(), "store");
     std::vector<Entry> otherVersion = newVersion();
-    otherVersion[2].contents = "swapped program";
-    const fs::path path = write("Ostrelle.zip", genuine);
-    const fs::path swapped = write("swapped.zip", zipOf(otherVersion));
+    otherVersion[2].contents = "bad program";
+    const std::string unsigned_ = zipOf(otherVersion, "store");
+    ASSERT_EQ(unsigned_.size(), genuine.size());
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "renamed over");
+        const fs::path path = write("Ostrelle.zip", genuine);
+        std::string why;
+        const engine::Fd fd = renquill::openArchive(path, &why);
+        ASSERT_TRUE(fd.valid()) << why;
+        const auto verified = renquill::readVerifiedArchive(fd.get(), keys.sign(genuine), keys.publicBase64());
+        ASSERT_TRUE(verified);
+        if (inPlace) {
+            const engine::Fd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+            ASSERT_TRUE(writer.valid());
+            ASSERT_EQ(::pwrite(writer.get(), unsigned_.data(), unsigned_.size(), 0), ssize_t(unsigned_.size()));
+        } else {
+            fs::rename(write("swapped.zip", unsigned_), path);
+        }
 
+        const fs::path target = testenv::scratch() / (inPlace ? "in-place" : "renamed");
+        fs::create_directories(target);
+        ASSERT_TRUE(renquill::unpackArchive(*verified, target, &why)) << why;
+        EXPECT_EQ(testenv::readFile(target / "Ostrelle.app" / "Contents" / "MacOS" / "Ostrelle"), "new program");
+        // Checked again, the open file is what was signed only when it was
+        // replaced by name rather than written into.
+        EXPECT_EQ(renquill::readVerifiedArchive(fd.get(), keys.sign(genuine), keys.publicBase64()).has_value(),
+                  !inPlace);
+    }
+    // A signature of other bytes, or of another length, answers nothing.
+    const fs::path path = write("Ostrelle.zip", genuine);
     std::string why;
     const engine::Fd fd = renquill::openArchive(path, &why);
     ASSERT_TRUE(fd.valid()) << why;
-    ASSERT_TRUE(renquill::verifyArchiveSignature(fd.get(), keys.sign(genuine), keys.publicBase64()));
-    fs::rename(swapped, path);
-
-    const fs::path target = testenv::scratch() / "unpacked";
-    fs::create_directories(target);
-    ASSERT_TRUE(renquill::unpackArchive(fd.get(), target, &why)) << why;
-    EXPECT_EQ(testenv::readFile(target / "Ostrelle.app" / "Contents" / "MacOS" / "Ostrelle"), "new program");
-    // Checked twice from the same open file, the answer stays the same.
-    EXPECT_TRUE(renquill::verifyArchiveSignature(fd.get(), keys.sign(genuine), keys.publicBase64()));
+    EXPECT_FALSE(renquill::readVerifiedArchive(fd.get(), keys.sign(unsigned_), keys.publicBase64()));
+    EXPECT_FALSE(renquill::readVerifiedArchive(fd.get(), keys.sign(genuine).substr(1), keys.publicBase64()));
+    EXPECT_FALSE(renquill::readVerifiedArchive(fd.get(), keys.sign(genuine), keys.publicBase64(), genuine.size() - 1));
 }
 
 // Sets the uncompressed size of every entry, in the local headers, data
@@ -535,7 +561,7 @@ std::string withDeclaredSize(std::string zip, std::uint32_t size) {
     return zip;
 }
 
-TEST_F(UpdateArchiveTest, SizesAreCheckedAgainstTheBoundAndAgainstWhatTheEntriesHold) {
+TEST_F(UpdateArchiveTest, SizesAndCountsAreCheckedAgainstTheBoundsAndAgainstWhatTheEntriesHold) {
     const std::vector<Entry> entries = {
         {"Ostrelle.app/", "", Entry::Folder, 0755},
         {"Ostrelle.app/one", std::string(5000, 'a')},
@@ -546,11 +572,14 @@ TEST_F(UpdateArchiveTest, SizesAreCheckedAgainstTheBoundAndAgainstWhatTheEntries
         std::string archive;
         std::uintmax_t bound;
         bool unpacks;
+        std::uintmax_t entryBound = renquill::kMaxUnpackedEntries;
     };
     const Case cases[] = {
         {"within the bound", zipOf(entries), 10000, true},
         {"one byte past the bound", zipOf(entries), 9999, false},
         {"sizes declared smaller than the data", withDeclaredSize(zipOf(entries, "store"), 10), 1 << 20, false},
+        {"as many entries as the bound", zipOf(entries), 10000, true, 3},
+        {"one entry past the bound", zipOf(entries), 10000, false, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -558,9 +587,8 @@ TEST_F(UpdateArchiveTest, SizesAreCheckedAgainstTheBoundAndAgainstWhatTheEntries
         const fs::path target = testenv::scratch() / ("target-" + std::to_string(++n));
         fs::create_directories(target);
         std::string why;
-        const engine::Fd fd = renquill::openArchive(write("case.zip", c.archive), &why);
-        ASSERT_TRUE(fd.valid()) << why;
-        EXPECT_EQ(renquill::unpackArchive(fd.get(), target, &why, c.bound), c.unpacks) << why;
+        const std::vector<unsigned char> archive(c.archive.begin(), c.archive.end());
+        EXPECT_EQ(renquill::unpackArchive(archive, target, &why, c.bound, c.entryBound), c.unpacks) << why;
         if (c.unpacks) {
             EXPECT_EQ(fs::file_size(target / "Ostrelle.app" / "two"), 5000u);
         } else {

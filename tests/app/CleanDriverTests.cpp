@@ -24,6 +24,7 @@
 #include "Paths.h"
 #include "Presets.h"
 #include "FileDeletion.h"
+#include "LabelText.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -223,6 +224,58 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(controls::errorCount.load(), 4u);
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "4");
     EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    // Completed, but not everything was selected: what is left is told, not
+    // that the errors have been fixed.
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 4 Errors/Issues.");
+}
+
+// A stop while "Internet Issues" is under way, after some of its leaves were
+// cleaned: the row tells what the category cleaned (it is not "Skipped"),
+// the leaf the stop came into is left whole and counted as not cleaned, and
+// nothing on the page says that the errors have been fixed.
+TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
+    markSafari();
+    set(*leaf("Internet History"), 4, 400, 1);
+    set(*leaf("Cookies"), 3, 30, 1);
+    set(tree()[1], 9, 530, 1);
+    set(*safari(), 9, 530, 1);
+    controls::errorCount = 3 + 9 + 2;
+    // The stop comes while the bar climbs for the second leaf, announced but
+    // not begun (the clean thread waits for that climb).
+    bool watching = true;
+    std::function<void()> watch = [&] {
+        const auto& requests = controller_.cleanProgressRequests;
+        if (!requests.empty() && requests.back().first == "Repairing Safari Cache") {
+            controller_.abortCleaning = true;
+            watching = false;
+        }
+        if (watching) platform::dispatchAsyncMain(watch);
+    };
+    platform::dispatchAsyncMain(watch);
+    window().show();
+    controller_.clean(window().buttonHoverMain);
+    ASSERT_TRUE(cleanEnded());
+    watching = false;
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(isEmpty(logs()));
+    EXPECT_EQ(cleanNumber(*leaf("Internet History"), key::kCount), 0u);
+    EXPECT_TRUE(fs::exists(safariCache() / "Cache.db")) << "the leaf the stop came into was not begun";
+    EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u) << "and keeps its count";
+    EXPECT_EQ(cleanNumber(*leaf("Cookies"), key::kCount), 3u);
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 4u);
+    EXPECT_EQ(controller_.errorsRemaining.load(), 2u + 3u + 2u);
+
+    QLabel* internet = window().textFieldCountInternetIssues;
+    EXPECT_EQ(internet->text(), "4 Cleaned");
+    EXPECT_EQ(internet->palette().color(QPalette::WindowText), *controller_.taOrange.foreground);
+    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 7 Errors/Issues.");
+    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
 }
 
 // Every category marked, the four browsers installed and Firefox running: the
@@ -343,6 +396,7 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
                         window().textFieldCountTrashFiles, window().textFieldAppJunk})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 5 Errors/Issues.");
     EXPECT_FALSE(controller_.abortCleaning.load()) << "the result screen clears the request";
 }
 

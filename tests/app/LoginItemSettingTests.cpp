@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "AppDelegate.h"
 #include "Autostart.h"
+#include "ExtensionsManager.h"
+#include "SettingsWindow.h"
+#include "SystemTools.h"
 #include "LoginItemSetting.h"
 #include "Paths.h"
 #include "Presets.h"
@@ -148,6 +154,62 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
     EXPECT_EQ(entryNames(), std::vector<std::string>{"sibling.desktop"});
     EXPECT_FALSE(controller.presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
     EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+}
+
+// Ostrelle's own item, taken out on either system tools page, stays out: the
+// setting reads off at once and the next start does not write it back.
+TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood) {
+    const fs::path program = bundle / "Contents" / "MacOS" / "Ostrelle";
+    ::chmod(program.c_str(), 0755);
+    const fs::path entry = platform::autostartDirectory() / "com.ZelvaneSoftware.Ostrelle.desktop";
+    enum class Page { StartupItems, Extensions };
+    for (Page page : {Page::StartupItems, Page::Extensions}) {
+        SCOPED_TRACE(page == Page::StartupItems ? "startup items" : "extensions");
+        storeRunOnLogin(true);
+        {
+            ostrelle::AppDelegate controller;
+            controller.setMainBundlePath(bundle);
+            controller.awakeFromNib();
+            ASSERT_TRUE(fs::exists(entry));
+            if (page == Page::StartupItems) {
+                controller.scanForWarningsThread();
+                bool marked = false;
+                for (ostrelle::StartupItem& item : controller.systemTools->arrayStartupIssues)
+                    if (item.location == bundle.string()) item.mark = 1, marked = true;
+                ASSERT_TRUE(marked);
+                controller.systemTools->buttonStartupIssuesClicked(nullptr);
+            } else {
+                ostrelle::ExtensionsManager& manager = *controller.extensionsManager;
+                controller.buttonMainExtManagerClicked(nullptr);
+                ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
+                const ostrelle::ExtList& kinds = manager.lists().kinds();
+                const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const ostrelle::ExtListItem& k) {
+                    return k.description == "Login Items";
+                });
+                ASSERT_NE(kind, kinds.end());
+                manager.lists().selectKind(std::size_t(kind - kinds.begin()));
+                const ostrelle::ExtList& addOns = *manager.lists().subList();
+                const auto ours = std::find_if(addOns.begin(), addOns.end(), [&](const ostrelle::ExtListItem& a) {
+                    return a.path == bundle.string();
+                });
+                ASSERT_NE(ours, addOns.end());
+                manager.lists().setAddOnMark(std::size_t(ours - addOns.begin()), true);
+                manager.buttonExtCleanClicked(nullptr);
+                ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
+                // The clean says how many programs no longer start at login.
+                EXPECT_EQ(controller.systemTools->textFieldCleanedStartupIssues()->text(), "1");
+            }
+            EXPECT_FALSE(fs::exists(entry));
+            controller.settingsWindow().buttonSettingsClicked();
+            EXPECT_FALSE(controller.settingsWindow().buttonToggleLoginItem->isChecked());
+            EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+        }
+        ostrelle::AppDelegate next;
+        next.setMainBundlePath(bundle);
+        next.awakeFromNib();
+        EXPECT_FALSE(fs::exists(entry));
+        EXPECT_FALSE(next.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+    }
 }
 
 }  // namespace

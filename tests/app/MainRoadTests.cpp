@@ -54,6 +54,8 @@
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
 #include "ViewCleanResult.h"
+#include "ViewImageViewRiskMeter.h"
+#include "ViewTopBar.h"
 #include "ViewTransparent.h"
 
 namespace {
@@ -223,6 +225,52 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     EXPECT_TRUE(fs::exists(trash() / "old.txt"));
 }
 
+// The box under the main button names it as it reads, whatever the scan
+// left; a scan skipped after one that found issues leaves none of that
+// scan's figures on the page, and no scan leaves its last path behind.
+TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigure) {
+    for (int i = 0; i < 5; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
+    testenv::writeFile(trash() / "old.txt", "old");
+    MainWindow& w = window();
+    const auto advice = [&] { return w.mainErrDescText->text(); };
+    const auto namesTheButton = [&] { return advice().contains("Click '" + mainTitle() + "'"); };
+
+    // Completed, six issues found.
+    scanFromMainButton();
+    EXPECT_EQ(w.mainIssuesDetailText->text(), "Issues Detected: 6");
+    EXPECT_EQ(mainTitle(), "Continue");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    EXPECT_EQ(w.textFieldScanResultHeader->text(), "Scanning Completed");
+    EXPECT_EQ(w.progressTextParth->text(), "") << "the path line is cleared when the scan ends";
+    // To the results and back: the box follows the button.
+    clickMain();
+    EXPECT_EQ(mainTitle(), "Fix Errors");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    clickLink();  // "Cancel"
+    EXPECT_EQ(mainTitle(), "Continue");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+
+    // Scanned again and skipped before anything was counted.
+    clickLink();  // "Scan Again"
+    ASSERT_TRUE(controller().scanRunning.load());
+    EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
+    ASSERT_TRUE(pumpUntil([&] { return w.textFieldCountJunkFiles->text() == "Scanning"; }));
+    clickLink();  // "Skip"
+    answerSkipPromptYes(w.buttonSkipPromptForScanYes);
+    ASSERT_TRUE(scanEnded());
+
+    for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
+    EXPECT_EQ(w.textFieldErrorCount->text(), "0");
+    EXPECT_EQ(w.mainIssuesDetailText->text(), "Scan Skipped");
+    EXPECT_FALSE(advice().contains("6")) << advice().toStdString();
+    EXPECT_FALSE(advice().startsWith("Congratulation"));
+    EXPECT_EQ(mainTitle(), "Run Optimizer");
+    EXPECT_TRUE(namesTheButton()) << advice().toStdString();
+    EXPECT_EQ(testenv::plainText(w.textErrorScan), "") << "no count of the scan before";
+    EXPECT_EQ(testenv::plainText(w.textJunkScan), "");
+    EXPECT_EQ(w.progressTextParth->text(), "");
+}
+
 // ---- 2 and 3. the clean shows its progress and can be cancelled
 
 class MainRoadCleanTest : public MainRoadTest {
@@ -272,6 +320,9 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_FALSE(window().viewInitAnimBordered->isVisible());
     EXPECT_FALSE(window().viewSkipPromptForClean->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
+    // Stopped with the Trash left: nothing says the errors have been fixed.
+    EXPECT_FALSE(testenv::plainText(window().textFieldScanResult).contains("fixed"))
+        << testenv::plainText(window().textFieldScanResult).toStdString();
 }
 
 TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
@@ -432,6 +483,53 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
 }
 
+
+// ---- 5a. the risk scale on the clean result
+
+TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePage) {
+    scanAndStartTheClean();
+    ASSERT_TRUE(cleanEnded());
+    MainWindow& w = window();
+    QLabel* scale = w.imageViewRiskMeter;
+    ASSERT_TRUE(scale->isVisible());
+    ASSERT_FALSE(scale->pixmap().isNull());
+    const auto inWindow = [&](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
+    const QRect frame = inWindow(scale);
+
+    // Inside the page that shows it.
+    QWidget* page = w.tabViewIssues->currentWidget();
+    EXPECT_TRUE(inWindow(page).contains(frame)) << "page " << inWindow(page).x() << "," << inWindow(page).y();
+    // No text or picture of the window lies over it or under it.
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+        if (label == scale || !label->isVisible()) continue;
+        if (label->text().isEmpty() && label->pixmap().isNull()) continue;
+        EXPECT_FALSE(inWindow(label).intersects(frame))
+            << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString() << "\"";
+    }
+    // The result beside it: the header and summary above, the cleaned size
+    // and count to its right.
+    EXPECT_LE(inWindow(w.textFieldScanResult).bottom(), frame.top());
+    EXPECT_LE(inWindow(w.textFieldScanResultHeader).bottom(), frame.top());
+    for (QLabel* value : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedErrorsFixed}) {
+        EXPECT_TRUE(value->isVisible());
+        EXPECT_GT(inWindow(value).left(), frame.right());
+        EXPECT_GE(inWindow(value).top(), frame.top());
+    }
+    // Its picture is what the window shows there: the low band's green, left
+    // of the "LOW" caption.
+    const QImage shot = w.grab().toImage();
+    const QColor low = shot.pixelColor(frame.left() + 40, frame.bottom() - 39);
+    EXPECT_GT(low.green(), low.red() + 40) << low.name().toStdString();
+    EXPECT_GT(low.green(), low.blue() + 40) << low.name().toStdString();
+
+    // The next scan gives the middle back to the ring, the computer's panel
+    // and the video.
+    clickMain();  // "Run Optimizer"
+    EXPECT_FALSE(scale->isVisible());
+    EXPECT_TRUE(w.topBarComputerInfo->isVisible());
+    EXPECT_TRUE(w.avPlayerView->isVisible());
+    ASSERT_TRUE(scanEnded());
+}
 
 // ---- 5b. what the window says while it cleans
 

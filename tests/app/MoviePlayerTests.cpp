@@ -6,10 +6,14 @@
 
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -34,6 +38,25 @@ bool decoderModuleLoaded(const fs::path& bundle) {
     void* handle = dlopen(MoviePlayer::decoderModule(bundle).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
+}
+
+// Whether a media backend is installed here that decodes the shipped movies
+// (Motion JPEG in QuickTime): a bare player, which takes its frames and does
+// nothing with them, is given one and shows a frame of it. Without such a
+// backend the picture tests have nothing to see.
+bool backendDecodesTheMovies() {
+    QMediaPlayer bare;
+    if (!bare.isAvailable()) return false;
+    QVideoSink sink;
+    bare.setVideoSink(&sink);
+    bool framed = false;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
+                     [&](const QVideoFrame& frame) { framed = framed || frame.isValid(); });
+    bare.setSource(QUrl::fromLocalFile(QString::fromStdString(shippedMovie("cleaning.mov").string())));
+    bare.play();
+    testenv::pumpUntil([&] { return framed || bare.error() != QMediaPlayer::NoError; });
+    bare.stop();
+    return framed;
 }
 
 bool movieNear(const QColor& a, const QColor& b, int tolerance) {
@@ -102,6 +125,71 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     EXPECT_EQ(player.framesShown(), paused);
 }
 
+// Each shipped movie shows its own first picture: the scan screen's blue, the
+// clean screen's dark slate, in the corner no moving part reaches then.
+TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
+    const struct {
+        const char* name;
+        QColor corner;
+    } movies[] = {{"scanning.mov", QColor(17, 82, 127)}, {"cleaning.mov", QColor(30, 44, 63)}};
+    if (!backendDecodesTheMovies()) GTEST_SKIP() << "no media backend here decodes Motion JPEG movies";
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        QWidget host;
+        host.resize(220, 150);
+        host.show();
+        MoviePlayer player(&host, testenv::productBundle());
+        player.replaceCurrentItem(shippedMovie(movie.name), true);
+        player.setLayerShown(true);
+        testing::internal::CaptureStderr();
+        player.playFrom(0);
+        const bool shown = testenv::pumpUntil([&] { return player.framesShown() > 0 || !player.decoding(); });
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(shown && player.framesShown() > 0) << log;
+        EXPECT_EQ(log.find("cannot be played"), std::string::npos) << log;
+        const QImage frame = player.layer()->frame();
+        ASSERT_EQ(frame.size(), QSize(220, 150));
+        EXPECT_TRUE(movieNear(frame.pixelColor(3, 3), movie.corner, 20)) << frame.pixelColor(3, 3).name().toStdString();
+        player.pause();
+    }
+}
+
+// The backend gives up a frame the main thread does not finish taking within
+// a moment and stops its pipeline (as it did while the first frame's
+// conversion set up a GPU context); the picture then starts again and plays
+// on.
+TEST(MoviePlayer, AFrameTakenSlowlyDoesNotEndThePicture) {
+    if (!backendDecodesTheMovies()) GTEST_SKIP() << "no media backend here decodes Motion JPEG movies";
+    QWidget host;
+    host.resize(220, 150);
+    host.show();
+    MoviePlayer player(&host, testenv::productBundle());
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    player.setLayerShown(true);
+    player.setLoops(true);
+    player.playFrom(0);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > 0 || !player.decoding(); }));
+    ASSERT_TRUE(player.decoding());
+    // The next frame is taken while the main thread is held up, far longer
+    // than any backend waits for it.
+    auto* sink = player.findChild<QVideoSink*>();
+    ASSERT_NE(sink, nullptr);
+    bool held = false;
+    QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&held] {
+        if (std::exchange(held, true)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return held; }));
+    const int before = player.framesShown();
+    const bool goesOn = testenv::pumpUntil([&] { return player.framesShown() > before + 12; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(goesOn) << log;
+    EXPECT_TRUE(player.decoding());
+    EXPECT_EQ(log.find("cannot be played"), std::string::npos) << log;
+    player.pause();
+}
+
 // Starting the media backend costs a launch much time and memory: it starts
 // with the first play, on the movie given last, and a later movie goes to the
 // running decoder at once.
@@ -134,11 +222,33 @@ TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
     player.pause();
 }
 
+// The product's bundle seen through links, except that its decoder module is
+// a copy of its own: a module no earlier test of this process can have loaded
+// (a module, once loaded, stays for the rest of the run).
+fs::path bundleWithUnloadedDecoder() {
+    const fs::path product = testenv::productBundle();
+    const fs::path bundle = testenv::scratch() / "Ostrelle.app";
+    const fs::path module = MoviePlayer::decoderModule(product);
+    for (const fs::path& folder : {product / "Contents", module.parent_path()}) {
+        const fs::path mirror = bundle / fs::relative(folder, product);
+        fs::create_directories(mirror);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const fs::path into = mirror / entry.path().filename();
+            if (entry.path() == module)
+                fs::copy_file(module, into);
+            else if (entry.path() != module.parent_path())
+                fs::create_symlink(entry.path(), into);
+        }
+    }
+    return bundle;
+}
+
 // Nor are the media libraries loaded before then: the decoder module that
 // needs them comes from the bundle at the first play.
 TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
+    const fs::path bundle = bundleWithUnloadedDecoder();
     AppDelegate controller;
-    controller.setMainBundlePath(testenv::productBundle());
+    controller.setMainBundlePath(bundle);
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
@@ -146,9 +256,9 @@ TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
     EXPECT_TRUE(controller.videoClean.hasItem());
     EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_FALSE(decoderModuleLoaded(testenv::productBundle()));
+    EXPECT_FALSE(decoderModuleLoaded(bundle));
     controller.resumeScanVideo();
-    EXPECT_TRUE(decoderModuleLoaded(testenv::productBundle()));
+    EXPECT_TRUE(decoderModuleLoaded(bundle));
     EXPECT_NE(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
     controller.pauseScanVideo();

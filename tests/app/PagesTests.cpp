@@ -21,10 +21,13 @@
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
 #include "Clock.h"
+#include "ExtensionsManager.h"
 #include "JESCircularProgressView.h"
 #include "MainWindow.h"
 #include "ProgressSheet.h"
+#include "SystemTools.h"
 #include "TestEnvironment.h"
+#include "ToolsPanel.h"
 #include "ViewBackground.h"
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
@@ -196,6 +199,49 @@ TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
     w().buttonTool->click();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "3");
+}
+
+// The extensions and iPhoto pages go back to where they were opened from.
+TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
+    struct Case {
+        const char* tool;
+        int warningRow;
+        int toolsTag;
+        TitledButton* MainWindow::*back;
+    } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions, &MainWindow::backTool},
+                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto, &MainWindow::backIPhoto}};
+    const auto settle = [this] {
+        ASSERT_TRUE(testenv::pumpUntil([this] {
+            return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
+        }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        // From the warnings ("Fast Startups"): a click on the tool's row.
+        w().buttonStartup->click();
+        settle();
+        controller->scanForWarningsThread();
+        const ostrelle::WarningEntry& row = controller->systemTools->arrayWarnings.at(size_t(c.warningRow));
+        ASSERT_TRUE(row.cellView);
+        auto* rowButton = row.cellView->findChild<QPushButton*>();
+        ASSERT_NE(rowButton, nullptr);
+        rowButton->click();
+        settle();
+        EXPECT_NE(w().tabViewIssues->selectedIdentifier(), "4");
+        (w().*c.back)->click();
+        settle();
+        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "4");
+
+        // From the Tools page.
+        w().buttonTool->click();
+        controller->toolsPanel->ButtonToolOpenClicked(c.toolsTag);
+        settle();
+        EXPECT_NE(w().tabViewIssues->selectedIdentifier(), "3");
+        (w().*c.back)->click();
+        settle();
+        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "3");
+    }
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
 }
 
 // ---- scan percentage display

@@ -19,6 +19,7 @@
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
+#include "PathLine.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -96,6 +97,8 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
         {"Cleaning", kBlue},      {"Skipped", kOrange},         {"0", kGreen},
         {"Cleaned", kGreen},      {"No Errors/Issues", kGreen}, {"12 (4.00 KB)", kRed},
         {"cleaned", kRed},        {"skipped", kRed},            {"", kRed},
+        // What a category a stop cut short did clean.
+        {"215 Cleaned", kOrange}, {"Not Cleaned", kRed},
     };
     using Setter = void (AppDelegate::*)(const QString&);
     const std::pair<Setter, QLabel*> rows[] = {
@@ -220,9 +223,11 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         std::vector<std::pair<const char*, QRgb>> summary;
     };
     const char* congratulations = "Congratulations! Errors have been fixed now.";
+    // Whatever was fixed, issues left are never told as all fixed.
     const Case cases[] = {
-        {3, 2, true, "Cleaning Interrupted", {{congratulations, kGreen}}},
-        {3, 2, false, "Cleaning Completed", {{congratulations, kGreen}}},
+        {3, 2, true, "Cleaning Interrupted", {{"It is recommended to Repair", kBlue}, {" 3 Errors/Issues.", kRed}}},
+        {3, 2, false, "Cleaning Completed", {{"It is recommended to Repair", kBlue}, {" 3 Errors/Issues.", kRed}}},
+        {5, 0, true, "Cleaning Interrupted", {{"It is recommended to Repair", kBlue}, {" 5 Errors/Issues.", kRed}}},
         {5, 0, false, "Cleaning Completed",
          {{"It is recommended to Repair", kBlue}, {" 5 Errors/Issues.", kRed}}},
         {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
@@ -408,6 +413,50 @@ TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     controller->doScanning(nullptr);
     EXPECT_TRUE(controller->pendingServiceCalls.empty()) << "no usage report";
     EXPECT_EQ(w().buttonHoverMain->buttonState(), 0);
+}
+
+// The path line under the main button: a path too long for it loses whole
+// pieces from its middle to an ellipsis, keeps its start and its file name,
+// and never shows a name cut short unless that name alone is too long.
+TEST(PathLine, LongPathsLoseWholePiecesToAnEllipsis) {
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QFontMetricsF metrics(controls::systemFont(13));
+    const QString path = QStringLiteral("/home/user/Library/Caches/Google/Chrome/Default/Session Storage/000003.log");
+    const qreal whole = metrics.horizontalAdvance(path);
+    for (const qreal width : {whole + 1, whole * 0.8, whole * 0.5, whole * 0.3}) {
+        SCOPED_TRACE(width);
+        const QString shown = ostrelle::elidedPathLine(path, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width);
+        if (width > whole) {
+            EXPECT_EQ(shown, path);
+            continue;
+        }
+        ASSERT_EQ(shown.count(ellipsis), 1) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/000003.log"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/"))) << shown.toStdString();
+        // What stands either side of the ellipsis is the path's own start and
+        // end, cut only at a separator.
+        const QString head = shown.section(ellipsis, 0, 0), tail = shown.section(ellipsis, 1);
+        EXPECT_TRUE(path.startsWith(head) && (head.isEmpty() || head.endsWith('/') || head.endsWith(' ')))
+            << shown.toStdString();
+        const QChar before = path.at(path.size() - tail.size() - 1);
+        EXPECT_TRUE(path.endsWith(tail) && (before == '/' || before == ' ')) << shown.toStdString();
+    }
+    // One name longer than the line: cut at its end, with the ellipsis.
+    const QString name = QStringLiteral("a-very-long-file-name-without-any-separator-in-it.log");
+    const qreal narrow = metrics.horizontalAdvance(name) / 2;
+    const QString shown = ostrelle::elidedPathLine(name, metrics, narrow);
+    EXPECT_TRUE(shown.endsWith(ellipsis));
+    EXPECT_LE(metrics.horizontalAdvance(shown), narrow);
+
+    // The label keeps the whole path and asks for no more room than it draws.
+    ostrelle::PathLine line;
+    line.setFont(controls::systemFont(13));
+    line.setGeometry(0, 0, int(whole / 2), 16);
+    line.setText(path);
+    EXPECT_EQ(line.text(), path);
+    EXPECT_NE(line.shownText(), path);
+    EXPECT_LE(line.sizeHint().width(), line.width() + 1);
 }
 
 TEST_F(ResultScreensTest, HelpersGiveDatesAndVersion) {

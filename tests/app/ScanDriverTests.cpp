@@ -22,6 +22,7 @@
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
+#include "UnderlineButton.h"
 #include "WindowPopup.h"
 #include "Workspace.h"
 
@@ -172,6 +173,12 @@ TEST_F(ScanDriverTest, MainWindowSummaryFollowsTheIssueCount) {
 }
 
 TEST_F(ScanDriverTest, OtherProductsShowWhetherTheyAreInstalled) {
+    // Before any scan: no empty issue frame, the link reads its caption, and
+    // each product row says which product it offers.
+    EXPECT_TRUE(window().mainSomeIssueBox->isHidden());
+    EXPECT_EQ(window().buttonUnderlineMain->attributedTitle(), QStringLiteral("Scan Again"));
+    EXPECT_EQ(window().solution1Name->text(), "Wendrift");
+    EXPECT_EQ(window().solution2Name->text(), "Kellabor");
     fs::create_directories(platform::systemPath("/Applications/Kellabor/Kellabor.app"));
     controller_.updateSolution();
     EXPECT_EQ(window().solution1Text->text(), "Not Present");

@@ -114,8 +114,12 @@ protected:
         return exe;
     }
 
-    // Starts `exe` with a long sleep and lists it in the fake process table.
-    pid_t startListed(const fs::path& exe) {
+    // The environment /proc shows for a process started in this test's home.
+    static std::string ourEnvironment() { return std::string("PATH=/usr/bin\0HOME=", 19) + std::getenv("HOME") + '\0'; }
+
+    // Starts `exe` with a long sleep and lists it in the fake process table,
+    // with `environment` as its environment (none: one that cannot be read).
+    pid_t startListed(const fs::path& exe, const std::optional<std::string>& environment = ourEnvironment()) {
         std::string path = exe.string();
         std::string seconds = "30";
         char* argv[] = {path.data(), seconds.data(), nullptr};
@@ -126,6 +130,7 @@ protected:
         fs::create_directories(entry);
         fs::create_symlink(exe, entry / "exe");
         testenv::writeFile(entry / "comm", exe.filename().string() + "\n");
+        if (environment) testenv::writeFile(entry / "environ", *environment);
         return pid;
     }
 
@@ -481,22 +486,42 @@ TEST_F(StartupTest, ProgressTextsFromAnyThreadReachTheField) {
 
 // ---- starting and stopping other programs
 
-TEST_F(StartupTest, TerminateSchedulerForceQuitsOnlyTheFirstScheduler) {
+// Every scheduler agent that serves this home is stopped: same user and, by
+// its environment, the same HOME. One of another home, one whose environment
+// names no home or cannot be read, and other programs run on.
+TEST_F(StartupTest, TerminateSchedulerForceQuitsEverySchedulerOfThisHomeAndNoOther) {
     const fs::path sleeper = "/bin/sleep";
     if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";
-    const fs::path calvesk1 = makeBundle(testenv::scratch() / "a", "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper);
-    const fs::path calvesk2 = makeBundle(testenv::scratch() / "b", "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper);
-    const fs::path other = makeBundle(testenv::scratch() / "c", "Tindrel", "com.ZelvaneSoftware.Tindrel", sleeper);
-    const pid_t otherPid = startListed(other);
-    pid_t pidA = startListed(calvesk1);
-    pid_t pidB = startListed(calvesk2);
-    const pid_t firstPid = std::min(pidA, pidB), secondPid = std::max(pidA, pidB);
+    const auto calvesk = [&](const char* folder) {
+        return makeBundle(testenv::scratch() / folder, "Calvesk", "com.ZelvaneSoftware.Calvesk", sleeper);
+    };
+    const std::string otherHome = (testenv::scratch() / "other").string();
+    struct Case {
+        const char* what;
+        std::optional<std::string> environment;
+        bool stopped;
+        pid_t pid = 0;
+    };
+    std::vector<Case> cases = {
+        {"ours", ourEnvironment(), true},
+        {"ours as well", std::string("HOME=", 5) + std::getenv("HOME") + std::string("\0LANG=C\0", 8), true},
+        {"another home", std::string("HOME=", 5) + otherHome + '\0', false},
+        {"a home inside ours", std::string("HOME=", 5) + std::getenv("HOME") + "/sub" + '\0', false},
+        {"no home named", std::string("PATH=/usr/bin\0", 14), false},
+        {"environment unreadable", std::nullopt, false},
+    };
+    int n = 0;
+    for (Case& c : cases) c.pid = startListed(calvesk(("c" + std::to_string(++n)).c_str()), c.environment);
+    const pid_t other = startListed(makeBundle(testenv::scratch() / "t", "Tindrel", "com.ZelvaneSoftware.Tindrel", sleeper));
 
     AppDelegate controller;
     controller.terminateScheduler();
-    EXPECT_EQ(endingSignal(firstPid), SIGKILL);
-    EXPECT_EQ(endingSignal(secondPid, 0.1), 0);
-    EXPECT_EQ(endingSignal(otherPid, 0.1), 0);
+    // What was left running ends by our own signal, sent after the stop.
+    for (const Case& c : cases)
+        if (!c.stopped) ::kill(c.pid, SIGTERM);
+    ::kill(other, SIGTERM);
+    for (const Case& c : cases) EXPECT_EQ(endingSignal(c.pid), c.stopped ? SIGKILL : SIGTERM) << c.what;
+    EXPECT_EQ(endingSignal(other), SIGTERM);
 }
 
 TEST_F(StartupTest, RunningSchedulerIsQuitEvenInTheScheduledMode) {

@@ -54,6 +54,7 @@ bool elidedOnPurpose(const QString& text) {
 // not there to look at.
 const std::set<std::string> kFleetingPages = {
     "dravelin-drives-loading", "ostrelle-extensions-scanning", "morventa-erasing", "pellowin-scanning",
+    "ostrelle-disk-usage-scanning", "morventa-trash-erasing",
 };
 
 using audit::describe;

@@ -466,7 +466,8 @@ TEST_F(FirefoxCleanerTest, DatabaseLeaves) {
     {
         Database d(profile / "downloads.sqlite");
         d.exec("CREATE TABLE moz_downloads (id INTEGER PRIMARY KEY, name TEXT, state INTEGER);"
-               "INSERT INTO moz_downloads (name, state) VALUES ('a', 1), ('bb', 1), ('c', 1), ('failed', 2);");
+               "INSERT INTO moz_downloads (name, state) VALUES ('a', 1), ('bb', 1), ('c', 1), ('failed', 2),"
+               " ('running', 0);");
         Database f(profile / "formhistory.sqlite");
         // Only the table of deleted entries is there.
         f.exec("CREATE TABLE moz_deleted_formhistory (id INTEGER PRIMARY KEY, guid TEXT);"
@@ -481,7 +482,8 @@ TEST_F(FirefoxCleanerTest, DatabaseLeaves) {
                "INSERT INTO prefs (groupID, settingID, value) VALUES (1, 1, x'0102'), (2, 1, NULL);");
     }
     auto c = cleaner();
-    EXPECT_EQ(c.countFirefoxDownloadHistory(), (CountResult{4, 4 * 8 + 1 + 2 + 1 + 6}));
+    // Only the finished downloads count: they are the ones the clean takes.
+    EXPECT_EQ(c.countFirefoxDownloadHistory(), (CountResult{3, 3 * 8 + 1 + 2 + 1}));
     EXPECT_EQ(c.countFirefoxFormHistory(), (CountResult{2, 4 + 3 + 4 + 2}));
     EXPECT_EQ(c.countFirefoxSignOns(), (CountResult{3, 4 + 14 + 4 + 2 + 4 + 2}));
     // A NULL blob has no bytes.
@@ -494,7 +496,7 @@ TEST_F(FirefoxCleanerTest, DatabaseLeaves) {
     c.deleteFirefoxSitePrefs();
     EXPECT_EQ(refreshes, 4) << "each of these rebuilds the cookie list";
     Database d(profile / "downloads.sqlite");
-    EXPECT_EQ(d.count("moz_downloads"), 1) << "the failed download stays";
+    EXPECT_EQ(d.count("moz_downloads"), 2) << "the failed and the running download stay";
     EXPECT_EQ(Database(profile / "formhistory.sqlite").count("moz_deleted_formhistory"), 0);
     EXPECT_EQ(Database(profile / "signons.sqlite").count("moz_logins"), 0);
     EXPECT_EQ(Database(profile / "signons.sqlite").count("moz_deleted_logins"), 0);

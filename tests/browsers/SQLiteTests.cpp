@@ -286,6 +286,77 @@ TEST_F(SQLiteTest, LockedDatabaseIsRetriedForABoundedTime) {
     forGood.exec("ROLLBACK;");
 }
 
+// The files SQLite keeps beside a database are written as the database is: a
+// side file with another name (or a link, or no file at all) would carry our
+// writes into someone else's file, so the database is left alone and logged.
+TEST_F(SQLiteTest, ASideFileWithAnotherNameOrOfAnotherKindLeavesTheDatabaseAlone) {
+    enum class Kind { HardLink, SymbolicLink, Folder };
+    struct Case {
+        const char* suffix;
+        bool wal;  // the database keeps a write-ahead log
+        Kind kind;
+        std::string victim;  // what the other file holds
+        const char* logged;
+    };
+    const std::string zeroFirst = std::string(1, '\0') + std::string(9999, 'v');
+    const Case cases[] = {
+        {"-journal", false, Kind::HardLink, zeroFirst, "2 hard links"},
+        {"-journal", false, Kind::SymbolicLink, zeroFirst, "not a regular file"},
+        {"-wal", true, Kind::HardLink, std::string(10000, 'w'), "2 hard links"},
+        {"-wal", true, Kind::SymbolicLink, std::string(10000, 'w'), "not a regular file"},
+        {"-shm", true, Kind::HardLink, std::string(100000, 's'), "2 hard links"},
+        {"-shm", true, Kind::Folder, "", "not a regular file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " kind " + std::to_string(int(c.kind)));
+        const fs::path db = testenv::scratch() / ("side-" + std::to_string(++n) + ".sqlite");
+        {
+            Connection made(db);
+            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
+                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
+        }
+        const fs::path side = db.string() + c.suffix;
+        const fs::path victim = testenv::scratch() / ("victim-" + std::to_string(n));
+        switch (c.kind) {
+        case Kind::HardLink:
+            testenv::writeFile(victim, c.victim);
+            fs::create_hard_link(victim, side);
+            break;
+        case Kind::SymbolicLink:
+            testenv::writeFile(victim, c.victim);
+            fs::create_symlink(victim, side);
+            break;
+        case Kind::Folder:
+            fs::create_directories(side);
+            break;
+        }
+        sqlite.setfilePath(db.string());
+        testing::internal::CaptureStderr();
+        SQLiteResult read, removed;
+        sqlite.query("SELECT * FROM t;", read);
+        sqlite.queryMultiple({"DELETE FROM t;"}, removed);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.errorCode(), "SQLite Database failed to open.");
+        EXPECT_EQ(removed.errorCode(), "SQLite Database failed to open.");
+        EXPECT_THAT(log, HasSubstr(side.string()));
+        EXPECT_THAT(log, HasSubstr(c.logged));
+        if (c.kind != Kind::Folder) {
+            EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
+        }
+
+        // Without the stranger beside it the database is ours to clean again.
+        fs::remove(side);
+        SQLiteResult again;
+        sqlite.queryMultiple({"DELETE FROM t;"}, again);
+        EXPECT_EQ(again.errorCode(), "OK");
+        EXPECT_EQ(Connection(db).count("t"), 0);
+        if (c.kind != Kind::Folder) {
+            EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
+        }
+    }
+}
+
 TEST_F(SQLiteTest, DamagedDatabasesFailWithoutStoppingTheCaller) {
     // Not a database at all.
     testenv::writeFile(testenv::scratch() / "garbage.db", std::string(4096, 'x'));

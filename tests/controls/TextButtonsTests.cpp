@@ -31,6 +31,9 @@ int captionWidth(const QString& text, const CaptionStyle& style) {
 
 TEST_F(TextButtons, UnderlineButtonCaptionFollowsItsState) {
     UnderlineButton button;
+    // A new button reads its state's caption before any state is set.
+    EXPECT_EQ(button.buttonState(), 0);
+    EXPECT_EQ(button.attributedTitle(), QStringLiteral("Scan Again"));
     button.resize(150, 20);
     button.setViewTransparent(overlay.get());
     struct Case {

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -29,8 +30,10 @@
 #include "Clock.h"
 #include "DravelinAppDelegate.h"
 #include "DriveTableModel.h"
+#include "KitBackgroundViews.h"
 #include "LogicalDriveCell.h"
 #include "QuitKey.h"
+#include "TabView.h"
 #include "TestEnvironment.h"
 
 using namespace dravelin;
@@ -149,6 +152,7 @@ struct Fixture {
     bool unmountAnswers = true;
     std::function<DriveList()> discover = [] { return fixtureList(); };
     int expectedRows = 3;
+    std::function<WipePlan(const MediaRecord&, const DeviceName*)> plan;
     std::unique_ptr<AppDelegate> app;
 
     void start() {
@@ -162,6 +166,7 @@ struct Fixture {
             EXPECT_NE(name, nullptr);
             return std::make_unique<ScriptedDevice>(dev);
         };
+        s.planWipe = plan;
         app = std::make_unique<AppDelegate>(quietShell(), s);
         app->awakeFromNib();
         app->applicationDidFinishLaunching();
@@ -257,7 +262,7 @@ TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Process completed @ sector", "Success Occured", 3 * 32768 / 512}));
-    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3)");
+    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3), 100% of all passes done");
     EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Blank S1 R1");
     EXPECT_EQ(f.app->textFieldEraseMethod()->text(), "Wiping Method: DOD 5220.22.M (US Dept. of Defense Standard)");
     EXPECT_TRUE(f.app->textFieldStartTime()->text().startsWith("Start Time: "));
@@ -335,6 +340,11 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     EXPECT_EQ(f.app->buttonPause()->title(), "Pause");
     const auto shown = platform::AlertResponder::shownTitles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Disk wiping aborted."), 1);
+    // The end shows where the wipe stopped: the first pass begun, the bar
+    // far from full, no later pass shown as begun.
+    EXPECT_TRUE(f.app->textFieldProgressStatus()->text().startsWith("Passes (1/1), "));
+    EXPECT_FALSE(f.app->textFieldProgressStatus()->text().contains("100%"));
+    EXPECT_LT(f.app->progressIndicatorWipe()->value(), f.app->progressIndicatorWipe()->maximum());
 }
 
 TEST(DravelinWindow, ClosingDuringAWipeShowsThePromptAndTheEndClosesIt) {
@@ -485,7 +495,16 @@ TEST(DriveListCell, TextsOfDrivesAndVolumes) {
     EXPECT_EQ(LogicalDriveCell::titleText(*list.driveDictArray[0]), "Acme S1 R1");
     EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[0]), "Volumes Contained: 1");
     EXPECT_EQ(LogicalDriveCell::lastLineText(*list.driveDictArray[1]), "Volumes Contained: 0");
-    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /dev/rdisk2s1");
+    // A volume is found where it is mounted; a record that knows no node of
+    // this machine falls back to the media layer's path.
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.volumeDictArray[0]), "Mount Point: /media/u/Stick");
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*list.driveDictArray[1]), "Mount Point: /dev/rdisk3");
+    // Nothing known of a drive but its node: the node is its name.
+    MediaRecord bare;
+    for (const char* k : {key::DeviceModel, key::DeviceSerial, key::DeviceRevision}) bare.set(k, "-");
+    bare.set(key::DeviceNode, "/dev/sdq");
+    EXPECT_EQ(LogicalDriveCell::titleText(bare), "/dev/sdq");
+    EXPECT_EQ(displayNameWithNode(bare), "/dev/sdq");
     EXPECT_FALSE(LogicalDriveCell::iconFor(*list.driveDictArray[0]).isNull());
 }
 
@@ -537,5 +556,92 @@ TEST(DravelinWindow, WindowFitsItsWidthIsCentredAndSheetsAreFramed) {
         auto* frame = sheet->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(frame, nullptr);
         EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+    }
+}
+
+// A drive that cannot be freed says so at Next and again at Proceed, before
+// any confirmation, and nothing is unmounted or opened; the plan's mounts are
+// what a wipe unmounts.
+TEST(DravelinWindow, ADriveThatCannotBeWipedSaysWhyBeforeAnyConfirmation) {
+    Fixture f;
+    f.plan = [](const MediaRecord& r, const DeviceName* name) {
+        EXPECT_NE(name, nullptr);
+        if (r.text(key::Path) == "/dev/rdisk3") return WipePlan{"/dev/sdc is in use by /dev/dm-0, which is built on it", {}};
+        return WipePlan{"", {"/media/u/Stick", "/home/u/stick-bind"}};
+    };
+    f.start();
+    f.selectRow(2);
+    platform::AlertResponder::scriptButton("This drive cannot be erased.", platform::AlertFirstButtonReturn);
+    f.app->buttonNextHomeTabClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return Fixture::alertShown("This drive cannot be erased."); }));
+    // Still on the drive list: the method page was never shown.
+    EXPECT_EQ(f.app->tabView()->selectedIdentifier(), "1");
+    // Reached by Proceed all the same (a drive that changed after Next): no confirmation either.
+    platform::AlertResponder::scriptButton("This drive cannot be erased.", platform::AlertFirstButtonReturn);
+    f.app->buttonNextSettingsTabClicked();
+    testenv::pumpFor(0.1);
+    const auto shown = platform::AlertResponder::shownTitles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "This drive cannot be erased."), 2);
+    EXPECT_FALSE(Fixture::alertShown("Are you sure you want to proceed?"));
+    EXPECT_FALSE(Fixture::alertShown("Important!"));
+    EXPECT_FALSE(f.app->scanRunning());
+    EXPECT_EQ(f.device->openCount(), 0);
+
+    // A drive that can be wiped: every mount the plan names goes first.
+    f.selectRow(0);
+    f.proceed("Disk wiping Successful.");
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.unmountAsked, (std::vector<std::string>{"/media/u/Stick", "/home/u/stick-bind"}));
+}
+
+// The Cancel question outlives the wipe it asked about: the end result is
+// shown as the device has it, and an "Abort" given after the last write
+// changes nothing. First with scripted answers, then with the real sheets.
+TEST(DravelinWindow, ACancelQuestionOpenWhenTheWipeEndsGivesWayToTheResult) {
+    {
+        Fixture f;
+        f.device->hold = true;
+        f.start();
+        f.selectRow(2);
+        f.proceed("Disk wiping Successful.");
+        ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
+        // "Abort" is answered on a later turn of the main loop; the wipe
+        // writes its last byte before that turn comes.
+        platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn);
+        f.app->buttonCancelClicked();
+        f.device->hold = false;
+        for (int i = 0; i < 60000 && !f.app->wipeFlags()->ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(f.app->wipeFlags()->ended.load());
+        ASSERT_TRUE(f.waitForEnd());
+        ASSERT_TRUE(f.waitForLog(1));
+        testenv::pumpFor(0.1);
+        EXPECT_EQ(f.device->written(), 3u * 32768 + 1000);
+        EXPECT_EQ(f.app->logModel()->entries()[0].error, "Process completed @ sector");
+        EXPECT_TRUE(Fixture::alertShown("Disk wiping Successful."));
+        EXPECT_FALSE(Fixture::alertShown("Disk wiping aborted."));
+    }
+    {
+        Fixture f;
+        f.device->hold = true;
+        f.start();
+        f.selectRow(2);
+        f.proceed("Disk wiping Successful.");
+        ASSERT_TRUE(testenv::pumpUntil([&] { return f.device->blocked.load(); }));
+        // Real sheets from here on: the question stays open while the wipe ends.
+        platform::AlertResponder::disable();
+        f.app->buttonCancelClicked();
+        auto visibleBox = [&](const char* text) -> QMessageBox* {
+            for (QMessageBox* box : f.app->window()->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == text) return box;
+            return nullptr;
+        };
+        EXPECT_TRUE(testenv::pumpUntil([&] { return visibleBox("Do you want to abort the erase process?") != nullptr; }));
+        f.device->hold = false;
+        ASSERT_TRUE(f.waitForEnd());
+        EXPECT_TRUE(testenv::pumpUntil([&] { return visibleBox("Disk wiping Successful.") != nullptr; }));
+        EXPECT_EQ(visibleBox("Do you want to abort the erase process?"), nullptr);
+        EXPECT_EQ(f.app->buttonCancel()->title(), "Finish");
+        if (QMessageBox* result = visibleBox("Disk wiping Successful.")) result->accept();
+        platform::AlertResponder::enable([](const std::string& title) { ADD_FAILURE() << "unscripted dialog: " << title; });
     }
 }

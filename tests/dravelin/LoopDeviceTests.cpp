@@ -11,9 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "DriveDiscovery.h"
+#include "ForcedUnmount.h"
+#include "LogicalDriveCell.h"
 #include "MediaFinder.h"
+#include "MountTable.h"
 #include "Process.h"
 #include "RawOverwrite.h"
 #include "TestEnvironment.h"
@@ -175,4 +179,146 @@ TEST(LoopDevice, DiscoveryOfThisMachineOffersAnAttachedImageAndNothingGuarded) {
         return n && n->linuxName == name;
     });
     EXPECT_TRUE(listed) << name;
+}
+
+namespace {
+
+// An image of `size` bytes in the test's folder.
+fs::path makeImage(const std::string& name, std::uint64_t size) {
+    const fs::path image = testenv::scratch() / name;
+    std::ofstream out(image, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('\0');
+    return image;
+}
+
+// Dravelin's list of this machine, reading no device but `ours` (the loop
+// devices the test attached), so that no other disk of the machine is opened.
+DriveList listOfThisMachine(const std::vector<std::string>& ours) {
+    const MediaSnapshot snap = MediaSnapshot::take();
+    DiscoveryInputs in;
+    in.responseDriveFinder = snap.findMediaMain();
+    in.finalArrayForVolumes = snap.volumeList();
+    in.names = snap.deviceNames();
+    in.fileSystemType = [snap](const std::string& mountPoint) { return snap.fileSystemTypeAt(mountPoint); };
+    const std::vector<DeviceName> names = in.names;
+    in.reader = [names, ours](const std::string& rawPath, std::uint64_t offset, std::size_t length, std::uint8_t* buffer,
+                              std::size_t* got) {
+        const auto n = std::find_if(names.begin(), names.end(),
+                                    [&](const DeviceName& d) { return d.bsdName == bsdNameOfRawPath(rawPath); });
+        if (n == names.end() || std::find(ours.begin(), ours.end(), n->linuxName) == ours.end()) return false;
+        return readDeviceNode(names, rawPath, offset, length, buffer, got);
+    };
+    return buildDriveList(in);
+}
+
+RecordPtr driveOf(const DriveList& list, const std::string& linuxName) {
+    for (const RecordPtr& r : list.driveDictArray) {
+        const DeviceName* n = list.nameForPath(r->text(key::Path));
+        if (n && n->linuxName == linuxName) return r;
+    }
+    return nullptr;
+}
+
+bool loopDevicesHere() { return geteuid() == 0 && fs::exists("/dev/loop-control"); }
+
+}  // namespace
+
+// Two images of one size attached as loop devices: their rows differ by the
+// file each shows and by their nodes.
+TEST(LoopDevice, LoopDevicesOfOneSizeAreNamedByTheirFilesAndNodes) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+    const fs::path imageA = makeImage("first.img", kSize), imageB = makeImage("second.img", kSize);
+    LoopDevice a(imageA), b(imageB);
+    if (a.node.empty() || b.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string nameA = fs::path(a.node).filename().string(), nameB = fs::path(b.node).filename().string();
+    const DriveList list = listOfThisMachine({nameA, nameB});
+    const RecordPtr rowA = driveOf(list, nameA), rowB = driveOf(list, nameB);
+    ASSERT_TRUE(rowA && rowB);
+    EXPECT_EQ(LogicalDriveCell::titleText(*rowA).toStdString(), imageA.string());
+    EXPECT_EQ(LogicalDriveCell::titleText(*rowB).toStdString(), imageB.string());
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*rowA).toStdString(), "Mount Point: " + a.node);
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*rowB).toStdString(), "Mount Point: " + b.node);
+    EXPECT_EQ(displayNameWithNode(*rowA), imageA.string() + " (" + a.node + ")");
+    EXPECT_EQ(LogicalDriveCell::sizeText(rowA->number(key::Size)), LogicalDriveCell::sizeText(rowB->number(key::Size)));
+}
+
+namespace {
+
+// A mount of the test's own, in its own folder; gone again whatever the outcome.
+struct TestMount {
+    fs::path point;
+    bool mounted = false;
+    TestMount(const std::string& node, const fs::path& at) : point(at) {
+        fs::create_directories(point);
+        const auto r = platform::runProcess({"mount", "-t", "ext4", node, point.string()});
+        mounted = r.started && r.exitStatus == 0;
+    }
+    ~TestMount() {
+        if (mounted) platform::runProcess({"umount", "-l", point.string()});
+    }
+    static bool isMounted(const fs::path& at) {
+        for (const MountEntry& m : platform::readMountTable())
+            if (m.mountPoint == at.string()) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// An ext4 image on a loop device, mounted in the test's folder with no
+// partition table: the drive shows the file system as its volume, a wipe
+// unmounts it and overwrites every byte. A loop device built on it is what
+// keeps it busy, and the plan says so before anything is unmounted.
+TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 8 * 1024 * 1024;
+    const fs::path image = makeImage("ext4.img", kSize);
+    const auto made = platform::runProcess({"mkfs.ext4", "-q", "-F", "-L", "TestData", image.string()});
+    if (!made.started || made.exitStatus != 0) GTEST_SKIP() << "mkfs.ext4 is not here";
+    LoopDevice loop(image);
+    if (loop.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    const fs::path point = testenv::scratch() / "mnt";
+    TestMount mount(loop.node, point);
+    if (!mount.mounted) GTEST_SKIP() << "cannot mount here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string name = fs::path(loop.node).filename().string();
+
+    const DriveList list = listOfThisMachine({name});
+    const RecordPtr drive = driveOf(list, name);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*drive), "Volumes Contained: 1");
+    ASSERT_EQ(drive->childrenVolumeArray.size(), 1u);
+    const RecordPtr volume = drive->childrenVolumeArray[0];
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*volume), "File System: ext4");
+    EXPECT_EQ(LogicalDriveCell::titleText(*volume), "TestData");
+    EXPECT_EQ(LogicalDriveCell::mountPointText(*volume).toStdString(), "Mount Point: " + point.string());
+    const DeviceName* device = list.nameForPath(drive->text(key::Path));
+    ASSERT_NE(device, nullptr);
+
+    const WipePlan plan = planWipe(*device);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.mountedPaths, std::vector<std::string>{point.string()});
+
+    // The wipe: unmount as the window does, then overwrite.
+    std::promise<bool> answered;
+    DiskUnmount(systemUnmounter(), [&answered](bool refused) { answered.set_value(refused); }).LaunchThread(plan.mountedPaths);
+    EXPECT_FALSE(answered.get_future().get()) << "the unmount was refused";
+    EXPECT_FALSE(TestMount::isMounted(point));
+    const std::vector<WipeLogEntry> log = dravelintest::zeroWipe(*drive, *device);
+    ASSERT_EQ(log.size(), 1u) << log[0].error;
+    EXPECT_EQ(log[0].error, "Process completed @ sector");
+    const std::string bytes = testenv::readFile(image);
+    ASSERT_EQ(bytes.size(), kSize);
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+
+    // Something built on the device keeps it busy: refused before anything is unmounted.
+    LoopDevice stacked(loop.node);
+    if (stacked.node.empty()) return;
+    const WipePlan busy = planWipe(*device);
+    EXPECT_EQ(busy.refusal,
+              "/dev/" + name + " is in use by /dev/" + fs::path(stacked.node).filename().string() + ", which is built on it");
+    EXPECT_TRUE(busy.mountedPaths.empty());
 }

@@ -10,6 +10,7 @@
 #include "DravelinFixtures.h"
 #include "DriveDiscovery.h"
 #include "FileDeletion.h"
+#include "LogicalDriveCell.h"
 #include "MediaFinder.h"
 #include "Paths.h"
 #include "RawOverwrite.h"
@@ -83,7 +84,7 @@ private:
 //   sdc   SATA disk with a GUID map: sdc1 journaled HFS Plus at /media/u/Data,
 //         sdc2 unmounted, sdc3 NTFS basic-data at /media/u/Win
 //   sdd   holds the active swap partition sdd1
-//   sde   USB disk with nothing mounted
+//   sde   USB disk with nothing mounted (row 5: the NTFS volume is row 4)
 //   loop0 empty, sr0 read-only
 struct Machine {
     SysTree sys;
@@ -214,14 +215,15 @@ TEST(DriveDiscovery, BuildsDrivesAndVolumesFromTheFixtureMachine) {
     Machine m;
     const DriveList list = initialDriveList();
     ASSERT_EQ(list.driveDictArray.size(), 3u);
-    ASSERT_EQ(list.rowCount(), 5);
+    ASSERT_EQ(list.rowCount(), 6);
     const RecordPtr stickDrive = list.recordForRow(0);
     const RecordPtr stick = list.recordForRow(1);
     const RecordPtr disk = list.recordForRow(2);
     const RecordPtr data = list.recordForRow(3);
-    const RecordPtr vault = list.recordForRow(4);
-    ASSERT_TRUE(stickDrive && stick && disk && data && vault);
-    EXPECT_EQ(list.recordForRow(5), nullptr);
+    const RecordPtr win = list.recordForRow(4);
+    const RecordPtr vault = list.recordForRow(5);
+    ASSERT_TRUE(stickDrive && stick && disk && data && win && vault);
+    EXPECT_EQ(list.recordForRow(6), nullptr);
 
     // The USB stick: FAT on the whole disk, a drive and a volume of one path.
     EXPECT_EQ(stickDrive->text(key::Path), "/dev/rdisk2");
@@ -242,15 +244,19 @@ TEST(DriveDiscovery, BuildsDrivesAndVolumesFromTheFixtureMachine) {
     EXPECT_EQ(stick->number(key::TotalVolumesInADisk), 1u);
 
     // The SATA disk: trimmed identity, the GUID map named, the HFS Plus volume
-    // with its journal; the unmounted and the NTFS partitions are not listed.
+    // with its journal, the NTFS volume under the mount table's name for it;
+    // the unmounted partition is not listed.
     EXPECT_EQ(disk->text(key::Path), "/dev/rdisk3");
     EXPECT_EQ(disk->text(key::Content), "GUID_partition_scheme");
     EXPECT_EQ(disk->text(key::DeviceModel), "Fast Disk");
     EXPECT_EQ(disk->text(key::DeviceSerial), "SN123");
     EXPECT_EQ(disk->text(key::DeviceRevision), "1.0");
     EXPECT_EQ(disk->text(key::PhysicalInterconnect), "SATA");
-    ASSERT_EQ(disk->childrenVolumeArray.size(), 1u);
+    ASSERT_EQ(disk->childrenVolumeArray.size(), 2u);
     EXPECT_EQ(disk->childrenVolumeArray[0], data);
+    EXPECT_EQ(disk->childrenVolumeArray[1], win);
+    EXPECT_EQ(win->text(key::Content), "ntfs3");
+    EXPECT_EQ(win->text(key::MountedPath), "/media/u/Win");
     EXPECT_EQ(data->text(key::Path), "/dev/rdisk3s1");
     EXPECT_EQ(data->text(key::VolumeName), "Data");
     EXPECT_EQ(data->text(key::Content), "Apple_HFS");
@@ -259,11 +265,11 @@ TEST(DriveDiscovery, BuildsDrivesAndVolumesFromTheFixtureMachine) {
 
     EXPECT_EQ(vault->text(key::Path), "/dev/rdisk5");
     EXPECT_TRUE(vault->childrenVolumeArray.empty());
-    EXPECT_EQ(vault->number(key::VolumeAndDriveIndex), 4u);
+    EXPECT_EQ(vault->number(key::VolumeAndDriveIndex), 5u);
 
     // Icons: the storage family's bundle from the extensions folder.
     const std::string bundle = (testenv::root() / "System/Library/Extensions/IOStorageFamily.kext").string() + "/";
-    for (const RecordPtr& r : {stickDrive, stick, disk, data, vault}) {
+    for (const RecordPtr& r : {stickDrive, stick, disk, data, win, vault}) {
         EXPECT_EQ(r->text(key::BundleIdentifier), "com.apple.iokit.IOStorageFamily");
         EXPECT_EQ(r->text(key::BundlePath), bundle);
     }
@@ -370,7 +376,7 @@ TEST(DeviceNodes, InterlocksRefuseWhatMustNotBeWritten) {
 TEST(DeviceNodes, AWipeOfAnImageOverwritesEveryByteAndKeepsItsSize) {
     Machine m;
     const DriveList list = initialDriveList();
-    const RecordPtr vault = list.recordForRow(4);
+    const RecordPtr vault = list.recordForRow(5);
     ASSERT_TRUE(vault);
     const std::vector<WipeLogEntry> log = zeroWipe(*vault, nameOf(list, vault->text(key::Path)));
     ASSERT_EQ(log.size(), 1u);
@@ -387,7 +393,7 @@ TEST(DeviceNodes, AWipeOfAnImageOverwritesEveryByteAndKeepsItsSize) {
 TEST(DeviceNodes, EveryMethodLeavesItsLastPatternThroughSynchronousWrites) {
     Machine m;
     const DriveList list = initialDriveList();
-    const RecordPtr vault = list.recordForRow(4);
+    const RecordPtr vault = list.recordForRow(5);
     ASSERT_TRUE(vault);
     const DeviceName& name = nameOf(list, vault->text(key::Path));
     std::string why;
@@ -442,7 +448,7 @@ TEST(DeviceNodes, AnotherMediumInTheListedDeviceIsNeverWritten) {
         fs::remove(sys / "diskseq");
         testenv::writeFile(sys / c.file, c.atListing);
         const DriveList list = initialDriveList();
-        const RecordPtr vault = list.recordForRow(4);
+        const RecordPtr vault = list.recordForRow(5);
         ASSERT_TRUE(vault);
         const DeviceName& name = nameOf(list, vault->text(key::Path));
         std::string why;
@@ -459,4 +465,114 @@ TEST(DeviceNodes, AnotherMediumInTheListedDeviceIsNeverWritten) {
         EXPECT_EQ(bytes, std::string(256 * 512, '\xEE'));
         testenv::writeFile(sys / c.file, c.atListing);
     }
+}
+
+// Every row names its device as this machine knows it, so that rows of the
+// same size can be told apart: the node, the vendor and model the kernel
+// gives, a loop device's file, a volume's label.
+TEST(DriveDiscovery, RowsNameTheDeviceAsLinuxKnowsIt) {
+    SysTree sys;
+    for (const char* name : {"loop3", "loop4"}) {
+        const unsigned minor = name[4] == '3' ? 3 : 4;
+        const fs::path loop = sys.addDisk({name, "virtual", 7, minor, 2048});
+        testenv::writeFile(loop / "loop/backing_file", std::string("/srv/images/") + name + ".img\n");
+        writeBytes(testenv::root() / "dev" / name, std::vector<std::uint8_t>(4096, 0));
+    }
+    sys.addDisk({"nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", 259, 0, 4096, false, false,
+                 {{"model", "Fast NVMe 1TB  "}, {"firmware_rev", "2B0Q"}, {"serial", "S4EW"}}});
+    const fs::path sdb = sys.addDisk({"sdb", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/target6:0:0/6:0:0:0", 8, 16,
+                                      4096, true, false, {{"vendor", "SanDisk "}, {"model", "Cruzer"}, {"rev", "1.26"}}});
+    sys.addPartition(sdb, "sdb1", 1, 8, 17, 2048);
+    sys.udev(8, 16, "ID_PART_TABLE_TYPE=dos");
+    testenv::writeFile(testenv::root() / "run/udev/data/b8:17",
+                       "E:ID_PART_ENTRY_TYPE=0x0c\nE:ID_FS_LABEL=MY_PHOTOS\nE:ID_FS_LABEL_ENC=My\\x20Photos\n");
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "21 1 254:1 / / rw - ext4 /dev/elsewhere rw\n"
+                       "40 21 8:17 / /media/u/sdb1 rw - vfat /dev/sdb1 rw\n");
+    for (const char* node : {"nvme0n1", "sdb"}) writeBytes(testenv::root() / "dev" / node, std::vector<std::uint8_t>(4096, 0));
+    writeBytes(testenv::root() / "dev/sdb1", fixtures::fatImage(fixtures::geometryForClusters(5000), 64 * 1024));
+
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.rowCount(), 5);
+    struct Row {
+        const char* title;
+        const char* mountPoint;
+        const char* lastLine;
+        const char* named;  // as the confirmation and the progress page name it
+    };
+    const Row expected[] = {
+        {"/srv/images/loop3.img", "Mount Point: /dev/loop3", "Volumes Contained: 0", "/srv/images/loop3.img (/dev/loop3)"},
+        {"/srv/images/loop4.img", "Mount Point: /dev/loop4", "Volumes Contained: 0", "/srv/images/loop4.img (/dev/loop4)"},
+        {"Fast NVMe 1TB 2B0Q", "Mount Point: /dev/nvme0n1", "Volumes Contained: 0", "Fast NVMe 1TB 2B0Q (/dev/nvme0n1)"},
+        {"SanDisk Cruzer 1.26", "Mount Point: /dev/sdb", "Volumes Contained: 1", "SanDisk Cruzer 1.26 (/dev/sdb)"},
+        {"My Photos", "Mount Point: /media/u/sdb1", "File System: FAT16", "My Photos (/dev/sdb1)"},
+    };
+    for (int row = 0; row < 5; ++row) {
+        const RecordPtr r = list.recordForRow(row);
+        ASSERT_NE(r, nullptr) << row;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(LogicalDriveCell::titleText(*r).toStdString(), expected[row].title);
+        EXPECT_EQ(LogicalDriveCell::mountPointText(*r).toStdString(), expected[row].mountPoint);
+        EXPECT_EQ(LogicalDriveCell::lastLineText(*r).toStdString(), expected[row].lastLine);
+        EXPECT_EQ(displayNameWithNode(*r), expected[row].named);
+    }
+    // The node shown is the one a wipe of that row opens.
+    EXPECT_EQ(nameOf(list, list.recordForRow(1)->text(key::Path)).linuxName, "loop4");
+    EXPECT_EQ(nameOf(list, list.recordForRow(4)->text(key::Path)).linuxName, "sdb1");
+}
+
+// A file system on the whole device (no partition table) is the drive's
+// volume; a wipe unmounts every place the drive is mounted at, and a drive
+// that something is built on says why it cannot be wiped.
+TEST(DriveDiscovery, AWholeDiskFileSystemIsAVolumeAndTheWipePlanFreesOrRefuses) {
+    SysTree sys;
+    sys.addDisk({"loop5", "virtual", 7, 5, 2048});
+    const fs::path sdf = sys.addDisk({"sdf", "pci0000:00/ata5/host4/target4:0:0/4:0:0:0", 8, 80, 4096});
+    sys.addPartition(sdf, "sdf1", 1, 8, 81, 2048);
+    sys.udev(8, 81, "ID_PART_ENTRY_TYPE=0x83");
+    const fs::path sdg = sys.addDisk({"sdg", "pci0000:00/ata6/host5/target5:0:0/5:0:0:0", 8, 96, 4096});
+    fs::create_directories(sdg / "holders");
+    testenv::writeFile(sdg / "holders/dm-3", "");
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "21 1 254:1 / / rw - ext4 /dev/elsewhere rw\n"
+                       "40 21 7:5 / /mnt/image rw - ext4 /dev/loop5 rw\n"
+                       "41 21 8:81 / /srv/data rw - ext4 /dev/sdf1 rw\n"
+                       "42 21 8:81 /sub /home/u/data rw - ext4 /dev/sdf1 rw\n");
+    for (const char* node : {"loop5", "sdf", "sdf1", "sdg"})
+        writeBytes(testenv::root() / "dev" / node, std::vector<std::uint8_t>(4096, 0));
+
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.rowCount(), 5);
+    const RecordPtr image = list.recordForRow(0), imageVolume = list.recordForRow(1);
+    ASSERT_TRUE(image && imageVolume);
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*image), "Volumes Contained: 1");
+    EXPECT_TRUE(imageVolume->isVolume());
+    EXPECT_EQ(imageVolume->text(key::Path), image->text(key::Path));
+    EXPECT_EQ(LogicalDriveCell::lastLineText(*imageVolume), "File System: ext4");
+    EXPECT_EQ(LogicalDriveCell::titleText(*imageVolume), "image");
+    EXPECT_EQ(list.recordForRow(3)->text(key::MountedPath), "/srv/data");
+
+    struct Case {
+        const char* linux;
+        const char* refusal;
+        std::vector<std::string> mounted;
+    };
+    for (const Case& c : {Case{"loop5", "", {"/mnt/image"}},
+                          // Both places sdf1 is mounted at, the later first; the disk covers its partition.
+                          Case{"sdf", "", {"/home/u/data", "/srv/data"}},
+                          Case{"sdf1", "", {"/home/u/data", "/srv/data"}},
+                          Case{"sdg", "/dev/sdg is in use by /dev/dm-3, which is built on it", {}}}) {
+        SCOPED_TRACE(c.linux);
+        const auto name = std::find_if(list.names.begin(), list.names.end(),
+                                       [&](const DeviceName& n) { return n.linuxName == c.linux; });
+        ASSERT_NE(name, list.names.end());
+        const WipePlan plan = planWipe(*name);
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(plan.mountedPaths, c.mounted);
+    }
+    // A name that stands for another device now is refused before anything is unmounted.
+    DeviceName moved = list.names.front();
+    moved.device += 1;
+    EXPECT_EQ(planWipe(moved).refusal, "it is no longer the device that was listed; reload the list");
+    EXPECT_TRUE(planWipe(moved).mountedPaths.empty());
 }

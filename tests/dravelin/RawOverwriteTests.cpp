@@ -62,7 +62,7 @@ struct WipeRun {
     WipeHooks hooks() {
         WipeHooks h;
         h.status = [this](const std::string& s) { statuses.push_back(s); };
-        h.progress = [](std::uint64_t) {};
+        h.progress = [](const WipeProgress&) {};
         h.paused = [this] { ++pausedCalls; };
         h.unpaused = [] {};
         h.addLogEntry = [this](const WipeLogEntry& e) { log.push_back(e); };
@@ -214,10 +214,10 @@ TEST(RawOverwrite, ProgressTickReopensTheDeviceAndAFailedReopenEndsTheWipe) {
     };
     std::vector<std::uint64_t> progress;
     WipeHooks hooks = run.hooks();
-    hooks.progress = [&](std::uint64_t o) { progress.push_back(o); };
+    hooks.progress = [&](const WipeProgress& p) { progress.push_back(p.offset); };
     RawOverwrite(target(10 * 32768), 0, 1, buffers(), flags, dev, hooks).fillDriveOfSize(10 * 32768);
     EXPECT_EQ(dev.kinds(), "o" "wfwfwf" "co");
-    EXPECT_EQ(progress, std::vector<std::uint64_t>{65536});
+    EXPECT_EQ(progress, (std::vector<std::uint64_t>{0, 65536}));
     ASSERT_EQ(run.log.size(), 1u);
     EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", 128}));
     EXPECT_FALSE(flags.updateProgressBar);
@@ -346,4 +346,64 @@ TEST(ElapsedTime, TicksWhileRunningAndStandsStillWhilePaused) {
     EXPECT_EQ(shown.load(), atPause);
     flags.stopElapsedTimeThread = true;
     ticker.join();
+}
+
+// How a wipe ended is what reached the device: an abort asked for once the
+// last pass's last write is done is a completed wipe; one asked for earlier
+// is an aborted one.
+TEST(RawOverwrite, AnAbortAfterTheLastWriteEndsAsCompleted) {
+    struct Case {
+        int abortAfterWrite;  // of 3: two full chunks and the remainder, one pass
+        const char* entry;
+        bool endedAborted;
+    };
+    for (const Case c : {Case{3, "Process completed @ sector", false}, Case{1, "Aborted by user @ sector", true}}) {
+        FakeDevice dev;
+        WipeRun run;
+        WipeFlags flags;
+        flags.allOfDiskEjected = true;
+        dev.afterWrite = [&] {
+            if (dev.writes == c.abortAfterWrite) flags.abortCleaning = true;
+        };
+        RawOverwrite(target(2 * 32768 + 100), 0, 1, buffers(), flags, dev, run.hooks()).eraseDrive();
+        ASSERT_EQ(run.log.size(), 1u) << c.abortAfterWrite;
+        EXPECT_EQ(run.log[0].error, c.entry);
+        EXPECT_TRUE(flags.ended);
+        EXPECT_EQ(flags.endedAborted.load(), c.endedAborted);
+        EXPECT_EQ(run.completions, 1);
+    }
+}
+
+// The progress counts the whole job: the pass being written and the bytes of
+// every pass so far, the last chunks of all passes coming after the full ones.
+TEST(RawOverwrite, ProgressCountsEveryPassOfTheJob) {
+    FakeDevice dev;
+    WipeRun run;
+    WipeFlags flags;
+    flags.allOfDiskEjected = true;
+    // Two full chunks and 100 bytes, three passes: a tick before the second
+    // chunk of every pass.
+    dev.afterWrite = [&] {
+        if (dev.writes == 1 || dev.writes == 3 || dev.writes == 5) flags.updateProgressBar = true;
+    };
+    std::vector<WipeProgress> seen;
+    WipeHooks hooks = run.hooks();
+    hooks.progress = [&](const WipeProgress& p) { seen.push_back(p); };
+    const std::uint64_t size = 2 * 32768 + 100, total = 3 * size;
+    RawOverwrite(target(size), 2, 3, buffers(), flags, dev, hooks).eraseDrive();
+    struct Expected {
+        int pass;
+        std::uint64_t done;
+    };
+    const std::vector<Expected> expected{{1, 0},           {1, 32768},          {2, 65536},          {2, 98304},
+                                         {3, 131072},      {3, 163840},         {3, 196608},         {3, 196608 + 100},
+                                         {3, 196608 + 200}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].pass, expected[i].pass) << i;
+        EXPECT_EQ(seen[i].passes, 3) << i;
+        EXPECT_EQ(seen[i].done, expected[i].done) << i;
+        EXPECT_EQ(seen[i].total, total) << i;
+        if (i) EXPECT_GE(seen[i].done, seen[i - 1].done) << "the share never goes back at a new pass";
+    }
 }

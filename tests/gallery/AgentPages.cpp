@@ -3,9 +3,12 @@
 // update named in the tag store). Calvesk and Hestmoor show nothing.
 #include <QLabel>
 
+#include "Authentication.h"
 #include "Clock.h"
 #include "Gallery.h"
+#include "LocalHttpServer.h"
 #include "RenquillAppDelegate.h"
+#include "UrlFetcher.h"
 
 namespace gallery {
 
@@ -18,6 +21,8 @@ struct RenquillStage : Stage {
     }
     ~RenquillStage() override {
         app.reset();
+        server.reset();
+        platform::UrlFetcher::setAllowPlainHttpToLoopback(false);
         settle();
     }
 
@@ -45,7 +50,25 @@ struct RenquillStage : Stage {
         return {app->window()};
     }
 
+    // The update named in the tag store, on a server of the walk's own on this
+    // machine that takes the request and never answers: the download stays
+    // under way.
+    Windows downloading() {
+        server = std::make_unique<testenv::LocalHttpServer>();
+        server->set("/Ostrelle%202.zip", testenv::LocalHttpServer::Response{200, {}, {}, true});
+        platform::UrlFetcher::setAllowPlainHttpToLoopback(true);
+        // The download goes beside the installed product.
+        std::filesystem::create_directories(bundle.parent_path());
+        platform::Authentication tags;
+        tags.SetValueForTag(renquill::kTagZipLocation, server->base() + "/Ostrelle 2.zip");
+        tags.SetValueForTag(renquill::kTagHelperUpdate, "NO");
+        Windows windows = start(false, true);
+        if (app->textFieldProgress->text() != renquill::kDownloadingText) return {};
+        return windows;
+    }
+
     std::filesystem::path bundle;
+    std::unique_ptr<testenv::LocalHttpServer> server;
     std::unique_ptr<renquill::AppDelegate> app;
 };
 
@@ -57,6 +80,7 @@ std::vector<Page> agentPages() {
         pageOf<RenquillStage>("ostrelle-still-running", [](RenquillStage& s) { return s.start(true, true); }),
         pageOf<RenquillStage>("not-connected", [](RenquillStage& s) { return s.start(false, false); }),
         pageOf<RenquillStage>("no-update-named", [](RenquillStage& s) { return s.start(false, true); }),
+        pageOf<RenquillStage>("downloading", [](RenquillStage& s) { return s.downloading(); }),
     };
 }
 

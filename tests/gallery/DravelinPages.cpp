@@ -83,6 +83,11 @@ DriveList sampleDrives() {
     photos->set(key::VolumeAndDriveIndex, std::int64_t(1));
     archive->set(key::VolumeAndDriveIndex, std::int64_t(2));
     pocket->set(key::VolumeAndDriveIndex, std::int64_t(3));
+    // What this machine calls each of them.
+    stick->set(key::DeviceNode, "/dev/sdb");
+    photos->set(key::DeviceNode, "/dev/sdb1");
+    archive->set(key::DeviceNode, "/dev/sdb2");
+    pocket->set(key::DeviceNode, "/dev/sdc");
     list.driveDictArray = {stick, pocket};
     list.volumeDictArray = {photos, archive};
     list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk2s2", "sdb2", 0, {}}, {"disk3", "sdc", 0, {}}};
@@ -95,10 +100,10 @@ struct DravelinStage : ToolStage<AppDelegate> {
     static constexpr const char* kProgram = "dravelin";
     explicit DravelinStage(Walk& walk) : ToolStage(0.05, "Dravelin") {
         DravelinServices services;
-        services.discover = [] {
+        services.discover = [none = noDrives] {
             // Loading takes a moment, as reading the drives' first sectors does.
             platform::Clock::sleepFor(2.0);
-            return sampleDrives();
+            return *none ? DriveList{} : sampleDrives();
         };
         services.unmounter = [](const std::string&, std::function<void(bool)> answer) { answer(false); };
         services.openDevice = [written = written](const DeviceName*) -> std::unique_ptr<WipeDevice> {
@@ -114,6 +119,8 @@ struct DravelinStage : ToolStage<AppDelegate> {
     ~DravelinStage() override { end(); }
 
     std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Set: the machine has no drive to offer.
+    std::shared_ptr<std::atomic<bool>> noDrives = std::make_shared<std::atomic<bool>>(false);
 };
 
 bool loaded(DravelinStage& s) {
@@ -165,6 +172,17 @@ Windows done(DravelinStage& s) {
     return s.when([&] { return !s.app->scrollViewLog()->isHidden(); }, 2.0);
 }
 
+// Every drive gone: the list reloaded empty.
+Windows noDrives(DravelinStage& s) {
+    *s.noDrives = true;
+    s.app->buttonHomeProgressTabClicked();
+    s.app->buttonReloadDrivesClicked();
+    return s.when([&] {
+        return s.app->driveModel()->rowCount() == 0 && !s.app->windowLoadingDrives()->isVisible() &&
+               s.app->textFieldEmptyListMsg()->isVisible();
+    });
+}
+
 }  // namespace
 
 std::vector<Page> dravelinPages() {
@@ -176,6 +194,7 @@ std::vector<Page> dravelinPages() {
         pageOf<DravelinStage>("progress", progress),
         pageOf<DravelinStage>("close-prompt", closePrompt),
         pageOf<DravelinStage>("done", done),
+        pageOf<DravelinStage>("no-drives", noDrives),
     };
 }
 

@@ -8,7 +8,11 @@
 
 #include "Alerts.h"
 #include "MorventaAppDelegate.h"
+#include "ShredPresets.h"
 #include "ToolStage.h"
+
+#include <algorithm>
+#include <fstream>
 
 namespace gallery {
 
@@ -50,14 +54,22 @@ Windows listEmpty(MorventaStage& s) {
     return s.whenIdle();
 }
 
-Windows list(MorventaStage& s) {
-    const std::vector<std::filesystem::path> chosen = {s.files / "Old tax return.pdf", s.files / "Passwords.txt",
-                                                       s.files / "Statements"};
+// Adds `chosen` through the open panel and waits until the list is sized:
+// that happens half a second after the addition, so a list that only looks
+// idle may still show its rows unsized.
+Windows addToList(MorventaStage& s, const std::vector<std::filesystem::path>& chosen) {
     platform::AlertResponder::script("Locate Folders/Files to add", {platform::AlertFirstButtonReturn, chosen});
     s.w().buttonAddToFolders->click();
-    // The list is sized half a second after the addition.
-    if (!pumpUntil([&] { return s.w().textFieldResult->text().startsWith("Total Size"); })) return {};
-    return s.whenIdle();
+    return s.when([&] {
+        const std::vector<morventa::ShredEntry>& rows = s.app->list().entries();
+        return s.idle() && rows.size() >= chosen.size() &&
+               std::all_of(rows.begin(), rows.end(), [](const morventa::ShredEntry& e) { return e.size > 0; }) &&
+               s.w().textFieldResult->text().startsWith("Total Size");
+    });
+}
+
+Windows list(MorventaStage& s) {
+    return addToList(s, {s.files / "Old tax return.pdf", s.files / "Passwords.txt", s.files / "Statements"});
 }
 
 // Pictured as soon as the erase has begun, under its sheet.
@@ -72,6 +84,46 @@ Windows erasing(MorventaStage& s) {
     return {s.app->window(), w.windowProgress};
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& contents) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool resultShown(MorventaStage& s) {
+    return s.w().tabView->selectedIdentifier() == "Result" && s.idle();
+}
+
+// The Trash erased from the home page, pictured as soon as the erase has
+// begun, under its sheet.
+Windows trashErasing(MorventaStage& s, const Walk& walk) {
+    const std::filesystem::path trash = walk.home() / ".Trash";
+    writeFile(trash / "Bank letter.pdf", std::string(64000, 'b'));
+    writeFile(trash / "Old drafts" / "Chapter 1.txt", std::string(9000, 'd'));
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    s.w().buttonShredResultHome->click();
+    s.w().eraseTrash->click();
+    morventa::MorventaWindow& w = s.w();
+    pumpUntil([&] { return !shown(w.windowProgress) || w.textFieldProgress->text().trimmed().size() > 0; });
+    if (!shown(w.windowProgress)) return {};
+    return {s.app->window(), w.windowProgress};
+}
+
+// The plain deletion chosen in the settings: the list erased so, and its
+// result.
+Windows erasedPlain(MorventaStage& s) {
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    s.w().buttonSettings->click();
+    s.w().normalDeletionRow->click();
+    s.w().buttonHomeSettingsPage->click();
+    s.w().eraseFile->click();
+    writeFile(s.files / "Plain" / "Shopping list.txt", std::string(3000, 's'));
+    writeFile(s.files / "Plain" / "Receipts.pdf", std::string(48000, 'p'));
+    if (addToList(s, {s.files / "Plain"}).empty()) return {};
+    platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    s.w().buttonErase->click();
+    return s.when([&] { return resultShown(s) && s.app->fileDeletionOption() == morventa::kPlainDeletion; });
+}
+
 }  // namespace
 
 std::vector<Page> morventaPages() {
@@ -82,6 +134,9 @@ std::vector<Page> morventaPages() {
         pageOf<MorventaStage>("list", list),
         pageOf<MorventaStage>("erasing", erasing),
         pageOf<MorventaStage>("erased", [](MorventaStage& s) { return s.whenIdle(); }),
+        {"morventa", "trash-erasing", [](Walk& walk) { return trashErasing(walk.stage<MorventaStage>(), walk); }},
+        pageOf<MorventaStage>("trash-erased", [](MorventaStage& s) { return s.when([&] { return resultShown(s); }); }),
+        pageOf<MorventaStage>("erased-plain", erasedPlain),
     };
 }
 

@@ -12,6 +12,7 @@
 #include "HoverButton.h"
 #include "OstrelleStage.h"
 #include "QuitBrowsersAlert.h"
+#include "QuitFlow.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
@@ -62,9 +63,41 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
     return s.window();
 }
 
+// Closing the window while a run is under way pauses it and asks whether to
+// skip it and exit. Nobody answers in the picture: the next page says No.
+Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
+    MainWindow& w = s.w();
+    if (shown(w.viewProcessRunningDialog)) w.buttonOKProcessRunningDialog->click();
+    if (!running.load()) return {};
+    // A code that presses neither button.
+    platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
+    s.app().terminateApp(nullptr);
+    return s.when([&] { return shown(prompt); }, 2.0);
+}
+
+Windows scanQuitPrompt(OstrelleStage& s) {
+    ostrelle::QuitFlow& quit = s.app().quitFlow();
+    return quitPrompt(s, s.app().scanRunning, ostrelle::kWindowClosePromptScanRunningTitle,
+                      quit.viewWindowClosePromptScanRunning());
+}
+
+Windows cleanQuitPrompt(OstrelleStage& s) {
+    ostrelle::QuitFlow& quit = s.app().quitFlow();
+    return quitPrompt(s, s.app().cleanRunning, ostrelle::kWindowClosePromptCleanRunningTitle,
+                      quit.viewWindowClosePromptCleanRunning());
+}
+
+// "No" on a quit prompt still up: the run goes on.
+void answerQuitPromptNo(OstrelleStage& s) {
+    ostrelle::QuitFlow& quit = s.app().quitFlow();
+    if (shown(quit.viewWindowClosePromptScanRunning())) quit.buttonWindowCloseNoScanRunningClicked();
+    if (shown(quit.viewWindowClosePromptCleanRunning())) quit.buttonWindowCloseNoCleanRunningClicked();
+}
+
 Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (shown(w.viewProcessRunningDialog)) w.buttonOKProcessRunningDialog->click();
+    answerQuitPromptNo(s);
     return skipPrompt(s, s.app().scanRunning, w.viewSkipPromptForScan);
 }
 
@@ -107,6 +140,7 @@ Windows cleaning(OstrelleStage& s) {
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
+    answerQuitPromptNo(s);
     return skipPrompt(s, s.app().cleanRunning, s.w().viewSkipPromptForClean);
 }
 
@@ -190,12 +224,14 @@ std::vector<Page> ostrelleRoadPages() {
         pageOf<OstrelleStage>("home", home),
         pageOf<OstrelleStage>("scanning", scanning),
         pageOf<OstrelleStage>("process-running", processRunning),
+        pageOf<OstrelleStage>("scan-quit-prompt", scanQuitPrompt),
         pageOf<OstrelleStage>("scan-skip-prompt", scanSkipPrompt),
         pageOf<OstrelleStage>("scan-done", scanDone),
         pageOf<OstrelleStage>("results", results),
         pageOf<OstrelleStage>("results-details", resultsDetails),
         pageOf<OstrelleStage>("nothing-selected", nothingSelected),
         pageOf<OstrelleStage>("cleaning", cleaning),
+        pageOf<OstrelleStage>("clean-quit-prompt", cleanQuitPrompt),
         pageOf<OstrelleStage>("clean-skip-prompt", cleanSkipPrompt),
         pageOf<OstrelleStage>("done", done),
         pageOf<OstrelleStage>("scan-done-popup", scanDonePopup),

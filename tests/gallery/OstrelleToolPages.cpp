@@ -2,6 +2,7 @@
 // startup items, the Tools page with each in-window tool and special
 // cleaner, and the settings page with every tab and its dialogs.
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -13,6 +14,7 @@
 #include "CookieSettingsPage.h"
 #include "DiskUsageBrowser.h"
 #include "HoverButtonSettingsApply.h"
+#include "IPhotoPanel.h"
 #include "OstrelleStage.h"
 #include "ProgressSheet.h"
 #include "SettingsWindow.h"
@@ -21,6 +23,8 @@
 #include "ViewCleanResult.h"
 #include "ViewStartupIssues.h"
 #include "ViewSettingsSaved.h"
+
+#include <filesystem>
 
 namespace gallery {
 
@@ -101,10 +105,21 @@ Windows diskUsagePrompt(OstrelleStage& s) {
     return s.when([&] { return shown(panel.viewPromptForHomeFolder); }, 2.0);
 }
 
-Windows diskUsage(OstrelleStage& s) {
+// The home folder's scan pictured as soon as it has begun, before its end
+// comes back to the main loop.
+Windows diskUsageScanning(OstrelleStage& s) {
     ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
     panel.buttonPromptForHomeFolderOpen->click();
     ostrelle::DiskUsageBrowser& browser = panel.diskUsage();
+    if (!browser.isShown() || !browser.scanRunning()) return {};
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return s.window();
+}
+
+Windows diskUsage(OstrelleStage& s) {
+    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
+    ostrelle::DiskUsageBrowser& browser = panel.diskUsage();
+    if (!browser.isShown()) panel.buttonPromptForHomeFolderOpen->click();
     return s.when([&] { return browser.isShown() && !browser.scanRunning() && browser.ndirRoot(); }, 60.0);
 }
 
@@ -137,6 +152,16 @@ Windows extensionsKind(OstrelleStage& s) {
     return s.when([] { return true; });
 }
 
+// Every add-on of every kind marked and cleaned; the lists come back from the
+// scan that ends the clean.
+Windows extensionsCleaned(OstrelleStage& s) {
+    QCheckBox* all = s.w().buttonCheckBoxExtMainList;
+    if (all->checkState() != Qt::Checked) all->click();
+    if (!s.w().buttonEraseExt->isEnabled()) return {};
+    s.w().buttonEraseExt->click();
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().windowProgress->isVisible(); });
+}
+
 Windows iPhoto(OstrelleStage& s) {
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
@@ -151,10 +176,53 @@ Windows iPhotoResults(OstrelleStage& s) {
     return s.when([&] { return s.w().tabViewIssues->selectedIdentifier() == "8"; }, 2.0);
 }
 
+ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return *s.app().iPhotoPanel; }
+
+// The first category opened: its photos show as a grid of boxes once the
+// opening has settled.
+Windows iPhotoGrid(OstrelleStage& s) {
+    ostrelle::IPhotoRoots& roots = photos(s).arrayIPhotoMainList();
+    if (roots.empty() || !roots.front()->nodeChild) return {};
+    const ostrelle::NewDir* category = roots.front().get();
+    ostrelle::IPhotoOutlineView* outline = s.w().outlineViewIPhoto;
+    outline->expand(photos(s).model().indexOfCategory(category));
+    return s.when([&] { return outline->isGridRevealed(category->nodeChild.get()); });
+}
+
+// Every photo marked and cleaned: the result box of the clean.
+Windows iPhotoCleaned(OstrelleStage& s) {
+    QCheckBox* all = s.w().buttonCheckBoxIPhotoMainList;
+    if (all->checkState() != Qt::Checked) all->click();
+    if (!s.w().buttonErase->isEnabled()) return {};
+    s.w().buttonErase->click();
+    return s.when([&] { return !photos(s).threadsRunning() && !s.w().windowProgress->isVisible(); });
+}
+
+// The chosen library gone before a scan: the panel says it is not found. The
+// library stays moved aside; no later page needs it.
+Windows iPhotoLibraryNotFound(OstrelleStage& s) {
+    if (s.w().tabViewIssues->selectedIdentifier() != "7") s.w().buttonStartOverIPhoto->click();
+    const std::filesystem::path library = photos(s).libraryLocation() + photos(s).libraryName();
+    std::error_code ec;
+    std::filesystem::rename(library, library.string() + " (moved)", ec);
+    if (ec) return {};
+    photos(s).buttonScanLibraryClicked();
+    return s.when([&] { return s.w().textFieldSelectedLibraryName->text().contains("not found"); }, 2.0);
+}
+
 Windows mail(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMail);
     return s.when(
         [&] { return s.w().tabViewIssues->selectedIdentifier() == "10" && !s.app().mailCleaner->searching(); });
+}
+
+// Every attachment ticked and cleaned: the lists after the clean.
+Windows mailCleaned(OstrelleStage& s) {
+    QCheckBox* all = s.w().typeSelectAllButton;
+    if (all->checkState() != Qt::Checked) all->click();
+    if (!s.w().cleanMailButton->isEnabled()) return {};
+    s.w().cleanMailButton->click();
+    return s.when([&] { return !s.app().mailCleaner->searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
@@ -191,6 +259,19 @@ Windows discarded(OstrelleStage& s) {
     return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
 }
 
+// A changed setting applied: the dialog says it was saved.
+Windows saved(OstrelleStage& s) {
+    ostrelle::SettingsWindow& sw = settings(s);
+    if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
+    if (!shown(sw.page)) s.w().buttonSetting->click();
+    sw.buttonSettingsTabNotification->click();
+    sw.checkBoxNoteScanDoneAndMinimized->click();
+    if (!sw.buttonSettingsApply->isEnabled()) return {};
+    sw.buttonSettingsApply->click();
+    return s.when(
+        [&] { return shown(sw.viewSettingsSaved) && sw.textSettingStatus->text() == ostrelle::kSettingsSaved; }, 2.0);
+}
+
 }  // namespace
 
 std::vector<Page> ostrelleToolPages() {
@@ -205,14 +286,20 @@ std::vector<Page> ostrelleToolPages() {
         pageOf<OstrelleStage>("memory-released", memoryReleased),
         pageOf<OstrelleStage>("disk-space", diskSpace),
         pageOf<OstrelleStage>("disk-usage-prompt", diskUsagePrompt),
+        pageOf<OstrelleStage>("disk-usage-scanning", diskUsageScanning),
         pageOf<OstrelleStage>("disk-usage", diskUsage),
         pageOf<OstrelleStage>("disk-space-volume-gone", volumeGone),
         pageOf<OstrelleStage>("extensions-scanning", extensionsScanning),
         pageOf<OstrelleStage>("extensions", extensions),
         pageOf<OstrelleStage>("extensions-kind", extensionsKind),
+        pageOf<OstrelleStage>("extensions-cleaned", extensionsCleaned),
         pageOf<OstrelleStage>("iphoto", iPhoto),
         pageOf<OstrelleStage>("iphoto-results", iPhotoResults),
+        pageOf<OstrelleStage>("iphoto-grid", iPhotoGrid),
+        pageOf<OstrelleStage>("iphoto-cleaned", iPhotoCleaned),
+        pageOf<OstrelleStage>("iphoto-library-not-found", iPhotoLibraryNotFound),
         pageOf<OstrelleStage>("mail", mail),
+        pageOf<OstrelleStage>("mail-cleaned", mailCleaned),
     };
     // The settings tabs; the cookies tab opens on the first browser (Safari).
     const std::pair<const char*, controls::ButtonSettingsTop* SettingsWindow::*> tabs[] = {
@@ -232,6 +319,7 @@ std::vector<Page> ostrelleToolPages() {
         pages.push_back(pageOf<OstrelleStage>(name, [tab](OstrelleStage& s) { return cookiesOf(s, tab); }));
     pages.push_back(pageOf<OstrelleStage>("settings-select-day", selectDay));
     pages.push_back(pageOf<OstrelleStage>("settings-discarded", discarded));
+    pages.push_back(pageOf<OstrelleStage>("settings-saved", saved));
     return pages;
 }
 

@@ -31,9 +31,16 @@ public:
             std::filesystem::create_directories(path);
             volumes_.push_back({name, path, freeBytes, total, 4096, type, readOnly});
         };
+        // The start-up volume first, as the mount table lists it: every
+        // other name must still be shown whole beside its short one.
+        add("/", 40 * kFileSize, 500'000'000'000ull, "ext4", false);
+        volumes_.back().mountPath = folder / "root";
+        volumes_.back().startupVolume = true;
+        std::filesystem::create_directories(folder / "root");
         add("Data", 2 * kFileSize + 100, 250'000'000'000ull, "ext4", false);
         add("Backup", 5 * kFileSize, 1'000'000'000'000ull, "ext4", false);
         add("CAMERA", kFileSize, 32'000'000'000ull, "vfat", true);
+        add("Family Photos 2024", 3 * kFileSize, 64'000'000'000ull, "exfat", false);
     }
     std::vector<tindrel::MountedVolume> mountedVolumes() const override { return volumes_; }
 
@@ -80,7 +87,7 @@ struct TindrelStage : ToolStage<AppDelegate> {
 };
 
 Windows methods(TindrelStage& s) {
-    s.app->volumeChooser()->setCurrentRow(0);
+    s.app->volumeChooser()->setCurrentRow(1);  // Data
     s.app->next();
     s.app->methodButton(2)->click();  // three passes
     return s.when([&] { return s.page() == "1"; });

@@ -272,6 +272,58 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     EXPECT_EQ(app->ui().tabViewButton->selectedIdentifier(), "1");
 }
 
+// The result says what was done in the mode used: a plain deletion is never
+// called a shred nor said to leave nothing behind, since the data stays on
+// the disk. Its count agrees with the list's, which counts a listed folder by
+// what it holds.
+TEST_F(Controller, TheResultSaysWhatTheModeUsedDidAndCountsAsTheListDoes) {
+    struct Case {
+        const char* what;
+        bool secure;
+        bool contentsOnly;
+        const char* title;
+        const char* summary;
+    };
+    const std::string plainTail =
+        " What they held can still be read from the disk until other data is written over it; \"Secure File "
+        "Deletion (Slower)\" in Settings overwrites items before deleting them.";
+    const Case cases[] = {
+        {"plain", false, false, "Deletion Finished", "Deleted, not overwritten: 5 items, and the listed folder itself."},
+        {"plain, contents only", false, true, "Deletion Finished", "Deleted, not overwritten: 5 items."},
+        {"secure", true, false, "Shred Finished",
+         "Overwritten and removed: 4 files. Items removed: 5, and the listed folder itself. Nothing was left "
+         "behind."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / "folder";
+        for (const char* name : {"a", "b", "c", "sub/d"}) testenv::writeFile(folder / name, std::string(3000, 'm'));
+        start();
+        if (c.secure) w().secureDeletionRow->click();
+        addThroughPanel({folder});
+        EXPECT_TRUE(result().endsWith("Total Items To Clean: 5 items")) << result().toStdString();
+        if (c.contentsOnly) {
+            auto& m = app->model();
+            m.setData(m.index(0, morventa::ShredListModel::DeleteOptionColumn), Qt::Checked, Qt::CheckStateRole);
+        }
+        // The home page says beforehand what the chosen mode will do.
+        EXPECT_EQ(w().eraseFileLine->text().contains("not overwritten"), !c.secure);
+        AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+        w().buttonErase->click();
+        ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
+        EXPECT_EQ(fs::exists(folder), c.contentsOnly);
+        if (c.contentsOnly) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+        EXPECT_EQ(w().textFieldShredResultTitle->text().toStdString(), c.title);
+        const std::string expected = c.summary + (c.secure ? std::string() : plainTail);
+        EXPECT_EQ(w().textFieldShredResult->text().toStdString(), expected);
+        EXPECT_TRUE(w().shredNotes->stringList().isEmpty());
+        app.reset();
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(Controller, TheQuitKeyClosesTheWindowAndQuits) {
     g_terminations = 0;
     start();
@@ -328,6 +380,62 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
     EXPECT_TRUE(fs::is_empty(trash));
+}
+
+// A home folder whose path goes through a link of the user's own (/home ->
+// /var/home, a home on a linked disk) is the home all the same: both ways of
+// emptying the Trash reach it. A Trash that still cannot be reached is said
+// so on the result page, never passed off as a clean finish.
+TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsReported) {
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    const fs::path realHome = disk / "user";
+    fs::create_directories(realHome);
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    setenv("HOME", (testenv::scratch() / "linked-home" / "user").c_str(), 1);
+    const fs::path trash = realHome / ".Trash";
+    testenv::writeFile(trash / "a", std::string(100, 'a'));
+    testenv::writeFile(trash / "folder" / "b", "b");
+    start();
+    const auto notes = [&] { return w().shredNotes->stringList(); };
+
+    w().secureDeletionRow->click();
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 2 files. Items removed: 3. Nothing was left behind.");
+
+    testenv::writeFile(trash / "c", "c");
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().buttonSettings->click();
+    app->deleteTrash();
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Settings");  // nothing to report
+
+    // The Trash itself a link: what it points at stays, and both ways say so.
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "keep");
+    fs::remove_all(trash);
+    fs::create_directory_symlink(outside, trash);
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 0 files. Items removed: 0. Not erased as asked (1):");
+    ASSERT_EQ(notes().size(), 1);
+    EXPECT_TRUE(notes()[0].startsWith(QString::fromStdString(trash.string()))) << notes()[0].toStdString();
+    EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
+
+    w().buttonSettings->click();
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    app->deleteTrash();
+    EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
+    // The plain removal never overwrites, even with secure deletion chosen.
+    EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Finished");
+    ASSERT_EQ(notes().size(), 1);
+    EXPECT_TRUE(notes()[0].contains("symbolic link")) << notes()[0].toStdString();
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
 }
 
 }  // namespace

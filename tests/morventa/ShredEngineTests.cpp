@@ -277,7 +277,7 @@ TEST_F(ShredFixture, AFileWithSeveralHardLinksIsRemovedButNeverOverwritten) {
     // Not silently: both names are noted for the result, with the reason.
     const morventa::ShredOutcome outcome = shred.takeOutcome();
     EXPECT_EQ(outcome.filesOverwritten, 0u);
-    EXPECT_EQ(outcome.itemsRemoved, 2u);
+    EXPECT_EQ(outcome.itemsRemoved, 3u) << "the folder, the name in it and the listed name";
     ASSERT_EQ(outcome.notes.size(), 2u);
     EXPECT_EQ(outcome.notes[0].path, (folder / "linked").string());
     EXPECT_EQ(outcome.notes[1].path, (dir / "listed").string());

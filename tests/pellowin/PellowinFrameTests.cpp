@@ -86,9 +86,14 @@ TEST(PellowinFrame, ScanFromTheHomePageListsGroupsAndBackReturnsHome) {
     EXPECT_TRUE(d.buttonTopCheckBox()->isEnabled());
     EXPECT_FALSE(d.buttonClean()->isEnabled());
     EXPECT_EQ(text(d.textFieldMarkStatus()), " ");
-    EXPECT_NE(text(d.textFieldProgressInfo()).find("in 10 Files"), std::string::npos) << text(d.textFieldProgressInfo());
+    // Six files in four folders: folders are no files.
+    EXPECT_NE(text(d.textFieldProgressInfo()).find("in 6 Files"), std::string::npos) << text(d.textFieldProgressInfo());
+    // One Home button on each page: the results page's own.
+    EXPECT_TRUE(d.buttonHomeMainPage()->isHidden());
+    EXPECT_FALSE(d.buttonHomeTreePage()->isHidden());
     d.buttonBackTreePageClicked();
     EXPECT_EQ(d.tabView()->selectedIdentifier(), "1");
+    EXPECT_FALSE(d.buttonHomeMainPage()->isHidden());
     EXPECT_TRUE(d.model().list().empty());
 }
 

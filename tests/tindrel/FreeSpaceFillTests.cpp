@@ -158,6 +158,7 @@ struct Fixture {
     FillOutcome run(std::uint64_t freeSpace, int method, int passes, bool* prepared = nullptr) {
         FreeSpaceFill fill(buffers, io, stop, FillGeometry{kFileSize, kChunk});
         FillEvents events;
+        events.live = &live;
         events.progress = [&](int p) { progress.push_back(p); };
         events.fileWritten = [&](std::uint64_t i, std::uint64_t bytes) {
             written.push_back(i);
@@ -185,6 +186,7 @@ struct Fixture {
     std::vector<int> progress;
     std::vector<std::uint64_t> written;
     std::vector<std::uint64_t> erased;
+    FillProgress live;
 };
 
 }  // namespace
@@ -545,6 +547,53 @@ TEST(FreeSpaceFill, AVolumeThatCannotBeOpenedIsAVanishedVolume) {
     g.mounted = [] { return false; };
     EXPECT_EQ(g.run(0, 0, 1).end, FillEnd::VolumeGone);
     EXPECT_FALSE(fs::exists(fs::symlink_status(g.folder)));
+}
+
+// Where the fill stands is kept up to date chunk by chunk, not only when a
+// file ends: a volume with less free space than one file (a single file, the
+// old bar sat at 1% and the figure at 0 bytes until the end) shows both move
+// with every chunk. A chunk counts once all its passes are written.
+TEST(FreeSpaceFill, ProgressMovesWithEveryChunkWhileAFileIsWritten) {
+    struct Snapshot {
+        int percent;
+        std::uint64_t bytes;
+        bool operator==(const Snapshot&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::uint64_t freeSpace;
+        int passes;
+        std::vector<int> percentAtEachFirstPass;  // per chunk, files in turn
+    };
+    const Case cases[] = {
+        // Half a file more than one: the second file is meant to cover half a file.
+        {"one and a half files, two passes", kFileSize + kFileSize / 2, 2, {1, 15, 30, 46, 50, 80, 99, 99}},
+        // Less than one file: that file alone takes the bar from 1 to 99.
+        {"less than a file, one pass", 2 * kChunk, 1, {1, 50, 99, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.what);
+        std::vector<Snapshot> seen;
+        f.io.onWrite = [&](int) { seen.push_back({f.live.percent.load(), f.live.bytesErased.load()}); };
+        const FillOutcome outcome = f.run(c.freeSpace, 0, c.passes);
+        ASSERT_EQ(outcome.end, FillEnd::Completed);
+        const size_t chunksPerFile = 4;
+        ASSERT_EQ(seen.size(), c.percentAtEachFirstPass.size() * c.passes);
+        for (size_t w = 0; w < seen.size(); ++w) {
+            SCOPED_TRACE(w);
+            const size_t chunk = w / c.passes;
+            const std::uint64_t file = chunk / chunksPerFile, inFile = chunk % chunksPerFile;
+            // Every pass of a chunk sees the chunks before it covered, not itself.
+            const Snapshot expected{c.percentAtEachFirstPass[chunk], file * kFileSize + inFile * kChunk};
+            EXPECT_EQ(seen[w], expected) << seen[w].percent << " " << seen[w].bytes;
+        }
+        EXPECT_EQ(f.live.bytesErased.load(), outcome.bytesErased);
+        EXPECT_EQ(f.live.percent.load(), 99) << "the end itself shows 100";
+    }
+    EXPECT_EQ(FreeSpaceFill::progressWithin(3, 4, 0, kFileSize), 75) << "before a file, as the bar stood";
+    EXPECT_EQ(FreeSpaceFill::progressWithin(5, 4, 10, kFileSize), 99) << "past the count";
+    EXPECT_EQ(FreeSpaceFill::progressWithin(0, 1, 0, 0), 1);
 }
 
 TEST(FreeSpaceFill, CountsTheBytesItErasedNotTheIndexOfTheLastFile) {

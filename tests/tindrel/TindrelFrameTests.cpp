@@ -13,7 +13,10 @@
 #include <QRadioButton>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "Alerts.h"
 #include "Clock.h"
@@ -200,6 +203,25 @@ TEST(TindrelFrame, MethodChoiceFromTheWindowStartsOverAtEveryVisit) {
     EXPECT_TRUE(d.methodButton(0)->isChecked());
 }
 
+// Each volume item holds its whole name, whatever the first item's name
+// (sizes taken from a first item "/" cut "mnt-wipe" to "m...").
+TEST(TindrelFrame, VolumeItemsShowEveryNameWhole) {
+    Frame f;
+    f.volumes->unmountAll();
+    f.volumes->addStartup("/", 5 * kFrameFileSize);
+    f.volumes->add("mnt-wipe", kFrameFileSize);
+    f.volumes->add("Family Photos Backup 2024", kFrameFileSize);
+    f.launch();
+    QListView* items = f.delegate->volumeChooser()->collectionView();
+    testenv::pumpFor(0.05);
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = items->model()->index(row, 0);
+        const QString name = index.data().toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GE(items->visualRect(index).width(), items->fontMetrics().horizontalAdvance(name) + 6);
+    }
+}
+
 TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     Frame f;
     f.launch();
@@ -235,6 +257,89 @@ TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     EXPECT_FALSE(d.wipingProcessOn());
     EXPECT_FALSE(d.buttonNext()->isHidden());
     EXPECT_EQ(f.terminations, 0);
+}
+
+// The bar and the erased-data figure move while a file is written, not only
+// when it ends: with a write held in the middle of the first file, they show
+// the two chunks already written. The end then says the wipe finished, on
+// which volume and what was erased, nothing is left to cancel, and the
+// completion window holds all it shows.
+TEST(TindrelFrame, ProgressMovesWithinAFileAndTheEndSaysTheWipeFinished) {
+    Frame f;
+    f.io.blockAt = 3;  // the third chunk of the first of three files
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    f.startWipe();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return f.io.blocked.load(); }, 20));
+    const std::string twoChunks = engine::getFormattedStringForSize(2 * 32768);
+    // Two of the file's 106,496 bytes, in the first of three files: 20%.
+    EXPECT_TRUE(testenv::pumpUntil(
+        [&] { return d.piDataWipe()->value() == 20 && text(d.tfElapsedData()) == twoChunks; }, 20))
+        << d.piDataWipe()->value() << " " << text(d.tfElapsedData());
+    EXPECT_TRUE(text(d.labelPhase()).rfind("Phase 2", 0) == 0) << text(d.labelPhase());
+    EXPECT_FALSE(d.buttonCancel()->isHidden());
+    f.io.released = true;
+    ASSERT_TRUE(f.waitForEnd());
+    ASSERT_EQ(d.lastOutcome()->end, tindrel::FillEnd::Completed);
+
+    EXPECT_EQ(text(d.labelPhase()), "Wiping process finished");
+    EXPECT_TRUE(d.buttonCancel()->isHidden()) << "Cancel offered after the wipe ended";
+    EXPECT_EQ(d.piDataWipe()->value(), 100);
+    QWidget* done = d.windowCompleted();
+    ASSERT_TRUE(done->isVisible());
+    EXPECT_EQ(text(d.tfCompletedTitle()), "Wiping process finished");
+    EXPECT_EQ(text(d.tfCompletedErased()), engine::getFormattedStringForSize(3 * kFrameFileSize));
+    testenv::pumpFor(0.05);
+    for (QWidget* child : done->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(done)) continue;
+        const QRect inWindow(child->mapTo(done, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(done->rect().contains(inWindow))
+            << child->metaObject()->className() << " cut at " << inWindow.bottom() << " of " << done->height();
+        EXPECT_GE(child->height(), child->minimumSizeHint().height()) << child->metaObject()->className();
+    }
+    // The window may close now; closing the completion window leads back as OK does.
+    EXPECT_TRUE(d.windowShouldClose());
+    done->close();
+    EXPECT_TRUE(testenv::pumpUntil([&] { return f.page() == "0"; }, 5));
+    EXPECT_FALSE(d.buttonNext()->isHidden());
+}
+
+// A fill killed part-way leaves its folder of files, and with it a full
+// volume. The next start removes such a folder of ours on every volume,
+// without following a link out of it, and leaves alone what is not ours: a
+// file by that name, and a folder a running fill holds.
+TEST(TindrelFrame, AStartRemovesTheFolderAKilledFillLeftOnEveryVolume) {
+    Frame f;
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "precious");
+    testenv::writeFile(f.folder("Data") / ".temp0", std::string(70000, 'x'));
+    testenv::writeFile(f.folder("Data") / ".temp1", std::string(100, 'x'));
+    fs::create_directory_symlink(outside, f.folder("Data") / "link");
+    testenv::writeFile(f.folder("Backup"), "a file of the user");
+    testing::internal::CaptureStderr();
+    f.launch();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder("Data"))));
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "precious");
+    EXPECT_EQ(testenv::readFile(f.folder("Backup")), "a file of the user");
+    EXPECT_NE(log.find("Removed the folder of fill files " + f.folder("Data").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find(f.folder("Backup").string()), std::string::npos) << log;
+    f.delegate.reset();
+
+    // A folder a fill holds now (another start of the program) stays.
+    testenv::writeFile(f.folder("Data") / ".temp0", "being written");
+    const int held = open(f.folder("Data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    f.launch();
+    EXPECT_EQ(testenv::readFile(f.folder("Data") / ".temp0"), "being written");
+    // Nor does a fill take it over.
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    f.startWipe();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.delegate->lastOutcome()->end, tindrel::FillEnd::FolderFailed);
+    EXPECT_EQ(testenv::readFile(f.folder("Data") / ".temp0"), "being written");
+    close(held);
 }
 
 TEST(TindrelFrame, NoAtTheConfirmationStartsNothing) {

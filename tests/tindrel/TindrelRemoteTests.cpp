@@ -264,6 +264,31 @@ TEST(TindrelRemote, AnEndedOrderLeavesTheNextStartLocal) {
     }
 }
 
+// An order is taken once, when it starts: a Tindrel killed in the middle of
+// the fill leaves nothing that the next plain start would carry out by
+// itself, and the order that runs still reports how it ended.
+TEST(TindrelRemote, AnOrderIsTakenWhenItStartsSoAStartAfterAKillIsLocal) {
+    Remote r(order("1"));
+    r.io.blockAt = 1;
+    r.launch();
+    ASSERT_TRUE(r.delegate->cloudInitiation());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return r.io.blocked.load(); }, 20));
+    // Killed here, the store holds what the next start reads.
+    EXPECT_NE(r.tag("tdlOnline"), "1");
+    EXPECT_EQ(r.tag("tdlDrive"), "Data");
+    Remote next({});
+    next.launch();
+    EXPECT_FALSE(next.delegate->cloudInitiation());
+    EXPECT_TRUE(next.delegate->window()->isVisible());
+    EXPECT_EQ(next.io.writes, 0);
+    next.delegate.reset();
+
+    r.io.released = true;
+    ASSERT_TRUE(r.waitForQuit());
+    EXPECT_EQ(r.tag("tdlStatus"), "2");
+    EXPECT_NE(r.tag("tdlOnline"), "1");
+}
+
 TEST(TindrelRemote, AnOrderLeftInTheStoreNeverTurnsALocalReloadRemote) {
     Remote r({});
     r.launch();

@@ -18,6 +18,7 @@
 #include "ViewCircleSliced.h"
 #include "ViewCleanResult.h"
 #include "ViewSettingsSaved.h"
+#include "VolumeSpace.h"
 #include "WarningFigures.h"
 
 using namespace ostrelle;
@@ -123,6 +124,37 @@ TEST(DiskSpacePanel, FiguresOfTheStartupVolumeAndOfAnyVolume) {
     EXPECT_FALSE(h.isShown(panel.viewSystemSpace));
     EXPECT_EQ(h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum, std::int64_t(percent));
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
+}
+
+TEST(DiskSpacePanel, FreeSpaceIsWhatAUserCanWriteAsDfShowsIt) {
+    startupAndBackup();
+    // A 270 GB ext4 volume that keeps 168 GB back for root: df shows 17.58 GB
+    // used and 85.16 GB available. The backup volume cannot be asked.
+    const fs::path startupPoint = platform::machinePath("/");
+    platform::setStatvfsForTesting([&](const fs::path& path, struct statvfs* figures) {
+        if (path != startupPoint) return -1;
+        *figures = {};
+        figures->f_bsize = figures->f_frsize = 4096;
+        figures->f_blocks = 66053021;
+        figures->f_bfree = 61760730;
+        figures->f_bavail = 20792006;
+        return 0;
+    });
+    toolstest::Harness h;
+    h.tools->populateWarnings({});
+    h.tools->driveUtil();
+    platform::setStatvfsForTesting({});
+    DiskSpacePanel& panel = *h.tools->spacePanel();
+    ASSERT_EQ(h.tools->arrayVolumes.size(), 2u);
+    EXPECT_EQ(panel.textFieldUsedSpace->text(), "Used Space: 17.58 GB");
+    EXPECT_EQ(panel.textFieldFreeSpace->text(), "Free Space: 85.16 GB");
+    EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), "17%");
+    EXPECT_EQ(panel.textFieldFreeSpacePercent->text(), "83%");
+    const Volume& startup = h.tools->arrayVolumes.front();
+    EXPECT_EQ(startup.totalBytes - startup.usedBytes, 20792006ull * 4096);
+    const Volume& backup = h.tools->arrayVolumes.back();
+    EXPECT_EQ(backup.totalBytes, 0u);
+    EXPECT_EQ(backup.usedBytes, 0u);
 }
 
 TEST(DiskSpacePanel, ManageAsksOnTheStartupVolumeOpensOthersAndNoticesGoneOnes) {

@@ -178,7 +178,10 @@ protected:
     std::vector<std::string> deleted;
     std::vector<std::string> disabled;
     ExtCleanServices services{[this](const std::vector<std::string>& p) { deleted.insert(deleted.end(), p.begin(), p.end()); },
-                              [this](const std::string& p) { disabled.push_back(p); }};
+                              [this](const std::string& p) {
+                                  disabled.push_back(p);
+                                  return 1;
+                              }};
 };
 
 TEST_F(ExtensionClean, EachKindTakesItsWay) {
@@ -208,9 +211,13 @@ TEST_F(ExtensionClean, EachKindTakesItsWay) {
     kinds[2].mark = 1;
     kinds[3].subList[0].mark = 1;  // its kind is not marked
     std::atomic<bool> abort{false};
-    EXPECT_TRUE(cleanExtensionList(kinds, abort, services));
+    EXPECT_TRUE(anyLoginItemMarked(kinds));
+    int removed = -1;
+    EXPECT_TRUE(cleanExtensionList(kinds, abort, services, &removed));
     EXPECT_EQ(deleted, (std::vector<std::string>{startup, agents, "/x/w2"}));
     EXPECT_EQ(disabled, (std::vector<std::string>{"/Applications/Foo.app", lookalike}));
+    // Two startup files no longer there and two session items removed.
+    EXPECT_EQ(removed, 4);
 
     deleted.clear();
     abort = true;
@@ -236,7 +243,7 @@ TEST_F(ExtensionClean, AnAddOnThatIsALinkGoesAsALinkAndItsTargetStays) {
         kinds[0].subList[0].path = (widgets / "Linked.wdgt").string();
         std::atomic<bool> abort{false};
         ExtCleanServices real{[&](const std::vector<std::string>& p) { deleter.deleteFiles(p); },
-                              [](const std::string&) {}};
+                              [](const std::string&) { return 0; }};
         EXPECT_TRUE(cleanExtensionList(kinds, abort, real));
         EXPECT_FALSE(fs::exists(fs::symlink_status(widgets / "Linked.wdgt")));
         EXPECT_EQ(testenv::readFile(target / "Info.plist"), "keep me");

@@ -41,6 +41,7 @@ struct Page {
     bool sheetShown = false;
     int sheetsBegun = 0;
     std::vector<std::string> statuses;
+    bool barIdle = true;
     std::vector<std::string> deleted;
     std::vector<std::string> disabledLoginItems;
     std::function<void(const std::string&)> onDelete;
@@ -72,7 +73,7 @@ struct Page {
             auto found = progress.find("Progress Status");
             if (found != progress.end()) statuses.push_back(found->second.toString());
         };
-        c.progressBarIdle = [] { return true; };
+        c.progressBarIdle = [this] { return barIdle; };
         c.bringMainWindowToFront = [] {};
         c.abortAllOtherScansAndCleans = [] {};
         c.deleteFiles = [this](const std::vector<std::string>& paths) {
@@ -84,7 +85,10 @@ struct Page {
             }
         };
         c.abortCleaning = &abortCleaning;
-        c.disableLoginItem = [this](const std::string& path) { disabledLoginItems.push_back(path); };
+        c.disableLoginItem = [this](const std::string& path) {
+            disabledLoginItems.push_back(path);
+            return 1;
+        };
         c.image = [](const std::string&) { return QIcon(); };
         manager.connect(std::move(c));
     }
@@ -120,6 +124,9 @@ TEST(ExtensionsManager, OpeningScansAndTheListsWork) {
     Page page;
     page.manager.buttonMainExtManagerClicked(nullptr);
     EXPECT_TRUE(page.sheetShown);
+    // The sheet says what happens from the moment it shows.
+    ASSERT_FALSE(page.statuses.empty());
+    EXPECT_EQ(page.statuses.front(), "Preparing...");
     ASSERT_TRUE(page.idle());
     EXPECT_FALSE(page.sheetShown);
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
@@ -127,6 +134,14 @@ TEST(ExtensionsManager, OpeningScansAndTheListsWork) {
     EXPECT_EQ(page.statuses[page.statuses.size() - 2], "Done...");
     EXPECT_FALSE(page.clean->isEnabled());
     EXPECT_TRUE(page.mainTable->isEnabled());
+
+    // Also when another operation holds the sheet's bar.
+    page.statuses.clear();
+    page.barIdle = false;
+    page.manager.buttonExtScanClicked(nullptr);
+    ASSERT_FALSE(page.statuses.empty());
+    EXPECT_EQ(page.statuses.front(), "Preparing...");
+    ASSERT_TRUE(page.idle());
 
     // Selecting a kind shows its add-ons and its name in the header.
     page.mainTable->selectRow(0);

@@ -123,7 +123,7 @@ TEST_F(MailSearch, NothingFound) {
     model.load(searchMail(kNow));
     EXPECT_TRUE(model.tableContents().empty());
     EXPECT_TRUE(model.tableContentsItems().empty());
-    EXPECT_EQ(model.statusText(), "Selected 0 KB/0.00 KB");
+    EXPECT_EQ(model.statusText(), "No mail attachments found.");
 }
 
 // Three kinds built by hand: "A" with three items, "B" with two, "C" with one.

@@ -49,14 +49,14 @@ TEST(MemoryPanel, ResultLineIsCentredOnTheStaticLine) {
 
 TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     platform::Clock::setTimeScale(0.001);
-    toolstest::writeMeminfo(1000, 1000, 1000);
+    toolstest::writeMeminfo(3000, 1000);
     toolstest::Harness h;
     ASSERT_TRUE(h.refresh());
     SystemMemoryPanel& panel = *h.tools->memoryPanel();
     h.tools->showSystemMemory();
     // The helper is busy for a while; memory in use does not go down.
     h.helperOpsRunning = true;
-    toolstest::writeMeminfo(500, 1500, 1000);
+    toolstest::writeMeminfo(3000, 500);
     panel.buttonSystemMemory->click();
     EXPECT_TRUE(panel.buttonSystemMemory->disabled());
     EXPECT_EQ(panel.buttonSystemMemory->text(), "Optimizing...");
@@ -78,7 +78,7 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
 
     // Freed memory is reported in 1024-based units.
     h.tools->removeSystemMemoryCleanedDialog();
-    toolstest::writeMeminfo(1500, 500, 1000);
+    toolstest::writeMeminfo(3000, 1500);
     panel.buttonSystemMemory->click();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), "1000.00 KB");

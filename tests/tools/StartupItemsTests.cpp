@@ -140,3 +140,26 @@ TEST(StartupItems, ColumnTitlesFitTheirColumns) {
         EXPECT_LE(titles.horizontalAdvance(title) + 16, header->sectionSize(section)) << title.toStdString();
     }
 }
+
+// A long location keeps its file name whole and gives up folders instead.
+TEST(StartupItems, LocationsKeepTheirFileNameWhole) {
+    const QFontMetrics metrics(controls::systemFont(11));
+    const QString name = QStringLiteral("/Notes Helper.app");
+    const QString path = QStringLiteral("/home/someone/Applications/Tools/Writing/Daily") + name;
+    const int nameWidth = metrics.horizontalAdvance(name);
+    struct Case {
+        const char* what;
+        int width;
+    } cases[] = {{"room for a few folders", nameWidth + 80}, {"room for little more", nameWidth + 20}};
+    for (const Case& c : cases) {
+        const QString shown = elidedLocation(path, metrics, c.width);
+        EXPECT_TRUE(shown.endsWith(name)) << c.what << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << c.what;
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << c.what;
+    }
+    // Whole when it fits; a name that cannot fit alone is cut in its middle.
+    EXPECT_EQ(elidedLocation(path, metrics, metrics.horizontalAdvance(path)), path);
+    const QString tight = elidedLocation(path, metrics, nameWidth / 2);
+    EXPECT_FALSE(tight.contains(QLatin1Char('/')));
+    EXPECT_LE(metrics.horizontalAdvance(tight), nameWidth / 2);
+}

@@ -210,4 +210,23 @@ TEST(ToolsPanel, OtherApplicationsOpenByPresenceAtStartUp) {
     EXPECT_TRUE(h.opened.empty());
 }
 
+// The page keeps its texts current while it is shown: a minute later the
+// extensions tile no longer reads "45 seconds ago".
+TEST(ToolsPanel, ShownTextsFollowTheClock) {
+    platform::Clock::setTimeScale(0.001);
+    const platform::SystemTime then = std::chrono::system_clock::from_time_t(1'700'000'000);
+    platform::Clock::setFakeNow(then);
+    platform::Authentication store;
+    store.SetValueForTag("extnTime", platform::Clock::dateDescription(then - std::chrono::seconds(45)));
+    PanelHarness h;
+    h.page.show();
+    h.panel.refreshToolUsedTimes();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(h.panel.textExtStatus->text(), "45 seconds ago");
+    platform::Clock::setFakeNow(then + std::chrono::minutes(2));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return h.panel.textExtStatus->text() == "2 minutes ago"; }))
+        << h.panel.textExtStatus->text().toStdString();
+    platform::Clock::resetToRealTime();
+}
+
 }  // namespace

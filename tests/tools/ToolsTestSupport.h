@@ -23,10 +23,11 @@ namespace toolstest {
 
 namespace fs = std::filesystem;
 
-inline void writeMeminfo(std::uint64_t freeKiB, std::uint64_t activeKiB, std::uint64_t inactiveKiB) {
+// The memory table: the installed total and what programs can still get.
+inline void writeMeminfo(std::uint64_t totalKiB, std::uint64_t availableKiB) {
     testenv::writeFile(platform::systemPath("/proc/meminfo"),
-                       "MemFree: " + std::to_string(freeKiB) + " kB\nActive: " + std::to_string(activeKiB) +
-                           " kB\nInactive: " + std::to_string(inactiveKiB) + " kB\n");
+                       "MemTotal: " + std::to_string(totalKiB) + " kB\nMemFree: " + std::to_string(availableKiB / 2) +
+                           " kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n");
 }
 
 // The mount table; each mount point gets its folder under the root.

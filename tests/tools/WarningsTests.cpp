@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "ButtonWarnings.h"
 #include "ToolsTestSupport.h"
@@ -83,10 +85,24 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     buttonOf(2)->click();
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 2);
     EXPECT_EQ(h.processRunningDialogs, 1);
+
+    // A click on the row beside its title acts the same.
+    h.window.show();
+    QCoreApplication::processEvents();
+    QWidget* cell = h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(1, 0));
+    const QPoint beside(cell->width() - 10, cell->height() / 2);
+    ASSERT_FALSE(buttonOf(1)->geometry().contains(beside));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(beside), QPointF(cell->mapToGlobal(beside)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &event);
+    }
+    EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
+    EXPECT_EQ(h.processRunningDialogs, 2);
 }
 
 TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
-    toolstest::writeMeminfo(4000000, 6000000, 2000000);
+    toolstest::writeMeminfo(12000000, 4000000);
     toolstest::writeMounts({{"/", "/dev/sda1"}});
     for (int i = 0; i < 9; ++i) {
         const auto program = toolstest::makeProgram(testenv::scratch() / "bin" / ("p" + std::to_string(i)));
@@ -117,18 +133,18 @@ TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
 }
 
 TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
-    toolstest::writeMeminfo(1000, 1000, 1000);
+    toolstest::writeMeminfo(3000, 1000);
     Harness h;
     h.tools->populateWarnings({});
     for (int i = 0; i < 4; ++i) h.tools->scanForWarnings();
     EXPECT_TRUE(h.tools->scanForWarningsRunning());
     // The flag stays up until the last refresh asked for has its figures.
-    toolstest::writeMeminfo(0, 3000, 0);
+    toolstest::writeMeminfo(3000, 0);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->scanForWarningsRunning(); }));
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 100);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     // The page's own refresh on the main thread runs at once when none is under way.
-    toolstest::writeMeminfo(3000, 0, 0);
+    toolstest::writeMeminfo(3000, 3000);
     h.tools->scanForWarningsThread();
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 0);
     EXPECT_FALSE(h.tools->scanForWarningsRunning());

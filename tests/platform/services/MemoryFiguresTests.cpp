@@ -6,43 +6,57 @@
 
 namespace {
 
+// A busy 16 GB machine: most of its memory is page cache the kernel gives
+// back on demand, so free(1) shows 5.2 GB used and 10.8 GB available.
 const char* kMeminfo =
     "MemTotal:       16000000 kB\n"
-    "MemFree:         4000000 kB\n"
-    "Active:          6000000 kB\n"
-    "Inactive:        3000000 kB\n"
+    "MemFree:          800000 kB\n"
+    "MemAvailable:   10800000 kB\n"
+    "Buffers:          400000 kB\n"
+    "Cached:          9000000 kB\n"
+    "SwapCached:            0 kB\n"
+    "Active:          7000000 kB\n"
+    "Inactive:        6500000 kB\n"
     "Unevictable:       40000 kB\n"
-    "Slab:             500000 kB\n"
+    "Slab:             900000 kB\n"
+    "SReclaimable:     700000 kB\n"
     "SUnreclaim:       200000 kB\n"
     "KernelStack:       20000 kB\n"
     "PageTables:        40000 kB\n";
 
 }  // namespace
 
-TEST(MemoryFigures, PageCountsAddUpToTheTotal) {
-    platform::MemoryPageCounts counts;
-    ASSERT_TRUE(platform::memoryPageCounts(kMeminfo, 4096, &counts));
-    EXPECT_EQ(counts.freeCount, 1000000u);
-    EXPECT_EQ(counts.activeCount, 1500000u);
-    EXPECT_EQ(counts.inactiveCount, 750000u);
-    // Unevictable, unreclaimable slab, kernel stacks and page tables.
-    EXPECT_EQ(counts.wireCount, 10000u + 50000u + 5000u + 10000u);
-    const platform::RAMInfo info = platform::ramInfoFromPages(counts, 4096);
-    EXPECT_EQ(info.totalBytes, 4096ull * 3325000u);
-    EXPECT_EQ(info.usedBytes, 4096ull * 2325000u);
-
-    // Without the free, active or inactive line there are no figures.
-    EXPECT_FALSE(platform::memoryPageCounts("MemFree: 1 kB\nActive: 2 kB\n", 4096, &counts));
+TEST(MemoryFigures, UsedLeavesOutWhatTheKernelCanReclaimAndAddsUpToTheTotal) {
+    struct Case {
+        const char* what;
+        std::string meminfo;
+        bool read;
+        std::uint64_t totalKiB, usedKiB;
+    } cases[] = {
+        {"a current kernel", kMeminfo, true, 16000000, 5200000},
+        // Before MemAvailable existed: free, buffers and page cache.
+        {"an old kernel", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 250 kB\n", true, 1000, 600},
+        {"more available than installed", "MemTotal: 1000 kB\nMemAvailable: 1200 kB\n", true, 1000, 0},
+        {"no total", "MemFree: 1 kB\nMemAvailable: 2 kB\nActive: 2 kB\nInactive: 3 kB\n", false, 0, 0},
+        {"nothing about free memory", "MemTotal: 1000 kB\nActive: 2 kB\n", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        platform::RAMInfo info;
+        ASSERT_EQ(platform::ramInfoFromMeminfo(c.meminfo, &info), c.read) << c.what;
+        if (!c.read) continue;
+        EXPECT_EQ(info.totalBytes, c.totalKiB * 1024) << c.what;
+        EXPECT_EQ(info.usedBytes, c.usedKiB * 1024) << c.what;
+    }
 }
 
-TEST(MemoryFigures, FiguresComeFromTheTableUnderTheRoot) {
-    testenv::writeFile(platform::systemPath("/proc/meminfo"), kMeminfo);
+TEST(MemoryFigures, FiguresComeFromTheTableUnderTheMachineRoot) {
+    testenv::writeFile(platform::machinePath("/proc/meminfo"), kMeminfo);
     const platform::RAMInfo info = platform::getRAMInfo();
-    EXPECT_GT(info.totalBytes, info.usedBytes);
-    EXPECT_NEAR(double(info.usedBytes), (6000000.0 + 3000000 + 300000) * 1024, 1024.0 * 64);
+    EXPECT_EQ(info.totalBytes, 16000000ull * 1024);
+    EXPECT_EQ(info.usedBytes, 5200000ull * 1024);
 
     // No table: zeros, never a failure.
-    std::filesystem::remove(platform::systemPath("/proc/meminfo"));
+    std::filesystem::remove(platform::machinePath("/proc/meminfo"));
     testing::internal::CaptureStderr();
     const platform::RAMInfo none = platform::getRAMInfo();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to get VM statistics.");
