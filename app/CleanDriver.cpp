@@ -273,7 +273,10 @@ void AppDelegate::cleanThread() {
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
-    onMain([&] { autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers); });
+    onMain([&] {
+        autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+        watchProgress(*this, true);
+    });
     if (!skipInternetIssues.load() && autoQuitBrowsers) {
         if (scanBrowserRunning()) onMain([this] { selfDismissAlert().showSelfDismissWindow(); });
         while (!goingAway.load()) {
@@ -420,6 +423,7 @@ void AppDelegate::cleanThread() {
                     }
                     const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
                     row->erase(*this);
+                    onMain([&state] { state.progress.flush(); });
                     // A leaf whose files could not be erased, or whose
                     // deletions a stop ended early, keeps its counts.
                     const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore && !stopping();
@@ -515,7 +519,10 @@ void AppDelegate::cleanThread() {
     const std::uint64_t fixed = errorCountFixed.load();
     const std::uint64_t remaining = found > fixed ? found - fixed : 0;
     errorsRemaining = remaining;
-    onMain([this] { stopCleanInitializingAnimation(); });
+    onMain([this] {
+        watchProgress(*this, false);
+        stopCleanInitializingAnimation();
+    });
     onMain([this] { setUIElementsAfterCleaning(); });
     sleep(1.5);
     later([this, remaining] { setUIMainWindow(remaining); });

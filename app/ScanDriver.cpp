@@ -93,6 +93,57 @@ struct BrowserShape {
 
 }  // namespace
 
+// ---- progress shown on a timer
+
+namespace drivers {
+
+namespace {
+
+// Program seconds between two looks at the worker's progress: every log entry
+// (0.1 s each) is shown. However fast the clock is scaled, the looks stay a
+// few real hundredths of a second apart: no screen shows a text for less.
+constexpr double kProgressLook = 0.05;
+constexpr double kProgressLookReal = 0.04;
+
+}  // namespace
+
+void ProgressWatch::begin(Show show) {
+    if (depth_.fetch_add(1) > 0) return;
+    show_ = std::move(show);
+    const double interval = std::max(kProgressLook, kProgressLookReal / platform::Clock::timeScale());
+    timer_ = std::make_unique<platform::Timer>(interval, true, [this] { flush(); });
+    timer_->start();
+}
+
+void ProgressWatch::flush() {
+    if (!show_) return;
+    std::optional<std::string> text = progress_->takeText();
+    std::optional<float> ring = progress_->takeRing();
+    if (text || ring) show_(text, ring);
+}
+
+void ProgressWatch::end() {
+    if (depth_.load() == 0) return;
+    flush();
+    if (depth_.fetch_sub(1) > 1) return;
+    timer_.reset();
+    show_ = nullptr;
+}
+
+void watchProgress(AppDelegate& controller, bool on) {
+    ProgressWatch& watch = controller.scanDriverState().progress;
+    if (!on) {
+        watch.end();
+        return;
+    }
+    watch.begin([&controller](const std::optional<std::string>& text, std::optional<float> ring) {
+        if (text) controller.progressTextParth()->setText(QString::fromStdString(*text));
+        if (ring) controller.setProgressAnimated(double(*ring));
+    });
+}
+
+}  // namespace drivers
+
 // ---- state
 
 AppDelegate::ScanDriverState& AppDelegate::scanDriverState() {
@@ -211,6 +262,11 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
     services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
     std::weak_ptr<bool> alive = alive_;
     services.showPath = [this, alive](const std::string& path) {
+        // A run under watch shows its latest path on the watch's timer.
+        if (scanDriverState_ && scanDriverState_->progress.watching()) {
+            scanDriverState_->progress.progress().setText(path);
+            return;
+        }
         const QString text = QString::fromStdString(path);
         platform::dispatchAsyncMain([this, alive, text] {
             if (!alive.expired()) progressTextParth()->setText(text);
@@ -267,16 +323,29 @@ browsers::OperaCleaner& AppDelegate::operaCleaner() {
 
 engine::CountResult AppDelegate::countSystemDetailsToClear(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
-    std::weak_ptr<bool> alive = alive_;
-    hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
-    hooks.setProgressText = [this, alive](const std::string& path) {
-        if (!alive.expired()) progressTextParth()->setText(QString::fromStdString(path));
-    };
-    hooks.setProgressAnimated = [this, alive](float fraction) {
-        if (!alive.expired()) setProgressAnimated(double(fraction));
-    };
+    ProgressWatch& watch = scanDriverState().progress;
+    const bool watched = watch.watching();
+    if (watched) {
+        // The count keeps only the latest path and ring value; the watch
+        // shows them.
+        engine::CountProgress* progress = &watch.progress();
+        hooks.setProgressText = [progress](const std::string& path) { progress->setText(path); };
+        hooks.setProgressAnimated = [progress](float fraction) { progress->setRing(fraction); };
+    } else {
+        std::weak_ptr<bool> alive = alive_;
+        hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
+        hooks.setProgressText = [this, alive](const std::string& path) {
+            if (!alive.expired()) progressTextParth()->setText(QString::fromStdString(path));
+        };
+        hooks.setProgressAnimated = [this, alive](float fraction) {
+            if (!alive.expired()) setProgressAnimated(double(fraction));
+        };
+    }
     engine::JunkFiles junk(abortScan, std::move(hooks));
-    return junk.countSystemDetailsToClear(root);
+    const engine::CountResult result = junk.countSystemDetailsToClear(root);
+    // The count's last path is on screen before the scan goes on.
+    if (watched) platform::performOnMainThread([&watch] { watch.flush(); }, true);
+    return result;
 }
 
 engine::CountResult AppDelegate::countSafariHistory() { return safariCleaner().countSafariHistory(); }
@@ -454,6 +523,7 @@ void AppDelegate::scanThread() {
     onMain([&] {
         roots = arrayScanResults;
         autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+        watchProgress(*this, true);
     });
     if (roots.size() > std::size_t(engine::kInternetIssuesRoot))
         if (const PlistArray* nodes = engine::itemChildren(roots[engine::kInternetIssuesRoot]))
@@ -541,7 +611,8 @@ void AppDelegate::scanThread() {
                 if (!row) continue;
                 const engine::CountResult pair = row->count(*this);
                 addToTotals(pair);
-                onRoot(index, [n, l, pair](PlistValue& root) {
+                onRoot(index, [&state, n, l, pair](PlistValue& root) {
+                    state.progress.flush();
                     PlistArray* nodes = engine::itemChildren(root);
                     if (!nodes || n >= nodes->size()) return;
                     PlistValue& browser = (*nodes)[n];
@@ -680,6 +751,7 @@ void AppDelegate::scanThread() {
                 if (!alive.expired()) clean(this);
             });
         }
+        watchProgress(*this, false);
         setProgressAnimated(0.0);
     });
     platform::dispatchAsyncMain([this, alive = std::weak_ptr<bool>(alive_)] {

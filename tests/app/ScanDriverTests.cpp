@@ -18,6 +18,7 @@
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "ScanDriverState.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -249,6 +250,34 @@ TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
     controller_.setOptimizeAsWell(true);
     ASSERT_TRUE(scanEnded());
     ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }));
+}
+
+// The counts of a watched run keep only the latest path and ring value; what
+// the screen shows once a count has returned is its last entry, whether or
+// not the watch's timer has fired meanwhile, and the figures are the engine's.
+TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    testenv::writeFile(logs() / "sub" / "z.log", std::string(20, 'z'));
+    testenv::writeFile(trash() / "x", std::string(5, 'x'));
+    testenv::writeFile(trash() / "y", std::string(7, 'y'));
+    platform::PlistArray tree;
+    engine::appendScanRoots(tree);
+    // Here no timer can fire: everything below runs without the event loop.
+    ostrelle::drivers::watchProgress(controller_, true);
+
+    const engine::CountResult junk = controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    EXPECT_EQ(junk, engine::CountResult(3, 30 + lstatSize(logs() / "sub")));
+    EXPECT_EQ(window().progressTextParth->text(), "sub/z.log");
+
+    const engine::CountResult trashed = controller_.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
+    EXPECT_EQ(trashed, engine::CountResult(2, 12));
+    EXPECT_EQ(window().progressTextParth->text(), "y");
+    ostrelle::drivers::watchProgress(controller_, false);
+
+    // Unwatched, the updates go through the main queue as they come.
+    testenv::writeFile(logs() / "zz.log", "z");
+    controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    ASSERT_TRUE(pumpUntil([&] { return window().progressTextParth->text() == "zz.log"; }));
 }
 
 TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
