@@ -14,6 +14,7 @@
 
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "BrowserLeaves.h"
 #include "Clock.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
@@ -261,7 +262,7 @@ TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
     testenv::writeFile(trash() / "x", std::string(5, 'x'));
     testenv::writeFile(trash() / "y", std::string(7, 'y'));
     platform::PlistArray tree;
-    engine::appendScanRoots(tree);
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
     // Here no timer can fire: everything below runs without the event loop.
     ostrelle::drivers::watchProgress(controller_, true);
 
