@@ -27,6 +27,7 @@
 
 #include "Application.h"
 #include "Authentication.h"
+#include "BrowserLeaves.h"
 #include "Clock.h"
 #include "CookieLists.h"
 #include "ErasePatterns.h"
@@ -137,7 +138,9 @@ void setAttributedTitle(QAbstractButton* button, const AttributedString& title);
 // The launch mode chosen at start-up.
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
-class AppDelegate : public platform::ApplicationDelegate, public SystemToolsServices {
+class AppDelegate : public platform::ApplicationDelegate,
+                    public SystemToolsServices,
+                    public browsers::BrowserCleaners {
 public:
     // How the controller comes up. A program start (SplashFirst) puts the
     // splash on screen before the windows are built when the launch is one
@@ -589,10 +592,7 @@ public:
     void optimize(QObject* sender);
 
     // Counts for the scan thread (on that thread). The "Internet Issues" step
-    // picks a browser leaf's count method by (browser node, leaf); nullptr
-    // for a pair the browser does not have.
-    using CountMethod = engine::CountResult (AppDelegate::*)();
-    static CountMethod browserCountMethod(const std::string& browserNode, const std::string& leaf);
+    // finds a browser leaf's count method in the browsers' leaf table.
     // Quits the browser of a node ("Safari Issues", ...); others are ignored.
     static void quitBrowserOfNode(const std::string& browserNode);
     engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);
@@ -637,11 +637,11 @@ public:
     browsers::SQLite defaultSQLite;
     // The Safari cleaner of the scan and the clean (made on first use): it
     // shows the paths it counts and keeps the cookies of the Safari keep list.
-    browsers::SafariCleaner& safariCleaner();
+    browsers::SafariCleaner& safariCleaner() override;
     // The other browsers' cleaners, made the same way on first use.
-    browsers::FirefoxCleaner& firefoxCleaner();
-    browsers::ChromeCleaner& chromeCleaner();
-    browsers::OperaCleaner& operaCleaner();
+    browsers::FirefoxCleaner& firefoxCleaner() override;
+    browsers::ChromeCleaner& chromeCleaner() override;
+    browsers::OperaCleaner& operaCleaner() override;
     // What a browser cleaner asks of the controller: deletion, the scan page's
     // path field, and the browser's cookie keep list and list refresh (both
     // served on the main thread, the worker waiting).
@@ -739,8 +739,7 @@ public:
     std::vector<std::pair<std::string, int>> cleanProgressRequests;
     // While set, the clean thread waits at its pause points (the quit flow).
     std::atomic<bool> cleanPaused{false};
-    // The browser delete methods, on the clean thread. Only Safari's delete
-    // anything yet; the other browsers' cleaners are still to come.
+    // The browser delete methods, on the clean thread.
     void deleteSafariHistory();
     void deleteSafariCaches();
     void deleteSafariCookies();

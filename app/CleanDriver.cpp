@@ -22,6 +22,7 @@
 
 #include "AppDelegate.h"
 #include "AppJunkWiring.h"
+#include "BrowserLeaves.h"
 #include "CookieLists.h"
 #include "HoverButton.h"
 #include "JunkFiles.h"
@@ -56,65 +57,6 @@ bool nodeFlag(const PlistValue& node, const char* name) {
 
 void setNodeValue(PlistValue& node, const char* name, PlistValue value) {
     if (PlistDict* dict = node.dict()) (*dict)[name] = std::move(value);
-}
-
-// A browser leaf the clean knows: its delete method, how it is announced
-// (no percentage: the text is queued without touching the progress) and the
-// pause after the announcement.
-struct LeafRow {
-    const char* node;
-    const char* leaf;
-    void (AppDelegate::*method)();
-    const char* text;
-    int percent;
-    double pause;
-};
-
-const LeafRow* leafRow(const std::string& node, const std::string& leaf) {
-    namespace n = engine::browsernode;
-    namespace l = engine::leafname;
-    using A = AppDelegate;
-    static const LeafRow rows[] = {
-        {n::kSafari, l::kInternetHistory, &A::deleteSafariHistory, "Repairing Safari History", 5, 5},
-        {n::kSafari, l::kInternetCache, &A::deleteSafariCaches, "Repairing Safari Cache", 10, 5},
-        {n::kSafari, l::kCookies, &A::deleteSafariCookies, "Repairing Safari Cookies", 15, 5},
-        {n::kSafari, l::kDownloadHistory, &A::deleteSafariDownloadHistory, "Repairing Safari Download History", 20, 5},
-        {n::kFirefox, l::kInternetHistory, &A::deleteFirefoxInternetHistory, "Repairing Firefox History", 25, 5},
-        {n::kFirefox, l::kInternetCache, &A::deleteFirefoxInternetCaches, "Repairing Firefox Cache", 30, 5},
-        {n::kFirefox, l::kCookies, &A::deleteFirefoxCookies, "Repairing Firefox Cookies", 35, 5},
-        {n::kFirefox, l::kDownloadHistory, &A::deleteFirefoxDownloadHistory, "Repairing Firefox Download History", 40,
-         5},
-        {n::kFirefox, l::kSavedFormInformation, &A::deleteFirefoxFormHistory, "Repairing Firefox History", 45, 5},
-        {n::kFirefox, l::kSavedPasswords, &A::deleteFirefoxSignons, "Repairing Firefox Signons", 50, 5},
-        {n::kFirefox, l::kSessions, &A::deleteFirefoxSessions, "Repairing Firefox Session", 55, 5},
-        {n::kFirefox, l::kSitePreferences, &A::deleteFirefoxSitePrefs, "Repairing Firefox Site Pref", 60, 5},
-        {n::kFirefox, l::kApplicationCache, &A::deleteFirefoxAppCaches, "Repairing Firefox App Caches", 65, 5},
-        {n::kChrome, l::kInternetHistory, &A::deleteChromeHistory, "Repairing Chrome History", 68, 5},
-        {n::kChrome, l::kInternetCache, &A::deleteChromeCaches, "Repairing Chrome Caches", 71, 5},
-        {n::kChrome, l::kCookies, &A::deleteChromeCookies, "Repairing Chrome Cookies", 75, 5},
-        {n::kChrome, l::kCurrentSession, &A::deleteChromeCurrentSession, "Repairing Chrome Session", 80, 5},
-        {n::kChrome, l::kCurrentTabs, &A::deleteChromeCurrentTabs, "Repairing Chrome Tabs", 85, 5},
-        {n::kChrome, l::kSavedFormInformation, &A::deleteChromeSavedFormInformation, "Repairing Chrome Saved Forms",
-         90, 5},
-        {n::kChrome, l::kSavedPasswords, &A::deleteChromeSavedPasswords, "Repairing Chrome Saved Passwords", 93, 5},
-        {n::kChrome, l::kLastSession, &A::deleteChromeLastSession, "Repairing Chrome Last Session", 95, 5},
-        {n::kChrome, l::kLastTabs, &A::deleteChromeLastTabs, "Repairing Chrome Last Tabs", 97, 5},
-        {n::kChrome, l::kSiteIcons, &A::deleteChromeSiteIcons, "Repairing Chrome Site Icons", 98, 5},
-        {n::kChrome, l::kTopSites, &A::deleteChromeTopSites, "Repairing Chrome Top Sites", 98, 5},
-        {n::kOpera, l::kInternetHistory, &A::deleteOperaInternetHistory, "Repairing Opera History", -1, 5},
-        {n::kOpera, l::kInternetCache, &A::deleteOperaInternetCaches, "Repairing Opera Cache", -1, 5},
-        {n::kOpera, l::kCookies, &A::deleteOperaCookies, "Repairing Opera Cookies", -1, 1},
-        {n::kOpera, l::kDownloadHistory, &A::deleteOperaDownloadHistory, "Repairing Opera Download History", -1, 1},
-        {n::kOpera, l::kSavedFormInformation, &A::deleteOperaFormHistory, "Repairing Form History", -1, 1},
-        {n::kOpera, l::kSavedPasswords, &A::deleteOperaSignons, "Repairing Opera Signons", -1, 1},
-        {n::kOpera, l::kSessions, &A::deleteOperaSessions, "Repairing Opera Sessions", -1, 1},
-        {n::kOpera, l::kApplicationCache, &A::deleteOperaAppCaches, "Repairing Opera App Caches", -1, 1},
-        {n::kOpera, l::kStash, &A::deleteOperaStash, "Repairing Opera stash", -1, 0.5},
-        {n::kOpera, l::kThumbnails, &A::deleteOperaThumbs, "Repairing Opera Thumbnails", -1, 0.5},
-    };
-    for (const LeafRow& row : rows)
-        if (node == row.node && leaf == row.leaf) return &row;
-    return nullptr;
 }
 
 bool isKnownBrowser(const std::string& node) {
@@ -331,7 +273,10 @@ void AppDelegate::cleanThread() {
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
-    onMain([&] { autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers); });
+    onMain([&] {
+        autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+        watchProgress(*this, true);
+    });
     if (!skipInternetIssues.load() && autoQuitBrowsers) {
         if (scanBrowserRunning()) onMain([this] { selfDismissAlert().showSelfDismissWindow(); });
         while (!goingAway.load()) {
@@ -406,9 +351,13 @@ void AppDelegate::cleanThread() {
         if (!step.closingText) progress("", 100);
     };
     const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
-    const auto applicationJunk = [this](const PlistValue&) { engine::AppJunk(abortScan, appJunkHooks()).cleanRecents(); };
+    // These steps stop on the clean's Stop, never on the scan's flag: a
+    // stopped scan leaves that set, and its results may still be cleaned.
+    const auto applicationJunk = [this](const PlistValue&) {
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanRecents();
+    };
     const auto binaryCutter = [this](const PlistValue&) {
-        engine::AppJunk(abortScan, appJunkHooks()).cleanBinaryCutter();
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
     };
 
     // Set when a stop cut "Internet Issues" short after some of its leaves
@@ -447,7 +396,7 @@ void AppDelegate::cleanThread() {
                 // Before every leaf, marked or not: a browser started again
                 // meanwhile must not hold its data open.
                 if (autoQuitBrowsers) quitBrowserOfNode(node.description);
-                const LeafRow* row = leafRow(node.description, node.leaves[l]);
+                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
                 if (!row) continue;
                 bool marked = false;
                 onRoot(index, [&](PlistValue& root) {
@@ -458,22 +407,23 @@ void AppDelegate::cleanThread() {
                 });
                 std::uint64_t count = 0, size = 0;
                 if (marked) {
-                    if (row->percent >= 0) {
-                        progress(row->text, row->percent);
+                    if (row->cleanPercent >= 0) {
+                        progress(row->cleanText, row->cleanPercent);
                     } else {
-                        const QString text = QString::fromUtf8(row->text);
+                        const QString text = QString::fromUtf8(row->cleanText);
                         platform::dispatchAsyncMain([this, alive, text] {
                             if (!alive.expired()) window_->textCleanAnim->setText(text);
                         });
                     }
-                    sleep(row->pause);
+                    sleep(row->cleanPause);
                     // Stopped while it was announced: the leaf is not begun.
                     if (stopping()) {
                         stopped = true;
                         break;
                     }
                     const std::uint64_t unerasedBefore = fileDeleter().filesLeftUnerased();
-                    (this->*row->method)();
+                    row->erase(*this);
+                    onMain([&state] { state.progress.flush(); });
                     // A leaf whose files could not be erased, or whose
                     // deletions a stop ended early, keeps its counts.
                     const bool allErased = fileDeleter().filesLeftUnerased() == unerasedBefore && !stopping();
@@ -569,7 +519,10 @@ void AppDelegate::cleanThread() {
     const std::uint64_t fixed = errorCountFixed.load();
     const std::uint64_t remaining = found > fixed ? found - fixed : 0;
     errorsRemaining = remaining;
-    onMain([this] { stopCleanInitializingAnimation(); });
+    onMain([this] {
+        watchProgress(*this, false);
+        stopCleanInitializingAnimation();
+    });
     onMain([this] { setUIElementsAfterCleaning(); });
     sleep(1.5);
     later([this, remaining] { setUIMainWindow(remaining); });

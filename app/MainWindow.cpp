@@ -135,14 +135,6 @@ TitledButton* makeButton(QWidget* parent, const QRect& frame, const QColor& fill
     return button;
 }
 
-[[maybe_unused]] QTableWidget* makeTable(QWidget* parent, const QRect& frame, int columns) {
-    auto* table = new QTableWidget(0, columns, parent);
-    table->setGeometry(frame);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    return table;
-}
-
 QTableView* makeListView(QWidget* parent, const QRect& frame) {
     auto* table = new QTableView(parent);
     table->setGeometry(frame);

@@ -93,6 +93,57 @@ struct BrowserShape {
 
 }  // namespace
 
+// ---- progress shown on a timer
+
+namespace drivers {
+
+namespace {
+
+// Program seconds between two looks at the worker's progress: every log entry
+// (0.1 s each) is shown. However fast the clock is scaled, the looks stay a
+// few real hundredths of a second apart: no screen shows a text for less.
+constexpr double kProgressLook = 0.05;
+constexpr double kProgressLookReal = 0.04;
+
+}  // namespace
+
+void ProgressWatch::begin(Show show) {
+    if (depth_.fetch_add(1) > 0) return;
+    show_ = std::move(show);
+    const double interval = std::max(kProgressLook, kProgressLookReal / platform::Clock::timeScale());
+    timer_ = std::make_unique<platform::Timer>(interval, true, [this] { flush(); });
+    timer_->start();
+}
+
+void ProgressWatch::flush() {
+    if (!show_) return;
+    std::optional<std::string> text = progress_->takeText();
+    std::optional<float> ring = progress_->takeRing();
+    if (text || ring) show_(text, ring);
+}
+
+void ProgressWatch::end() {
+    if (depth_.load() == 0) return;
+    flush();
+    if (depth_.fetch_sub(1) > 1) return;
+    timer_.reset();
+    show_ = nullptr;
+}
+
+void watchProgress(AppDelegate& controller, bool on) {
+    ProgressWatch& watch = controller.scanDriverState().progress;
+    if (!on) {
+        watch.end();
+        return;
+    }
+    watch.begin([&controller](const std::optional<std::string>& text, std::optional<float> ring) {
+        if (text) controller.progressTextParth()->setText(QString::fromStdString(*text));
+        if (ring) controller.setProgressAnimated(double(*ring));
+    });
+}
+
+}  // namespace drivers
+
 // ---- state
 
 AppDelegate::ScanDriverState& AppDelegate::scanDriverState() {
@@ -211,6 +262,11 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
     services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
     std::weak_ptr<bool> alive = alive_;
     services.showPath = [this, alive](const std::string& path) {
+        // A run under watch shows its latest path on the watch's timer.
+        if (scanDriverState_ && scanDriverState_->progress.watching()) {
+            scanDriverState_->progress.progress().setText(path);
+            return;
+        }
         const QString text = QString::fromStdString(path);
         platform::dispatchAsyncMain([this, alive, text] {
             if (!alive.expired()) progressTextParth()->setText(text);
@@ -267,16 +323,29 @@ browsers::OperaCleaner& AppDelegate::operaCleaner() {
 
 engine::CountResult AppDelegate::countSystemDetailsToClear(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
-    std::weak_ptr<bool> alive = alive_;
-    hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
-    hooks.setProgressText = [this, alive](const std::string& path) {
-        if (!alive.expired()) progressTextParth()->setText(QString::fromStdString(path));
-    };
-    hooks.setProgressAnimated = [this, alive](float fraction) {
-        if (!alive.expired()) setProgressAnimated(double(fraction));
-    };
+    ProgressWatch& watch = scanDriverState().progress;
+    const bool watched = watch.watching();
+    if (watched) {
+        // The count keeps only the latest path and ring value; the watch
+        // shows them.
+        engine::CountProgress* progress = &watch.progress();
+        hooks.setProgressText = [progress](const std::string& path) { progress->setText(path); };
+        hooks.setProgressAnimated = [progress](float fraction) { progress->setRing(fraction); };
+    } else {
+        std::weak_ptr<bool> alive = alive_;
+        hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
+        hooks.setProgressText = [this, alive](const std::string& path) {
+            if (!alive.expired()) progressTextParth()->setText(QString::fromStdString(path));
+        };
+        hooks.setProgressAnimated = [this, alive](float fraction) {
+            if (!alive.expired()) setProgressAnimated(double(fraction));
+        };
+    }
     engine::JunkFiles junk(abortScan, std::move(hooks));
-    return junk.countSystemDetailsToClear(root);
+    const engine::CountResult result = junk.countSystemDetailsToClear(root);
+    // The count's last path is on screen before the scan goes on.
+    if (watched) platform::performOnMainThread([&watch] { watch.flush(); }, true);
+    return result;
 }
 
 engine::CountResult AppDelegate::countSafariHistory() { return safariCleaner().countSafariHistory(); }
@@ -316,55 +385,6 @@ engine::CountResult AppDelegate::countOperaStash() { return operaCleaner().count
 engine::CountResult AppDelegate::countOperaThumbs() { return operaCleaner().countOperaThumbs(); }
 engine::CountResult AppDelegate::scanRecents() { return engine::AppJunk(abortScan, appJunkHooks()).scanRecents(); }
 engine::CountResult AppDelegate::scanBinary() { return engine::AppJunk(abortScan, appJunkHooks()).scanBinary(); }
-
-AppDelegate::CountMethod AppDelegate::browserCountMethod(const std::string& browserNode, const std::string& leaf) {
-    namespace node = engine::browsernode;
-    namespace name = engine::leafname;
-    struct Entry {
-        const char* node;
-        const char* leaf;
-        CountMethod method;
-    };
-    static const Entry table[] = {
-        {node::kSafari, name::kInternetHistory, &AppDelegate::countSafariHistory},
-        {node::kSafari, name::kInternetCache, &AppDelegate::countSafariCaches},
-        {node::kSafari, name::kCookies, &AppDelegate::countSafariCookies},
-        {node::kSafari, name::kDownloadHistory, &AppDelegate::countSafariDownloadsHistory},
-        {node::kFirefox, name::kInternetHistory, &AppDelegate::countFirefoxInternetHistory},
-        {node::kFirefox, name::kInternetCache, &AppDelegate::countFirefoxInternetCaches},
-        {node::kFirefox, name::kCookies, &AppDelegate::countFirefoxCookies},
-        {node::kFirefox, name::kDownloadHistory, &AppDelegate::countFirefoxDownloadHistory},
-        {node::kFirefox, name::kSavedFormInformation, &AppDelegate::countFirefoxFormHistory},
-        {node::kFirefox, name::kSavedPasswords, &AppDelegate::countFirefoxSignOns},
-        {node::kFirefox, name::kSessions, &AppDelegate::countFirefoxSessions},
-        {node::kFirefox, name::kSitePreferences, &AppDelegate::countFirefoxSitePrefs},
-        {node::kFirefox, name::kApplicationCache, &AppDelegate::countFirefoxAppCaches},
-        {node::kChrome, name::kInternetHistory, &AppDelegate::countChromeHistory},
-        {node::kChrome, name::kInternetCache, &AppDelegate::countChromeCaches},
-        {node::kChrome, name::kCookies, &AppDelegate::countChromeCookies},
-        {node::kChrome, name::kSavedFormInformation, &AppDelegate::countChromeSavedFormInformation},
-        {node::kChrome, name::kSavedPasswords, &AppDelegate::countChromeSavedPasswords},
-        {node::kChrome, name::kCurrentSession, &AppDelegate::countChromeCurrentSession},
-        {node::kChrome, name::kCurrentTabs, &AppDelegate::countChromeCurrentTabs},
-        {node::kChrome, name::kLastSession, &AppDelegate::countChromeLastSession},
-        {node::kChrome, name::kLastTabs, &AppDelegate::countChromeLastTabs},
-        {node::kChrome, name::kSiteIcons, &AppDelegate::countChromeSiteIcons},
-        {node::kChrome, name::kTopSites, &AppDelegate::countChromeTopSites},
-        {node::kOpera, name::kInternetHistory, &AppDelegate::countOperaInternetHistory},
-        {node::kOpera, name::kInternetCache, &AppDelegate::countOperaInternetCaches},
-        {node::kOpera, name::kCookies, &AppDelegate::countOperaCookies},
-        {node::kOpera, name::kDownloadHistory, &AppDelegate::countOperaDownloadHistory},
-        {node::kOpera, name::kSavedFormInformation, &AppDelegate::countOperaFormHistory},
-        {node::kOpera, name::kSavedPasswords, &AppDelegate::countOperaSignOns},
-        {node::kOpera, name::kSessions, &AppDelegate::countOperaSessions},
-        {node::kOpera, name::kApplicationCache, &AppDelegate::countOperaAppCaches},
-        {node::kOpera, name::kStash, &AppDelegate::countOperaStash},
-        {node::kOpera, name::kThumbnails, &AppDelegate::countOperaThumbs},
-    };
-    for (const Entry& entry : table)
-        if (browserNode == entry.node && leaf == entry.leaf) return entry.method;
-    return nullptr;
-}
 
 void AppDelegate::quitBrowserOfNode(const std::string& browserNode) {
     namespace node = engine::browsernode;
@@ -417,7 +437,8 @@ void AppDelegate::scan(const void* sender) {
 
     arrayScanResults.clear();
     reloadOutlineViewIssueDetails();
-    engine::populateArrayScanResults(arrayScanResults, presets.dictAutoM, presets.dictAutoMTemp,
+    engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
+                                     presets.dictAutoMTemp,
                                      [this](const PlistValue& preset) { presets.flushPresetData(preset); });
 
     ScanDriverState& state = scanDriverState();
@@ -502,6 +523,7 @@ void AppDelegate::scanThread() {
     onMain([&] {
         roots = arrayScanResults;
         autoQuitBrowsers = presetFlag(presets.dictCookies, kAutoQuitBrowsers);
+        watchProgress(*this, true);
     });
     if (roots.size() > std::size_t(engine::kInternetIssuesRoot))
         if (const PlistArray* nodes = engine::itemChildren(roots[engine::kInternetIssuesRoot]))
@@ -585,11 +607,12 @@ void AppDelegate::scanThread() {
                 }
                 // Before every leaf: a browser restarted meanwhile is quit again.
                 if (autoQuitBrowsers) quitBrowserOfNode(node.description);
-                const CountMethod method = browserCountMethod(node.description, node.leaves[l]);
-                if (!method) continue;
-                const engine::CountResult pair = (this->*method)();
+                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+                if (!row) continue;
+                const engine::CountResult pair = row->count(*this);
                 addToTotals(pair);
-                onRoot(index, [n, l, pair](PlistValue& root) {
+                onRoot(index, [&state, n, l, pair](PlistValue& root) {
+                    state.progress.flush();
                     PlistArray* nodes = engine::itemChildren(root);
                     if (!nodes || n >= nodes->size()) return;
                     PlistValue& browser = (*nodes)[n];
@@ -728,6 +751,7 @@ void AppDelegate::scanThread() {
                 if (!alive.expired()) clean(this);
             });
         }
+        watchProgress(*this, false);
         setProgressAnimated(0.0);
     });
     platform::dispatchAsyncMain([this, alive = std::weak_ptr<bool>(alive_)] {

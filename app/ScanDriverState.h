@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "AppDelegate.h"
+#include "Clock.h"
+#include "CountProgress.h"
 #include "MainWindow.h"
 
 class QLabel;
@@ -46,6 +51,38 @@ inline const CategoryRow kCategoryRows[] = {
     {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
 };
 
+// The progress text and ring of the scan and clean threads. The worker
+// writes the latest values into `progress`; while a run is watched the main
+// thread shows them on a timer, so the worker hands nothing to the main
+// thread per entry it looks at. Every member but `progress()` and
+// `watching()` belongs to the main thread.
+class ProgressWatch {
+public:
+    using Show = std::function<void(const std::optional<std::string>& text, std::optional<float> ring)>;
+
+    // Starts showing on a timer (nested: one run may watch inside another).
+    void begin(Show show);
+    // Shows what is waiting now.
+    void flush();
+    // Shows what is waiting and, at the outermost end, stops the timer.
+    void end();
+
+    engine::CountProgress& progress() { return *progress_; }
+    // Whether what the worker writes will be shown; a worker that is not
+    // watched hands its updates to the main queue as they come.
+    bool watching() const { return depth_.load() > 0; }
+
+private:
+    std::shared_ptr<engine::CountProgress> progress_ = std::make_shared<engine::CountProgress>();
+    std::atomic<int> depth_{0};
+    Show show_;
+    std::unique_ptr<platform::Timer> timer_;
+};
+
+// Begins or ends watching the controller's worker progress (main thread):
+// the text goes to the progress text, the ring to the percentage display.
+void watchProgress(AppDelegate& controller, bool on);
+
 }  // namespace drivers
 
 struct AppDelegate::ScanDriverState {
@@ -61,6 +98,7 @@ struct AppDelegate::ScanDriverState {
     std::unique_ptr<browsers::ChromeCleaner> chrome;
     std::unique_ptr<browsers::OperaCleaner> opera;
     std::unique_ptr<QuitBrowsersAlert> alert;
+    drivers::ProgressWatch progress;
 
     // Frames of the two frame animations, read once.
     bool animationLoaded = false;

@@ -26,6 +26,7 @@
 #include "Paths.h"
 #include "Presets.h"
 #include "ScanItem.h"
+#include "BrowserLeaves.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "ViewBordered.h"
@@ -338,7 +339,8 @@ void SettingsWindow::loadSettings() {
     // 5. "Items to clean" rebuilt from a fresh tree and written.
     {
         PlistArray fresh;
-        engine::populateArrayScanResults(fresh, p.dictAutoM, p.dictAutoMTemp, s_.flushPresetData);
+        engine::populateArrayScanResults(fresh, browsers::browserLeafShapes(),
+                                         p.dictAutoM, p.dictAutoMTemp, s_.flushPresetData);
         reloadOutlineViewAutoM();
         outlineViewAutoM->clearSelection();
         outlineViewAutoM->collapseAll();

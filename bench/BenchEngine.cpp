@@ -12,8 +12,12 @@
 //   bench_engine fill <folder> <file MB>         the free-space fill of the folder's file system
 //   bench_engine disk-usage <folder> [threads]   the disk-usage browser's scan (sizes of every entry)
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
-//   bench_engine firefox-script <home>           the statements the history clean runs, as SQL text
-//   bench_engine firefox-clean <home>            the Firefox history clean
+//   bench_engine firefox-script <home> [reads]   the statements the history clean runs, as SQL text
+//                                                (with "reads", first the reads of the count and the
+//                                                clean, their rows sent to /dev/null)
+//   bench_engine firefox-clean <home>            the Firefox history clean alone
+//   bench_engine firefox-count-clean <home>      what a user waits for: the scan's history count,
+//                                                then the clean
 //   bench_engine start-up                        nothing: the cost of starting this program
 //
 // The duplicate finder's scan has a program of its own (BenchDigest.cpp).
@@ -281,13 +285,21 @@ std::string literal(const browsers::SQLiteStatement& statement) {
     return out;
 }
 
-int firefoxScript(const std::string& home) {
+int firefoxScript(const std::string& home, bool withReads) {
     const fs::path file = historyFile(home);
     browsers::SQLite sqlite;
     browsers::FirefoxHistoryTables tables;
     browsers::readFirefoxHistory(sqlite, file, tables);
     const auto plan = browsers::planFirefoxHistory(tables);
-    std::string script = "BEGIN;\n";
+    std::string script;
+    if (withReads) {
+        // The count reads the five tables, and the clean reads them again.
+        script += ".output /dev/null\n";
+        for (int pass = 0; pass < 2; ++pass)
+            for (const char* table : {"moz_historyvisits", "moz_bookmarks", "moz_hosts", "moz_places", "moz_inputhistory"})
+                script += std::string("SELECT * FROM ") + table + ";\n";
+    }
+    script += "BEGIN;\n";
     for (const auto& s : browsers::support::deleteWhereIn("moz_hosts", "id", plan.hostIdsToDelete)) script += literal(s) + ";\n";
     script += "DELETE FROM moz_inputhistory;\n";
     for (const auto& s : browsers::support::deleteWhereIn("moz_places", "id", plan.placeIdsToDelete)) script += literal(s) + ";\n";
@@ -303,6 +315,17 @@ int firefoxClean(const std::string& home) {
     // Only the clean: the count belongs to the scan, which ran before it in
     // the program, and the peer runs only the deletes.
     cleaner.deleteFirefoxInternetHistory();
+    return 0;
+}
+
+int firefoxCountAndClean(const std::string& home) {
+    historyFile(home);
+    browsers::SQLite sqlite;
+    browsers::FirefoxCleaner cleaner(sqlite, {});
+    const auto counted = cleaner.countFirefoxInternetHistory();
+    cleaner.deleteFirefoxInternetHistory();
+    std::fprintf(stderr, "%llu visits, %llu bytes\n", static_cast<unsigned long long>(counted.first),
+                 static_cast<unsigned long long>(counted.second));
     return 0;
 }
 
@@ -329,7 +352,8 @@ int main(int argc, char** argv) {
     if (op == "fill") return fill(path, static_cast<std::uint64_t>(number(3, 32)));
     if (op == "disk-usage") return diskUsage(path, static_cast<unsigned>(number(3, 0)));
     if (op == "make-firefox") return makeFirefox(path, static_cast<int>(number(3, 100000)));
-    if (op == "firefox-script") return firefoxScript(path);
+    if (op == "firefox-script") return firefoxScript(path, argc > 3 && std::string(argv[3]) == "reads");
     if (op == "firefox-clean") return firefoxClean(path);
+    if (op == "firefox-count-clean") return firefoxCountAndClean(path);
     return usage();
 }

@@ -3,9 +3,13 @@
 // starts: the first top-level widget that is shown and painted. On the turn
 // of the main loop after that paint, one line goes to standard output:
 //     shown <width>x<height> <class name>
-// and the program then runs on until the bench ends it.
+// and after the first paint of each later top-level widget of another class
+// (a splash giving way to the main window):
+//     window <width>x<height> <class name>
+// The program then runs on until the bench ends it.
 #include <QApplication>
 #include <QEvent>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,15 +24,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (reported_ || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow() || !widget->isVisible() || widget->size().isEmpty()) return false;
-        reported_ = true;
-        const QSize size = widget->size();
         const QByteArray name = widget->metaObject()->className();
+        if (reported_.contains(name)) return false;
+        const char* kind = reported_.isEmpty() ? "shown" : "window";
+        reported_.append(name);
+        const QSize size = widget->size();
         // After the paint has reached the window's backing store.
-        QTimer::singleShot(0, [size, name] {
-            std::printf("shown %dx%d %s\n", size.width(), size.height(), name.constData());
+        QTimer::singleShot(0, [kind, size, name] {
+            std::printf("%s %dx%d %s\n", kind, size.width(), size.height(), name.constData());
             std::fflush(stdout);
         });
         return false;
@@ -36,7 +42,7 @@ protected:
 
 private:
     using QObject::QObject;
-    bool reported_ = false;
+    QList<QByteArray> reported_;  // the classes whose first paint was reported
 };
 
 }  // namespace bench

@@ -127,11 +127,24 @@ void JunkFiles::post(std::function<void()> update) const {
         update();
 }
 
-void JunkFiles::pause(double seconds) const {
-    if (hooks_->sleep)
+void JunkFiles::pause(double seconds, double& owed) const {
+    if (hooks_->sleep) {
         hooks_->sleep(seconds);
-    else
-        platform::Clock::sleepFor(seconds);
+        return;
+    }
+    // A pause shorter in real time than a thread takes to be woken (the clock
+    // scaled down for a test or a benchmark) is added to the next one: the
+    // count keeps its length in program time, but sleeps a few hundred times
+    // instead of once per entry, and a busy machine no longer stretches it.
+    owed += seconds;
+    if (!platform::Clock::isFake() && owed * platform::Clock::timeScale() < kShortestRealSleep) return;
+    platform::Clock::sleepFor(owed);
+    owed = 0;
+}
+
+void JunkFiles::settle(double& owed) const {
+    if (owed > 0) platform::Clock::sleepFor(owed);
+    owed = 0;
 }
 
 CountResult JunkFiles::countSystemDetailsToClear(const platform::PlistValue& root) {
@@ -158,16 +171,21 @@ CountResult JunkFiles::countJunkFiles() {
     std::optional<DirectoryWalk::Entry> entry = walk.next();
     if (!entry || abortScan_.load()) return {0, 0};
     CountResult result{0, 0};
+    double owed = 0;
     while (entry) {
-        post([hooks = hooks_, path = entry->relativePath] {
-            if (hooks->setProgressText) hooks->setProgressText(path);
-        });
-        pause(kLogEntryPause);
+        if (hooks_->postToMainQueue)
+            post([hooks = hooks_, path = entry->relativePath] {
+                if (hooks->setProgressText) hooks->setProgressText(path);
+            });
+        else if (hooks_->setProgressText)
+            hooks_->setProgressText(entry->relativePath);
+        pause(kLogEntryPause, owed);
         result.first += 1;
         result.second += entry->size;
         entry = walk.next();
         if (abortScan_.load()) break;
     }
+    settle(owed);
     return result;
 }
 
@@ -189,22 +207,28 @@ CountResult JunkFiles::countTrashFiles() {
     DirectoryWalk walk(trash);
     std::uint64_t walked = 0;
     std::uint64_t bytes = 0;
+    double owed = 0;
     while (auto entry = walk.next()) {
         if (abortScan_.load()) break;
-        post([hooks = hooks_, progress, path = entry->relativePath] {
-            if (hooks->setProgressText) hooks->setProgressText(path);
-            if (*progress <= kTrashProgressLimit) {
-                *progress += 0.01f;
-                if (hooks->setProgressAnimated) hooks->setProgressAnimated(*progress);
+        const auto show = [](const Hooks& hooks, float& value, const std::string& path) {
+            if (hooks.setProgressText) hooks.setProgressText(path);
+            if (value <= kTrashProgressLimit) {
+                value += 0.01f;
+                if (hooks.setProgressAnimated) hooks.setProgressAnimated(value);
             }
-        });
-        pause(kTrashEntryPause);
+        };
+        if (hooks_->postToMainQueue)
+            post([hooks = hooks_, progress, path = entry->relativePath, show] { show(*hooks, *progress, path); });
+        else
+            show(*hooks_, *progress, entry->relativePath);
+        pause(kTrashEntryPause, owed);
         // The folder-view file the file manager keeps at the Trash's top is
         // no item the user threw away.
         if (entry->relativePath == kFolderViewFile) continue;
         ++walked;
         bytes += entry->size;
     }
+    settle(owed);
     return {walked, bytes};
 }
 

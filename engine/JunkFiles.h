@@ -60,6 +60,8 @@ public:
     // Pauses per counted entry.
     static constexpr double kLogEntryPause = 0.1;
     static constexpr double kTrashEntryPause = 0.0083;
+    // Real seconds below which pauses are gathered before sleeping.
+    static constexpr double kShortestRealSleep = 0.002;
     // The file manager's folder-view file, left out of the Trash count.
     static constexpr const char* kFolderViewFile = ".DS_Store";
     // Where the Trash count starts the progress ring, and how far it raises it.
@@ -68,9 +70,10 @@ public:
 
     struct Hooks {
         // Hands a screen update to the main queue without waiting. Unset: the
-        // update runs at once on the calling thread.
+        // update runs at once on the calling thread (for a caller that keeps
+        // the latest values and draws them when it likes).
         std::function<void(std::function<void()>)> postToMainQueue;
-        // Called inside posted updates: the scanning screen's progress text
+        // Called inside the updates: the scanning screen's progress text
         // (the entry's relative path) and the progress ring (a fraction).
         std::function<void(const std::string&)> setProgressText;
         std::function<void(float)> setProgressAnimated;
@@ -108,7 +111,10 @@ public:
 
 private:
     void post(std::function<void()> update) const;
-    void pause(double seconds) const;
+    // The pause after an entry; `owed` carries pauses too short to sleep
+    // alone, and settle() sleeps what is left of them at the end.
+    void pause(double seconds, double& owed) const;
+    void settle(double& owed) const;
 
     const std::atomic<bool>& abortScan_;
     // Shared with the posted updates, which may outlive this object.

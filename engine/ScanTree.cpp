@@ -58,14 +58,6 @@ const char* const kBinaryCutterInfo =
     "support other architectures and this is why you can safely remove them without impairing "
     "application performance. Ostrelle scans and clears these binary cutters with ease.";
 
-const char* const kCacheInfo = "Cache contains all the information about recently accessed web pages for later use.";
-const char* const kCookieInfo =
-    "Cookies are small text files stored by the website server containing information about the "
-    "user\u2019s visit to that website.";
-const char* const kSessionInfo =
-    "Sessions contains all the information that persists throughout the user's interaction with the web site.";
-const char* const kAppCacheInfo = "Contains information about the web based applications for later use.";
-
 struct RootSpec {
     const char* description;
     const char* icon;
@@ -79,84 +71,6 @@ const RootSpec kRoots[] = {
     {rootname::kApplicationJunk, "Recent Applications.png", kApplicationJunkInfo},
     {rootname::kBinaryCutter, "Binary Cutter 16.png", kBinaryCutterInfo},
 };
-
-struct LeafSpec {
-    const char* description;
-    int mark;
-    std::string info;
-};
-
-std::string historyInfo(const std::string& browser) {
-    return "Contains information on the list of websites visited using " + browser +
-           ", also includes the date & time of visit.";
-}
-std::string downloadsInfo(const std::string& browser) {
-    return "Contains list of details of all the recently downloaded files on " + browser +
-           " like name, size, date etc.";
-}
-std::string formInfo(const std::string& browser) {
-    return "List of entries that contains all the data entered recently while submitting a form in " + browser +
-           " browser.";
-}
-std::string passwordsInfo(const std::string& browser) {
-    return "List of entries that contains all the passwords used for logging into an account through " +
-           browser + " browser.";
-}
-
-std::vector<LeafSpec> leavesOf(const std::string& browser) {
-    namespace n = leafname;
-    if (browser == "Safari") {
-        return {
-            {n::kInternetHistory, 0, historyInfo(browser)},
-            {n::kInternetCache, 1, kCacheInfo},
-            {n::kCookies, 0, kCookieInfo},
-            {n::kDownloadHistory, 1, downloadsInfo(browser)},
-        };
-    }
-    if (browser == "Firefox") {
-        return {
-            {n::kInternetHistory, 0, historyInfo(browser)},
-            {n::kInternetCache, 1, kCacheInfo},
-            {n::kCookies, 0, kCookieInfo},
-            {n::kDownloadHistory, 1, downloadsInfo(browser)},
-            {n::kSavedFormInformation, 1, formInfo(browser)},
-            {n::kSavedPasswords, 0, passwordsInfo(browser)},
-            {n::kSessions, 0, kSessionInfo},
-            {n::kSitePreferences, 0,
-             "List of entries containing details regarding settings for a particular website like zoom level, "
-             "permissions etc."},
-            {n::kApplicationCache, 1, kAppCacheInfo},
-        };
-    }
-    if (browser == "Google Chrome") {
-        return {
-            {n::kInternetHistory, 0, historyInfo(browser)},
-            {n::kInternetCache, 1, kCacheInfo},
-            {n::kCookies, 0, kCookieInfo},
-            {n::kCurrentSession, 0, "Contains data regarding settings for websites that are currently visited."},
-            {n::kCurrentTabs, 1, "Contains data regarding settings for current browser tabs."},
-            {n::kSavedFormInformation, 1, formInfo(browser)},
-            {n::kSavedPasswords, 0, passwordsInfo(browser)},
-            {n::kLastSession, 0, "Contains data regarding settings for websites that were visited last time."},
-            {n::kLastTabs, 1, "Contains data regarding settings for browser tabs that were last open."},
-            {n::kSiteIcons, 1, "Contains an array of images that are saved on your Google Chrome browser."},
-            {n::kTopSites, 1, "Contains a list of websites that are more frequently visited in Google Chrome Browser."},
-        };
-    }
-    // Opera
-    return {
-        {n::kInternetHistory, 0, historyInfo(browser)},
-        {n::kInternetCache, 1, kCacheInfo},
-        {n::kCookies, 0, kCookieInfo},
-        {n::kDownloadHistory, 1, downloadsInfo(browser)},
-        {n::kSavedFormInformation, 1, formInfo(browser)},
-        {n::kSavedPasswords, 0, passwordsInfo(browser)},
-        {n::kSessions, 0, kSessionInfo},
-        {n::kApplicationCache, 1, kAppCacheInfo},
-        {n::kStash, 1, "Local storage of webpages for viewing offline."},
-        {n::kThumbnails, 1, "Contains an array of images that are saved on your Opera browser."},
-    };
-}
 
 // ---------------------------------------------------------------- nodes
 
@@ -172,18 +86,20 @@ PlistDict baseNode(int mark, PlistDict descriptionDictionary, const std::string&
     return node;
 }
 
-PlistValue makeLeaf(const LeafSpec& shape) {
+PlistValue makeLeaf(const LeafShape& shape) {
     return PlistValue(baseNode(shape.mark, PlistDict{{key::kDescription, PlistValue(shape.description)}}, shape.info));
 }
 
-PlistValue makeBrowserNode(const BrowserNodeInfo& browser, const std::string& bundlePath) {
+PlistValue makeBrowserNode(const BrowserNodeInfo& browser, const std::string& bundlePath,
+                           const std::vector<LeafShape>& leafShapes) {
     const std::string name = browser.applicationName;
     PlistDict node = baseNode(
         1, PlistDict{{key::kDescription, PlistValue(browser.description)}, {key::kPath, PlistValue(bundlePath)}},
         "Collection of junk data that gets accumulated while using " + name + " browser.");
     node[key::kIsRootItem] = PlistValue(false);
     PlistArray leaves;
-    for (const LeafSpec& leaf : leavesOf(name)) leaves.push_back(makeLeaf(leaf));
+    for (const LeafShape& leaf : leafShapes)
+        if (std::string(leaf.browserNode) == browser.description) leaves.push_back(makeLeaf(leaf));
     node[key::kChildrenArray] = PlistValue(std::move(leaves));
     return PlistValue(std::move(node));
 }
@@ -272,7 +188,7 @@ const std::vector<BrowserNodeInfo>& browserNodes() {
     return nodes;
 }
 
-void appendScanRoots(PlistArray& tree) {
+void appendScanRoots(PlistArray& tree, const std::vector<LeafShape>& leaves) {
     for (const RootSpec& shape : kRoots) {
         PlistValue root = makeRoot(shape);
         if (std::string(shape.description) == rootname::kInternetIssues) {
@@ -280,7 +196,7 @@ void appendScanRoots(PlistArray& tree) {
             for (const BrowserNodeInfo& browser : browserNodes()) {
                 const std::string bundlePath = "/Applications/" + std::string(browser.applicationName) + ".app";
                 if (!fileExists(platform::systemPath(bundlePath))) continue;
-                browsers.push_back(makeBrowserNode(browser, bundlePath));
+                browsers.push_back(makeBrowserNode(browser, bundlePath, leaves));
             }
             (*root.dict())[key::kChildrenArray] = PlistValue(std::move(browsers));
         }
@@ -356,9 +272,10 @@ void mergeItemsToClean(const PlistArray& tree, PlistDict& dictAutoM, PlistDict& 
     dictAutoMTemp[kItemsToClean] = PlistValue(std::move(snapshot));
 }
 
-void populateArrayScanResults(PlistArray& arrayScanResults, PlistDict& dictAutoM, PlistDict& dictAutoMTemp,
+void populateArrayScanResults(PlistArray& arrayScanResults, const std::vector<LeafShape>& leaves,
+                              PlistDict& dictAutoM, PlistDict& dictAutoMTemp,
                               const std::function<void(const PlistValue&)>& flushPresetData) {
-    appendScanRoots(arrayScanResults);
+    appendScanRoots(arrayScanResults, leaves);
     mergeItemsToClean(arrayScanResults, dictAutoM, dictAutoMTemp);
     if (flushPresetData) flushPresetData(PlistValue(dictAutoM));
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The scan result tree: five category roots in a fixed order, one node per
-// installed browser under "Internet Issues", and under each browser node a
-// fixed list of leaves with their default marks. The same builder keeps the
-// "Items to clean" list of the Auto Maintenance preset - a copy of the tree
-// whose nodes carry the user's choice for scheduled cleaning ("Mark Schedule
-// Item") - in step with the browsers installed now.
+// installed browser under "Internet Issues", and under each browser node the
+// leaves it is given (the browsers' leaf table) with their default marks. The
+// same builder keeps the "Items to clean" list of the Auto Maintenance preset -
+// a copy of the tree whose nodes carry the user's choice for scheduled
+// cleaning ("Mark Schedule Item") - in step with the browsers installed now.
 //
 // Images are not property-list values, so a root's "Icon" holds the name of
 // its application image ("Junk Files.png", ...); the windows load it by name.
@@ -32,16 +32,28 @@ struct BrowserNodeInfo {
 // Safari, Firefox, Google Chrome, Opera: the order of the nodes.
 const std::vector<BrowserNodeInfo>& browserNodes();
 
-// Appends the five roots, with a node for every browser whose bundle exists
-// now, to `tree`. Only the file system decides which browser nodes exist.
-void appendScanRoots(platform::PlistArray& tree);
+// A leaf of a browser node as the tree holds it: the node it sits under
+// ("Safari Issues", ...), its name, its default mark and its information text.
+// The browsers' leaf table, beside the cleaners, is the one list of them.
+struct LeafShape {
+    const char* browserNode;
+    const char* description;
+    int mark;
+    std::string info;
+};
 
-// Builds the roots into `arrayScanResults` (callers pass it empty), then
-// rewrites "Items to clean" of both the live Auto Maintenance preset and its
-// snapshot from the new tree (mergeItemsToClean) and hands the live preset to
-// `flushPresetData` to be written.
-void populateArrayScanResults(platform::PlistArray& arrayScanResults, platform::PlistDict& dictAutoM,
-                              platform::PlistDict& dictAutoMTemp,
+// Appends the five roots, with a node for every browser whose bundle exists
+// now, to `tree`; each browser node gets the leaves of `leaves` that name it,
+// in their order. Only the file system decides which browser nodes exist.
+void appendScanRoots(platform::PlistArray& tree, const std::vector<LeafShape>& leaves);
+
+// Builds the roots into `arrayScanResults` (callers pass it empty) with the
+// browser leaves of `leaves`, then rewrites "Items to clean" of both the live
+// Auto Maintenance preset and its snapshot from the new tree
+// (mergeItemsToClean) and hands the live preset to `flushPresetData` to be
+// written.
+void populateArrayScanResults(platform::PlistArray& arrayScanResults, const std::vector<LeafShape>& leaves,
+                              platform::PlistDict& dictAutoM, platform::PlistDict& dictAutoMTemp,
                               const std::function<void(const platform::PlistValue&)>& flushPresetData);
 
 // Rewrites "Items to clean" of `dictAutoM` and `dictAutoMTemp` (independent

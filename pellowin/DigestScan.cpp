@@ -1,9 +1,7 @@
 #include "DigestScan.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -17,88 +15,78 @@ namespace pellowin {
 
 namespace {
 
-// Files from this size on are read ahead by the reader threads.
-constexpr std::uint64_t kReadAheadSize = 16 * 1024;
+// Files larger than this are told apart by their first bytes before any is
+// read whole: most files of one size differ there (headers, counts, offsets),
+// and one page costs little more to read than the open itself.
+constexpr std::size_t kPrefixSize = 4096;
+// Fewer files than this are not worth starting threads for.
+constexpr std::size_t kPrefixFilesPerThread = 64;
+// The readers claim the files to digest in runs of consecutive files: a run
+// ends after this many files or once it holds this many bytes, so a small
+// file costs a share of one hand-over and a large one is a run of its own.
+constexpr std::size_t kRunFiles = 32;
+constexpr std::uint64_t kRunBytes = 1024 * 1024;
 
-// Digests of `files[order[0]]`, `files[order[1]]` ... taken in that order
-// from readers that may run ahead by at most `window` files, so memory stays
-// bounded whatever the tree holds.
+// Digests of `files[order[0]]`, `files[order[1]]` ... taken in that order.
+// Reader threads claim runs of them ahead of the taker; a run nobody has
+// claimed yet when it is wanted is digested by the taker itself (on a busy
+// machine the readers may wait for a processor). Each file's outcome is kept
+// as its 16 bytes, a small part of what the file list holds already.
 class OrderedDigests {
 public:
     OrderedDigests(std::vector<ScannedFile>& files, const std::vector<std::size_t>& order, unsigned threads,
                    const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytesRead)
-        : files_(files), order_(order), abort_(abort), bytesRead_(bytesRead),
-          window_(std::max<std::size_t>(64, threads * 16)), slots_(window_) {
+        : files_(files), order_(order), abort_(abort), bytesRead_(bytesRead), results_(order.size()) {
+        std::size_t count = 0;
+        std::uint64_t bytes = 0;
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            if (count == 0) runStart_.push_back(index);
+            ++count;
+            bytes += files[order[index]].identity.size;
+            if (count == kRunFiles || bytes >= kRunBytes) count = 0, bytes = 0;
+        }
+        runStart_.push_back(order.size());
+        done_ = std::make_unique<std::atomic<bool>[]>(runs());
         for (unsigned i = 0; i < threads; ++i) readers_.emplace_back([this] { readLoop(); });
     }
 
     ~OrderedDigests() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        spaceFree_.notify_all();
+        // Every run claimed is finished (an abort cuts each file short); no
+        // reader claims one more once the last was handed out or the scan is
+        // aborted, so the readers end on their own.
+        stopping_ = true;
         for (std::thread& reader : readers_) reader.join();
     }
 
-    // The digest of `files[order[index]]` (taken in increasing index order), or nothing.
-    // Answers false when the scan was aborted before it was made.
-    bool take(std::size_t index, std::optional<std::string>* digest) {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[index % window_];
-        if (!slot.ready && claimed_ == index && !stopping_) {
-            // No reader has come to it yet (on a busy machine they may wait
-            // for a processor): this thread reads it itself.
-            claimed_ = index + 1;
-            lock.unlock();
-            std::optional<std::string> made = FileDigest::md5ForFile(files_[order_[index]], abort_, bytesRead_);
-            lock.lock();
-            slot.digest = std::move(made);
-            slot.ready = true;
+    // The digest of `files[order[index]]` (taken in increasing index order),
+    // or nothing when the file gave none.
+    const std::optional<FileDigest::Md5>& take(std::size_t index) {
+        while (index >= runStart_[run_ + 1]) ++run_;
+        if (!done_[run_].load(std::memory_order_acquire)) {
+            std::size_t unclaimed = run_;
+            if (nextRun_.compare_exchange_strong(unclaimed, run_ + 1))
+                digestRun(run_);
+            else
+                done_[run_].wait(false, std::memory_order_acquire);
         }
-        resultReady_.wait(lock, [&] { return slot.ready || abandoned(); });
-        if (!slot.ready) return false;
-        *digest = std::move(slot.digest);
-        slot.ready = false;
-        taken_ = index + 1;
-        lock.unlock();
-        spaceFree_.notify_all();
-        return true;
+        return results_[index];
     }
 
 private:
-    struct Slot {
-        bool ready = false;
-        std::optional<std::string> digest;
-    };
+    std::size_t runs() const { return runStart_.size() - 1; }
 
-    // Every reader has left while the file asked for was never claimed.
-    bool abandoned() const { return readersLeft_ == readers_.size(); }
+    void digestRun(std::size_t run) {
+        for (std::size_t index = runStart_[run]; index < runStart_[run + 1]; ++index)
+            results_[index] = FileDigest::md5BytesForFile(files_[order_[index]], abort_, bytesRead_);
+        done_[run].store(true, std::memory_order_release);
+        done_[run].notify_all();
+    }
 
     void readLoop() {
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(mutex_);
-                spaceFree_.wait(lock, [&] {
-                    return stopping_ || abort_.load() || claimed_ >= order_.size() || claimed_ < taken_ + window_;
-                });
-                if (stopping_ || abort_.load() || claimed_ >= order_.size()) {
-                    ++readersLeft_;
-                    lock.unlock();
-                    resultReady_.notify_all();
-                    return;
-                }
-                index = claimed_++;
-            }
-            std::optional<std::string> digest = FileDigest::md5ForFile(files_[order_[index]], abort_, bytesRead_);
-            {
-                std::lock_guard lock(mutex_);
-                Slot& slot = slots_[index % window_];
-                slot.digest = std::move(digest);
-                slot.ready = true;
-            }
-            resultReady_.notify_all();
+        while (!stopping_.load(std::memory_order_relaxed) && !abort_.load(std::memory_order_relaxed)) {
+            const std::size_t run = nextRun_.fetch_add(1);
+            if (run >= runs()) return;
+            digestRun(run);
         }
     }
 
@@ -106,16 +94,13 @@ private:
     const std::vector<std::size_t>& order_;
     const std::atomic<bool>& abort_;
     std::atomic<std::uint64_t>& bytesRead_;
-    const std::size_t window_;
-    std::vector<Slot> slots_;
+    std::vector<std::optional<FileDigest::Md5>> results_;
+    std::vector<std::size_t> runStart_;            // the first index of each run, then order.size()
+    std::unique_ptr<std::atomic<bool>[]> done_;  // per run: its results are in
+    std::atomic<std::size_t> nextRun_{0};          // the first run nobody has claimed
+    std::atomic<bool> stopping_{false};
+    std::size_t run_ = 0;  // the taker's run
     std::vector<std::thread> readers_;
-    std::mutex mutex_;
-    std::condition_variable resultReady_;
-    std::condition_variable spaceFree_;
-    std::size_t claimed_ = 0;
-    std::size_t taken_ = 0;
-    std::size_t readersLeft_ = 0;
-    bool stopping_ = false;
 };
 
 // Indices, in walk order, of the files whose size at least one other file has.
@@ -127,6 +112,72 @@ std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& f
     for (std::size_t i = 0; i < files.size(); ++i)
         if (filesOfSize[files[i].identity.size] > 1) shared.push_back(i);
     return shared;
+}
+
+// Of `candidates` (indices in walk order), those that may still have a copy
+// once first bytes are compared: every file of at most kPrefixSize bytes (its
+// first bytes are all of it: the whole read decides), every larger file whose
+// size and hash of its first kPrefixSize bytes some other candidate shares,
+// and every file whose first bytes could not be read (the whole read reports
+// it). Two files with different first bytes cannot have one digest but by an
+// MD5 collision, so what the digests group is what they grouped before.
+std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>& files,
+                                                 std::vector<std::size_t> candidates, unsigned threads,
+                                                 const std::atomic<bool>& abort) {
+    std::vector<std::size_t> probed;
+    for (std::size_t i : candidates)
+        if (files[i].identity.size > kPrefixSize) probed.push_back(i);
+    if (probed.empty()) return candidates;
+
+    std::vector<std::optional<std::uint64_t>> hashes(probed.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        constexpr std::size_t kBatch = 16;
+        for (;;) {
+            const std::size_t from = next.fetch_add(kBatch, std::memory_order_relaxed);
+            if (from >= probed.size() || abort.load(std::memory_order_relaxed)) return;
+            const std::size_t to = std::min(probed.size(), from + kBatch);
+            for (std::size_t k = from; k < to; ++k) hashes[k] = FileDigest::prefixHash(files[probed[k]], kPrefixSize);
+        }
+    };
+    const unsigned helpers =
+        static_cast<unsigned>(std::min<std::size_t>(threads, probed.size() / kPrefixFilesPerThread));
+    if (helpers <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> readers;
+        for (unsigned t = 0; t < helpers; ++t) readers.emplace_back(work);
+        for (std::thread& reader : readers) reader.join();
+    }
+    if (abort.load()) return candidates;
+
+    struct Key {
+        std::uint64_t size;
+        std::uint64_t hash;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return static_cast<std::size_t>(key.hash ^ (key.size * 0x9e3779b97f4a7c15ULL));
+        }
+    };
+    std::unordered_map<Key, std::uint32_t, KeyHash> filesOfKey;
+    filesOfKey.reserve(probed.size());
+    for (std::size_t k = 0; k < probed.size(); ++k)
+        if (hashes[k]) ++filesOfKey[{files[probed[k]].identity.size, *hashes[k]}];
+
+    std::vector<std::size_t> kept;
+    kept.reserve(candidates.size());
+    std::size_t k = 0;  // the next entry of `probed`, met in the same order
+    for (std::size_t i : candidates) {
+        if (files[i].identity.size <= kPrefixSize) {
+            kept.push_back(i);
+            continue;
+        }
+        const auto& hash = hashes[k++];
+        if (!hash || filesOfKey[{files[i].identity.size, *hash}] > 1) kept.push_back(i);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -146,27 +197,24 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     filesUnread_ = 0;
     phase_ = Phase::Preparing;
 
-    WalkResult walk = walkRegularFiles(path, abortScan_);
+    WalkResult walk = walkRegularFiles(path, abortScan_, readerThreads_);
     totalSizeToScan_ = walk.totalSize;
+
+    // A file whose size no other file has cannot have a copy, nor can one
+    // whose first bytes no other file of its size shares: only the rest are
+    // read whole. The others count as done as the loop passes them, so the
+    // progress still covers every byte of the walk. The first bytes are read
+    // while the scan is still preparing: the progress counts whole reads only.
+    const std::vector<std::size_t> digested =
+        filesSharingTheirPrefix(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
     phase_ = Phase::Digesting;
-
-    // A file whose size no other file has cannot have a copy: only files that
-    // share their size are read. The others count as done as the loop passes
-    // them, so the progress still covers every byte of the walk.
-    const std::vector<std::size_t> digested = filesSharingTheirSize(walk.files);
-    // The readers take the larger files ahead of this thread; a small file
-    // costs less to read here than to hand over between threads.
-    std::vector<std::size_t> readAhead;
-    for (std::size_t i : digested)
-        if (walk.files[i].identity.size >= kReadAheadSize) readAhead.push_back(i);
     BTreeTableClass btree;
     std::unique_ptr<OrderedDigests> readers;
-    if (readerThreads_ > 0 && !readAhead.empty() && !abortScan_.load())
-        readers = std::make_unique<OrderedDigests>(walk.files, readAhead, readerThreads_, abortScan_, sizeScanned_);
+    if (readerThreads_ > 0 && !digested.empty() && !abortScan_.load())
+        readers = std::make_unique<OrderedDigests>(walk.files, digested, readerThreads_, abortScan_, sizeScanned_);
 
-    std::size_t next = 0;       // the next entry of `digested`
-    std::size_t nextAhead = 0;  // the next entry of `readAhead`
+    std::size_t next = 0;  // the next entry of `digested`
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         if (abortScan_.load()) break;
         ScannedFile& file = walk.files[i];
@@ -175,13 +223,13 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
             filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
             continue;
         }
-        ++next;
         std::optional<std::string> digest;
-        if (readers && nextAhead < readAhead.size() && readAhead[nextAhead] == i) {
-            if (!readers->take(nextAhead++, &digest)) break;
+        if (readers) {
+            if (const auto& bytes = readers->take(next)) digest = FileDigest::hexText(*bytes);
         } else {
             digest = FileDigest::md5ForFile(file, abortScan_, sizeScanned_);
         }
+        ++next;
         filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
         if (abortScan_.load()) break;
         if (!digest) {

@@ -2,12 +2,15 @@
 // A scan of one folder or volume: a first pass lists the regular files and
 // adds up their sizes, a second pass digests whole each file whose size some
 // other file shares (a file of a size of its own cannot have a copy, so it is
-// never opened; it counts as scanned when the pass reaches it). The first file
-// of every digest goes into a B-tree; each later file with a digest already
-// there is reported as a duplicate. Several reader threads may read and hash
-// the larger files ahead, within a bounded window (smaller files cost less to
-// read on the scan thread than to hand over), but results are taken strictly
-// in walk order, so what is reported, and in which order, never depends on them.
+// never opened; it counts as scanned when the pass reaches it). Between the
+// two, the files of a shared size are compared by a hash of their first page,
+// and a file whose first page no other file of its size has is never read
+// whole either (it too counts as scanned when the pass reaches it). The first
+// file of every digest goes into a B-tree; each later file with a digest
+// already there is reported as a duplicate. Several reader threads may read
+// and hash the files ahead, in runs of consecutive files (so that a small
+// file costs a share of one hand-over), but results are taken strictly in
+// walk order, so what is reported, and in which order, never depends on them.
 //
 // run() blocks the calling (scan) thread. The counters may be read from any
 // thread at any time.
@@ -29,7 +32,8 @@ public:
 
     // Called on the scan thread, in walk order, for every duplicate found.
     void setDuplicateHandler(std::function<void(const DuplicateFound&)> handler) { onDuplicate_ = std::move(handler); }
-    // Called on the scan thread once the total is known, before any digest.
+    // Called on the scan thread once the total is known and the files to read
+    // whole are chosen, before any digest.
     void setTotalKnownHandler(std::function<void(std::uint64_t)> handler) { onTotalKnown_ = std::move(handler); }
 
     void scanFolderAtPath(const std::string& path);

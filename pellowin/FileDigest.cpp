@@ -1,9 +1,11 @@
 #include "FileDigest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,15 +19,22 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
-std::string hexText(const unsigned char* digest, unsigned length) {
+std::string hexOf(const unsigned char* digest, unsigned length) {
     static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
+    std::string text(length * 2, '0');
     for (unsigned i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0f];
+        text[2 * i] = kHex[digest[i] >> 4];
+        text[2 * i + 1] = kHex[digest[i] & 0x0f];
     }
     return text;
+}
+
+// MD5 looked up once: starting a digest from the built-in description looks
+// the algorithm up again every time, which costs as much as digesting a
+// small file.
+const EVP_MD* md5Algorithm() {
+    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched != nullptr ? fetched : EVP_md5();
 }
 
 // One MD5 context per thread, started afresh for every file.
@@ -45,22 +54,58 @@ private:
     int fd_;
 };
 
+// The regular file at `file.path`, opened for reading when it is still the
+// file the walk saw (same device and inode); -1 otherwise.
+int openScanned(const ScannedFile& file, struct stat& st) {
+    const int fd = open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.identity.device &&
+        st.st_ino == file.identity.inode)
+        return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std::size_t length) {
+    struct stat st {};
+    const int fd = openScanned(file, st);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer(fd);
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < length) buffer.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd, buffer.data() + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    return std::hash<std::string_view>{}(std::string_view(buffer.data(), length));
+}
 
 std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                   std::atomic<std::uint64_t>& bytesRead) {
-    const int fd = open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const std::optional<Md5> digest = md5BytesForFile(file, abort, bytesRead);
+    if (!digest) return std::nullopt;
+    return hexText(*digest);
+}
+
+std::string FileDigest::hexText(const Md5& digest) { return hexOf(digest.data(), digest.size()); }
+
+std::optional<FileDigest::Md5> FileDigest::md5BytesForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                                           std::atomic<std::uint64_t>& bytesRead) {
+    struct stat st {};
+    const int fd = openScanned(file, st);
     if (fd < 0) return std::nullopt;
     FileCloser closer(fd);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_dev != file.identity.device || st.st_ino != file.identity.inode) return std::nullopt;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     // One read takes a smaller file whole: no hint needed.
     if (size > kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     EVP_MD_CTX* ctx = threadContext();
-    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) return std::nullopt;
+    if (ctx == nullptr || EVP_DigestInit_ex(ctx, md5Algorithm(), nullptr) != 1) return std::nullopt;
     thread_local std::vector<unsigned char> buffer(kReadSize);
 
     std::uint64_t done = 0;
@@ -79,18 +124,20 @@ std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) return std::nullopt;
+    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length != Md5().size()) return std::nullopt;
     file.identity.size = size;
     file.identity.mtimeSeconds = st.st_mtim.tv_sec;
     file.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
-    return hexText(digest, length);
+    Md5 bytes;
+    std::copy(digest, digest + length, bytes.begin());
+    return bytes;
 }
 
 std::string FileDigest::md5ForBytes(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    return hexText(digest, length);
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, md5Algorithm(), nullptr);
+    return hexOf(digest, length);
 }
 
 }  // namespace pellowin

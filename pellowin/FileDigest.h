@@ -1,6 +1,7 @@
 #pragma once
 // The MD5 digest of a file's whole contents, as 32 lower-case hexadecimal
 // characters. Safe on any thread; each call uses its own state.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,19 @@ public:
     // refreshed from the opened file (size and modification time digested).
     static std::optional<std::string> md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
                                                  std::atomic<std::uint64_t>& bytesRead);
+
+    // The same digest as its 16 bytes, and those bytes as its text.
+    using Md5 = std::array<unsigned char, 16>;
+    static std::optional<Md5> md5BytesForFile(ScannedFile& file, const std::atomic<bool>& abort,
+                                              std::atomic<std::uint64_t>& bytesRead);
+    static std::string hexText(const Md5& digest);
+
+    // A 64-bit hash of the first `length` bytes of the regular file at
+    // `file.path` (a final link is not followed) when it is still the file
+    // the walk saw. Nothing when it cannot be opened or holds fewer bytes.
+    // Two files whose hashes differ differ in those bytes; equal hashes say
+    // nothing for sure.
+    static std::optional<std::uint64_t> prefixHash(const ScannedFile& file, std::size_t length);
 
     // The digest of a byte string (for tests and small checks).
     static std::string md5ForBytes(const std::string& bytes);

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -14,17 +19,120 @@ namespace pellowin {
 
 namespace {
 
-class Walker {
-public:
-    Walker(const std::atomic<bool>& abort, WalkResult& out) : abort_(abort), out_(out) {}
+// What a folder's reader saw of one of its entries.
+struct Listed {
+    enum class Kind : std::uint8_t { Skipped, File, Folder };
+    std::string name;
+    Kind kind = Kind::Skipped;
+    std::uint32_t folder = 0;  // a Folder's own listing
+    FileIdentity identity;     // a File's
+};
 
-    void walkFolder(int dirFd, dev_t device, const std::string& folderPath) {
+using Listing = std::vector<Listed>;
+
+bool isPseudo(int fd) {
+    struct statfs fs {};
+    return fstatfs(fd, &fs) == 0 && isPseudoFileSystemType(static_cast<long>(fs.f_type));
+}
+
+struct Name {
+    std::string name;
+    unsigned char type;  // DT_* from the listing; DT_UNKNOWN where the file system gives none
+    bool operator<(const Name& other) const { return name < other.name; }
+};
+
+// The folder's entry names with their types, sorted by name; `dirFd` stays
+// open (a duplicate is read).
+std::vector<Name> readNames(int dirFd) {
+    std::vector<Name> names;
+    const int readFd = dup(dirFd);
+    if (readFd < 0) return names;
+    DIR* dir = fdopendir(readFd);
+    if (dir == nullptr) {
+        close(readFd);
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.push_back({std::string(name), entry->d_type});
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reads folders into listings, on several threads when asked: the folders
+// below one folder are read by whichever thread is free. Reading is where a
+// walk spends its time (the file-status reads of the system); putting the
+// listings together in walk order afterwards costs little.
+class FolderReaders {
+public:
+    FolderReaders(const std::atomic<bool>& abort, unsigned threads) : abort_(abort), threads_(std::max(1u, threads)) {}
+
+    // Reads the folder open at `fd` (on `device`) and every folder below it;
+    // closes `fd`. Answers the folder's listing.
+    std::uint32_t readAll(int fd, dev_t device) {
+        const std::uint32_t root = newListing();
+        queue_.push_back({fd, device, root});
+        busy_ = 1;
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < threads_; ++i) helpers.emplace_back([this] { work(); });
+        work();
+        for (std::thread& helper : helpers) helper.join();
+        return root;
+    }
+
+    const Listing& listing(std::uint32_t index) const { return listings_[index]; }
+
+private:
+    struct Task {
+        int fd;
+        dev_t device;
+        std::uint32_t listing;
+    };
+    // Folders waiting for a thread hold a descriptor each: past this many, a
+    // thread reads the folders it meets itself, as a single thread would.
+    static constexpr std::size_t kMaxWaiting = 64;
+
+    std::uint32_t newListing() {
+        std::lock_guard lock(listingsMutex_);
+        listings_.emplace_back();
+        return static_cast<std::uint32_t>(listings_.size() - 1);
+    }
+
+    Listing& listingAt(std::uint32_t index) {
+        // A deque's elements stay where they are as it grows.
+        std::lock_guard lock(listingsMutex_);
+        return listings_[index];
+    }
+
+    void work() {
+        for (;;) {
+            Task task{};
+            {
+                std::unique_lock lock(queueMutex_);
+                queueChanged_.wait(lock, [&] { return !queue_.empty() || busy_ == 0; });
+                if (queue_.empty()) return;
+                task = queue_.back();
+                queue_.pop_back();
+            }
+            if (!abort_.load(std::memory_order_relaxed)) readFolder(task.fd, task.device, listingAt(task.listing));
+            close(task.fd);
+            std::lock_guard lock(queueMutex_);
+            if (--busy_ == 0) queueChanged_.notify_all();
+        }
+    }
+
+    // Lists the folder open at `dirFd`; `dirFd` stays open.
+    void readFolder(int dirFd, dev_t device, Listing& out) {
         std::vector<Name> names = readNames(dirFd);
-        if (names.empty()) return;
-        for (const Name& entry : names) {
+        out.reserve(names.size());
+        for (Name& entry : names) {
             if (abort_.load(std::memory_order_relaxed)) return;
-            ++out_.entries;
-            const char* name = entry.name.c_str();
+            Listed& listed = out.emplace_back();
+            listed.name = std::move(entry.name);
+            const char* name = listed.name.c_str();
             // The entry's type from the folder listing spares a file-status
             // read for folders (their descriptor is read instead) and for
             // links and devices, which are never listed.
@@ -37,7 +145,12 @@ public:
                 continue;
             }
             if (S_ISREG(st.st_mode)) {
-                addFile(joinPath(folderPath, entry.name), st);
+                listed.kind = Listed::Kind::File;
+                listed.identity.device = st.st_dev;
+                listed.identity.inode = st.st_ino;
+                listed.identity.size = static_cast<std::uint64_t>(st.st_size);
+                listed.identity.mtimeSeconds = st.st_mtim.tv_sec;
+                listed.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
             } else if (S_ISDIR(st.st_mode)) {
                 const int childFd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (childFd < 0) continue;
@@ -46,59 +159,63 @@ public:
                     close(childFd);
                     continue;
                 }
-                walkFolder(childFd, folder.st_dev, joinPath(folderPath, entry.name));
+                listed.kind = Listed::Kind::Folder;
+                listed.folder = newListing();
+                if (threads_ > 1) {
+                    std::lock_guard lock(queueMutex_);
+                    if (queue_.size() < kMaxWaiting) {
+                        queue_.push_back({childFd, folder.st_dev, listed.folder});
+                        ++busy_;
+                        queueChanged_.notify_one();
+                        continue;
+                    }
+                }
+                readFolder(childFd, folder.st_dev, listingAt(listed.folder));
                 close(childFd);
             }
         }
     }
 
+    const std::atomic<bool>& abort_;
+    const unsigned threads_;
+    std::mutex listingsMutex_;
+    std::deque<Listing> listings_;
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::vector<Task> queue_;
+    std::size_t busy_ = 0;  // folders queued or being read
+};
+
+// Puts the listings together in walk order: each folder's entries by name, a
+// folder's contents right after the folder itself.
+class Assembler {
+public:
+    Assembler(const FolderReaders& readers, const std::atomic<bool>& abort, WalkResult& out)
+        : readers_(readers), abort_(abort), out_(out) {}
+
+    void addFolder(std::uint32_t listing, const std::string& folderPath) {
+        for (const Listed& entry : readers_.listing(listing)) {
+            if (abort_.load(std::memory_order_relaxed)) return;
+            ++out_.entries;
+            if (entry.kind == Listed::Kind::File)
+                addFile(joinPath(folderPath, entry.name), entry.identity);
+            else if (entry.kind == Listed::Kind::Folder)
+                addFolder(entry.folder, joinPath(folderPath, entry.name));
+        }
+    }
+
 private:
-    static bool isPseudo(int fd) {
-        struct statfs fs {};
-        return fstatfs(fd, &fs) == 0 && isPseudoFileSystemType(static_cast<long>(fs.f_type));
-    }
-
-    struct Name {
-        std::string name;
-        unsigned char type;  // DT_* from the listing; DT_UNKNOWN where the file system gives none
-        bool operator<(const Name& other) const { return name < other.name; }
-    };
-
-    // The folder's entry names with their types, sorted by name; `dirFd` stays
-    // open (a duplicate is read).
-    static std::vector<Name> readNames(int dirFd) {
-        std::vector<Name> names;
-        const int readFd = dup(dirFd);
-        if (readFd < 0) return names;
-        DIR* dir = fdopendir(readFd);
-        if (dir == nullptr) {
-            close(readFd);
-            return names;
-        }
-        while (const dirent* entry = readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..") continue;
-            names.push_back({std::string(name), entry->d_type});
-        }
-        closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    void addFile(const std::string& path, const struct stat& st) {
-        if (!seen_.insert({st.st_dev, st.st_ino}).second) return;
+    void addFile(std::string path, const FileIdentity& identity) {
+        if (!seen_.insert({identity.device, identity.inode}).second) return;
         ScannedFile file;
-        file.path = path;
-        file.identity.device = st.st_dev;
-        file.identity.inode = st.st_ino;
-        file.identity.size = static_cast<std::uint64_t>(st.st_size);
-        file.identity.mtimeSeconds = st.st_mtim.tv_sec;
-        file.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
+        file.path = std::move(path);
+        file.identity = identity;
         file.entryNumber = out_.entries;
         out_.totalSize += file.identity.size;
         out_.files.push_back(std::move(file));
     }
 
+    const FolderReaders& readers_;
     const std::atomic<bool>& abort_;
     WalkResult& out_;
     std::set<std::pair<dev_t, ino_t>> seen_;
@@ -138,16 +255,18 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
     return folder + "/" + relative;
 }
 
-WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& abort) {
+WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& abort, unsigned threads) {
     WalkResult result;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return result;
     struct stat st {};
-    if (fstat(fd, &st) == 0) {
-        Walker walker(abort, result);
-        walker.walkFolder(fd, st.st_dev, folder);
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return result;
     }
-    close(fd);
+    FolderReaders readers(abort, threads);
+    const std::uint32_t root = readers.readAll(fd, st.st_dev);
+    Assembler(readers, abort, result).addFolder(root, folder);
     return result;
 }
 

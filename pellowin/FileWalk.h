@@ -24,8 +24,9 @@ struct WalkResult {
 bool isPseudoFileSystemType(long type);
 
 // Lists the regular files below `folder`; stops early (with what it has) when
-// `abort` is set. A path that is not a folder lists nothing.
-WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& abort);
+// `abort` is set. A path that is not a folder lists nothing. With `threads`
+// above 1, that many threads read folders at once; the result is the same.
+WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& abort, unsigned threads = 0);
 
 // "folder/relative", without doubling a slash the folder already ends with.
 std::string joinPath(const std::string& folder, const std::string& relative);

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,10 +102,17 @@ bool servesHome(const fs::path& root, pid_t pid, const std::string& home) {
     return false;
 }
 
+// The process name (at most 15 bytes), read with one open and one read: a
+// look for a browser reads it for every process on the machine.
 std::string commandNameOf(const fs::path& root, pid_t pid) {
-    std::ifstream in(root / std::to_string(pid) / "comm");
-    std::string name;
-    std::getline(in, name);
+    const int fd = ::open((root / std::to_string(pid) / "comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return {};
+    std::string name(buffer, std::size_t(n));
+    if (const std::size_t end = name.find('\n'); end != std::string::npos) name.resize(end);
     return name;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../engine/FatFixtures.h"
 #include "AppDelegate.h"
@@ -66,6 +67,45 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     EXPECT_EQ(testenv::readFile(app / "Contents" / "MacOS" / "Tool"), fat.slice(1));
     EXPECT_EQ(platform::Authentication().GetValueForTag("BinaryCutterCount"), "0");
     EXPECT_TRUE(platform::Authentication().GetValueForTag("BCDate").has_value());
+    platform::Workspace::setProcRoot("/proc");
+}
+
+// The clean's application-junk step stops on the clean's Stop only: a scan
+// the user stopped leaves its own flag set, and the clean of what it found
+// still removes every application's caches.
+TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    platform::Clock::setTimeScale(2e-3);
+
+    std::vector<fs::path> caches;
+    for (const std::string name : {"Alpha", "Beta", "Gamma"}) {
+        const std::string identifier = "com.example." + name;
+        const fs::path app = platform::systemPath("/Applications/" + name + ".app");
+        fs::create_directories(app / "Contents");
+        ASSERT_TRUE(platform::plistToFile(
+            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue(identifier)}}),
+            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+        caches.push_back(testenv::home() / "Library" / "Caches" / identifier);
+        testenv::writeFile(caches.back() / "blob", std::string(10, 'c'));
+    }
+
+    ostrelle::AppDelegate controller;
+    controller.awakeFromNib();
+    controller.schedule = std::make_unique<ostrelle::Schedule>();
+    controller.scan(&controller);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.isScanThreadRunning(); }, 30));
+    auto& tree = controller.arrayScanResults;
+    ASSERT_EQ(tree.size(), 5u);
+    ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
+
+    ostrelle::abortScan = true;
+    (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
+    controller.clean(controller.window()->buttonHoverMain);
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
+    for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
+    ostrelle::abortScan = false;
     platform::Workspace::setProcRoot("/proc");
 }
 

@@ -26,6 +26,7 @@
 #include "FileDeletion.h"
 #include "LabelText.h"
 #include "ScanItem.h"
+#include "BrowserLeaves.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
@@ -75,7 +76,8 @@ protected:
 
         // The tree a scan left: every root and leaf unmarked and empty, then
         // the counts of the fixture.
-        engine::populateArrayScanResults(controller_.arrayScanResults, controller_.presets.dictAutoM,
+        engine::populateArrayScanResults(controller_.arrayScanResults, browsers::browserLeafShapes(),
+                                         controller_.presets.dictAutoM,
                                          controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
         for (PlistValue& root : tree()) {
@@ -299,7 +301,8 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         testenv::writeFile(logs() / "a.log", "a");
         testenv::writeFile(trash() / "x", "x");
         tree().clear();
-        engine::populateArrayScanResults(controller_.arrayScanResults, controller_.presets.dictAutoM,
+        engine::populateArrayScanResults(controller_.arrayScanResults, browsers::browserLeafShapes(),
+                                         controller_.presets.dictAutoM,
                                          controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
         // Every leaf holds one item of 10 bytes; the roots without leaves
         // hold a few of their own.
@@ -496,7 +499,8 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
     {
         AppDelegate controller;
         controller.awakeFromNib();
-        engine::populateArrayScanResults(controller.arrayScanResults, controller.presets.dictAutoM,
+        engine::populateArrayScanResults(controller.arrayScanResults, browsers::browserLeafShapes(),
+                                         controller.presets.dictAutoM,
                                          controller.presets.dictAutoMTemp, [](const PlistValue&) {});
         controller.clean(nullptr);
         controller.cleanPaused = true;

@@ -17,6 +17,7 @@
 #include "IssueMarks.h"
 #include "ListCells.h"
 #include "MainWindow.h"
+#include "BrowserLeaves.h"
 #include "ScanTree.h"
 #include "LabelText.h"
 #include "TestEnvironment.h"
@@ -51,7 +52,8 @@ protected:
         controller = std::make_unique<AppDelegate>();
         controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->arrayScanResults, controller->presets.dictAutoM,
+        engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
+                                         controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
         ASSERT_EQ(browsers().size(), 2u);

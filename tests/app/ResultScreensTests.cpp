@@ -20,6 +20,7 @@
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "PathLine.h"
+#include "BrowserLeaves.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -56,7 +57,8 @@ protected:
         controller = std::make_unique<AppDelegate>();
         controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->arrayScanResults, controller->presets.dictAutoM,
+        engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
+                                         controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
     }
     void TearDown() override {

@@ -14,10 +14,12 @@
 
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "BrowserLeaves.h"
 #include "Clock.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "ScanDriverState.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -251,6 +253,34 @@ TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
     ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }));
 }
 
+// The counts of a watched run keep only the latest path and ring value; what
+// the screen shows once a count has returned is its last entry, whether or
+// not the watch's timer has fired meanwhile, and the figures are the engine's.
+TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    testenv::writeFile(logs() / "sub" / "z.log", std::string(20, 'z'));
+    testenv::writeFile(trash() / "x", std::string(5, 'x'));
+    testenv::writeFile(trash() / "y", std::string(7, 'y'));
+    platform::PlistArray tree;
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    // Here no timer can fire: everything below runs without the event loop.
+    ostrelle::drivers::watchProgress(controller_, true);
+
+    const engine::CountResult junk = controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    EXPECT_EQ(junk, engine::CountResult(3, 30 + lstatSize(logs() / "sub")));
+    EXPECT_EQ(window().progressTextParth->text(), "sub/z.log");
+
+    const engine::CountResult trashed = controller_.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
+    EXPECT_EQ(trashed, engine::CountResult(2, 12));
+    EXPECT_EQ(window().progressTextParth->text(), "y");
+    ostrelle::drivers::watchProgress(controller_, false);
+
+    // Unwatched, the updates go through the main queue as they come.
+    testenv::writeFile(logs() / "zz.log", "z");
+    controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    ASSERT_TRUE(pumpUntil([&] { return window().progressTextParth->text() == "zz.log"; }));
+}
+
 TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     for (int i = 0; i < 60; ++i) testenv::writeFile(logs() / ("f" + std::to_string(100 + i) + ".log"), "1234");
     testenv::writeFile(trash() / "x", "x");
@@ -398,67 +428,6 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
     }
     EXPECT_FALSE(ostrelle::abortScan.load());
     platform::Workspace::setProcRoot("/proc");
-}
-
-TEST(ScanDriverDispatch, BrowserLeavesMapToTheirCountMethods) {
-    using M = AppDelegate::CountMethod;
-    // Every row of the browser table, spelled out as the tree names them.
-    const struct {
-        const char* node;
-        const char* leaf;
-        M method;
-    } rows[] = {
-        {"Safari Issues", "Internet History", &AppDelegate::countSafariHistory},
-        {"Safari Issues", "Internet Cache", &AppDelegate::countSafariCaches},
-        {"Safari Issues", "Cookies", &AppDelegate::countSafariCookies},
-        {"Safari Issues", "Download History", &AppDelegate::countSafariDownloadsHistory},
-        {"Firefox Issues", "Internet History", &AppDelegate::countFirefoxInternetHistory},
-        {"Firefox Issues", "Internet Cache", &AppDelegate::countFirefoxInternetCaches},
-        {"Firefox Issues", "Cookies", &AppDelegate::countFirefoxCookies},
-        {"Firefox Issues", "Download History", &AppDelegate::countFirefoxDownloadHistory},
-        {"Firefox Issues", "Saved Form Information", &AppDelegate::countFirefoxFormHistory},
-        {"Firefox Issues", "Saved Passwords", &AppDelegate::countFirefoxSignOns},
-        {"Firefox Issues", "Sessions", &AppDelegate::countFirefoxSessions},
-        {"Firefox Issues", "Site Preferences", &AppDelegate::countFirefoxSitePrefs},
-        {"Firefox Issues", "Application Cache", &AppDelegate::countFirefoxAppCaches},
-        {"Google Chrome Issues", "Internet History", &AppDelegate::countChromeHistory},
-        {"Google Chrome Issues", "Internet Cache", &AppDelegate::countChromeCaches},
-        {"Google Chrome Issues", "Cookies", &AppDelegate::countChromeCookies},
-        {"Google Chrome Issues", "Saved Form Information", &AppDelegate::countChromeSavedFormInformation},
-        {"Google Chrome Issues", "Saved Passwords", &AppDelegate::countChromeSavedPasswords},
-        {"Google Chrome Issues", "Current Session", &AppDelegate::countChromeCurrentSession},
-        {"Google Chrome Issues", "Current Tabs", &AppDelegate::countChromeCurrentTabs},
-        {"Google Chrome Issues", "Last Session", &AppDelegate::countChromeLastSession},
-        {"Google Chrome Issues", "Last Tabs", &AppDelegate::countChromeLastTabs},
-        {"Google Chrome Issues", "Site Icons", &AppDelegate::countChromeSiteIcons},
-        {"Google Chrome Issues", "Top Sites", &AppDelegate::countChromeTopSites},
-        {"Opera Issues", "Internet History", &AppDelegate::countOperaInternetHistory},
-        {"Opera Issues", "Internet Cache", &AppDelegate::countOperaInternetCaches},
-        {"Opera Issues", "Cookies", &AppDelegate::countOperaCookies},
-        {"Opera Issues", "Download History", &AppDelegate::countOperaDownloadHistory},
-        {"Opera Issues", "Saved Form Information", &AppDelegate::countOperaFormHistory},
-        {"Opera Issues", "Saved Passwords", &AppDelegate::countOperaSignOns},
-        {"Opera Issues", "Sessions", &AppDelegate::countOperaSessions},
-        {"Opera Issues", "Application Cache", &AppDelegate::countOperaAppCaches},
-        {"Opera Issues", "Stash", &AppDelegate::countOperaStash},
-        {"Opera Issues", "Thumbnails", &AppDelegate::countOperaThumbs},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(AppDelegate::browserCountMethod(row.node, row.leaf), row.method) << row.node << " / " << row.leaf;
-    // No two rows share a method.
-    for (std::size_t i = 0; i < std::size(rows); ++i)
-        for (std::size_t j = i + 1; j < std::size(rows); ++j)
-            EXPECT_NE(rows[i].method, rows[j].method) << rows[i].leaf << " and " << rows[j].leaf;
-
-    // Pairs a browser does not have, and names compared exactly.
-    const std::pair<const char*, const char*> none[] = {
-        {"Safari Issues", "Sessions"},        {"Google Chrome Issues", "Download History"},
-        {"safari issues", "Internet Cache"},  {"Opera Issues", "Site Preferences"},
-        {"Safari Issues", "Internet Cache "}, {"Firefox Issues", "Stash"},
-        {"Internet Issues", "Cookies"},       {"", ""},
-    };
-    for (const auto& [node, leaf] : none)
-        EXPECT_EQ(AppDelegate::browserCountMethod(node, leaf), nullptr) << node << " / " << leaf;
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST(JunkFilesDispatch, ChoosesByTheRootsDescription) {
     file(trash() / "x", 1);
     file(trash() / "y", 2);
     platform::PlistArray tree;
-    engine::appendScanRoots(tree);
+    engine::appendScanRoots(tree, {});  // no browser is installed here
     JunkRecorder r;
     JunkFiles junk = r.junk();
     EXPECT_EQ(junk.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]), CountResult(2, 30));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "BrowserLeaves.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
 
@@ -23,7 +24,7 @@ void installBrowser(const std::string& applicationName) {
 
 PlistArray buildTree() {
     PlistArray tree;
-    engine::appendScanRoots(tree);
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
     return tree;
 }
 
@@ -202,7 +203,7 @@ struct Preset {
 
     PlistArray build() {
         PlistArray tree;
-        engine::populateArrayScanResults(tree, live, snapshot,
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), live, snapshot,
                                          [this](const PlistValue& preset) { flushed.push_back(preset); });
         return tree;
     }

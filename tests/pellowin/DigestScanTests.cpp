@@ -244,6 +244,83 @@ TEST(DigestScan, SkippingSizesOfTheirOwnKeepsTheGroupsAndOrderOfDigestingEveryFi
     }
 }
 
+// Files of one size told apart, or not, by their first page (4096 bytes):
+// copies, files that differ only past the page, only in its first or last
+// byte, files of exactly a page and of a page and a byte, and empty files.
+fs::path makePrefixTree() {
+    const fs::path tree = testenv::scratch() / "prefix";
+    std::mt19937 random(4096);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    const auto changed = [](std::string bytes, std::size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+        return bytes;
+    };
+    const std::string late = noise(3 * 4096 + 100);
+    testenv::writeFile(tree / "late/a.bin", late);
+    testenv::writeFile(tree / "late/b.bin", changed(late, late.size() - 1));  // only the last byte differs
+    testenv::writeFile(tree / "late/c.bin", late);
+    testenv::writeFile(tree / "late/d.bin", changed(late, 4096));  // the first byte past the page
+    const std::string first = noise(50000);
+    testenv::writeFile(tree / "first/x.bin", first);
+    testenv::writeFile(tree / "first/y.bin", changed(first, 0));  // only the first byte differs
+    testenv::writeFile(tree / "first/z.bin", first);
+    testenv::writeFile(tree / "first/w.bin", changed(first, 4095));  // the page's last byte
+    const std::string page = noise(4096);
+    testenv::writeFile(tree / "page/p1", page);
+    testenv::writeFile(tree / "page/p2", changed(page, 0));
+    testenv::writeFile(tree / "page/p3", page);
+    const std::string pageAndOne = noise(4097);
+    testenv::writeFile(tree / "page/q1", pageAndOne);
+    testenv::writeFile(tree / "page/q2", changed(pageAndOne, 4096));
+    testenv::writeFile(tree / "page/q3", pageAndOne);
+    testenv::writeFile(tree / "e1.empty", "");
+    testenv::writeFile(tree / "page/e2.empty", "");
+    return tree;
+}
+
+TEST(DigestScan, FirstPagesDecideWhatIsReadWholeButNeverTheGroups) {
+    const fs::path tree = makePrefixTree();
+    const std::vector<DuplicateFound> expected = everyFileDigested(tree);
+    for (unsigned threads : {0u, 3u}) {
+        const ScanOutcome outcome = scan(tree, threads);
+        ASSERT_EQ(outcome.found.size(), expected.size()) << threads;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.found[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(outcome.found[i].first.path, expected[i].first.path) << i;
+            EXPECT_EQ(outcome.found[i].file.path, expected[i].file.path) << i;
+        }
+        EXPECT_EQ(describe(outcome.list, tree), (std::vector<std::string>{
+                                                    "x.bin|first/z.bin|97.66 KB|first/x.bin,first/z.bin",
+                                                    "a.bin|late/c.bin|24.20 KB|late/a.bin,late/c.bin",
+                                                    "q1|page/q3|8.00 KB|page/q1,page/q3",
+                                                    "p1|page/p3|8.00 KB|page/p1,page/p3",
+                                                    "e1.empty|page/e2.empty|0.00 KB|e1.empty,page/e2.empty",
+                                                }))
+            << threads;
+        EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
+        EXPECT_EQ(outcome.unread, 0u) << threads;
+    }
+
+    // Files that vanish once the first pages are compared: only those still to
+    // be read whole are missed. y and w differ from every file of their size
+    // in the first page; b and d share theirs with a and c.
+    for (unsigned threads : {0u, 3u}) {
+        const std::vector<std::string> gone = {"first/y.bin", "first/w.bin", "late/b.bin", "late/d.bin"};
+        const ScanOutcome outcome = scan(tree, threads, false, [&] {
+            for (const std::string& name : gone)
+                fs::rename(tree / name, testenv::scratch() / fs::path(name).filename());
+        });
+        EXPECT_EQ(outcome.unread, 2u) << threads;
+        EXPECT_EQ(outcome.total - outcome.sizeScanned, 2u * (3 * 4096 + 100)) << threads;
+        EXPECT_EQ(outcome.list.size(), 5u) << threads;
+        for (const std::string& name : gone) fs::rename(testenv::scratch() / fs::path(name).filename(), tree / name);
+    }
+}
+
 TEST(DigestScan, AFileOfASizeOfItsOwnIsNeverOpened) {
     const fs::path tree = testenv::scratch() / "tree";
     testenv::writeFile(tree / "lonely.bin", std::string(3000, 'l'));
@@ -311,6 +388,36 @@ TEST(DigestScan, PlacesThatAreNoFolderListNothing) {
         EXPECT_EQ(outcome.total, 0u) << place;
         EXPECT_EQ(outcome.filesScanned, 0u) << place;
         EXPECT_TRUE(outcome.list.empty());
+    }
+}
+
+TEST(FileWalk, FoldersReadOnSeveralThreadsGiveTheListOfOneThread) {
+    // Wide and deep: more folders at once than may wait for a thread, files
+    // reached twice through hard links, links to files and folders, empty
+    // folders and entries that sort before and after their folder's files.
+    const fs::path tree = testenv::scratch() / "wide";
+    for (int i = 0; i < 150; ++i) {
+        const fs::path folder = tree / numbered('w', i);
+        fs::create_directories(folder / "empty");
+        testenv::writeFile(folder / "a.txt", std::string(static_cast<std::size_t>(i), 'a'));
+        testenv::writeFile(folder / numbered('n', i) / "deep" / "z.txt", "z");
+        if (i % 10 == 0) fs::create_hard_link(folder / "a.txt", tree / numbered('h', i));
+        if (i % 15 == 0) fs::create_directory_symlink("../w0", folder / "back");
+        if (i % 7 == 0) fs::create_symlink("a.txt", folder / "to-a");
+    }
+    const std::atomic<bool> abort{false};
+    const pellowin::WalkResult one = pellowin::walkRegularFiles(tree.string(), abort);
+    ASSERT_EQ(one.files.size(), 300u);
+    for (unsigned threads : {2u, 4u, 8u}) {
+        const pellowin::WalkResult many = pellowin::walkRegularFiles(tree.string(), abort, threads);
+        EXPECT_EQ(many.entries, one.entries) << threads;
+        EXPECT_EQ(many.totalSize, one.totalSize) << threads;
+        ASSERT_EQ(many.files.size(), one.files.size()) << threads;
+        for (std::size_t i = 0; i < one.files.size(); ++i) {
+            EXPECT_EQ(many.files[i].path, one.files[i].path) << i;
+            EXPECT_EQ(many.files[i].identity, one.files[i].identity) << i;
+            EXPECT_EQ(many.files[i].entryNumber, one.files[i].entryNumber) << i;
+        }
     }
 }
 

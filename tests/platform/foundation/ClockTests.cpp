@@ -176,6 +176,21 @@ TEST(ClockTimer, RepeatingTimerFiresAtItsScaledInterval) {
     EXPECT_LE(fired, static_cast<int>(took / 0.010));
 }
 
+// Scaled below a couple of milliseconds, a repeating timer no longer fires on
+// every turn of the loop.
+TEST(ClockTimer, FastRepeatingTimerDoesNotSpin) {
+    Clock::setTimeScale(0.0001);
+    int fired = 0;
+    Timer timer(1.0, true, [&] { ++fired; });  // every 0.1 ms real, unheld
+    const double start = realSeconds();
+    timer.start();
+    ASSERT_TRUE(sliceUntil([&] { return fired >= 3; }));
+    Clock::runLoopSlice(300.0);
+    timer.invalidate();
+    const double took = realSeconds() - start;
+    EXPECT_LE(fired, static_cast<int>(took / 0.002) + 1);
+}
+
 TEST(ClockTimer, OneShotFiresOnceAndInvalidatesItself) {
     Clock::setTimeScale(0.001);
     int fired = 0;
