@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Log.h"
+#include "MotionJpegDecoder.h"
 #include "MovieDecoder.h"
 
 namespace ostrelle {
@@ -68,7 +69,7 @@ MakeMovieDecoder loadDecoderModule(const std::filesystem::path& bundle) {
 
 MoviePlayer::MoviePlayer(QWidget* host, std::filesystem::path bundle) : host_(host), bundle_(std::move(bundle)) {}
 
-// The decoder (a member) stops and goes before the QObject part deletes the
+// The decoders (members) stop and goes before the QObject part deletes the
 // backend's objects it owns.
 MoviePlayer::~MoviePlayer() = default;
 
@@ -87,31 +88,59 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     if (layer_) layer_->setFrame({});
     std::error_code ec;
     const bool present = std::filesystem::is_regular_file(movie, ec);
-    // Before the first play the movie waits: starting the media backend is
-    // costly, and no screen shown at launch needs it.
-    sourcePending_ = present && !decoder_;
-    if (decoder_) decoder_->setSource(present ? currentItem : std::filesystem::path());
+    sourcePending_ = false;
+    // Before the first play the movie waits: no screen shown at launch needs
+    // it. Once a decoder is at work a later movie goes to one at once.
+    if (!present)
+        giveSource(false, false);
+    else if (decoder_ || frames_)
+        sourcePending_ = !giveSource(true, false);
+    else
+        sourcePending_ = true;
+}
+
+bool MoviePlayer::giveSource(bool present, bool mayLoadBackend) {
+    active_ = nullptr;
+    // A Motion JPEG movie needs no media backend.
+    if (present && decodesMotionJpeg) {
+        if (!frames_) {
+            frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
+        }
+        if (frames_->open(currentItem)) {
+            if (decoder_) decoder_->setSource({});
+            active_ = frames_.get();
+            return true;
+        }
+    } else if (frames_) {
+        frames_->open({});
+    }
+    if (present && !decoder_ && !failed_ && mayLoadBackend) {
+        MakeMovieDecoder make = loadDecoderModule(bundle_);
+        failed_ = !make;
+        if (make) decoder_.reset(make(this, decoderEvents()));
+    }
+    if (!decoder_) return !present || failed_;
+    decoder_->setSource(present ? currentItem : std::filesystem::path());
+    if (present) active_ = decoder_.get();
+    return true;
+}
+
+MovieDecoder::Events MoviePlayer::decoderEvents() {
+    MovieDecoder::Events events;
+    events.frame = [this](const QImage& frame) { showFrame(frame); };
+    events.end = [this] { atEnd(); };
+    events.error = [this](const std::string& text) {
+        // Nothing can be shown; the screens go on without the picture.
+        platform::NSLog("The video " + currentItem.filename().string() + " cannot be played: " + text);
+        playing_ = false;
+    };
+    return events;
 }
 
 void MoviePlayer::loadPendingSource() {
     if (!sourcePending_) return;
     sourcePending_ = false;
-    if (!decoder_ && !failed_) {
-        MakeMovieDecoder make = loadDecoderModule(bundle_);
-        failed_ = !make;
-        if (make) {
-            MovieDecoder::Events events;
-            events.frame = [this](const QImage& frame) { showFrame(frame); };
-            events.end = [this] { atEnd(); };
-            events.error = [this](const std::string& text) {
-                // Nothing can be shown; the screens go on without the picture.
-                platform::NSLog("The video " + currentItem.filename().string() + " cannot be played: " + text);
-                playing_ = false;
-            };
-            decoder_.reset(make(this, std::move(events)));
-        }
-    }
-    if (decoder_) decoder_->setSource(currentItem);
+    giveSource(true, true);
 }
 
 void MoviePlayer::setLayerShown(bool shown) {
@@ -126,17 +155,17 @@ void MoviePlayer::setLayerShown(bool shown) {
 
 bool MoviePlayer::layerShown() const { return layer_ && !layer_->isHidden(); }
 
-bool MoviePlayer::decoding() const { return decoder_ && decoder_->decoding(); }
+bool MoviePlayer::decoding() const { return active_ && active_->decoding(); }
 
 void MoviePlayer::playFrom(double seconds) {
     playing_ = true;
     loadPendingSource();
-    if (decoder_) decoder_->playFrom(seconds);
+    if (active_) active_->playFrom(seconds);
 }
 
 void MoviePlayer::pause() {
     playing_ = false;
-    if (decoder_) decoder_->pause();
+    if (active_) active_->pause();
 }
 
 void MoviePlayer::showFrame(const QImage& frame) {
@@ -146,8 +175,8 @@ void MoviePlayer::showFrame(const QImage& frame) {
 }
 
 void MoviePlayer::atEnd() {
-    if (!playing_ || !loops_) return;
-    decoder_->playFrom(0);
+    if (!playing_ || !loops_ || !active_) return;
+    active_->playFrom(0);
     if (reachedEnd) reachedEnd();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The picture side of one of the two looping videos of the scan and clean
-// screens: has the movie decoded (Qt Multimedia, in a module of the bundle)
-// and draws its frames on a layer that lies over the whole host view. The
+// screens: has the movie decoded (a Motion JPEG movie here, with Qt's image
+// reader; any other with Qt Multimedia, in a module of the bundle) and draws its frames on a layer that lies over the whole host view. The
 // bookkeeping (VideoPlayback) decides what plays; this follows it. Where no
 // media backend can be used (the module missing, no plugin, no decoder, a
 // headless test run) the player stays silent, and the bookkeeping runs on
@@ -16,9 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "MovieDecoder.h"
+
 namespace ostrelle {
 
-class MovieDecoder;
+class MotionJpegDecoder;
 
 // The layer: the last decoded frame, scaled over the whole host; clear while
 // there is none.
@@ -67,6 +69,10 @@ public:
     void setLoops(bool loops) { loops_ = loops; }
     std::function<void()> reachedEnd;
 
+    // Whether Motion JPEG movies are decoded here rather than by the media
+    // backend (set before the first play).
+    bool decodesMotionJpeg = true;
+
     // Whether a decoder is at work (false where none can be used, and before
     // the first play).
     bool decoding() const;
@@ -76,13 +82,20 @@ public:
 private:
     // Starts the decoder on the movie given last, when it has not had it yet.
     void loadPendingSource();
+    // Gives the current movie (or none) to the decoder that plays it, loading
+    // the media backend's module for a movie only it plays where allowed.
+    // False when the movie still waits for that module.
+    bool giveSource(bool present, bool mayLoadBackend);
+    MovieDecoder::Events decoderEvents();
     void showFrame(const QImage& frame);
     void atEnd();
 
     QPointer<QWidget> host_;
     std::filesystem::path bundle_;
     QPointer<MovieLayer> layer_;
-    std::unique_ptr<MovieDecoder> decoder_;
+    std::unique_ptr<MovieDecoder> decoder_;      // the media backend's, once loaded
+    std::unique_ptr<MotionJpegDecoder> frames_;  // Motion JPEG, made at the first play
+    MovieDecoder* active_ = nullptr;             // the one given the current movie
     bool failed_ = false;
     bool sourcePending_ = false;  // the movie given has not reached the decoder
     bool playing_ = false;

@@ -1,9 +1,11 @@
-// The pictures of the scan and clean videos: decoded with the media backend
-// where one can be used, shown on the host's layer, paused and looped as the
+// The pictures of the scan and clean videos: Motion JPEG movies decoded here
+// with the image reader, any other with the media backend where one can be
+// used; shown on the host's layer, paused and looped as the
 // bookkeeping says; without a backend nothing fails and the bookkeeping runs.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoFrame>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "MainWindow.h"
+#include "MotionJpegDecoder.h"
 #include "MoviePlayer.h"
 #include "TestEnvironment.h"
 #include "VideoPlayback.h"
@@ -26,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
+using ostrelle::MotionJpegMovie;
 using ostrelle::MoviePlayer;
 
 // The movies the product ships.
@@ -164,6 +169,7 @@ TEST(MoviePlayer, AFrameTakenSlowlyDoesNotEndThePicture) {
     host.resize(220, 150);
     host.show();
     MoviePlayer player(&host, testenv::productBundle());
+    player.decodesMotionJpeg = false;
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
     player.setLayerShown(true);
     player.setLoops(true);
@@ -190,13 +196,14 @@ TEST(MoviePlayer, AFrameTakenSlowlyDoesNotEndThePicture) {
     player.pause();
 }
 
-// Starting the media backend costs a launch much time and memory: it starts
-// with the first play, on the movie given last, and a later movie goes to the
-// running decoder at once.
+// Starting the media backend costs a launch much time and memory: for a movie
+// it plays it starts with the first play, on the movie given last, and a later
+// movie goes to the running decoder at once.
 TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
     QWidget host;
     host.resize(220, 150);
     MoviePlayer player(&host, testenv::productBundle());
+    player.decodesMotionJpeg = false;
     const auto source = [](const char* name) {
         return QUrl::fromLocalFile(QString::fromStdString(shippedMovie(name).string()));
     };
@@ -243,9 +250,9 @@ fs::path bundleWithUnloadedDecoder() {
     return bundle;
 }
 
-// Nor are the media libraries loaded before then: the decoder module that
-// needs them comes from the bundle at the first play.
-TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
+// Nor are the media libraries loaded for the shipped movies, at launch or when
+// they play: they are Motion JPEG, decoded without the backend.
+TEST(MoviePlayer, TheShippedMoviesStartNoMediaBackend) {
     const fs::path bundle = bundleWithUnloadedDecoder();
     AppDelegate controller;
     controller.setMainBundlePath(bundle);
@@ -258,10 +265,15 @@ TEST(MoviePlayer, TheLaunchSetUpStartsNoMediaBackend) {
     EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_FALSE(decoderModuleLoaded(bundle));
     controller.resumeScanVideo();
-    EXPECT_TRUE(decoderModuleLoaded(bundle));
-    EXPECT_NE(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.avPlayerScan->framesShown() > 0; }));
+    EXPECT_TRUE(controller.avPlayerScan->decoding());
     controller.pauseScanVideo();
+    controller.resumeCleanVideo();
+    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.avPlayerClean->framesShown() > 0; }));
+    controller.pauseCleanVideo();
+    EXPECT_FALSE(decoderModuleLoaded(bundle));
+    EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
 }
 
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
@@ -287,6 +299,7 @@ TEST(MoviePlayer, WithoutTheBundlesDecoderModuleThePlayerStaysSilent) {
     const fs::path bare = testenv::scratch() / "Bare.app";
     fs::create_directories(bare / "Contents" / "PlugIns");
     MoviePlayer player(&host, bare);
+    player.decodesMotionJpeg = false;
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
     testing::internal::CaptureStderr();
     player.playFrom(0);
@@ -304,12 +317,101 @@ TEST(MoviePlayer, WithoutTheBundlesDecoderModuleThePlayerStaysSilent) {
     const fs::path before = fs::current_path();
     fs::current_path(testenv::scratch());
     MoviePlayer near(&host, relative);
+    near.decodesMotionJpeg = false;
     near.replaceCurrentItem(shippedMovie("scanning.mov"), true);
     near.playFrom(0);
     fs::current_path(before);
     EXPECT_FALSE(near.decoding());
     EXPECT_EQ(near.findChild<QMediaPlayer*>(), nullptr);
     EXPECT_FALSE(decoderModuleLoaded(testenv::scratch() / relative));
+}
+
+// The shipped movies' frames are read from the file's tables: a frame every
+// twelfth of a second for four seconds, each a JPEG picture inside the file.
+TEST(MoviePlayer, TheShippedMoviesFramesAreRead) {
+    for (const char* name : {"scanning.mov", "cleaning.mov"}) {
+        SCOPED_TRACE(name);
+        const auto movie = MotionJpegMovie::read(shippedMovie(name));
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->frames.size(), 48u);
+        EXPECT_NEAR(movie->durationSeconds, 4.0, 0.01);
+        for (std::size_t i = 0; i < movie->frames.size(); ++i) {
+            const auto& frame = movie->frames[i];
+            EXPECT_NEAR(frame.start, i / 12.0, 0.001);
+            ASSERT_LE(frame.offset + frame.size, std::uint64_t(movie->data.size()));
+            // A JPEG stream starts with its start-of-image marker.
+            EXPECT_EQ(movie->data.mid(qsizetype(frame.offset), 2), QByteArray("\xff\xd8"));
+        }
+        EXPECT_EQ(movie->frameAt(0.0), 0u);
+        EXPECT_EQ(movie->frameAt(1.0 / 12 + 0.01), 1u);
+        EXPECT_EQ(movie->frameAt(3.99), 47u);
+    }
+}
+
+// The shipped scanning movie with a few bytes changed.
+fs::path alteredMovie(const char* name, const std::function<void(QByteArray&)>& alter) {
+    QFile in(QString::fromStdString(shippedMovie("scanning.mov").string()));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    alter(data);
+    const fs::path path = testenv::scratch() / name;
+    QFile out(QString::fromStdString(path.string()));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    return path;
+}
+
+// Writes a big-endian 32-bit number `after` bytes past the first `tag`.
+void setAfter(QByteArray& data, const char* tag, int after, quint32 value) {
+    const qsizetype at = data.indexOf(tag);
+    ASSERT_GE(at, 0) << tag;
+    for (int i = 0; i < 4; ++i) data[at + after + i] = char(value >> (24 - 8 * i));
+}
+
+// A file whose tables do not fit its bytes, or whose picture is not Motion
+// JPEG, is not read here: nothing is reserved for counts the file cannot hold
+// and no frame is taken from outside it.
+TEST(MoviePlayer, MoviesThatAreNotSoundMotionJpegAreNotRead) {
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> alter;
+    } cases[] = {
+        {"truncated.mov", [](QByteArray& d) { d.truncate(d.size() / 2); }},
+        {"nomovie.mov", [](QByteArray& d) { d = QByteArray(1000, 'x'); }},
+        {"other-codec.mov", [](QByteArray& d) { d.replace(d.indexOf("jpeg"), 4, "avc1"); }},
+        // The sizes table: version and flags, one size for all, the count.
+        {"huge-count.mov", [](QByteArray& d) { setAfter(d, "stsz", 12, 0xffffffffu); }},
+        {"frame-past-end.mov", [](QByteArray& d) { setAfter(d, "stco", 12, 0xfffffff0u); }},
+        {"atom-past-end.mov", [](QByteArray& d) { setAfter(d, "stbl", -4, 0x7fffffffu); }},
+        {"no-time-scale.mov", [](QByteArray& d) { setAfter(d, "mdhd", 16, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(MotionJpegMovie::read(alteredMovie(c.name, c.alter)));
+    }
+    EXPECT_FALSE(MotionJpegMovie::read(testenv::scratch() / "missing.mov"));
+}
+
+// A frame that is no picture stops the movie and says why; the screens go on.
+TEST(MoviePlayer, AnUnreadableFrameStopsThePictureQuietly) {
+    const fs::path movie = alteredMovie("bad-frame.mov", [](QByteArray& d) {
+        const auto read = MotionJpegMovie::read(shippedMovie("scanning.mov"));
+        ASSERT_TRUE(read);
+        const auto& first = read->frames.front();
+        d.replace(qsizetype(first.offset), qsizetype(first.size), QByteArray(qsizetype(first.size), '\0'));
+    });
+    QWidget host;
+    host.resize(220, 150);
+    MoviePlayer player(&host, testenv::productBundle());
+    player.replaceCurrentItem(movie, true);
+    testing::internal::CaptureStderr();
+    player.playFrom(0);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return !player.decoding(); }));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("bad-frame.mov cannot be played"), std::string::npos) << log;
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.framesShown(), 0);
+    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
 }
 
 TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {

@@ -1,0 +1,255 @@
+#include "MotionJpegDecoder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Clock.h"
+
+namespace ostrelle {
+
+namespace {
+
+// Larger files are not read whole into memory; the backend may have them.
+constexpr qint64 kLargestReadMovie = 16 * 1024 * 1024;
+
+// A bounded view of the file's bytes: every read is checked against the end.
+class Bytes {
+public:
+    Bytes(const QByteArray& data, std::uint64_t begin, std::uint64_t end) : data_(&data), begin_(begin), end_(end) {}
+    std::uint64_t begin() const { return begin_; }
+    std::uint64_t end() const { return end_; }
+    std::uint64_t size() const { return end_ - begin_; }
+    bool has(std::uint64_t at, std::uint64_t count) const { return at <= size() && count <= size() - at; }
+    std::uint32_t u32(std::uint64_t at) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(data_->constData()) + begin_ + at;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    }
+    std::uint64_t u64(std::uint64_t at) const { return std::uint64_t(u32(at)) << 32 | u32(at + 4); }
+    std::string_view tag(std::uint64_t at) const { return {data_->constData() + begin_ + at, 4}; }
+
+    // The body of the first atom of `type` among the atoms this view holds.
+    std::optional<Bytes> child(std::string_view type) const {
+        std::uint64_t at = 0;
+        while (has(at, 8)) {
+            std::uint64_t length = u32(at);
+            std::uint64_t header = 8;
+            if (length == 1) {
+                if (!has(at, 16)) return std::nullopt;
+                length = u64(at + 8);
+                header = 16;
+            } else if (length == 0) {
+                length = size() - at;  // to the end
+            }
+            if (length < header || !has(at, length)) return std::nullopt;
+            if (tag(at + 4) == type) return Bytes(*data_, begin_ + at + header, begin_ + at + length);
+            at += length;
+        }
+        return std::nullopt;
+    }
+    // The bodies of every atom of `type` among them.
+    std::vector<Bytes> children(std::string_view type) const {
+        std::vector<Bytes> found;
+        std::uint64_t at = 0;
+        while (has(at, 8)) {
+            std::uint64_t length = u32(at);
+            std::uint64_t header = 8;
+            if (length == 1) {
+                if (!has(at, 16)) break;
+                length = u64(at + 8);
+                header = 16;
+            } else if (length == 0) {
+                length = size() - at;
+            }
+            if (length < header || !has(at, length)) break;
+            if (tag(at + 4) == type) found.emplace_back(*data_, begin_ + at + header, begin_ + at + length);
+            at += length;
+        }
+        return found;
+    }
+
+private:
+    const QByteArray* data_;
+    std::uint64_t begin_, end_;
+};
+
+// A full atom's entry count, checked against the bytes its entries need.
+std::optional<std::uint32_t> entries(const Bytes& table, std::uint64_t first, std::uint64_t entrySize) {
+    if (!table.has(first - 4, 4)) return std::nullopt;
+    const std::uint32_t count = table.u32(first - 4);
+    if (!table.has(first, std::uint64_t(count) * entrySize)) return std::nullopt;
+    return count;
+}
+
+std::optional<MotionJpegMovie> readTrack(const QByteArray& data, const Bytes& track) {
+    const auto mdia = track.child("mdia");
+    if (!mdia) return std::nullopt;
+    const auto hdlr = mdia->child("hdlr");
+    if (!hdlr || !hdlr->has(8, 4) || hdlr->tag(8) != "vide") return std::nullopt;
+    const auto mdhd = mdia->child("mdhd");
+    if (!mdhd || !mdhd->has(0, 4)) return std::nullopt;
+    const bool wide = mdhd->u32(0) >> 24 == 1;
+    if (!mdhd->has(wide ? 20 : 12, 4)) return std::nullopt;
+    const std::uint32_t timeScale = mdhd->u32(wide ? 20 : 12);
+    const auto minf = mdia->child("minf");
+    const auto stbl = minf ? minf->child("stbl") : std::nullopt;
+    if (!stbl || timeScale == 0) return std::nullopt;
+
+    // One sample description, and it is Motion JPEG.
+    const auto stsd = stbl->child("stsd");
+    if (!stsd || !stsd->has(8, 8) || stsd->u32(4) != 1) return std::nullopt;
+    const std::string_view format = stsd->tag(12);
+    if (format != "jpeg" && format != "mjpa") return std::nullopt;
+
+    const auto stsz = stbl->child("stsz");
+    const auto stsc = stbl->child("stsc");
+    const auto stts = stbl->child("stts");
+    auto stco = stbl->child("stco");
+    const bool wideOffsets = !stco;
+    if (wideOffsets) stco = stbl->child("co64");
+    if (!stsz || !stsc || !stts || !stco || !stsz->has(4, 8)) return std::nullopt;
+    const std::uint32_t sameSize = stsz->u32(4);
+    const std::uint32_t count = stsz->u32(8);
+    if (count == 0 || (sameSize == 0 && !entries(*stsz, 12, 4))) return std::nullopt;
+    const auto chunks = entries(*stco, 8, wideOffsets ? 8 : 4);
+    const auto runs = entries(*stsc, 8, 12);
+    const auto times = entries(*stts, 8, 8);
+    if (!chunks || !runs || !times || *runs == 0) return std::nullopt;
+    // Each frame needs at least a byte of the file: no more frames than that.
+    if (count > std::uint64_t(data.size())) return std::nullopt;
+
+    MotionJpegMovie movie;
+    movie.frames.reserve(count);
+    std::uint32_t run = 0;
+    for (std::uint32_t chunk = 1; chunk <= *chunks && movie.frames.size() < count; ++chunk) {
+        while (run + 1 < *runs && stsc->u32(8 + std::uint64_t(run + 1) * 12) <= chunk) ++run;
+        const std::uint32_t perChunk = stsc->u32(8 + std::uint64_t(run) * 12 + 4);
+        std::uint64_t offset = wideOffsets ? stco->u64(8 + std::uint64_t(chunk - 1) * 8)
+                                           : stco->u32(8 + std::uint64_t(chunk - 1) * 4);
+        for (std::uint32_t i = 0; i < perChunk && movie.frames.size() < count; ++i) {
+            const std::size_t index = movie.frames.size();
+            const std::uint32_t size = sameSize ? sameSize : stsz->u32(12 + std::uint64_t(index) * 4);
+            if (size == 0 || offset > std::uint64_t(data.size()) || size > std::uint64_t(data.size()) - offset)
+                return std::nullopt;
+            movie.frames.push_back({offset, size, 0.0});
+            offset += size;
+        }
+    }
+    if (movie.frames.size() != count) return std::nullopt;
+
+    // The frames' times.
+    std::uint64_t at = 0;
+    std::size_t index = 0;
+    for (std::uint32_t entry = 0; entry < *times && index < count; ++entry) {
+        const std::uint32_t frames = stts->u32(8 + std::uint64_t(entry) * 8);
+        const std::uint32_t delta = stts->u32(8 + std::uint64_t(entry) * 8 + 4);
+        for (std::uint32_t i = 0; i < frames && index < count; ++i) {
+            movie.frames[index++].start = double(at) / timeScale;
+            at += delta;
+        }
+    }
+    if (index != count || at == 0) return std::nullopt;
+    movie.durationSeconds = double(at) / timeScale;
+    return movie;
+}
+
+}  // namespace
+
+std::optional<MotionJpegMovie> MotionJpegMovie::read(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestReadMovie) return std::nullopt;
+    const QByteArray data = file.readAll();
+    const Bytes whole(data, 0, std::uint64_t(data.size()));
+    const auto moov = whole.child("moov");
+    if (!moov) return std::nullopt;
+    for (const Bytes& track : moov->children("trak")) {
+        if (auto movie = readTrack(data, track)) {
+            movie->data = data;
+            return movie;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t MotionJpegMovie::frameAt(double seconds) const {
+    const auto after = std::upper_bound(frames.begin(), frames.end(), seconds,
+                                        [](double at, const Frame& frame) { return at < frame.start; });
+    return after == frames.begin() ? 0 : std::size_t(after - frames.begin() - 1);
+}
+
+// ---- MotionJpegDecoder
+
+MotionJpegDecoder::MotionJpegDecoder(QObject* owner, Events events)
+    : events_(std::move(events)), timer_(new QTimer(owner)) {
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
+}
+
+MotionJpegDecoder::~MotionJpegDecoder() { delete timer_; }
+
+bool MotionJpegDecoder::open(const std::filesystem::path& movie) {
+    timer_->stop();
+    playing_ = false;
+    failed_ = false;
+    shown_ = SIZE_MAX;
+    movie_.reset();
+    if (!movie.empty()) movie_ = MotionJpegMovie::read(movie);
+    return movie_.has_value();
+}
+
+double MotionJpegDecoder::position() const { return platform::Clock::monotonicSeconds() - startedAt_; }
+
+void MotionJpegDecoder::playFrom(double seconds) {
+    if (!movie_ || failed_) return;
+    playing_ = true;
+    from_ = std::max(0.0, seconds);
+    starting_ = true;
+    shown_ = SIZE_MAX;
+    // The first frame from the event loop, as a backend would give it; the
+    // movie's clock starts with it, so that a busy moment skips no frame the
+    // play starts from.
+    timer_->start(0);
+}
+
+void MotionJpegDecoder::pause() {
+    playing_ = false;
+    timer_->stop();
+}
+
+void MotionJpegDecoder::tick() {
+    if (!playing_ || !movie_) return;
+    if (std::exchange(starting_, false)) startedAt_ = platform::Clock::monotonicSeconds() - from_;
+    const double at = position();
+    if (at >= movie_->durationSeconds) {
+        playing_ = false;
+        // The end's handler may start the movie again.
+        if (events_.end) events_.end();
+        return;
+    }
+    const std::size_t index = movie_->frameAt(at);
+    if (index != shown_) {
+        shown_ = index;
+        const MotionJpegMovie::Frame& frame = movie_->frames[index];
+        const QImage image = QImage::fromData(
+            QByteArrayView(movie_->data.constData() + frame.offset, qsizetype(frame.size)), "JPEG");
+        if (image.isNull()) {
+            failed_ = true;
+            playing_ = false;
+            if (events_.error) events_.error("frame " + std::to_string(index + 1) + " is no readable picture");
+            return;
+        }
+        if (events_.frame) events_.frame(image);
+        if (!playing_) return;  // paused from the frame's handler
+    }
+    const double next = index + 1 < movie_->frames.size() ? movie_->frames[index + 1].start : movie_->durationSeconds;
+    timer_->start(std::max(1, int(std::ceil((next - position()) * 1000.0))));
+}
+
+}  // namespace ostrelle
