@@ -90,6 +90,7 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
         }
     }
     target = std::clamp(target, 0, 100);
+    if (cleanProgressRequests.size() >= kRequestsKept) cleanProgressRequests.erase(cleanProgressRequests.begin());
     cleanProgressRequests.emplace_back(text, target);
     if (!text.empty() && window_) window_->textCleanAnim->setText(QString::fromStdString(text));
     const int current = cleanProgressValue.load();
