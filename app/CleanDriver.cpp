@@ -149,6 +149,10 @@ void AppDelegate::deleteSystemData(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
     hooks.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     hooks.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    // What could not be reached keeps the category from reading as cleaned.
+    hooks.leftInPlace = [this](const std::string& path, const std::string& why) {
+        fileDeleter().leaveInPlace(path, why);
+    };
     engine::JunkFiles junk(abortCleaning, std::move(hooks));
     junk.deleteSystemData(root);
 }
