@@ -207,9 +207,11 @@ public:
     void terminateScheduler();
 
     // ---- operations of the wider program that start-up calls
-    // The scan driver (ScanDriver.cpp); every scan it starts is recorded.
+    // The scan driver (ScanDriver.cpp); every scan it starts is recorded,
+    // the latest kRequestsKept only, so a long session does not grow it.
     void scan(const void* sender);
     std::vector<const void*> scanRequests;
+    static constexpr std::size_t kRequestsKept = 64;
 
     QPixmap userImage() const;
     void bringMainWindowToFront();
@@ -735,7 +737,8 @@ public:
     void updateProgressOfClean(const platform::PlistDict& request);
     // The clean's progress value, 0 to 100.
     std::atomic<int> cleanProgressValue{0};
-    // Every progress request handled, in order (text, target); main thread.
+    // The progress requests handled, in order (text, target), the latest
+    // kRequestsKept only; main thread.
     std::vector<std::pair<std::string, int>> cleanProgressRequests;
     // While set, the clean thread waits at its pause points (the quit flow).
     std::atomic<bool> cleanPaused{false};

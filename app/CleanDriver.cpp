@@ -90,6 +90,7 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
         }
     }
     target = std::clamp(target, 0, 100);
+    if (cleanProgressRequests.size() >= kRequestsKept) cleanProgressRequests.erase(cleanProgressRequests.begin());
     cleanProgressRequests.emplace_back(text, target);
     if (!text.empty() && window_) window_->textCleanAnim->setText(QString::fromStdString(text));
     const int current = cleanProgressValue.load();
@@ -148,6 +149,10 @@ void AppDelegate::deleteSystemData(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
     hooks.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     hooks.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    // What could not be reached keeps the category from reading as cleaned.
+    hooks.leftInPlace = [this](const std::string& path, const std::string& why) {
+        fileDeleter().leaveInPlace(path, why);
+    };
     engine::JunkFiles junk(abortCleaning, std::move(hooks));
     junk.deleteSystemData(root);
 }

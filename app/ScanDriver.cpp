@@ -404,6 +404,7 @@ void AppDelegate::scan(const void* sender) {
     // One run at a time: a second request while a scan or a clean runs is
     // not a new scan.
     if (scanRunning || cleanRunning || isScanThreadRunning()) return;
+    if (scanRequests.size() >= kRequestsKept) scanRequests.erase(scanRequests.begin());
     scanRequests.push_back(sender);
     // The login item's delayed scan is called off by any scan.
     if (scanTimerAtLogin) scanTimerAtLogin->invalidate();

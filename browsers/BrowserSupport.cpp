@@ -174,7 +174,6 @@ std::uint64_t resultSize(const SQLiteResult& result) {
 }
 
 void pointAt(SQLite& sqlite, const fs::path& database) {
-    sqlite.setfileName(database.filename().string());
     sqlite.setfilePath(database.string());
 }
 

@@ -213,7 +213,6 @@ std::optional<std::vector<std::string>> CookieLists::currentDomains(CookieBrowse
     const auto database = cookieDatabase(browser);
     if (!database) return std::nullopt;
     const bool firefox = browser == CookieBrowser::Firefox;
-    sqlite_.setfileName(firefox ? "cookies.sqlite" : "Cookies");
     sqlite_.setfilePath(database->string());
     SQLiteResult result;
     sqlite_.query(firefox ? "SELECT * FROM moz_cookies;" : "SELECT * FROM cookies;", result);

@@ -4,7 +4,7 @@
 // against it, `SQLiteResult` collects what one run produced.
 //
 // The application keeps one shared `SQLite`; a user re-points it with
-// setfileName/setfilePath, makes a fresh `SQLiteResult`, runs query or
+// setfilePath, makes a fresh `SQLiteResult`, runs query or
 // queryMultiple on the thread that then reads the result, and tests
 // errorCode() against kOK. No lock guards the shared object: two users must
 // never query through it at the same time.
@@ -144,9 +144,6 @@ public:
         SQLite& sqlite_;
     };
 
-    // Kept for reference only; no operation reads it.
-    const std::string& fileName() const { return fileName_; }
-    void setfileName(const std::string& name) { fileName_ = name; }
     // The database file every following query opens.
     const std::string& filePath() const { return filePath_; }
     void setfilePath(const std::string& path) { filePath_ = path; }
@@ -182,7 +179,6 @@ private:
     // The waiting budget a new connection draws on: the leaf's, or `own`.
     int* busyBudget(int& own) const;
 
-    std::string fileName_;
     std::string filePath_;
     int leafDepth_ = 0;
     mutable int leafRetriesLeft_ = 0;

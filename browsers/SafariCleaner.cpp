@@ -86,7 +86,6 @@ CountResult SafariCleaner::countSafariHistory() {
         // The database takes precedence over the old list, even when it
         // cannot be read.
         showPath(database, kHistoryPause);
-        sqlite_.setfileName("History.db");
         sqlite_.setfilePath(database.string());
         SQLiteResult result;
         sqlite_.query("SELECT * FROM history_items;", result);
@@ -114,7 +113,6 @@ void SafariCleaner::deleteSafariHistory() {
     if (!isFolder(safariFolder())) return;
     const fs::path database = historyDatabase();
     if (isRegularFile(database)) {
-        sqlite_.setfileName("History.db");
         sqlite_.setfilePath(database.string());
         support::runLogged(sqlite_, std::vector<SQLiteStatement>(std::begin(kHistoryDeletes), std::end(kHistoryDeletes)));
     }

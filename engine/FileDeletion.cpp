@@ -203,6 +203,11 @@ void FileDeleter::leaveUnerased(const std::string& path, const char* why) {
     platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why);
 }
 
+void FileDeleter::leaveInPlace(const std::string& path, const std::string& why) {
+    leftUnerased_.fetch_add(1);
+    platform::NSLogf("Not cleaned, left in place: %s (%s)", path.c_str(), why.c_str());
+}
+
 void FileDeleter::eraseOne(const std::string& path) {
     ParentFolders folders = openParentFolders(path);
     if (!folders.parent.valid()) {

@@ -133,6 +133,9 @@ public:
     // system in the way). A caller compares it before and after an item to
     // learn whether that item was really cleaned.
     std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
+    // A cleaner's own report of something it could not reach and left as it
+    // was (logged); it counts in filesLeftUnerased() too.
+    void leaveInPlace(const std::string& path, const std::string& why);
 
 private:
     struct Folder;

@@ -1,6 +1,8 @@
 #include "JunkFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,9 +192,11 @@ CountResult JunkFiles::countJunkFiles() {
 }
 
 CountResult JunkFiles::countTrashFiles() {
+    // The home resolved once: a link of the user's own above it is followed,
+    // nothing below it is.
+    const std::filesystem::path trash = platform::resolvedTrashDirectory();
+    if (trash.empty()) return {0, 0};
     struct stat st;
-    if (::stat(platform::homeDirectory().c_str(), &st) != 0) return {0, 0};
-    const std::filesystem::path trash = platform::trashDirectory();
     if (!lstatPath(trash, st)) return {0, 0};
     // A link in place of the Trash is not followed: it counts as the one item it is.
     if (!S_ISDIR(st.st_mode)) return {1, static_cast<std::uint64_t>(st.st_size)};
@@ -240,12 +244,39 @@ void JunkFiles::deleteJunkFiles() {
     if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(paths);
 }
 
+void JunkFiles::leaveTrash(const std::filesystem::path& trash, const std::string& why) const {
+    if (hooks_->leftInPlace) hooks_->leftInPlace(trash.string(), why);
+}
+
 void JunkFiles::deleteTrashFiles() {
+    // The removal walks never follow a link, so they are handed paths in the
+    // home's real path: a link of the user's own above the home is no attack.
+    int error = 0;
+    const std::filesystem::path trash = platform::resolvedTrashDirectory(&error);
+    if (trash.empty()) {
+        // No home folder at all holds no Trash either.
+        if (error != ENOENT)
+            leaveTrash(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
+                                                       std::strerror(error));
+        return;
+    }
     struct stat st;
-    if (::stat(platform::homeDirectory().c_str(), &st) != 0) return;
-    const std::filesystem::path trash = platform::trashDirectory();
-    if (!lstatPath(trash, st) || !S_ISDIR(st.st_mode)) return;
-    const std::vector<std::string> paths = topLevelPaths(trash);
+    if (!lstatPath(trash, st)) {
+        if (errno != ENOENT) leaveTrash(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        leaveTrash(trash, "the Trash is a symbolic link or no folder; it was left alone");
+        return;
+    }
+    const auto names = sortedFolderEntries(trash);
+    if (!names) {
+        leaveTrash(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(names->size());
+    for (const std::string& name : *names) paths.push_back((trash / name).string());
     if (hooks_->deleteFiles) hooks_->deleteFiles(paths);
 }
 

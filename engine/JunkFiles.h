@@ -82,6 +82,10 @@ public:
         // The file deletion routines, each taking full paths.
         std::function<void(const std::vector<std::string>&)> deleteFiles;
         std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+        // Told of a folder the clean could not reach and left as it was (a
+        // Trash that is a link or no folder, or cannot be read), with why:
+        // the category is then not clean.
+        std::function<void(const std::string& path, const std::string& why)> leftInPlace;
     };
 
     // `abortScan` is polled once per counted entry.
@@ -106,7 +110,10 @@ public:
     // hold nothing worth erasing. The folder itself stays.
     void deleteJunkFiles();
     // The Trash's top-level entries, deleted or erased as the user's deletion
-    // setting says. The folder itself stays.
+    // setting says. The folder itself stays. The Trash is found in the home's
+    // real path (a link of the user's own above the home is followed, nothing
+    // below it is); a Trash that is a link or no folder, or cannot be read,
+    // is left alone and told to `leftInPlace`.
     void deleteTrashFiles();
 
 private:
@@ -115,6 +122,7 @@ private:
     // alone, and settle() sleeps what is left of them at the end.
     void pause(double seconds, double& owed) const;
     void settle(double& owed) const;
+    void leaveTrash(const std::filesystem::path& trash, const std::string& why) const;
 
     const std::atomic<bool>& abortScan_;
     // Shared with the posted updates, which may outlive this object.

@@ -173,8 +173,14 @@ RemovalRun::RemovalRun(RemovalMode mode, const std::atomic<bool>& abortClean, Vo
 
 RemovalOutcome RemovalRun::trashOne(const RemovalItem& item, const std::vector<std::filesystem::path>& tops,
                                     std::string* why) {
+    // The home's real path: the moves never follow a link, and a link of the
+    // user's own above the home (/home -> /var/home) is no attack. A home
+    // that cannot be resolved leaves the path as given, and the move fails
+    // with the reason.
+    const std::filesystem::path resolved = platform::resolvedTrashDirectory();
+    const std::filesystem::path trash = resolved.empty() ? platform::trashDirectory() : resolved;
     mute_.setMuted(true);
-    const RemovalOutcome outcome = moveScannedFileToTrash(item, platform::trashDirectory(), tops, why);
+    const RemovalOutcome outcome = moveScannedFileToTrash(item, trash, tops, why);
     platform::Clock::sleepFor(kTrashPause);
     mute_.setMuted(false);
     return outcome;

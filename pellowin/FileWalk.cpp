@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "PseudoFileSystems.h"
+
 namespace pellowin {
 
 namespace {
@@ -32,7 +34,7 @@ using Listing = std::vector<Listed>;
 
 bool isPseudo(int fd) {
     struct statfs fs {};
-    return fstatfs(fd, &fs) == 0 && isPseudoFileSystemType(static_cast<long>(fs.f_type));
+    return fstatfs(fd, &fs) == 0 && platform::isPseudoFileSystemType(static_cast<long>(fs.f_type));
 }
 
 struct Name {
@@ -222,33 +224,6 @@ private:
 };
 
 }  // namespace
-
-bool isPseudoFileSystemType(long type) {
-    switch (static_cast<unsigned long>(type) & 0xffffffffUL) {
-        case 0x9fa0UL:      // proc
-        case 0x62656572UL:  // sysfs
-        case 0x1cd1UL:      // devpts
-        case 0x27e0ebUL:    // cgroup
-        case 0x63677270UL:  // cgroup2
-        case 0x64626720UL:  // debugfs
-        case 0x74726163UL:  // tracefs
-        case 0x73636673UL:  // securityfs
-        case 0x6165676cUL:  // pstore
-        case 0xcafe4a11UL:  // bpf
-        case 0x62656570UL:  // configfs
-        case 0x65735543UL:  // fusectl
-        case 0x19800202UL:  // mqueue
-        case 0x42494e4dUL:  // binfmt_misc
-        case 0xde5e81e4UL:  // efivarfs
-        case 0xf97cff8cUL:  // selinuxfs
-        case 0x6e736673UL:  // nsfs
-        case 0x0187UL:      // autofs
-        case 0x958458f6UL:  // hugetlbfs
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::string joinPath(const std::string& folder, const std::string& relative) {
     if (!folder.empty() && folder.back() == '/') return folder + relative;

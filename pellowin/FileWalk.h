@@ -3,8 +3,9 @@
 // entries and package contents included, in a fixed order (each folder's
 // entries sorted by name, a folder's contents right after the folder itself).
 // Links are never followed; pseudo file systems (proc, sysfs, ...) met below
-// the folder are not entered; a file reached twice (a hard link, a bind mount)
-// is listed once. Runs on the scan thread.
+// the folder are not entered (tmpfs and overlays are: they hold user files);
+// a file reached twice (a hard link, a bind mount) is listed once. Runs on the
+// scan thread.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -19,9 +20,6 @@ struct WalkResult {
     std::uint32_t entries = 0;       // every entry met: files, folders, links
     std::uint64_t totalSize = 0;     // sum of the listed files' sizes
 };
-
-// True for the file-system types that hold no user files (statfs f_type).
-bool isPseudoFileSystemType(long type);
 
 // Lists the regular files below `folder`; stops early (with what it has) when
 // `abort` is set. A path that is not a folder lists nothing. With `threads`

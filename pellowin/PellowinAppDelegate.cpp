@@ -308,7 +308,7 @@ void AppDelegate::tabSelected() {
 // --- Scan ---
 
 void AppDelegate::buttonScanClicked() {
-    if (buttonScan_->text() == QString::fromLatin1(kAbort)) {
+    if (scanning_) {
         abortScan_ = true;
         return;
     }

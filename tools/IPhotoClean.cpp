@@ -210,7 +210,6 @@ IPhotoJobEnd cleanIPhotoLibrary(const IPhotoLibrary& library, IPhotoRoots roots,
     services.updateProgress(iphotoprogress::walkBegins1());
     services.updateProgress(iphotoprogress::walkBegins2(maximum));
     services.updateProgress(iphotoprogress::status("Cleaning iPhoto Library..."));
-    database.setfileName(kIPhotoDatabaseFileName);
     database.setfilePath(databasePath->string());
 
     IPhotoJobEnd end;

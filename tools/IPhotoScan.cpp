@@ -96,7 +96,6 @@ IPhotoJobEnd scanIPhotoLibrary(const IPhotoLibrary& library, browsers::SQLite& d
     services.updateProgress(iphotoprogress::walkBegins1());
     services.updateProgress(iphotoprogress::walkBegins2(maximum));
     services.updateProgress(iphotoprogress::status("Scanning iPhoto Library..."));
-    database.setfileName(kIPhotoDatabaseFileName);
     database.setfilePath(databasePath->string());
 
     IPhotoJobEnd end;

@@ -1,11 +1,8 @@
 #include "TrashShredder.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 
 #include "FileDeletion.h"
 #include "Log.h"
@@ -16,20 +13,6 @@ namespace morventa {
 
 namespace {
 
-constexpr const char* kTrashName = ".Trash";
-
-// The home folder with every link on its path resolved; empty (and `error`
-// set) when it cannot be resolved.
-std::filesystem::path resolvedHome(int& error) {
-    const std::filesystem::path home = platform::homeDirectory();
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(home.c_str(), nullptr), &std::free);
-    if (!real) {
-        error = errno;
-        return {};
-    }
-    return real.get();
-}
-
 std::string unreachable(const std::string& what, int error) {
     if (error == ENOTDIR || error == ELOOP) return what + " is a symbolic link or no folder; it was left alone";
     return what + " could not be read: " + std::strerror(error);
@@ -38,21 +21,20 @@ std::string unreachable(const std::string& what, int error) {
 }  // namespace
 
 std::filesystem::path trashFolder() {
-    int error = 0;
-    const std::filesystem::path home = resolvedHome(error);
-    return (home.empty() ? platform::homeDirectory() : home) / kTrashName;
+    const std::filesystem::path trash = platform::resolvedTrashDirectory();
+    return trash.empty() ? platform::trashDirectory() : trash;
 }
 
 TrashListing listTrash() {
     TrashListing listing;
     int error = 0;
-    const std::filesystem::path home = resolvedHome(error);
-    if (home.empty()) {
-        listing.folder = platform::homeDirectory() / kTrashName;
+    const std::filesystem::path resolved = platform::resolvedTrashDirectory(&error);
+    if (resolved.empty()) {
+        listing.folder = platform::trashDirectory();
         // No home folder at all holds no Trash either.
         if (error != ENOENT) listing.problem = unreachable("the home folder", error);
     } else {
-        listing.folder = home / kTrashName;
+        listing.folder = resolved;
         const engine::ParentFolders folders = engine::openParentFolders(listing.folder.string());
         if (!folders.parent.valid()) {
             listing.problem = unreachable("a folder on the Trash's path", folders.error);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <pwd.h>
 #include <string>
 #include <sys/types.h>
@@ -13,6 +14,8 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kTrashName = ".Trash";
 
 // The value of an environment variable, or empty when unset. Read on every
 // call: tests move HOME and both roots between cases.
@@ -63,7 +66,22 @@ fs::path preferencesDirectory() { return userLibraryDirectory() / "Preferences";
 fs::path logsDirectory() { return userLibraryDirectory() / "Logs"; }
 fs::path launchAgentsDirectory() { return userLibraryDirectory() / "LaunchAgents"; }
 fs::path cookiesDirectory() { return userLibraryDirectory() / "Cookies"; }
-fs::path trashDirectory() { return homeDirectory() / ".Trash"; }
+fs::path trashDirectory() { return homeDirectory() / kTrashName; }
+
+fs::path resolvedHomeDirectory(int* error) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(homeDirectory().c_str(), nullptr), &std::free);
+    if (!real) {
+        if (error) *error = errno;
+        return {};
+    }
+    if (error) *error = 0;
+    return real.get();
+}
+
+fs::path resolvedTrashDirectory(int* error) {
+    const fs::path home = resolvedHomeDirectory(error);
+    return home.empty() ? home : home / kTrashName;
+}
 
 namespace {
 

@@ -21,6 +21,18 @@ std::filesystem::path launchAgentsDirectory();     // ~/Library/LaunchAgents
 std::filesystem::path cookiesDirectory();          // ~/Library/Cookies
 std::filesystem::path trashDirectory();            // ~/.Trash
 
+// The home folder with every link on its path resolved, or empty (and `error`
+// set to the errno; ENOENT when there is no home at all) when it cannot be.
+// A link of the user's own above the home (/home -> /var/home, a home on a
+// linked disk) is no attack, but the walks that remove, erase or move open
+// each component with O_NOFOLLOW from "/" and would find nothing through it:
+// they start from this path and follow nothing below it.
+std::filesystem::path resolvedHomeDirectory(int* error = nullptr);
+// The Trash in the resolved home; empty (and `error` set) when the home
+// cannot be resolved. Whether the Trash itself is a folder is for the caller
+// to check, without following it.
+std::filesystem::path resolvedTrashDirectory(int* error = nullptr);
+
 // An absolute location of the Mac layout ("/Library/...", "/Applications/...")
 // with $OSTRELLE_ROOT in front when that is set.
 std::filesystem::path systemPath(std::string_view absolute);

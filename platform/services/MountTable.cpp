@@ -106,15 +106,6 @@ std::optional<std::vector<MountEntry>> readMountTableIfReadable() {
 
 std::vector<MountEntry> readMountTable() { return readMountTableIfReadable().value_or(std::vector<MountEntry>{}); }
 
-bool isPseudoFileSystem(std::string_view fsType) {
-    static constexpr std::array<std::string_view, 28> kPseudo = {
-        "proc",     "sysfs",     "tmpfs",      "devtmpfs", "devpts",    "cgroup",      "cgroup2",
-        "overlay",  "aufs",      "mqueue",     "securityfs", "debugfs", "tracefs",     "pstore",
-        "bpf",      "hugetlbfs", "configfs",   "fusectl",  "autofs",    "binfmt_misc", "ramfs",
-        "nsfs",     "efivarfs",  "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
-    return std::find(kPseudo.begin(), kPseudo.end(), fsType) != kPseudo.end();
-}
-
 std::vector<std::string> readSwapAreas() {
     std::vector<std::string> names;
     const std::optional<std::string> text = readWhole("/proc/swaps");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "PseudoFileSystems.h"
+
 namespace platform {
 
 struct MountEntry {
@@ -30,10 +32,6 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 std::optional<std::vector<MountEntry>> readMountTableIfReadable();
 // The same, empty when it cannot be read.
 std::vector<MountEntry> readMountTable();
-
-// proc, sysfs, tmpfs, cgroup, the overlays of containers and their kin hold
-// no user volume.
-bool isPseudoFileSystem(std::string_view fsType);
 
 // The tables write blanks, tabs, line ends and backslashes as \ooo.
 std::string decodeOctalEscapes(std::string_view field);

@@ -410,6 +410,46 @@ TEST_F(MainRoadTest, TrashOfOneItemCountsItAndIsEmptied) {
     EXPECT_TRUE(fs::is_empty(trash()));
 }
 
+// A home reached through a link of the user's own (/home -> /var/home) is the
+// home all the same: its Trash is counted and emptied. A Trash that is itself
+// a link is left alone, and its row never reads "Cleaned".
+fs::path linkedHomeTrash() {
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    fs::create_directories(disk / "user");
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    setenv("HOME", (testenv::scratch() / "linked-home" / "user").c_str(), 1);
+    return disk / "user" / ".Trash";
+}
+
+TEST_F(MainRoadTest, TheTrashOfAHomeBehindALinkIsEmptied) {
+    const fs::path realTrash = linkedHomeTrash();
+    testenv::writeFile(realTrash / "only.txt", std::string(42, 'o'));
+    testenv::writeFile(realTrash / "folder" / "inner.txt", "i");
+    scanFromMainButton();
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "3");
+    clickMain();
+    clickMain();  // "Fix Errors"
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_TRUE(fs::is_empty(realTrash));
+}
+
+TEST_F(MainRoadTest, ATrashThatIsALinkIsLeftAloneAndNotPassedOffAsCleaned) {
+    const fs::path realTrash = linkedHomeTrash();
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "keep", "keep");
+    fs::create_directory_symlink(outside, realTrash);
+    scanFromMainButton();
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    clickMain();
+    clickMain();  // "Fix Errors"
+    ASSERT_TRUE(cleanEnded());
+    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    EXPECT_TRUE(shows(window().imageViewTrashFiles, "cancel.png"));
+    EXPECT_TRUE(fs::is_symlink(realTrash));
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
+}
+
 TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheResults) {
     testenv::writeFile(logs() / "a.log", "a");
     testenv::writeFile(logs() / "b.log", "b");

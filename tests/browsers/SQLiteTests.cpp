@@ -38,7 +38,6 @@ protected:
                "INSERT INTO moz_places VALUES (1, 'https://a.test/', 'A', x'00ff0010', 7);"
                "INSERT INTO moz_places VALUES (2, 'https://b.test/', NULL, NULL, NULL);"
                "INSERT INTO moz_places VALUES (3, 'x'' OR ''1''=''1', 'quote', NULL, NULL);");
-        sqlite.setfileName("places.sqlite");
         sqlite.setfilePath(path.string());
     }
     int rowsIn(const std::string& table) { return Connection(path).count(table); }

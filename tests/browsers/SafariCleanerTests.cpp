@@ -127,7 +127,7 @@ TEST_F(SafariCleanerTest, HistoryCountsTheDatabaseBeforeTheOldList) {
     EXPECT_EQ(cleaner().countSafariHistory(), CountResult(3, sizeOf(db)));
     EXPECT_EQ(shown.back(), db.string());
     EXPECT_EQ(sqlite.filePath(), db.string());
-    EXPECT_EQ(sqlite.fileName(), "History.db");
+    EXPECT_EQ(fs::path(sqlite.filePath()).filename(), "History.db");
 
     // An empty history_items table counts nothing, whatever the file's size.
     Database(db).exec("DELETE FROM history_items;");

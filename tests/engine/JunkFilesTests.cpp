@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "FileDeletion.h"
 #include "JunkFiles.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -46,6 +47,7 @@ struct JunkRecorder {
     std::vector<double> pauses;
     std::vector<std::vector<std::string>> erased;  // handed to deleteFiles
     std::vector<std::vector<std::string>> plain;   // handed to simpleDeleteFiles
+    std::vector<std::string> left;                  // told to leftInPlace
     std::function<void(std::size_t)> onPause;       // after the n-th pause (1-based)
     // Posted updates wait here when queued.
     bool queue = false;
@@ -67,6 +69,7 @@ struct JunkRecorder {
         };
         hooks.deleteFiles = [this](const std::vector<std::string>& paths) { erased.push_back(paths); };
         hooks.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { plain.push_back(paths); };
+        hooks.leftInPlace = [this](const std::string& path, const std::string& why) { left.push_back(path + ": " + why); };
         return JunkFiles(abortScan, std::move(hooks));
     }
 };
@@ -291,6 +294,58 @@ TEST(TrashDelete, NothingWithoutATrashFolder) {
     r.junk().deleteTrashFiles();
     EXPECT_TRUE(r.erased.empty());
     EXPECT_TRUE(r.plain.empty());
+}
+
+// A home reached through a link of the user's own (/home -> /var/home) is the
+// home all the same: its Trash is counted and emptied by the walks that never
+// follow a link.
+TEST(TrashDelete, TheTrashOfAHomeBehindALinkIsCountedAndEmptied) {
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    const fs::path realTrash = disk / "user" / ".Trash";
+    file(realTrash / "a", 100);
+    file(realTrash / "folder" / "b", 1);
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    setenv("HOME", (testenv::scratch() / "linked-home" / "user").c_str(), 1);
+
+    JunkRecorder r;
+    EXPECT_EQ(r.junk().countTrashFiles(), CountResult(3, sizesOf(realTrash, {"a", "folder", "folder/b"})));
+    r.junk().deleteTrashFiles();
+    ASSERT_EQ(r.erased.size(), 1u);
+    ASSERT_EQ(r.erased[0].size(), 2u);
+    // Each path is one the no-follow removal can reach.
+    for (const std::string& path : r.erased[0]) EXPECT_EQ(engine::removeItemNoFollow(path), 0) << path;
+    EXPECT_TRUE(fs::is_empty(realTrash));
+    EXPECT_TRUE(r.left.empty());
+
+    // A Trash that cannot be reached is told, never passed over in silence;
+    // a missing one is simply empty.
+    const fs::path outside = testenv::scratch() / "outside";
+    file(outside / "keep", 4);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* told;  // nullptr: nothing to tell
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove_all(realTrash); }, nullptr},
+        {"a link", [&] { fs::create_directory_symlink(outside, realTrash); }, "symbolic link"},
+        {"a file", [&] { fs::remove(realTrash); file(realTrash, 10); }, "no folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        JunkRecorder again;
+        again.junk().deleteTrashFiles();
+        EXPECT_TRUE(again.erased.empty());
+        if (!c.told) {
+            EXPECT_TRUE(again.left.empty());
+            continue;
+        }
+        ASSERT_EQ(again.left.size(), 1u);
+        EXPECT_EQ(again.left[0].rfind(realTrash.string() + ": ", 0), 0u) << again.left[0];
+        EXPECT_NE(again.left[0].find(c.told), std::string::npos) << again.left[0];
+    }
+    EXPECT_EQ(testenv::readFile(outside / "keep"), "xxxx");
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -15,6 +15,7 @@
 #include "DuplicateList.h"
 #include "FileDigest.h"
 #include "FileWalk.h"
+#include "PseudoFileSystems.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -432,7 +433,7 @@ TEST(FileWalk, PseudoFileSystemsAreRecognised) {
         {0x01021994, false} /* tmpfs */, {0x9123683e, false} /* btrfs */, {0x58465342, false} /* xfs */,
         {0x794c7630, false} /* overlay */,
     };
-    for (const Case& c : cases) EXPECT_EQ(pellowin::isPseudoFileSystemType(c.type), c.pseudo) << std::hex << c.type;
+    for (const Case& c : cases) EXPECT_EQ(platform::isPseudoFileSystemType(c.type), c.pseudo) << std::hex << c.type;
 }
 
 TEST(FileWalk, JoinPathNeverDoublesASlash) {

@@ -174,6 +174,50 @@ TEST(DuplicateRemoval, TrashMovesTakeFreeNamesAndMuteAroundEachMove) {
     EXPECT_TRUE(fs::exists(trash / ".profile 2"));
 }
 
+// A home reached through a link of the user's own (/home -> /var/home) is the
+// home all the same: copies go into its Trash. A Trash that is itself a link
+// is never followed, and the copy that could not go says so.
+TEST(DuplicateRemoval, TheTrashOfAHomeBehindALinkTakesTheCopiesAndALinkedOneIsRefused) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    fs::create_directories(disk / "user");
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    setenv("HOME", (testenv::scratch() / "linked-home" / "user").c_str(), 1);
+    const fs::path realTrash = disk / "user" / ".Trash";
+    const fs::path tree = testenv::scratch() / "tree";
+    for (const char* name : {"x/report.pdf", "y/report.pdf"}) testenv::writeFile(tree / name, "same");
+
+    const auto removeSecondCopy = [&] {
+        DuplicateList list = scanList(tree);
+        list.markAllFolders(true);
+        const std::vector<RemovalItem> items = planRemoval(list);
+        EXPECT_EQ(pathsOf(items), std::vector<std::string>{(tree / "y/report.pdf").string()});
+        RunWithMute r(RemovalMode::MoveToTrash);
+        r.run.run(items);
+        return std::make_pair(r.run.filesRemoved(), r.run.notRemoved());
+    };
+
+    const auto [removed, notRemoved] = removeSecondCopy();
+    EXPECT_EQ(removed, 1u);
+    EXPECT_TRUE(notRemoved.empty());
+    EXPECT_EQ(testenv::readFile(realTrash / "report.pdf"), "same");
+    EXPECT_FALSE(fs::exists(tree / "y/report.pdf"));
+
+    // The Trash itself a link: nothing goes through it, and the run says why.
+    testenv::writeFile(tree / "y/report.pdf", "same");
+    const fs::path outside = testenv::scratch() / "outside";
+    fs::create_directories(outside);
+    fs::remove_all(realTrash);
+    fs::create_directory_symlink(outside, realTrash);
+    const auto [removedAgain, refused] = removeSecondCopy();
+    EXPECT_EQ(removedAgain, 0u);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].path, (tree / "y/report.pdf").string());
+    EXPECT_FALSE(refused[0].why.empty());
+    EXPECT_TRUE(fs::exists(tree / "y/report.pdf"));
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST(DuplicateRemoval, AbortLeavesLaterFilesAndEveryHandledFileCounts) {
     const fs::path tree = testenv::scratch() / "tree";
     for (const char* name : {"f0", "f1", "f2", "f3", "f4", "f5"}) testenv::writeFile(tree / name, "dup");
