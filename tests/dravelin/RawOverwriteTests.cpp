@@ -404,6 +404,8 @@ TEST(RawOverwrite, ProgressCountsEveryPassOfTheJob) {
         EXPECT_EQ(seen[i].passes, 3) << i;
         EXPECT_EQ(seen[i].done, expected[i].done) << i;
         EXPECT_EQ(seen[i].total, total) << i;
-        if (i) EXPECT_GE(seen[i].done, seen[i - 1].done) << "the share never goes back at a new pass";
+        if (i) {
+            EXPECT_GE(seen[i].done, seen[i - 1].done) << "the share never goes back at a new pass";
+        }
     }
 }
