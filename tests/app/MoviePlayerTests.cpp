@@ -144,6 +144,10 @@ TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
         host.resize(220, 150);
         host.show();
         MoviePlayer player(&host, testenv::productBundle());
+        // Through the media backend, which hands the frames over in order, so the
+        // first one shown is the movie's first; the image-reader route shows the
+        // frame of the moment, a later one on a busy machine.
+        player.decodesMotionJpeg = false;
         player.replaceCurrentItem(shippedMovie(movie.name), true);
         player.setLayerShown(true);
         testing::internal::CaptureStderr();
