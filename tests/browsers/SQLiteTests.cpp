@@ -255,32 +255,44 @@ TEST_F(SQLiteTest, LockedDatabaseReportsAndLogsTheFailedStep) {
 // good ends the statement after a few seconds of program time, not at once
 // and not never.
 TEST_F(SQLiteTest, LockedDatabaseIsRetriedForABoundedTime) {
-    platform::Clock::setTimeScale(0.01);
-    std::atomic<bool> locked{false};
+    // A lock released while the retries last: held for 0.05 s of the three
+    // seconds the retries give (unscaled), so only a machine that leaves the
+    // holder unscheduled for seconds could fail it.
+    platform::Clock::setTimeScale(1.0);
+    std::atomic<bool> locked{false}, release{false};
     std::thread holder([&] {
         Connection c(path);
         c.exec("BEGIN IMMEDIATE; DELETE FROM moz_places WHERE id = 3;");
         locked = true;
-        platform::Clock::sleepFor(0.5);  // program time: well inside the retries
+        while (!release) std::this_thread::yield();
         c.exec("ROLLBACK;");
     });
-    while (!locked) platform::Clock::sleepFor(0.01);
+    while (!locked) std::this_thread::yield();
     SQLiteResult result;
+    std::thread releaser([&] {
+        platform::Clock::sleepFor(0.05);
+        release = true;
+    });
     sqlite.query("DELETE FROM moz_places WHERE id = 1;", result);
+    releaser.join();
     holder.join();
     EXPECT_EQ(result.errorCode(), "OK");
     EXPECT_EQ(rowsIn("moz_places"), 2);
 
+    // A lock held for good: the retries end after a bounded amount of program
+    // time, counted on the fake clock, which every retry's sleep advances.
     Connection forGood(path);
     forGood.exec("BEGIN IMMEDIATE; DELETE FROM moz_places WHERE id = 3;");
+    platform::Clock::advance(0);
     const double start = platform::Clock::monotonicSeconds();
     SQLiteResult failed;
     testing::internal::CaptureStderr();
     sqlite.query("DELETE FROM moz_places WHERE id = 2;", failed);
     testing::internal::GetCapturedStderr();
-    const double waited = (platform::Clock::monotonicSeconds() - start) / platform::Clock::timeScale();
+    const double waited = platform::Clock::monotonicSeconds() - start;
+    platform::Clock::resetToRealTime();
     EXPECT_EQ(failed.errorCode(), "SQL Statement failed to execute.");
-    EXPECT_GE(waited, 2.5);   // program seconds
+    EXPECT_GE(waited, 2.5);  // program seconds
     EXPECT_LE(waited, 30.0);
     forGood.exec("ROLLBACK;");
 }
