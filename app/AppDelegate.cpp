@@ -282,20 +282,7 @@ void AppDelegate::awakeFromNib() {
     // Settings: schedule date, cookie lists, presets, login item.
     setDatePickerForSchedule();
     presets.loadCookies();
-    browsers::CookieLists::Services cookieServices;
-    cookieServices.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
-    cookieServices.clearSelection = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-        clearCookieTableSelection(browser, table);
-    };
-    cookieServices.reloadTable = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-        reloadCookieTable(browser, table);
-    };
-    cookieLists = std::make_unique<browsers::CookieLists>(presets.dictCookies, defaultSQLite, std::move(cookieServices));
-    cookieLists->listsReloaded();
-    refreshSafariCookiesList(nullptr);
-    refreshFirefoxCookiesList(nullptr);
-    refreshChromeCookiesList(nullptr);
-    refreshOperaCookiesList(nullptr);
+    cookieSettings_.makeLists();
     presets.loadGeneralPrefs();
     presets.loadAutoMPrefs();
     presets.loadNotificationPrefs();
@@ -439,7 +426,7 @@ void AppDelegate::awakeFromNib() {
     avPlayerClean->reachedEnd = [this] { playerItemDidReachEnd(videoClean); };
 
     // Erase patterns, made once for the whole run.
-    patternBuffers = std::make_unique<engine::PatternBuffers>();
+    deletion_.makePatternBuffers();
 
     // Large buttons' titles.
     struct Title {
@@ -882,44 +869,21 @@ void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
     window_->datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
 }
-// ---- cookie keep and delete lists
+// ---- the deletion and cookie-settings parts
 
-void AppDelegate::refreshSafariCookiesList(QObject*) {
-    if (cookieLists) cookieLists->refreshSafariCookiesList();
+Deletion::Needs AppDelegate::deletionNeeds() {
+    Deletion::Needs needs;
+    needs.liveDeletionOption = [this] { return fileDeletionOptionOf(presets.dictGeneral); };
+    needs.helperToolVersion = [] { return helperToolCurrentVersionString.value_or(""); };
+    return needs;
 }
-void AppDelegate::refreshFirefoxCookiesList(QObject*) {
-    if (cookieLists) cookieLists->refreshFirefoxCookiesList();
-}
-void AppDelegate::refreshChromeCookiesList(QObject*) {
-    if (cookieLists) cookieLists->refreshChromeCookiesList();
-}
-void AppDelegate::refreshOperaCookiesList(QObject*) {
-    if (cookieLists) cookieLists->refreshOperaCookiesList();
-}
-bool AppDelegate::safariAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->safariAllowedListContains(domain);
-}
-bool AppDelegate::firefoxAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->firefoxAllowedListContains(domain);
-}
-bool AppDelegate::chromeAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->chromeAllowedListContains(domain);
-}
-bool AppDelegate::operaAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->operaAllowedListContains(domain);
-}
-bool AppDelegate::safariDisAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->safariDisAllowedListContains(domain);
-}
-bool AppDelegate::firefoxDisAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->firefoxDisAllowedListContains(domain);
-}
-bool AppDelegate::chromeDisAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->chromeDisAllowedListContains(domain);
-}
-bool AppDelegate::operaDisAllowedListContains(const std::string& domain) const {
-    return cookieLists && cookieLists->operaDisAllowedListContains(domain);
-}
+
+CookieSettings::Needs AppDelegate::cookieSettingsNeeds() { return {&presets, &defaultSQLite}; }
+
+void AppDelegate::refreshSafariCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Safari); }
+void AppDelegate::refreshFirefoxCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Firefox); }
+void AppDelegate::refreshChromeCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Chrome); }
+void AppDelegate::refreshOperaCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Opera); }
 
 void AppDelegate::connectSystemTools() {
     MainWindow& w = *window_;

@@ -29,10 +29,8 @@
 #include "Authentication.h"
 #include "BrowserLeaves.h"
 #include "Clock.h"
-#include "CookieLists.h"
-#include "ErasePatterns.h"
-#include "FileDeletion.h"
-#include "HelperToolClient.h"
+#include "CookieSettings.h"
+#include "Deletion.h"
 #include "LoginItemSetting.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
@@ -456,30 +454,39 @@ public:
     // The scan and clean videos.
     std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
 
-    // The six erase pattern buffers, filled once at window set-up.
-    std::unique_ptr<engine::PatternBuffers> patternBuffers;
-
-    // ---- deletion, secure erasure and the privileged helper tool
-    // Set by the clean's cancel; every deletion routine stops at its next item.
-    std::atomic<bool> abortCleaning{false};
-    // True while a helper-tool operation runs (set on sending, cleared by its reply).
-    std::atomic<bool> helperOpsRunning{false};
+    // ---- deletion, secure erasure and the privileged helper tool (the Deletion part)
     // The front door of every cleaner: plain removal or secure erasure by the
     // "File Deletion Option" setting, the helper tool for what the user may not
     // remove; returns when no helper operation is left running. Worker threads.
-    void deleteFiles(const std::vector<std::string>& paths);
-    void simpleDeleteFiles(const std::vector<std::string>& paths);
-    void eraseFiles(const std::vector<std::string>& paths);
-    void fillFilePath(const std::string& path, std::uint64_t size);
-    const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const;
-    bool isDeletablePath(const std::string& path);
-    bool isWriteDeletablePath(const std::string& path);
-    void deleteViaHelperTool(const std::string& path);
-    void freeRAMViaHelperTool();
+    void deleteFiles(const std::vector<std::string>& paths) { deletion_.deleteFiles(paths); }
+    void simpleDeleteFiles(const std::vector<std::string>& paths) { deletion_.simpleDeleteFiles(paths); }
+    void eraseFiles(const std::vector<std::string>& paths) { deletion_.eraseFiles(paths); }
+    void fillFilePath(const std::string& path, std::uint64_t size) { deletion_.fillFilePath(path, size); }
+    const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const {
+        return deletion_.fillBuffer(buffer, size, method, numPass);
+    }
+    bool isDeletablePath(const std::string& path) { return deletion_.isDeletablePath(path); }
+    bool isWriteDeletablePath(const std::string& path) { return deletion_.isWriteDeletablePath(path); }
+    void deleteViaHelperTool(const std::string& path) { deletion_.deleteViaHelperTool(path); }
+    void freeRAMViaHelperTool() { deletion_.freeRAMViaHelperTool(); }
     // "File Deletion Option" of the live General preset, read on the main thread.
-    int fileDeletionOption();
-    engine::HelperToolClient& helperToolClient();
-    engine::FileDeleter& fileDeleter();
+    int fileDeletionOption() { return deletion_.fileDeletionOption(); }
+    engine::HelperToolClient& helperToolClient() { return deletion_.helperToolClient(); }
+    engine::FileDeleter& fileDeleter() { return deletion_.fileDeleter(); }
+
+private:
+    Deletion::Needs deletionNeeds();
+    // Declared after `presets`, which it reads, so it goes first.
+    Deletion deletion_{deletionNeeds()};
+
+public:
+    // The part's own flags and erase pattern buffers (made once, at window
+    // set-up or at the first deletion), under the names the program uses.
+    // Set by the clean's cancel; every deletion routine stops at its next item.
+    std::atomic<bool>& abortCleaning = deletion_.abortCleaning();
+    // True while a helper-tool operation runs (set on sending, cleared by its reply).
+    const std::atomic<bool>& helperOpsRunning = deletion_.helperOpsRunning();
+    const std::unique_ptr<engine::PatternBuffers>& patternBuffers = deletion_.patternBuffers();
 
     // Text styles of the side bar, result screens and panels.
     TextAttributes topBarTextAttributes;
@@ -780,60 +787,81 @@ public:
     // "Junk Files" and "Trash Files": their folders' entries go.
     void deleteSystemData(const platform::PlistValue& root);
 
-    // ---- cookie keep and delete lists
+    // ---- cookie keep and delete lists, cookie page of the settings window (the CookieSettings part)
+private:
+    using Browser = browsers::CookieBrowser;
+    using Table = browsers::CookieTable;
+    CookieSettings::Needs cookieSettingsNeeds();
+    // Declared after `presets` and `defaultSQLite`, which its lists refer to,
+    // so it goes first.
+    CookieSettings cookieSettings_{cookieSettingsNeeds()};
+
+public:
     // The four browsers' keep and delete lists over the live "Cookies" preset,
     // made where that preset is first loaded (awakeFromNib); until then the
-    // forwarders below answer false and the refreshes do nothing. Declared
-    // after `presets` and `defaultSQLite`, which it refers to, so it goes first.
-    std::unique_ptr<browsers::CookieLists> cookieLists;
-    bool safariAllowedListContains(const std::string& domain) const;
-    bool firefoxAllowedListContains(const std::string& domain) const;
-    bool chromeAllowedListContains(const std::string& domain) const;
-    bool operaAllowedListContains(const std::string& domain) const;
-    bool safariDisAllowedListContains(const std::string& domain) const;
-    bool firefoxDisAllowedListContains(const std::string& domain) const;
-    bool chromeDisAllowedListContains(const std::string& domain) const;
-    bool operaDisAllowedListContains(const std::string& domain) const;
-
-    // ---- cookie page of the settings window
-    // The page (CookieSettingsActions.cpp), made on first use with its controls
-    // wired to the actions below; owned here. Declared after `cookieLists`, so
-    // it goes first. Main thread only.
-    class CookieSettingsPage* cookieSettingsPage();
+    // forwarders below answer false and the refreshes do nothing.
+    const std::unique_ptr<browsers::CookieLists>& cookieLists = cookieSettings_.lists();
+    bool safariAllowedListContains(const std::string& d) const {
+        return cookieSettings_.allowedListContains(Browser::Safari, d);
+    }
+    bool firefoxAllowedListContains(const std::string& d) const {
+        return cookieSettings_.allowedListContains(Browser::Firefox, d);
+    }
+    bool chromeAllowedListContains(const std::string& d) const {
+        return cookieSettings_.allowedListContains(Browser::Chrome, d);
+    }
+    bool operaAllowedListContains(const std::string& d) const {
+        return cookieSettings_.allowedListContains(Browser::Opera, d);
+    }
+    bool safariDisAllowedListContains(const std::string& d) const {
+        return cookieSettings_.disAllowedListContains(Browser::Safari, d);
+    }
+    bool firefoxDisAllowedListContains(const std::string& d) const {
+        return cookieSettings_.disAllowedListContains(Browser::Firefox, d);
+    }
+    bool chromeDisAllowedListContains(const std::string& d) const {
+        return cookieSettings_.disAllowedListContains(Browser::Chrome, d);
+    }
+    bool operaDisAllowedListContains(const std::string& d) const {
+        return cookieSettings_.disAllowedListContains(Browser::Opera, d);
+    }
+    // The page, made on first use with its controls wired to the actions
+    // below. Main thread only.
+    CookieSettingsPage* cookieSettingsPage() { return cookieSettings_.page(); }
     // Send the selected rows of the delete (keep) table to the other list,
     // then make the Apply button show whether anything is left to apply.
-    void sendSafariCookieToKeep(QObject* sender);
-    void sendSafariCookieToDelete(QObject* sender);
-    void sendFirefoxCookieToKeep(QObject* sender);
-    void sendFirefoxCookieToDelete(QObject* sender);
-    void sendChromeCookieToKeep(QObject* sender);
-    void sendChromeCookieToDelete(QObject* sender);
-    void sendOperaCookieToKeep(QObject* sender);
-    void sendOperaCookieToDelete(QObject* sender);
+    void sendSafariCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Safari, Table::ToDelete); }
+    void sendSafariCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Safari, Table::ToKeep); }
+    void sendFirefoxCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Firefox, Table::ToDelete); }
+    void sendFirefoxCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Firefox, Table::ToKeep); }
+    void sendChromeCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Chrome, Table::ToDelete); }
+    void sendChromeCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Chrome, Table::ToKeep); }
+    void sendOperaCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Opera, Table::ToDelete); }
+    void sendOperaCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Opera, Table::ToKeep); }
     // Filter a table by the current text of its search field.
-    void searchSafariCookiesToDelete(QObject* sender);
-    void searchSafariCookiesToKeep(QObject* sender);
-    void searchFirefoxCookiesToDelete(QObject* sender);
-    void searchFirefoxCookiesToKeep(QObject* sender);
-    void searchChromeCookiesToDelete(QObject* sender);
-    void searchChromeCookiesToKeep(QObject* sender);
-    void searchOperaCookiesToDelete(QObject* sender);
-    void searchOperaCookiesToKeep(QObject* sender);
+    void searchSafariCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Safari, Table::ToDelete); }
+    void searchSafariCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Safari, Table::ToKeep); }
+    void searchFirefoxCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Firefox, Table::ToDelete); }
+    void searchFirefoxCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Firefox, Table::ToKeep); }
+    void searchChromeCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Chrome, Table::ToDelete); }
+    void searchChromeCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Chrome, Table::ToKeep); }
+    void searchOperaCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Opera, Table::ToDelete); }
+    void searchOperaCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Opera, Table::ToKeep); }
     // A browser tab (the sender): a disabled or missing tab does nothing;
     // otherwise its browser's item shows and the tab alone is clicked.
-    void buttonCookiesSettingsTabSafariClicked(QObject* sender);
-    void buttonCookiesSettingsTabFirefoxClicked(QObject* sender);
-    void buttonCookiesSettingsTabChromeClicked(QObject* sender);
-    void buttonCookiesSettingsTabOperaClicked(QObject* sender);
+    void buttonCookiesSettingsTabSafariClicked(QObject* tab) { cookieSettings_.tabClicked(Browser::Safari, tab); }
+    void buttonCookiesSettingsTabFirefoxClicked(QObject* tab) { cookieSettings_.tabClicked(Browser::Firefox, tab); }
+    void buttonCookiesSettingsTabChromeClicked(QObject* tab) { cookieSettings_.tabClicked(Browser::Chrome, tab); }
+    void buttonCookiesSettingsTabOperaClicked(QObject* tab) { cookieSettings_.tabClicked(Browser::Opera, tab); }
     // Marks `tab` clicked and the page's other browser tabs not.
-    void setCookiesSettingsTopButtonClicked(controls::ButtonSettingsTop* tab);
+    void setCookiesSettingsTopButtonClicked(controls::ButtonSettingsTop* tab) {
+        cookieSettings_.setTopButtonClicked(tab);
+    }
     // The cookie lists' table hooks; nothing happens before the page exists.
-    void clearCookieTableSelection(browsers::CookieBrowser browser, browsers::CookieTable table);
-    void reloadCookieTable(browsers::CookieBrowser browser, browsers::CookieTable table);
-    struct CookieSettingsPageDeleter {
-        void operator()(CookieSettingsPage* page) const;
-    };
-    std::unique_ptr<CookieSettingsPage, CookieSettingsPageDeleter> cookieSettingsPage_;
+    void clearCookieTableSelection(Browser browser, Table table) {
+        cookieSettings_.clearTableSelection(browser, table);
+    }
+    void reloadCookieTable(Browser browser, Table table) { cookieSettings_.reloadTable(browser, table); }
 
 protected:
     std::filesystem::path imagesFolder() const override;
@@ -880,9 +908,6 @@ private:
     // so the window system has the picture; bounded for a splash never exposed.
     void waitForSplashPaint();
 
-    std::once_flag deletionOnce_;
-    std::unique_ptr<engine::HelperToolClient> helperToolClient_;
-    std::unique_ptr<engine::FileDeleter> fileDeleter_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;

@@ -5,9 +5,9 @@
 // with a search field above it, the two buttons that move the selected
 // domains across, and a refresh button.
 //
-// The page only builds and places its controls; the controller gives them
-// their actions (CookieSettingsActions.cpp). The tables read the
-// controller's cookie lists through CookieListModel.
+// The page only builds and places its controls; the CookieSettings part gives
+// them their actions. The tables read that part's cookie lists through
+// CookieListModel.
 //
 // Main thread only.
 #include <QAbstractTableModel>

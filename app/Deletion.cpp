@@ -1,49 +1,51 @@
-// The controller's deletion front door: it hands the work to the engine's
-// FileDeleter and HelperToolClient and gives them the controller's flags, its
-// pattern buffers and the live "File Deletion Option".
-#include "AppDelegate.h"
+#include "Deletion.h"
+
 #include "Threads.h"
 
 namespace ostrelle {
 
-int AppDelegate::fileDeletionOption() {
+Deletion::Deletion(Needs needs) : needs_(std::move(needs)) {}
+
+Deletion::~Deletion() = default;
+
+void Deletion::makePatternBuffers() {
+    std::call_once(buffersOnce_, [this] { patternBuffers_ = std::make_unique<engine::PatternBuffers>(); });
+}
+
+int Deletion::fileDeletionOption() {
     // The live preset belongs to the main thread; a worker asks there.
     int option = 0;
-    platform::performOnMainThread([&] { option = fileDeletionOptionOf(presets.dictGeneral); }, true);
+    platform::performOnMainThread(
+        [&] {
+            if (needs_.liveDeletionOption) option = needs_.liveDeletionOption();
+        },
+        true);
     return option;
 }
 
-engine::HelperToolClient& AppDelegate::helperToolClient() {
+engine::HelperToolClient& Deletion::helperToolClient() {
     fileDeleter();
     return *helperToolClient_;
 }
 
-engine::FileDeleter& AppDelegate::fileDeleter() {
-    std::call_once(deletionOnce_, [this] {
-        if (!patternBuffers) patternBuffers = std::make_unique<engine::PatternBuffers>();
-        helperToolClient_ = std::make_unique<engine::HelperToolClient>(helperOpsRunning, abortCleaning,
-                                                                        [this] { return fileDeletionOption(); });
-        helperToolClient_->setHelperToolCurrentVersionString(helperToolCurrentVersionString.value_or(""));
+engine::FileDeleter& Deletion::fileDeleter() {
+    std::call_once(deleterOnce_, [this] {
+        makePatternBuffers();
+        helperToolClient_ = std::make_unique<engine::HelperToolClient>(
+            helperOpsRunning_, abortCleaning_, [this] { return fileDeletionOption(); }, needs_.helperServices);
+        helperToolClient_->setHelperToolCurrentVersionString(needs_.helperToolVersion ? needs_.helperToolVersion()
+                                                                                      : std::string());
         fileDeleter_ = std::make_unique<engine::FileDeleter>(
-            abortCleaning, helperOpsRunning, [this] { return fileDeletionOption(); },
-            [this](const std::string& path) { helperToolClient_->deleteViaHelperTool(path); }, *patternBuffers);
+            abortCleaning_, helperOpsRunning_, [this] { return fileDeletionOption(); },
+            [this](const std::string& path) { helperToolClient_->deleteViaHelperTool(path); }, *patternBuffers_);
     });
     return *fileDeleter_;
 }
 
-void AppDelegate::deleteFiles(const std::vector<std::string>& paths) { fileDeleter().deleteFiles(paths); }
-void AppDelegate::simpleDeleteFiles(const std::vector<std::string>& paths) { fileDeleter().simpleDeleteFiles(paths); }
-void AppDelegate::eraseFiles(const std::vector<std::string>& paths) { fileDeleter().eraseFiles(paths); }
-void AppDelegate::fillFilePath(const std::string& path, std::uint64_t size) { fileDeleter().fillFilePath(path, size); }
-bool AppDelegate::isDeletablePath(const std::string& path) { return fileDeleter().isDeletablePath(path); }
-bool AppDelegate::isWriteDeletablePath(const std::string& path) { return fileDeleter().isWriteDeletablePath(path); }
-void AppDelegate::deleteViaHelperTool(const std::string& path) { helperToolClient().deleteViaHelperTool(path); }
-void AppDelegate::freeRAMViaHelperTool() { helperToolClient().freeRAMViaHelperTool(); }
-
-const std::uint8_t* AppDelegate::fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method,
-                                            int numPass) const {
-    if (!patternBuffers) return nullptr;
-    return engine::fillBuffer(*patternBuffers, buffer, size, method, numPass);
+const std::uint8_t* Deletion::fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method,
+                                         int numPass) const {
+    if (!patternBuffers_) return nullptr;
+    return engine::fillBuffer(*patternBuffers_, buffer, size, method, numPass);
 }
 
 }  // namespace ostrelle

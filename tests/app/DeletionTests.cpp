@@ -1,11 +1,18 @@
-// The controller's deletion front door: the live "File Deletion Option" picks
-// plain removal or the erase method, and the controller's own pattern buffers
-// feed the passes.
+// The deletion part alone, with its needs faked, and the controller's
+// deletion front door: the live "File Deletion Option" picks plain removal or
+// the erase method, and the part's own pattern buffers feed the passes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "AppDelegate.h"
+#include "Deletion.h"
+#include "FileAccess.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -122,6 +129,125 @@ TEST_F(ControllerDeletion, UnreadableDeletionOptionReadsAsMissingAndStillErases)
     EXPECT_FALSE(fs::exists(fileA));
     ASSERT_EQ(writer.writes.size(), 1u);
     EXPECT_EQ(writer.writes[0].firstByte, 0x00);
+}
+
+}  // namespace
+
+namespace {
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The part made as the controller makes it, but with an option of the test's
+// own and a helper tool that is never there.
+class DeletionPart : public testing::Test {
+protected:
+    static ostrelle::Deletion::Needs needs(int& option) {
+        ostrelle::Deletion::Needs n;
+        n.liveDeletionOption = [&option] { return option; };
+        n.helperToolVersion = [] { return std::string("1.0"); };
+        n.helperServices.jobDictionary = [](const std::string&) { return std::optional<platform::PlistDict>(); };
+        n.helperServices.blessJob = [](const std::string&, std::string* error) {
+            if (error) *error = "no helper tool in tests";
+            return false;
+        };
+        n.helperServices.makeConnection = [](const std::string&) {
+            return std::shared_ptr<platform::HelperConnection>();
+        };
+        return n;
+    }
+
+    void SetUp() override {
+        folder = testenv::scratch() / "part";
+        fileA = folder / "a.log";
+        fileB = folder / "b.log";
+        testenv::writeFile(fileA, std::string(10, 'a'));
+        testenv::writeFile(fileB, std::string(10, 'b'));
+    }
+    void TearDown() override {
+        platform::FileAccess::setDenial(nullptr);
+        deletion.fileDeleter().setWriter(nullptr);
+    }
+
+    int option = -1;
+    ostrelle::Deletion deletion{needs(option)};
+    fs::path folder, fileA, fileB;
+};
+
+TEST_F(DeletionPart, PlainRemovalTakesFilesAndFoldersWithoutWriting) {
+    RecordingWriter writer;
+    deletion.fileDeleter().setWriter(&writer);
+    testenv::writeFile(folder / "sub" / "c.log", "c");
+    deletion.deleteFiles({fileA.string(), (folder / "sub").string()});
+    EXPECT_FALSE(fs::exists(fileA));
+    EXPECT_FALSE(fs::exists(folder / "sub"));
+    EXPECT_TRUE(fs::exists(fileB));
+    EXPECT_TRUE(writer.writes.empty());
+    EXPECT_FALSE(deletion.helperOpsRunning());
+}
+
+TEST_F(DeletionPart, SecureEraseOverwritesWithThePartsBuffersThenRemoves) {
+    // The buffers the first deletion made stay the ones it erases with when
+    // the window set-up asks for them later.
+    option = 2;  // 0x55, 0xAA, random
+    RecordingWriter writer;
+    deletion.fileDeleter().setWriter(&writer);
+    const engine::PatternBuffers* buffers = deletion.patternBuffers().get();
+    ASSERT_NE(buffers, nullptr);
+    deletion.makePatternBuffers();
+    ASSERT_EQ(deletion.patternBuffers().get(), buffers);
+
+    deletion.deleteFiles({fileA.string()});
+    EXPECT_FALSE(fs::exists(fileA));
+    ASSERT_EQ(writer.writes.size(), 3u);
+    EXPECT_EQ(writer.writes[0].firstByte, 0x55);
+    EXPECT_EQ(writer.writes[1].firstByte, 0xAA);
+    EXPECT_EQ(writer.writes[2].firstByte, buffers->buffRND[0]);
+    for (const auto& write : writer.writes) EXPECT_EQ(write.length, 10u);
+    EXPECT_EQ(deletion.fillBuffer(nullptr, 32768, 2, 2), buffers->buffRND.data());
+
+    // On the disk: the first method's zero pass replaces what the file held.
+    deletion.fileDeleter().setWriter(nullptr);
+    option = 0;
+    deletion.fillFilePath(fileB.string(), 10);
+    EXPECT_EQ(contentsOf(fileB), std::string(10, '\0'));
+}
+
+TEST_F(DeletionPart, AFileWithAnotherNameIsNeverOverwritten) {
+    option = 0;
+    const fs::path other = folder / "other name";
+    ASSERT_EQ(::link(fileA.c_str(), other.c_str()), 0);
+    deletion.fillFilePath(fileA.string(), 10);
+    EXPECT_EQ(contentsOf(other), std::string(10, 'a'));
+    deletion.deleteFiles({fileA.string()});
+    EXPECT_FALSE(fs::exists(fileA)) << "only the name goes";
+    EXPECT_EQ(contentsOf(other), std::string(10, 'a'));
+    EXPECT_EQ(deletion.fileDeleter().filesLeftUnerased(), 0u);
+}
+
+TEST_F(DeletionPart, AStopAskedForDuringOneItemLeavesTheNextUntouched) {
+    const struct {
+        const char* name;
+        int option;
+        bool firstRemains;  // a cancelled overwrite leaves its file in place
+    } cases[] = {{"plain removal", -1, false}, {"secure erase", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::writeFile(fileA, std::string(10, 'a'));
+        deletion.abortCleaning() = false;
+        option = c.option;
+        // The stop comes while the first file is looked at.
+        platform::FileAccess::setDenial([this](const fs::path& path, platform::FileAccess::Check) {
+            if (path.filename() == "a.log") deletion.abortCleaning() = true;
+            return false;
+        });
+        deletion.deleteFiles({fileA.string(), fileB.string()});
+        EXPECT_TRUE(deletion.abortCleaning());
+        EXPECT_EQ(fs::exists(fileA), c.firstRemains);
+        EXPECT_EQ(contentsOf(fileB), std::string(10, 'b'));
+    }
 }
 
 }  // namespace

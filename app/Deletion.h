@@ -1,0 +1,81 @@
+#pragma once
+// The program's deletion front door: plain removal or secure erasure of the
+// paths every cleaner hands it, picked by the live "File Deletion Option", and
+// the privileged helper tool for what the user may not remove. It owns the
+// clean's stop flag, the helper's running flag, the six erase pattern buffers
+// and the engine's FileDeleter and HelperToolClient (both made on first use).
+//
+// The deletion methods run on the calling worker thread and block it; the
+// option is read on the main thread, the worker waiting. The part is made and
+// destroyed on the main thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ErasePatterns.h"
+#include "FileDeletion.h"
+#include "HelperToolClient.h"
+
+namespace ostrelle {
+
+class Deletion {
+public:
+    struct Needs {
+        // "File Deletion Option" of the live General preset (-1 plain removal,
+        // 0 to 8 an erase method). Called on the main thread only.
+        std::function<int()> liveDeletionOption;
+        // The helper-tool version this build expects, read when the helper
+        // client is made.
+        std::function<std::string()> helperToolVersion;
+        // How the helper tool is installed and reached.
+        engine::HelperToolServices helperServices = engine::HelperToolServices::system();
+    };
+
+    explicit Deletion(Needs needs);
+    ~Deletion();
+    Deletion(const Deletion&) = delete;
+    Deletion& operator=(const Deletion&) = delete;
+
+    // Set by the clean's cancel; every deletion routine stops at its next item.
+    std::atomic<bool>& abortCleaning() { return abortCleaning_; }
+    // True while a helper-tool operation runs (set on sending, cleared by its reply).
+    std::atomic<bool>& helperOpsRunning() { return helperOpsRunning_; }
+    // The erase pattern buffers: none until made, then the same ones for the
+    // rest of the part's life (the deleter made on first use erases with them).
+    const std::unique_ptr<engine::PatternBuffers>& patternBuffers() const { return patternBuffers_; }
+    void makePatternBuffers();
+
+    // Removes or erases the paths by the current option; returns when no
+    // helper operation is left running. Worker threads.
+    void deleteFiles(const std::vector<std::string>& paths) { fileDeleter().deleteFiles(paths); }
+    void simpleDeleteFiles(const std::vector<std::string>& paths) { fileDeleter().simpleDeleteFiles(paths); }
+    void eraseFiles(const std::vector<std::string>& paths) { fileDeleter().eraseFiles(paths); }
+    void fillFilePath(const std::string& path, std::uint64_t size) { fileDeleter().fillFilePath(path, size); }
+    // The pass buffer of an erase method; nullptr before the buffers exist.
+    const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const;
+    bool isDeletablePath(const std::string& path) { return fileDeleter().isDeletablePath(path); }
+    bool isWriteDeletablePath(const std::string& path) { return fileDeleter().isWriteDeletablePath(path); }
+    void deleteViaHelperTool(const std::string& path) { helperToolClient().deleteViaHelperTool(path); }
+    void freeRAMViaHelperTool() { helperToolClient().freeRAMViaHelperTool(); }
+    // The live option, read on the main thread (any thread may ask).
+    int fileDeletionOption();
+    engine::HelperToolClient& helperToolClient();
+    engine::FileDeleter& fileDeleter();
+
+private:
+    Needs needs_;
+    std::atomic<bool> abortCleaning_{false};
+    std::atomic<bool> helperOpsRunning_{false};
+    std::once_flag buffersOnce_;
+    std::once_flag deleterOnce_;
+    std::unique_ptr<engine::PatternBuffers> patternBuffers_;
+    // Both refer to the flags and buffers above, so they are declared after them.
+    std::unique_ptr<engine::HelperToolClient> helperToolClient_;
+    std::unique_ptr<engine::FileDeleter> fileDeleter_;
+};
+
+}  // namespace ostrelle
