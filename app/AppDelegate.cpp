@@ -63,8 +63,6 @@ namespace ostrelle {
 
 AppDelegate* appController = nullptr;
 std::optional<std::string> helperToolCurrentVersionString = std::string("1.0");
-std::int16_t prevSelected = -1;
-controls::ViewTransparent* viewTransparentDummy = nullptr;
 std::atomic<bool> abortScan{false};
 
 using platform::PlistDict;
@@ -172,12 +170,12 @@ AppDelegate::~AppDelegate() {
     scanTimerAtLogin.reset();
     // The tray item refers to the window's menu: it goes first.
     sbItem.reset();
-    if (viewTransparentDummy == viewTransparentDummy_.get()) viewTransparentDummy = nullptr;
     if (appController == this) {
         appController = nullptr;
         controls::ViewTransparent::setOverlayCountObserver({});
     }
-    viewTransparentDummy_.reset();
+    popups_.reset();
+    navigation_.reset();
     quitFlow_.reset();
     updateFlow_.reset();
     webLinks_.reset();
@@ -195,6 +193,42 @@ const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
 controls::JESCircularProgressView* AppDelegate::circularIndicator1() const { return window_->circularIndicator1; }
 
 QLabel* AppDelegate::progressTextParth() const { return window_->progressTextParth; }
+
+// ---- navigation and popups: their needs, answered by the other parts
+
+Navigation& AppDelegate::navigation() {
+    if (navigation_) return *navigation_;
+    Navigation::Needs n;
+    n.window = window_.get();
+    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.topBarTextAttributes = &topBarTextAttributes;
+    n.runUnderWay = [this] { return scanRunning || cleanRunning; };
+    n.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    n.scanForWarnings = [this] { scanForWarnings(); };
+    n.scanForWarningsThread = [this] { scanForWarningsThread(); };
+    n.refreshToolUsedTimes = [this] { toolsPanel->refreshToolUsedTimes(); };
+    n.showSettings = [this] { settingsWindow().buttonSettingsClicked(); };
+    navigation_ = std::make_unique<Navigation>(std::move(n));
+    return *navigation_;
+}
+
+Popups& AppDelegate::popups() {
+    if (popups_) return *popups_;
+    Popups::Needs n;
+    n.window = window_.get();
+    n.presets = &presets;
+    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.scanStopAsked = [] { return abortScan.load(); };
+    n.stopScan = [] { abortScan = true; };
+    n.stopClean = [this] { abortCleaning = true; };
+    n.scheduledRunUnderWay = [this] { return scheduledScanAndCleanRunning.load(); };
+    n.stopSchedule = [this] { stopSchedule(); };
+    n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
+    n.showQuandrel = [this] { showQuandrel(nullptr); };
+    n.pressMainButton = [this] { buttonHoverMainClicked(window_->buttonHoverMain); };
+    popups_ = std::make_unique<Popups>(std::move(n));
+    return *popups_;
+}
 
 // ---- window set-up
 
@@ -265,8 +299,10 @@ void AppDelegate::awakeFromNib() {
 
     w.textFieldIPhotoDataSelected->clear();
 
-    prevSelected = -1;
-    controls::Heading::setPageChosenQuery([] { return prevSelected != -1; });
+    // The heading asks while this controller lives; its window goes with it.
+    controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
+        return !alive.expired() && navigation().selectedPage() != Navigation::kNoPage;
+    });
     w.heading->update();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
     loadURLsDat();
@@ -290,9 +326,7 @@ void AppDelegate::awakeFromNib() {
     syncLoginItemSetting();
 
     // The overlay counter: it exists before any dialog, so it counts them all.
-    viewTransparentDummy_ = std::make_unique<controls::ViewTransparent>(
-        QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight));
-    viewTransparentDummy = viewTransparentDummy_.get();
+    popups().makeOverlayCounter();
     controls::ViewTransparent::setOverlayCountObserver([](bool anyShown) {
         if (appController) appController->setScheduleCleanRunning(anyShown);
     });
@@ -359,7 +393,7 @@ void AppDelegate::awakeFromNib() {
     w.buttonHoverMain->setImageGreenOrangeBlue(&bundleImage("One Click Green.png"),
                                                &bundleImage("One Click Orange.png"),
                                                &bundleImage("One Click Blue.png"));
-    w.buttonHoverMain->setViewTransparent(viewTransparentDummy);
+    w.buttonHoverMain->setViewTransparent(viewTransparentDummy());
     w.buttonHoverMain->setCornerRadius(40.0);
     w.imageUserPic->setCornerRadius(25.0);
     w.boxBramwick->setCornerRadius(12.0);
@@ -381,8 +415,8 @@ void AppDelegate::awakeFromNib() {
         button->setHighlightsWhenPressed(false);
     }
 
-    w.buttonUnderlineMain->setViewTransparent(viewTransparentDummy);
-    w.buttonFullSpecs->setViewTransparent(viewTransparentDummy);
+    w.buttonUnderlineMain->setViewTransparent(viewTransparentDummy());
+    w.buttonFullSpecs->setViewTransparent(viewTransparentDummy());
     w.buttonFullSpecs->setEnabled(false);
     w.buttonFullSpecs->hide();
 
@@ -848,7 +882,10 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.showQuandrel = [this] { showQuandrel(nullptr); };
     s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
     s.busy = [this] { return scanRunning || cleanRunning; };
-    s.dialogsShown = [] { return viewTransparentDummy ? unsigned(viewTransparentDummy->viewsOverlaidCount()) : 0u; };
+    s.dialogsShown = [this] {
+        const controls::ViewTransparent* counter = viewTransparentDummy();
+        return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
+    };
     s.askYesNo = [this](const std::string& title, const std::string& message) {
         return showAlertPanelInMainThreadWithData({{kAlertTitle, title},
                                                    {kAlertBody, message},
@@ -890,7 +927,7 @@ void AppDelegate::connectSystemTools() {
     SystemToolsContext context;
     context.viewStartupIssues = w.viewStartupIssues;
     context.buttonRemoveStartup = w.buttonRemoveStartup;
-    context.overlayCounter = viewTransparentDummy;
+    context.overlayCounter = viewTransparentDummy();
     context.scanOrCleanRunning = [this] { return scanRunning || cleanRunning; };
     context.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
     context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
@@ -901,7 +938,7 @@ void AppDelegate::connectSystemTools() {
     context.helperOpsRunning = &helperOpsRunning;
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
-        toolPageFromWarnings_ = true;
+        navigation().setToolPageFromWarnings(true);
         buttonMainIPhotoClicked(nullptr);
     };
     context.image = [this](const std::string& name) {
@@ -912,7 +949,7 @@ void AppDelegate::connectSystemTools() {
     // The file manager opens the folder that holds the entry.
     context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
     context.openExtensionsManager = [this] {
-        toolPageFromWarnings_ = true;
+        navigation().setToolPageFromWarnings(true);
         buttonMainExtManagerClicked(nullptr);
     };
     context.loginItemsRemoved = [this] { loginItemsRemoved(); };

@@ -32,6 +32,7 @@
 #include "CookieSettings.h"
 #include "Deletion.h"
 #include "LoginItemSetting.h"
+#include "Navigation.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
 #include "QuitBrowsersAlert.h"
@@ -39,6 +40,7 @@
 #include "ChromeCleaner.h"
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
+#include "Popups.h"
 #include "SingleInstance.h"
 #include "SafariCleaner.h"
 #include "ScanItem.h"
@@ -77,11 +79,6 @@ extern AppDelegate* appController;
 // The helper-tool version this build expects: "HTVersion" of the main bundle's
 // Info.plist, read at start-up; nothing when the key is absent. "1.0" before.
 extern std::optional<std::string> helperToolCurrentVersionString;
-// The side-bar page drawn as selected: -1 none, 0 System Scan, 1 Fast
-// Startups, 2 Tools, 3 Settings.
-extern std::int16_t prevSelected;
-// The hidden overlay made at window set-up; it counts the dialogs shown.
-extern controls::ViewTransparent* viewTransparentDummy;
 // A stop of the running scan was asked for (the skip prompt's Yes); read by
 // the scan and by the percentage display, which then climbs without pauses.
 extern std::atomic<bool> abortScan;
@@ -101,18 +98,6 @@ inline constexpr const char* kProgressNotification = "notif";
 inline constexpr const char* kProgressStatusKey = "status";
 // Posted by the system when its clock is set.
 inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockDidChangeNotification";
-
-// The alert dictionary of showAlertPanelInMainThreadWithData: strings; a
-// missing button key means no such button (the default button is "OK" then).
-inline constexpr const char* kAlertTitle = "title";
-inline constexpr const char* kAlertBody = "body";
-inline constexpr const char* kAlertDefaultButton = "defaultButton";
-inline constexpr const char* kAlertAlternateButton = "alternateButton";
-inline constexpr const char* kAlertOtherButton = "otherButton";
-// Its answers, by the role of the button chosen.
-inline constexpr int kAlertDefaultReturn = 1;
-inline constexpr int kAlertAlternateReturn = 0;
-inline constexpr int kAlertOtherReturn = -1;
 
 // The items of the erase method pop-up; an item's index is its method number.
 inline constexpr const char* kFileDeletionMethodTitles[9] = {
@@ -279,26 +264,29 @@ public:
     // The main action button's click.
     void buttonHoverMainClicked(QObject* sender);
 
-    // ---- page navigation (Pages.cpp)
+    // ---- page navigation (Navigation, made on first use)
+    class Navigation& navigation();
     // The side-bar actions. While a scan or a clean runs, System Scan does
     // nothing and the other three show the process-running dialog instead.
-    void buttonSystemScanClicked(QObject* sender);
-    void buttonFastStartupClicked(QObject* sender);
-    void buttonToolsClicked(QObject* sender);
-    void buttonMainSettingsClicked(QObject* sender);
-    // Draws the button of the page in prevSelected as not selected.
-    void changeUI();
+    void buttonSystemScanClicked(QObject* sender) { navigation().buttonSystemScanClicked(sender); }
+    void buttonFastStartupClicked(QObject* sender) { navigation().buttonFastStartupClicked(sender); }
+    void buttonToolsClicked(QObject* sender) { navigation().buttonToolsClicked(sender); }
+    void buttonMainSettingsClicked(QObject* sender) { navigation().buttonMainSettingsClicked(sender); }
+    // Draws the button of the selected side-bar page as not selected.
+    void changeUI() { navigation().changeUI(); }
     // Text in that colour and the system font of that size; the style is kept
     // in topBarTextAttributes.
-    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
+    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize) {
+        return navigation().setAttributes(color, text, fontSize);
+    }
     // The settings page (with its General tab).
-    void buttonSettingsClicked(QObject* sender);
+    void buttonSettingsClicked(QObject* sender) { navigation().buttonSettingsClicked(sender); }
     // The settings page's own part (SettingsWindow), made at window set-up.
     class SettingsWindow& settingsWindow();
-    void showSettingsView();
-    void removeSettingsView();
+    void showSettingsView() { navigation().showSettingsView(); }
+    void removeSettingsView() { navigation().removeSettingsView(); }
     // A click in a list: one outside every row deselects all rows.
-    void singleClickAction(QObject* sender);
+    void singleClickAction(QObject* sender) { navigation().singleClickAction(sender); }
 
     // The scan percentage display: moves the number, the percent sign and the
     // ring up to `fraction` (1.0 is 100 per cent) one point at a time, 0.3 s
@@ -313,72 +301,79 @@ public:
     // The pause between two points of the climb under way (program seconds).
     double progressStepPause() const;
 
-    // The progress sheet (ProgressSheet.cpp): shown by the system tools'
-    // long operations, driven by a progress dictionary (keys in ProgressSheet.h).
-    void beginProgressWindow();
-    void updateProgress(const platform::PlistDict& progress);
-    void endProgressWindow();
-    // A modal alert from an alert dictionary; answers kAlertDefaultReturn,
-    // kAlertAlternateReturn or kAlertOtherReturn.
-    int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
-
-    // ---- in-window dialogs (OverlayDialogs.cpp). Each shows its view on a
-    // fresh overlay over the window; showing one already shown does nothing,
-    // removing one not shown does nothing.
-    void showSelectDayPrompt();
-    void removeSelectDayPrompt();
-    void buttonOKOrCloseSelectDayPromptClicked(QObject* sender);
-    // Shows nothing when a scan stop is pending and the sender has tag 10.
-    void showSkipPromptForScan(QObject* sender);
-    void removeSkipPromptForScan();
-    void buttonSkipPromptForScanCloseClicked(QObject* sender);
-    void buttonSkipPromptForScanNoClicked(QObject* sender);
-    void buttonSkipPromptForScanYesClicked(QObject* sender);
-    void showSkipPromptForClean();
-    void removeSkipPromptForClean();
-    void buttonSkipPromptForCleanCloseClicked(QObject* sender);
-    void buttonSkipPromptForCleanNoClicked(QObject* sender);
-    void buttonSkipPromptForCleanYesClicked(QObject* sender);
-    // The clean summary is never shown: the result screen tells the same.
-    void showViewActivatedCleaned();
-    void removeViewActivatedCleaned();
-    void buttonActivatedCleanedCloseClicked(QObject* sender);
-    void buttonActivatedCleanedOKClicked(QObject* sender);
-    void showProcessRunningDialog();
-    void removeProcessRunningDialog();
-    void buttonOKOrCloseProcessRunningDialogClicked(QObject* sender);
-    void showViewNothingSelectedForClean();
-    void removeViewNothingSelectedForClean();
-    void buttonNothingSelectedForCleanCloseClicked(QObject* sender);
-    void buttonNothingSelectedForCleanOKClicked(QObject* sender);
-
-    // ---- corner popups (CornerPopups.cpp)
-    // The scan-done popup with the plain sentence (the count is set before).
-    void showPopupScan(std::uint64_t issueCount);
-    void showBramwickPopUp();
-    // The count line of the scan-done popup.
-    void setIssueOnPopUp(const QString& count);
-    void popUpReviewClicked(QObject* sender);
-    // Tag 3 on: auto maintenance off; tag 4: the scan-done popup goes.
-    void buttonDontShowCheckClicked(QObject* sender);
-    void closeAllPopups();
-    void showPopupAutoMStarted();
-    void showPopupAutoMCompleted(QObject* sender);
-    void showPopupAutoScanStarted(QObject* sender);
-    void buttonPopupCloseAutoMStartedClicked(QObject* sender);
-    void buttonPopupCloseAutoMCompletedClicked(QObject* sender);
-    void buttonPopupCloseAutoScanStartedClicked(QObject* sender);
-    void buttonPopupCloseScanClicked(QObject* sender);
-    // Don't-show-again boxes: each toggles its notification setting.
-    void checkBoxPopupAutoMStartedClicked(QObject* sender);
-    void checkBoxPopupAutoMcompletedClicked(QObject* sender);
-    void checkBoxPopupAutoScanStartedClicked(QObject* sender);
-    void checkBoxPopupScanClicked(QObject* sender);
-    void buttonPopupAutoScanStartedFixNowClicked(QObject* sender);
-    void buttonPopupScanFixNowClicked(QObject* sender);
-    // Where a corner popup of size `popup` goes on a screen of size `screen`:
-    // its origin measured from the screen's bottom left.
-    static QPointF cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup);
+    // ---- popups: the progress sheet and alerts, the in-window dialogs and the
+    // corner popups (Popups, made on first use)
+    class Popups& popups();
+    // The hidden overlay made at window set-up; it counts the dialogs shown.
+    controls::ViewTransparent* viewTransparentDummy() const { return popups_ ? popups_->overlayCounter() : nullptr; }
+    void beginProgressWindow() { popups().beginProgressWindow(); }
+    void updateProgress(const platform::PlistDict& progress) { popups().updateProgress(progress); }
+    void endProgressWindow() { popups().endProgressWindow(); }
+    int showAlertPanelInMainThreadWithData(const platform::PlistDict& data) {
+        return popups().showAlertPanelInMainThreadWithData(data);
+    }
+    void showSelectDayPrompt() { popups().showSelectDayPrompt(); }
+    void removeSelectDayPrompt() { popups().removeSelectDayPrompt(); }
+    void buttonOKOrCloseSelectDayPromptClicked(QObject* sender) {
+        popups().buttonOKOrCloseSelectDayPromptClicked(sender);
+    }
+    void showSkipPromptForScan(QObject* sender) { popups().showSkipPromptForScan(sender); }
+    void removeSkipPromptForScan() { popups().removeSkipPromptForScan(); }
+    void buttonSkipPromptForScanCloseClicked(QObject* sender) { popups().buttonSkipPromptForScanCloseClicked(sender); }
+    void buttonSkipPromptForScanNoClicked(QObject* sender) { popups().buttonSkipPromptForScanNoClicked(sender); }
+    void buttonSkipPromptForScanYesClicked(QObject* sender) { popups().buttonSkipPromptForScanYesClicked(sender); }
+    void showSkipPromptForClean() { popups().showSkipPromptForClean(); }
+    void removeSkipPromptForClean() { popups().removeSkipPromptForClean(); }
+    void buttonSkipPromptForCleanCloseClicked(QObject* sender) {
+        popups().buttonSkipPromptForCleanCloseClicked(sender);
+    }
+    void buttonSkipPromptForCleanNoClicked(QObject* sender) { popups().buttonSkipPromptForCleanNoClicked(sender); }
+    void buttonSkipPromptForCleanYesClicked(QObject* sender) { popups().buttonSkipPromptForCleanYesClicked(sender); }
+    void showViewActivatedCleaned() { popups().showViewActivatedCleaned(); }
+    void removeViewActivatedCleaned() { popups().removeViewActivatedCleaned(); }
+    void buttonActivatedCleanedCloseClicked(QObject* sender) { popups().buttonActivatedCleanedCloseClicked(sender); }
+    void buttonActivatedCleanedOKClicked(QObject* sender) { popups().buttonActivatedCleanedOKClicked(sender); }
+    void showProcessRunningDialog() { popups().showProcessRunningDialog(); }
+    void removeProcessRunningDialog() { popups().removeProcessRunningDialog(); }
+    void buttonOKOrCloseProcessRunningDialogClicked(QObject* sender) {
+        popups().buttonOKOrCloseProcessRunningDialogClicked(sender);
+    }
+    void showViewNothingSelectedForClean() { popups().showViewNothingSelectedForClean(); }
+    void removeViewNothingSelectedForClean() { popups().removeViewNothingSelectedForClean(); }
+    void buttonNothingSelectedForCleanCloseClicked(QObject* sender) {
+        popups().buttonNothingSelectedForCleanCloseClicked(sender);
+    }
+    void buttonNothingSelectedForCleanOKClicked(QObject* sender) {
+        popups().buttonNothingSelectedForCleanOKClicked(sender);
+    }
+    void showPopupScan(std::uint64_t issueCount) { popups().showPopupScan(issueCount); }
+    void showBramwickPopUp() { popups().showBramwickPopUp(); }
+    void setIssueOnPopUp(const QString& count) { popups().setIssueOnPopUp(count); }
+    void popUpReviewClicked(QObject* sender) { popups().popUpReviewClicked(sender); }
+    void buttonDontShowCheckClicked(QObject* sender) { popups().buttonDontShowCheckClicked(sender); }
+    void closeAllPopups() { popups().closeAllPopups(); }
+    void showPopupAutoMStarted() { popups().showPopupAutoMStarted(); }
+    void showPopupAutoMCompleted(QObject* sender) { popups().showPopupAutoMCompleted(sender); }
+    void showPopupAutoScanStarted(QObject* sender) { popups().showPopupAutoScanStarted(sender); }
+    void buttonPopupCloseAutoMStartedClicked(QObject* sender) { popups().buttonPopupCloseAutoMStartedClicked(sender); }
+    void buttonPopupCloseAutoMCompletedClicked(QObject* sender) {
+        popups().buttonPopupCloseAutoMCompletedClicked(sender);
+    }
+    void buttonPopupCloseAutoScanStartedClicked(QObject* sender) {
+        popups().buttonPopupCloseAutoScanStartedClicked(sender);
+    }
+    void buttonPopupCloseScanClicked(QObject* sender) { popups().buttonPopupCloseScanClicked(sender); }
+    void checkBoxPopupAutoMStartedClicked(QObject* sender) { popups().checkBoxPopupAutoMStartedClicked(sender); }
+    void checkBoxPopupAutoMcompletedClicked(QObject* sender) { popups().checkBoxPopupAutoMcompletedClicked(sender); }
+    void checkBoxPopupAutoScanStartedClicked(QObject* sender) { popups().checkBoxPopupAutoScanStartedClicked(sender); }
+    void checkBoxPopupScanClicked(QObject* sender) { popups().checkBoxPopupScanClicked(sender); }
+    void buttonPopupAutoScanStartedFixNowClicked(QObject* sender) {
+        popups().buttonPopupAutoScanStartedFixNowClicked(sender);
+    }
+    void buttonPopupScanFixNowClicked(QObject* sender) { popups().buttonPopupScanFixNowClicked(sender); }
+    static QPointF cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup) {
+        return Popups::cornerPopupOrigin(screen, popup);
+    }
 
     // ---- plain stored properties (the window owns the objects)
     MainWindow* window() const { return window_.get(); }
@@ -872,13 +867,19 @@ private:
     void setUpMainWindow();
     // Gives the side bar, the dialogs, the progress sheet and the popups their
     // images and actions (window set-up).
-    void setUpPagesAndDialogs();
-    // prevSelected becomes `page`, whose button is drawn as selected.
-    void markSideBarPage(int page);
+    void setUpPagesAndDialogs() {
+        navigation().connectWindow();
+        popups().connectWindow();
+    }
+    void markSideBarPage(int page) { navigation().markSideBarPage(page); }
     // The dialog pattern: a new overlay over the window carrying `view`, the
     // overlay handed to the dialog's buttons; and its undoing.
-    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
-    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons) {
+        popups().showOverlayDialog(view, buttons);
+    }
+    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+        popups().showOverlayDialog(view, buttons);
+    }
     // Hands the system tools the window's tables and dialogs (window set-up).
     void connectSystemTools();
     void connectIPhotoPanel();
@@ -886,10 +887,12 @@ private:
     void connectWebLinks();
     // Lays out the Tools page and gives its buttons their tools.
     void connectToolsPanel();
-    void removeOverlayDialog(QWidget* view);
+    void removeOverlayDialog(QWidget* view) { popups().removeOverlayDialog(view); }
     void stepProgress();
     void finishProgressClimb();
-    void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
+    void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox) {
+        popups().toggleNotificationSetting(popupCheckBox, key, settingsCheckBox);
+    }
     void applyFileDeletionOption();
     void syncLoginItemSetting();
     // After login items were removed on a system tools page: when Ostrelle's
@@ -910,15 +913,13 @@ private:
 
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
-    std::unique_ptr<controls::ViewTransparent> viewTransparentDummy_;
     std::unique_ptr<QuitFlow> quitFlow_;
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool launchSetUpFinished_ = false;
-    // The extensions or iPhoto page was opened from the warnings (its Back
-    // returns there), not from the Tools page.
-    bool toolPageFromWarnings_ = false;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<Popups> popups_;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The climb of the percentage display under way, if any.
     std::shared_ptr<ProgressClimb> progressClimb_;

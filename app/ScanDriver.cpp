@@ -184,7 +184,7 @@ void AppDelegate::optimize(QObject* sender) {
     optimizeAsWell = false;
     if (scanRunning || cleanRunning) return;
     changeUI();
-    prevSelected = 0;
+    navigation().setSelectedPage(0);
     window_->heading->update();
     scan(sender);
 }

@@ -28,11 +28,11 @@ void AppDelegate::connectToolsPanel() {
         setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
     };
     open.openExtensionsManager = [this] {
-        toolPageFromWarnings_ = false;
+        navigation().setToolPageFromWarnings(false);
         buttonMainExtManagerClicked(nullptr);
     };
     open.openIPhotoCleaner = [this] {
-        toolPageFromWarnings_ = false;
+        navigation().setToolPageFromWarnings(false);
         buttonMainIPhotoClicked(nullptr);
     };
     open.openMailAttachments = [this] { mailClicked(); };

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     MainWindow& w = *controller.window();
     const auto* tagStore = controller.tagStore.get();
     const auto* buffers = controller.patternBuffers.get();
-    const auto* overlay = ostrelle::viewTransparentDummy;
+    const auto* overlay = controller.viewTransparentDummy();
     const auto* warnings = controller.tableViewWarningsDelegate.get();
 
     // What the user and the program changed since.
@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     w.popUpButtonFileDeletionMethod->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.clickedfix = "3";
-    ostrelle::prevSelected = 2;
+    controller.navigation().setSelectedPage(2);
     controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
@@ -76,11 +76,11 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(w.popUpButtonAutoMOnIdle->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.clickedfix, "3");
-    EXPECT_EQ(ostrelle::prevSelected, 2);
+    EXPECT_EQ(controller.navigation().selectedPage(), 2);
     EXPECT_EQ(controller.arrayExtMainList.size(), 1u);
     EXPECT_EQ(controller.tagStore.get(), tagStore);
     EXPECT_EQ(controller.patternBuffers.get(), buffers);
-    EXPECT_EQ(ostrelle::viewTransparentDummy, overlay);
+    EXPECT_EQ(controller.viewTransparentDummy(), overlay);
     EXPECT_EQ(controller.tableViewWarningsDelegate.get(), warnings);
 }
 
@@ -186,12 +186,12 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     controller.applicationWillFinishLaunching();
     controller.applicationDidFinishLaunching();
     MainWindow& w = *controller.window();
-    ASSERT_NE(ostrelle::viewTransparentDummy, nullptr);
-    EXPECT_FALSE(ostrelle::viewTransparentDummy->isVisible());
-    EXPECT_EQ(ostrelle::viewTransparentDummy->parentWidget(), nullptr);
-    EXPECT_EQ(w.buttonHoverMain->viewTransparent(), ostrelle::viewTransparentDummy);
-    EXPECT_EQ(w.buttonUnderlineMain->viewTransparent(), ostrelle::viewTransparentDummy);
-    EXPECT_EQ(w.buttonFullSpecs->viewTransparent(), ostrelle::viewTransparentDummy);
+    ASSERT_NE(controller.viewTransparentDummy(), nullptr);
+    EXPECT_FALSE(controller.viewTransparentDummy()->isVisible());
+    EXPECT_EQ(controller.viewTransparentDummy()->parentWidget(), nullptr);
+    EXPECT_EQ(w.buttonHoverMain->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(w.buttonUnderlineMain->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(w.buttonFullSpecs->viewTransparent(), controller.viewTransparentDummy());
 
     ASSERT_FALSE(controller.schedule->cleanRunning());
     {
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_FALSE(controller.alwaysLoad);
     EXPECT_EQ(controller.clickedcontinue, "0");
     EXPECT_EQ(controller.clickedfix, "0");
-    EXPECT_EQ(ostrelle::prevSelected, -1);
+    EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(ostrelle::category, 0);
     EXPECT_EQ(w.buttonSystemScan->text(), "                 System Scan");
     EXPECT_EQ(w.buttonStartup->text(), "                 Fast Startups");
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     controller.window()->tabViewIssues->selectTabViewItemWithIdentifier("3");
     controller.applicationWillFinishLaunching();
     controller.applicationDidFinishLaunching();
-    EXPECT_EQ(ostrelle::prevSelected, 0);
+    EXPECT_EQ(controller.navigation().selectedPage(), 0);
     EXPECT_EQ(controller.window()->tabViewIssues->selectedIdentifier(), "9");
     EXPECT_EQ(controller.window()->textScanProcess->text(), "0");
     EXPECT_FALSE(controller.window()->textUserName->text().isEmpty());

@@ -66,7 +66,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    int dialogsShown() const { return ostrelle::viewTransparentDummy->viewsOverlaidCount(); }
+    int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
     bool scheduleBlocked() const { return controller->schedule->cleanRunning(); }
     QList<ViewTransparent*> overlaysOnWindow() {
         return w().findChildren<ViewTransparent*>(QString(), Qt::FindDirectChildrenOnly);
@@ -404,18 +404,6 @@ TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
 
 // ---- corner popups
 
-TEST_F(OverlayDialogsTest, CornerPopupOriginKeepsClearOfTheScreenCorner) {
-    // 1440 - 340 - 5 across; (900 - 160) / 9 + 35 = 117.22... up from the bottom.
-    const QPointF origin = AppDelegate::cornerPopupOrigin(QSizeF(1440, 900), QSizeF(340, 160));
-    EXPECT_DOUBLE_EQ(origin.x(), 1095.0);
-    EXPECT_NEAR(origin.y(), 117.2222, 1e-4);
-    const QPointF small = AppDelegate::cornerPopupOrigin(QSizeF(800, 600), QSizeF(340, 160));
-    EXPECT_DOUBLE_EQ(small.x(), 455.0);
-    EXPECT_NEAR(small.y(), 83.8889, 1e-4);
-    const QPointF nowhere = AppDelegate::cornerPopupOrigin(QSizeF(0, 0), QSizeF(340, 160));
-    EXPECT_DOUBLE_EQ(nowhere.x(), -345.0);
-}
-
 struct CountCase {
     const char* count;
     int blanksBeforeFound;
@@ -532,7 +520,7 @@ TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
     EXPECT_FALSE(w().bramwick->isVisible());
     EXPECT_TRUE(w().isVisible());
     EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
-    EXPECT_EQ(ostrelle::prevSelected, 0);
+    EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {

@@ -92,7 +92,7 @@ protected:
         TitledButton* buttons[] = {w().buttonSystemScan, w().buttonStartup, w().buttonTool, w().buttonSetting};
         return buttons[page];
     }
-    int dialogsShown() const { return ostrelle::viewTransparentDummy->viewsOverlaidCount(); }
+    int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
 
     std::unique_ptr<AppDelegate> controller;
 };
@@ -109,11 +109,11 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
     const char* titles[] = {"                 System Scan", "                 Fast Startups", "                 Tools",
                             "                 Settings"};
     const QColor darkBlue = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
-    ASSERT_EQ(ostrelle::prevSelected, -1);
+    ASSERT_EQ(controller->navigation().selectedPage(), -1);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.identifier);
         sideBarButton(step.page)->click();
-        EXPECT_EQ(ostrelle::prevSelected, step.page);
+        EXPECT_EQ(controller->navigation().selectedPage(), step.page);
         EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), step.identifier);
         for (int page = 0; page < 4; ++page) {
             const TitledButton* button = sideBarButton(page);
@@ -140,7 +140,7 @@ TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
     const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
     const QColor darkBlue(17, 82, 127);
     const QColor paleYellow(254, 235, 147);
-    ASSERT_EQ(ostrelle::prevSelected, -1);
+    ASSERT_EQ(controller->navigation().selectedPage(), -1);
     EXPECT_EQ(headingPixel(), darkBlue);
     EXPECT_EQ(bandPixel(), darkBlue);
     sideBarButton(1)->click();
@@ -158,7 +158,7 @@ TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {
     w().tabViewIssues->selectTabViewItemWithIdentifier("1");
     w().buttonSystemScan->click();
     EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
-    EXPECT_EQ(ostrelle::prevSelected, 0);
+    EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
@@ -170,14 +170,14 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
 
         w().buttonSystemScan->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
-        EXPECT_EQ(ostrelle::prevSelected, 1);
+        EXPECT_EQ(controller->navigation().selectedPage(), 1);
 
         for (TitledButton* button : {w().buttonTool, w().buttonSetting, w().buttonStartup}) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
             EXPECT_TRUE(w().viewProcessRunningDialog->isVisibleTo(&w()));
-            EXPECT_EQ(ostrelle::prevSelected, 1);
+            EXPECT_EQ(controller->navigation().selectedPage(), 1);
             EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "4");
             EXPECT_EQ(colorOf(w().buttonStartup->backgroundImage()), sideBarColor(1, true));
         }

@@ -310,18 +310,18 @@ TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) 
 }
 
 TEST_F(ResultScreensTest, TheInitialisingOverlayComesAndGoesWithTheDialogCount) {
-    const int before = ostrelle::viewTransparentDummy->viewsOverlaidCount();
+    const int before = controller->viewTransparentDummy()->viewsOverlaidCount();
     controller->showCleanInitializingAnimation();
     auto* overlay = qobject_cast<controls::ViewTransparent*>(w().viewInitAnimBordered->parentWidget());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1012, 521));
-    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before + 1);
+    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1);
     controller->showCleanInitializingAnimation();
-    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before + 1) << "shown once";
+    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1) << "shown once";
     controller->stopCleanInitializingAnimation();
     EXPECT_EQ(w().viewInitAnimBordered->parentWidget(), &w());
     EXPECT_TRUE(w().viewInitAnimBordered->isHidden());
-    EXPECT_EQ(ostrelle::viewTransparentDummy->viewsOverlaidCount(), before);
+    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before);
 }
 
 // ---- main button and clean entry

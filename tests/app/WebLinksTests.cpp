@@ -169,7 +169,7 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     AppDelegate controller;
     controller.awakeFromNib();
     controller.window()->show();
-    controls::ViewTransparent* dummy = viewTransparentDummy;
+    controls::ViewTransparent* dummy = controller.viewTransparentDummy();
     ASSERT_NE(dummy, nullptr);
     controller.displayAboutPanel(nullptr);
     controller.displayAboutPanel(nullptr);

@@ -1,0 +1,171 @@
+#include "Navigation.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <initializer_list>
+
+#include "Drawing.h"
+#include "HoverTrackingButton.h"
+#include "MainWindow.h"
+#include "SideBarPages.h"
+#include "ViewBackground.h"
+
+namespace ostrelle {
+
+namespace {
+
+// The property a list's last click leaves behind: the row clicked, or -1 for
+// a click outside every row.
+constexpr const char* kClickedRow = "clickedRow";
+
+// Notes where each click in a list fell; a click outside every row is the
+// list's action too (the list itself reports only clicks on rows).
+class ClickedRowTracker : public QObject {
+public:
+    ClickedRowTracker(QAbstractItemView* view, Navigation* navigation)
+        : QObject(view), view_(view), navigation_(navigation) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int row = view_->indexAt(mouse->position().toPoint()).row();
+        view_->setProperty(kClickedRow, row);
+        if (row < 0) navigation_->singleClickAction(view_);
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    Navigation* navigation_;
+};
+
+}  // namespace
+
+Navigation::Navigation(Needs needs) : needs_(std::move(needs)) {}
+
+void Navigation::connectWindow() {
+    MainWindow& w = *needs_.window;
+    QObject::connect(w.buttonSystemScan, &QPushButton::clicked,
+                     [this, b = w.buttonSystemScan] { buttonSystemScanClicked(b); });
+    QObject::connect(w.buttonStartup, &QPushButton::clicked,
+                     [this, b = w.buttonStartup] { buttonFastStartupClicked(b); });
+    QObject::connect(w.buttonTool, &QPushButton::clicked, [this, b = w.buttonTool] { buttonToolsClicked(b); });
+    QObject::connect(w.buttonSetting, &QPushButton::clicked,
+                     [this, b = w.buttonSetting] { buttonMainSettingsClicked(b); });
+    // The top bar's "Settings" is the side bar's, and the tool pages' Back
+    // buttons lead to the page the tool was opened from (the warnings, or the
+    // Tools page) as its side-bar button does.
+    QObject::connect(w.buttonSettings, &QPushButton::clicked,
+                     [this, b = w.buttonSettings] { buttonMainSettingsClicked(b); });
+    for (TitledButton* back : {w.backTool, w.backIPhoto})
+        QObject::connect(back, &QPushButton::clicked, [this, back] {
+            if (toolPageFromWarnings_)
+                buttonFastStartupClicked(back);
+            else
+                buttonToolsClicked(back);
+        });
+
+    // Clicks outside the rows of the lists.
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
+             w.tableViewExtMainList, w.tableViewExtSubList, w.outlineViewIssuesDetails})
+        list->viewport()->installEventFilter(new ClickedRowTracker(list, this));
+}
+
+// ---- side bar
+
+void Navigation::markSideBarPage(int page) {
+    selectedPage_ = page;
+    MainWindow& w = *needs_.window;
+    w.heading->update();
+    const SideBarPage& entry = kSideBarPages[page];
+    TitledButton* button = w.*entry.button;
+    button->setAttributedTitle(setAttributes(selectedSideBarTitleColor(), QString::fromUtf8(entry.title), 14));
+    button->setBackgroundImage(needs_.image(std::string(entry.imageStem) + " 2.png"));
+}
+
+void Navigation::changeUI() {
+    if (selectedPage_ < 0 || selectedPage_ > 3) return;
+    const SideBarPage& page = kSideBarPages[selectedPage_];
+    TitledButton* button = (*needs_.window).*page.button;
+    button->setBackgroundImage(needs_.image(std::string(page.imageStem) + " 1.png"));
+    button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
+    button->setHighlightsWhenPressed(false);
+}
+
+AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
+    const TextAttributes style{color, controls::systemFont(fontSize), std::nullopt};
+    if (needs_.topBarTextAttributes) *needs_.topBarTextAttributes = style;
+    return {text, style};
+}
+
+void Navigation::buttonSystemScanClicked(QObject*) {
+    if (needs_.runUnderWay()) return;
+    if (selectedPage_ == 0) return;
+    changeUI();
+    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("9");
+    markSideBarPage(0);
+}
+
+void Navigation::buttonFastStartupClicked(QObject*) {
+    if (needs_.runUnderWay()) {
+        needs_.showProcessRunningDialog();
+        return;
+    }
+    needs_.scanForWarnings();
+    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("4");
+    changeUI();
+    markSideBarPage(1);
+}
+
+void Navigation::buttonToolsClicked(QObject*) {
+    // The last-used texts are refreshed whatever runs.
+    needs_.refreshToolUsedTimes();
+    if (needs_.runUnderWay()) {
+        needs_.showProcessRunningDialog();
+        return;
+    }
+    // The warnings are up to date before the page shows.
+    needs_.scanForWarningsThread();
+    MainWindow& w = *needs_.window;
+    w.scrollTool->verticalScrollBar()->setValue(w.scrollTool->verticalScrollBar()->minimum());
+    changeUI();
+    markSideBarPage(2);
+    w.tabViewIssues->selectTabViewItemWithIdentifier("3");
+}
+
+void Navigation::buttonMainSettingsClicked(QObject*) {
+    if (needs_.runUnderWay()) {
+        needs_.showProcessRunningDialog();
+        return;
+    }
+    changeUI();
+    markSideBarPage(3);
+    buttonSettingsClicked(nullptr);
+}
+
+void Navigation::buttonSettingsClicked(QObject*) { needs_.showSettings(); }
+
+void Navigation::showSettingsView() {
+    MainWindow& w = *needs_.window;
+    // No button of the page comes up drawn as hovered.
+    for (controls::HoverTrackingButton* button :
+         w.tabViewIssues->page("5")->findChildren<controls::HoverTrackingButton*>())
+        button->mouseExited();
+    w.tabViewIssues->selectTabViewItemWithIdentifier("5");
+}
+
+void Navigation::removeSettingsView() { buttonSettingsClicked(nullptr); }
+
+void Navigation::singleClickAction(QObject* sender) {
+    auto* view = qobject_cast<QAbstractItemView*>(sender);
+    if (!view) return;
+    const QVariant row = view->property(kClickedRow);
+    if (row.isValid() && row.toInt() < 0) view->clearSelection();
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,87 @@
+#pragma once
+// The main window's page navigation: the side-bar actions, which side-bar page
+// is drawn as selected, the settings page switch, and the list click action.
+// It owns the selected page and where the tool pages' Back buttons lead.
+//
+// Main thread only.
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "TitledButton.h"
+
+class QObject;
+class QPixmap;
+
+namespace ostrelle {
+
+class MainWindow;
+
+class Navigation {
+public:
+    // What navigation needs of the window and of the other parts.
+    struct Needs {
+        MainWindow* window = nullptr;
+        // An image of the bundle's resources by name.
+        std::function<const QPixmap&(const std::string&)> image;
+        // Where the style of the last title made by setAttributes is kept.
+        TextAttributes* topBarTextAttributes = nullptr;
+        // A scan or a clean is under way.
+        std::function<bool()> runUnderWay;
+        std::function<void()> showProcessRunningDialog;
+        // The system tools' warnings, counted here or on their own thread.
+        std::function<void()> scanForWarnings;
+        std::function<void()> scanForWarningsThread;
+        // The Tools page's last-used texts.
+        std::function<void()> refreshToolUsedTimes;
+        // The settings page's own switch (with its General tab).
+        std::function<void()> showSettings;
+    };
+
+    // The side-bar pages: none drawn as selected, System Scan, Fast
+    // Startups, Tools, Settings.
+    static constexpr int kNoPage = -1;
+
+    explicit Navigation(Needs needs);
+    Navigation(const Navigation&) = delete;
+    Navigation& operator=(const Navigation&) = delete;
+
+    // Gives the side bar, the tool pages' Back buttons and the lists their
+    // actions (window set-up).
+    void connectWindow();
+
+    // The side-bar actions. While a scan or a clean runs, System Scan does
+    // nothing and the other three show the process-running dialog instead.
+    void buttonSystemScanClicked(QObject* sender);
+    void buttonFastStartupClicked(QObject* sender);
+    void buttonToolsClicked(QObject* sender);
+    void buttonMainSettingsClicked(QObject* sender);
+    // Draws the button of the selected page as not selected.
+    void changeUI();
+    // `page` becomes the selected page, its button drawn as selected.
+    void markSideBarPage(int page);
+    // The selected page, as the heading and the side bar know it.
+    int selectedPage() const { return selectedPage_; }
+    // Records `page` as selected without drawing any button.
+    void setSelectedPage(int page) { selectedPage_ = page; }
+    // Text in that colour and the system font of that size; the style is kept
+    // in the Needs' topBarTextAttributes.
+    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
+    void buttonSettingsClicked(QObject* sender);
+    void showSettingsView();
+    void removeSettingsView();
+    // A click in a list: one outside every row deselects all rows.
+    void singleClickAction(QObject* sender);
+    // The extensions or iPhoto page was opened from the warnings (its Back
+    // returns there), not from the Tools page.
+    bool toolPageFromWarnings() const { return toolPageFromWarnings_; }
+    void setToolPageFromWarnings(bool fromWarnings) { toolPageFromWarnings_ = fromWarnings; }
+
+private:
+    Needs needs_;
+    int selectedPage_ = kNoPage;
+    bool toolPageFromWarnings_ = false;
+};
+
+}  // namespace ostrelle

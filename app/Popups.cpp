@@ -1,0 +1,425 @@
+#include "Popups.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPointF>
+#include <QScreen>
+#include <QSizeF>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "Alerts.h"
+#include "ButtonAutoMSwitch.h"
+#include "ButtonPopupClose.h"
+#include "ButtonPopupFixNow.h"
+#include "ButtonSettingsSaved.h"
+#include "ControlTags.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Presets.h"
+#include "ProgressSheet.h"
+#include "SmallImageButton.h"
+#include "UnderlineButton.h"
+#include "ViewCleanResult.h"
+#include "ViewSettingsSaved.h"
+#include "ViewTransparent.h"
+#include "WindowPopup.h"
+
+namespace ostrelle {
+
+namespace {
+
+void closePopup(QWidget* popup) {
+    popup->close();
+    popup->hide();
+}
+
+// The main button's states in which a click starts something.
+bool mainButtonStarts(int state) { return state == 0 || state == 6; }
+
+}  // namespace
+
+Popups::Popups(Needs needs) : needs_(std::move(needs)) {}
+
+Popups::~Popups() = default;
+
+void Popups::makeOverlayCounter() {
+    if (overlayCounter_) return;
+    overlayCounter_ = std::make_unique<controls::ViewTransparent>(
+        QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight));
+}
+
+void Popups::connectWindow() {
+    MainWindow& w = *needs_.window;
+
+    // Dialogs: the close buttons' images, and each button's action.
+    const QPixmap& closeNormal = needs_.image("close-dialog-normal.png");
+    const QPixmap& closeHover = needs_.image("close-dialog-hover.png");
+    for (controls::SmallImageButtonLevel2* close :
+         {w.buttonCloseSelectDayPrompt, w.buttonSkipPromptForScanClose, w.buttonSkipPromptForCleanClose,
+          w.buttonActivatedCleanedClose, w.buttonCloseProcessRunningDialog, w.buttonNothingSelectedForCleanClose})
+        close->setImageNormalHover(&closeNormal, &closeHover);
+    using Action = void (Popups::*)(QObject*);
+    const std::pair<QAbstractButton*, Action> actions[] = {
+        {w.buttonCloseSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
+        {w.buttonOKSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
+        {w.buttonSkipPromptForScanClose, &Popups::buttonSkipPromptForScanCloseClicked},
+        {w.buttonSkipPromptForScanNo, &Popups::buttonSkipPromptForScanNoClicked},
+        {w.buttonSkipPromptForScanYes, &Popups::buttonSkipPromptForScanYesClicked},
+        {w.buttonSkipPromptForCleanClose, &Popups::buttonSkipPromptForCleanCloseClicked},
+        {w.buttonSkipPromptForCleanNo, &Popups::buttonSkipPromptForCleanNoClicked},
+        {w.buttonSkipPromptForCleanYes, &Popups::buttonSkipPromptForCleanYesClicked},
+        {w.buttonActivatedCleanedClose, &Popups::buttonActivatedCleanedCloseClicked},
+        {w.buttonActivatedCleanedOK, &Popups::buttonActivatedCleanedOKClicked},
+        {w.buttonCloseProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.buttonOKProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.buttonNothingSelectedForCleanClose, &Popups::buttonNothingSelectedForCleanCloseClicked},
+        {w.buttonNothingSelectedForCleanOK, &Popups::buttonNothingSelectedForCleanOKClicked},
+        // Corner popups.
+        {w.buttonBramwick, &Popups::popUpReviewClicked},
+        {w.bramwickCheckButton, &Popups::buttonDontShowCheckClicked},
+        {w.buttonCloseBramwick, &Popups::buttonDontShowCheckClicked},
+        {w.buttonPopupCloseAutoMStarted, &Popups::buttonPopupCloseAutoMStartedClicked},
+        {w.buttonPopupCloseAutoMCompleted, &Popups::buttonPopupCloseAutoMCompletedClicked},
+        {w.buttonPopupCloseAutoScanStarted, &Popups::buttonPopupCloseAutoScanStartedClicked},
+        {w.buttonPopupCloseScan, &Popups::buttonPopupCloseScanClicked},
+        {w.checkBoxPopupAutoMStarted, &Popups::checkBoxPopupAutoMStartedClicked},
+        {w.checkBoxPopupAutoMCompleted, &Popups::checkBoxPopupAutoMcompletedClicked},
+        {w.checkBoxPopupAutoScanStarted, &Popups::checkBoxPopupAutoScanStartedClicked},
+        {w.checkBoxPopupScan, &Popups::checkBoxPopupScanClicked},
+        {w.buttonPopupAutoScanStartedFixNow, &Popups::buttonPopupAutoScanStartedFixNowClicked},
+        {w.buttonPopupScanFixNow, &Popups::buttonPopupScanFixNowClicked},
+    };
+    for (const auto& [button, action] : actions)
+        QObject::connect(button, &QAbstractButton::clicked,
+                         [this, action = action, button = button] { (this->*action)(button); });
+
+    // Corner popups: their images and titles.
+    for (TitledButton* box : {w.checkBoxPopupAutoMStarted, w.checkBoxPopupAutoMCompleted,
+                              w.checkBoxPopupAutoScanStarted, w.checkBoxPopupScan})
+        box->setBackgroundImage(needs_.image("popup_unchecked.png"));
+    for (controls::ButtonPopupFixNow* fixNow : {w.buttonPopupAutoScanStartedFixNow, w.buttonPopupScanFixNow}) {
+        fixNow->setText(QStringLiteral("Fix Now"));
+        fixNow->initialize();
+    }
+    for (QLabel* text :
+         {w.textFieldPopupAutoScanStarted, w.textFieldPopupAutoScanStartedDesc, w.textFieldPopupScanDesc})
+        text->clear();
+}
+
+// ---- in-window dialogs
+//
+// Each is shown on a fresh half-transparent overlay over the whole window and
+// taken down with it. The overlays count one another, so the hidden overlay
+// knows how many dialogs are open and tells the schedule, and each dialog's
+// buttons hover only while nothing lies above their dialog.
+
+void Popups::showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons) {
+    showOverlayDialog(view, std::vector<controls::HoverTrackingButton*>(buttons));
+}
+
+void Popups::showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+    // A dialog lies on one overlay at most.
+    if (!view || view->parentWidget()) return;
+    MainWindow& w = *needs_.window;
+    // Made with the window as its parent: the window's view tree alone keeps
+    // it. Its making raises the hidden overlay's count.
+    auto* overlay =
+        new controls::ViewTransparent(QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight), &w);
+    overlay->raise();
+    overlay->show();
+    const QRect frame = view->geometry();
+    view->setParent(overlay);
+    view->setGeometry(frame);
+    view->show();
+    for (controls::HoverTrackingButton* button : buttons) {
+        button->setViewTransparent(overlay);
+        // No button comes up in the hover look of an earlier showing.
+        button->mouseExited();
+    }
+}
+
+void Popups::removeOverlayDialog(QWidget* view) {
+    auto* overlay = view ? qobject_cast<controls::ViewTransparent*>(view->parentWidget()) : nullptr;
+    if (!overlay) return;
+    view->hide();
+    view->setParent(nullptr);
+    overlay->postRemovedNotification();
+    // The dialog's buttons were taken out with their view: deleting the
+    // overlay now is safe even from one of their clicks.
+    delete overlay;
+}
+
+// ---- select-day prompt
+
+void Popups::showSelectDayPrompt() {
+    MainWindow& w = *needs_.window;
+    showOverlayDialog(w.viewSettingsSelectDayPrompt, {w.buttonCloseSelectDayPrompt, w.buttonOKSelectDayPrompt});
+}
+
+void Popups::removeSelectDayPrompt() { removeOverlayDialog(needs_.window->viewSettingsSelectDayPrompt); }
+
+void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPrompt(); }
+
+// ---- skip prompts
+
+void Popups::showSkipPromptForScan(QObject* sender) {
+    // A stop already asked for from the main window needs no second asking.
+    if (needs_.scanStopAsked() && controlTag(sender) == 10) return;
+    MainWindow& w = *needs_.window;
+    showOverlayDialog(w.viewSkipPromptForScan,
+                      {w.buttonSkipPromptForScanClose, w.buttonSkipPromptForScanNo, w.buttonSkipPromptForScanYes});
+}
+
+void Popups::removeSkipPromptForScan() { removeOverlayDialog(needs_.window->viewSkipPromptForScan); }
+
+void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptForScan(); }
+
+void Popups::buttonSkipPromptForScanNoClicked(QObject*) { removeSkipPromptForScan(); }
+
+void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
+    needs_.stopScan();
+    // A scheduled scan goes on into its clean: that is called off too.
+    if (needs_.scheduledRunUnderWay()) needs_.stopClean();
+    needs_.window->buttonUnderlineMain->setButtonState(0);
+    removeSkipPromptForScan();
+}
+
+void Popups::showSkipPromptForClean() {
+    MainWindow& w = *needs_.window;
+    showOverlayDialog(w.viewSkipPromptForClean,
+                      {w.buttonSkipPromptForCleanClose, w.buttonSkipPromptForCleanNo, w.buttonSkipPromptForCleanYes});
+}
+
+void Popups::removeSkipPromptForClean() { removeOverlayDialog(needs_.window->viewSkipPromptForClean); }
+
+void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptForClean(); }
+
+void Popups::buttonSkipPromptForCleanNoClicked(QObject*) { removeSkipPromptForClean(); }
+
+void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
+    needs_.stopClean();
+    removeSkipPromptForClean();
+}
+
+// ---- clean summary
+
+// The clean result screen reports the same figures; the summary stays hidden.
+void Popups::showViewActivatedCleaned() {}
+
+void Popups::removeViewActivatedCleaned() { removeOverlayDialog(needs_.window->viewActivatedCleaned); }
+
+void Popups::buttonActivatedCleanedCloseClicked(QObject*) { removeViewActivatedCleaned(); }
+
+void Popups::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivatedCleaned(); }
+
+// ---- process running
+
+void Popups::showProcessRunningDialog() {
+    MainWindow& w = *needs_.window;
+    showOverlayDialog(w.viewProcessRunningDialog, {w.buttonCloseProcessRunningDialog, w.buttonOKProcessRunningDialog});
+}
+
+void Popups::removeProcessRunningDialog() { removeOverlayDialog(needs_.window->viewProcessRunningDialog); }
+
+void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
+
+// ---- nothing selected for the clean
+
+void Popups::showViewNothingSelectedForClean() {
+    MainWindow& w = *needs_.window;
+    showOverlayDialog(w.viewNothingSelectedForClean,
+                      {w.buttonNothingSelectedForCleanClose, w.buttonNothingSelectedForCleanOK});
+}
+
+void Popups::removeViewNothingSelectedForClean() { removeOverlayDialog(needs_.window->viewNothingSelectedForClean); }
+
+void Popups::buttonNothingSelectedForCleanCloseClicked(QObject*) { removeViewNothingSelectedForClean(); }
+
+void Popups::buttonNothingSelectedForCleanOKClicked(QObject*) { removeViewNothingSelectedForClean(); }
+
+// ---- corner popups
+//
+// Small windows at the lower right of the screen. The scan-done popup reports
+// a scan that ended while the main window was hidden; the other four have
+// their buttons wired but nothing shows them as yet.
+
+QPointF Popups::cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup) {
+    return {screen.width() - popup.width() - 5.0, (screen.height() - popup.height()) / 9.0 + 35.0};
+}
+
+// ---- the scan-done popup
+
+void Popups::showPopupScan(std::uint64_t) {
+    needs_.window->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
+    showBramwickPopUp();
+}
+
+void Popups::setIssueOnPopUp(const QString& count) {
+    MainWindow& w = *needs_.window;
+    // Three blanks per extra digit move "found" left and "Issues" right, so
+    // the number keeps a gap on both sides.
+    const qsizetype digits = count.size();
+    const int shift = digits >= 1 && digits <= 9 ? 3 * int(digits - 1) : 24;
+    w.textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
+    w.textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
+    w.textIssuestotal->setText(count);
+}
+
+void Popups::showBramwickPopUp() {
+    controls::WindowPopup* popup = needs_.window->bramwick;
+    const QScreen* screen = popup->screen();
+    const QSizeF screenSize = screen ? QSizeF(screen->geometry().size()) : QSizeF(0, 0);
+    const QPointF origin = cornerPopupOrigin(screenSize, QSizeF(popup->size()));
+    // The origin is measured from the screen's bottom; the window's from its top.
+    popup->move(int(std::lround(origin.x())), int(std::lround(screenSize.height() - origin.y() - popup->height())));
+    popup->update();
+    popup->show();
+    popup->raise();
+    popup->activateWindow();
+}
+
+void Popups::popUpReviewClicked(QObject*) {
+    needs_.showSystemScanPage();
+    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("1");
+    needs_.window->bramwick->hide();
+    needs_.showQuandrel();
+}
+
+void Popups::buttonDontShowCheckClicked(QObject* sender) {
+    MainWindow& w = *needs_.window;
+    Presets& presets = *needs_.presets;
+    const auto* box = qobject_cast<const QAbstractButton*>(sender);
+    const bool on = box && box->isCheckable() && box->isChecked();
+    switch (controlTag(sender)) {
+    case 3:
+        // Auto maintenance off, at once and for good.
+        if (!on) return;
+        w.buttonAutoMSwitch->setButtonState(0);
+        for (QCheckBox* day : w.weekdayCheckBoxes()) day->setEnabled(false);
+        w.datePickerAutoMSchedule->setEnabled(false);
+        presets.dictAutoM[kEnableSchedule] = false;
+        presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
+        needs_.stopSchedule();
+        return;
+    case 4:
+        w.bramwick->hide();
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- the other popups
+
+void Popups::closeAllPopups() {
+    MainWindow& w = *needs_.window;
+    for (QWidget* popup :
+         {static_cast<QWidget*>(w.windowPopupAutoMStarted), static_cast<QWidget*>(w.windowPopupAutoMCompleted),
+          static_cast<QWidget*>(w.windowPopupAutoScanStarted), static_cast<QWidget*>(w.windowPopupScan)})
+        if (popup->isVisible()) closePopup(popup);
+}
+
+// Whether these popups should appear at all is still open; they stay hidden.
+void Popups::showPopupAutoMStarted() {}
+void Popups::showPopupAutoMCompleted(QObject*) {}
+void Popups::showPopupAutoScanStarted(QObject*) {}
+
+void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoMStarted); }
+void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoMCompleted); }
+void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoScanStarted); }
+void Popups::buttonPopupCloseScanClicked(QObject*) { closePopup(needs_.window->windowPopupScan); }
+
+void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
+                                            QAbstractButton* settingsCheckBox) {
+    Presets& presets = *needs_.presets;
+    auto* box = qobject_cast<TitledButton*>(popupCheckBox);
+    // A don't-show-again box: ticked means the notification is off. Live
+    // preset and snapshot change together, so this is no unsaved change; the
+    // file follows with the next write of the preset.
+    const bool wasOn = presetFlag(presets.dictNotification, key);
+    if (box) box->setBackgroundImage(needs_.image(wasOn ? "popup_checked.png" : "popup_unchecked.png"));
+    presets.dictNotification[key] = !wasOn;
+    presets.dictNotificationTemp[key] = !wasOn;
+    settingsCheckBox->setChecked(!wasOn);
+}
+
+void Popups::checkBoxPopupAutoMStartedClicked(QObject*) {
+    toggleNotificationSetting(needs_.window->checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
+                              needs_.window->checkBoxNoteAutoMStartAndDone);
+}
+
+void Popups::checkBoxPopupAutoMcompletedClicked(QObject*) {
+    toggleNotificationSetting(needs_.window->checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
+                              needs_.window->checkBoxNoteAutoMStartAndDone);
+}
+
+void Popups::checkBoxPopupAutoScanStartedClicked(QObject*) {
+    toggleNotificationSetting(needs_.window->checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
+                              needs_.window->checkBoxNoteEnableAutoScanAndDone);
+}
+
+void Popups::checkBoxPopupScanClicked(QObject*) {
+    toggleNotificationSetting(needs_.window->checkBoxPopupScan, kScanDoneAndAppMinimized,
+                              needs_.window->checkBoxNoteScanDoneAndMinimized);
+}
+
+void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
+    closePopup(needs_.window->windowPopupAutoScanStarted);
+    needs_.showQuandrel();
+    if (mainButtonStarts(needs_.window->buttonHoverMain->buttonState())) needs_.pressMainButton();
+}
+
+void Popups::buttonPopupScanFixNowClicked(QObject*) {
+    closePopup(needs_.window->windowPopupScan);
+    needs_.showQuandrel();
+    if (mainButtonStarts(needs_.window->buttonHoverMain->buttonState())) needs_.pressMainButton();
+}
+
+// ---- progress sheet and alerts
+
+void Popups::beginProgressWindow() {
+    ProgressSheet* sheet = needs_.window->windowProgress;
+    const QRect main = needs_.window->geometry();
+    sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+}
+
+void Popups::updateProgress(const platform::PlistDict& progress) {
+    MainWindow& w = *needs_.window;
+    w.progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.textFieldProgress);
+}
+
+void Popups::endProgressWindow() { needs_.window->windowProgress->hide(); }
+
+int Popups::showAlertPanelInMainThreadWithData(const platform::PlistDict& data) {
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        auto it = data.find(key);
+        if (it == data.end() || !it->second.isString()) return std::nullopt;
+        return it->second.toString();
+    };
+    platform::AlertSpec alert;
+    alert.title = text(kAlertTitle).value_or("");
+    alert.informativeText = text(kAlertBody).value_or("");
+    // The panel always has its default button ("OK" when none is named); the
+    // answers are numbered by the buttons' roles, not their places.
+    alert.buttons.push_back(text(kAlertDefaultButton).value_or("OK"));
+    std::vector<int> answers = {kAlertDefaultReturn};
+    if (auto alternate = text(kAlertAlternateButton)) {
+        alert.buttons.push_back(*alternate);
+        answers.push_back(kAlertAlternateReturn);
+    }
+    if (auto other = text(kAlertOtherButton)) {
+        alert.buttons.push_back(*other);
+        answers.push_back(kAlertOtherReturn);
+    }
+    const int code = platform::Alerts::runModal(alert, needs_.window);
+    const int index = code - platform::AlertFirstButtonReturn;
+    return index >= 0 && index < int(answers.size()) ? answers[size_t(index)] : kAlertDefaultReturn;
+}
+
+}  // namespace ostrelle

@@ -1,0 +1,88 @@
+// The navigation part on its own: a bare main window and recording hooks
+// stand in for the rest of the controller.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <memory>
+#include <string>
+
+#include "MainWindow.h"
+#include "Navigation.h"
+
+namespace navigation_part {
+
+using ostrelle::MainWindow;
+using ostrelle::Navigation;
+using ostrelle::TitledButton;
+
+class NavigationPartTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        Navigation::Needs needs;
+        needs.window = &window;
+        needs.image = [this](const std::string&) -> const QPixmap& { return noImage; };
+        needs.topBarTextAttributes = &style;
+        needs.runUnderWay = [this] { return runUnderWay; };
+        needs.showProcessRunningDialog = [this] { ++processRunningDialogs; };
+        needs.scanForWarnings = [this] { ++warningScans; };
+        needs.scanForWarningsThread = [this] { ++warningScans; };
+        needs.refreshToolUsedTimes = [this] { ++toolTimeRefreshes; };
+        needs.showSettings = [this] { ++settingsShown; };
+        navigation = std::make_unique<Navigation>(std::move(needs));
+        navigation->connectWindow();
+    }
+
+    MainWindow window;
+    QPixmap noImage;
+    ostrelle::TextAttributes style;
+    bool runUnderWay = false;
+    int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
+    std::unique_ptr<Navigation> navigation;
+};
+
+struct RunCase {
+    const char* name;
+    TitledButton* MainWindow::*button;
+    int processRunningDialogs;
+    int toolTimeRefreshes;
+};
+
+TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPagesShowTheProcessRunningDialog) {
+    // Fast Startups is marked, so a System Scan click would have somewhere to go.
+    navigation->markSideBarPage(1);
+    const std::string page = window.tabViewIssues->selectedIdentifier();
+    runUnderWay = true;
+    const RunCase cases[] = {
+        {"System Scan", &MainWindow::buttonSystemScan, 0, 0},
+        {"Fast Startups", &MainWindow::buttonStartup, 1, 0},
+        // The Tools page's last-used texts are refreshed whatever runs.
+        {"Tools", &MainWindow::buttonTool, 1, 1},
+        {"Settings", &MainWindow::buttonSetting, 1, 0},
+        {"the top bar's Settings", &MainWindow::buttonSettings, 1, 0},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        processRunningDialogs = toolTimeRefreshes = 0;
+        (window.*c.button)->click();
+        EXPECT_EQ(processRunningDialogs, c.processRunningDialogs);
+        EXPECT_EQ(toolTimeRefreshes, c.toolTimeRefreshes);
+        EXPECT_EQ(navigation->selectedPage(), 1);
+        EXPECT_EQ(window.tabViewIssues->selectedIdentifier(), page);
+        EXPECT_EQ(warningScans, 0);
+        EXPECT_EQ(settingsShown, 0);
+    }
+
+    // Once the run is over the same clicks go through.
+    runUnderWay = false;
+    processRunningDialogs = 0;
+    window.buttonSystemScan->click();
+    EXPECT_EQ(navigation->selectedPage(), 0);
+    window.buttonSetting->click();
+    EXPECT_EQ(navigation->selectedPage(), 3);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(processRunningDialogs, 0);
+}
+
+}  // namespace navigation_part
