@@ -65,7 +65,6 @@ AppDelegate* appController = nullptr;
 std::optional<std::string> helperToolCurrentVersionString = std::string("1.0");
 std::int16_t prevSelected = -1;
 controls::ViewTransparent* viewTransparentDummy = nullptr;
-std::atomic<bool> abortScan{false};
 
 using platform::PlistDict;
 using platform::PlistValue;
