@@ -1,6 +1,6 @@
 #pragma once
 // What the category animations keep beside the controller's declared state.
-// Internal to CategoryAnimations.cpp.
+// Internal to CategoryAnimations.cpp (made in ScanCleanWiring.cpp).
 #include <QPixmap>
 #include <QPointer>
 
