@@ -63,7 +63,6 @@ namespace ostrelle {
 
 AppDelegate* appController = nullptr;
 std::optional<std::string> helperToolCurrentVersionString = std::string("1.0");
-std::atomic<bool> abortScan{false};
 
 using platform::PlistDict;
 using platform::PlistValue;
@@ -218,8 +217,8 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.scanStopAsked = [] { return abortScan.load(); };
-    n.stopScan = [] { abortScan = true; };
+    n.scanStopAsked = [this] { return abortScan.load(); };
+    n.stopScan = [this] { abortScan = true; };
     n.stopClean = [this] { abortCleaning = true; };
     n.scheduledRunUnderWay = [this] { return scheduledScanAndCleanRunning.load(); };
     n.stopSchedule = [this] { stopSchedule(); };

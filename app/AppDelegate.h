@@ -27,7 +27,9 @@
 
 #include "Application.h"
 #include "Authentication.h"
+#include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
+#include "Clean.h"
 #include "Clock.h"
 #include "CookieSettings.h"
 #include "Deletion.h"
@@ -43,6 +45,8 @@
 #include "Popups.h"
 #include "SingleInstance.h"
 #include "SafariCleaner.h"
+#include "RunWorker.h"
+#include "Scan.h"
 #include "ScanItem.h"
 #include "Schedule.h"
 #include "VideoPlayback.h"
@@ -79,9 +83,6 @@ extern AppDelegate* appController;
 // The helper-tool version this build expects: "HTVersion" of the main bundle's
 // Info.plist, read at start-up; nothing when the key is absent. "1.0" before.
 extern std::optional<std::string> helperToolCurrentVersionString;
-// A stop of the running scan was asked for (the skip prompt's Yes); read by
-// the scan and by the percentage display, which then climbs without pauses.
-extern std::atomic<bool> abortScan;
 
 // The scheduler agent's bundle identifier and bundle name.
 inline constexpr const char* kSchedulerBundleIdentifier = "com.ZelvaneSoftware.Calvesk";
@@ -189,12 +190,36 @@ public:
     // user's, with our HOME).
     void terminateScheduler();
 
+private:
+    // ---- the scan and the clean (Scan, Clean; ScanCleanWiring.cpp fills their
+    // needs). Made before the figures below, which refer into them.
+    // Deletion comes first: the clean takes its stop flag, and it outlives both
+    // runs. Its needs read `presets` only when asked, never while being made.
+    Deletion::Needs deletionNeeds();
+    Deletion deletion_{deletionNeeds()};
+    Scan::Needs scanNeeds();
+    Clean::Needs cleanNeeds();
+    std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
+    BrowserCleanerSet cleaners_{[this](browsers::CookieBrowser browser) { return cleanerServices(browser); }};
+    Scan scan_{scanNeeds()};
+    Clean clean_{cleanNeeds()};
+    std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
+
+public:
+    Scan& scanPart() { return scan_; }
+    Clean& cleanPart() { return clean_; }
+    RunWorker& runWorker() { return *runWorker_; }
+    // Whether the worker of the scan and the clean runs, for whoever looks on a timer.
+    std::shared_ptr<const std::atomic<bool>> workerRunningFlag() const {
+        return std::shared_ptr<const std::atomic<bool>>(runWorker_, &runWorker_->runningFlag());
+    }
+
     // ---- operations of the wider program that start-up calls
-    // The scan driver (ScanDriver.cpp); every scan it starts is recorded,
-    // the latest kRequestsKept only, so a long session does not grow it.
-    void scan(const void* sender);
-    std::vector<const void*> scanRequests;
-    static constexpr std::size_t kRequestsKept = 64;
+    // The scan; every scan it starts is recorded, the latest kRequestsKept
+    // only, so a long session does not grow it.
+    void scan(const void* sender) { scan_.scan(sender); }
+    std::vector<const void*>& scanRequests = scan_.requests();
+    static constexpr std::size_t kRequestsKept = Scan::kRequestsKept;
 
     QPixmap userImage() const;
     void bringMainWindowToFront();
@@ -400,10 +425,14 @@ public:
     platform::PlistArray arrayScanResults;
     std::atomic<bool> launchedAsLoginItem{false};
     // The running scan was started by the schedule or by the scheduler agent.
-    std::atomic<bool> scheduledScanAndCleanRunning{false};
-    // A scan or a clean is under way (set and cleared by their threads).
-    std::atomic<bool> scanRunning{false};
-    std::atomic<bool> cleanRunning{false};
+    std::atomic<bool>& scheduledScanAndCleanRunning = scan_.scheduledRun();
+    // A scan or a clean is under way.
+    std::atomic<bool>& scanRunning = scan_.running();
+    std::atomic<bool>& cleanRunning = clean_.running();
+    // A stop of the running scan was asked for (the skip prompt's Yes).
+    std::atomic<bool>& abortScan = scan_.stopAsked();
+    // Issues found by the last scan (the issues left once a clean ends).
+    std::atomic<std::uint64_t>& errorCount = scan_.issuesFound();
     std::unique_ptr<platform::Timer> scanTimerAtLogin;
     std::unique_ptr<Schedule> schedule;
     double autoUpdateScanTimeInterval = 18000.0;
@@ -469,11 +498,6 @@ public:
     engine::HelperToolClient& helperToolClient() { return deletion_.helperToolClient(); }
     engine::FileDeleter& fileDeleter() { return deletion_.fileDeleter(); }
 
-private:
-    Deletion::Needs deletionNeeds();
-    // Declared after `presets`, which it reads, so it goes first.
-    Deletion deletion_{deletionNeeds()};
-
 public:
     // The part's own flags and erase pattern buffers (made once, at window
     // set-up or at the first deletion), under the names the program uses.
@@ -513,9 +537,9 @@ public:
     void showResultTab(QObject* sender);
     QString curentDate() const;
     void deleteAppJunk(QObject* sender);
-    // The clean driver; for now the request is recorded.
-    void clean(const void* sender);
-    std::vector<const void*> cleanRequests;
+    // The clean; every request is recorded.
+    void clean(const void* sender) { clean_.clean(sender); }
+    std::vector<const void*>& cleanRequests = clean_.requests();
     // Result screens (ResultScreens.cpp).
     void setTextFieldJunkFiles(const QString& text);
     void setTextFieldInternetIssues(const QString& text);
@@ -557,7 +581,9 @@ public:
     std::string scanstatus;
     std::atomic<bool> autoScanRunning{false};
     // Issues and bytes the last clean removed, and issues it left.
-    std::atomic<std::uint64_t> errorCountFixed{0}, sizeCountFixed{0}, errorsRemaining{0};
+    std::atomic<std::uint64_t>& errorCountFixed = clean_.fixedCount();
+    std::atomic<std::uint64_t>& sizeCountFixed = clean_.fixedSize();
+    std::atomic<std::uint64_t>& errorsRemaining = clean_.remaining();
     // The usage report's "checkLoading" and "loadWebView" calls, in order.
     std::vector<std::string> pendingServiceCalls;
     // True while the outline's rows are being written from the tree (their
@@ -565,87 +591,88 @@ public:
     bool syncingIssueOutline = false;
 
     // ---- scan driver, category animations
-    // The scan (ScanDriver.cpp). scan(sender) prepares the run on the main
-    // thread and detaches scanThread; a sender equal to `schedule` makes it a
+    // The scan (Scan). scan(sender) prepares the run on the main thread and
+    // starts scanThread on the worker; a sender equal to `schedule` makes it a
     // scheduled scan. While a scan or a clean runs it does nothing. Every scan
     // it starts calls off the login item's pending scan.
-    void scanThread();
-    // Issues found are controls::errorCount; bytes found:
-    std::atomic<std::uint64_t> sizeCount{0};
+    void scanThread() { scan_.run(); }
+    // Bytes found:
+    std::atomic<std::uint64_t>& sizeCount = scan_.sizeFound();
     // While set, the scan thread waits at its pause points (a quit prompt is up).
-    std::atomic<bool> scanPaused{false};
+    std::atomic<bool>& scanPaused = scan_.paused();
     // "Internet Issues" is left out of the running scan or clean.
-    std::atomic<bool> skipInternetIssues{false};
+    std::atomic<bool>& skipInternetIssues = scan_.skipInternetIssues();
     // A clean follows the scan.
-    std::atomic<bool> optimizeAsWell{false};
+    std::atomic<bool>& optimizeAsWell = scan_.optimizeAsWell();
     // How long the last scan lasted, in program seconds.
-    std::atomic<double> scanduration{0.0};
-    // The scan thread is between its start and its last step (any thread).
-    bool isScanThreadRunning() const;
+    std::atomic<double>& scanduration = scan_.duration();
+    // The worker of the scan and the clean is between its start and its last step.
+    bool isScanThreadRunning() const { return runWorker_->running(); }
     // Exactly one instance of the application runs.
     static bool checkForRunning(const std::string& bundleIdentifier);
     // checkForRunning for Safari, Google Chrome or Firefox (Opera is not asked).
     static bool scanBrowserRunning();
     // The main window's issue summary.
     void setUIMainWindow(std::uint64_t issueCount);
-    void reloadOutlineViewIssueDetails();
-    void setAbortScan(bool value);
-    void setScanRunning(bool value);
-    void setOptimizeAsWell(bool value);
+    void reloadOutlineViewIssueDetails() { reloadIssueOutlineRows(); }
+    void setAbortScan(bool value) { abortScan = value; }
+    void setScanRunning(bool value) { scanRunning = value; }
+    void setOptimizeAsWell(bool value) { optimizeAsWell = value; }
     // The Optimize action: a scan followed by a clean, unless one runs.
     void optimize(QObject* sender);
 
     // Counts for the scan thread (on that thread). The "Internet Issues" step
     // finds a browser leaf's count method in the browsers' leaf table.
     // Quits the browser of a node ("Safari Issues", ...); others are ignored.
-    static void quitBrowserOfNode(const std::string& browserNode);
-    engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);
-    engine::CountResult countSafariHistory();
-    engine::CountResult countSafariCaches();
-    engine::CountResult countSafariCookies();
-    engine::CountResult countSafariDownloadsHistory();
+    static void quitBrowserOfNode(const std::string& browserNode) { Scan::quitBrowserOfNode(browserNode); }
+    engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root) {
+        return scan_.countSystemDetailsToClear(root);
+    }
+    engine::CountResult countSafariHistory() { return safariCleaner().countSafariHistory(); }
+    engine::CountResult countSafariCaches() { return safariCleaner().countSafariCaches(); }
+    engine::CountResult countSafariCookies() { return safariCleaner().countSafariCookies(); }
+    engine::CountResult countSafariDownloadsHistory() { return safariCleaner().countSafariDownloadsHistory(); }
     // Not counted yet: each answers (0, 0).
-    engine::CountResult countFirefoxInternetHistory();
-    engine::CountResult countFirefoxInternetCaches();
-    engine::CountResult countFirefoxCookies();
-    engine::CountResult countFirefoxDownloadHistory();
-    engine::CountResult countFirefoxFormHistory();
-    engine::CountResult countFirefoxSignOns();
-    engine::CountResult countFirefoxSessions();
-    engine::CountResult countFirefoxSitePrefs();
-    engine::CountResult countFirefoxAppCaches();
-    engine::CountResult countChromeHistory();
-    engine::CountResult countChromeCaches();
-    engine::CountResult countChromeCookies();
-    engine::CountResult countChromeSavedFormInformation();
-    engine::CountResult countChromeSavedPasswords();
-    engine::CountResult countChromeCurrentSession();
-    engine::CountResult countChromeCurrentTabs();
-    engine::CountResult countChromeLastSession();
-    engine::CountResult countChromeLastTabs();
-    engine::CountResult countChromeSiteIcons();
-    engine::CountResult countChromeTopSites();
-    engine::CountResult countOperaInternetHistory();
-    engine::CountResult countOperaInternetCaches();
-    engine::CountResult countOperaCookies();
-    engine::CountResult countOperaDownloadHistory();
-    engine::CountResult countOperaFormHistory();
-    engine::CountResult countOperaSignOns();
-    engine::CountResult countOperaSessions();
-    engine::CountResult countOperaAppCaches();
-    engine::CountResult countOperaStash();
-    engine::CountResult countOperaThumbs();
-    engine::CountResult scanRecents();
-    engine::CountResult scanBinary();
+    engine::CountResult countFirefoxInternetHistory() { return firefoxCleaner().countFirefoxInternetHistory(); }
+    engine::CountResult countFirefoxInternetCaches() { return firefoxCleaner().countFirefoxInternetCaches(); }
+    engine::CountResult countFirefoxCookies() { return firefoxCleaner().countFirefoxCookies(); }
+    engine::CountResult countFirefoxDownloadHistory() { return firefoxCleaner().countFirefoxDownloadHistory(); }
+    engine::CountResult countFirefoxFormHistory() { return firefoxCleaner().countFirefoxFormHistory(); }
+    engine::CountResult countFirefoxSignOns() { return firefoxCleaner().countFirefoxSignOns(); }
+    engine::CountResult countFirefoxSessions() { return firefoxCleaner().countFirefoxSessions(); }
+    engine::CountResult countFirefoxSitePrefs() { return firefoxCleaner().countFirefoxSitePrefs(); }
+    engine::CountResult countFirefoxAppCaches() { return firefoxCleaner().countFirefoxAppCaches(); }
+    engine::CountResult countChromeHistory() { return chromeCleaner().countChromeHistory(); }
+    engine::CountResult countChromeCaches() { return chromeCleaner().countChromeCaches(); }
+    engine::CountResult countChromeCookies() { return chromeCleaner().countChromeCookies(); }
+    engine::CountResult countChromeSavedFormInformation() { return chromeCleaner().countChromeSavedFormInformation(); }
+    engine::CountResult countChromeSavedPasswords() { return chromeCleaner().countChromeSavedPasswords(); }
+    engine::CountResult countChromeCurrentSession() { return chromeCleaner().countChromeCurrentSession(); }
+    engine::CountResult countChromeCurrentTabs() { return chromeCleaner().countChromeCurrentTabs(); }
+    engine::CountResult countChromeLastSession() { return chromeCleaner().countChromeLastSession(); }
+    engine::CountResult countChromeLastTabs() { return chromeCleaner().countChromeLastTabs(); }
+    engine::CountResult countChromeSiteIcons() { return chromeCleaner().countChromeSiteIcons(); }
+    engine::CountResult countChromeTopSites() { return chromeCleaner().countChromeTopSites(); }
+    engine::CountResult countOperaInternetHistory() { return operaCleaner().countOperaInternetHistory(); }
+    engine::CountResult countOperaInternetCaches() { return operaCleaner().countOperaInternetCaches(); }
+    engine::CountResult countOperaCookies() { return operaCleaner().countOperaCookies(); }
+    engine::CountResult countOperaDownloadHistory() { return operaCleaner().countOperaDownloadHistory(); }
+    engine::CountResult countOperaFormHistory() { return operaCleaner().countOperaFormHistory(); }
+    engine::CountResult countOperaSignOns() { return operaCleaner().countOperaSignOns(); }
+    engine::CountResult countOperaSessions() { return operaCleaner().countOperaSessions(); }
+    engine::CountResult countOperaAppCaches() { return operaCleaner().countOperaAppCaches(); }
+    engine::CountResult countOperaStash() { return operaCleaner().countOperaStash(); }
+    engine::CountResult countOperaThumbs() { return operaCleaner().countOperaThumbs(); }
+    engine::CountResult scanRecents() { return scan_.scanRecents(); }
+    engine::CountResult scanBinary() { return scan_.scanBinary(); }
     // The application's one SQLite wrapper, shared by the browser cleaners.
-    browsers::SQLite defaultSQLite;
-    // The Safari cleaner of the scan and the clean (made on first use): it
-    // shows the paths it counts and keeps the cookies of the Safari keep list.
-    browsers::SafariCleaner& safariCleaner() override;
-    // The other browsers' cleaners, made the same way on first use.
-    browsers::FirefoxCleaner& firefoxCleaner() override;
-    browsers::ChromeCleaner& chromeCleaner() override;
-    browsers::OperaCleaner& operaCleaner() override;
+    browsers::SQLite& defaultSQLite = cleaners_.sqlite();
+    // The browsers' cleaners of the scan and the clean (made on first use);
+    // Safari's shows the paths it counts and keeps the cookies of its keep list.
+    browsers::SafariCleaner& safariCleaner() override { return cleaners_.safariCleaner(); }
+    browsers::FirefoxCleaner& firefoxCleaner() override { return cleaners_.firefoxCleaner(); }
+    browsers::ChromeCleaner& chromeCleaner() override { return cleaners_.chromeCleaner(); }
+    browsers::OperaCleaner& operaCleaner() override { return cleaners_.operaCleaner(); }
     // What a browser cleaner asks of the controller: deletion, the scan page's
     // path field, and the browser's cookie keep list and list refresh (both
     // served on the main thread, the worker waiting).
@@ -701,12 +728,12 @@ public:
     void resumeCleanVideo();
     // The end of an item: back to its start (so both videos loop).
     void playerItemDidReachEnd(VideoPlayback& player);
-    // What the scan driver and the animations keep for themselves (made on
-    // first use, on the main thread).
+    // What the animations keep for themselves (made on first use, on the
+    // main thread).
     struct ScanDriverState;
     ScanDriverState& scanDriverState();
-    // The controller is going: stops a running scan thread and waits for it,
-    // serving the main-thread work it asks for meanwhile.
+    // The controller is going: closes the auto-quit alert, stops a running
+    // scan or clean and waits for its end.
     void endScanThreadForTeardown();
     std::shared_ptr<ScanDriverState> scanDriverState_;
 
@@ -722,65 +749,66 @@ public:
     int automationRunsSeen = 0;
 
     // ---- clean driver, internet issues clean
-    // The clean (CleanDriver.cpp). clean(sender) records the request, prepares
-    // the run on the main thread and detaches cleanThread, which cleans the
+    // The clean (Clean). clean(sender) records the request, prepares the run on
+    // the main thread and starts cleanThread on the worker, which cleans the
     // marked categories in tree order, moves the scan's counts of what it
     // cleaned into errorCountFixed and sizeCountFixed, and ends with the clean
     // result screen. A clean asked for while one runs changes nothing; one
-    // asked for while the scan thread finishes its last steps starts after it.
-    // The clean thread is counted as the driver's worker (isScanThreadRunning),
-    // so teardown stops and waits for it as for a scan.
-    void cleanThread();
+    // asked for while the scan's run ends starts after it. Teardown stops and
+    // waits for the clean as for a scan.
+    void cleanThread() { clean_.run(); }
     // A clean progress request: "DESCRIPTION" (the status text; empty keeps
     // the text shown) and "floatValue" (the target percentage as decimal text).
-    static platform::PlistDict cleanProgressRequest(const std::string& text, int percent);
+    static platform::PlistDict cleanProgressRequest(const std::string& text, int percent) {
+        return Clean::progressRequest(text, percent);
+    }
     // Main thread: shows the text and climbs the clean progress value to the
     // target one percent per 0.1 s (from 0 when the target is below it).
-    void updateProgressOfClean(const platform::PlistDict& request);
+    void updateProgressOfClean(const platform::PlistDict& request) { clean_.updateProgress(request); }
     // The clean's progress value, 0 to 100.
-    std::atomic<int> cleanProgressValue{0};
+    std::atomic<int>& cleanProgressValue = clean_.progressValue();
     // The progress requests handled, in order (text, target), the latest
     // kRequestsKept only; main thread.
-    std::vector<std::pair<std::string, int>> cleanProgressRequests;
+    std::vector<std::pair<std::string, int>>& cleanProgressRequests = clean_.progressRequests();
     // While set, the clean thread waits at its pause points (the quit flow).
-    std::atomic<bool> cleanPaused{false};
+    std::atomic<bool>& cleanPaused = clean_.paused();
     // The browser delete methods, on the clean thread.
-    void deleteSafariHistory();
-    void deleteSafariCaches();
-    void deleteSafariCookies();
-    void deleteSafariDownloadHistory();
-    void deleteFirefoxInternetHistory();
-    void deleteFirefoxInternetCaches();
-    void deleteFirefoxCookies();
-    void deleteFirefoxDownloadHistory();
-    void deleteFirefoxFormHistory();
-    void deleteFirefoxSignons();
-    void deleteFirefoxSessions();
-    void deleteFirefoxSitePrefs();
-    void deleteFirefoxAppCaches();
-    void deleteChromeHistory();
-    void deleteChromeCaches();
-    void deleteChromeCookies();
-    void deleteChromeCurrentSession();
-    void deleteChromeCurrentTabs();
-    void deleteChromeSavedFormInformation();
-    void deleteChromeSavedPasswords();
-    void deleteChromeLastSession();
-    void deleteChromeLastTabs();
-    void deleteChromeSiteIcons();
-    void deleteChromeTopSites();
-    void deleteOperaInternetHistory();
-    void deleteOperaInternetCaches();
-    void deleteOperaCookies();
-    void deleteOperaDownloadHistory();
-    void deleteOperaFormHistory();
-    void deleteOperaSignons();
-    void deleteOperaSessions();
-    void deleteOperaAppCaches();
-    void deleteOperaStash();
-    void deleteOperaThumbs();
+    void deleteSafariHistory() { safariCleaner().deleteSafariHistory(); }
+    void deleteSafariCaches() { safariCleaner().deleteSafariCaches(); }
+    void deleteSafariCookies() { safariCleaner().deleteSafariCookies(); }
+    void deleteSafariDownloadHistory() { safariCleaner().deleteSafariDownloadHistory(); }
+    void deleteFirefoxInternetHistory() { firefoxCleaner().deleteFirefoxInternetHistory(); }
+    void deleteFirefoxInternetCaches() { firefoxCleaner().deleteFirefoxInternetCaches(); }
+    void deleteFirefoxCookies() { firefoxCleaner().deleteFirefoxCookies(); }
+    void deleteFirefoxDownloadHistory() { firefoxCleaner().deleteFirefoxDownloadHistory(); }
+    void deleteFirefoxFormHistory() { firefoxCleaner().deleteFirefoxFormHistory(); }
+    void deleteFirefoxSignons() { firefoxCleaner().deleteFirefoxSignons(); }
+    void deleteFirefoxSessions() { firefoxCleaner().deleteFirefoxSessions(); }
+    void deleteFirefoxSitePrefs() { firefoxCleaner().deleteFirefoxSitePrefs(); }
+    void deleteFirefoxAppCaches() { firefoxCleaner().deleteFirefoxAppCaches(); }
+    void deleteChromeHistory() { chromeCleaner().deleteChromeHistory(); }
+    void deleteChromeCaches() { chromeCleaner().deleteChromeCaches(); }
+    void deleteChromeCookies() { chromeCleaner().deleteChromeCookies(); }
+    void deleteChromeCurrentSession() { chromeCleaner().deleteChromeCurrentSession(); }
+    void deleteChromeCurrentTabs() { chromeCleaner().deleteChromeCurrentTabs(); }
+    void deleteChromeSavedFormInformation() { chromeCleaner().deleteChromeSavedFormInformation(); }
+    void deleteChromeSavedPasswords() { chromeCleaner().deleteChromeSavedPasswords(); }
+    void deleteChromeLastSession() { chromeCleaner().deleteChromeLastSession(); }
+    void deleteChromeLastTabs() { chromeCleaner().deleteChromeLastTabs(); }
+    void deleteChromeSiteIcons() { chromeCleaner().deleteChromeSiteIcons(); }
+    void deleteChromeTopSites() { chromeCleaner().deleteChromeTopSites(); }
+    void deleteOperaInternetHistory() { operaCleaner().deleteOperaInternetHistory(); }
+    void deleteOperaInternetCaches() { operaCleaner().deleteOperaInternetCaches(); }
+    void deleteOperaCookies() { operaCleaner().deleteOperaCookies(); }
+    void deleteOperaDownloadHistory() { operaCleaner().deleteOperaDownloadHistory(); }
+    void deleteOperaFormHistory() { operaCleaner().deleteOperaFormHistory(); }
+    void deleteOperaSignons() { operaCleaner().deleteOperaSignons(); }
+    void deleteOperaSessions() { operaCleaner().deleteOperaSessions(); }
+    void deleteOperaAppCaches() { operaCleaner().deleteOperaAppCaches(); }
+    void deleteOperaStash() { operaCleaner().deleteOperaStash(); }
+    void deleteOperaThumbs() { operaCleaner().deleteOperaThumbs(); }
     // "Junk Files" and "Trash Files": their folders' entries go.
-    void deleteSystemData(const platform::PlistValue& root);
+    void deleteSystemData(const platform::PlistValue& root) { clean_.deleteSystemData(root); }
 
     // ---- cookie keep and delete lists, cookie page of the settings window (the CookieSettings part)
 private:

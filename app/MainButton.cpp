@@ -27,7 +27,7 @@ void AppDelegate::buttonHoverMainClicked(QObject*) {
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (controls::errorCount.load() != 0 && !w.buttonUnderlineMain->isHidden()) {
+        if (errorCount.load() != 0 && !w.buttonUnderlineMain->isHidden()) {
             showResultTab(nullptr);
         } else {
             w.buttonUnderlineMain->setEnabled(true);

@@ -26,8 +26,7 @@ QuitFlow& AppDelegate::quitFlow() {
     s.cancelSelfDismiss = [this] { selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked(); };
     s.usageReportSent = [this] { return alreadyLoaded; };
     s.loadWebView = [this] { loadWebView(); };
-    scanDriverState();
-    s.workerRunning = std::shared_ptr<const std::atomic<bool>>(scanDriverState_, &scanDriverState_->threadRunning);
+    s.workerRunning = workerRunningFlag();
     s.terminate = [this] { terminateApp(); };
     s.alive = alive_;
     quitFlow_ = std::make_unique<QuitFlow>(std::move(s));

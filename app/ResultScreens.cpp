@@ -130,7 +130,7 @@ void AppDelegate::setUIELementsForScanning() {
 
 void AppDelegate::setUIElementsAfterScanning() {
     MainWindow& w = *window_;
-    controls::mainHoverButtonStateIsAfterScanning.store(true);
+    w.buttonHoverMain->setAfterScanning(true, errorCount.load());
     autoScanRunning.store(false);
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
     const bool skipped = abortScan.load();
@@ -148,7 +148,7 @@ void AppDelegate::setUIElementsAfterScanning() {
     removeSkipPromptForScan();
     removeSkipPromptForClean();
 
-    const std::uint64_t issues = controls::errorCount.load();
+    const std::uint64_t issues = errorCount.load();
     const QString count = QString::number(qulonglong(issues));
     w.layOutResultBesideRing();
     w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
@@ -192,7 +192,7 @@ void AppDelegate::setUIElementsAfterScanning() {
 void AppDelegate::setUIElementsAfterScanningNothingFound() {
     MainWindow& w = *window_;
     w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    controls::mainHoverButtonStateIsAfterScanning.store(true);
+    w.buttonHoverMain->setAfterScanning(true, errorCount.load());
     autoScanRunning.store(false);
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
     const bool skipped = abortScan.load();
@@ -230,7 +230,7 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
 
 void AppDelegate::setUIELementsForCleaning() {
     MainWindow& w = *window_;
-    controls::mainHoverButtonStateIsAfterScanning.store(false);
+    w.buttonHoverMain->setAfterScanning(false, errorCount.load());
     setScheduleCleanRunning(true);
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
     // What the scan said (complete, click "Continue") no longer holds: the
@@ -255,7 +255,7 @@ void AppDelegate::setUIELementsForCleaning() {
 
 void AppDelegate::setUIElementsAfterCleaning() {
     MainWindow& w = *window_;
-    controls::mainHoverButtonStateIsAfterScanning.store(false);
+    w.buttonHoverMain->setAfterScanning(false, errorCount.load());
     scheduledScanAndCleanRunning.store(false);
     optimizeAsWell.store(false);
     setScheduleCleanRunning(false);
@@ -425,9 +425,8 @@ QString AppDelegate::mainButtonTitle() const {
     case 3:
         return QStringLiteral("We Are Fixing");
     case 6:
-        return controls::errorCount.load() != 0 && controls::mainHoverButtonStateIsAfterScanning.load()
-                   ? QStringLiteral("Continue")
-                   : QStringLiteral("Run Optimizer");
+        return window_->buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
+                                                              : QStringLiteral("Run Optimizer");
     default:
         return {};
     }

@@ -6,14 +6,17 @@
 
 namespace controls {
 
-std::atomic<std::uint64_t> errorCount{0};
-std::atomic<bool> mainHoverButtonStateIsAfterScanning{false};
-
 HoverButton::HoverButton(QWidget* parent)
     : HoverTrackingButton(HoverRule::Gated, CursorRule::Standard, TrackingActivity::KeyWindow, parent) {}
 
 void HoverButton::setButtonState(int state) {
     buttonState_ = state;
+    update();
+}
+
+void HoverButton::setAfterScanning(bool afterScanning, std::uint64_t issuesFound) {
+    afterScanning_ = afterScanning;
+    issuesFound_ = issuesFound;
     update();
 }
 
@@ -62,7 +65,7 @@ void HoverButton::paintEvent(QPaintEvent*) {
         greyFace = true;
         break;
     case 6:
-        afterScanContinue = errorCount.load() != 0 && mainHoverButtonStateIsAfterScanning.load();
+        afterScanContinue = continuesAfterScan();
         title_ = afterScanContinue ? QStringLiteral("Continue") : QStringLiteral("Run Optimizer");
         subTitle_ = QStringLiteral("Click Here");
         image = afterScanContinue ? imageGreen_ : imageBlue_;

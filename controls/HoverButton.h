@@ -9,26 +9,19 @@
 //   state 1  "Fix Errors" / "Click Here"          orange
 //   state 2  "We Are Scanning" / "Please Wait..." flat light grey, no image
 //   state 3  "We Are Fixing" / "Please Wait..."   flat light grey, no image
-//   state 6  "Continue" (green) after a scan that found issues, otherwise
-//            "Run Optimizer" (blue); "Click Here"; 24-point title
+//   state 6  "Continue" (green) after a scan that found issues (as set by
+//            setAfterScanning), otherwise "Run Optimizer" (blue); "Click
+//            Here"; 24-point title
 //
 // Hover look and hand cursor only in states 0, 1 and 6, and only while the
 // button's overlay counts no dialog (the main button gets the hidden start-up
 // overlay).
 #include <QPixmap>
-#include <atomic>
 #include <cstdint>
 
 #include "HoverTrackingButton.h"
 
 namespace controls {
-
-// Written by the scan and clean engine, read by the main button's drawing.
-// errorCount: issues found by the last scan (0 when a scan starts, the issues
-// left when a clean ends). mainHoverButtonStateIsAfterScanning: set from the
-// end of a scan until the next scan starts or a clean starts or ends.
-extern std::atomic<std::uint64_t> errorCount;
-extern std::atomic<bool> mainHoverButtonStateIsAfterScanning;
 
 class HoverButton : public HoverTrackingButton {
     Q_OBJECT
@@ -40,6 +33,13 @@ public:
     int buttonState() const { return buttonState_; }
     // Stores the state and redraws.
     void setButtonState(int state);
+
+    // Whether a scan has ended (until the next scan or a clean starts, or a
+    // clean ends), and the issues it found; redraws.
+    void setAfterScanning(bool afterScanning, std::uint64_t issuesFound);
+    bool afterScanning() const { return afterScanning_; }
+    // State 6 reads "Continue": the scan that ended found issues.
+    bool continuesAfterScan() const { return afterScanning_ && issuesFound_ != 0; }
 
     // The three state images (not owned; they must outlive the button's use).
     void setImageGreenOrangeBlue(const QPixmap* green, const QPixmap* orange, const QPixmap* blue);
@@ -65,6 +65,8 @@ private:
     bool stateHovers() const;
 
     int buttonState_ = 0;
+    bool afterScanning_ = false;
+    std::uint64_t issuesFound_ = 0;
     QString title_;
     QString subTitle_;
     const QPixmap* imageGreen_ = nullptr;

@@ -99,13 +99,12 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
-    ostrelle::abortScan = true;
+    controller.abortScan = true;
     (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
     controller.clean(controller.window()->buttonHoverMain);
     ASSERT_TRUE(testenv::pumpUntil(
         [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
-    ostrelle::abortScan = false;
     platform::Workspace::setProcRoot("/proc");
 }
 

@@ -62,7 +62,6 @@ protected:
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         // A whole clean is a minute of program time: here some tens of ms.
         platform::Clock::setTimeScale(2e-3);
-        ostrelle::abortScan = false;
         controller_.awakeFromNib();
 
         // Logs: three files; Trash: two; Safari installed with a cache.
@@ -91,12 +90,11 @@ protected:
         }
         set(tree()[0], 3, 60, 1);
         set(tree()[2], 2, 300, 1);
-        controls::errorCount = 5;
+        controller_.errorCount = 5;
     }
     void TearDown() override {
         ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
         platform::Workspace::setProcRoot("/proc");
-        controls::errorCount = 0;
     }
 
     static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
@@ -110,7 +108,7 @@ protected:
         set(*safari(), 6, 500, 1);
         set(*leaf("Internet Cache"), 2, 100, 1);
         set(*leaf("Internet History"), 4, 400, 0);
-        controls::errorCount = 11;
+        controller_.errorCount = 11;
     }
 
     // A whole clean writes the cookie preset (each write synced to disk) after
@@ -160,7 +158,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 360u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
-    EXPECT_EQ(controls::errorCount.load(), 0u);
+    EXPECT_EQ(controller_.errorCount.load(), 0u);
     for (int root : {0, 2}) {
         EXPECT_EQ(cleanNumber(tree()[std::size_t(root)], key::kCount), 0u);
         EXPECT_TRUE(flag(tree()[std::size_t(root)], key::kCleanDone));
@@ -223,7 +221,7 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 2u + 2u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u + 100u + 300u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 4u);
-    EXPECT_EQ(controls::errorCount.load(), 4u);
+    EXPECT_EQ(controller_.errorCount.load(), 4u);
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "4");
     EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
     // Completed, but not everything was selected: what is left is told, not
@@ -242,7 +240,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     set(*leaf("Cookies"), 3, 30, 1);
     set(tree()[1], 9, 530, 1);
     set(*safari(), 9, 530, 1);
-    controls::errorCount = 3 + 9 + 2;
+    controller_.errorCount = 3 + 9 + 2;
     // The stop comes while the bar climbs for the second leaf, announced but
     // not begun (the clean thread waits for that climb).
     bool watching = true;
@@ -327,7 +325,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
             bytes += 10 * rootCount;
         }
         ASSERT_EQ(engine::itemChildren(tree()[1])->size(), 4u);
-        controls::errorCount = found;
+        controller_.errorCount = found;
         controller_.cleanProgressRequests.clear();
         platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, c.answer);
         const auto alertsShown = [] {
@@ -370,7 +368,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         EXPECT_EQ(controller_.errorCountFixed.load(), found);
         EXPECT_EQ(controller_.sizeCountFixed.load(), bytes);
         EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
-        EXPECT_EQ(controls::errorCount.load(), 0u);
+        EXPECT_EQ(controller_.errorCount.load(), 0u);
         for (PlistValue& root : tree()) {
             EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
@@ -394,7 +392,7 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_EQ(controller_.errorCountFixed.load(), 0u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 5u);
-    EXPECT_EQ(controls::errorCount.load(), 5u);
+    EXPECT_EQ(controller_.errorCount.load(), 5u);
     for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
                         window().textFieldCountTrashFiles, window().textFieldAppJunk})
         EXPECT_EQ(row->text(), "Skipped");
@@ -447,7 +445,7 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
     EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
-    EXPECT_EQ(controls::errorCount.load(), 6u);
+    EXPECT_EQ(controller_.errorCount.load(), 6u);
 }
 
 // The bar climbs one point per step up to its target, and a lower target

@@ -45,7 +45,6 @@ class IssueOutlineTest : public testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        ostrelle::abortScan = false;
         // Safari and Firefox are installed.
         for (const char* app : {"Safari.app", "Firefox.app"})
             fs::create_directories(testenv::root() / "Applications" / app);
@@ -60,8 +59,6 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        controls::errorCount = 0;
-        ostrelle::abortScan = false;
     }
 
     MainWindow& w() { return *controller->window(); }

@@ -79,8 +79,6 @@ protected:
         // Slow enough that a user's click lands inside a step, fast enough
         // that a whole scan and clean take a second or two.
         platform::Clock::setTimeScale(0.02);
-        ostrelle::abortScan = false;
-        controls::errorCount = 0;
         controller_ = std::make_unique<AppDelegate>();
         controller_->setMainBundlePath(bundle_);
         controller_->awakeFromNib();
@@ -92,7 +90,6 @@ protected:
         if (!controller_) return;
         ASSERT_TRUE(pumpUntil([&] { return !controller_->isScanThreadRunning(); }, kLongWait));
         controller_.reset();
-        controls::errorCount = 0;
     }
 
     MainWindow& window() { return *controller_->window(); }
@@ -895,7 +892,6 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     platform::Clock::setTimeScale(0.02);
     const fs::path lifecycle = testenv::scratch() / "lifecycle.log";
     setenv("OSTRELLE_LIFECYCLE_LOG", lifecycle.c_str(), 1);
-    ostrelle::abortScan = false;
     for (int i = 0; i < 50; ++i) testenv::writeFile(logs() / ("l" + std::to_string(i) + ".log"), "x");
 
     bool keyPressedDuringScan = false;

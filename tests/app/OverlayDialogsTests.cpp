@@ -52,7 +52,6 @@ protected:
         fs::create_directories(testenv::scratch() / "proc");
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        ostrelle::abortScan = false;
         controller = std::make_unique<AppDelegate>();
         controller->setMainBundlePath(testenv::productBundle());
         controller->awakeFromNib();
@@ -61,7 +60,6 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        ostrelle::abortScan = false;
         platform::Workspace::setProcRoot("/proc");
     }
 
@@ -290,7 +288,7 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
-    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(controller->abortScan);
     EXPECT_FALSE(controller->abortCleaning);
 }
 
@@ -331,7 +329,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
         controller->showSkipPromptForScan(nullptr);
         clickOn(button);
         EXPECT_FALSE(shown(w().viewSkipPromptForScan));
-        EXPECT_FALSE(ostrelle::abortScan);
+        EXPECT_FALSE(controller->abortScan);
         EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
     }
@@ -340,13 +338,13 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
     for (bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
-        ostrelle::abortScan = false;
+        controller->abortScan = false;
         controller->abortCleaning = false;
         controller->scheduledScanAndCleanRunning = scheduled;
         w().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(w().buttonSkipPromptForScanYes);
-        EXPECT_TRUE(ostrelle::abortScan);
+        EXPECT_TRUE(controller->abortScan);
         EXPECT_EQ(controller->abortCleaning.load(), scheduled);
         EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
         EXPECT_EQ(w().buttonUnderlineMain->attributedTitle(), "Scan Again");
@@ -358,7 +356,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     controls::UnderlineButton* sender = w().buttonUnderlineMain;
     sender->setTag(10);
-    ostrelle::abortScan = true;
+    controller->abortScan = true;
     controller->showSkipPromptForScan(sender);
     EXPECT_FALSE(shown(w().viewSkipPromptForScan));
     EXPECT_EQ(dialogsShown(), 0);
@@ -369,7 +367,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     // And the main button asks while no stop is pending.
     controller->removeSkipPromptForScan();
     sender->setTag(10);
-    ostrelle::abortScan = false;
+    controller->abortScan = false;
     controller->showSkipPromptForScan(sender);
     EXPECT_TRUE(shown(w().viewSkipPromptForScan));
 }
@@ -378,7 +376,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
     controller->showSkipPromptForClean();
     clickOn(w().buttonSkipPromptForCleanYes);
     EXPECT_TRUE(controller->abortCleaning);
-    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(controller->abortScan);
     EXPECT_FALSE(shown(w().viewSkipPromptForClean));
     EXPECT_EQ(dialogsShown(), 0);
 }

@@ -64,7 +64,6 @@ protected:
         fs::create_directories(testenv::scratch() / "proc");
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        ostrelle::abortScan = false;
 
         const fs::path resources = testenv::scratch() / "Fixture.app" / "Contents" / "Resources";
         fs::create_directories(resources);
@@ -83,7 +82,6 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        ostrelle::abortScan = false;
         platform::Workspace::setProcRoot("/proc");
     }
 
@@ -332,7 +330,7 @@ TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
         controller->setProgressAnimated(0.0);
-        ostrelle::abortScan = c.stopAsked;
+        controller->abortScan = c.stopAsked;
         bool done = false;
         controller->setProgressAnimated(c.fraction, [&] { done = true; });
         EXPECT_EQ(controller->progressStepPause(), c.pause);

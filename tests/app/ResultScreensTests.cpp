@@ -51,9 +51,6 @@ class ResultScreensTest : public testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        ostrelle::abortScan = false;
-        controls::errorCount = 0;
-        controls::mainHoverButtonStateIsAfterScanning = false;
         controller = std::make_unique<AppDelegate>();
         controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
@@ -63,9 +60,6 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        controls::errorCount = 0;
-        controls::mainHoverButtonStateIsAfterScanning = false;
-        ostrelle::abortScan = false;
     }
 
     MainWindow& w() { return *controller->window(); }
@@ -79,7 +73,7 @@ protected:
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
-        controls::errorCount = issues;
+        controller->errorCount = issues;
         controller->setUIElementsAfterScanning();
         controller->showResultTab(nullptr);
     }
@@ -133,9 +127,9 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
                         w().textFieldCountTrashFiles, w().textFieldAppJunk, w().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
 
-    controls::mainHoverButtonStateIsAfterScanning = true;
+    w().buttonHoverMain->setAfterScanning(true, controller->errorCount.load());
     controller->setUIELementsForCleaning();
-    EXPECT_FALSE(controls::mainHoverButtonStateIsAfterScanning);
+    EXPECT_FALSE(w().buttonHoverMain->afterScanning());
     EXPECT_EQ(w().buttonHoverMain->buttonState(), 3);
     EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 3);
     EXPECT_EQ(w().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Fixed"));
@@ -148,12 +142,12 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     controller->scanRunning = true;
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controls::errorCount = 7;
+    controller->errorCount = 7;
     controller->setUIElementsAfterScanning();
 
     EXPECT_EQ(controller->scanstatus, "1");
     EXPECT_FALSE(controller->scanRunning);
-    EXPECT_TRUE(controls::mainHoverButtonStateIsAfterScanning);
+    EXPECT_TRUE(w().buttonHoverMain->afterScanning());
     EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
     w().buttonHoverMain->grab();
     EXPECT_EQ(w().buttonHoverMain->title(), QStringLiteral("Continue"));
@@ -191,12 +185,12 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
 }
 
 TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) {
-    ostrelle::abortScan = true;
+    controller->abortScan = true;
     controller->scheduledScanAndCleanRunning = true;
-    controls::errorCount = 2;
+    controller->errorCount = 2;
     controller->setUIElementsAfterScanning();
     EXPECT_EQ(controller->scanstatus, "0");
-    EXPECT_FALSE(ostrelle::abortScan);
+    EXPECT_FALSE(controller->abortScan);
     EXPECT_FALSE(controller->scheduledScanAndCleanRunning);
     EXPECT_NE(std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
                         "checkLoading"),
@@ -212,7 +206,7 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
     EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
     EXPECT_FALSE(controller->scanRunning);
-    EXPECT_TRUE(controls::mainHoverButtonStateIsAfterScanning);
+    EXPECT_TRUE(w().buttonHoverMain->afterScanning());
 }
 
 // ---- after a clean
@@ -287,7 +281,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
         return dark;
     };
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controls::errorCount = 7;
+    controller->errorCount = 7;
     controller->setUIElementsAfterScanning();
     EXPECT_EQ(w().tabScanAndResult->selectedIdentifier(), "2");
     EXPECT_EQ(darkPixelsInTopRows(), 0);
@@ -359,7 +353,7 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
     setRoot(engine::kTrashFilesRoot, 5, 1);
-    controls::errorCount = 5;
+    controller->errorCount = 5;
     controller->setUIElementsAfterScanning();
     w().buttonHoverMain->click();
     EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "4");
@@ -403,7 +397,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     controller->removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
-    ostrelle::abortScan = true;
+    controller->abortScan = true;
     w().buttonUnderlineMain->setTag(10);
     w().buttonUnderlineMain->setButtonState(2);
     w().buttonUnderlineMain->click();

@@ -19,7 +19,6 @@
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Paths.h"
-#include "ScanDriverState.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
@@ -126,7 +125,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_EQ(scanNumber(tree[1], key::kCount), cacheCount);
     EXPECT_EQ(scanNumber(tree[1], key::kSizeNum), cacheBytes);
 
-    EXPECT_EQ(controls::errorCount.load(), 6 + 3 + cacheCount);
+    EXPECT_EQ(controller_.errorCount.load(), 6 + 3 + cacheCount);
     EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
 
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "6");
@@ -150,7 +149,7 @@ TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
     window().show();
     controller_.scan(&controller_);
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(controls::errorCount.load(), 0u);
+    EXPECT_EQ(controller_.errorCount.load(), 0u);
     EXPECT_EQ(controller_.sizeCount.load(), 0u);
     for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
                         window().textFieldCountTrashFiles, window().textFieldAppJunk, window().textFieldBinaryCutter})
@@ -264,7 +263,7 @@ TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
     platform::PlistArray tree;
     engine::appendScanRoots(tree, browsers::browserLeafShapes());
     // Here no timer can fire: everything below runs without the event loop.
-    ostrelle::drivers::watchProgress(controller_, true);
+    controller_.scanPart().watchProgress(true);
 
     const engine::CountResult junk = controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
     EXPECT_EQ(junk, engine::CountResult(3, 30 + lstatSize(logs() / "sub")));
@@ -273,7 +272,7 @@ TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
     const engine::CountResult trashed = controller_.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
     EXPECT_EQ(trashed, engine::CountResult(2, 12));
     EXPECT_EQ(window().progressTextParth->text(), "y");
-    ostrelle::drivers::watchProgress(controller_, false);
+    controller_.scanPart().watchProgress(false);
 
     // Unwatched, the updates go through the main queue as they come.
     testenv::writeFile(logs() / "zz.log", "z");
@@ -300,14 +299,14 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), QString::number(counted));
-    EXPECT_EQ(controls::errorCount.load(), counted);
+    EXPECT_EQ(controller_.errorCount.load(), counted);
     for (QLabel* row : {window().textFieldCountInternetIssues, window().textFieldCountTrashFiles,
                         window().textFieldAppJunk, window().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
     EXPECT_FALSE(window().bramwick->isVisible());
-    EXPECT_FALSE(ostrelle::abortScan.load());
+    EXPECT_FALSE(controller_.abortScan.load());
     EXPECT_FALSE(controller_.scanRunning.load());
 }
 
@@ -363,7 +362,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     for (QLabel* row : {window().textFieldCountInternetIssues, window().textFieldCountTrashFiles,
                         window().textFieldAppJunk, window().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(controls::errorCount.load(), 1u);
+    EXPECT_EQ(controller_.errorCount.load(), 1u);
 }
 
 TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
@@ -408,7 +407,7 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     controller_.skipInternetIssues = true;
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
-    EXPECT_EQ(controls::errorCount.load(), 0u);
+    EXPECT_EQ(controller_.errorCount.load(), 0u);
     EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[2]));
 }
@@ -426,7 +425,6 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
         pumpFor(0.02);
         ASSERT_TRUE(controller.isScanThreadRunning());
     }
-    EXPECT_FALSE(ostrelle::abortScan.load());
     platform::Workspace::setProcRoot("/proc");
 }
 

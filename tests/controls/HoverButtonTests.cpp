@@ -22,16 +22,10 @@ const QColor kImageBody(250, 250, 0);
 class MainButton : public ::testing::Test {
 protected:
     void SetUp() override {
-        controls::errorCount = 0;
-        controls::mainHoverButtonStateIsAfterScanning = false;
         dummy = std::make_unique<ViewTransparent>(QRect(0, 0, 1012, 521));
         button.resize(320, 100);
         button.setImageGreenOrangeBlue(&green, &orange, &blue);
         button.setViewTransparent(dummy.get());
-    }
-    void TearDown() override {
-        controls::errorCount = 0;
-        controls::mainHoverButtonStateIsAfterScanning = false;
     }
     QImage draw() { return controlstest::renderOn(button, Qt::magenta); }
     // Just inside the 4-point border, left of the caption and image.
@@ -66,8 +60,7 @@ TEST_F(MainButton, FacesAndCaptionsFollowTheState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << ", errors " << c.errors);
-        controls::errorCount = c.errors;
-        controls::mainHoverButtonStateIsAfterScanning = c.afterScanning;
+        button.setAfterScanning(c.afterScanning, c.errors);
         button.setButtonState(c.state);
         EXPECT_EQ(button.buttonState(), c.state);
         const QImage image = draw();

@@ -1,0 +1,474 @@
+#include "Clean.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "AppJunkWiring.h"
+#include "Clock.h"
+#include "JunkFiles.h"
+#include "RunValues.h"
+#include "RunWorker.h"
+#include "Scan.h"
+#include "ScanTree.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+using namespace drivers;
+
+namespace {
+
+constexpr const char* kRequestDescription = "DESCRIPTION";
+constexpr const char* kRequestFloatValue = "floatValue";
+
+// The longest stretch a wait sleeps before looking at the teardown flag.
+constexpr double kSleepSlice = 0.05;
+// One percent of the progress climb.
+constexpr double kProgressStep = 0.1;
+
+bool nodeFlag(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && !value->isNull() && value->toBool();
+}
+
+void setNodeValue(PlistValue& node, const char* name, PlistValue value) {
+    if (PlistDict* dict = node.dict()) (*dict)[name] = std::move(value);
+}
+
+bool isKnownBrowser(const std::string& node) {
+    namespace n = engine::browsernode;
+    return node == n::kSafari || node == n::kFirefox || node == n::kChrome || node == n::kOpera;
+}
+
+bool notSelected(const PlistValue& node) {
+    const PlistValue* mark = node.find(key::kMark);
+    return mark && !mark->isNull() && mark->toInt() == 0;
+}
+
+}  // namespace
+
+Clean::Clean(Needs needs) : needs_(std::move(needs)) {}
+
+void Clean::post(std::function<void()> fn) {
+    platform::performOnMainThread(
+        [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+            if (!alive.expired()) fn();
+        },
+        false);
+}
+
+// ---- progress
+
+PlistDict Clean::progressRequest(const std::string& text, int percent) {
+    return PlistDict{{kRequestDescription, PlistValue(text)}, {kRequestFloatValue, PlistValue(std::to_string(percent))}};
+}
+
+void Clean::updateProgress(const PlistDict& request) {
+    std::string text;
+    int target = 0;
+    if (auto it = request.find(kRequestDescription); it != request.end()) text = it->second.toString();
+    if (auto it = request.find(kRequestFloatValue); it != request.end()) {
+        try {
+            target = std::stoi(it->second.toString("0"));
+        } catch (...) {
+            target = 0;
+        }
+    }
+    target = std::clamp(target, 0, 100);
+    if (progressRequests_.size() >= kRequestsKept) progressRequests_.erase(progressRequests_.begin());
+    progressRequests_.emplace_back(text, target);
+    if (!text.empty()) needs_.showCleanText(QString::fromStdString(text));
+    const int current = progressValue_.load();
+    // The window keeps drawing while the value climbs; a controller going away
+    // needs no climb.
+    for (int value = target >= current ? current : 0; value <= target; ++value) {
+        progressValue_ = value;
+        needs_.showCleanProgress(value);
+        if (worker().tearingDown().load()) {
+            progressValue_ = target;
+            break;
+        }
+        platform::Clock::runLoopSlice(kProgressStep);
+    }
+}
+
+// ---- deletion
+
+void Clean::deleteSystemData(const PlistValue& root) {
+    engine::JunkFiles::Hooks hooks;
+    hooks.deleteFiles = needs_.deleteFiles;
+    hooks.simpleDeleteFiles = needs_.simpleDeleteFiles;
+    // What could not be reached keeps the category from reading as cleaned.
+    hooks.leftInPlace = needs_.leaveInPlace;
+    engine::JunkFiles junk(*needs_.abortCleaning, std::move(hooks));
+    junk.deleteSystemData(root);
+}
+
+// ---- the run
+
+void Clean::clean(const void* sender) {
+    std::atomic<bool>& scanRunning = *needs_.scanRunning;
+    // The scan's run asks for the clean that follows it before its very last
+    // step: the clean starts once that run is done.
+    if (!running_.load() && !scanRunning.load() && worker().running()) {
+        platform::dispatchAsyncMain([this, sender, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) clean(sender);
+        });
+        return;
+    }
+    requests_.push_back(sender);
+    if (running_.load() || scanRunning.load()) return;
+    needs_.noteFixClicked();
+    updateProgress(progressRequest("Preparing for clean...", 1));
+    *needs_.scheduledRun = false;
+    PlistArray& tree = *needs_.tree;
+    if (tree.size() > std::size_t(engine::kInternetIssuesRoot) && notSelected(tree[engine::kInternetIssuesRoot]))
+        *needs_.skipInternetIssues = true;
+    *needs_.abortCleaning = false;
+    needs_.armQuitBrowsersAlert();
+    running_ = true;
+    fixedCount_ = 0;
+    fixedSize_ = 0;
+    remaining_ = 0;
+    paused_ = false;
+    needs_.showCleaningPage();
+    worker().start([this] { run(); });
+}
+
+void Clean::run() {
+    // The part outlives the run: teardown waits for the run's end.
+    const std::atomic<bool>& goingAway = worker().tearingDown();
+    const std::atomic<bool>& abortCleaning = *needs_.abortCleaning;
+    const std::atomic<bool>& skipInternetIssues = *needs_.skipInternetIssues;
+    // Work whose answer the worker needs.
+    const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
+    const auto stopping = [&] { return abortCleaning.load() || goingAway.load(); };
+    const auto sleep = [&](double seconds) {
+        while (seconds > 0 && !goingAway.load()) {
+            const double step = std::min(seconds, kSleepSlice);
+            platform::Clock::sleepFor(step);
+            seconds -= step;
+        }
+    };
+    const auto pauseWait = [&] {
+        if (!paused_.load()) return;
+        post([this] { needs_.pauseVideo(); });
+        while (paused_.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
+        post([this] { needs_.resumeVideo(); });
+    };
+    // The climb of the bar: the worker goes on once it is done.
+    const auto progress = [&](const std::string& text, int percent) {
+        onMain([this, text, percent] { updateProgress(progressRequest(text, percent)); });
+    };
+    const auto setRow = [this](int index, const char* image, const QString& text) {
+        post([this, index, image, text] { needs_.setRow(index, image, text); });
+    };
+    // A category begins: its row reads "Cleaning" and the clean box's title
+    // names it; the status text under the title is the category's own (none
+    // while nothing of it is marked), not the one before's.
+    const auto startCategory = [this](int index) {
+        post([this, index] {
+            needs_.setRow(index, nullptr, QStringLiteral("Cleaning"));
+            needs_.showStep(index);
+            needs_.showCleanText(QString());
+        });
+    };
+    const auto issuesLeft = [this] {
+        const std::uint64_t found = needs_.issuesFound->load(), fixed = fixedCount_.load();
+        return found > fixed ? found - fixed : 0;
+    };
+    // The root at `index` of the live tree, read or changed on the main
+    // thread; the worker waits for it.
+    const auto withRoot = [&](int index, std::function<void(PlistValue&)> change) {
+        onMain([this, index, change = std::move(change)] {
+            PlistArray& tree = *needs_.tree;
+            if (index < int(tree.size())) change(tree[std::size_t(index)]);
+        });
+    };
+    // The row after a category: not selected, what is left, cleaned, or
+    // nothing to clean. A root step marks its root done (unless not selected)
+    // and redraws the fixed count when it shows something done or left. The
+    // side bar's counts follow what is left.
+    const auto rowResult = [&](int index, bool cleaned, std::uint64_t remaining, bool rootStep) {
+        const QString fixed = QString::number(qulonglong(fixedCount_.load()));
+        const std::uint64_t left = issuesLeft();
+        post([this, index, cleaned, remaining, rootStep, fixed, left] {
+            PlistArray& tree = *needs_.tree;
+            if (index < int(tree.size())) {
+                PlistValue& root = tree[std::size_t(index)];
+                if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
+                    needs_.setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+                } else {
+                    if (remaining != 0)
+                        needs_.setRow(index, kImageCancel, QString::number(qulonglong(remaining)));
+                    else if (cleaned)
+                        needs_.setRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
+                    else
+                        needs_.setRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
+                    if (rootStep) {
+                        setNodeValue(root, key::kCleanDone, PlistValue(true));
+                        if (remaining != 0 || cleaned) needs_.showFixedCount(fixed);
+                    }
+                }
+            }
+            needs_.showSideBarCounts(left);
+        });
+    };
+
+    // Auto-quit: the alert when a browser runs, and at least one second's
+    // wait around it.
+    bool autoQuitBrowsers = false;
+    onMain([&] {
+        autoQuitBrowsers = needs_.autoQuitBrowsers();
+        worker().progress().begin(needs_.showProgress);
+    });
+    if (!skipInternetIssues.load() && autoQuitBrowsers) {
+        if (needs_.browserRunning()) post([this] { needs_.showQuitBrowsersAlert(); });
+        while (!goingAway.load()) {
+            bool shown = false;
+            onMain([this, &shown] { shown = needs_.quitBrowsersAlertShown(); });
+            sleep(1.0);
+            if (!shown) break;
+        }
+    }
+
+    post([this] { needs_.showInitializing(); });
+
+    if (abortCleaning.load()) post([this] { needs_.showEveryRowSkipped(); });
+    pauseWait();
+
+    // A root category: announced, its action when marked, the scan's counts
+    // into the fixed totals, its row result.
+    struct RootStep {
+        int index;
+        const char* firstText;
+        int firstPercent;
+        double pause;
+        const char* closingText;  // nullptr: Junk Files closes whether marked or not
+    };
+    const auto rootStep = [&](const RootStep& step, const std::function<void(const PlistValue&)>& action) {
+        startCategory(step.index);
+        if (step.index != engine::kJunkFilesRoot) pauseWait();
+        PlistValue root;
+        withRoot(step.index, [&root](PlistValue& live) { root = live; });
+        std::uint64_t count = 0, size = 0;
+        if (nodeFlag(root, key::kMark)) {
+            progress(step.firstText, step.firstPercent);
+            // A stop that came while the step was announced: the category is
+            // not begun (the stop pass shows it skipped).
+            if (stopping()) return;
+            const std::uint64_t unerasedBefore = needs_.filesLeftUnerased();
+            action(root);
+            // Files secure erasure had to leave in place, or a stop that came
+            // while the deletions ran (they end early then): the category may
+            // not be clean, and its counts stay what the scan found.
+            const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && !stopping();
+            if (allErased)
+                withRoot(step.index, [&count, &size](PlistValue& live) {
+                    count = nodeNumber(live, key::kCount);
+                    size = nodeNumber(live, key::kSizeNum);
+                    setNodeValue(live, key::kCount, PlistValue(std::uint64_t(0)));
+                    setNodeValue(live, key::kSizeNum, PlistValue(std::uint64_t(0)));
+                });
+            sleep(step.pause);
+            if (step.closingText) progress(step.closingText, 100);
+        }
+        fixedCount_ += count;
+        fixedSize_ += size;
+        std::uint64_t remaining = 0;
+        withRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
+        rowResult(step.index, count != 0, remaining, true);
+        if (!step.closingText) progress("", 100);
+    };
+    const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
+    // These steps stop on the clean's Stop, never on the scan's flag: a
+    // stopped scan leaves that set, and its results may still be cleaned.
+    const auto applicationJunk = [&abortCleaning](const PlistValue&) {
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanRecents();
+    };
+    const auto binaryCutter = [&abortCleaning](const PlistValue&) {
+        engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
+    };
+
+    // Set when a stop cut "Internet Issues" short after some of its leaves
+    // were cleaned: its row tells what was cleaned, not "Skipped".
+    bool internetIssuesPartWay = false;
+    const auto internetIssues = [&] {
+        const int index = engine::kInternetIssuesRoot;
+        startCategory(index);
+        bool cleanedSomething = false;
+        std::uint64_t fixedHere = 0;
+        std::vector<BrowserShape> browsers;
+        bool hasChildren = false;
+        withRoot(index, [&](PlistValue& root) {
+            const PlistArray* nodes = engine::itemChildren(root);
+            hasChildren = nodes != nullptr;
+            if (!nodes) return;
+            for (const PlistValue& node : *nodes) {
+                BrowserShape shape;
+                shape.description = engine::itemDescription(node).value_or("");
+                if (const PlistArray* leaves = engine::itemChildren(node))
+                    for (const PlistValue& leaf : *leaves)
+                        shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
+                browsers.push_back(std::move(shape));
+            }
+        });
+        bool stopped = false;
+        for (std::size_t n = 0; hasChildren && n < browsers.size() && !stopped; ++n) {
+            const BrowserShape& node = browsers[n];
+            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
+                pauseWait();
+                if (stopping()) {
+                    stopped = true;
+                    break;
+                }
+                if (!isKnownBrowser(node.description)) continue;
+                // Before every leaf, marked or not: a browser started again
+                // meanwhile must not hold its data open.
+                if (autoQuitBrowsers) Scan::quitBrowserOfNode(node.description);
+                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+                if (!row) continue;
+                bool marked = false;
+                withRoot(index, [&](PlistValue& root) {
+                    PlistArray* nodes = engine::itemChildren(root);
+                    if (!nodes || n >= nodes->size()) return;
+                    if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
+                        marked = nodeFlag((*leaves)[l], key::kMark);
+                });
+                std::uint64_t count = 0, size = 0;
+                if (marked) {
+                    if (row->cleanPercent >= 0) {
+                        progress(row->cleanText, row->cleanPercent);
+                    } else {
+                        const QString text = QString::fromUtf8(row->cleanText);
+                        post([this, text] { needs_.showCleanText(text); });
+                    }
+                    sleep(row->cleanPause);
+                    // Stopped while it was announced: the leaf is not begun.
+                    if (stopping()) {
+                        stopped = true;
+                        break;
+                    }
+                    const std::uint64_t unerasedBefore = needs_.filesLeftUnerased();
+                    row->erase(*needs_.cleaners);
+                    post([this] { worker().progress().flush(); });
+                    // A leaf whose files could not be erased, or whose
+                    // deletions a stop ended early, keeps its counts.
+                    const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && !stopping();
+                    if (allErased) withRoot(index, [&](PlistValue& root) {
+                        PlistArray* nodes = engine::itemChildren(root);
+                        if (!nodes || n >= nodes->size()) return;
+                        PlistValue& browser = (*nodes)[n];
+                        PlistArray* leaves = engine::itemChildren(browser);
+                        if (!leaves || l >= leaves->size()) return;
+                        PlistValue& leaf = (*leaves)[l];
+                        count = nodeNumber(leaf, key::kCount);
+                        size = nodeNumber(leaf, key::kSizeNum);
+                        const auto reduce = [count](PlistValue& item) {
+                            const std::uint64_t had = nodeNumber(item, key::kCount);
+                            setNodeValue(item, key::kCount, PlistValue(had > count ? had - count : 0));
+                        };
+                        reduce(root);
+                        reduce(browser);
+                        setNodeValue(leaf, key::kCount, PlistValue(std::uint64_t(0)));
+                        setNodeValue(leaf, key::kSizeNum, PlistValue(std::uint64_t(0)));
+                    });
+                }
+                fixedCount_ += count;
+                fixedSize_ += size;
+                fixedHere += count;
+                if (count != 0) {
+                    const QString fixed = QString::number(qulonglong(fixedCount_.load()));
+                    post([this, fixed] { needs_.showFixedCount(fixed); });
+                    cleanedSomething = true;
+                }
+                if (stopping()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopping()) stopped = true;
+        }
+        progress("", 100);
+        std::uint64_t remaining = 0;
+        withRoot(index, [&](PlistValue& root) {
+            if (const PlistArray* nodes = engine::itemChildren(root))
+                for (const PlistValue& browser : *nodes)
+                    if (const PlistArray* leaves = engine::itemChildren(browser))
+                        for (const PlistValue& leaf : *leaves) remaining += nodeNumber(leaf, key::kCount);
+            // A stop before the last leaf leaves the category not done,
+            // unless nothing of it is left.
+            if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
+        });
+        if (stopped && remaining != 0 && fixedHere != 0) {
+            internetIssuesPartWay = true;
+            setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
+            const std::uint64_t left = issuesLeft();
+            post([this, left] { needs_.showSideBarCounts(left); });
+            return;
+        }
+        rowResult(index, cleanedSomething, remaining, false);
+    };
+
+    if (!stopping()) {
+        *needs_.scheduledRun = false;
+        rootStep({engine::kJunkFilesRoot, "Cleaning Junk Files", 45, 10.0, nullptr}, systemData);
+    }
+    if (!stopping() && !skipInternetIssues.load()) {
+        internetIssues();
+    } else if (skipInternetIssues.load()) {
+        post([this] {
+            PlistArray& tree = *needs_.tree;
+            const int index = engine::kInternetIssuesRoot;
+            if (index >= int(tree.size())) return;
+            const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
+            if (mark && !mark->isNull() && mark->toInt() != 0)
+                needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+            else
+                needs_.setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+        });
+    }
+    if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
+    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, applicationJunk);
+    if (!stopping())
+        rootStep({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
+                 binaryCutter);
+
+    if (stopping()) {
+        post([this, internetIssuesPartWay] {
+            PlistArray& tree = *needs_.tree;
+            for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
+                if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
+                if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
+                    needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+            }
+        });
+    }
+
+    // ---- the end
+    const std::uint64_t remaining = issuesLeft();
+    remaining_ = remaining;
+    post([this] {
+        worker().progress().end();
+        needs_.stopInitializing();
+        needs_.showCleanedPage();
+    });
+    sleep(1.5);
+    // The last thing the worker does: nothing of the part is touched after it.
+    post([this, remaining] {
+        needs_.showSummary(remaining);
+        *needs_.issuesFound = remaining;
+        std::weak_ptr<bool> alive = alive_;
+        platform::dispatchAsyncMain([this, alive] {
+            if (!alive.expired()) needs_.runEnded();
+        });
+        worker().finish();
+    });
+}
+
+}  // namespace ostrelle

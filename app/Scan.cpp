@@ -1,0 +1,437 @@
+#include "Scan.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "AppJunkWiring.h"
+#include "Clock.h"
+#include "JunkFiles.h"
+#include "RunValues.h"
+#include "RunWorker.h"
+#include "RunningBrowsers.h"
+#include "ScanTree.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+using namespace drivers;
+
+namespace {
+
+// How often the scan looks whether the auto-quit alert has been answered.
+constexpr double kAlertPoll = 1.0;
+
+// A one-shot gate the worker waits on until the main thread opens it (or the
+// controller goes).
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    void wait(const std::atomic<bool>& giveUp) {
+        std::unique_lock lock(mutex_);
+        while (!open_ && !giveUp.load()) cv_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+void addToNode(PlistValue& node, const engine::CountResult& pair) {
+    if (PlistDict* dict = node.dict()) {
+        (*dict)[key::kCount] = PlistValue(nodeNumber(node, key::kCount) + pair.first);
+        (*dict)[key::kSizeNum] = PlistValue(nodeNumber(node, key::kSizeNum) + pair.second);
+    }
+}
+
+void storeInNode(PlistValue& node, const engine::CountResult& pair) {
+    if (PlistDict* dict = node.dict()) {
+        (*dict)[key::kCount] = PlistValue(pair.first);
+        (*dict)[key::kSizeNum] = PlistValue(pair.second);
+    }
+}
+
+}  // namespace
+
+Scan::Scan(Needs needs) : needs_(std::move(needs)) {}
+
+void Scan::post(std::function<void()> fn) {
+    platform::performOnMainThread(
+        [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+            if (!alive.expired()) fn();
+        },
+        false);
+}
+
+void Scan::watchProgress(bool on) {
+    ProgressWatch& watch = worker().progress();
+    if (on)
+        watch.begin(needs_.showProgress);
+    else
+        watch.end();
+}
+
+void Scan::endForTeardown() {
+    if (!worker().running()) return;
+    worker().setTearingDown(true);
+    const bool wasStopping = stopAsked_.exchange(true);
+    paused_ = false;
+    // The run ends on the main thread, and a deletion of a clean may still
+    // ask the main thread for a setting: serve it.
+    while (worker().running()) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    stopAsked_ = wasStopping;
+}
+
+// ---- counts
+
+engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
+    engine::JunkFiles::Hooks hooks;
+    ProgressWatch& watch = worker().progress();
+    const bool watched = watch.watching();
+    if (watched) {
+        // The count keeps only the latest path and ring value; the watch
+        // shows them.
+        engine::CountProgress* progress = &watch.progress();
+        hooks.setProgressText = [progress](const std::string& path) { progress->setText(path); };
+        hooks.setProgressAnimated = [progress](float fraction) { progress->setRing(fraction); };
+    } else {
+        std::weak_ptr<bool> alive = alive_;
+        hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
+        hooks.setProgressText = [this, alive](const std::string& path) {
+            if (!alive.expired()) needs_.showProgress(path, std::nullopt);
+        };
+        hooks.setProgressAnimated = [this, alive](float fraction) {
+            if (!alive.expired()) needs_.showProgress(std::nullopt, fraction);
+        };
+    }
+    engine::JunkFiles junk(stopAsked_, std::move(hooks));
+    const engine::CountResult result = junk.countSystemDetailsToClear(root);
+    // The count's last path is shown before anything the scan posts after it.
+    if (watched) post([&watch] { watch.flush(); });
+    return result;
+}
+
+engine::CountResult Scan::scanRecents() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanRecents(); }
+engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanBinary(); }
+
+void Scan::quitBrowserOfNode(const std::string& browserNode) {
+    namespace node = engine::browsernode;
+    if (browserNode == node::kSafari)
+        browsers::RunningBrowsers::quitSafari();
+    else if (browserNode == node::kFirefox)
+        browsers::RunningBrowsers::quitFirefox();
+    else if (browserNode == node::kChrome)
+        browsers::RunningBrowsers::quitChrome();
+    else if (browserNode == node::kOpera)
+        browsers::RunningBrowsers::quitOpera();
+}
+
+// ---- the run
+
+void Scan::scan(const void* sender) {
+    // One run at a time: a second request while a scan or a clean runs is
+    // not a new scan.
+    if (running_ || needs_.cleanRunning() || worker().running()) return;
+    if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
+    requests_.push_back(sender);
+    // The login item's delayed scan is called off by any scan.
+    needs_.callOffLoginScan();
+
+    skipInternetIssues_ = false;
+    needs_.openScanPage();
+    if (needs_.isSchedule(sender)) {
+        needs_.openScheduledRun();
+        scheduledRun_ = true;
+        needs_.closePopupsForScheduledRun();
+    } else {
+        scheduledRun_ = false;
+    }
+
+    stopAsked_ = false;
+    needs_.armQuitBrowsersAlert();
+    running_ = true;
+    issuesFound_ = 0;
+    sizeFound_ = 0;
+    paused_ = false;
+
+    needs_.showScanningPage();
+    needs_.refillTree();
+    worker().start([this] { run(); });
+}
+
+void Scan::run() {
+    // The part outlives the run: teardown waits for the run's end.
+    const std::atomic<bool>& goingAway = worker().tearingDown();
+    // A category start or the binary stop, performed on the main thread;
+    // returns once the percentage display has reached its mark.
+    const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
+        auto gate = std::make_shared<Gate>();
+        post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
+        gate->wait(goingAway);
+    };
+    const auto sleep = [&](double seconds) {
+        if (!goingAway.load()) platform::Clock::sleepFor(seconds);
+    };
+    const auto pausePoint = [&] {
+        if (!paused_.load()) return;
+        post([this] { needs_.pauseVideo(); });
+        while (paused_.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
+        post([this] { needs_.resumeVideo(); });
+    };
+    const auto addToTotals = [this](const engine::CountResult& pair) {
+        issuesFound_ += pair.first;
+        sizeFound_ += pair.second;
+    };
+    const auto showRowText = [this](int index, const QString& text) {
+        post([this, index, text] { needs_.setRow(index, nullptr, text); });
+    };
+    const auto showResult = [this](int index, std::uint64_t count) {
+        post([this, index, count] {
+            if (count != 0)
+                needs_.setRow(index, kImageCancel, QString::number(count));
+            else
+                needs_.setRow(index, kImageCheckMark, QStringLiteral("0"));
+        });
+    };
+    const auto refreshIssueField = [this] {
+        const std::uint64_t issues = issuesFound_.load();
+        post([this, issues] { needs_.showIssueCount(QString::number(issues)); });
+    };
+    // A change of the root at `index` of the live tree, on the main thread.
+    const auto onRoot = [this](int index, std::function<void(PlistValue&)> change) {
+        post([this, index, change = std::move(change)] {
+            PlistArray& tree = *needs_.tree;
+            if (index < int(tree.size())) change(tree[std::size_t(index)]);
+        });
+    };
+    const auto scanDone = [&](int index) {
+        onRoot(index, [](PlistValue& root) {
+            if (PlistDict* dict = root.dict()) (*dict)[key::kScanDone] = PlistValue(true);
+        });
+    };
+    const auto startAnimation = [this](int index) {
+        return [this, index](std::function<void()> reached) { needs_.startCategoryAnimation(index, std::move(reached)); };
+    };
+
+    const double started = platform::Clock::monotonicSeconds();
+
+    // What the worker works from: the tree's shape and the settings, read
+    // on the main thread where they live.
+    PlistArray roots;
+    std::vector<BrowserShape> browserNodes;
+    bool autoQuitBrowsers = false;
+    platform::performOnMainThread(
+        [&] {
+            roots = *needs_.tree;
+            autoQuitBrowsers = needs_.autoQuitBrowsers();
+            watchProgress(true);
+        },
+        true);
+    if (roots.size() > std::size_t(engine::kInternetIssuesRoot))
+        if (const PlistArray* nodes = engine::itemChildren(roots[engine::kInternetIssuesRoot]))
+            for (const PlistValue& node : *nodes) {
+                BrowserShape shape;
+                shape.description = engine::itemDescription(node).value_or("");
+                if (const PlistArray* leaves = engine::itemChildren(node))
+                    for (const PlistValue& leaf : *leaves) shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
+                browserNodes.push_back(std::move(shape));
+            }
+    const auto rootAt = [&](int index) -> PlistValue {
+        return index < int(roots.size()) ? roots[std::size_t(index)] : PlistValue(PlistDict{});
+    };
+
+    // Auto-quit: the alert when a browser runs; the wait around it either way.
+    if (autoQuitBrowsers && !skipInternetIssues_.load()) {
+        if (needs_.browserRunning()) post([this] { needs_.showQuitBrowsersAlert(); });
+        post([this] { needs_.pauseVideo(); });
+        while (!goingAway.load()) {
+            bool shown = false;
+            platform::performOnMainThread([this, &shown] { shown = needs_.quitBrowsersAlertShown(); }, true);
+            if (!shown) break;
+            platform::Clock::sleepFor(kAlertPoll);
+        }
+        post([this] { needs_.resumeVideo(); });
+        sleep(1.0);
+    }
+
+    if (stopAsked_.load()) post([this] { needs_.showEveryRowSkipped(); });
+    pausePoint();
+
+    // The five categories; each ends early when a stop ends the counting.
+    const auto junkOrTrash = [&](int index, bool withPausePoint, double pause) {
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(startAnimation(index));
+        if (withPausePoint) pausePoint();
+        const engine::CountResult pair = countSystemDetailsToClear(rootAt(index));
+        // A count the stop cut short before it found anything says nothing
+        // about the folder: the category is left not done, so the end shows
+        // it skipped rather than clean.
+        const bool cutShort = pair.first == 0 && stopAsked_.load();
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(pause);
+        addToTotals(pair);
+        post([this, index] { needs_.stopCategoryAnimation(index); });
+        if (cutShort) return;
+        showResult(index, pair.first);
+        if (pair.first != 0) refreshIssueField();
+        scanDone(index);
+    };
+
+    const auto internetIssues = [&] {
+        const int index = engine::kInternetIssuesRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(startAnimation(index));
+        // The root's count as the tree will hold it once every posted count is in.
+        std::uint64_t rootCount = nodeNumber(rootAt(index), key::kCount);
+        bool found = false;
+        bool stopped = false;
+        for (std::size_t n = 0; n < browserNodes.size() && !stopped; ++n) {
+            const BrowserShape& node = browserNodes[n];
+            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
+                pausePoint();
+                if (stopAsked_.load()) {
+                    stopped = true;
+                    break;
+                }
+                // Before every leaf: a browser restarted meanwhile is quit again.
+                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
+                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+                if (!row) continue;
+                const engine::CountResult pair = row->count(*needs_.cleaners);
+                addToTotals(pair);
+                rootCount += pair.first;
+                onRoot(index, [this, n, l, pair](PlistValue& root) {
+                    worker().progress().flush();
+                    PlistArray* nodes = engine::itemChildren(root);
+                    if (!nodes || n >= nodes->size()) return;
+                    PlistValue& browser = (*nodes)[n];
+                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size())
+                        storeInNode((*leaves)[l], pair);
+                    addToNode(browser, pair);
+                    addToNode(root, pair);
+                });
+                if (pair.first != 0) {
+                    refreshIssueField();
+                    found = true;
+                }
+                if (stopAsked_.load()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopAsked_.load()) stopped = true;
+        }
+        if (!stopped) scanDone(index);
+        sleep(1.0);
+        post([this, index] { needs_.stopCategoryAnimation(index); });
+        if (found) {
+            showResult(index, rootCount);
+        } else if (!stopped) {
+            // Stopped before it found anything: the end shows it skipped.
+            showResult(index, 0);
+        }
+    };
+
+    const auto applicationJunk = [&] {
+        const int index = engine::kApplicationJunkRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(startAnimation(index));
+        const engine::CountResult pair = scanRecents();
+        addToTotals(pair);
+        sleep(1.0);
+        post([this, index] { needs_.stopCategoryAnimation(index); });
+        showResult(index, pair.first);
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(1.0);
+        scanDone(index);
+    };
+
+    const auto binaryCutter = [&] {
+        const int index = engine::kBinaryCutterRoot;
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(startAnimation(index));
+        const engine::CountResult pair = scanBinary();
+        addToTotals(pair);
+        // The icon's frames stop before the result is shown: a frame drawn
+        // after it would cover the result image for good.
+        post([this] { needs_.stopIconFrames(); });
+        showResult(index, pair.first);
+        untilDisplayed([this](std::function<void()> reached) { needs_.stopBinaryCutter(std::move(reached)); });
+        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        sleep(0.5);
+        scanDone(index);
+    };
+
+    const auto stepsRun = [&] {
+        if (stopAsked_.load()) return;
+        junkOrTrash(engine::kJunkFilesRoot, false, 1.0);
+        if (stopAsked_.load()) return;
+        if (skipInternetIssues_.load())
+            post([this] { needs_.setRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
+        else
+            internetIssues();
+        if (stopAsked_.load()) return;
+        junkOrTrash(engine::kTrashFilesRoot, true, 0.25);
+        if (stopAsked_.load()) return;
+        applicationJunk();
+        if (stopAsked_.load()) return;
+        binaryCutter();
+    };
+    stepsRun();
+
+    const bool stopped = stopAsked_.load();
+    const std::uint64_t issues = issuesFound_.load();
+    duration_ = platform::Clock::monotonicSeconds() - started;
+    // The last thing the worker does: nothing of the part is touched after it.
+    post([this, stopped, issues] { finishRun(stopped, issues); });
+}
+
+void Scan::finishRun(bool stopped, std::uint64_t issues) {
+    PlistArray& tree = *needs_.tree;
+    if (stopped) {
+        for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
+            const PlistValue* done = tree[std::size_t(index)].find(key::kScanDone);
+            if (!done || !done->toBool()) needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+        }
+    }
+    if (!scheduledRun_.load() && !stopped && !needs_.windowVisible()) needs_.showScanDonePopup(issues);
+    needs_.showLastScanDate();
+    if (issues == 0) {
+        // A scan stopped before it found anything says nothing about the Mac:
+        // the summary of the last whole scan stays rather than an all-clear.
+        if (!stopped) needs_.showSummary(0);
+        needs_.showNothingFoundPage();
+    } else {
+        needs_.showSummary(issues);
+        needs_.showFoundPage();
+    }
+    needs_.reflectMarks();
+    std::weak_ptr<bool> alive = alive_;
+    if (scheduledRun_.load()) {
+        // A scheduled scan never starts a clean.
+        needs_.endScheduledRun(issues);
+    } else if (optimizeAsWell_.load() && !stopped) {
+        platform::dispatchAsyncMain([this, alive] {
+            if (!alive.expired()) needs_.startClean();
+        });
+    }
+    watchProgress(false);
+    needs_.resetProgressRing();
+    platform::dispatchAsyncMain([this, alive] {
+        if (!alive.expired()) needs_.runEnded();
+    });
+    worker().finish();
+}
+
+}  // namespace ostrelle

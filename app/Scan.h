@@ -1,0 +1,148 @@
+#pragma once
+// The system scan: owns the scan's run flags (running, paused, the stop asked
+// for), its figures (issues and bytes found, how long it lasted, the requests
+// recorded) and the body of its worker.
+//
+// scan() runs on the main thread: it prepares the run and hands it to the
+// shared worker, whose thread counts the five categories in tree order. The
+// worker reads a copy of the tree's shape when it starts and posts every count
+// and every screen change to the main thread as owned values, without waiting;
+// it waits only for the answers it needs (that copy, whether the browser quit
+// alert is still up, the percentage display reaching a category's mark). Its
+// last post ends the run on the main thread.
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BrowserLeaves.h"
+#include "PlistValue.h"
+#include "ScanItem.h"
+
+namespace ostrelle {
+
+class RunWorker;
+
+class Scan {
+public:
+    // Every hook runs on the main thread unless it says otherwise; rows are
+    // the five category rows of the scan page in tree order.
+    struct Needs {
+        platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
+        RunWorker* worker = nullptr;
+        browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
+
+        // Starting a run.
+        std::function<bool()> cleanRunning;
+        std::function<bool(const void* sender)> isSchedule;
+        std::function<void()> callOffLoginScan;
+        // The scan tab and side-bar button, the main button no longer after a scan.
+        std::function<void()> openScanPage;
+        std::function<void()> openScheduledRun;
+        std::function<void()> closePopupsForScheduledRun;
+        std::function<void()> armQuitBrowsersAlert;
+        std::function<void()> showScanningPage;
+        // Empties the tree and fills it with this run's categories.
+        std::function<void()> refillTree;
+
+        // During the run.
+        std::function<bool()> autoQuitBrowsers;
+        std::function<bool()> browserRunning;  // worker thread
+        std::function<void()> showQuitBrowsersAlert;
+        std::function<bool()> quitBrowsersAlertShown;
+        std::function<void(const std::optional<std::string>& text, std::optional<float> ring)> showProgress;
+        // A row's text and, unless null, its picture.
+        std::function<void(int row, const char* image, const QString& text)> setRow;
+        std::function<void()> showEveryRowSkipped;
+        std::function<void(const QString& count)> showIssueCount;
+        std::function<void(int row, std::function<void()> reached)> startCategoryAnimation;
+        std::function<void(int row)> stopCategoryAnimation;
+        std::function<void()> stopIconFrames;
+        std::function<void(std::function<void()> reached)> stopBinaryCutter;
+        std::function<void()> pauseVideo;
+        std::function<void()> resumeVideo;
+
+        // The end.
+        std::function<bool()> windowVisible;
+        std::function<void(std::uint64_t issues)> showScanDonePopup;
+        std::function<void()> showLastScanDate;
+        std::function<void(std::uint64_t issues)> showSummary;
+        std::function<void()> showFoundPage;
+        std::function<void()> showNothingFoundPage;
+        std::function<void()> reflectMarks;
+        std::function<void(std::uint64_t issues)> endScheduledRun;
+        std::function<void()> startClean;
+        std::function<void()> resetProgressRing;
+        std::function<void()> runEnded;
+    };
+
+    explicit Scan(Needs needs);
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+    // Main thread. While a scan or a clean runs it does nothing.
+    void scan(const void* sender);
+    // The worker's body (on the worker thread).
+    void run();
+    // The worker is going with the controller: stops the run and waits for
+    // its end, serving the main loop meanwhile (main thread).
+    void endForTeardown();
+
+    // Counts on the calling thread (the worker's); the stop asked for ends them.
+    engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);
+    engine::CountResult scanRecents();
+    engine::CountResult scanBinary();
+    // Quits the browser of a node ("Safari Issues", ...); others are ignored.
+    static void quitBrowserOfNode(const std::string& browserNode);
+    // Begins or ends showing the worker's progress (main thread).
+    void watchProgress(bool on);
+
+    // Run flags, read by any thread.
+    std::atomic<bool>& running() { return running_; }
+    std::atomic<bool>& paused() { return paused_; }
+    // A stop of the running scan was asked for (the skip prompt's Yes); the
+    // percentage display then climbs without pauses.
+    std::atomic<bool>& stopAsked() { return stopAsked_; }
+    // "Internet Issues" is left out of the running scan or clean.
+    std::atomic<bool>& skipInternetIssues() { return skipInternetIssues_; }
+    // A clean follows the scan.
+    std::atomic<bool>& optimizeAsWell() { return optimizeAsWell_; }
+    // The running scan (and the clean after it) was started by the schedule.
+    std::atomic<bool>& scheduledRun() { return scheduledRun_; }
+
+    // Figures: issues found (the issues left once a clean ends), bytes found,
+    // how long the last scan lasted in program seconds.
+    std::atomic<std::uint64_t>& issuesFound() { return issuesFound_; }
+    std::atomic<std::uint64_t>& sizeFound() { return sizeFound_; }
+    std::atomic<double>& duration() { return duration_; }
+    // Every scan started, the latest kRequestsKept only (main thread).
+    std::vector<const void*>& requests() { return requests_; }
+    static constexpr std::size_t kRequestsKept = 64;
+
+private:
+    RunWorker& worker() { return *needs_.worker; }
+    // Runs `fn` on the main thread later, while this part lives.
+    void post(std::function<void()> fn);
+    // The main thread's part of the run's end.
+    void finishRun(bool stopped, std::uint64_t issues);
+
+    Needs needs_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> stopAsked_{false};
+    std::atomic<bool> skipInternetIssues_{false};
+    std::atomic<bool> optimizeAsWell_{false};
+    std::atomic<bool> scheduledRun_{false};
+    std::atomic<std::uint64_t> issuesFound_{0};
+    std::atomic<std::uint64_t> sizeFound_{0};
+    std::atomic<double> duration_{0.0};
+    std::vector<const void*> requests_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,314 @@
+// The scan and the clean as parts, each built alone with a fake tree and
+// recording hooks in place of the controller: what a run posts to the main
+// thread, how a stop ends it, and how a clean moves the counts it cleaned into
+// the fixed figures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BrowserCleanerSet.h"
+#include "BrowserLeaves.h"
+#include "Clean.h"
+#include "Clock.h"
+#include "RunWorker.h"
+#include "Scan.h"
+#include "ScanItem.h"
+#include "ScanTree.h"
+#include "TestEnvironment.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrelle::Clean;
+using ostrelle::Scan;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+std::uint64_t number(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
+}
+
+bool flag(const PlistValue& node, const char* name) {
+    const PlistValue* value = node.find(name);
+    return value && value->toBool();
+}
+
+fs::path logs() { return testenv::home() / "Library" / "Logs"; }
+fs::path trash() { return testenv::home() / ".Trash"; }
+
+// What the hooks saw: the row texts and pictures, the named steps in order,
+// and the figures handed to them.
+struct Recorder {
+    std::map<int, std::pair<std::string, std::string>> rows;  // text, image
+    std::vector<std::string> steps;
+    std::vector<std::uint64_t> summaries;
+    std::vector<std::string> progressTexts;
+
+    void row(int index, const char* image, const QString& text) {
+        rows[index].first = text.toStdString();
+        if (image) rows[index].second = image;
+    }
+    bool saw(const std::string& step) const { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
+};
+
+class PartTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        platform::Clock::setTimeScale(2e-3);
+    }
+    void TearDown() override {
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+        platform::Workspace::setProcRoot("/proc");
+    }
+    static browsers::CleanerServices services(browsers::CookieBrowser) {
+        browsers::CleanerServices s;
+        s.deleteFiles = s.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) fs::remove_all(path);
+        };
+        s.allowedListContains = [](const std::string&) { return true; };
+        s.refreshCookiesList = [] {};
+        s.showPath = [](const std::string&) {};
+        return s;
+    }
+
+    platform::PlistArray tree;
+    ostrelle::RunWorker worker;
+    ostrelle::BrowserCleanerSet cleaners{&PartTest::services};
+    Recorder seen;
+};
+
+class ScanPartTest : public PartTest {
+protected:
+    Scan::Needs needs() {
+        Scan::Needs n;
+        n.tree = &tree;
+        n.worker = &worker;
+        n.cleaners = &cleaners;
+        const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
+        n.cleanRunning = [] { return false; };
+        n.isSchedule = [](const void*) { return false; };
+        n.callOffLoginScan = step("callOffLoginScan");
+        n.openScanPage = step("openScanPage");
+        n.openScheduledRun = step("openScheduledRun");
+        n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
+        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
+        n.showScanningPage = step("showScanningPage");
+        n.refillTree = [this] {
+            tree.clear();
+            engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        };
+        n.autoQuitBrowsers = [] { return false; };
+        n.browserRunning = [] { return false; };
+        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
+        n.quitBrowsersAlertShown = [] { return false; };
+        n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
+            if (text) seen.progressTexts.push_back(*text);
+        };
+        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
+        n.showEveryRowSkipped = step("showEveryRowSkipped");
+        n.showIssueCount = [](const QString&) {};
+        n.startCategoryAnimation = [](int, std::function<void()> reached) { reached(); };
+        n.stopCategoryAnimation = [](int) {};
+        n.stopIconFrames = [] {};
+        n.stopBinaryCutter = [](std::function<void()> reached) { reached(); };
+        n.pauseVideo = step("pauseVideo");
+        n.resumeVideo = step("resumeVideo");
+        n.windowVisible = [] { return false; };
+        n.showScanDonePopup = [this](std::uint64_t) { seen.steps.push_back("showScanDonePopup"); };
+        n.showLastScanDate = step("showLastScanDate");
+        n.showSummary = [this](std::uint64_t issues) { seen.summaries.push_back(issues); };
+        n.showFoundPage = step("showFoundPage");
+        n.showNothingFoundPage = step("showNothingFoundPage");
+        n.reflectMarks = step("reflectMarks");
+        n.endScheduledRun = [this](std::uint64_t) { seen.steps.push_back("endScheduledRun"); };
+        n.startClean = step("startClean");
+        n.resetProgressRing = step("resetProgressRing");
+        n.runEnded = step("runEnded");
+        return n;
+    }
+};
+
+TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
+    testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
+    testenv::writeFile(trash() / "x", std::string(100, 'x'));
+    testenv::writeFile(trash() / "y", std::string(200, 'y'));
+    Scan scan(needs());
+    scan.optimizeAsWell() = true;
+
+    scan.scan(this);
+    EXPECT_TRUE(worker.running());
+    EXPECT_TRUE(scan.running().load());
+    // The main thread is never held up by a second request.
+    scan.scan(this);
+    EXPECT_EQ(scan.requests(), std::vector<const void*>{this});
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+
+    EXPECT_EQ(scan.issuesFound().load(), 5u);
+    EXPECT_EQ(scan.sizeFound().load(), 360u);
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 3u);
+    EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kSizeNum), 60u);
+    EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 2u);
+    for (const PlistValue& root : tree) EXPECT_TRUE(flag(root, key::kScanDone));
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot], std::make_pair(std::string("3"), std::string("cancel.png")));
+    EXPECT_EQ(seen.rows[engine::kTrashFilesRoot], std::make_pair(std::string("2"), std::string("cancel.png")));
+    EXPECT_EQ(seen.rows[engine::kBinaryCutterRoot], std::make_pair(std::string("0"), std::string("check-mark.png")));
+    EXPECT_FALSE(seen.progressTexts.empty());
+    EXPECT_GT(scan.duration().load(), 0.0);
+
+    // The ending, in order, once every posted count was in: the popup of a
+    // whole scan behind a hidden window, the summary, the result page, then
+    // the clean that follows and the end of the run.
+    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{5});
+    const auto at = [&](const std::string& step) {
+        return std::find(seen.steps.begin(), seen.steps.end(), step) - seen.steps.begin();
+    };
+    EXPECT_LT(at("showScanDonePopup"), at("showFoundPage"));
+    EXPECT_LT(at("showFoundPage"), at("reflectMarks"));
+    EXPECT_FALSE(seen.saw("showNothingFoundPage"));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
+    EXPECT_TRUE(seen.saw("startClean"));
+}
+
+TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
+    for (int i = 0; i < 60; ++i) testenv::writeFile(logs() / ("f" + std::to_string(100 + i) + ".log"), "1234");
+    testenv::writeFile(trash() / "x", "x");
+    platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
+    Scan scan(needs());
+    scan.optimizeAsWell() = true;
+
+    scan.scan(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] {
+        return !seen.progressTexts.empty() && seen.progressTexts.back() >= std::string("f105.log");
+    }));
+    scan.stopAsked() = true;
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+
+    const std::uint64_t counted = number(tree[engine::kJunkFilesRoot], key::kCount);
+    EXPECT_GE(counted, 5u);
+    EXPECT_LT(counted, 60u);
+    EXPECT_EQ(scan.issuesFound().load(), counted);
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, std::to_string(counted));
+    for (int row : {engine::kInternetIssuesRoot, engine::kTrashFilesRoot, engine::kApplicationJunkRoot,
+                    engine::kBinaryCutterRoot}) {
+        EXPECT_EQ(seen.rows[row], std::make_pair(std::string("Skipped"), std::string("info.png"))) << row;
+        EXPECT_FALSE(flag(tree[std::size_t(row)], key::kScanDone)) << row;
+    }
+    EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
+    // A stopped scan tells nothing in a corner and starts no clean.
+    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{counted});
+    EXPECT_TRUE(seen.saw("showFoundPage"));
+    EXPECT_FALSE(seen.saw("showScanDonePopup"));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
+    EXPECT_FALSE(seen.saw("startClean"));
+}
+
+class CleanPartTest : public PartTest {
+protected:
+    Clean::Needs needs() {
+        Clean::Needs n;
+        n.tree = &tree;
+        n.worker = &worker;
+        n.cleaners = &cleaners;
+        n.abortCleaning = &abortCleaning;
+        n.scanRunning = &scanRunning;
+        n.skipInternetIssues = &skipInternetIssues;
+        n.scheduledRun = &scheduledRun;
+        n.issuesFound = &issuesFound;
+        const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
+        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) fs::remove_all(path);
+        };
+        n.leaveInPlace = [](const std::string&, const std::string&) {};
+        n.filesLeftUnerased = [] { return std::uint64_t(0); };
+        n.noteFixClicked = step("noteFixClicked");
+        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
+        n.showCleaningPage = step("showCleaningPage");
+        n.autoQuitBrowsers = [] { return false; };
+        n.browserRunning = [] { return false; };
+        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
+        n.quitBrowsersAlertShown = [] { return false; };
+        n.showProgress = [](const std::optional<std::string>&, std::optional<float>) {};
+        n.showCleanText = [](const QString&) {};
+        n.showCleanProgress = [](int) {};
+        n.showInitializing = step("showInitializing");
+        n.stopInitializing = step("stopInitializing");
+        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
+        n.showEveryRowSkipped = step("showEveryRowSkipped");
+        n.showStep = [](int) {};
+        n.showFixedCount = [](const QString&) {};
+        n.showSideBarCounts = [](std::uint64_t) {};
+        n.pauseVideo = step("pauseVideo");
+        n.resumeVideo = step("resumeVideo");
+        n.showCleanedPage = step("showCleanedPage");
+        n.showSummary = [this](std::uint64_t left) { seen.summaries.push_back(left); };
+        n.runEnded = step("runEnded");
+        return n;
+    }
+    static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
+        (*node.dict())[key::kCount] = PlistValue(count);
+        (*node.dict())[key::kSizeNum] = PlistValue(size);
+        (*node.dict())[key::kMark] = PlistValue(mark);
+    }
+
+    std::atomic<bool> abortCleaning{false}, scanRunning{false}, skipInternetIssues{false}, scheduledRun{true};
+    std::atomic<std::uint64_t> issuesFound{0};
+};
+
+TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    testenv::writeFile(logs() / "b.log", std::string(50, 'b'));
+    testenv::writeFile(trash() / "x", std::string(100, 'x'));
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    ASSERT_EQ(tree.size(), 5u);
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    // Junk Files and Trash are marked; Application Junk found 4 but is not.
+    set(tree[engine::kJunkFilesRoot], 2, 60, 1);
+    set(tree[engine::kTrashFilesRoot], 1, 100, 1);
+    set(tree[engine::kApplicationJunkRoot], 4, 40, 0);
+    issuesFound = 2 + 1 + 4;
+    Clean clean(needs());
+
+    clean.clean(this);
+    EXPECT_TRUE(clean.running().load());
+    // "Internet Issues" is not marked: the clean leaves it out.
+    EXPECT_TRUE(skipInternetIssues.load());
+    EXPECT_FALSE(scheduledRun.load());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+
+    EXPECT_EQ(clean.fixedCount().load(), 3u);
+    EXPECT_EQ(clean.fixedSize().load(), 160u);
+    EXPECT_EQ(clean.remaining().load(), 4u);
+    EXPECT_EQ(issuesFound.load(), 4u) << "what is left is what the scan found less what was cleaned";
+    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{4});
+    for (int root : {engine::kJunkFilesRoot, engine::kTrashFilesRoot}) {
+        EXPECT_EQ(number(tree[std::size_t(root)], key::kCount), 0u) << root;
+        EXPECT_TRUE(flag(tree[std::size_t(root)], key::kCleanDone)) << root;
+        EXPECT_EQ(seen.rows[root], std::make_pair(std::string("Cleaned"), std::string("check-mark.png"))) << root;
+    }
+    EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 4u);
+    EXPECT_EQ(seen.rows[engine::kApplicationJunkRoot].first, "Not Selected");
+    EXPECT_TRUE(fs::is_empty(logs()));
+    EXPECT_TRUE(fs::is_empty(trash()));
+    EXPECT_EQ(clean.progressRequests(), (std::vector<std::pair<std::string, int>>{
+                                            {"Preparing for clean...", 1},
+                                            {"Cleaning Junk Files", 45},
+                                            {"", 100},
+                                            {"Cleaning Trash", 70},
+                                            {"", 100}}));
+    EXPECT_EQ(clean.progressValue().load(), 100);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
+    EXPECT_TRUE(seen.saw("showCleanedPage"));
+}
+
+}  // namespace
