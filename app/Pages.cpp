@@ -1,6 +1,6 @@
 // Page navigation of the main window: the side-bar actions, the settings page
-// switch, the list click action, the scan percentage display, and the wiring
-// of the window's pages, dialogs and popups to the controller.
+// switch, the list click action, and the wiring of the window's pages,
+// dialogs and popups to the controller.
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLabel>
@@ -59,13 +59,6 @@ private:
 
 void trackClickedRows(QAbstractItemView* view, AppDelegate* controller) {
     view->viewport()->installEventFilter(new ClickedRowTracker(view, controller));
-}
-
-// The text beside the number: the percent sign kept clear of its digits.
-QString percentSignFor(int value) {
-    if (value >= 100) return QStringLiteral("    %");
-    if (value >= 10) return QStringLiteral("  %");
-    return QStringLiteral("%");
 }
 
 }  // namespace
@@ -157,110 +150,6 @@ void AppDelegate::singleClickAction(QObject* sender) {
     const QVariant row = view->property(kClickedRow);
     if (row.isValid() && row.toInt() < 0) view->clearSelection();
 }
-
-// ---- the scan percentage display
-
-struct AppDelegate::ProgressClimb {
-    bool running = false;
-    int value = 0;       // shown now
-    int target = 0;      // the highest point asked for
-    double pause = 0.0;  // program seconds between two points
-    std::unique_ptr<platform::Timer> timer;
-    // Each caller's target and what to run once the display is there.
-    std::vector<std::pair<int, std::function<void()>>> waiters;
-};
-
-void AppDelegate::setProgressAnimated(double fraction, std::function<void()> done) {
-    MainWindow& w = *window_;
-    const double scaled = std::trunc(fraction * 100.0);
-    if (std::isnan(scaled)) {
-        if (done) done();
-        return;
-    }
-    const int p = int(std::clamp(scaled, -1000.0, 1000.0));
-    if (p == 0) {
-        // The reset ends any climb under way.
-        finishProgressClimb();
-        w.textScanProcess->setText(QStringLiteral("0"));
-        w.textPercentages->setText(percentSignFor(0));
-        // The ring empties with the number: winding it down would leave an
-        // arc beside "0 %" for as long as it turns.
-        w.circularIndicator1->setProgress(0.0, false);
-        if (done) done();
-        return;
-    }
-    const bool stopAsked = abortScan.load();
-    // A display at 100 has finished its run, even while its last pause lasts.
-    if (w.textScanProcess->text().toInt() == 100) finishProgressClimb();
-    int current = w.textScanProcess->text().toInt();
-    // After a full run the next one counts from 0 again.
-    if (current == 100) current = -1;
-    const int target = std::min(p, 100);
-    if (current >= target) {
-        if (done) done();
-        return;
-    }
-    const double pause = stopAsked ? 0.0 : double(p <= 90 ? 0.3f : 0.1f);
-
-    if (!progressClimb_) progressClimb_ = std::make_shared<ProgressClimb>();
-    ProgressClimb& climb = *progressClimb_;
-    const bool wasRunning = climb.running;
-    climb.value = current;
-    climb.target = wasRunning ? std::max(climb.target, target) : target;
-    climb.waiters.emplace_back(target, std::move(done));
-    if (wasRunning && climb.pause == pause) return;
-    climb.pause = pause;
-    climb.running = true;
-    climb.timer = std::make_unique<platform::Timer>(pause, true, [this] { stepProgress(); });
-    climb.timer->start();
-    // A new climb shows its first point at once.
-    if (!wasRunning) {
-        ++climb.value;
-        w.textScanProcess->setText(QString::asprintf("%i", climb.value));
-        w.circularIndicator1->setProgress(double(float(climb.value) / 100.0f), true);
-        w.textPercentages->setText(percentSignFor(climb.value));
-    }
-}
-
-void AppDelegate::stepProgress() {
-    std::shared_ptr<ProgressClimb> climb = progressClimb_;
-    if (!climb || !climb->running) return;
-    if (climb->value >= climb->target) {
-        finishProgressClimb();
-        return;
-    }
-    // Callers whose point was reached a pause ago are done.
-    std::vector<std::function<void()>> ready;
-    auto reached = std::stable_partition(climb->waiters.begin(), climb->waiters.end(),
-                                         [&](const auto& waiter) { return waiter.first > climb->value; });
-    for (auto it = reached; it != climb->waiters.end(); ++it) ready.push_back(std::move(it->second));
-    climb->waiters.erase(reached, climb->waiters.end());
-    for (auto& fn : ready)
-        if (fn) fn();
-    // A caller may have reset the display meanwhile.
-    if (!climb->running || climb->value >= climb->target) return;
-    MainWindow& w = *window_;
-    ++climb->value;
-    w.textScanProcess->setText(QString::asprintf("%i", climb->value));
-    w.circularIndicator1->setProgress(double(float(climb->value) / 100.0f), true);
-    w.textPercentages->setText(percentSignFor(climb->value));
-}
-
-void AppDelegate::finishProgressClimb() {
-    std::shared_ptr<ProgressClimb> climb = progressClimb_;
-    if (!climb || !climb->running) return;
-    climb->running = false;
-    // Dropping the timer inside its own callback is allowed.
-    climb->timer.reset();
-    auto waiters = std::move(climb->waiters);
-    climb->waiters.clear();
-    for (auto& [target, fn] : waiters)
-        if (fn) fn();
-}
-
-bool AppDelegate::isProgressClimbing() const { return progressClimb_ && progressClimb_->running; }
-
-double AppDelegate::progressStepPause() const { return isProgressClimbing() ? progressClimb_->pause : 0.0; }
 
 // ---- wiring
 

@@ -99,14 +99,6 @@ struct AppDelegate::ScanDriverState {
     std::unique_ptr<browsers::OperaCleaner> opera;
     std::unique_ptr<QuitBrowsersAlert> alert;
     drivers::ProgressWatch progress;
-
-    // Frames of the two frame animations, read once.
-    bool animationLoaded = false;
-    std::vector<QPixmap> animationFrames;
-    bool initAnimLoaded = false;
-    std::vector<QPixmap> initAnimFrames;
-    // The picture of the clean-initializing view, made on first use.
-    QPointer<QLabel> imageViewInitAnim;
 };
 
 }  // namespace ostrelle

@@ -1,0 +1,130 @@
+// The scan percentage display's climb (see ProgressDisplay.h). Main thread.
+#include "ProgressDisplay.h"
+
+#include <QLabel>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Clock.h"
+#include "JESCircularProgressView.h"
+
+namespace ostrelle {
+
+namespace {
+
+// The text beside the number: the percent sign kept clear of its digits.
+QString percentSignFor(int value) {
+    if (value >= 100) return QStringLiteral("    %");
+    if (value >= 10) return QStringLiteral("  %");
+    return QStringLiteral("%");
+}
+
+}  // namespace
+
+struct ProgressDisplay::Climb {
+    bool running = false;
+    int value = 0;       // shown now
+    int target = 0;      // the highest point asked for
+    double pause = 0.0;  // program seconds between two points
+    std::unique_ptr<platform::Timer> timer;
+    // Each caller's target and what to run once the display is there.
+    std::vector<std::pair<int, std::function<void()>>> waiters;
+};
+
+ProgressDisplay::ProgressDisplay(Needs needs) : needs_(std::move(needs)) {}
+
+ProgressDisplay::~ProgressDisplay() { finishProgressClimb(); }
+
+void ProgressDisplay::show(int value) {
+    needs_.number->setText(QString::asprintf("%i", value));
+    needs_.ring->setProgress(double(float(value) / 100.0f), true);
+    needs_.percentSign->setText(percentSignFor(value));
+}
+
+void ProgressDisplay::setProgressAnimated(double fraction, std::function<void()> done) {
+    const double scaled = std::trunc(fraction * 100.0);
+    if (std::isnan(scaled)) {
+        if (done) done();
+        return;
+    }
+    const int p = int(std::clamp(scaled, -1000.0, 1000.0));
+    if (p == 0) {
+        // The reset ends any climb under way.
+        finishProgressClimb();
+        needs_.number->setText(QStringLiteral("0"));
+        needs_.percentSign->setText(percentSignFor(0));
+        // The ring empties with the number: winding it down would leave an
+        // arc beside "0 %" for as long as it turns.
+        needs_.ring->setProgress(0.0, false);
+        if (done) done();
+        return;
+    }
+    const bool stopAsked = needs_.stopAsked && needs_.stopAsked();
+    // A display at 100 has finished its run, even while its last pause lasts.
+    if (needs_.number->text().toInt() == 100) finishProgressClimb();
+    int current = needs_.number->text().toInt();
+    // After a full run the next one counts from 0 again.
+    if (current == 100) current = -1;
+    const int target = std::min(p, 100);
+    if (current >= target) {
+        if (done) done();
+        return;
+    }
+    const double pause = stopAsked ? 0.0 : double(p <= 90 ? 0.3f : 0.1f);
+
+    if (!climb_) climb_ = std::make_shared<Climb>();
+    Climb& climb = *climb_;
+    const bool wasRunning = climb.running;
+    climb.value = current;
+    climb.target = wasRunning ? std::max(climb.target, target) : target;
+    climb.waiters.emplace_back(target, std::move(done));
+    if (wasRunning && climb.pause == pause) return;
+    climb.pause = pause;
+    climb.running = true;
+    climb.timer = std::make_unique<platform::Timer>(pause, true, [this] { stepProgress(); });
+    climb.timer->start();
+    // A new climb shows its first point at once.
+    if (!wasRunning) show(++climb.value);
+}
+
+void ProgressDisplay::stepProgress() {
+    // A waiter may end the climb, or the display itself: the climb stays
+    // alive until this step is over.
+    std::shared_ptr<Climb> climb = climb_;
+    if (!climb || !climb->running) return;
+    if (climb->value >= climb->target) {
+        finishProgressClimb();
+        return;
+    }
+    // Callers whose point was reached a pause ago are done.
+    std::vector<std::function<void()>> ready;
+    auto reached = std::stable_partition(climb->waiters.begin(), climb->waiters.end(),
+                                         [&](const auto& waiter) { return waiter.first > climb->value; });
+    for (auto it = reached; it != climb->waiters.end(); ++it) ready.push_back(std::move(it->second));
+    climb->waiters.erase(reached, climb->waiters.end());
+    for (auto& fn : ready)
+        if (fn) fn();
+    // A caller may have reset the display meanwhile.
+    if (!climb->running || climb->value >= climb->target) return;
+    show(++climb->value);
+}
+
+void ProgressDisplay::finishProgressClimb() {
+    std::shared_ptr<Climb> climb = climb_;
+    if (!climb || !climb->running) return;
+    climb->running = false;
+    // Dropping the timer inside its own callback is allowed.
+    climb->timer.reset();
+    auto waiters = std::move(climb->waiters);
+    climb->waiters.clear();
+    for (auto& [target, fn] : waiters)
+        if (fn) fn();
+}
+
+bool ProgressDisplay::isProgressClimbing() const { return climb_ && climb_->running; }
+
+double ProgressDisplay::progressStepPause() const { return isProgressClimbing() ? climb_->pause : 0.0; }
+
+}  // namespace ostrelle
