@@ -74,7 +74,6 @@ namespace ostrelle {
 class AppDelegate;
 class MainWindow;
 class SplashWindow;
-class MoviePlayer;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
