@@ -132,6 +132,7 @@ AppDelegate::AppDelegate(Start start) {
     window_ = std::make_unique<MainWindow>();
     window_->shouldClose = [this] { return windowShouldClose(); };
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
+    makeDisplayParts();
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
@@ -162,9 +163,10 @@ AppDelegate::~AppDelegate() {
     // A running scan stops first: its last steps still need the window.
     endScanThreadForTeardown();
     alive_.reset();
-    // A climb of the percentage display lets its waiters go before the window does.
-    finishProgressClimb();
-    progressClimb_.reset();
+    // A climb of the percentage display lets its waiters go before the window
+    // does; the animations' timer and the videos go with it.
+    progressDisplay_.reset();
+    categoryAnimations_.reset();
     for (auto token : observations_) platform::NotificationCenter::defaultCenter().removeObserver(token);
     scanTimerAtLogin.reset();
     // The tray item refers to the window's menu: it goes first.
@@ -227,6 +229,25 @@ Popups& AppDelegate::popups() {
     n.pressMainButton = [this] { buttonHoverMainClicked(window_->buttonHoverMain); };
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
+}
+
+// ---- the percentage display and the category animations
+
+void AppDelegate::makeDisplayParts() {
+    MainWindow& w = *window_;
+    progressDisplay_ = std::make_unique<ProgressDisplay>(ProgressDisplay::Needs{
+        w.textScanProcess, w.textPercentages, w.circularIndicator1, [this] { return abortScan.load(); }});
+    CategoryAnimations::Needs needs;
+    needs.icons = {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewTrashFiles, w.imageViewAppJunk,
+                   w.imageViewBinaryCutter};
+    needs.initAnimHost = w.viewInitAnimBordered;
+    needs.videoHost = w.avPlayerView;
+    needs.imagesFolder = [this] { return imagesFolder(); };
+    needs.bundlePath = [this] { return mainBundlePath_; };
+    needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
+        setProgressAnimated(fraction, std::move(reached));
+    };
+    categoryAnimations_ = std::make_unique<CategoryAnimations>(std::move(needs));
 }
 
 // ---- window set-up
@@ -450,13 +471,7 @@ void AppDelegate::awakeFromNib() {
         field->clear();
 
     // Videos.
-    w.avPlayerView->setAutoFillBackground(false);
-    w.avPlayerView->setAttribute(Qt::WA_TranslucentBackground);
-    avPlayerScan = std::make_unique<MoviePlayer>(w.avPlayerView, mainBundlePath_);
-    avPlayerClean = std::make_unique<MoviePlayer>(w.avPlayerView, mainBundlePath_);
-    // Each end the picture reaches starts the bookkeeping's item again too.
-    avPlayerScan->reachedEnd = [this] { playerItemDidReachEnd(videoScan); };
-    avPlayerClean->reachedEnd = [this] { playerItemDidReachEnd(videoClean); };
+    categoryAnimations_->setUpPlayers();
 
     // Erase patterns, made once for the whole run.
     deletion_.makePatternBuffers();

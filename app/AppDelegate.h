@@ -30,6 +30,7 @@
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
+#include "CategoryAnimations.h"
 #include "Clock.h"
 #include "CookieSettings.h"
 #include "Deletion.h"
@@ -37,6 +38,7 @@
 #include "Navigation.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
+#include "ProgressDisplay.h"
 #include "QuitBrowsersAlert.h"
 #include "SQLite.h"
 #include "ChromeCleaner.h"
@@ -76,7 +78,6 @@ namespace ostrelle {
 class AppDelegate;
 class MainWindow;
 class SplashWindow;
-class MoviePlayer;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -271,7 +272,7 @@ public:
     // The thread's work, given what it needs up front.
     static void showSystemInformation(MainWindow* window, std::weak_ptr<bool> alive,
                                       const std::filesystem::path& profiler);
-    void initializeMovAnimations();
+    void initializeMovAnimations() { categoryAnimations_->initializeMovAnimations(); }
     void autoUpdateScan();
     void updateCleanupThread();
     void loadURLsDat();
@@ -321,10 +322,14 @@ public:
     // main loop goes on. `done` runs on the main thread when the display has
     // reached the target and its last pause is over (at once when there is
     // nothing to do); a caller on a worker thread waits for it.
-    void setProgressAnimated(double fraction, std::function<void()> done = {});
-    bool isProgressClimbing() const;
+    void setProgressAnimated(double fraction, std::function<void()> done = {}) {
+        progressDisplay_->setProgressAnimated(fraction, std::move(done));
+    }
+    bool isProgressClimbing() const { return progressDisplay_->isProgressClimbing(); }
     // The pause between two points of the climb under way (program seconds).
-    double progressStepPause() const;
+    double progressStepPause() const { return progressDisplay_->progressStepPause(); }
+    // The display's own part (ProgressDisplay), made with the window.
+    ProgressDisplay& progressDisplay() { return *progressDisplay_; }
 
     // ---- popups: the progress sheet and alerts, the in-window dialogs and the
     // corner popups (Popups, made on first use)
@@ -474,9 +479,6 @@ public:
 
     // Delegates of the tools' lists (the warnings and startup items ones are
     // the system tools').
-
-    // The scan and clean videos.
-    std::unique_ptr<MoviePlayer> avPlayerScan, avPlayerClean;
 
     // ---- deletion, secure erasure and the privileged helper tool (the Deletion part)
     // The front door of every cleaner: plain removal or secure erasure by the
@@ -681,61 +683,70 @@ public:
     // four browsers, Cancel sets skipInternetIssues.
     QuitBrowsersAlert& selfDismissAlert();
 
-    // Category animations and videos (CategoryAnimations.cpp), main thread.
+    // Category animations and videos: their own part (CategoryAnimations),
+    // made with the window; main thread.
     // A category start shows the icon's frames six a second and moves the
     // scan percentage display to the category's mark; `reached` runs on the
     // main thread once the display is there (a scan thread waits for it).
-    void startAnimatingJunkFilesIcon(std::function<void()> reached = {});
-    void startAnimatingInternetIssuesIcon(std::function<void()> reached = {});
-    void startAnimatingTrashFilesIcon(std::function<void()> reached = {});
-    void startAnimatingAppJunkIcon(std::function<void()> reached = {});
-    void startAnimatingBinaryIcon(std::function<void()> reached = {});
-    void startAnimatingInitAnim();
+    using AnimatedCategory = CategoryAnimations::Category;
+    CategoryAnimations& categoryAnimations() { return *categoryAnimations_; }
+    void startAnimatingJunkFilesIcon(std::function<void()> reached = {}) {
+        categoryAnimations_->startAnimating(AnimatedCategory::JunkFiles, std::move(reached));
+    }
+    void startAnimatingInternetIssuesIcon(std::function<void()> reached = {}) {
+        categoryAnimations_->startAnimating(AnimatedCategory::InternetIssues, std::move(reached));
+    }
+    void startAnimatingTrashFilesIcon(std::function<void()> reached = {}) {
+        categoryAnimations_->startAnimating(AnimatedCategory::TrashFiles, std::move(reached));
+    }
+    void startAnimatingAppJunkIcon(std::function<void()> reached = {}) {
+        categoryAnimations_->startAnimating(AnimatedCategory::AppJunk, std::move(reached));
+    }
+    void startAnimatingBinaryIcon(std::function<void()> reached = {}) {
+        categoryAnimations_->startAnimating(AnimatedCategory::BinaryCutter, std::move(reached));
+    }
+    void startAnimatingInitAnim() { categoryAnimations_->startAnimatingInitAnim(); }
     // Each stop leaves its view empty, except the binary cutter's, which keeps
     // its last frame and moves the display to 100 per cent (`reached` as above).
-    void stopAnimatingJunkFilesIcon();
-    void stopAnimatingInternetIssuesIcon();
-    void stopAnimatingTrashFilesIcon();
-    void stopAnimatingAppJunkIcon();
-    void stopAnimatingBinaryCutter(std::function<void()> reached = {});
+    void stopAnimatingJunkFilesIcon() { categoryAnimations_->stopAnimating(AnimatedCategory::JunkFiles); }
+    void stopAnimatingInternetIssuesIcon() { categoryAnimations_->stopAnimating(AnimatedCategory::InternetIssues); }
+    void stopAnimatingTrashFilesIcon() { categoryAnimations_->stopAnimating(AnimatedCategory::TrashFiles); }
+    void stopAnimatingAppJunkIcon() { categoryAnimations_->stopAnimating(AnimatedCategory::AppJunk); }
+    void stopAnimatingBinaryCutter(std::function<void()> reached = {}) {
+        categoryAnimations_->stopAnimatingBinaryCutter(std::move(reached));
+    }
     // Stops the category icon's frames, leaving the image it shows.
-    void stopAnimatingIconFrames();
-    void stopAnimatingInitAnim();
+    void stopAnimatingIconFrames() { categoryAnimations_->stopAnimatingIconFrames(); }
+    void stopAnimatingInitAnim() { categoryAnimations_->stopAnimatingInitAnim(); }
     // The ticks: the next frame into the view.
-    void updateImageJunkFiles();
-    void updateImageInternetIssues();
-    void updateImageTrashFiles();
-    void updateImageAppJunk();
-    void updateImageBinary();
-    void updateImageInitAnim();
-    // The index of the next frame, shared by all the animations; at most one
-    // animation runs, on animTimer.
-    std::int32_t currentFrame = 0;
-    std::unique_ptr<platform::Timer> animTimer;
+    void updateImageJunkFiles() { categoryAnimations_->updateImage(AnimatedCategory::JunkFiles); }
+    void updateImageInternetIssues() { categoryAnimations_->updateImage(AnimatedCategory::InternetIssues); }
+    void updateImageTrashFiles() { categoryAnimations_->updateImage(AnimatedCategory::TrashFiles); }
+    void updateImageAppJunk() { categoryAnimations_->updateImage(AnimatedCategory::AppJunk); }
+    void updateImageBinary() { categoryAnimations_->updateImage(AnimatedCategory::BinaryCutter); }
+    void updateImageInitAnim() { categoryAnimations_->updateImageInitAnim(); }
     // The frames of "animation.tiff" and "please wait.tiff" (read on first use).
-    const std::vector<QPixmap>& imageAnimation();
-    const std::vector<QPixmap>& imageInitAnim();
+    const std::vector<QPixmap>& imageAnimation() { return categoryAnimations_->imageAnimation(); }
+    const std::vector<QPixmap>& imageInitAnim() { return categoryAnimations_->imageInitAnim(); }
     // The scan and clean videos: set up once by initializeMovAnimations; the
     // host view shows the layer of the video last played or resumed.
-    VideoPlayback videoScan, videoClean;
-    void setUpPlaybackOfAssetScan(const std::filesystem::path& asset);
-    void setUpPlaybackOfAssetClean(const std::filesystem::path& asset);
-    void playScanVideo();
-    void playCleanVideo();
-    void pauseScanVideo();
-    void pauseCleanVideo();
-    void resumeScanVideo();
-    void resumeCleanVideo();
+    void setUpPlaybackOfAssetScan(const std::filesystem::path& asset) {
+        categoryAnimations_->setUpPlaybackOfAssetScan(asset);
+    }
+    void setUpPlaybackOfAssetClean(const std::filesystem::path& asset) {
+        categoryAnimations_->setUpPlaybackOfAssetClean(asset);
+    }
+    void playScanVideo() { categoryAnimations_->playScanVideo(); }
+    void playCleanVideo() { categoryAnimations_->playCleanVideo(); }
+    void pauseScanVideo() { categoryAnimations_->pauseScanVideo(); }
+    void pauseCleanVideo() { categoryAnimations_->pauseCleanVideo(); }
+    void resumeScanVideo() { categoryAnimations_->resumeScanVideo(); }
+    void resumeCleanVideo() { categoryAnimations_->resumeCleanVideo(); }
     // The end of an item: back to its start (so both videos loop).
-    void playerItemDidReachEnd(VideoPlayback& player);
-    // What the animations keep for themselves (made on first use, on the
-    // main thread).
-    struct ScanDriverState;
-    ScanDriverState& scanDriverState();
+    void playerItemDidReachEnd(VideoPlayback& player) { categoryAnimations_->playerItemDidReachEnd(player); }
     // The controller is going: closes the auto-quit alert, stops a running
     // scan or clean and waits for its end.
     void endScanThreadForTeardown();
-    std::shared_ptr<ScanDriverState> scanDriverState_;
 
     // ---- automation (Automation.cpp)
     // For scripted whole-program runs only: when OSTRELLE_AUTOMATION_REPORT
@@ -890,8 +901,6 @@ protected:
     std::filesystem::path imagesFolder() const override;
 
 private:
-    struct ProgressClimb;
-
     void setUpMainWindow();
     // Gives the side bar, the dialogs, the progress sheet and the popups their
     // images and actions (window set-up).
@@ -916,8 +925,6 @@ private:
     // Lays out the Tools page and gives its buttons their tools.
     void connectToolsPanel();
     void removeOverlayDialog(QWidget* view) { popups().removeOverlayDialog(view); }
-    void stepProgress();
-    void finishProgressClimb();
     void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox) {
         popups().toggleNotificationSetting(popupCheckBox, key, settingsCheckBox);
     }
@@ -949,8 +956,11 @@ private:
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;
     std::unique_ptr<platform::SingleInstance> singleInstance_;
-    // The climb of the percentage display under way, if any.
-    std::shared_ptr<ProgressClimb> progressClimb_;
+    // The scan percentage display and the category animations and videos
+    // (made with the window, gone before it).
+    void makeDisplayParts();
+    std::unique_ptr<ProgressDisplay> progressDisplay_;
+    std::unique_ptr<CategoryAnimations> categoryAnimations_;
     // Where the companion of the main button lies while no clean overlay
     // carries it (ResultScreens.cpp).
     QPointer<QWidget> cancelLinkHome_;

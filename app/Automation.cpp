@@ -20,8 +20,8 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "RunValues.h"
 #include "Log.h"
-#include "ScanDriverState.h"
 #include "ScanTree.h"
 #include "Threads.h"
 

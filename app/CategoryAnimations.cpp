@@ -5,15 +5,16 @@
 // six a second, and the scan percentage display moves on to the category's
 // mark (15, 30, 51, 70, 90, and 100 when the binary cutter stops). The videos
 // loop without end; a pause keeps the position, a resume goes on from it.
+#include "CategoryAnimations.h"
+
 #include <QImageReader>
 #include <QLabel>
 
 #include <string>
 #include <utility>
 
-#include "AppDelegate.h"
-#include "MainWindow.h"
-#include "ScanDriverState.h"
+#include "Clock.h"
+#include "MoviePlayer.h"
 #include "Threads.h"
 
 namespace ostrelle {
@@ -24,6 +25,8 @@ constexpr double kFrameInterval = 1.0 / 6.0;
 // The frames of each animation: index of the last one.
 constexpr std::int32_t kLastIconFrame = 17;
 constexpr std::int32_t kLastInitAnimFrame = 8;
+// Where each category's start moves the percentage display, by Category.
+constexpr double kCategoryMarks[] = {0.15, 0.3, 0.51, 0.7, 0.9};
 
 std::vector<QPixmap> readFrames(const std::filesystem::path& file) {
     std::vector<QPixmap> frames;
@@ -40,189 +43,16 @@ std::vector<QPixmap> readFrames(const std::filesystem::path& file) {
     return frames;
 }
 
-// Starts the one frame animation on the controller's timer.
-void startFrames(AppDelegate& controller, void (AppDelegate::*tick)()) {
-    if (controller.animTimer) controller.animTimer->invalidate();
-    controller.currentFrame = 0;
-    AppDelegate* c = &controller;
-    controller.animTimer = std::make_unique<platform::Timer>(kFrameInterval, true, [c, tick] { (c->*tick)(); });
-    controller.animTimer->start();
-}
-
-void stopFrames(AppDelegate& controller) {
-    if (controller.animTimer) controller.animTimer->invalidate();
-    controller.animTimer.reset();
-}
-
-// Shows frame `currentFrame` in `view` and moves on, back to 0 after `last`.
-void showNextFrame(AppDelegate& controller, const std::vector<QPixmap>& frames, QLabel* view, std::int32_t last) {
-    const std::int32_t index = controller.currentFrame;
+// Shows frame `current` in `view` and moves on, back to 0 after `last`.
+void showNextFrame(std::int32_t& current, const std::vector<QPixmap>& frames, QLabel* view, std::int32_t last) {
+    const std::int32_t index = current;
     if (view && index >= 0 && std::size_t(index) < frames.size()) view->setPixmap(frames[std::size_t(index)]);
-    controller.currentFrame = index <= last - 1 ? index + 1 : 0;
+    current = index <= last - 1 ? index + 1 : 0;
 }
 
 void clearView(QLabel* view) {
     if (view) view->clear();
 }
-
-}  // namespace
-
-// ---- frames
-
-const std::vector<QPixmap>& AppDelegate::imageAnimation() {
-    ScanDriverState& state = scanDriverState();
-    if (!state.animationLoaded) {
-        state.animationFrames = readFrames(imagesFolder() / "animation.tiff");
-        state.animationLoaded = true;
-    }
-    return state.animationFrames;
-}
-
-const std::vector<QPixmap>& AppDelegate::imageInitAnim() {
-    ScanDriverState& state = scanDriverState();
-    if (!state.initAnimLoaded) {
-        state.initAnimFrames = readFrames(imagesFolder() / "please wait.tiff");
-        state.initAnimLoaded = true;
-    }
-    return state.initAnimFrames;
-}
-
-// ---- the category animations
-
-void AppDelegate::startAnimatingJunkFilesIcon(std::function<void()> reached) {
-    startFrames(*this, &AppDelegate::updateImageJunkFiles);
-    setProgressAnimated(0.15, std::move(reached));
-}
-
-void AppDelegate::startAnimatingInternetIssuesIcon(std::function<void()> reached) {
-    startFrames(*this, &AppDelegate::updateImageInternetIssues);
-    setProgressAnimated(0.3, std::move(reached));
-}
-
-void AppDelegate::startAnimatingTrashFilesIcon(std::function<void()> reached) {
-    startFrames(*this, &AppDelegate::updateImageTrashFiles);
-    setProgressAnimated(0.51, std::move(reached));
-}
-
-void AppDelegate::startAnimatingAppJunkIcon(std::function<void()> reached) {
-    startFrames(*this, &AppDelegate::updateImageAppJunk);
-    setProgressAnimated(0.7, std::move(reached));
-}
-
-void AppDelegate::startAnimatingBinaryIcon(std::function<void()> reached) {
-    startFrames(*this, &AppDelegate::updateImageBinary);
-    setProgressAnimated(0.9, std::move(reached));
-}
-
-void AppDelegate::startAnimatingInitAnim() { startFrames(*this, &AppDelegate::updateImageInitAnim); }
-
-void AppDelegate::updateImageJunkFiles() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewJunkFiles, kLastIconFrame);
-}
-void AppDelegate::updateImageInternetIssues() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewInternetIssues, kLastIconFrame);
-}
-void AppDelegate::updateImageTrashFiles() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewTrashFiles, kLastIconFrame);
-}
-void AppDelegate::updateImageAppJunk() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewAppJunk, kLastIconFrame);
-}
-void AppDelegate::updateImageBinary() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewBinaryCutter, kLastIconFrame);
-}
-
-void AppDelegate::updateImageInitAnim() {
-    ScanDriverState& state = scanDriverState();
-    // The picture lies in the upper part of the clean-initializing view, its
-    // dots over the title; the clean's status and bar lie below it.
-    if (!state.imageViewInitAnim && window_->viewInitAnimBordered) {
-        state.imageViewInitAnim = new QLabel(window_->viewInitAnimBordered);
-        state.imageViewInitAnim->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        state.imageViewInitAnim->setGeometry(0, 4, window_->viewInitAnimBordered->width(), 112);
-        state.imageViewInitAnim->show();
-    }
-    showNextFrame(*this, imageInitAnim(), state.imageViewInitAnim, kLastInitAnimFrame);
-}
-
-void AppDelegate::stopAnimatingJunkFilesIcon() {
-    stopFrames(*this);
-    clearView(window_->imageViewJunkFiles);
-}
-void AppDelegate::stopAnimatingInternetIssuesIcon() {
-    stopFrames(*this);
-    clearView(window_->imageViewInternetIssues);
-}
-void AppDelegate::stopAnimatingTrashFilesIcon() {
-    stopFrames(*this);
-    clearView(window_->imageViewTrashFiles);
-}
-void AppDelegate::stopAnimatingAppJunkIcon() {
-    stopFrames(*this);
-    clearView(window_->imageViewAppJunk);
-}
-
-void AppDelegate::stopAnimatingIconFrames() { stopFrames(*this); }
-
-void AppDelegate::stopAnimatingBinaryCutter(std::function<void()> reached) {
-    // The last frame stays; the display goes to 100 per cent.
-    stopFrames(*this);
-    setProgressAnimated(1.0, std::move(reached));
-}
-
-void AppDelegate::stopAnimatingInitAnim() {
-    stopFrames(*this);
-    clearView(scanDriverState().imageViewInitAnim);
-}
-
-// ---- the videos
-
-void AppDelegate::initializeMovAnimations() {
-    // The movies are read on a thread of their own; each is set up on the
-    // main thread, the scan video first.
-    const std::filesystem::path scanning = imagesFolder() / "scanning.mov";
-    const std::filesystem::path cleaning = imagesFolder() / "cleaning.mov";
-    std::weak_ptr<bool> alive = alive_;
-    platform::detachThread([this, alive, scanning, cleaning] {
-        for (const auto& [movie, scanVideo] : {std::pair{scanning, true}, std::pair{cleaning, false}}) {
-            const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(movie).value_or(VideoPlayback::MovieInfo{});
-            platform::performOnMainThread(
-                [this, alive, movie, info, scanVideo] {
-                    if (alive.expired()) return;
-                    VideoPlayback& video = scanVideo ? videoScan : videoClean;
-                    video.setItem(movie, info);
-                    video.setLayerInHost(video.hasLayer());
-                    if (MoviePlayer* player = scanVideo ? avPlayerScan.get() : avPlayerClean.get()) {
-                        player->replaceCurrentItem(movie, info.hasVideoTrack);
-                        player->setLayerShown(video.layerInHost());
-                    }
-                },
-                true);
-        }
-    });
-}
-
-void AppDelegate::setUpPlaybackOfAssetScan(const std::filesystem::path& asset) {
-    const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{});
-    videoScan.setItem(asset, info);
-    videoScan.setLayerInHost(videoScan.hasLayer());
-    if (avPlayerScan) {
-        avPlayerScan->replaceCurrentItem(asset, info.hasVideoTrack);
-        avPlayerScan->setLayerShown(videoScan.layerInHost());
-    }
-}
-
-void AppDelegate::setUpPlaybackOfAssetClean(const std::filesystem::path& asset) {
-    const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{});
-    videoClean.setItem(asset, info);
-    videoClean.setLayerInHost(videoClean.hasLayer());
-    if (avPlayerClean) {
-        avPlayerClean->replaceCurrentItem(asset, info.hasVideoTrack);
-        avPlayerClean->setLayerShown(videoClean.layerInHost());
-    }
-}
-
-namespace {
 
 // The host view shows only `shown`'s layer; it then plays from `from`,
 // starting again at every end. The pictures follow the bookkeeping.
@@ -253,22 +83,147 @@ void pauseVideo(VideoPlayback& video, MoviePlayer* player) {
 
 }  // namespace
 
-// A scan that is never paused leaves its video still: it starts only when a
-// pause of the scan ends.
-void AppDelegate::playScanVideo() {}
+CategoryAnimations::CategoryAnimations(Needs needs) : needs_(std::move(needs)) {}
 
-void AppDelegate::playCleanVideo() {
-    showAndPlay(videoClean, videoScan, 0.0, avPlayerClean.get(), avPlayerScan.get());
-}
-void AppDelegate::resumeScanVideo() {
-    showAndPlay(videoScan, videoClean, videoScan.pauseTime, avPlayerScan.get(), avPlayerClean.get());
-}
-void AppDelegate::resumeCleanVideo() {
-    showAndPlay(videoClean, videoScan, videoClean.pauseTime, avPlayerClean.get(), avPlayerScan.get());
-}
-void AppDelegate::pauseScanVideo() { pauseVideo(videoScan, avPlayerScan.get()); }
-void AppDelegate::pauseCleanVideo() { pauseVideo(videoClean, avPlayerClean.get()); }
+CategoryAnimations::~CategoryAnimations() = default;
 
-void AppDelegate::playerItemDidReachEnd(VideoPlayback& player) { player.seek(0.0); }
+// ---- frames
+
+const std::vector<QPixmap>& CategoryAnimations::imageAnimation() {
+    if (!animationLoaded_) {
+        animationFrames_ = readFrames(needs_.imagesFolder() / "animation.tiff");
+        animationLoaded_ = true;
+    }
+    return animationFrames_;
+}
+
+const std::vector<QPixmap>& CategoryAnimations::imageInitAnim() {
+    if (!initAnimLoaded_) {
+        initAnimFrames_ = readFrames(needs_.imagesFolder() / "please wait.tiff");
+        initAnimLoaded_ = true;
+    }
+    return initAnimFrames_;
+}
+
+void CategoryAnimations::startFrames(std::function<void()> tick) {
+    if (animTimer_) animTimer_->invalidate();
+    currentFrame_ = 0;
+    animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, std::move(tick));
+    animTimer_->start();
+}
+
+void CategoryAnimations::stopFrames() {
+    if (animTimer_) animTimer_->invalidate();
+    animTimer_.reset();
+}
+
+bool CategoryAnimations::animating() const { return animTimer_ && animTimer_->isValid(); }
+
+void CategoryAnimations::startAnimating(Category category, std::function<void()> reached) {
+    startFrames([this, category] { updateImage(category); });
+    needs_.setProgressAnimated(kCategoryMarks[std::size_t(category)], std::move(reached));
+}
+
+void CategoryAnimations::startAnimatingInitAnim() {
+    startFrames([this] { updateImageInitAnim(); });
+}
+
+void CategoryAnimations::updateImage(Category category) {
+    showNextFrame(currentFrame_, imageAnimation(), needs_.icons[std::size_t(category)], kLastIconFrame);
+}
+
+void CategoryAnimations::updateImageInitAnim() {
+    // The picture lies in the upper part of the clean-initializing view, its
+    // dots over the title; the clean's status and bar lie below it.
+    if (!imageViewInitAnim_ && needs_.initAnimHost) {
+        imageViewInitAnim_ = new QLabel(needs_.initAnimHost);
+        imageViewInitAnim_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        imageViewInitAnim_->setGeometry(0, 4, needs_.initAnimHost->width(), 112);
+        imageViewInitAnim_->show();
+    }
+    showNextFrame(currentFrame_, imageInitAnim(), imageViewInitAnim_, kLastInitAnimFrame);
+}
+
+void CategoryAnimations::stopAnimating(Category category) {
+    stopFrames();
+    clearView(needs_.icons[std::size_t(category)]);
+}
+
+void CategoryAnimations::stopAnimatingIconFrames() { stopFrames(); }
+
+void CategoryAnimations::stopAnimatingBinaryCutter(std::function<void()> reached) {
+    // The last frame stays; the display goes to 100 per cent.
+    stopFrames();
+    needs_.setProgressAnimated(1.0, std::move(reached));
+}
+
+void CategoryAnimations::stopAnimatingInitAnim() {
+    stopFrames();
+    clearView(imageViewInitAnim_);
+}
+
+// ---- the videos
+
+void CategoryAnimations::setUpPlayers() {
+    QWidget* host = needs_.videoHost;
+    host->setAutoFillBackground(false);
+    host->setAttribute(Qt::WA_TranslucentBackground);
+    avPlayerScan_ = std::make_unique<MoviePlayer>(host, needs_.bundlePath());
+    avPlayerClean_ = std::make_unique<MoviePlayer>(host, needs_.bundlePath());
+    // Each end the picture reaches starts the bookkeeping's item again too.
+    avPlayerScan_->reachedEnd = [this] { playerItemDidReachEnd(videoScan_); };
+    avPlayerClean_->reachedEnd = [this] { playerItemDidReachEnd(videoClean_); };
+}
+
+void CategoryAnimations::setUpPlayback(bool scan, const std::filesystem::path& movie,
+                                       const VideoPlayback::MovieInfo& info) {
+    VideoPlayback& video = scan ? videoScan_ : videoClean_;
+    video.setItem(movie, info);
+    video.setLayerInHost(video.hasLayer());
+    if (MoviePlayer* player = scan ? avPlayerScan_.get() : avPlayerClean_.get()) {
+        player->replaceCurrentItem(movie, info.hasVideoTrack);
+        player->setLayerShown(video.layerInHost());
+    }
+}
+
+void CategoryAnimations::initializeMovAnimations() {
+    // The movies are read on a thread of their own; each is set up on the
+    // main thread, the scan video first.
+    const std::filesystem::path scanning = needs_.imagesFolder() / "scanning.mov";
+    const std::filesystem::path cleaning = needs_.imagesFolder() / "cleaning.mov";
+    std::weak_ptr<bool> alive = alive_;
+    platform::detachThread([this, alive, scanning, cleaning] {
+        for (const auto& [movie, scanVideo] : {std::pair{scanning, true}, std::pair{cleaning, false}}) {
+            const VideoPlayback::MovieInfo info = VideoPlayback::probeMovie(movie).value_or(VideoPlayback::MovieInfo{});
+            platform::performOnMainThread(
+                [this, alive, movie, info, scanVideo] {
+                    if (!alive.expired()) setUpPlayback(scanVideo, movie, info);
+                },
+                true);
+        }
+    });
+}
+
+void CategoryAnimations::setUpPlaybackOfAssetScan(const std::filesystem::path& asset) {
+    setUpPlayback(true, asset, VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{}));
+}
+
+void CategoryAnimations::setUpPlaybackOfAssetClean(const std::filesystem::path& asset) {
+    setUpPlayback(false, asset, VideoPlayback::probeMovie(asset).value_or(VideoPlayback::MovieInfo{}));
+}
+
+void CategoryAnimations::playCleanVideo() {
+    showAndPlay(videoClean_, videoScan_, 0.0, avPlayerClean_.get(), avPlayerScan_.get());
+}
+void CategoryAnimations::resumeScanVideo() {
+    showAndPlay(videoScan_, videoClean_, videoScan_.pauseTime, avPlayerScan_.get(), avPlayerClean_.get());
+}
+void CategoryAnimations::resumeCleanVideo() {
+    showAndPlay(videoClean_, videoScan_, videoClean_.pauseTime, avPlayerClean_.get(), avPlayerScan_.get());
+}
+void CategoryAnimations::pauseScanVideo() { pauseVideo(videoScan_, avPlayerScan_.get()); }
+void CategoryAnimations::pauseCleanVideo() { pauseVideo(videoClean_, avPlayerClean_.get()); }
+
+void CategoryAnimations::playerItemDidReachEnd(VideoPlayback& player) { player.seek(0.0); }
 
 }  // namespace ostrelle

@@ -4,7 +4,6 @@
 #include "AppDelegate.h"
 #include "MainWindow.h"
 #include "QuitFlow.h"
-#include "ScanDriverState.h"
 
 namespace ostrelle {
 

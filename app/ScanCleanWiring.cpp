@@ -17,7 +17,6 @@
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunningBrowsers.h"
-#include "ScanDriverState.h"
 #include "ScanTree.h"
 #include "ViewBackground.h"
 #include "Threads.h"
@@ -48,12 +47,7 @@ const CategoryRow kCategoryRows[] = {
 
 }  // namespace
 
-// ---- state
-
-AppDelegate::ScanDriverState& AppDelegate::scanDriverState() {
-    if (!scanDriverState_) scanDriverState_ = std::make_shared<ScanDriverState>();
-    return *scanDriverState_;
-}
+// ---- teardown
 
 void AppDelegate::endScanThreadForTeardown() {
     if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();

@@ -2,14 +2,21 @@
 // the icon) and the videos' play, pause, resume and loop bookkeeping.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
+#include <QWidget>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AppDelegate.h"
+#include "CategoryAnimations.h"
 #include "Clock.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
@@ -20,6 +27,7 @@ namespace {
 using testenv::pumpUntil;
 
 using ostrelle::AppDelegate;
+using ostrelle::CategoryAnimations;
 using ostrelle::VideoPlayback;
 
 
@@ -44,6 +52,7 @@ protected:
         controller_.awakeFromNib();
     }
     ostrelle::MainWindow& window() { return *controller_.window(); }
+    CategoryAnimations& animations() { return controller_.categoryAnimations(); }
     AppDelegate controller_;
 };
 
@@ -57,7 +66,7 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
     for (const auto& [start, mark] : steps) {
         bool reached = false;
         (controller_.*start)([&reached] { reached = true; });
-        ASSERT_TRUE(controller_.animTimer && controller_.animTimer->isValid());
+        ASSERT_TRUE(animations().animating());
         ASSERT_TRUE(pumpUntil([&] { return reached; })) << mark;
         EXPECT_EQ(window().textScanProcess->text(), mark);
     }
@@ -67,7 +76,7 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
     window().imageViewBinaryCutter->setPixmap(frame);
     bool full = false;
     controller_.stopAnimatingBinaryCutter([&full] { full = true; });
-    EXPECT_EQ(controller_.animTimer, nullptr);
+    EXPECT_FALSE(animations().animating());
     ASSERT_TRUE(pumpUntil([&] { return full; }));
     EXPECT_EQ(window().textScanProcess->text(), "100");
     EXPECT_FALSE(window().imageViewBinaryCutter->pixmap().isNull());
@@ -75,22 +84,22 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
 
 TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     controller_.startAnimatingJunkFilesIcon();
-    EXPECT_EQ(controller_.currentFrame, 0);
+    EXPECT_EQ(animations().currentFrame(), 0);
     // The icon's frames 0..17 over and over.
     for (int i = 1; i <= 17; ++i) {
         controller_.updateImageJunkFiles();
-        EXPECT_EQ(controller_.currentFrame, i);
+        EXPECT_EQ(animations().currentFrame(), i);
     }
     controller_.updateImageJunkFiles();
-    EXPECT_EQ(controller_.currentFrame, 0);
+    EXPECT_EQ(animations().currentFrame(), 0);
     // The timer ticks them too.
-    ASSERT_TRUE(pumpUntil([&] { return controller_.currentFrame != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return animations().currentFrame() != 0; }));
 
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
     window().imageViewJunkFiles->setPixmap(frame);
     controller_.stopAnimatingJunkFilesIcon();
-    EXPECT_EQ(controller_.animTimer, nullptr);
+    EXPECT_FALSE(animations().animating());
     EXPECT_TRUE(window().imageViewJunkFiles->pixmap().isNull());
     // Stopping again is harmless.
     controller_.stopAnimatingJunkFilesIcon();
@@ -98,11 +107,69 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     // The please-wait animation has frames 0..8.
     controller_.startAnimatingInitAnim();
     for (int i = 1; i <= 8; ++i) controller_.updateImageInitAnim();
-    EXPECT_EQ(controller_.currentFrame, 8);
+    EXPECT_EQ(animations().currentFrame(), 8);
     controller_.updateImageInitAnim();
-    EXPECT_EQ(controller_.currentFrame, 0);
+    EXPECT_EQ(animations().currentFrame(), 0);
     controller_.stopAnimatingInitAnim();
-    EXPECT_EQ(controller_.animTimer, nullptr);
+    EXPECT_FALSE(animations().animating());
+}
+
+// The part on its own: five icons, a folder with a one-frame animation, and a
+// recorder in place of the percentage display.
+TEST(CategoryAnimationsPart, AStartShowsFramesAndMovesTheDisplayToTheCategorysMark) {
+    platform::Clock::setTimeScale(1e-3);
+    const std::filesystem::path images = testenv::scratch() / "Resources";
+    std::filesystem::create_directories(images);
+    QImage frame(6, 6, QImage::Format_RGB32);
+    frame.fill(Qt::green);
+    ASSERT_TRUE(QImageWriter(QString::fromStdString((images / "animation.tiff").string()), "tiff").write(frame));
+
+    QLabel icons[5];
+    QWidget host;
+    std::vector<double> marks;
+    CategoryAnimations::Needs needs;
+    for (int i = 0; i < 5; ++i) needs.icons[std::size_t(i)] = &icons[i];
+    needs.initAnimHost = &host;
+    needs.videoHost = &host;
+    needs.imagesFolder = [images] { return images; };
+    needs.bundlePath = [] { return testenv::scratch(); };
+    needs.setProgressAnimated = [&marks](double fraction, std::function<void()> reached) {
+        marks.push_back(fraction);
+        if (reached) reached();
+    };
+    CategoryAnimations part(std::move(needs));
+    ASSERT_EQ(part.imageAnimation().size(), 1u);
+
+    using Category = CategoryAnimations::Category;
+    const std::pair<Category, double> steps[] = {{Category::JunkFiles, 0.15},  {Category::InternetIssues, 0.3},
+                                                 {Category::TrashFiles, 0.51}, {Category::AppJunk, 0.7},
+                                                 {Category::BinaryCutter, 0.9}};
+    for (const auto& [category, mark] : steps) {
+        SCOPED_TRACE(mark);
+        QLabel& icon = icons[int(category)];
+        bool reached = false;
+        part.startAnimating(category, [&reached] { reached = true; });
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(marks.back(), mark);
+        ASSERT_TRUE(pumpUntil([&] { return !icon.pixmap().isNull(); }));
+        EXPECT_EQ(icon.pixmap().toImage().pixelColor(2, 2), QColor(Qt::green));
+        // Only the category's own icon shows the frames.
+        for (const QLabel& other : icons) {
+            if (&other != &icon) {
+                EXPECT_TRUE(other.pixmap().isNull());
+            }
+        }
+        if (category == Category::BinaryCutter) {
+            // Its stop keeps the last frame and takes the display to 100.
+            part.stopAnimatingBinaryCutter();
+            EXPECT_EQ(marks.back(), 1.0);
+            EXPECT_FALSE(icon.pixmap().isNull());
+        } else {
+            part.stopAnimating(category);
+            EXPECT_TRUE(icon.pixmap().isNull());
+        }
+        EXPECT_FALSE(part.animating());
+    }
 }
 
 TEST(VideoPlaybackProbe, ReadsDurationAndWhetherThereIsAPicture) {
@@ -131,53 +198,53 @@ TEST_F(CategoryAnimationsTest, VideosPauseResumeAndLoop) {
     testenv::writeFile(cleaning, movie(10.0, "vide"));
     controller_.setUpPlaybackOfAssetScan(scanning);
     controller_.setUpPlaybackOfAssetClean(cleaning);
-    EXPECT_TRUE(controller_.videoScan.layerInHost());
-    EXPECT_TRUE(controller_.videoClean.layerInHost());
-    EXPECT_FALSE(controller_.videoScan.isPlaying());
+    EXPECT_TRUE(animations().videoScan().layerInHost());
+    EXPECT_TRUE(animations().videoClean().layerInHost());
+    EXPECT_FALSE(animations().videoScan().isPlaying());
 
     // A scan never starts its video by itself.
     controller_.playScanVideo();
-    EXPECT_FALSE(controller_.videoScan.isPlaying());
+    EXPECT_FALSE(animations().videoScan().isPlaying());
 
     controller_.playCleanVideo();
-    EXPECT_TRUE(controller_.videoClean.isPlaying());
-    EXPECT_FALSE(controller_.videoScan.layerInHost());
+    EXPECT_TRUE(animations().videoClean().isPlaying());
+    EXPECT_FALSE(animations().videoScan().layerInHost());
     platform::Clock::advance(3.2);
     controller_.pauseCleanVideo();
-    EXPECT_NEAR(controller_.videoClean.pauseTime, 3.2, 1e-6);
+    EXPECT_NEAR(animations().videoClean().pauseTime, 3.2, 1e-6);
     platform::Clock::advance(5.0);
     controller_.resumeCleanVideo();
-    EXPECT_NEAR(controller_.videoClean.currentTime(), 3.2, 1e-6);
+    EXPECT_NEAR(animations().videoClean().currentTime(), 3.2, 1e-6);
     // Play always starts from zero.
     controller_.pauseCleanVideo();
     controller_.playCleanVideo();
-    EXPECT_DOUBLE_EQ(controller_.videoClean.currentTime(), 0.0);
+    EXPECT_DOUBLE_EQ(animations().videoClean().currentTime(), 0.0);
     // Past the end it starts again.
     platform::Clock::advance(12.5);
-    EXPECT_NEAR(controller_.videoClean.currentTime(), 2.5, 1e-6);
-    controller_.playerItemDidReachEnd(controller_.videoClean);
-    EXPECT_DOUBLE_EQ(controller_.videoClean.currentTime(), 0.0);
+    EXPECT_NEAR(animations().videoClean().currentTime(), 2.5, 1e-6);
+    controller_.playerItemDidReachEnd(animations().videoClean());
+    EXPECT_DOUBLE_EQ(animations().videoClean().currentTime(), 0.0);
 
     // Resuming the scan video shows its layer alone.
     controller_.resumeScanVideo();
-    EXPECT_TRUE(controller_.videoScan.layerInHost());
-    EXPECT_FALSE(controller_.videoClean.layerInHost());
-    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    EXPECT_TRUE(animations().videoScan().layerInHost());
+    EXPECT_FALSE(animations().videoClean().layerInHost());
+    EXPECT_TRUE(animations().videoScan().isPlaying());
 }
 
 TEST_F(CategoryAnimationsTest, AMovieWithoutPictureGetsNoLayerAndRaisesNothing) {
     const auto path = testenv::scratch() / "scanning.mov";
     testenv::writeFile(path, movie(4.0, "soun"));
     controller_.setUpPlaybackOfAssetScan(path);
-    EXPECT_TRUE(controller_.videoScan.hasItem());
-    EXPECT_FALSE(controller_.videoScan.hasLayer());
+    EXPECT_TRUE(animations().videoScan().hasItem());
+    EXPECT_FALSE(animations().videoScan().hasLayer());
     controller_.resumeScanVideo();
-    EXPECT_FALSE(controller_.videoScan.layerInHost());
-    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    EXPECT_FALSE(animations().videoScan().layerInHost());
+    EXPECT_TRUE(animations().videoScan().isPlaying());
     // A missing movie behaves the same.
     controller_.setUpPlaybackOfAssetClean(testenv::scratch() / "missing.mov");
     controller_.playCleanVideo();
-    EXPECT_FALSE(controller_.videoClean.layerInHost());
+    EXPECT_FALSE(animations().videoClean().layerInHost());
 }
 
 }  // namespace

@@ -263,21 +263,21 @@ TEST(MoviePlayer, TheShippedMoviesStartNoMediaBackend) {
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
-    EXPECT_TRUE(controller.videoScan.hasItem());
-    EXPECT_TRUE(controller.videoClean.hasItem());
-    EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_TRUE(controller.categoryAnimations().videoScan().hasItem());
+    EXPECT_TRUE(controller.categoryAnimations().videoClean().hasItem());
+    EXPECT_EQ(controller.categoryAnimations().avPlayerScan()->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.categoryAnimations().avPlayerClean()->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_FALSE(decoderModuleLoaded(bundle));
     controller.resumeScanVideo();
-    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.avPlayerScan->framesShown() > 0; }));
-    EXPECT_TRUE(controller.avPlayerScan->decoding());
+    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerScan()->framesShown() > 0; }));
+    EXPECT_TRUE(controller.categoryAnimations().avPlayerScan()->decoding());
     controller.pauseScanVideo();
     controller.resumeCleanVideo();
-    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.avPlayerClean->framesShown() > 0; }));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerClean()->framesShown() > 0; }));
     controller.pauseCleanVideo();
     EXPECT_FALSE(decoderModuleLoaded(bundle));
-    EXPECT_EQ(controller.avPlayerScan->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_EQ(controller.avPlayerClean->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.categoryAnimations().avPlayerScan()->findChild<QMediaPlayer*>(), nullptr);
+    EXPECT_EQ(controller.categoryAnimations().avPlayerClean()->findChild<QMediaPlayer*>(), nullptr);
 }
 
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
@@ -425,8 +425,8 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
-    MoviePlayer& scan = *controller.avPlayerScan;
-    MoviePlayer& clean = *controller.avPlayerClean;
+    MoviePlayer& scan = *controller.categoryAnimations().avPlayerScan();
+    MoviePlayer& clean = *controller.categoryAnimations().avPlayerClean();
     EXPECT_EQ(scan.currentItem, shippedMovie("scanning.mov"));
     EXPECT_EQ(clean.currentItem, shippedMovie("cleaning.mov"));
     ASSERT_NE(scan.layer(), nullptr);
@@ -453,7 +453,7 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     platform::Clock::advance(2.0);
     ASSERT_TRUE(clean.reachedEnd);
     clean.reachedEnd();
-    EXPECT_DOUBLE_EQ(controller.videoClean.currentTime(), 0.0);
+    EXPECT_DOUBLE_EQ(controller.categoryAnimations().videoClean().currentTime(), 0.0);
     controller.pauseCleanVideo();
     platform::Clock::resetToRealTime();
 }

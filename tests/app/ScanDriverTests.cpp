@@ -320,19 +320,19 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     // The thread shows it has reached the pause point by pausing the video,
     // which sets where the pause left it (never negative); then it stays
     // there, for longer than a whole scan at this scale.
-    controller_.videoScan.pauseTime = -1;
-    ASSERT_TRUE(pumpUntil([&] { return controller_.videoScan.pauseTime >= 0; }));
+    controller_.categoryAnimations().videoScan().pauseTime = -1;
+    ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
     EXPECT_TRUE(controller_.isScanThreadRunning());
     EXPECT_TRUE(controller_.scanRunning.load());
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "To Be Scanned");
-    EXPECT_FALSE(controller_.videoScan.isPlaying());
+    EXPECT_FALSE(controller_.categoryAnimations().videoScan().isPlaying());
 
     controller_.scanPaused = false;
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(window().textFieldCountJunkFiles->text(), "1");
     // The pause ended by resuming the scan video.
-    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    EXPECT_TRUE(controller_.categoryAnimations().videoScan().isPlaying());
 }
 
 TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest) {
@@ -344,8 +344,8 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     // The display climbs to its mark before the first leaf: pause then.
     ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Scanning"; }));
     controller_.scanPaused = true;
-    controller_.videoScan.pauseTime = -1;
-    ASSERT_TRUE(pumpUntil([&] { return controller_.videoScan.pauseTime >= 0; }));
+    controller_.categoryAnimations().videoScan().pauseTime = -1;
+    ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
     const PlistValue* cache = engine::findItemByDescriptionPath(
         controller_.arrayScanResults, {"Internet Issues", "Safari Issues", "Internet Cache"});
@@ -392,7 +392,7 @@ TEST_F(ScanDriverTest, AutoQuitWithNoBrowserRunningShowsNoAlertButWaits) {
     ASSERT_TRUE(scanEnded());
     EXPECT_FALSE(controller_.selfDismissAlert().isShown());
     // The scan video was paused around the wait and resumed after it.
-    EXPECT_TRUE(controller_.videoScan.isPlaying());
+    EXPECT_TRUE(controller_.categoryAnimations().videoScan().isPlaying());
     // One second more than a scan without the check (the scaled minimum of
     // a whole scan is about 33 s).
     EXPECT_GE(realSeconds() - start, (33.0 + 1.0) * 2e-3 * 0.9);

@@ -1,30 +1,14 @@
-// The scan percentage display of the main window (page navigation lives in
-// Navigation, the dialogs' and popups' wiring in Popups).
-#include <QAbstractItemView>
-#include <QCheckBox>
+// The scan percentage display's climb (see ProgressDisplay.h). Main thread.
+#include "ProgressDisplay.h"
+
 #include <QLabel>
-#include <QMouseEvent>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTableWidget>
-#include <QTreeWidget>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
-#include "AppDelegate.h"
-#include "ViewBackground.h"
-#include "ButtonPopupClose.h"
-#include "ButtonPopupFixNow.h"
-#include "ButtonSettingsSaved.h"
-#include "Drawing.h"
+#include "Clock.h"
 #include "JESCircularProgressView.h"
-#include "MainWindow.h"
-#include "SettingsWindow.h"
-#include "SideBarPages.h"
-#include "SmallImageButton.h"
-#include "Threads.h"
-#include "TitledButton.h"
 
 namespace ostrelle {
 
@@ -39,9 +23,7 @@ QString percentSignFor(int value) {
 
 }  // namespace
 
-// ---- the scan percentage display
-
-struct AppDelegate::ProgressClimb {
+struct ProgressDisplay::Climb {
     bool running = false;
     int value = 0;       // shown now
     int target = 0;      // the highest point asked for
@@ -51,8 +33,17 @@ struct AppDelegate::ProgressClimb {
     std::vector<std::pair<int, std::function<void()>>> waiters;
 };
 
-void AppDelegate::setProgressAnimated(double fraction, std::function<void()> done) {
-    MainWindow& w = *window_;
+ProgressDisplay::ProgressDisplay(Needs needs) : needs_(std::move(needs)) {}
+
+ProgressDisplay::~ProgressDisplay() { finishProgressClimb(); }
+
+void ProgressDisplay::show(int value) {
+    needs_.number->setText(QString::asprintf("%i", value));
+    needs_.ring->setProgress(double(float(value) / 100.0f), true);
+    needs_.percentSign->setText(percentSignFor(value));
+}
+
+void ProgressDisplay::setProgressAnimated(double fraction, std::function<void()> done) {
     const double scaled = std::trunc(fraction * 100.0);
     if (std::isnan(scaled)) {
         if (done) done();
@@ -62,18 +53,18 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
     if (p == 0) {
         // The reset ends any climb under way.
         finishProgressClimb();
-        w.textScanProcess->setText(QStringLiteral("0"));
-        w.textPercentages->setText(percentSignFor(0));
+        needs_.number->setText(QStringLiteral("0"));
+        needs_.percentSign->setText(percentSignFor(0));
         // The ring empties with the number: winding it down would leave an
         // arc beside "0 %" for as long as it turns.
-        w.circularIndicator1->setProgress(0.0, false);
+        needs_.ring->setProgress(0.0, false);
         if (done) done();
         return;
     }
-    const bool stopAsked = abortScan.load();
+    const bool stopAsked = needs_.stopAsked && needs_.stopAsked();
     // A display at 100 has finished its run, even while its last pause lasts.
-    if (w.textScanProcess->text().toInt() == 100) finishProgressClimb();
-    int current = w.textScanProcess->text().toInt();
+    if (needs_.number->text().toInt() == 100) finishProgressClimb();
+    int current = needs_.number->text().toInt();
     // After a full run the next one counts from 0 again.
     if (current == 100) current = -1;
     const int target = std::min(p, 100);
@@ -83,8 +74,8 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
     }
     const double pause = stopAsked ? 0.0 : double(p <= 90 ? 0.3f : 0.1f);
 
-    if (!progressClimb_) progressClimb_ = std::make_shared<ProgressClimb>();
-    ProgressClimb& climb = *progressClimb_;
+    if (!climb_) climb_ = std::make_shared<Climb>();
+    Climb& climb = *climb_;
     const bool wasRunning = climb.running;
     climb.value = current;
     climb.target = wasRunning ? std::max(climb.target, target) : target;
@@ -95,16 +86,13 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
     climb.timer = std::make_unique<platform::Timer>(pause, true, [this] { stepProgress(); });
     climb.timer->start();
     // A new climb shows its first point at once.
-    if (!wasRunning) {
-        ++climb.value;
-        w.textScanProcess->setText(QString::asprintf("%i", climb.value));
-        w.circularIndicator1->setProgress(double(float(climb.value) / 100.0f), true);
-        w.textPercentages->setText(percentSignFor(climb.value));
-    }
+    if (!wasRunning) show(++climb.value);
 }
 
-void AppDelegate::stepProgress() {
-    std::shared_ptr<ProgressClimb> climb = progressClimb_;
+void ProgressDisplay::stepProgress() {
+    // A waiter may end the climb, or the display itself: the climb stays
+    // alive until this step is over.
+    std::shared_ptr<Climb> climb = climb_;
     if (!climb || !climb->running) return;
     if (climb->value >= climb->target) {
         finishProgressClimb();
@@ -120,15 +108,11 @@ void AppDelegate::stepProgress() {
         if (fn) fn();
     // A caller may have reset the display meanwhile.
     if (!climb->running || climb->value >= climb->target) return;
-    MainWindow& w = *window_;
-    ++climb->value;
-    w.textScanProcess->setText(QString::asprintf("%i", climb->value));
-    w.circularIndicator1->setProgress(double(float(climb->value) / 100.0f), true);
-    w.textPercentages->setText(percentSignFor(climb->value));
+    show(++climb->value);
 }
 
-void AppDelegate::finishProgressClimb() {
-    std::shared_ptr<ProgressClimb> climb = progressClimb_;
+void ProgressDisplay::finishProgressClimb() {
+    std::shared_ptr<Climb> climb = climb_;
     if (!climb || !climb->running) return;
     climb->running = false;
     // Dropping the timer inside its own callback is allowed.
@@ -139,8 +123,8 @@ void AppDelegate::finishProgressClimb() {
         if (fn) fn();
 }
 
-bool AppDelegate::isProgressClimbing() const { return progressClimb_ && progressClimb_->running; }
+bool ProgressDisplay::isProgressClimbing() const { return climb_ && climb_->running; }
 
-double AppDelegate::progressStepPause() const { return isProgressClimbing() ? progressClimb_->pause : 0.0; }
+double ProgressDisplay::progressStepPause() const { return isProgressClimbing() ? climb_->pause : 0.0; }
 
 }  // namespace ostrelle

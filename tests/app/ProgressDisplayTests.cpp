@@ -1,0 +1,87 @@
+// The scan percentage display on its own: two labels and a ring, a fast clock
+// and a stop hook, no controller and no window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <atomic>
+#include <vector>
+
+#include "Clock.h"
+#include "JESCircularProgressView.h"
+#include "ProgressDisplay.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+using ostrelle::ProgressDisplay;
+using testenv::pumpUntil;
+
+class ProgressDisplayTest : public testing::Test {
+protected:
+    void SetUp() override { platform::Clock::setTimeScale(0.01); }
+
+    int shown() const { return number_.text().toInt(); }
+
+    QLabel number_, percentSign_;
+    controls::JESCircularProgressView ring_;
+    std::atomic<bool> stopAsked_{false};
+    ProgressDisplay display_{{&number_, &percentSign_, &ring_, [this] { return stopAsked_.load(); }}};
+};
+
+TEST_F(ProgressDisplayTest, ClimbsOnePointAtATimeAndNeverCountsDown) {
+    number_.setText(QStringLiteral("7"));
+    bool done = false;
+    display_.setProgressAnimated(0.12, [&] { done = true; });
+    // The first point shows at once, the rest follow on the timer.
+    std::vector<int> seen{shown()};
+    platform::Timer sampler(0.0, true, [&] {
+        if (shown() != seen.back()) seen.push_back(shown());
+    });
+    sampler.start();
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    sampler.invalidate();
+    EXPECT_EQ(seen, (std::vector<int>{8, 9, 10, 11, 12}));
+    EXPECT_FALSE(display_.isProgressClimbing());
+    EXPECT_EQ(percentSign_.text(), "  %");
+    EXPECT_NEAR(ring_.progress(), 0.12, 1e-6);
+
+    // A lower target is reached already: its caller goes at once, nothing moves.
+    bool lowerDone = false;
+    display_.setProgressAnimated(0.05, [&] { lowerDone = true; });
+    EXPECT_TRUE(lowerDone);
+    EXPECT_FALSE(display_.isProgressClimbing());
+    EXPECT_EQ(shown(), 12);
+}
+
+TEST_F(ProgressDisplayTest, ZeroResetsAtOnceAndLetsTheClimbsCallerGo) {
+    bool done = false;
+    display_.setProgressAnimated(0.6, [&] { done = true; });
+    ASSERT_TRUE(display_.isProgressClimbing());
+    display_.setProgressAnimated(0.0);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(display_.isProgressClimbing());
+    EXPECT_EQ(number_.text(), "0");
+    EXPECT_EQ(percentSign_.text(), "%");
+    EXPECT_EQ(ring_.progress(), 0.0);
+    EXPECT_EQ(ring_.strokeEnd(), 0.0);
+}
+
+TEST_F(ProgressDisplayTest, AStopAskedForTakesThePausesAway) {
+    struct Case {
+        bool stopAsked;
+        double pause;
+    };
+    for (const Case& c : {Case{false, double(0.3f)}, Case{true, 0.0}}) {
+        SCOPED_TRACE(c.stopAsked);
+        display_.setProgressAnimated(0.0);
+        stopAsked_ = c.stopAsked;
+        bool done = false;
+        display_.setProgressAnimated(0.08, [&] { done = true; });
+        EXPECT_EQ(display_.progressStepPause(), c.pause);
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        EXPECT_EQ(shown(), 8);
+    }
+}
+
+}  // namespace
