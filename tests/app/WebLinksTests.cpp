@@ -30,7 +30,7 @@ protected:
         notChosen.fill(QColor(233, 236, 239));
         chosen = QPixmap(170, 30);
         chosen.fill(QColor(3, 95, 143));
-        WebLinks::Services s;
+        WebLinks::Needs s;
         s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) { shown.push_back(view); };
         s.removeOverlayDialog = [this](QWidget* view) { removed.push_back(view); };
         s.showBramwickPopUp = [this] { ++bramwick; };
