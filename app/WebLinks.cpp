@@ -222,7 +222,8 @@ void WebLinks::connectToWindow() {
     // The category descriptions are a page of their own, reached from the help menu.
     w.tabViewIssues->addPage(kDescriptionsPage, viewDescriptions());
 
-    QObject::connect(w.buttonHelp, &QAbstractButton::clicked, [this, &w] { buttonHelpClicked(w.buttonHelp, w.helpMenu); });
+    QObject::connect(w.buttonHelp, &QAbstractButton::clicked,
+                     [this] { buttonHelpClicked(s_.window->buttonHelp, s_.window->helpMenu); });
     QObject::connect(w.buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(); });
     QObject::connect(w.buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(); });
     QObject::connect(w.buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(); });
