@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <any>
 #include <cmath>
@@ -39,8 +40,15 @@
 #include "MainWindow.h"
 #include "Paths.h"
 #include "ProgressIndicator.h"
+#include "ButtonSiteLink.h"
+#include "CookieSettingsPage.h"
+#include "DescriptionButton.h"
+#include "DiskSpacePanel.h"
 #include "QuitFlow.h"
 #include "SettingsWindow.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
+#include "ToolsPanelWiring.h"
 #include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
@@ -154,7 +162,7 @@ AppDelegate::AppDelegate(Start start) {
 
 AppDelegate::~AppDelegate() {
     // No reopen request is served from here on.
-    singleInstance_.reset();
+    reopen_.reset();
     // The system tools' threads finish while the window and flags they use live.
     systemTools->shutDown();
     iPhotoPanel->shutDown();
@@ -656,7 +664,7 @@ void AppDelegate::waitForSplashPaint() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
-    automationReport = automationReportFromEnvironment();
+    automation.setReport(automationReportFromEnvironment());
     updateSolution();
     platform::detachThread([w = window_.get(), alive = std::weak_ptr<bool>(alive_), profiler = profilerProgram()] {
         showSystemInformation(w, alive, profiler);
@@ -915,6 +923,166 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.closeHover = &bundleImage("Close Button Onclick.png");
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
     return *updateFlow_;
+}
+
+// ---- the parts of quitting, reopening, the usage report, automation, the web
+// links, the Tools page and the settings page, given what they need here
+
+QuitFlow& AppDelegate::quitFlow() {
+    if (quitFlow_) return *quitFlow_;
+    QuitFlow::Needs s;
+    s.window = window_.get();
+    s.scanRunning = [this] { return scanRunning.load(); };
+    s.cleanRunning = [this] { return cleanRunning.load(); };
+    s.pauseScan = [this](bool paused) { scanPaused = paused; };
+    s.pauseClean = [this](bool paused) { cleanPaused = paused; };
+    s.stopScan = [this] { abortScan = true; };
+    s.stopClean = [this] { abortCleaning = true; };
+    s.cleanStopAsked = [this] { return abortCleaning.load(); };
+    s.terminatingApp = &terminatingApp;
+    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
+        showOverlayDialog(view, buttons);
+    };
+    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    s.selfDismissShown = [this] { return selfDismissAlert().isShown(); };
+    s.cancelSelfDismiss = [this] { selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked(); };
+    s.usageReportSent = [this] { return alreadyLoaded; };
+    s.loadWebView = [this] { loadWebView(); };
+    s.workerRunning = workerRunningFlag();
+    s.terminate = [this] { terminateApp(); };
+    s.alive = alive_;
+    quitFlow_ = std::make_unique<QuitFlow>(std::move(s));
+    return *quitFlow_;
+}
+
+Reopen& AppDelegate::reopen() {
+    if (reopen_) return *reopen_;
+    Reopen::Needs s;
+    s.window = window_.get();
+    s.takeLoginStartMark = [this] { return launchedAsLoginItem.exchange(false); };
+    s.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
+    s.scan = [this] { scan(this); };
+    s.cancelLoginScanTimer = [this] {
+        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+        scanTimerAtLogin.reset();
+    };
+    reopen_ = std::make_unique<Reopen>(std::move(s));
+    return *reopen_;
+}
+
+UsageReport::Needs AppDelegate::usageReportNeeds() {
+    UsageReport::Needs s;
+    s.addresses = dictURLs;
+    s.version = [this] { return appVersion().value_or(""); };
+    s.scanStatus = [this] { return scanstatus; };
+    s.scanDuration = [this] { return scanduration.load(); };
+    s.markSent = [this] {
+        if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
+    };
+    return s;
+}
+
+Automation::Needs AppDelegate::automationNeeds() {
+    Automation::Needs s;
+    s.scanResults = &arrayScanResults;
+    s.workRunning = [this] { return isScanThreadRunning() || scanRunning.load() || cleanRunning.load(); };
+    s.clean = [this] { clean(this); };
+    s.scan = [this] { scan(this); };
+    s.terminate = [] { platform::terminateApplication(); };
+    return s;
+}
+
+WebLinks& AppDelegate::webLinks() {
+    if (webLinks_) return *webLinks_;
+    controls::ButtonSiteLink::setSiteAddress(QUrl(QString::fromUtf8(platform::kMakerSite)).host());
+    WebLinks::Needs s;
+    s.window = window_.get();
+    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
+        showOverlayDialog(view, buttons);
+    };
+    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    s.showQuandrel = [this] { showQuandrel(nullptr); };
+    s.showBramwickPopUp = [this] { showBramwickPopUp(); };
+    s.addresses = dictURLs;
+    s.version = appVersion().value_or("");
+    s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
+    s.makerHomePage = std::string(platform::kMakerSite) + "/";
+    s.closeNormal = &bundleImage("Close Button Normal.png");
+    s.closeHover = &bundleImage("Close Button Onclick.png");
+    s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
+    s.descriptionChosen = &bundleImage("Buttons Image2.png");
+    s.checkForUpdates = [this] { update(nullptr); };
+    s.workRunning = [this] { return scanRunning || cleanRunning; };
+    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    webLinks_ = std::make_unique<WebLinks>(std::move(s));
+    return *webLinks_;
+}
+void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->helpMenu); }
+void AppDelegate::descriptionButtonClicked(QObject* sender) {
+    webLinks().descriptionButtonClicked(qobject_cast<controls::DescriptionButton*>(sender));
+}
+
+void AppDelegate::connectToolsPanel() {
+    ToolsPanelWiring::Needs s;
+    s.panel = toolsPanel.get();
+    s.window = window_.get();
+    if (SystemMemoryPanel* memory = systemTools->memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
+    if (DiskSpacePanel* space = systemTools->spacePanel()) s.diskStatus = space->textDriveStatus;
+    s.showSystemMemory = [this] { showSystemMemory(); };
+    s.showSystemSpace = [this] { showSystemSpace(); };
+    s.titleExtensionsCleanButton = [this] {
+        setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
+    };
+    s.openExtensionsManager = [this] {
+        navigation().setToolPageFromWarnings(false);
+        buttonMainExtManagerClicked(nullptr);
+    };
+    s.openIPhotoCleaner = [this] {
+        navigation().setToolPageFromWarnings(false);
+        buttonMainIPhotoClicked(nullptr);
+    };
+    s.openMailAttachments = [this] { mailClicked(); };
+    s.launchApp = [this](const std::string& name) { LaunchApp(name); };
+    ToolsPanelWiring(std::move(s)).connect();
+}
+
+SettingsWindow& AppDelegate::settingsWindow() {
+    if (settingsWindow_) return *settingsWindow_;
+    SettingsWindow::Needs s;
+    s.window = window_.get();
+    s.presets = &presets;
+    s.cookiePage = cookieSettingsPage();
+    s.workRunning = [this] { return scanRunning.load() || cleanRunning.load(); };
+    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    s.showSelectDayPrompt = [this] { showSelectDayPrompt(); };
+    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
+        showOverlayDialog(view, buttons);
+    };
+    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    s.showSettingsView = [this] { showSettingsView(); };
+    s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
+    s.updateSchedule = [this](const platform::PlistDict& dict) {
+        if (schedule) schedule->updateWithDict(dict);
+    };
+    s.stopSchedule = [this] { stopSchedule(); };
+    s.reloadCookies = [this] {
+        presets.loadCookies();
+        if (cookieLists) cookieLists->listsReloaded();
+    };
+    s.searchCookies = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
+        if (!cookieLists) return;
+        if (table == browsers::CookieTable::ToDelete)
+            cookieLists->searchCookiesToDelete(browser, "");
+        else
+            cookieLists->searchCookiesToKeep(browser, "");
+    };
+    s.setCookiesSettingsTopButtonClicked = [this](controls::ButtonSettingsTop* tab) {
+        setCookiesSettingsTopButtonClicked(tab);
+    };
+    s.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
+    s.image = [this](const char* name) -> const QPixmap& { return bundleImage(name); };
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(s));
+    return *settingsWindow_;
 }
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.

@@ -28,6 +28,7 @@
 #include "Application.h"
 #include "Authentication.h"
 #include "BrowserCleanerSet.h"
+#include "Automation.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
 #include "CategoryAnimations.h"
@@ -40,6 +41,8 @@
 #include "Presets.h"
 #include "ProgressDisplay.h"
 #include "QuitBrowsersAlert.h"
+#include "QuitFlow.h"
+#include "Reopen.h"
 #include "SQLite.h"
 #include "ChromeCleaner.h"
 #include "FirefoxCleaner.h"
@@ -55,6 +58,8 @@
 #include "SystemToolsServices.h"
 #include "TitledButton.h"
 #include "UpdateCheck.h"
+#include "UsageReport.h"
+#include "WebLinks.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -227,40 +232,35 @@ public:
     void setScheduleCleanRunning(bool running);
     // The schedule starts no run until it is given a schedule again.
     void stopSchedule();
-    // ---- quit, window close and reopen (QuitAndReopen.cpp, QuitFlow)
+    // ---- quit, window close and reopen (QuitFlow, Reopen), usage report (UsageReport)
     // The main window's close button. Once a quit is decided the window may
     // close; otherwise the close is the quit decision (terminateApp).
-    bool windowShouldClose();
+    bool windowShouldClose() { return quitFlow().windowShouldClose(); }
     // The quit decision of the platform's Quit (Ctrl+Q), of the window's
     // close button and of the popups: while a scan or a clean runs it pauses
     // the work and asks whether to skip it and exit; otherwise it quits.
-    void terminateApp(QObject* sender);
+    void terminateApp(QObject*) { quitFlow().terminateApp(); }
     // Asks a running scan and a running clean to stop; does not wait.
-    void abortAllOtherScansAndCleans();
+    void abortAllOtherScansAndCleans() { quitFlow().abortAllOtherScansAndCleans(); }
     // Whether nothing is left to wait for before the process may end.
-    bool allScansAndCleansAborted() const;
+    bool allScansAndCleansAborted() const { return !quitFlow_ || quitFlow_->allScansAndCleansAborted(); }
     // A second start of the program while this one runs: shows the main
     // window (and starts a login start's pending scan). Answers false: the
     // framework does nothing of its own.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationShouldHandleReopen(bool visible) { return reopen().applicationShouldHandleReopen(visible); }
     // The claim on the one running instance, handed over by main: a second
     // start's reopen request comes to applicationShouldHandleReopen.
-    void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance);
-    // The usage report (UsageReport.cpp): builds and sends it unless it was
-    // sent in this installation.
-    void loadWebView();
-    // Sends it at once when the flag file asks, else queues it while unsent.
-    void checkLoading();
-    // Reads the update server's flag file (off the main thread); sets alwaysLoad.
-    void checkfileOnSerwer();
-    // The click id of the download that installed the application.
-    std::string CLID() const;
-    // The maker's site the report goes to.
-    std::string usageReportSite;
-    class QuitFlow& quitFlow();
+    void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance) {
+        reopen().setSingleInstance(std::move(instance));
+    }
+    void loadWebView() { usageReport.loadWebView(); }
+    void checkLoading() { usageReport.checkLoading(); }
+    void checkfileOnSerwer() { usageReport.checkfileOnSerwer(); }
+    std::string CLID() const { return usageReport.CLID(); }
+    QuitFlow& quitFlow();
     // Ends the application through the framework (applicationWillTerminate
     // then runs).
-    void terminateApp();
+    void terminateApp() { platform::terminateApplication(); }
     void matrixFileDeletionOptionsClicked();
     void browserCellSelected(QObject* sender);
     void updateSolution();
@@ -286,7 +286,7 @@ public:
     // Whether the login items hold an entry that starts `path`.
     bool loginItemExistsWithLoginItemReference(const std::filesystem::path& path);
     // Brings the main window forward (shown again when it was hidden).
-    void showQuandrel(QObject* sender);
+    void showQuandrel(QObject*) { reopen().showQuandrel(); }
     // The main action button's click.
     void buttonHoverMainClicked(QObject* sender);
 
@@ -449,33 +449,37 @@ public:
     // The menu's update item.
     void update(QObject* sender);
     void checkForUpdate();
-    // Web links, help and about panel (WebLinksWiring.cpp, WebLinks).
-    class WebLinks& webLinks();
-    void currentDefaultBrowser();
-    void openURLS(const std::string& address);
-    void buttonSiteLinkClicked(QObject* sender);
-    void support(QObject* sender);
-    void displayHelp(QObject* sender);
+    // Web links, help and about panel (WebLinks).
+    WebLinks& webLinks();
+    void currentDefaultBrowser() { webLinks().currentDefaultBrowser(); }
+    void openURLS(const std::string& address) { webLinks().openURLS(address); }
+    void buttonSiteLinkClicked(QObject*) { webLinks().buttonSiteLinkClicked(); }
+    void support(QObject*) { webLinks().support(); }
+    void displayHelp(QObject*) { webLinks().displayHelp(); }
     void buttonHelpClicked(QWidget* sender);
-    void displayAboutPanel(QObject* sender);
-    void buttonAboutPanelCloseClicked(QObject* sender);
-    void buttonAboutPanelOKClicked(QObject* sender);
-    void buttonGooglePlusClicked(QObject* sender);
-    void buttonTwitterClicked(QObject* sender);
-    void buttonFacebookClicked(QObject* sender);
+    void displayAboutPanel(QObject*) { webLinks().displayAboutPanel(); }
+    void buttonAboutPanelCloseClicked(QObject*) { webLinks().buttonAboutPanelCloseClicked(); }
+    void buttonAboutPanelOKClicked(QObject*) { webLinks().buttonAboutPanelOKClicked(); }
+    void buttonGooglePlusClicked(QObject*) { webLinks().buttonGooglePlusClicked(); }
+    void buttonTwitterClicked(QObject*) { webLinks().buttonTwitterClicked(); }
+    void buttonFacebookClicked(QObject*) { webLinks().buttonFacebookClicked(); }
     void descriptionButtonClicked(QObject* sender);
     // The category descriptions' page (unless a scan or a clean runs).
-    void showDescriptions();
-    static constexpr const char* kDescriptionsPage = "11";  // "10" is the mail panel
+    void showDescriptions() { webLinks().showDescriptions(); }
+    static constexpr const char* kDescriptionsPage = WebLinks::kDescriptionsPage;
     std::unique_ptr<platform::Authentication> tagStore;
     Presets presets;
     LaunchMode launchMode = LaunchMode::None;
 
-    // Usage report state.
-    bool alreadyLoaded = false;
-    bool alwaysLoad = false;
-    std::string clickedcontinue = "0";
-    std::string clickedfix = "0";
+    // The usage report's part, made with the controller, and its state under
+    // the names the rest of the controller (and its tests) use.
+    UsageReport usageReport{usageReportNeeds()};
+    std::string& usageReportSite = usageReport.site;
+    bool& alreadyLoaded = usageReport.alreadyLoaded;
+    bool& alwaysLoad = usageReport.alwaysLoad;
+    std::string& clickedcontinue = usageReport.clickedcontinue;
+    std::string& clickedfix = usageReport.clickedfix;
+    std::vector<std::string>& pendingServiceCalls = usageReport.pendingServiceCalls;
 
     // Delegates of the tools' lists (the warnings and startup items ones are
     // the system tools').
@@ -586,8 +590,6 @@ public:
     std::atomic<std::uint64_t>& errorCountFixed = clean_.fixedCount();
     std::atomic<std::uint64_t>& sizeCountFixed = clean_.fixedSize();
     std::atomic<std::uint64_t>& errorsRemaining = clean_.remaining();
-    // The usage report's "checkLoading" and "loadWebView" calls, in order.
-    std::vector<std::string> pendingServiceCalls;
     // True while the outline's rows are being written from the tree (their
     // check boxes changing then is no user's choice).
     bool syncingIssueOutline = false;
@@ -748,16 +750,15 @@ public:
     // scan or clean and waits for its end.
     void endScanThreadForTeardown();
 
-    // ---- automation (Automation.cpp)
+    // ---- automation (Automation)
     // For scripted whole-program runs only: when OSTRELLE_AUTOMATION_REPORT
     // names a file at start-up, the start-up scan is followed by a clean with
     // the marks as they stand, then by a second scan, and the program quits;
     // the result tree after each run is appended to that file.
-    static std::filesystem::path automationReportFromEnvironment();
+    static std::filesystem::path automationReportFromEnvironment() { return Automation::reportFromEnvironment(); }
     // Main thread: called after every scan and clean run has ended.
-    void automationRunEnded(bool wasClean);
-    std::filesystem::path automationReport;
-    int automationRunsSeen = 0;
+    void automationRunEnded(bool wasClean) { automation.runEnded(wasClean); }
+    Automation automation{automationNeeds()};
 
     // ---- clean driver, internet issues clean
     // The clean (Clean). clean(sender) records the request, prepares the run on
@@ -921,7 +922,7 @@ private:
     void connectSystemTools();
     void connectIPhotoPanel();
     // Makes the web links' part and wires the help button, menu and social buttons.
-    void connectWebLinks();
+    void connectWebLinks() { webLinks().connectToWindow(); }
     // Lays out the Tools page and gives its buttons their tools.
     void connectToolsPanel();
     void removeOverlayDialog(QWidget* view) { popups().removeOverlayDialog(view); }
@@ -948,14 +949,19 @@ private:
 
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
+    // The parts made on first use (quit, reopen, web links, settings page)
+    // and the Needs of those made with the controller.
+    Reopen& reopen();
+    UsageReport::Needs usageReportNeeds();
+    Automation::Needs automationNeeds();
     std::unique_ptr<QuitFlow> quitFlow_;
+    std::unique_ptr<Reopen> reopen_;
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool launchSetUpFinished_ = false;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;
-    std::unique_ptr<platform::SingleInstance> singleInstance_;
     // The scan percentage display and the category animations and videos
     // (made with the window, gone before it).
     void makeDisplayParts();

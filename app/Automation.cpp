@@ -1,25 +1,14 @@
-// Scripted whole-program runs. With OSTRELLE_AUTOMATION_REPORT set to a file
-// when the program starts, the start-up scan is followed by a clean with the
-// marks as the scan left them, then by a second scan, and the program quits as
-// on a quit request. After each of the three runs the result tree is appended
-// to the file, one line per node:
-//
-//   <run> TAB <path> TAB <mark> TAB <count> TAB <bytes>
-//
-// where <run> is "scan" or "clean" and <path> joins the node's description
-// to those of its parents with "/" ("Internet Issues/Safari Issues/Cookies"),
-// and each run closes with the line "end <run>". The line "done" comes last.
-// Nothing of this runs without the variable: it exists for the end-to-end
-// tests, which cannot click in another process.
+// The scripted whole-program runs (Automation.h).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "AppDelegate.h"
+#include "Automation.h"
 #include "RunValues.h"
 #include "Log.h"
 #include "ScanTree.h"
@@ -32,6 +21,7 @@ namespace key = engine::scanitem;
 
 namespace {
 
+// A count of a node; missing or null reads as 0.
 void describe(std::string& out, const char* run, const PlistValue& node, const std::string& parent) {
     const std::string path = parent + engine::itemDescription(node).value_or("");
     const PlistValue* mark = node.find(key::kMark);
@@ -66,37 +56,39 @@ void append(const std::filesystem::path& file, const std::string& text) {
 
 }  // namespace
 
-std::filesystem::path AppDelegate::automationReportFromEnvironment() {
+Automation::Automation(Needs needs) : s_(std::move(needs)) {}
+
+std::filesystem::path Automation::reportFromEnvironment() {
     const char* path = std::getenv("OSTRELLE_AUTOMATION_REPORT");
     if (!path || !*path) return {};
     return path;
 }
 
-void AppDelegate::automationRunEnded(bool wasClean) {
-    if (automationReport.empty()) return;
+void Automation::runEnded(bool wasClean) {
+    if (report_.empty()) return;
     // The run's thread asks for this before its last step: once it is done,
     // the next run may start.
-    if (isScanThreadRunning() || scanRunning.load() || cleanRunning.load()) {
+    if (s_.workRunning()) {
         platform::dispatchAsyncMain([this, wasClean, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) automationRunEnded(wasClean);
+            if (!alive.expired()) runEnded(wasClean);
         });
         return;
     }
     const char* run = wasClean ? "clean" : "scan";
     std::string text;
-    for (const PlistValue& root : arrayScanResults) describe(text, run, root, "");
+    for (const PlistValue& root : *s_.scanResults) describe(text, run, root, "");
     text += std::string("end ") + run + "\n";
-    ++automationRunsSeen;
-    if (automationRunsSeen == 1 && !wasClean) {
-        append(automationReport, text);
-        clean(this);
-    } else if (automationRunsSeen == 2 && wasClean) {
-        append(automationReport, text);
-        scan(this);
+    ++runsSeen_;
+    if (runsSeen_ == 1 && !wasClean) {
+        append(report_, text);
+        s_.clean();
+    } else if (runsSeen_ == 2 && wasClean) {
+        append(report_, text);
+        s_.scan();
     } else {
-        append(automationReport, text + "done\n");
-        automationReport.clear();
-        platform::terminateApplication();
+        append(report_, text + "done\n");
+        report_.clear();
+        s_.terminate();
     }
 }
 

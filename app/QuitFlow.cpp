@@ -38,7 +38,7 @@ QWidget* makePrompt(const QString& message, const QString& exitTitle, controls::
 
 }  // namespace
 
-QuitFlow::QuitFlow(Services services) : s_(std::move(services)) {
+QuitFlow::QuitFlow(Needs needs) : s_(std::move(needs)) {
     scanPrompt_ = makePrompt(QStringLiteral("A scan is running. Do you want to skip it and exit Ostrelle?"),
                              QString::fromUtf8(kExitScanRunningTitle), &buttonWindowCloseExitScanRunning,
                              &buttonWindowCloseNoScanRunning);
@@ -71,12 +71,12 @@ bool QuitFlow::windowShouldClose() {
 }
 
 void QuitFlow::terminateApp() {
-    if (s_.scanRunning->load()) {
-        s_.scanPaused->store(true);
+    if (s_.scanRunning()) {
+        s_.pauseScan(true);
         if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
         showWindowClosePromptScanRunning();
-    } else if (s_.cleanRunning->load()) {
-        s_.cleanPaused->store(true);
+    } else if (s_.cleanRunning()) {
+        s_.pauseClean(true);
         showWindowClosePromptCleanRunning();
     } else {
         *s_.terminatingApp = true;
@@ -84,15 +84,15 @@ void QuitFlow::terminateApp() {
     }
 }
 
-void QuitFlow::abortAllOtherScansAndCleans(std::atomic<bool>& abortScan) {
-    if (s_.scanRunning->load() && !abortScan.load()) abortScan.store(true);
-    if (s_.cleanRunning->load() && !s_.abortCleaning->load()) s_.abortCleaning->store(true);
+void QuitFlow::abortAllOtherScansAndCleans() {
+    if (s_.scanRunning()) s_.stopScan();
+    if (s_.cleanRunning()) s_.stopClean();
 }
 
 bool QuitFlow::allScansAndCleansAborted() const {
     // A clean asked to stop is waited for until its worker is done: its last
     // file is then whole or gone, never half-erased.
-    return !s_.abortCleaning->load() || !s_.workerRunning || !s_.workerRunning->load();
+    return !s_.cleanStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
 }
 
 // ---- prompts
@@ -132,7 +132,7 @@ void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_);
 void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
 
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
-    s_.scanPaused->store(false);
+    s_.pauseScan(false);
     removeWindowClosePromptScanRunning();
     *s_.terminatingApp = true;
     if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
@@ -141,21 +141,21 @@ void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
 }
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
-    s_.scanPaused->store(false);
+    s_.pauseScan(false);
     removeWindowClosePromptScanRunning();
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     // The clean stops at its next item; the quit waits for that below.
-    s_.abortCleaning->store(true);
-    s_.cleanPaused->store(false);
+    s_.stopClean();
+    s_.pauseClean(false);
     removeWindowClosePromptCleanRunning();
     *s_.terminatingApp = true;
     detachTerminateWaitingThread();
 }
 
 void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
-    s_.cleanPaused->store(false);
+    s_.pauseClean(false);
     removeWindowClosePromptCleanRunning();
 }
 
@@ -165,10 +165,10 @@ void QuitFlow::detachTerminateWaitingThread() {
     std::weak_ptr<bool> alive = s_.alive;
     std::weak_ptr<bool> token = token_;
     std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
-    std::atomic<bool>* abortCleaning = s_.abortCleaning;
+    std::function<bool()> cleanStopAsked = s_.cleanStopAsked;
     MainWindow* window = s_.window;
     std::function<void()> terminate = s_.terminate;
-    platform::detachThread([alive, token, worker, abortCleaning, window, terminate] {
+    platform::detachThread([alive, token, worker, cleanStopAsked, window, terminate] {
         const auto onMain = [&](const std::function<void()>& fn, bool wait) {
             platform::performOnMainThread(
                 [alive, token, fn] {
@@ -178,7 +178,7 @@ void QuitFlow::detachTerminateWaitingThread() {
         };
         // 1. A stopped clean reaches its end first (bounded).
         double waited = 0;
-        while (!alive.expired() && abortCleaning && abortCleaning->load() && worker && worker->load() &&
+        while (!alive.expired() && cleanStopAsked && cleanStopAsked() && worker && worker->load() &&
                waited < kCleanStopWait) {
             platform::Clock::sleepFor(kPoll);
             waited += kPoll;

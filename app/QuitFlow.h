@@ -47,14 +47,21 @@ public:
     static constexpr double kCleanStopWait = 60.0;
     static constexpr double kPoll = 0.25;
 
-    struct Services {
+    struct Needs {
         MainWindow* window = nullptr;
-        // The controller's flags (they outlive this object).
-        std::atomic<bool>* scanRunning = nullptr;
-        std::atomic<bool>* cleanRunning = nullptr;
-        std::atomic<bool>* scanPaused = nullptr;
-        std::atomic<bool>* cleanPaused = nullptr;
-        std::atomic<bool>* abortCleaning = nullptr;
+        // The run under way, and its pause: the run waits at its pause points
+        // while a prompt asks.
+        std::function<bool()> scanRunning;
+        std::function<bool()> cleanRunning;
+        std::function<void(bool)> pauseScan;
+        std::function<void(bool)> pauseClean;
+        // Ask the running scan or clean to stop; neither waits.
+        std::function<void()> stopScan;
+        std::function<void()> stopClean;
+        // Whether the clean was asked to stop; called on the quit's thread too,
+        // while `alive` lives.
+        std::function<bool()> cleanStopAsked;
+        // The controller's "quit decided" mark (it outlives this object).
         bool* terminatingApp = nullptr;
         // The in-window dialog pattern.
         std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
@@ -74,7 +81,7 @@ public:
         std::weak_ptr<bool> alive;
     };
 
-    explicit QuitFlow(Services services);
+    explicit QuitFlow(Needs needs);
     ~QuitFlow();
     QuitFlow(const QuitFlow&) = delete;
     QuitFlow& operator=(const QuitFlow&) = delete;
@@ -84,7 +91,7 @@ public:
     // The quit decision (Quit, the window's close, the popups' quit).
     void terminateApp();
     // Asks a running scan and a running clean to stop; does not wait.
-    void abortAllOtherScansAndCleans(std::atomic<bool>& abortScan);
+    void abortAllOtherScansAndCleans();
     // Whether no clean is left to wait for before the process may end.
     bool allScansAndCleansAborted() const;
 
@@ -111,7 +118,7 @@ private:
     void showPrompt(QWidget* view, const char* title);
     void removePrompt(QWidget* view);
 
-    Services s_;
+    Needs s_;
     QPointer<QWidget> scanPrompt_;
     QPointer<QWidget> cleanPrompt_;
     // Gone with this object: a scripted press queued for later is dropped.

@@ -116,7 +116,7 @@ controls::ButtonSettingsTop* makeTab(QWidget* parent, const QRect& frame, const 
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(Services services) : s_(std::move(services)) {
+SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)) {
     buildPage();
     wireControls();
 }

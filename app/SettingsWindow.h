@@ -12,7 +12,7 @@
 // default; the page opens all the same.
 //
 // The page takes over the settings controls the main window made and adds the
-// rest; the controller hands it what it needs of the program (Services).
+// rest; the controller hands it what it needs of the program (Needs).
 //
 // Main thread only.
 #include <QPointer>
@@ -59,7 +59,7 @@ inline constexpr const char* kSettingsDiscarded = "Settings Discarded";
 
 class SettingsWindow {
 public:
-    struct Services {
+    struct Needs {
         MainWindow* window = nullptr;
         Presets* presets = nullptr;
         CookieSettingsPage* cookiePage = nullptr;
@@ -85,7 +85,7 @@ public:
         std::function<const QPixmap&(const char*)> image;
     };
 
-    explicit SettingsWindow(Services services);
+    explicit SettingsWindow(Needs needs);
     ~SettingsWindow();
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
@@ -174,7 +174,7 @@ private:
     platform::PlistDict* liveSchedule(bool create);
     void reloadOutlineViewAutoM();
 
-    Services s_;
+    Needs s_;
     bool dismissSettingsOnDialogClose_ = false;
     // True while the page writes its controls: their signals are no user's.
     bool loading_ = false;

@@ -1,53 +1,38 @@
-// The Tools page's part of the window set-up: the panel is laid out on the
-// page's scrolling content and each of its buttons is given what opens its
-// tool.
+#include "ToolsPanelWiring.h"
+
 #include <QScrollArea>
 
-#include "AppDelegate.h"
-#include "DiskSpacePanel.h"
 #include "MainWindow.h"
-#include "SystemMemoryPanel.h"
-#include "SystemTools.h"
-#include "TitledButton.h"
+#include "ToolsPanel.h"
 #include "Workspace.h"
 
 namespace ostrelle {
 
-void AppDelegate::connectToolsPanel() {
-    MainWindow& w = *window_;
-    toolsPanel->buildPage(w.scrollTool->widget());
-    // The memory and disk panels' repeated used percentage shows on their tiles.
-    if (SystemMemoryPanel* memory = systemTools->memoryPanel())
-        toolsPanel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
-    if (DiskSpacePanel* space = systemTools->spacePanel())
-        toolsPanel->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+void ToolsPanelWiring::connect() {
+    MainWindow* w = s_.window;
+    ToolsPanel& panel = *s_.panel;
+    panel.buildPage(w->scrollTool->widget());
+    if (s_.memoryStatus) panel.placeStatus(ToolsPanel::kMemory, s_.memoryStatus);
+    if (s_.diskStatus) panel.placeStatus(ToolsPanel::kDiskSpace, s_.diskStatus);
     ToolOpeners open;
-    open.showSystemMemory = [this] { showSystemMemory(); };
-    open.showSystemSpace = [this] { showSystemSpace(); };
-    open.titleExtensionsCleanButton = [this] {
-        setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
-    };
-    open.openExtensionsManager = [this] {
-        navigation().setToolPageFromWarnings(false);
-        buttonMainExtManagerClicked(nullptr);
-    };
-    open.openIPhotoCleaner = [this] {
-        navigation().setToolPageFromWarnings(false);
-        buttonMainIPhotoClicked(nullptr);
-    };
-    open.openMailAttachments = [this] { mailClicked(); };
-    open.launchApp = [this](const std::string& name) { LaunchApp(name); };
+    open.showSystemMemory = s_.showSystemMemory;
+    open.showSystemSpace = s_.showSystemSpace;
+    open.titleExtensionsCleanButton = s_.titleExtensionsCleanButton;
+    open.openExtensionsManager = s_.openExtensionsManager;
+    open.openIPhotoCleaner = s_.openIPhotoCleaner;
+    open.openMailAttachments = s_.openMailAttachments;
+    open.launchApp = s_.launchApp;
     // A tool opens over this window: it is told where the window's middle is.
-    open.launchApplication = [this](const std::filesystem::path& bundle) {
-        const QPoint centre = window_->frameGeometry().center();
+    open.launchApplication = [w](const std::filesystem::path& bundle) {
+        const QPoint centre = w->frameGeometry().center();
         platform::Workspace::launchApplication(
             bundle, {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
                      std::to_string(centre.y())});
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
-    open.solution1Text = [this] { return window_->solution1Text->text(); };
-    open.solution2Text = [this] { return window_->solution2Text->text(); };
-    toolsPanel->setOpeners(std::move(open));
+    open.solution1Text = [w] { return w->solution1Text->text(); };
+    open.solution2Text = [w] { return w->solution2Text->text(); };
+    panel.setOpeners(std::move(open));
 }
 
 }  // namespace ostrelle

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "AppDelegate.h"
 #include "Log.h"
 #include "Paths.h"
 #include "Threads.h"
@@ -93,13 +92,15 @@ std::string usageReportAddress(const std::string& site, const UsageReportValues&
 
 bool flagFileSaysAlwaysLoad(const std::string& content) { return content == "2"; }
 
-// ---- the controller's side
+// ---- the report's part
 
-void AppDelegate::checkfileOnSerwer() {
+UsageReport::UsageReport(Needs needs) : s_(std::move(needs)) {}
+
+void UsageReport::checkfileOnSerwer() {
     alwaysLoad = false;
     // Fetched off the main thread: an unreachable server never holds up
     // start-up. The answer comes back to the main thread.
-    const std::optional<std::string> base = platform::updateBaseAddress(dictURLs->get());
+    const std::optional<std::string> base = platform::updateBaseAddress(s_.addresses->get());
     if (!base) return;
     std::weak_ptr<bool> alive = alive_;
     platform::detachThread([this, alive, address = *base + "/xmlnet.dat"] {
@@ -114,7 +115,7 @@ void AppDelegate::checkfileOnSerwer() {
     });
 }
 
-void AppDelegate::checkLoading() {
+void UsageReport::checkLoading() {
     pendingServiceCalls.push_back("checkLoading");
     if (alwaysLoad) {
         loadWebView();
@@ -126,20 +127,20 @@ void AppDelegate::checkLoading() {
     }
 }
 
-std::string AppDelegate::CLID() const { return clickIdFromFile(clickIdFile()); }
+std::string UsageReport::CLID() const { return clickIdFromFile(clickIdFile()); }
 
-void AppDelegate::loadWebView() {
+void UsageReport::loadWebView() {
     pendingServiceCalls.push_back("loadWebView");
     if (alreadyLoaded) return;
     UsageReportValues v;
     v.clickid = CLID();
-    v.version = appVersion().value_or("");
-    v.scanstatus = scanstatus;
+    v.version = s_.version();
+    v.scanstatus = s_.scanStatus();
     v.clickedcontinue = clickedcontinue;
     v.clickedfix = clickedfix;
-    v.scanduration = stringInProperDuration(scanduration.load());
-    const std::string address = usageReportAddress(usageReportSite, v);
-    if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
+    v.scanduration = stringInProperDuration(s_.scanDuration());
+    const std::string address = usageReportAddress(site, v);
+    s_.markSent();
     alreadyLoaded = true;
     // What the site answers is not looked at.
     platform::detachThread([address] {

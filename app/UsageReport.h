@@ -2,10 +2,18 @@
 // The one-time usage report: how the first use went (click id of the
 // download, version, whether the scan finished, whether the user went on to
 // the results and to cleaning, how long the scan took) sent once per
-// installation as a plain GET to the maker's site. These are its plain
-// parts; the controller keeps the state and sends it (UsageReport.cpp).
+// installation as a plain GET to the maker's site: its plain parts, and the
+// part that keeps the report's state and sends it.
+//
+// UsageReport runs on the main thread; the flag file and the report itself
+// are fetched on threads of their own.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "UpdateCheck.h"
 
 namespace ostrelle {
 
@@ -30,5 +38,51 @@ std::string usageReportAddress(const std::string& site, const UsageReportValues&
 
 // Whether the flag file's content asks for the report to be sent at once.
 bool flagFileSaysAlwaysLoad(const std::string& content);
+
+class UsageReport {
+public:
+    struct Needs {
+        // The update server's addresses: the flag file lies in its folder.
+        std::shared_ptr<UpdateAddresses> addresses;
+        // "CFBundleShortVersionString" of the bundle.
+        std::function<std::string()> version;
+        // "1" after a completed scan, "0" after an aborted one, and how long
+        // the last scan lasted in program seconds.
+        std::function<std::string()> scanStatus;
+        std::function<double()> scanDuration;
+        // Notes in the tag store that the report went (kTagDetailSent).
+        std::function<void()> markSent;
+    };
+
+    explicit UsageReport(Needs needs);
+    UsageReport(const UsageReport&) = delete;
+    UsageReport& operator=(const UsageReport&) = delete;
+
+    // Builds and sends the report unless it was sent in this installation.
+    void loadWebView();
+    // Sends it at once when the flag file asks, else queues it while unsent.
+    void checkLoading();
+    // Reads the update server's flag file (off the main thread); sets alwaysLoad.
+    void checkfileOnSerwer();
+    // The click id of the download that installed the application.
+    std::string CLID() const;
+
+    // The maker's site the report goes to.
+    std::string site;
+    // Sent in this installation (read from the tag store at window set-up).
+    bool alreadyLoaded = false;
+    // The flag file asks for the report at once.
+    bool alwaysLoad = false;
+    // "1" once the user went on to the results, and to cleaning.
+    std::string clickedcontinue = "0";
+    std::string clickedfix = "0";
+    // The "checkLoading" and "loadWebView" calls, in order.
+    std::vector<std::string> pendingServiceCalls;
+
+private:
+    Needs s_;
+    // Gone with this object: an answer or a call queued for later is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 }  // namespace ostrelle

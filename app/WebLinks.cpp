@@ -1,5 +1,6 @@
 #include "WebLinks.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QUrl>
@@ -75,7 +76,7 @@ std::optional<std::pair<const char*, const char*>> WebLinks::categoryDescription
     return std::make_pair(kCategories[tag - 1].heading, kCategories[tag - 1].paragraph);
 }
 
-WebLinks::WebLinks(Services services) : s_(std::move(services)) {
+WebLinks::WebLinks(Needs needs) : s_(std::move(needs)) {
     auto* about = new controls::ViewAboutPanel;
     about->setGeometry(controls::qtFrameFromCocoa(QRect(193, 82, 625, 357), MainWindow::kContentHeight));
     auto* name = new QLabel(QStringLiteral("Ostrelle"), about);
@@ -214,6 +215,39 @@ void WebLinks::descriptionButtonClicked(controls::DescriptionButton* sender) {
         descriptionTex->setText(QString::fromUtf8(text->second));
         headings->setText(QString::fromUtf8(text->first));
     }
+}
+
+void WebLinks::connectToWindow() {
+    MainWindow& w = *s_.window;
+    // The category descriptions are a page of their own, reached from the help menu.
+    w.tabViewIssues->addPage(kDescriptionsPage, viewDescriptions());
+
+    QObject::connect(w.buttonHelp, &QAbstractButton::clicked,
+                     [this] { buttonHelpClicked(s_.window->buttonHelp, s_.window->helpMenu); });
+    QObject::connect(w.buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(); });
+    QObject::connect(w.buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(); });
+    QObject::connect(w.buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(); });
+
+    w.helpMenu->clear();
+    QObject::connect(w.helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
+                     [this] { displayHelp(); });
+    QObject::connect(w.helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
+                     [this] { showDescriptions(); });
+    QObject::connect(w.helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
+    w.helpMenu->addSeparator();
+    QObject::connect(w.helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
+        if (s_.checkForUpdates) s_.checkForUpdates();
+    });
+    QObject::connect(w.helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
+                     [this] { displayAboutPanel(); });
+}
+
+void WebLinks::showDescriptions() {
+    if (s_.workRunning && s_.workRunning()) {
+        if (s_.showProcessRunningDialog) s_.showProcessRunningDialog();
+        return;
+    }
+    s_.window->tabViewIssues->selectTabViewItemWithIdentifier(kDescriptionsPage);
 }
 
 }  // namespace ostrelle

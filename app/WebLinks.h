@@ -4,7 +4,9 @@
 // buttons, the about panel with the version, and the category buttons that
 // explain each kind of junk. Web pages open in the user's default browser
 // through the desktop; when that is Google Chrome and Chrome is not running,
-// Chrome is started first and given a moment.
+// Chrome is started first and given a moment. The part wires the main
+// window's help button, help menu and social buttons to itself, and shows
+// the descriptions as a page of the window's issue tabs.
 //
 // Main thread only.
 #include <QPointer>
@@ -33,6 +35,8 @@ class SmallImageButton;
 
 namespace ostrelle {
 
+class MainWindow;
+
 // The maker's pages on the social networks.
 inline constexpr const char* kGooglePlusPage = "https://plus.google.com/+ZelvaneSoftware";
 inline constexpr const char* kTwitterPage = "https://twitter.com/ZelvaneSoftware";
@@ -40,7 +44,10 @@ inline constexpr const char* kFacebookPage = "https://www.facebook.com/ZelvaneSo
 
 class WebLinks {
 public:
-    struct Services {
+    struct Needs {
+        // The window whose help button, menu, social buttons and issue tabs
+        // connectToWindow wires; none for a part used alone.
+        MainWindow* window = nullptr;
         std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
         std::function<void(QWidget*)> removeOverlayDialog;
         std::function<void()> showQuandrel;
@@ -65,9 +72,18 @@ public:
         // Whether Chrome runs, and starting it; empty means the workspace.
         std::function<bool()> chromeRunning;
         std::function<void()> startChrome;
+        // The help menu's update check.
+        std::function<void()> checkForUpdates;
+        // A scan or a clean runs; then the descriptions give way to the
+        // process-running dialog.
+        std::function<bool()> workRunning;
+        std::function<void()> showProcessRunningDialog;
     };
 
-    explicit WebLinks(Services services);
+    // The descriptions' page among the window's issue tabs ("10" is the mail panel).
+    static constexpr const char* kDescriptionsPage = "11";
+
+    explicit WebLinks(Needs needs);
     ~WebLinks();
     WebLinks(const WebLinks&) = delete;
     WebLinks& operator=(const WebLinks&) = delete;
@@ -86,6 +102,11 @@ public:
     void buttonTwitterClicked();
     void buttonFacebookClicked();
     void descriptionButtonClicked(controls::DescriptionButton* sender);
+    // Adds the descriptions' page to the window and wires the window's
+    // buttons and help menu (window set-up, once).
+    void connectToWindow();
+    // The descriptions' page (unless a scan or a clean runs).
+    void showDescriptions();
 
     // The about panel.
     QWidget* viewAboutPanel() const { return aboutPanel_; }
@@ -110,7 +131,7 @@ private:
     void openAfterBrowserPrepared(const std::string& address, double wait);
     bool open(const std::string& address);
 
-    Services s_;
+    Needs s_;
     QPointer<QWidget> aboutPanel_;
     QPointer<QWidget> descriptions_;
 };

@@ -118,6 +118,42 @@ TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
     EXPECT_EQ(reports().size(), 1u);
 }
 
+// The part alone: the report carries what its needs answer, goes once however
+// often it is asked for, and a call queued by a part that is gone sends nothing.
+TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
+    testenv::writeFile(clickIdFile(), "ostrelle_AB12CD-1.pkg");
+    int marked = 0;
+    UsageReport::Needs needs;
+    needs.addresses = std::make_shared<UpdateAddresses>();
+    needs.version = [] { return std::string("4.5"); };
+    needs.scanStatus = [] { return std::string("0"); };
+    needs.scanDuration = [] { return 3725.4; };
+    needs.markSent = [&] { ++marked; };
+    {
+        UsageReport gone(needs);
+        gone.site = server.base();
+        gone.checkLoading();  // queued for the next turn of the main loop
+    }
+    testenv::pumpFor(0.2);
+    EXPECT_TRUE(reports().empty());
+
+    UsageReport report(needs);
+    report.site = server.base();
+    report.clickedfix = "1";
+    report.loadWebView();
+    report.loadWebView();
+    report.alwaysLoad = true;
+    report.checkLoading();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !reports().empty(); }));
+    testenv::pumpFor(0.2);
+    EXPECT_EQ(reports(), std::vector<std::string>{"/lp1/masuccess.php?clickid=AB12CD&version=4.5&scanstatus=0"
+                                                  "&clickedcontinue=0&clickedfix=1&scanduration=01%3A02%3A05"});
+    EXPECT_EQ(marked, 1);
+    EXPECT_TRUE(report.alreadyLoaded);
+    EXPECT_EQ(report.pendingServiceCalls,
+              (std::vector<std::string>{"loadWebView", "loadWebView", "checkLoading", "loadWebView"}));
+}
+
 TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {
     const std::pair<testenv::LocalHttpServer::Response, bool> cases[] = {
         {{200, "2", {}, false}, true},

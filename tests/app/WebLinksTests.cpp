@@ -3,6 +3,7 @@
 // about panel on its overlay.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "DescriptionButton.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
+#include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
 
@@ -30,7 +32,7 @@ protected:
         notChosen.fill(QColor(233, 236, 239));
         chosen = QPixmap(170, 30);
         chosen.fill(QColor(3, 95, 143));
-        WebLinks::Services s;
+        WebLinks::Needs s;
         s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) { shown.push_back(view); };
         s.removeOverlayDialog = [this](QWidget* view) { removed.push_back(view); };
         s.showBramwickPopUp = [this] { ++bramwick; };
@@ -192,6 +194,33 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);
     menu->hide();
+}
+
+// The help menu's "What Ostrelle Cleans" leads to the descriptions' page,
+// unless a scan or a clean runs: then the process-running dialog shows and
+// the page stays.
+TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    MainWindow& w = *controller.window();
+    w.show();
+    QAction* descriptions = nullptr;
+    for (QAction* action : w.helpMenu->actions())
+        if (action->text() == QStringLiteral("What Ostrelle Cleans")) descriptions = action;
+    ASSERT_NE(descriptions, nullptr);
+    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+
+    controller.cleanRunning = true;
+    descriptions->trigger();
+    EXPECT_TRUE(w.viewProcessRunningDialog->isVisibleTo(&w));
+    EXPECT_EQ(w.tabViewIssues->selectedIdentifier(), "9");
+    controller.removeProcessRunningDialog();
+    controller.cleanRunning = false;
+
+    descriptions->trigger();
+    EXPECT_EQ(w.tabViewIssues->selectedIdentifier(), AppDelegate::kDescriptionsPage);
+    EXPECT_EQ(w.tabViewIssues->currentWidget(), controller.webLinks().viewDescriptions());
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// Scripted whole-program runs. With OSTRELLE_AUTOMATION_REPORT set to a file
+// when the program starts, the start-up scan is followed by a clean with the
+// marks as the scan left them, then by a second scan, and the program quits as
+// on a quit request. After each of the three runs the result tree is appended
+// to the file, one line per node:
+//
+//   <run> TAB <path> TAB <mark> TAB <count> TAB <bytes>
+//
+// where <run> is "scan" or "clean" and <path> joins the node's description
+// to those of its parents with "/" ("Internet Issues/Safari Issues/Cookies"),
+// and each run closes with the line "end <run>". The line "done" comes last.
+// Nothing of this runs without the variable: it exists for the end-to-end
+// tests, which cannot click in another process.
+//
+// Main thread only.
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "PlistValue.h"
+
+namespace ostrelle {
+
+class Automation {
+public:
+    struct Needs {
+        // The scan result tree as the runs leave it.
+        const platform::PlistArray* scanResults = nullptr;
+        // A scan or a clean is still under way (its thread, or its run flags).
+        std::function<bool()> workRunning;
+        std::function<void()> clean;
+        std::function<void()> scan;
+        // Ends the application as on a quit request.
+        std::function<void()> terminate;
+    };
+
+    explicit Automation(Needs needs);
+    Automation(const Automation&) = delete;
+    Automation& operator=(const Automation&) = delete;
+
+    // The report file named by OSTRELLE_AUTOMATION_REPORT; empty when unset.
+    static std::filesystem::path reportFromEnvironment();
+    // Start-up: the runs are reported to `file` (nothing happens while it is empty).
+    void setReport(std::filesystem::path file) { report_ = std::move(file); }
+    // Called after every scan and clean run has ended.
+    void runEnded(bool wasClean);
+
+private:
+    Needs s_;
+    std::filesystem::path report_;
+    int runsSeen_ = 0;
+    // Gone with this object: a call queued for later is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ostrelle

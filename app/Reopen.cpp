@@ -1,0 +1,39 @@
+#include "Reopen.h"
+
+#include <QWidget>
+
+#include "Application.h"
+
+namespace ostrelle {
+
+Reopen::Reopen(Needs needs) : s_(std::move(needs)) {}
+
+void Reopen::setSingleInstance(std::unique_ptr<platform::SingleInstance> instance) {
+    singleInstance_ = std::move(instance);
+    if (!singleInstance_) return;
+    std::weak_ptr<bool> alive = alive_;
+    singleInstance_->listen([this, alive] {
+        if (!alive.expired()) applicationShouldHandleReopen(s_.window->isVisible());
+    });
+}
+
+bool Reopen::applicationShouldHandleReopen(bool) {
+    platform::noteLifecycleStep("applicationShouldHandleReopen");
+    showQuandrel();
+    return false;
+}
+
+void Reopen::showQuandrel() {
+    if (s_.takeLoginStartMark()) {
+        // The login start's wait is cut short: the scan starts now.
+        s_.bringMainWindowToFront();
+        s_.scan();
+        s_.cancelLoginScanTimer();
+    }
+    QWidget* w = s_.window;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+}  // namespace ostrelle
