@@ -178,8 +178,6 @@ bool AppDelegate::checkForRunning(const std::string& bundleIdentifier) {
 
 bool AppDelegate::scanBrowserRunning() { return browsers::RunningBrowsers::scanBrowserRunning(); }
 
-void AppDelegate::reloadOutlineViewIssueDetails() { reloadIssueOutlineRows(); }
-
 void AppDelegate::optimize(QObject* sender) {
     optimizeAsWell = false;
     if (scanRunning || cleanRunning) return;
@@ -187,28 +185,6 @@ void AppDelegate::optimize(QObject* sender) {
     prevSelected = 0;
     window_->heading->update();
     scan(sender);
-}
-
-void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
-    MainWindow& w = *window_;
-    if (issueCount != 0) {
-        w.mainIssuesDetailText->setText(
-            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
-        w.mainImage->setPixmap(bundleImage("55x55.png"));
-        w.mainSomeIssueBox->setHidden(false);
-        mainBox_ = MainBox::Issues;
-        w.mainErrDescText->setText(mainBoxAdvice());
-    } else {
-        mainBox_ = MainBox::Other;
-        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
-        w.mainImage->setPixmap(bundleImage("check-mark2.png"));
-        w.mainSomeIssueBox->setHidden(true);
-        w.mainErrDescText->setText(QStringLiteral(
-            "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
-            "recommend you scan your computer regularly to help keep your issues free."));
-    }
 }
 
 void AppDelegate::updateSolution() {
