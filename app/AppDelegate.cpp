@@ -139,6 +139,7 @@ AppDelegate::AppDelegate(Start start) {
     }
     window_ = std::make_unique<MainWindow>();
     window_->shouldClose = [this] { return windowShouldClose(); };
+    makeResults();
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
     makeDisplayParts();
 
@@ -821,6 +822,66 @@ void AppDelegate::terminateScheduler() {
          platform::Workspace::runningApplicationsOfThisHome(kSchedulerBundleIdentifier))
         platform::Workspace::forceTerminate(agent);
 }
+
+// ---- issue outline, result screens, main button
+
+void AppDelegate::makeResults() {
+    Results::Needs n{.window = window_.get(), .tree = arrayScanResults};
+    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.ta16 = &ta16;
+    n.taRed = &taRed;
+    n.taGreen = &taGreen;
+    n.taBlue = &taBlue;
+    n.taOrange = &taOrange;
+    n.presets = &presets;
+    n.bundlePath = [this] { return mainBundlePath_; };
+    n.issuesFound = [this] { return errorCount.load(); };
+    n.scanStopAsked = [this] { return abortScan.load(); };
+    n.clearScanStop = [this] { setAbortScan(false); };
+    n.scanRunning = [this] { return scanRunning.load(); };
+    n.scanEnded = [this] { setScanRunning(false); };
+    n.scan = [this](const void* sender) { scan(sender); };
+    n.dropOptimize = [this] { setOptimizeAsWell(false); };
+    n.clean = [this](const void* sender) { clean(sender); };
+    n.errorCountFixed = [this] { return errorCountFixed.load(); };
+    n.sizeCountFixed = [this] { return sizeCountFixed.load(); };
+    n.errorsRemaining = [this] { return errorsRemaining.load(); };
+    n.cleanStopAsked = [this] { return abortCleaning.load(); };
+    n.cleanEnded = [this] {
+        abortCleaning.store(false);
+        cleanRunning.store(false);
+    };
+    n.setScheduleCleanRunning = [this](bool running) { setScheduleCleanRunning(running); };
+    n.scheduledRun = [this] { return scheduledScanAndCleanRunning.load(); };
+    n.endScheduledRun = [this] { scheduledScanAndCleanRunning.store(false); };
+    n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
+    n.removeProcessRunningDialog = [this] { removeProcessRunningDialog(); };
+    n.showSkipPromptForScan = [this] { showSkipPromptForScan(nullptr); };
+    n.removeSkipPromptForScan = [this] { removeSkipPromptForScan(); };
+    n.showSkipPromptForClean = [this] { showSkipPromptForClean(); };
+    n.removeSkipPromptForClean = [this] { removeSkipPromptForClean(); };
+    n.showNothingSelectedForClean = [this] { showViewNothingSelectedForClean(); };
+    n.playScanVideo = [this] { playScanVideo(); };
+    n.playCleanVideo = [this] { playCleanVideo(); };
+    n.startInitAnimation = [this] { startAnimatingInitAnim(); };
+    n.stopInitAnimation = [this] { stopAnimatingInitAnim(); };
+    n.setProgress = [this](double fraction) { setProgressAnimated(fraction); };
+    n.setAttributes = [this](const QColor& color, const QString& text, double size) {
+        return setAttributes(color, text, size);
+    };
+    n.showMainWindow = [this] { showQuandrel(nullptr); };
+    n.usageReportSent = [this] { return alreadyLoaded; };
+    n.checkLoading = [this] { checkLoading(); };
+    n.setScanStatus = [this](const std::string& status) { scanstatus = status; };
+    n.continueClicked = [this] { clickedcontinue = "1"; };
+    n.setTag = [this](const std::string& tag, const std::string& value) {
+        if (tagStore) tagStore->SetValueForTag(tag, value);
+    };
+    results_ = std::make_unique<Results>(std::move(n));
+}
+
+void AppDelegate::buttonHoverMainClicked(QObject* sender) { results_->mainButton().hoverClicked(sender); }
+void AppDelegate::setUIMainWindow(std::uint64_t issueCount) { results_->mainButton().showIssuesFound(issueCount); }
 
 // ---- operations of the wider program
 

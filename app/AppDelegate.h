@@ -43,6 +43,7 @@
 #include "QuitBrowsersAlert.h"
 #include "QuitFlow.h"
 #include "Reopen.h"
+#include "Results.h"
 #include "SQLite.h"
 #include "ChromeCleaner.h"
 #include "FirefoxCleaner.h"
@@ -523,76 +524,56 @@ public:
     bool terminatingApp = false;
 
     // ---- issue outline, result screens, main button
-    // The issue outline (IssueOutline.cpp) shows arrayScanResults; its "Mark"
-    // column is the tri-state display of the marks below each node.
-    // Rebuilds the outline's rows from the tree, keeping rows that still exist.
-    void reloadIssueOutlineRows();
-    // The mark column's new value for the node at `path` (root, child,
-    // grandchild indexes): stores it on the node and everything below, then
-    // reflects the marks and reloads the outline.
-    void setIssueOutlineMark(const std::vector<int>& path, int value);
-    // The help text of the selected node, or the general text.
-    void outlineViewSelectionDidChange();
-    // Makes the stored marks follow the counts and writes the two totals.
-    void reflectMarkStatusInOutlineViewIssueDetails();
-    // Main button and clean entry (MainButton.cpp).
-    void buttonUnderlineMainClicked(QObject* sender);
-    void doScanning(QObject* sender);
-    void doCleaning(QObject* sender);
-    std::uint64_t itemsSelectedForCleaning() const;
-    void showResultTab(QObject* sender);
-    QString curentDate() const;
-    void deleteAppJunk(QObject* sender);
+    // The results part (Results, IssueOutline, MainButton) shows
+    // arrayScanResults and owns what the System Scan page shows of a scan and
+    // a clean; these forward to it. The outline's "Mark" column is the
+    // tri-state display of the marks below each node.
+    Results& results() { return *results_; }
+    void reloadIssueOutlineRows() { results_->outline().reloadRows(); }
+    void setIssueOutlineMark(const std::vector<int>& path, int value) { results_->outline().setMark(path, value); }
+    void outlineViewSelectionDidChange() { results_->outline().selectionDidChange(); }
+    void reflectMarkStatusInOutlineViewIssueDetails() { results_->outline().reflectMarks(); }
+    void buttonUnderlineMainClicked(QObject* sender) { results_->mainButton().underlineClicked(sender); }
+    void doScanning(QObject*) { results_->mainButton().doScanning(); }
+    void doCleaning(QObject*) { results_->mainButton().doCleaning(); }
+    std::uint64_t itemsSelectedForCleaning() const { return results_->mainButton().itemsSelectedForCleaning(); }
+    void showResultTab(QObject*) { results_->showResultTab(); }
+    QString curentDate() const { return results_->curentDate(); }
+    void deleteAppJunk(QObject*) {}
     // The clean; every request is recorded.
     void clean(const void* sender) { clean_.clean(sender); }
     std::vector<const void*>& cleanRequests = clean_.requests();
-    // Result screens (ResultScreens.cpp).
-    void setTextFieldJunkFiles(const QString& text);
-    void setTextFieldInternetIssues(const QString& text);
-    void setTextFieldPCHistory(const QString& text);
-    void setTextFieldTrashFiles(const QString& text);
-    void setTextFieldAppJunk1(const QString& text);
-    void setTextFieldBinaryCutter1(const QString& text);
-    void setUIELementsForScanning();
-    void setUIElementsAfterScanning();
-    void setUIElementsAfterScanningNothingFound();
-    void setUIELementsForCleaning();
-    void setUIElementsAfterCleaning();
-    void showCleanInitializingAnimation();
-    void stopCleanInitializingAnimation();
-    // The side bar's two count lines under System Scan: of `issuesLeft`, the
-    // junk files are those the result tree still counts in "Junk Files".
-    void setSideBarCounts(std::uint64_t issuesLeft);
-    // The clean box's title: the category the clean is on.
-    void showCleanStep(int root);
-    // The main button's state; the box under it names the button as it now
-    // reads.
-    void setMainButtonState(int state);
-    // The main button's title in its present state (as the button draws it).
-    QString mainButtonTitle() const;
-    // The box's advice for what it tells and the button's state.
-    QString mainBoxAdvice() const;
-    // The box after a scan stopped before it found anything: no figure.
-    void showMainBoxScanSkipped();
-    // "CFBundleShortVersionString" of the main bundle, if any.
-    std::optional<std::string> appVersion() const;
-    // Whole calendar days from the start of `from`'s day to the start of
-    // `to`'s day in local time; 1000 when `from` is missing.
-    static std::int64_t daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to);
-    // Gives the outline, the result screens and the main buttons their
-    // looks and actions (window set-up).
-    void setUpIssueOutlineAndResultScreens();
-    void setUpResultScreensAndMainButtons();
-    // "1" after a completed scan, "0" after an aborted one.
+    void setTextFieldJunkFiles(const QString& text) { results_->setTextFieldJunkFiles(text); }
+    void setTextFieldInternetIssues(const QString& text) { results_->setTextFieldInternetIssues(text); }
+    void setTextFieldPCHistory(const QString& text) { results_->setTextFieldPCHistory(text); }
+    void setTextFieldTrashFiles(const QString& text) { results_->setTextFieldTrashFiles(text); }
+    void setTextFieldAppJunk1(const QString& text) { results_->setTextFieldAppJunk1(text); }
+    void setTextFieldBinaryCutter1(const QString& text) { results_->setTextFieldBinaryCutter1(text); }
+    void setUIELementsForScanning() { results_->setUIELementsForScanning(); }
+    void setUIElementsAfterScanning() { results_->setUIElementsAfterScanning(); }
+    void setUIElementsAfterScanningNothingFound() { results_->setUIElementsAfterScanningNothingFound(); }
+    void setUIELementsForCleaning() { results_->setUIELementsForCleaning(); }
+    void setUIElementsAfterCleaning() { results_->setUIElementsAfterCleaning(); }
+    void showCleanInitializingAnimation() { results_->showCleanInitializingAnimation(); }
+    void stopCleanInitializingAnimation() { results_->stopCleanInitializingAnimation(); }
+    void setSideBarCounts(std::uint64_t issuesLeft) { results_->setSideBarCounts(issuesLeft); }
+    void showCleanStep(int root) { results_->showCleanStep(root); }
+    void setMainButtonState(int state) { results_->mainButton().setState(state); }
+    QString mainButtonTitle() const { return results_->mainButton().title(); }
+    QString mainBoxAdvice() const { return results_->mainButton().advice(); }
+    void showMainBoxScanSkipped() { results_->mainButton().showScanSkipped(); }
+    std::optional<std::string> appVersion() const { return results_->appVersion(); }
+    static std::int64_t daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
+        return Results::daysBetweenDate(from, to);
+    }
+    void setUpIssueOutlineAndResultScreens() { results_->setUpIssueOutlineAndResultScreens(); }
+    void setUpResultScreensAndMainButtons() { results_->setUpResultScreensAndMainButtons(); }
+    // "1" after a completed scan, "0" after an aborted one (the usage report's).
     std::string scanstatus;
-    std::atomic<bool> autoScanRunning{false};
     // Issues and bytes the last clean removed, and issues it left.
     std::atomic<std::uint64_t>& errorCountFixed = clean_.fixedCount();
     std::atomic<std::uint64_t>& sizeCountFixed = clean_.fixedSize();
     std::atomic<std::uint64_t>& errorsRemaining = clean_.remaining();
-    // True while the outline's rows are being written from the tree (their
-    // check boxes changing then is no user's choice).
-    bool syncingIssueOutline = false;
 
     // ---- scan driver, category animations
     // The scan (Scan). scan(sender) prepares the run on the main thread and
@@ -967,14 +948,9 @@ private:
     void makeDisplayParts();
     std::unique_ptr<ProgressDisplay> progressDisplay_;
     std::unique_ptr<CategoryAnimations> categoryAnimations_;
-    // Where the companion of the main button lies while no clean overlay
-    // carries it (ResultScreens.cpp).
-    QPointer<QWidget> cancelLinkHome_;
-    QRect cancelLinkFrame_;
-    // What the box under the main button tells: issues found, or a scan
-    // skipped; its advice names the main button as it reads.
-    enum class MainBox { Other, Issues, ScanSkipped };
-    MainBox mainBox_ = MainBox::Other;
+    // The results part, made with the window.
+    void makeResults();
+    std::unique_ptr<Results> results_;
     std::filesystem::path mainBundlePath_;
     std::vector<platform::NotificationCenter::Token> observations_;
     // Work queued for later turns of the main loop or done on other threads

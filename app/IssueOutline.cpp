@@ -1,18 +1,16 @@
-// The issue outline of the scan result page: one row per node of
-// arrayScanResults, the "Issue" column drawn by OutlineViewListCell and the
-// "Mark" column a check box showing the tri-state mark derived from the
-// leaves. The rows are kept in step with the tree: a reload rewrites the rows
-// that still exist (so expansion and selection stay) and adds or drops the
-// rest.
+// The issue outline's rows, marks, help text and totals (IssueOutline.h).
+// Main thread only.
+#include "IssueOutline.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "ColouredText.h"
 #include "IssueMarks.h"
 #include "ListCells.h"
@@ -97,9 +95,12 @@ std::vector<int> pathOf(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-void AppDelegate::reloadIssueOutlineRows() {
-    QTreeWidget* outline = window_->outlineViewIssuesDetails;
-    syncingIssueOutline = true;
+IssueOutline::IssueOutline(Needs needs) : n_(std::move(needs)) {}
+
+void IssueOutline::reloadRows() {
+    QTreeWidget* outline = n_.window->outlineViewIssuesDetails;
+    PlistArray& tree = n_.tree;
+    syncing_ = true;
     // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
     // `dropRow(i)` give the level's rows, the nodes come from `nodes`.
     struct Level {
@@ -116,8 +117,8 @@ void AppDelegate::reloadIssueOutlineRows() {
     // root the scan skipped or cut short, a node that found nothing was
     // never asked, and says so instead of showing an all-clear 0.
     const auto rootCounted = [&](const std::vector<int>& path) {
-        if (path.empty() || std::size_t(path.front()) >= arrayScanResults.size()) return true;
-        const PlistValue* done = arrayScanResults[std::size_t(path.front())].find(key::kScanDone);
+        if (path.empty() || std::size_t(path.front()) >= tree.size()) return true;
+        const PlistValue* done = tree[std::size_t(path.front())].find(key::kScanDone);
         return done && done->toBool();
     };
     std::function<void(const Level&, const PlistArray*, std::vector<int>&)> fill;
@@ -134,12 +135,12 @@ void AppDelegate::reloadIssueOutlineRows() {
             cell.description = description;
             if (const PlistValue* dictionary = node.find(key::kDescriptionDictionary)) {
                 if (const PlistValue* icon = dictionary->find(key::kIcon); icon && icon->isString())
-                    cell.descriptionIcon = QIcon(bundleImage(icon->toString()));
+                    cell.descriptionIcon = QIcon(n_.image(icon->toString()));
                 if (const PlistValue* where = dictionary->find(key::kPath); where && where->isString())
                     cell.path = QString::fromStdString(where->toString());
             }
             if (const PlistValue* icon = node.find(key::kIcon); icon && icon->isString())
-                cell.icon = QIcon(bundleImage(icon->toString()));
+                cell.icon = QIcon(n_.image(icon->toString()));
             cell.isRootItem = node.contains(key::kIsRootItem);
             cell.count = (long long)nodeCount(node);
             cell.skipped = nodeCount(node) == 0 && !rootCounted(path);
@@ -160,53 +161,51 @@ void AppDelegate::reloadIssueOutlineRows() {
         }
     };
     std::vector<int> path;
-    fill(Level{outline, nullptr}, &arrayScanResults, path);
-    syncingIssueOutline = false;
+    fill(Level{outline, nullptr}, &tree, path);
+    syncing_ = false;
 }
 
-void AppDelegate::setIssueOutlineMark(const std::vector<int>& path, int value) {
-    PlistValue* node = issuemarks::nodeAtPath(arrayScanResults, path.data(), int(path.size()));
+void IssueOutline::setMark(const std::vector<int>& path, int value) {
+    PlistValue* node = issuemarks::nodeAtPath(n_.tree, path.data(), int(path.size()));
     if (!node) return;
     issuemarks::setMarkDown(*node, key::kMark, value);
-    reflectMarkStatusInOutlineViewIssueDetails();
-    reloadIssueOutlineRows();
+    reflectMarks();
+    reloadRows();
 }
 
-void AppDelegate::outlineViewSelectionDidChange() {
-    MainWindow& w = *window_;
+void IssueOutline::selectionDidChange() {
+    MainWindow& w = *n_.window;
     QString text = QString::fromUtf8(kGeneralHelpText);
     const QList<QTreeWidgetItem*> selected = w.outlineViewIssuesDetails->selectedItems();
     if (!selected.isEmpty()) {
         const std::vector<int> path = pathOf(selected.front());
-        if (const PlistValue* node = issuemarks::nodeAtPath(arrayScanResults, path.data(), int(path.size())))
+        if (const PlistValue* node = issuemarks::nodeAtPath(n_.tree, path.data(), int(path.size())))
             if (const PlistValue* info = node->find(key::kInfoDescription); info && info->isString())
                 text = QString::fromStdString(info->toString());
     }
     w.textFieldIssuesDescription->setText(text);
 }
 
-void AppDelegate::reflectMarkStatusInOutlineViewIssueDetails() {
-    const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(arrayScanResults);
-    MainWindow& w = *window_;
+void IssueOutline::reflectMarks() {
+    const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(n_.tree);
+    MainWindow& w = *n_.window;
     setCountLine(w.textTotalIssues, QStringLiteral("%1 Issues Selected to Repair"), totals.issues());
     setCountLine(w.textTotalJunk, QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
 }
 
-void AppDelegate::setUpIssueOutlineAndResultScreens() {
-    MainWindow& w = *window_;
+void IssueOutline::setUp() {
+    MainWindow& w = *n_.window;
     QTreeWidget* outline = w.outlineViewIssuesDetails;
     outline->setColumnCount(2);
     outline->setItemDelegateForColumn(kMarkColumn, new MarkCellDelegate(outline));
     outline->setExpandsOnDoubleClick(true);
     outline->setSelectionMode(QAbstractItemView::SingleSelection);
-    QObject::connect(outline, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int column) {
-        if (syncingIssueOutline || column != kMarkColumn) return;
+    QObject::connect(outline, &QTreeWidget::itemChanged, &receiver_, [this](QTreeWidgetItem* item, int column) {
+        if (syncing_ || column != kMarkColumn) return;
         // The box's own toggle: a click on a mixed box turns it on.
-        setIssueOutlineMark(pathOf(item), item->checkState(kMarkColumn) == Qt::Unchecked ? 0 : 1);
+        setMark(pathOf(item), item->checkState(kMarkColumn) == Qt::Unchecked ? 0 : 1);
     });
-    QObject::connect(outline, &QTreeWidget::itemSelectionChanged, [this] { outlineViewSelectionDidChange(); });
-
-    setUpResultScreensAndMainButtons();
+    QObject::connect(outline, &QTreeWidget::itemSelectionChanged, &receiver_, [this] { selectionDidChange(); });
 }
 
 }  // namespace ostrelle

@@ -1,15 +1,16 @@
-// The main button and its underlined companion on the System Scan page: their
-// clicks dispatch on the state the scan and the clean gave them; "Fix Errors"
-// starts a clean only when a category with issues is selected.
-#include <ctime>
+// The main button, its companion and the box under them (MainButton.h).
+// Main thread only.
+#include "MainButton.h"
 
-#include "AppDelegate.h"
+#include <QAbstractButton>
+#include <utility>
+
 #include "ControlTags.h"
+#include "Drawing.h"
 #include "HoverButton.h"
 #include "IssueMarks.h"
 #include "MainWindow.h"
 #include "UnderlineButton.h"
-#include <QTreeWidget>
 
 namespace ostrelle {
 
@@ -20,22 +21,34 @@ QColor sideBarTitleColor() { return QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 1
 
 }  // namespace
 
-void AppDelegate::buttonHoverMainClicked(QObject*) {
-    MainWindow& w = *window_;
+MainButton::MainButton(Needs needs) : n_(std::move(needs)) {}
+
+void MainButton::setUp() {
+    MainWindow& w = *n_.window;
+    QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked, &receiver_,
+                     [this, b = w.buttonHoverMain] { hoverClicked(b); });
+    QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked, &receiver_,
+                     [this, b = w.buttonUnderlineMain] { underlineClicked(b); });
+}
+
+// ---- clicks
+
+void MainButton::hoverClicked(QObject*) {
+    MainWindow& w = *n_.window;
     switch (w.buttonHoverMain->buttonState()) {
     case 0:
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (errorCount.load() != 0 && !w.buttonUnderlineMain->isHidden()) {
-            showResultTab(nullptr);
+        if (n_.issuesFound() != 0 && !w.buttonUnderlineMain->isHidden()) {
+            n_.showResultTab();
         } else {
             w.buttonUnderlineMain->setEnabled(true);
-            scan(w.buttonHoverMain);
+            n_.scan(w.buttonHoverMain);
         }
         break;
     case 1:
-        doCleaning(w.buttonHoverMain);
+        doCleaning();
         break;
     default:
         // A scan or a clean runs.
@@ -43,77 +56,118 @@ void AppDelegate::buttonHoverMainClicked(QObject*) {
     }
 }
 
-void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
-    if (abortScan.load() && controlTag(sender) == 10) return;
-    MainWindow& w = *window_;
+void MainButton::underlineClicked(QObject* sender) {
+    if (n_.scanStopAsked() && controlTag(sender) == 10) return;
+    MainWindow& w = *n_.window;
     switch (w.buttonUnderlineMain->buttonState()) {
     case 0:
     case 4:
-        scan(w.buttonUnderlineMain);
+        n_.scan(w.buttonUnderlineMain);
         break;
     case 1:
         w.buttonSystemScan->setAttributedTitle(
-            setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
+            n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
         w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
         w.tabViewIssues->selectTabViewItemWithIdentifier("1");
-        setMainButtonState(6);
+        setState(6);
         w.buttonUnderlineMain->setButtonState(0);
         break;
     case 2:
-        showSkipPromptForScan(nullptr);
+        n_.showSkipPromptForScan();
         break;
     case 3:
-        showSkipPromptForClean();
+        n_.showSkipPromptForClean();
         break;
     default:
         break;
     }
 }
 
-void AppDelegate::doScanning(QObject*) {
-    if (scanRunning.load()) return;
-    if (!alreadyLoaded) checkLoading();
-    scan(window_->buttonHoverMain);
+void MainButton::doScanning() {
+    if (n_.scanRunning()) return;
+    if (!n_.usageReportSent()) n_.checkLoading();
+    n_.scan(n_.window->buttonHoverMain);
 }
 
-void AppDelegate::doCleaning(QObject*) {
+void MainButton::doCleaning() {
     if (itemsSelectedForCleaning() == 0)
-        showViewNothingSelectedForClean();
+        n_.showNothingSelectedForClean();
     else
-        clean(window_->buttonHoverMain);
+        n_.clean(n_.window->buttonHoverMain);
 }
 
-std::uint64_t AppDelegate::itemsSelectedForCleaning() const {
-    return issuemarks::itemsSelectedForCleaning(arrayScanResults);
+std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::itemsSelectedForCleaning(n_.tree); }
+
+// ---- the button's state and the box under it
+
+void MainButton::setState(int state) {
+    MainWindow& w = *n_.window;
+    w.buttonHoverMain->setButtonState(state);
+    if (box_ != Box::Other) w.mainErrDescText->setText(advice());
 }
 
-void AppDelegate::showResultTab(QObject*) {
-    MainWindow& w = *window_;
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("4");
-    w.tabViewIssues->selectTabViewItemWithIdentifier("2");
-    reloadIssueOutlineRows();
-    w.buttonUnderlineMain->setButtonState(1);
-    setMainButtonState(1);
-    w.buttonSystemScan->setAttributedTitle(
-        setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Results"), 14));
-    clickedcontinue = "1";
+QString MainButton::title() const {
+    switch (n_.window->buttonHoverMain->buttonState()) {
+    case 0:
+        return QStringLiteral("Continue");
+    case 1:
+        return QStringLiteral("Fix Errors");
+    case 2:
+        return QStringLiteral("We Are Scanning");
+    case 3:
+        return QStringLiteral("We Are Fixing");
+    case 6:
+        return n_.window->buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
+                                                                : QStringLiteral("Run Optimizer");
+    default:
+        return {};
+    }
 }
 
-QString AppDelegate::curentDate() const {
-    const std::time_t now = std::chrono::system_clock::to_time_t(platform::Clock::now());
-    std::tm local{};
-    tzset();
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-    return QStringLiteral("%1 %2:%3")
-        .arg(QString::fromLatin1(text))
-        .arg(local.tm_hour)
-        .arg(local.tm_min, 2, 10, QLatin1Char('0'));
+QString MainButton::advice() const {
+    const QString said = box_ == Box::ScanSkipped
+                             ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
+                                              "Mac is not known.")
+                             : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
+    const int state = n_.window->buttonHoverMain->buttonState();
+    // While a scan or a clean runs the button takes no click: nothing to name.
+    if (state == 2 || state == 3) return said;
+    const QString action = box_ == Box::ScanSkipped ? QStringLiteral("to scan it again")
+                                                    : QStringLiteral("to restore your Mac to full health");
+    return said + QStringLiteral(" Click '%1' above %2.").arg(title(), action);
 }
 
-void AppDelegate::deleteAppJunk(QObject*) {}
+void MainButton::showIssuesFound(std::uint64_t issueCount) {
+    MainWindow& w = *n_.window;
+    if (issueCount != 0) {
+        w.mainIssuesDetailText->setText(
+            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
+        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
+        w.mainImage->setPixmap(n_.image("55x55.png"));
+        w.mainSomeIssueBox->setHidden(false);
+        box_ = Box::Issues;
+        w.mainErrDescText->setText(advice());
+    } else {
+        box_ = Box::Other;
+        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
+        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
+        w.mainImage->setPixmap(n_.image("check-mark2.png"));
+        w.mainSomeIssueBox->setHidden(true);
+        w.mainErrDescText->setText(QStringLiteral(
+            "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
+            "recommend you scan your computer regularly to help keep your issues free."));
+    }
+}
 
-// clean() is the clean driver's (CleanDriver.cpp).
+void MainButton::showScanSkipped() {
+    MainWindow& w = *n_.window;
+    box_ = Box::ScanSkipped;
+    w.mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
+    if (n_.taOrange && n_.taOrange->foreground)
+        controls::setTextColor(w.mainIssuesDetailText, *n_.taOrange->foreground);
+    w.mainImage->setPixmap(n_.image("info.png"));
+    w.mainSomeIssueBox->setHidden(true);
+    w.mainErrDescText->setText(advice());
+}
 
 }  // namespace ostrelle

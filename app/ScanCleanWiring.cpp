@@ -69,28 +69,6 @@ void AppDelegate::optimize(QObject* sender) {
     scan(sender);
 }
 
-void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
-    MainWindow& w = *window_;
-    if (issueCount != 0) {
-        w.mainIssuesDetailText->setText(
-            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
-        w.mainImage->setPixmap(bundleImage("55x55.png"));
-        w.mainSomeIssueBox->setHidden(false);
-        mainBox_ = MainBox::Issues;
-        w.mainErrDescText->setText(mainBoxAdvice());
-    } else {
-        mainBox_ = MainBox::Other;
-        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
-        w.mainImage->setPixmap(bundleImage("check-mark2.png"));
-        w.mainSomeIssueBox->setHidden(true);
-        w.mainErrDescText->setText(QStringLiteral(
-            "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
-            "recommend you scan your computer regularly to help keep your issues free."));
-    }
-}
-
 void AppDelegate::updateSolution() {
     MainWindow& w = *window_;
     const auto installed = [](std::initializer_list<const char*> bundles) {

@@ -1,22 +1,24 @@
-// The System Scan page's four states - scanning, after a scan, cleaning,
-// after a clean - with the status word of each category row, the issue
-// counter, the result header and summary, and the overlay shown while a
-// clean starts. Main thread only; the scan and clean threads reach these
-// through calls performed on the main thread.
+// The results part (Results.h): the System Scan page's states, status words,
+// counts and the clean's starting overlay. Main thread only.
+#include "Results.h"
+
 #include <QFontMetricsF>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iterator>
+#include <utility>
 
-#include "AppDelegate.h"
 #include "Bundle.h"
 #include "Calendar.h"
+#include "Clock.h"
 #include "ColouredText.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
 #include "MainWindow.h"
+#include "Presets.h"
 #include "SizeText.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
@@ -38,24 +40,56 @@ QColor deviceRgb(double r, double g, double b) { return QColor::fromRgbF(float(r
 // The side-bar title colour of the selected page.
 const QColor kSideBarSelected = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
 
+// A style given by pointer; none until window set-up.
+const TextAttributes& styleOf(const TextAttributes* attributes) {
+    static const TextAttributes none;
+    return attributes ? *attributes : none;
+}
+
+}  // namespace
+
+Results::Results(Needs needs)
+    : n_(std::move(needs)),
+      outline_(IssueOutline::Needs{.window = n_.window, .tree = n_.tree, .image = n_.image}),
+      mainButton_(MainButton::Needs{.window = n_.window,
+                                    .tree = n_.tree,
+                                    .image = n_.image,
+                                    .taOrange = n_.taOrange,
+                                    .issuesFound = n_.issuesFound,
+                                    .scanStopAsked = n_.scanStopAsked,
+                                    .scanRunning = n_.scanRunning,
+                                    .scan = n_.scan,
+                                    .clean = n_.clean,
+                                    .showResultTab = [this] { showResultTab(); },
+                                    .showSkipPromptForScan = n_.showSkipPromptForScan,
+                                    .showSkipPromptForClean = n_.showSkipPromptForClean,
+                                    .showNothingSelectedForClean = n_.showNothingSelectedForClean,
+                                    .usageReportSent = n_.usageReportSent,
+                                    .checkLoading = n_.checkLoading,
+                                    .setAttributes = n_.setAttributes}) {}
+
+Results::~Results() = default;
+
+// ---- status words
+
 // Which attribute set a status word is shown in.
-const TextAttributes& statusAttributes(const AppDelegate& controller, const QString& word) {
+const TextAttributes& Results::statusAttributes(const QString& word) const {
     static const QStringList blue = {QStringLiteral("To Be Scanned"), QStringLiteral("Scanning"),
                                      QStringLiteral("To Be Cleaned"), QStringLiteral("Cleaning")};
     static const QStringList green = {QStringLiteral("0"), QStringLiteral("Cleaned"),
                                       QStringLiteral("No Errors/Issues")};
-    if (blue.contains(word)) return controller.taBlue;
+    if (blue.contains(word)) return styleOf(n_.taBlue);
     // A category a stop cut short reads "N Cleaned": what it fixed before it
     // was stopped, orange as an interrupted step.
     if (word == QStringLiteral("Skipped") || (word.endsWith(QStringLiteral(" Cleaned")) && word.front().isDigit()))
-        return controller.taOrange;
-    if (green.contains(word)) return controller.taGreen;
-    return controller.taRed;
+        return styleOf(n_.taOrange);
+    if (green.contains(word)) return styleOf(n_.taGreen);
+    return styleOf(n_.taRed);
 }
 
-void showStatusWord(const AppDelegate& controller, QLabel* field, const QString& word) {
+void Results::showStatusWord(QLabel* field, const QString& word) const {
     if (!field) return;
-    const TextAttributes& attributes = statusAttributes(controller, word);
+    const TextAttributes& attributes = statusAttributes(word);
     // Attribute sets are made at window set-up; before that the field stays.
     if (!attributes.foreground) return;
     controls::setTextColor(field, *attributes.foreground);
@@ -64,56 +98,47 @@ void showStatusWord(const AppDelegate& controller, QLabel* field, const QString&
     field->setText(word);
 }
 
-}  // namespace
-
-// ---- status words
-
-void AppDelegate::setTextFieldJunkFiles(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountJunkFiles, text);
+void Results::setTextFieldJunkFiles(const QString& text) {
+    showStatusWord(n_.window->textFieldCountJunkFiles, text);
 }
-void AppDelegate::setTextFieldInternetIssues(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountInternetIssues, text);
+void Results::setTextFieldInternetIssues(const QString& text) {
+    showStatusWord(n_.window->textFieldCountInternetIssues, text);
 }
-void AppDelegate::setTextFieldPCHistory(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountPCHistory, text);
+void Results::setTextFieldPCHistory(const QString& text) {
+    showStatusWord(n_.window->textFieldCountPCHistory, text);
 }
-void AppDelegate::setTextFieldTrashFiles(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountTrashFiles, text);
+void Results::setTextFieldTrashFiles(const QString& text) {
+    showStatusWord(n_.window->textFieldCountTrashFiles, text);
 }
-void AppDelegate::setTextFieldAppJunk1(const QString& text) {
-    showStatusWord(*this, window_->textFieldAppJunk, text);
+void Results::setTextFieldAppJunk1(const QString& text) {
+    showStatusWord(n_.window->textFieldAppJunk, text);
 }
-void AppDelegate::setTextFieldBinaryCutter1(const QString& text) {
-    showStatusWord(*this, window_->textFieldBinaryCutter, text);
+void Results::setTextFieldBinaryCutter1(const QString& text) {
+    showStatusWord(n_.window->textFieldBinaryCutter, text);
 }
 
 // ---- page states
 
-namespace {
-
-// All six rows: the same word and the waiting icon.
-void resetRows(AppDelegate& controller, const QString& word) {
-    MainWindow& w = *controller.window();
-    controller.setTextFieldJunkFiles(word);
-    controller.setTextFieldInternetIssues(word);
-    controller.setTextFieldPCHistory(word);
-    controller.setTextFieldTrashFiles(word);
-    controller.setTextFieldAppJunk1(word);
-    controller.setTextFieldBinaryCutter1(word);
-    const QPixmap& pause = controller.bundleImage("pause.png");
+void Results::resetRows(const QString& word) {
+    MainWindow& w = *n_.window;
+    setTextFieldJunkFiles(word);
+    setTextFieldInternetIssues(word);
+    setTextFieldPCHistory(word);
+    setTextFieldTrashFiles(word);
+    setTextFieldAppJunk1(word);
+    setTextFieldBinaryCutter1(word);
+    const QPixmap& pause = n_.image("pause.png");
     for (QLabel* icon : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
                          w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
         icon->setPixmap(pause);
 }
 
-}  // namespace
-
-void AppDelegate::setUIELementsForScanning() {
-    MainWindow& w = *window_;
-    setScheduleCleanRunning(true);
+void Results::setUIELementsForScanning() {
+    MainWindow& w = *n_.window;
+    n_.setScheduleCleanRunning(true);
     w.tabViewIssues->selectTabViewItemWithIdentifier("1");
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
-    setMainButtonState(2);
+    mainButton_.setState(2);
     w.buttonUnderlineMain->setButtonState(2);
     w.layOutResultBesideRing();
     w.textScanProcess->show();
@@ -124,34 +149,35 @@ void AppDelegate::setUIELementsForScanning() {
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
     controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
-    resetRows(*this, QStringLiteral("To Be Scanned"));
-    playScanVideo();
+    resetRows(QStringLiteral("To Be Scanned"));
+    n_.playScanVideo();
 }
 
-void AppDelegate::setUIElementsAfterScanning() {
-    MainWindow& w = *window_;
-    w.buttonHoverMain->setAfterScanning(true, errorCount.load());
-    autoScanRunning.store(false);
-    if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
-    const bool skipped = abortScan.load();
+void Results::setUIElementsAfterScanning() {
+    MainWindow& w = *n_.window;
+    w.buttonHoverMain->setAfterScanning(true, n_.issuesFound());
+    autoScanRunning_.store(false);
+    if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
+    const bool skipped = n_.scanStopAsked();
     if (skipped) {
-        scanstatus = "0";
-        checkLoading();
-        scheduledScanAndCleanRunning.store(false);
-        setScheduleCleanRunning(false);
+        n_.setScanStatus("0");
+        n_.checkLoading();
+        n_.endScheduledRun();
+        n_.setScheduleCleanRunning(false);
     } else {
-        scanstatus = "1";
+        n_.setScanStatus("1");
     }
-    abortScan.store(false);
-    scanRunning.store(false);
-    removeProcessRunningDialog();
-    removeSkipPromptForScan();
-    removeSkipPromptForClean();
+    n_.clearScanStop();
+    n_.scanEnded();
+    n_.removeProcessRunningDialog();
+    n_.removeSkipPromptForScan();
+    n_.removeSkipPromptForClean();
 
-    const std::uint64_t issues = errorCount.load();
+    const std::uint64_t issues = n_.issuesFound();
+    const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
     w.layOutResultBesideRing();
-    w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
+    w.imageViewScanResultIcon->setPixmap(n_.image("desc warning.png"));
     // A scan stopped part-way shows what it found so far, but not as a whole scan.
     w.textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
                                                  : QStringLiteral("Scanning Completed"));
@@ -159,15 +185,15 @@ void AppDelegate::setUIElementsAfterScanning() {
         QStringLiteral("%1 Errors/Issues have been found, Click \"Continue\" to start fixing.").arg(count);
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
     setColouredText(w.textFieldScanResult,
-                    {{summary.left(have), taRed.foreground}, {summary.mid(have), taBlue.foreground}}, ta16.font,
-                    ta16.alignment);
-    setColouredText(w.textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), taRed.foreground}},
-                    ta16.font, ta16.alignment);
+                    {{summary.left(have), red.foreground}, {summary.mid(have), blue.foreground}}, big.font,
+                    big.alignment);
+    setColouredText(w.textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}},
+                    big.font, big.alignment);
     for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
                             w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
 
-    setMainButtonState(6);
+    mainButton_.setState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.textFieldErrorCount->setText(count);
     // The path the scan looked at last is no news once it has ended.
@@ -176,41 +202,45 @@ void AppDelegate::setUIElementsAfterScanning() {
 
     // Side bar: the scan's outcome under the System Scan button.
     w.buttonSystemScan->setAttributedTitle(
-        setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
+        n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
     setSideBarCounts(issues);
 
     w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
-    setProgressAnimated(0);
+    n_.setProgress(0);
 
-    if (launchedAsLoginItem.exchange(false)) {
-        const auto minimize = presets.dictGeneral.find("Minimize On Login");
-        if (minimize == presets.dictGeneral.end() || !minimize->second.toBool()) showQuandrel(nullptr);
+    if (n_.takeLoginItemLaunch()) {
+        const bool minimize = [this] {
+            if (!n_.presets) return false;
+            const auto found = n_.presets->dictGeneral.find("Minimize On Login");
+            return found != n_.presets->dictGeneral.end() && found->second.toBool();
+        }();
+        if (!minimize) n_.showMainWindow();
     }
-    if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+    n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
-void AppDelegate::setUIElementsAfterScanningNothingFound() {
-    MainWindow& w = *window_;
+void Results::setUIElementsAfterScanningNothingFound() {
+    MainWindow& w = *n_.window;
     w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w.buttonHoverMain->setAfterScanning(true, errorCount.load());
-    autoScanRunning.store(false);
-    if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
-    const bool skipped = abortScan.load();
+    w.buttonHoverMain->setAfterScanning(true, n_.issuesFound());
+    autoScanRunning_.store(false);
+    if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
+    const bool skipped = n_.scanStopAsked();
     if (skipped) {
-        scheduledScanAndCleanRunning.store(false);
-        setScheduleCleanRunning(false);
+        n_.endScheduledRun();
+        n_.setScheduleCleanRunning(false);
     }
-    abortScan.store(false);
-    scanRunning.store(false);
-    optimizeAsWell.store(false);
-    removeProcessRunningDialog();
-    removeSkipPromptForScan();
-    removeSkipPromptForClean();
+    n_.clearScanStop();
+    n_.scanEnded();
+    n_.dropOptimize();
+    n_.removeProcessRunningDialog();
+    n_.removeSkipPromptForScan();
+    n_.removeSkipPromptForClean();
     // The scan is over: the main button offers the next run and the companion
     // a new scan, as after any other ending (left in their scanning states,
     // the one would ignore every click and the other offer to skip a scan
     // that no longer runs).
-    setMainButtonState(6);
+    mainButton_.setState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.progressTextParth->clear();
     w.layOutResultBesideRing();
@@ -220,83 +250,85 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     if (skipped) {
         w.textErrorScan->clear();
         w.textJunkScan->clear();
-        showMainBoxScanSkipped();
+        mainButton_.showScanSkipped();
     } else {
         setSideBarCounts(0);
     }
-    setProgressAnimated(0);
-    if (tagStore) tagStore->SetValueForTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+    n_.setProgress(0);
+    n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
-void AppDelegate::setUIELementsForCleaning() {
-    MainWindow& w = *window_;
-    w.buttonHoverMain->setAfterScanning(false, errorCount.load());
-    setScheduleCleanRunning(true);
+void Results::setUIELementsForCleaning() {
+    MainWindow& w = *n_.window;
+    w.buttonHoverMain->setAfterScanning(false, n_.issuesFound());
+    n_.setScheduleCleanRunning(true);
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
     // What the scan said (complete, click "Continue") no longer holds: the
     // side bar names its page again and the result area waits for the clean
     // box, which comes once running browsers have been dealt with.
     w.buttonSystemScan->setAttributedTitle(
-        setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
+        n_.setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
     w.imageViewScanResultIcon->clear();
     w.textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
     w.textFieldScanResult->clear();
     w.textFieldScanResultATF->clear();
     w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
-    setMainButtonState(3);
+    mainButton_.setState(3);
     w.buttonUnderlineMain->setButtonState(3);
     w.layOutResultBesideRing();
     w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
     w.textFieldErrorCount->setText(QStringLiteral("0"));
     controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
-    resetRows(*this, QStringLiteral("To Be Cleaned"));
-    playCleanVideo();
+    resetRows(QStringLiteral("To Be Cleaned"));
+    n_.playCleanVideo();
 }
 
-void AppDelegate::setUIElementsAfterCleaning() {
-    MainWindow& w = *window_;
-    w.buttonHoverMain->setAfterScanning(false, errorCount.load());
-    scheduledScanAndCleanRunning.store(false);
-    optimizeAsWell.store(false);
-    setScheduleCleanRunning(false);
-    removeProcessRunningDialog();
-    removeSkipPromptForScan();
-    removeSkipPromptForClean();
+void Results::setUIElementsAfterCleaning() {
+    MainWindow& w = *n_.window;
+    w.buttonHoverMain->setAfterScanning(false, n_.issuesFound());
+    n_.endScheduledRun();
+    n_.dropOptimize();
+    n_.setScheduleCleanRunning(false);
+    n_.removeProcessRunningDialog();
+    n_.removeSkipPromptForScan();
+    n_.removeSkipPromptForClean();
 
     w.tabViewIssues->selectTabViewItemWithIdentifier("9");
     w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
 
+    const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
+                         &green = styleOf(n_.taGreen);
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
-    const std::uint64_t remaining = errorsRemaining.load();
+    const std::uint64_t remaining = n_.errorsRemaining();
     if (remaining != 0) {
         // Issues are left, whether the clean was stopped, something was not
         // selected or could not be removed: the summary says what is left,
         // never that the errors have been fixed (what was fixed is shown by
         // the cleaned size and count below it).
-        const bool interrupted = abortCleaning.load();
+        const bool interrupted = n_.cleanStopAsked();
         w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
         w.textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
                                                          : QStringLiteral("Cleaning Completed"));
-        w.imageViewScanResultIcon->setPixmap(bundleImage(errorCountFixed.load() != 0 && !interrupted
+        w.imageViewScanResultIcon->setPixmap(n_.image(n_.errorCountFixed() != 0 && !interrupted
                                                              ? "desc completed.png"
                                                              : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
         setColouredText(w.textFieldScanResult,
-                        {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
-                        ta16.alignment);
+                        {{summary.left(cut), blue.foreground}, {summary.mid(cut), red.foreground}}, big.font,
+                        big.alignment);
     } else {
-        w.topBarScanResult->setFillColor(taGreen.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
-        w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
+        w.topBarScanResult->setFillColor(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
+        w.imageViewScanResultIcon->setPixmap(n_.image("desc completed.png"));
         w.textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
-        setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
+        setColouredText(w.textFieldScanResult, {{congratulations, green.foreground}}, big.font, big.alignment);
     }
     w.textFieldScanResultATF->clear();
     w.layOutCleanResult();
     w.textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    setMainButtonState(6);
+    mainButton_.setState(6);
     w.buttonUnderlineMain->setButtonState(0);
     w.buttonUnderlineMain->hide();
     w.progressTextParth->clear();
@@ -329,24 +361,23 @@ void AppDelegate::setUIElementsAfterCleaning() {
         follow->show();
     };
     place(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
-          QString::fromStdString(engine::getFormattedStringForSize(sizeCountFixed.load())));
+          QString::fromStdString(engine::getFormattedStringForSize(n_.sizeCountFixed())));
     place(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField,
-          QString::number(qulonglong(errorCountFixed.load())));
+          QString::number(qulonglong(n_.errorCountFixed())));
 
     setSideBarCounts(remaining);
 
-    abortCleaning.store(false);
-    cleanRunning.store(false);
-    setProgressAnimated(0);
+    n_.cleanEnded();
+    n_.setProgress(0);
     std::weak_ptr<bool> alive = alive_;
     platform::dispatchAsyncMain([this, alive] {
-        if (!alive.expired()) reflectMarkStatusInOutlineViewIssueDetails();
+        if (!alive.expired()) outline_.reflectMarks();
     });
-    checkLoading();
+    n_.checkLoading();
 }
 
-void AppDelegate::showCleanInitializingAnimation() {
-    MainWindow& w = *window_;
+void Results::showCleanInitializingAnimation() {
+    MainWindow& w = *n_.window;
     if (qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget())) return;
     auto* overlay =
         new controls::ViewTransparent(QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight), &w);
@@ -370,11 +401,11 @@ void AppDelegate::showCleanInitializingAnimation() {
         cancel->setHidden(hidden);
         cancel->raise();
     }
-    startAnimatingInitAnim();
+    n_.startInitAnimation();
 }
 
-void AppDelegate::stopCleanInitializingAnimation() {
-    MainWindow& w = *window_;
+void Results::stopCleanInitializingAnimation() {
+    MainWindow& w = *n_.window;
     auto* overlay = qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget());
     if (!overlay) return;
     const QRect frame = w.viewInitAnimBordered->geometry();
@@ -392,90 +423,66 @@ void AppDelegate::stopCleanInitializingAnimation() {
     }
     overlay->postRemovedNotification();
     delete overlay;
-    stopAnimatingInitAnim();
+    n_.stopInitAnimation();
 }
 
-void AppDelegate::setSideBarCounts(std::uint64_t issuesLeft) {
-    MainWindow& w = *window_;
+void Results::setSideBarCounts(std::uint64_t issuesLeft) {
+    MainWindow& w = *n_.window;
     std::uint64_t junk = 0;
-    if (!arrayScanResults.empty())
-        if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
+    if (!n_.tree.empty())
+        if (const platform::PlistValue* found = n_.tree.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
     setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
     setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
 }
 
-// ---- the main button and the box under it
-
-void AppDelegate::setMainButtonState(int state) {
-    MainWindow& w = *window_;
-    w.buttonHoverMain->setButtonState(state);
-    if (mainBox_ != MainBox::Other) w.mainErrDescText->setText(mainBoxAdvice());
-}
-
-QString AppDelegate::mainButtonTitle() const {
-    switch (window_->buttonHoverMain->buttonState()) {
-    case 0:
-        return QStringLiteral("Continue");
-    case 1:
-        return QStringLiteral("Fix Errors");
-    case 2:
-        return QStringLiteral("We Are Scanning");
-    case 3:
-        return QStringLiteral("We Are Fixing");
-    case 6:
-        return window_->buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
-                                                              : QStringLiteral("Run Optimizer");
-    default:
-        return {};
-    }
-}
-
-QString AppDelegate::mainBoxAdvice() const {
-    const QString said = mainBox_ == MainBox::ScanSkipped
-                             ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
-                                              "Mac is not known.")
-                             : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
-    const int state = window_->buttonHoverMain->buttonState();
-    // While a scan or a clean runs the button takes no click: nothing to name.
-    if (state == 2 || state == 3) return said;
-    const QString action = mainBox_ == MainBox::ScanSkipped ? QStringLiteral("to scan it again")
-                                                             : QStringLiteral("to restore your Mac to full health");
-    return said + QStringLiteral(" Click '%1' above %2.").arg(mainButtonTitle(), action);
-}
-
-void AppDelegate::showMainBoxScanSkipped() {
-    MainWindow& w = *window_;
-    mainBox_ = MainBox::ScanSkipped;
-    w.mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
-    if (taOrange.foreground) controls::setTextColor(w.mainIssuesDetailText, *taOrange.foreground);
-    w.mainImage->setPixmap(bundleImage("info.png"));
-    w.mainSomeIssueBox->setHidden(true);
-    w.mainErrDescText->setText(mainBoxAdvice());
-}
-
-void AppDelegate::showCleanStep(int root) {
+void Results::showCleanStep(int root) {
     static const char* const names[] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk",
                                         "Binary Cutter"};
     constexpr int count = int(std::size(names));
     if (root < 0 || root >= count) return;
-    window_->textCleanStep->setText(
+    n_.window->textCleanStep->setText(
         QStringLiteral("Step %1 of %2: %3").arg(root + 1).arg(count).arg(QString::fromLatin1(names[root])));
+}
+
+void Results::showResultTab() {
+    MainWindow& w = *n_.window;
+    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("4");
+    w.tabViewIssues->selectTabViewItemWithIdentifier("2");
+    outline_.reloadRows();
+    w.buttonUnderlineMain->setButtonState(1);
+    mainButton_.setState(1);
+    w.buttonSystemScan->setAttributedTitle(
+        n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Results"), 14));
+    n_.continueClicked();
 }
 
 // ---- helpers
 
-std::optional<std::string> AppDelegate::appVersion() const {
+QString Results::curentDate() const {
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::Clock::now());
+    std::tm local{};
+    tzset();
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+    return QStringLiteral("%1 %2:%3")
+        .arg(QString::fromLatin1(text))
+        .arg(local.tm_hour)
+        .arg(local.tm_min, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<std::string> Results::appVersion() const {
     const std::optional<platform::PlistValue> info =
-        platform::plistFromFile(mainBundlePath_ / "Contents" / "Info.plist");
+        platform::plistFromFile(n_.bundlePath() / "Contents" / "Info.plist");
     if (!info) return std::nullopt;
     const platform::PlistValue* version = info->find("CFBundleShortVersionString");
     if (!version || !version->isString()) return std::nullopt;
     return version->toString();
 }
 
-std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
+std::int64_t Results::daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
     if (!from || !from->isValid()) return 1000;
     const auto moment = [](const QDateTime& t) {
         return platform::SystemTime(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
@@ -485,13 +492,10 @@ std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, 
 
 // ---- set-up
 
-void AppDelegate::setUpResultScreensAndMainButtons() {
-    MainWindow& w = *window_;
-    w.imageViewRiskMeter->setPixmap(bundleImage("Risk Meter.png"));
-    QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked,
-                     [this, b = w.buttonHoverMain] { buttonHoverMainClicked(b); });
-    QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked,
-                     [this, b = w.buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
+void Results::setUpResultScreensAndMainButtons() {
+    MainWindow& w = *n_.window;
+    w.imageViewRiskMeter->setPixmap(n_.image("Risk Meter.png"));
+    mainButton_.setUp();
     for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
         title->setFont(controls::systemFont(14, true));
     controls::setTextColor(w.textFieldScanResultHeader, controls::grayColor());
@@ -502,7 +506,12 @@ void AppDelegate::setUpResultScreensAndMainButtons() {
     for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
                             w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
-    reflectMarkStatusInOutlineViewIssueDetails();
+    outline_.reflectMarks();
+}
+
+void Results::setUpIssueOutlineAndResultScreens() {
+    outline_.setUp();
+    setUpResultScreensAndMainButtons();
 }
 
 }  // namespace ostrelle

@@ -1,0 +1,96 @@
+#pragma once
+// The main button of the System Scan page, its underlined companion and the
+// box under them. The clicks dispatch on the state the scan and the clean
+// gave the buttons; "Fix Errors" starts a clean only when a category with
+// issues is selected. The box tells what the last scan found (or that it was
+// skipped) and names the main button as it now reads.
+//
+// Main thread only.
+#include <QColor>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "PlistValue.h"
+#include "TitledButton.h"
+
+namespace ostrelle {
+
+class MainWindow;
+
+class MainButton {
+public:
+    struct Needs {
+        MainWindow* window = nullptr;
+        // The scan result tree, whose marks decide whether a clean may start.
+        const platform::PlistArray& tree;
+        std::function<const QPixmap&(const std::string&)> image = [](const std::string&) -> const QPixmap& {
+            static const QPixmap none;
+            return none;
+        };
+        // The orange of an interrupted step (set at window set-up).
+        const TextAttributes* taOrange = nullptr;
+        // The scan: issues found by the last one, a stop asked for, running.
+        std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
+        std::function<bool()> scanStopAsked = [] { return false; };
+        std::function<bool()> scanRunning = [] { return false; };
+        // Starting a scan or a clean; the sender is the control that asked.
+        std::function<void(const void*)> scan = [](const void*) {};
+        std::function<void(const void*)> clean = [](const void*) {};
+        // The result list of the last scan.
+        std::function<void()> showResultTab = [] {};
+        // The in-window prompts.
+        std::function<void()> showSkipPromptForScan = [] {};
+        std::function<void()> showSkipPromptForClean = [] {};
+        std::function<void()> showNothingSelectedForClean = [] {};
+        // The usage report: sent already, or a chance to send it.
+        std::function<bool()> usageReportSent = [] { return true; };
+        std::function<void()> checkLoading = [] {};
+        // A side-bar title in that colour and size.
+        std::function<AttributedString(const QColor&, const QString&, double)> setAttributes =
+            [](const QColor& color, const QString& text, double) {
+                return AttributedString{text, {color, {}, std::nullopt}};
+            };
+    };
+
+    explicit MainButton(Needs needs);
+    MainButton(const MainButton&) = delete;
+    MainButton& operator=(const MainButton&) = delete;
+
+    // The two buttons' actions (window set-up).
+    void setUp();
+    void hoverClicked(QObject* sender);
+    void underlineClicked(QObject* sender);
+    void doScanning();
+    void doCleaning();
+    // Marked root categories that found something.
+    std::uint64_t itemsSelectedForCleaning() const;
+
+    // The main button's state; the box names the button as it now reads.
+    void setState(int state);
+    // The main button's title in its present state (as the button draws it).
+    QString title() const;
+    // The box's advice for what it tells and the button's state.
+    QString advice() const;
+    // The box after a scan: the issues it found, or the all-clear.
+    void showIssuesFound(std::uint64_t issueCount);
+    // The box after a scan stopped before it found anything: no figure.
+    void showScanSkipped();
+
+private:
+    // What the box under the main button tells: issues found, or a scan
+    // skipped; its advice names the main button as it reads.
+    enum class Box { Other, Issues, ScanSkipped };
+
+    Needs n_;
+    Box box_ = Box::Other;
+    // The receiver of the buttons' clicks: they stop reaching this object
+    // when it goes, even while the window stays.
+    QObject receiver_;
+};
+
+}  // namespace ostrelle

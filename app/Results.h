@@ -1,0 +1,185 @@
+#pragma once
+// The results part: what the System Scan page shows of a scan and a clean.
+// It owns the page's four states - scanning, after a scan, cleaning, after a
+// clean - with the status word of each category row, the issue counter, the
+// result header and summary, the side bar's count lines, the overlay shown
+// while a clean starts, and the two parts it is made of: the issue outline
+// and the main button with the box under it. The scan result tree is shared
+// with the scan and the clean; every figure and action of another part comes
+// through Needs.
+//
+// Main thread only; the scan and clean threads reach it through calls
+// performed on the main thread.
+#include <QColor>
+#include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "IssueOutline.h"
+#include "MainButton.h"
+#include "PlistValue.h"
+#include "TitledButton.h"
+
+class QLabel;
+
+namespace ostrelle {
+
+class MainWindow;
+class Presets;
+
+class Results {
+public:
+    // Every hook has a harmless default, so a test fills only what it looks at.
+    struct Needs {
+        MainWindow* window = nullptr;
+        // The scan result tree.
+        platform::PlistArray& tree;
+        // An image of the bundle by name (a null image when missing).
+        std::function<const QPixmap&(const std::string&)> image = [](const std::string&) -> const QPixmap& {
+            static const QPixmap none;
+            return none;
+        };
+        // The text styles of the result screens (filled at window set-up;
+        // until then a status word leaves its field as it is).
+        const TextAttributes* ta16 = nullptr;
+        const TextAttributes* taRed = nullptr;
+        const TextAttributes* taGreen = nullptr;
+        const TextAttributes* taBlue = nullptr;
+        const TextAttributes* taOrange = nullptr;
+        // The live presets ("Minimize On Login").
+        const Presets* presets = nullptr;
+        // The bundle the program runs from.
+        std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
+
+        // The scan: issues it found, whether a stop was asked for (and
+        // clearing that), whether it runs (and its end), starting one.
+        std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
+        std::function<bool()> scanStopAsked = [] { return false; };
+        std::function<void()> clearScanStop = [] {};
+        std::function<bool()> scanRunning = [] { return false; };
+        std::function<void()> scanEnded = [] {};
+        std::function<void(const void*)> scan = [](const void*) {};
+        // A clean does not follow the scan after all.
+        std::function<void()> dropOptimize = [] {};
+        // The clean: starting one, what the last one fixed and left, whether
+        // a stop was asked for, and its end (stop and running flags cleared).
+        std::function<void(const void*)> clean = [](const void*) {};
+        std::function<std::uint64_t()> errorCountFixed = [] { return std::uint64_t(0); };
+        std::function<std::uint64_t()> sizeCountFixed = [] { return std::uint64_t(0); };
+        std::function<std::uint64_t()> errorsRemaining = [] { return std::uint64_t(0); };
+        std::function<bool()> cleanStopAsked = [] { return false; };
+        std::function<void()> cleanEnded = [] {};
+        // The schedule: told that work runs; whether the run is a scheduled
+        // one, and ending that.
+        std::function<void(bool)> setScheduleCleanRunning = [](bool) {};
+        std::function<bool()> scheduledRun = [] { return false; };
+        std::function<void()> endScheduledRun = [] {};
+        // The login item's start, taken once: true when this is it.
+        std::function<bool()> takeLoginItemLaunch = [] { return false; };
+        // The in-window prompts.
+        std::function<void()> removeProcessRunningDialog = [] {};
+        std::function<void()> showSkipPromptForScan = [] {};
+        std::function<void()> removeSkipPromptForScan = [] {};
+        std::function<void()> showSkipPromptForClean = [] {};
+        std::function<void()> removeSkipPromptForClean = [] {};
+        std::function<void()> showNothingSelectedForClean = [] {};
+        // Videos, the clean's "please wait" frames and the percentage display.
+        std::function<void()> playScanVideo = [] {};
+        std::function<void()> playCleanVideo = [] {};
+        std::function<void()> startInitAnimation = [] {};
+        std::function<void()> stopInitAnimation = [] {};
+        std::function<void(double)> setProgress = [](double) {};
+        // Navigation: a side-bar title in that colour and size; the main
+        // window brought forward.
+        std::function<AttributedString(const QColor&, const QString&, double)> setAttributes =
+            [](const QColor& color, const QString& text, double) {
+                return AttributedString{text, {color, {}, std::nullopt}};
+            };
+        std::function<void()> showMainWindow = [] {};
+        // The usage report: sent already, a chance to send it, the scan's
+        // outcome ("1" completed, "0" stopped) and the "Continue" click.
+        std::function<bool()> usageReportSent = [] { return true; };
+        std::function<void()> checkLoading = [] {};
+        std::function<void(const std::string&)> setScanStatus = [](const std::string&) {};
+        std::function<void()> continueClicked = [] {};
+        // A tag of the tag store ("lastScanDate").
+        std::function<void(const std::string& tag, const std::string& value)> setTag = [](const std::string&,
+                                                                                           const std::string&) {};
+    };
+
+    explicit Results(Needs needs);
+    ~Results();
+    Results(const Results&) = delete;
+    Results& operator=(const Results&) = delete;
+
+    IssueOutline& outline() { return outline_; }
+    MainButton& mainButton() { return mainButton_; }
+
+    // The status word of each category row, in the colour the word selects.
+    void setTextFieldJunkFiles(const QString& text);
+    void setTextFieldInternetIssues(const QString& text);
+    void setTextFieldPCHistory(const QString& text);
+    void setTextFieldTrashFiles(const QString& text);
+    void setTextFieldAppJunk1(const QString& text);
+    void setTextFieldBinaryCutter1(const QString& text);
+
+    // The page states.
+    void setUIELementsForScanning();
+    void setUIElementsAfterScanning();
+    void setUIElementsAfterScanningNothingFound();
+    void setUIELementsForCleaning();
+    void setUIElementsAfterCleaning();
+    void showCleanInitializingAnimation();
+    void stopCleanInitializingAnimation();
+    // The side bar's two count lines under System Scan: of `issuesLeft`, the
+    // junk files are those the result tree still counts in "Junk Files".
+    void setSideBarCounts(std::uint64_t issuesLeft);
+    // The clean box's title: the category the clean is on.
+    void showCleanStep(int root);
+    // The result list of the last scan, with "Fix Errors" and "Cancel".
+    void showResultTab();
+
+    // The local date and time as the page shows it ("dd/mm/yyyy H:MM").
+    QString curentDate() const;
+    // "CFBundleShortVersionString" of the main bundle, if any.
+    std::optional<std::string> appVersion() const;
+    // Whole calendar days from the start of `from`'s day to the start of
+    // `to`'s day in local time; 1000 when `from` is missing.
+    static std::int64_t daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to);
+
+    // Gives the outline, the result screens and the main buttons their
+    // looks and actions (window set-up).
+    void setUpIssueOutlineAndResultScreens();
+    void setUpResultScreensAndMainButtons();
+
+private:
+    const TextAttributes& statusAttributes(const QString& word) const;
+    void showStatusWord(QLabel* field, const QString& word) const;
+    // All six rows: the same word and the waiting icon.
+    void resetRows(const QString& word);
+
+    Needs n_;
+    IssueOutline outline_;
+    MainButton mainButton_;
+    // An automatic scan runs (cleared when a scan ends).
+    std::atomic<bool> autoScanRunning_{false};
+    // Where the companion of the main button lies while no clean overlay
+    // carries it.
+    QPointer<QWidget> cancelLinkHome_;
+    QRect cancelLinkFrame_;
+    // Work queued for a later turn of the main loop checks this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ostrelle

@@ -1,0 +1,224 @@
+// The results part on its own: a bare main window, a small hand-made scan
+// result tree and recorded hooks, with no controller around it. Marks set in
+// the outline go down the tree and come back as tri-state boxes; the result
+// box after a clean tells what is left; the box under the main button names
+// the button as it draws itself.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Drawing.h"
+#include "HoverButton.h"
+#include "LabelText.h"
+#include "MainWindow.h"
+#include "Results.h"
+#include "ScanItem.h"
+#include "UnderlineButton.h"
+
+namespace {
+
+using ostrelle::MainWindow;
+using ostrelle::Results;
+using ostrelle::TextAttributes;
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+using testenv::plainText;
+namespace key = engine::scanitem;
+
+PlistValue node(const char* name, std::uint64_t count, int mark, PlistArray children = {}, bool root = false) {
+    PlistDict d{{key::kDescriptionDictionary, PlistValue(PlistDict{{key::kDescription, PlistValue(name)}})},
+                {key::kCount, PlistValue(count)},
+                {key::kMark, PlistValue(mark)}};
+    if (!children.empty()) d[key::kChildrenArray] = PlistValue(std::move(children));
+    if (root) {
+        d[key::kIsRootItem] = PlistValue(true);
+        d[key::kScanDone] = PlistValue(true);
+    }
+    return PlistValue(std::move(d));
+}
+
+std::int64_t markOf(const PlistValue& n) { return n.find(key::kMark)->toInt(); }
+
+class ResultsPartTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        issuesFound = 0;
+        // Junk found 3; Safari's history 4 (unmarked), cache 5, cookies
+        // nothing; the trash nothing.
+        tree = {node(engine::rootname::kJunkFiles, 3, 1, {}, true),
+                node(engine::rootname::kInternetIssues, 9, 1,
+                     {node(engine::browsernode::kSafari, 9, 1,
+                           {node(engine::leafname::kInternetHistory, 4, 0),
+                            node(engine::leafname::kInternetCache, 5, 1), node(engine::leafname::kCookies, 0, 1)})},
+                     true),
+                node(engine::rootname::kTrashFiles, 0, 1, {}, true)};
+        const QColor red(184, 4, 4), green(46, 140, 41), blue(38, 124, 187), orange(255, 120, 18);
+        big = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
+        taRed = {red, controls::systemFont(13, true), std::nullopt};
+        taGreen = {green, controls::systemFont(13, true), std::nullopt};
+        taBlue = {blue, controls::systemFont(13, true), std::nullopt};
+        taOrange = {orange, controls::systemFont(13, true), std::nullopt};
+
+        window = std::make_unique<MainWindow>();
+        Results::Needs n{.window = window.get(), .tree = tree};
+        n.ta16 = &big;
+        n.taRed = &taRed;
+        n.taGreen = &taGreen;
+        n.taBlue = &taBlue;
+        n.taOrange = &taOrange;
+        // The main button draws its title from the scan's figure.
+        n.issuesFound = [this] { return issuesFound; };
+        n.scanStopAsked = [this] { return scanStop; };
+        n.clearScanStop = [this] { scanStop = false; };
+        n.errorsRemaining = [this] { return remaining; };
+        n.errorCountFixed = [this] { return fixed; };
+        n.cleanEnded = [this] { calls.push_back("cleanEnded"); };
+        n.checkLoading = [this] { calls.push_back("checkLoading"); };
+        n.setScanStatus = [this](const std::string& status) { calls.push_back("scanstatus " + status); };
+        results = std::make_unique<Results>(std::move(n));
+        results->setUpIssueOutlineAndResultScreens();
+    }
+    void TearDown() override {
+        results.reset();
+        window.reset();
+        issuesFound = 0;
+    }
+
+    std::uint64_t issuesFound = 0;
+    MainWindow& w() { return *window; }
+    PlistValue& safari() { return (*engine::itemChildren(tree[1]))[0]; }
+    PlistValue& leaf(int index) { return (*engine::itemChildren(safari()))[std::size_t(index)]; }
+    QTreeWidgetItem* row(std::initializer_list<int> path) {
+        QTreeWidgetItem* item = nullptr;
+        for (int index : path)
+            item = item ? item->child(index) : w().outlineViewIssuesDetails->topLevelItem(index);
+        return item;
+    }
+
+    PlistArray tree;
+    TextAttributes big, taRed, taGreen, taBlue, taOrange;
+    bool scanStop = false;
+    std::uint64_t remaining = 0, fixed = 0;
+    std::vector<std::string> calls;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Results> results;
+};
+
+TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
+    results->outline().reloadRows();
+    ASSERT_EQ(w().outlineViewIssuesDetails->topLevelItemCount(), 3);
+    // History unmarked, cache marked: the browser and its root are mixed.
+    EXPECT_EQ(row({1, 0, 0})->checkState(1), Qt::Unchecked);
+    EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Checked);
+    EXPECT_EQ(row({1, 0})->checkState(1), Qt::PartiallyChecked);
+    EXPECT_EQ(row({1})->checkState(1), Qt::PartiallyChecked);
+    // What found nothing cannot be ticked.
+    EXPECT_FALSE(row({2})->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(row({1, 0, 2})->flags() & Qt::ItemIsUserCheckable);
+
+    // The user ticks the root: every leaf below it that found something is
+    // marked, the one that found nothing is not, and every box shows ticked.
+    row({1})->setCheckState(1, Qt::Checked);
+    EXPECT_EQ(markOf(safari()), 1);
+    EXPECT_EQ(markOf(leaf(0)), 1);
+    EXPECT_EQ(markOf(leaf(1)), 1);
+    EXPECT_EQ(markOf(leaf(2)), 0);
+    for (QTreeWidgetItem* item : {row({1}), row({1, 0}), row({1, 0, 0}), row({1, 0, 1})})
+        EXPECT_EQ(item->checkState(1), Qt::Checked);
+    EXPECT_EQ(plainText(w().textTotalIssues), QStringLiteral("9 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(w().textTotalJunk), QStringLiteral("3 Junk Files Selected to Clean"));
+
+    // One leaf unticked: its parents turn mixed and the total drops.
+    row({1, 0, 0})->setCheckState(1, Qt::Unchecked);
+    EXPECT_EQ(markOf(leaf(0)), 0);
+    EXPECT_EQ(row({1, 0})->checkState(1), Qt::PartiallyChecked);
+    EXPECT_EQ(row({1})->checkState(1), Qt::PartiallyChecked);
+    EXPECT_EQ(plainText(w().textTotalIssues), QStringLiteral("5 Issues Selected to Repair"));
+
+    // The root unticked: nothing below it stays marked.
+    row({1})->setCheckState(1, Qt::Unchecked);
+    for (const PlistValue* n : {&tree[1], &safari(), &leaf(0), &leaf(1)}) EXPECT_EQ(markOf(*n), 0);
+    EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Unchecked);
+    EXPECT_EQ(results->mainButton().itemsSelectedForCleaning(), 1u) << "the junk root alone";
+}
+
+TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
+    struct Case {
+        std::uint64_t remaining, fixed;
+        const char* summary;
+    };
+    for (const Case& c : {Case{4, 5, "It is recommended to Repair 4 Errors/Issues."},
+                          Case{0, 9, "Congratulations! Errors have been fixed now."}}) {
+        SCOPED_TRACE(c.summary);
+        remaining = c.remaining;
+        fixed = c.fixed;
+        calls.clear();
+        results->setUIELementsForCleaning();
+        EXPECT_EQ(w().buttonHoverMain->buttonState(), 3);
+        results->setUIElementsAfterCleaning();
+        EXPECT_EQ(plainText(w().textFieldScanResult), QString::fromUtf8(c.summary));
+        EXPECT_EQ(w().textFieldScanResultHeader->text(), QStringLiteral("Cleaning Completed"));
+        EXPECT_EQ(w().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
+        EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
+        EXPECT_TRUE(w().buttonUnderlineMain->isHidden());
+        EXPECT_EQ(calls, (std::vector<std::string>{"cleanEnded", "checkLoading"}));
+    }
+}
+
+// At every step the box under the main button names the title the button
+// draws, and says nothing to click while the button takes no click.
+TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
+    const QString unresolved = QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
+    const QString skipped = QStringLiteral(
+        "The scan was skipped before it found anything, so the state of your Mac is not known.");
+    const QString toHealth = QStringLiteral("to restore your Mac to full health");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* title;
+        QString said, action;  // no action: nothing to click
+    };
+    const Step steps[] = {
+        {"a scan found issues",
+         [&] {
+             issuesFound = 7;
+             results->mainButton().showIssuesFound(7);
+             results->setUIElementsAfterScanning();
+         },
+         "Continue", unresolved, toHealth},
+        {"the result list", [&] { results->showResultTab(); }, "Fix Errors", unresolved, toHealth},
+        {"its Cancel", [&] { w().buttonUnderlineMain->click(); }, "Continue", unresolved, toHealth},
+        {"a clean runs", [&] { results->setUIELementsForCleaning(); }, "We Are Fixing", unresolved, {}},
+        {"the clean ended", [&] { results->setUIElementsAfterCleaning(); }, "Run Optimizer", unresolved, toHealth},
+        {"a scan runs", [&] { results->setUIELementsForScanning(); }, "We Are Scanning", unresolved, {}},
+        {"the scan was skipped",
+         [&] {
+             issuesFound = 0;
+             scanStop = true;
+             results->setUIElementsAfterScanningNothingFound();
+         },
+         "Run Optimizer", skipped, QStringLiteral("to scan it again")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        w().buttonHoverMain->grab();
+        EXPECT_EQ(w().buttonHoverMain->title(), QString::fromUtf8(step.title));
+        EXPECT_EQ(results->mainButton().title(), w().buttonHoverMain->title());
+        const QString advice = step.action.isEmpty()
+                                   ? step.said
+                                   : step.said + QStringLiteral(" Click '%1' above %2.").arg(step.title, step.action);
+        EXPECT_EQ(results->mainButton().advice(), advice);
+        EXPECT_EQ(w().mainErrDescText->text(), advice);
+    }
+    EXPECT_EQ(w().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
+    EXPECT_FALSE(scanStop) << "the stop was taken back once the scan ended";
+}
+
+}  // namespace
