@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "Application.h"
+#include "ApplicationEntry.h"
 #include "Calendar.h"
 
 namespace calvesk {

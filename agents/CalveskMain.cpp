@@ -1,5 +1,5 @@
 #include "CalveskAppDelegate.h"
 
 int main() {
-    return platform::runApplication("Calvesk", [] { return std::make_unique<calvesk::AppDelegate>(); });
+    return platform::runWindowlessApplication("Calvesk", [] { return std::make_unique<calvesk::AppDelegate>(); });
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
+#include "ApplicationEntry.h"
 
 namespace hestmoor {
 

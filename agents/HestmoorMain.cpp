@@ -1,5 +1,5 @@
 #include "HestmoorAppDelegate.h"
 
 int main() {
-    return platform::runApplication("Hestmoor", [] { return std::make_unique<hestmoor::AppDelegate>(); });
+    return platform::runWindowlessApplication("Hestmoor", [] { return std::make_unique<hestmoor::AppDelegate>(); });
 }

@@ -5,7 +5,8 @@
 //   bench_engine make-tree <home> <files>        Logs and Trash of <files> files each
 //   bench_engine count-logs <home>               the junk-file count (no pacing)
 //   bench_engine count-trash <home>              the Trash count (no pacing)
-//   bench_engine pacing <home>                   program time the application's counts pause
+//   bench_engine pacing <home>                   program seconds the application's junk and Trash
+//                                                counts pause (each entry walked is paced)
 //   bench_engine erase <file> <method>           secure overwrite in place (fillFilePath)
 //   bench_engine shred <file> <method>           the shredder's front door (overwrite, remove)
 //   bench_engine wipe <image>                    the drive-wipe overwrite loop, one zero pass
@@ -86,16 +87,18 @@ bool makeFiles(const fs::path& folder, int count) {
 int count(const std::string& home, bool trash, bool pacingOnly) {
     setenv("HOME", home.c_str(), 1);
     std::atomic<bool> abortScan{false};
+    // The pauses the counts ask for, added up rather than slept: the pacing is
+    // reported on its own.
+    double paused = 0;
     engine::JunkFiles::Hooks hooks;
     hooks.postToMainQueue = [](std::function<void()>) {};  // no screen
-    hooks.sleep = [](double) {};                           // the pacing is reported on its own
+    hooks.sleep = [&paused](double seconds) { paused += seconds; };
     engine::JunkFiles junk(abortScan, hooks);
     if (pacingOnly) {
-        const auto logs = junk.countJunkFiles();
-        const auto bin = junk.countTrashFiles();
-        // The Trash count reports one item fewer than it walked.
-        std::printf("%.3f\n", logs.first * engine::JunkFiles::kLogEntryPause +
-                                  (bin.first + 1) * engine::JunkFiles::kTrashEntryPause);
+        junk.countJunkFiles();
+        const double junkPauses = paused;
+        junk.countTrashFiles();
+        std::printf("%.3f %.3f\n", junkPauses, paused - junkPauses);
         return 0;
     }
     const auto result = trash ? junk.countTrashFiles() : junk.countJunkFiles();

@@ -1,6 +1,6 @@
 #include "IPhotoJob.h"
 
-#include "ProgressIndicator.h"
+#include "ProgressUpdate.h"
 #include "SizeText.h"
 
 namespace ostrelle {

@@ -51,6 +51,18 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// The desktop's tools as stand-ins that only note they were asked, so no
+// program reaches a real browser from here: the folder to put first on PATH.
+fs::path desktopStandIns() {
+    const fs::path bin = testenv::scratch() / "bin";
+    for (const char* tool : {"xdg-open", "xdg-settings"}) {
+        testenv::writeFile(bin / tool, "#!/bin/sh\necho \"$0 $*\" >> \"" + (testenv::scratch() / "desktop").string() +
+                                          "\"\nexit 1\n");
+        fs::permissions(bin / tool, fs::perms::owner_all);
+    }
+    return bin;
+}
+
 class ProgramTest : public testing::TestWithParam<Program> {};
 
 TEST_P(ProgramTest, BundleCarriesItsInfo) {
@@ -70,14 +82,7 @@ TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
     const fs::path log = testenv::scratch() / (std::string(p.name) + ".lifecycle");
     setenv("OSTRELLE_LIFECYCLE_LOG", log.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The desktop's tools are stand-ins that only note they were asked, so no
-    // program reaches a real browser from here.
-    const fs::path bin = testenv::scratch() / "bin";
-    for (const char* tool : {"xdg-open", "xdg-settings"}) {
-        testenv::writeFile(bin / tool, "#!/bin/sh\necho \"$0 $*\" >> \"" + (testenv::scratch() / "desktop").string() +
-                                          "\"\nexit 1\n");
-        fs::permissions(bin / tool, fs::perms::owner_all);
-    }
+    const fs::path bin = desktopStandIns();
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     // The programs must not depend on anything but what they find themselves.
@@ -122,6 +127,44 @@ TEST_P(ProgramTest, StartsInLaunchOrderAndQuitsOnRequest) {
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramTest, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scheduler agent and the post-install helper show no window: they run on
+// a core application, which loads no window system, so they start and end
+// where none can be loaded at all (a program that made a QApplication would
+// abort for want of the platform plugin named here).
+TEST(WindowlessAgents, RunWhereNoWindowSystemCanBeLoaded) {
+    for (const char* name : {"Calvesk", "Hestmoor"}) {
+        SCOPED_TRACE(name);
+        const fs::path exe =
+            platform::Bundle(testenv::productBundle() / "Contents" / "MacOS" / (std::string(name) + ".app"))
+                .executablePath();
+        const fs::path log = testenv::scratch() / (std::string(name) + ".lifecycle");
+        const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("OSTRELLE_LIFECYCLE_LOG", log.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "no-such-window-system", 1);
+        // The post-install helper's waits for the browser are program time.
+        setenv("OSTRELLE_TIME_SCALE", "0.01", 1);
+        setenv("PATH", (desktopStandIns().string() + ":" + savedPath).c_str(), 1);
+        std::string exeStr = exe.string();
+        char* argv[] = {exeStr.data(), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
+        unsetenv("OSTRELLE_LIFECYCLE_LOG");
+        unsetenv("OSTRELLE_TIME_SCALE");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("PATH", savedPath.c_str(), 1);
+        ASSERT_EQ(spawned, 0);
+
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << name << " did not exit normally";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(lines(testenv::readFile(log)),
+                  (std::vector<std::string>{"init", "awakeFromNib", "applicationWillFinishLaunching",
+                                            "applicationDidFinishLaunching", "mainLoop",
+                                            "applicationWillTerminate"}));
+    }
+}
 
 TEST(ProductBundle, MainBundleCarriesHelperToolAndHelperVersion) {
     platform::Bundle main(testenv::productBundle());

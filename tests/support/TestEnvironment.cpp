@@ -17,7 +17,7 @@ namespace testenv {
 
 namespace fs = std::filesystem;
 
-fs::path g_scratch;  // set by the listener in TestMain.cpp
+fs::path g_scratch;  // set by the listener in TestIsolation.cpp
 
 fs::path scratch() { return g_scratch; }
 fs::path home() { return g_scratch / "home"; }

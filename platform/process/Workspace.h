@@ -1,7 +1,9 @@
 #pragma once
 // Launching bundles, the running applications by bundle identifier, polite and
 // forced quits, activation, and opening URLs or files with the desktop's
-// default handler.
+// default handler. Widget-free (platform_process), apart from activate, which
+// raises windows and so is defined by platform_appkit: only a program that
+// links that library may call it.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "IPhotoFixture.h"
 #include "IPhotoScan.h"
-#include "ProgressIndicator.h"
+#include "ProgressUpdate.h"
 #include "SizeText.h"
 
 namespace {

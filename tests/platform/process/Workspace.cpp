@@ -1,6 +1,5 @@
 // Running applications found through a fake /proc tree and real children,
 // quits that check the pid first, launching bundles and xdg-open.
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -278,12 +277,6 @@ TEST_F(WorkspaceTest, OpenToolStartsABundleUnderTheSystemRoot) {
     EXPECT_FALSE(Workspace::openTool({"/Applications/Missing.app"}));
     EXPECT_FALSE(Workspace::openTool({"-a"}));
     EXPECT_FALSE(Workspace::openTool({}));
-}
-
-TEST_F(WorkspaceTest, ActivatesOnlyOurOwnProcess) {
-    EXPECT_TRUE(Workspace::activate({::getpid(), "com.example.self", {}}));
-    EXPECT_FALSE(Workspace::activate({::getppid(), "com.example.parent", {}}));
-    EXPECT_FALSE(Workspace::activate({0, {}, {}}));
 }
 
 }  // namespace

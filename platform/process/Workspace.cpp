@@ -1,8 +1,5 @@
 #include "Workspace.h"
 
-#include <QApplication>
-#include <QWidget>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -17,7 +14,6 @@
 #include "Bundle.h"
 #include "Paths.h"
 #include "Process.h"
-#include "Threads.h"
 
 namespace fs = std::filesystem;
 
@@ -201,21 +197,6 @@ bool Workspace::terminate(const RunningApplication& app) {
 
 bool Workspace::forceTerminate(const RunningApplication& app) {
     return signalIfUnchanged(app, SIGKILL);
-}
-
-bool Workspace::activate(const RunningApplication& app) {
-    // Linux gives one program no say over another's windows; only ours move.
-    if (app.pid != ::getpid() || !QApplication::instance()) return false;
-    performOnMainThread(
-        [] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (!window->isVisible()) continue;
-                window->raise();
-                window->activateWindow();
-            }
-        },
-        false);
-    return true;
 }
 
 bool Workspace::openURL(const std::string& url) {

@@ -8,7 +8,7 @@
 #include "IPhotoClean.h"
 #include "IPhotoFixture.h"
 #include "IPhotoScan.h"
-#include "ProgressIndicator.h"
+#include "ProgressUpdate.h"
 
 namespace {
 
