@@ -36,6 +36,7 @@
 #include "LoginItemSetting.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
+#include "pages/Page.h"
 #include "QuitBrowsersAlert.h"
 #include "SQLite.h"
 #include "ChromeCleaner.h"
@@ -439,7 +440,7 @@ public:
     void descriptionButtonClicked(QObject* sender);
     // The category descriptions' page (unless a scan or a clean runs).
     void showDescriptions();
-    static constexpr const char* kDescriptionsPage = "11";  // "10" is the mail panel
+    static constexpr Page kDescriptionsPage = Page::Descriptions;
     std::unique_ptr<platform::Authentication> tagStore;
     Presets presets;
     LaunchMode launchMode = LaunchMode::None;

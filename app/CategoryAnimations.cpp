@@ -117,29 +117,29 @@ void AppDelegate::startAnimatingBinaryIcon(std::function<void()> reached) {
 void AppDelegate::startAnimatingInitAnim() { startFrames(*this, &AppDelegate::updateImageInitAnim); }
 
 void AppDelegate::updateImageJunkFiles() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewJunkFiles, kLastIconFrame);
+    showNextFrame(*this, imageAnimation(), window_->systemScanPage().imageViewJunkFiles, kLastIconFrame);
 }
 void AppDelegate::updateImageInternetIssues() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewInternetIssues, kLastIconFrame);
+    showNextFrame(*this, imageAnimation(), window_->systemScanPage().imageViewInternetIssues, kLastIconFrame);
 }
 void AppDelegate::updateImageTrashFiles() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewTrashFiles, kLastIconFrame);
+    showNextFrame(*this, imageAnimation(), window_->systemScanPage().imageViewTrashFiles, kLastIconFrame);
 }
 void AppDelegate::updateImageAppJunk() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewAppJunk, kLastIconFrame);
+    showNextFrame(*this, imageAnimation(), window_->homeScreens().imageViewAppJunk, kLastIconFrame);
 }
 void AppDelegate::updateImageBinary() {
-    showNextFrame(*this, imageAnimation(), window_->imageViewBinaryCutter, kLastIconFrame);
+    showNextFrame(*this, imageAnimation(), window_->homeScreens().imageViewBinaryCutter, kLastIconFrame);
 }
 
 void AppDelegate::updateImageInitAnim() {
     ScanDriverState& state = scanDriverState();
     // The picture lies in the upper part of the clean-initializing view, its
     // dots over the title; the clean's status and bar lie below it.
-    if (!state.imageViewInitAnim && window_->viewInitAnimBordered) {
-        state.imageViewInitAnim = new QLabel(window_->viewInitAnimBordered);
+    if (!state.imageViewInitAnim && window_->homeScreens().viewInitAnimBordered) {
+        state.imageViewInitAnim = new QLabel(window_->homeScreens().viewInitAnimBordered);
         state.imageViewInitAnim->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        state.imageViewInitAnim->setGeometry(0, 4, window_->viewInitAnimBordered->width(), 112);
+        state.imageViewInitAnim->setGeometry(0, 4, window_->homeScreens().viewInitAnimBordered->width(), 112);
         state.imageViewInitAnim->show();
     }
     showNextFrame(*this, imageInitAnim(), state.imageViewInitAnim, kLastInitAnimFrame);
@@ -147,19 +147,19 @@ void AppDelegate::updateImageInitAnim() {
 
 void AppDelegate::stopAnimatingJunkFilesIcon() {
     stopFrames(*this);
-    clearView(window_->imageViewJunkFiles);
+    clearView(window_->systemScanPage().imageViewJunkFiles);
 }
 void AppDelegate::stopAnimatingInternetIssuesIcon() {
     stopFrames(*this);
-    clearView(window_->imageViewInternetIssues);
+    clearView(window_->systemScanPage().imageViewInternetIssues);
 }
 void AppDelegate::stopAnimatingTrashFilesIcon() {
     stopFrames(*this);
-    clearView(window_->imageViewTrashFiles);
+    clearView(window_->systemScanPage().imageViewTrashFiles);
 }
 void AppDelegate::stopAnimatingAppJunkIcon() {
     stopFrames(*this);
-    clearView(window_->imageViewAppJunk);
+    clearView(window_->homeScreens().imageViewAppJunk);
 }
 
 void AppDelegate::stopAnimatingIconFrames() { stopFrames(*this); }

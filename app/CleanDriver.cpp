@@ -92,13 +92,13 @@ void AppDelegate::updateProgressOfClean(const PlistDict& request) {
     target = std::clamp(target, 0, 100);
     if (cleanProgressRequests.size() >= kRequestsKept) cleanProgressRequests.erase(cleanProgressRequests.begin());
     cleanProgressRequests.emplace_back(text, target);
-    if (!text.empty() && window_) window_->textCleanAnim->setText(QString::fromStdString(text));
+    if (!text.empty() && window_) window_->cleanResultPage().textCleanAnim->setText(QString::fromStdString(text));
     const int current = cleanProgressValue.load();
     // The window keeps drawing while the value climbs; a controller going away
     // needs no climb.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         cleanProgressValue = value;
-        if (window_ && window_->cleanProgressIndi) window_->cleanProgressIndi->setValue(value);
+        if (window_ && window_->homeScreens().cleanProgressIndi) window_->homeScreens().cleanProgressIndi->setValue(value);
         if (scanDriverState_ && scanDriverState_->tearingDown.load()) {
             cleanProgressValue = target;
             break;
@@ -225,7 +225,7 @@ void AppDelegate::cleanThread() {
     const auto& rows = kCategoryRows;
     // A row's picture and text (main thread).
     const auto setRow = [this](const Row& row, const char* image, const QString& text) {
-        if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));
+        if (QLabel* view = row.image(*window_)) view->setPixmap(bundleImage(image));
         (this->*row.setText)(text);
     };
     // A category begins: its row reads "Cleaning" and the clean box's title
@@ -235,11 +235,11 @@ void AppDelegate::cleanThread() {
         onMain([this, index] {
             (this->*rows[index].setText)(QStringLiteral("Cleaning"));
             showCleanStep(index);
-            window_->textCleanAnim->clear();
+            window_->cleanResultPage().textCleanAnim->clear();
         });
     };
     const auto showErrorCountFixed = [this] {
-        window_->textFieldErrorCount->setText(QString::number(qulonglong(errorCountFixed.load())));
+        window_->scanResultPage().textFieldErrorCount->setText(QString::number(qulonglong(errorCountFixed.load())));
     };
     // The root at `index` of the live tree, changed on the main thread.
     const auto onRoot = [&](int index, std::function<void(PlistValue&)> change) {
@@ -297,8 +297,8 @@ void AppDelegate::cleanThread() {
     if (abortCleaning.load()) {
         onMain([this] {
             MainWindow& w = *window_;
-            for (QLabel* view : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
-                                 w.imageViewTrashFiles})
+            for (QLabel* view : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
+                                 w.systemScanPage().imageViewTrashFiles})
                 if (view) view->setPixmap(bundleImage(kImageInfo));
             const QString skipped = QStringLiteral("Skipped");
             setTextFieldJunkFiles(skipped);
@@ -307,7 +307,7 @@ void AppDelegate::cleanThread() {
             setTextFieldTrashFiles(skipped);
             setTextFieldAppJunk1(skipped);
             setTextFieldBinaryCutter1(skipped);
-            w.textFieldErrorCount->setText(QStringLiteral("0"));
+            w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
         });
     }
     pauseWait();
@@ -417,7 +417,7 @@ void AppDelegate::cleanThread() {
                     } else {
                         const QString text = QString::fromUtf8(row->cleanText);
                         platform::dispatchAsyncMain([this, alive, text] {
-                            if (!alive.expired()) window_->textCleanAnim->setText(text);
+                            if (!alive.expired()) window_->cleanResultPage().textCleanAnim->setText(text);
                         });
                     }
                     sleep(row->cleanPause);

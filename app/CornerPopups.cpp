@@ -34,7 +34,7 @@ QPointF AppDelegate::cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup
 // ---- the scan-done popup
 
 void AppDelegate::showPopupScan(std::uint64_t) {
-    window_->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
+    window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
     showBramwickPopUp();
 }
 
@@ -44,13 +44,13 @@ void AppDelegate::setIssueOnPopUp(const QString& count) {
     // the number keeps a gap on both sides.
     const qsizetype digits = count.size();
     const int shift = digits >= 1 && digits <= 9 ? 3 * int(digits - 1) : 24;
-    w.textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
-    w.textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
-    w.textIssuestotal->setText(count);
+    w.cornerPopups().textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
+    w.cornerPopups().textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
+    w.cornerPopups().textIssuestotal->setText(count);
 }
 
 void AppDelegate::showBramwickPopUp() {
-    controls::WindowPopup* popup = window_->bramwick;
+    controls::WindowPopup* popup = window_->cornerPopups().bramwick;
     const QScreen* screen = popup->screen();
     const QSizeF screenSize = screen ? QSizeF(screen->geometry().size()) : QSizeF(0, 0);
     const QPointF origin = cornerPopupOrigin(screenSize, QSizeF(popup->size()));
@@ -64,8 +64,8 @@ void AppDelegate::showBramwickPopUp() {
 
 void AppDelegate::popUpReviewClicked(QObject*) {
     buttonSystemScanClicked(nullptr);
-    window_->tabViewIssues->selectTabViewItemWithIdentifier("1");
-    window_->bramwick->hide();
+    window_->pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
+    window_->cornerPopups().bramwick->hide();
     showQuandrel(nullptr);
 }
 
@@ -77,15 +77,15 @@ void AppDelegate::buttonDontShowCheckClicked(QObject* sender) {
     case 3:
         // Auto maintenance off, at once and for good.
         if (!on) return;
-        w.buttonAutoMSwitch->setButtonState(0);
-        for (QCheckBox* day : w.weekdayCheckBoxes()) day->setEnabled(false);
-        w.datePickerAutoMSchedule->setEnabled(false);
+        w.settingsPage().buttonAutoMSwitch->setButtonState(0);
+        for (QCheckBox* day : w.settingsPage().weekdayCheckBoxes()) day->setEnabled(false);
+        w.settingsPage().datePickerAutoMSchedule->setEnabled(false);
         presets.dictAutoM[kEnableSchedule] = false;
         presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
         stopSchedule();
         return;
     case 4:
-        w.bramwick->hide();
+        w.cornerPopups().bramwick->hide();
         return;
     default:
         return;
@@ -97,8 +97,8 @@ void AppDelegate::buttonDontShowCheckClicked(QObject* sender) {
 void AppDelegate::closeAllPopups() {
     MainWindow& w = *window_;
     for (QWidget* popup :
-         {static_cast<QWidget*>(w.windowPopupAutoMStarted), static_cast<QWidget*>(w.windowPopupAutoMCompleted),
-          static_cast<QWidget*>(w.windowPopupAutoScanStarted), static_cast<QWidget*>(w.windowPopupScan)})
+         {static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMCompleted),
+          static_cast<QWidget*>(w.cornerPopups().windowPopupAutoScanStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupScan)})
         if (popup->isVisible()) closePopup(popup);
 }
 
@@ -107,10 +107,10 @@ void AppDelegate::showPopupAutoMStarted() {}
 void AppDelegate::showPopupAutoMCompleted(QObject*) {}
 void AppDelegate::showPopupAutoScanStarted(QObject*) {}
 
-void AppDelegate::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(window_->windowPopupAutoMStarted); }
-void AppDelegate::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(window_->windowPopupAutoMCompleted); }
-void AppDelegate::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(window_->windowPopupAutoScanStarted); }
-void AppDelegate::buttonPopupCloseScanClicked(QObject*) { closePopup(window_->windowPopupScan); }
+void AppDelegate::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(window_->cornerPopups().windowPopupAutoMStarted); }
+void AppDelegate::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(window_->cornerPopups().windowPopupAutoMCompleted); }
+void AppDelegate::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(window_->cornerPopups().windowPopupAutoScanStarted); }
+void AppDelegate::buttonPopupCloseScanClicked(QObject*) { closePopup(window_->cornerPopups().windowPopupScan); }
 
 void AppDelegate::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
                                             QAbstractButton* settingsCheckBox) {
@@ -126,23 +126,23 @@ void AppDelegate::toggleNotificationSetting(QObject* popupCheckBox, const char* 
 }
 
 void AppDelegate::checkBoxPopupAutoMStartedClicked(QObject*) {
-    toggleNotificationSetting(window_->checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
-                              window_->checkBoxNoteAutoMStartAndDone);
+    toggleNotificationSetting(window_->cornerPopups().checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
+                              window_->settingsPage().checkBoxNoteAutoMStartAndDone);
 }
 
 void AppDelegate::checkBoxPopupAutoMcompletedClicked(QObject*) {
-    toggleNotificationSetting(window_->checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
-                              window_->checkBoxNoteAutoMStartAndDone);
+    toggleNotificationSetting(window_->cornerPopups().checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
+                              window_->settingsPage().checkBoxNoteAutoMStartAndDone);
 }
 
 void AppDelegate::checkBoxPopupAutoScanStartedClicked(QObject*) {
-    toggleNotificationSetting(window_->checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
-                              window_->checkBoxNoteEnableAutoScanAndDone);
+    toggleNotificationSetting(window_->cornerPopups().checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
+                              window_->settingsPage().checkBoxNoteEnableAutoScanAndDone);
 }
 
 void AppDelegate::checkBoxPopupScanClicked(QObject*) {
-    toggleNotificationSetting(window_->checkBoxPopupScan, kScanDoneAndAppMinimized,
-                              window_->checkBoxNoteScanDoneAndMinimized);
+    toggleNotificationSetting(window_->cornerPopups().checkBoxPopupScan, kScanDoneAndAppMinimized,
+                              window_->settingsPage().checkBoxNoteScanDoneAndMinimized);
 }
 
 namespace {
@@ -151,15 +151,15 @@ bool mainButtonStarts(int state) { return state == 0 || state == 6; }
 }  // namespace
 
 void AppDelegate::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
-    closePopup(window_->windowPopupAutoScanStarted);
+    closePopup(window_->cornerPopups().windowPopupAutoScanStarted);
     showQuandrel(nullptr);
-    if (mainButtonStarts(window_->buttonHoverMain->buttonState())) buttonHoverMainClicked(window_->buttonHoverMain);
+    if (mainButtonStarts(window_->systemScanPage().buttonHoverMain->buttonState())) buttonHoverMainClicked(window_->systemScanPage().buttonHoverMain);
 }
 
 void AppDelegate::buttonPopupScanFixNowClicked(QObject*) {
-    closePopup(window_->windowPopupScan);
+    closePopup(window_->cornerPopups().windowPopupScan);
     showQuandrel(nullptr);
-    if (mainButtonStarts(window_->buttonHoverMain->buttonState())) buttonHoverMainClicked(window_->buttonHoverMain);
+    if (mainButtonStarts(window_->systemScanPage().buttonHoverMain->buttonState())) buttonHoverMainClicked(window_->systemScanPage().buttonHoverMain);
 }
 
 }  // namespace ostrelle

@@ -98,7 +98,7 @@ std::vector<int> pathOf(const QTreeWidgetItem* item) {
 }  // namespace
 
 void AppDelegate::reloadIssueOutlineRows() {
-    QTreeWidget* outline = window_->outlineViewIssuesDetails;
+    QTreeWidget* outline = window_->scanResultPage().outlineViewIssuesDetails;
     syncingIssueOutline = true;
     // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
     // `dropRow(i)` give the level's rows, the nodes come from `nodes`.
@@ -175,26 +175,26 @@ void AppDelegate::setIssueOutlineMark(const std::vector<int>& path, int value) {
 void AppDelegate::outlineViewSelectionDidChange() {
     MainWindow& w = *window_;
     QString text = QString::fromUtf8(kGeneralHelpText);
-    const QList<QTreeWidgetItem*> selected = w.outlineViewIssuesDetails->selectedItems();
+    const QList<QTreeWidgetItem*> selected = w.scanResultPage().outlineViewIssuesDetails->selectedItems();
     if (!selected.isEmpty()) {
         const std::vector<int> path = pathOf(selected.front());
         if (const PlistValue* node = issuemarks::nodeAtPath(arrayScanResults, path.data(), int(path.size())))
             if (const PlistValue* info = node->find(key::kInfoDescription); info && info->isString())
                 text = QString::fromStdString(info->toString());
     }
-    w.textFieldIssuesDescription->setText(text);
+    w.scanResultPage().textFieldIssuesDescription->setText(text);
 }
 
 void AppDelegate::reflectMarkStatusInOutlineViewIssueDetails() {
     const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(arrayScanResults);
     MainWindow& w = *window_;
-    setCountLine(w.textTotalIssues, QStringLiteral("%1 Issues Selected to Repair"), totals.issues());
-    setCountLine(w.textTotalJunk, QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
+    setCountLine(w.homeScreens().textTotalIssues, QStringLiteral("%1 Issues Selected to Repair"), totals.issues());
+    setCountLine(w.homeScreens().textTotalJunk, QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
 }
 
 void AppDelegate::setUpIssueOutlineAndResultScreens() {
     MainWindow& w = *window_;
-    QTreeWidget* outline = w.outlineViewIssuesDetails;
+    QTreeWidget* outline = w.scanResultPage().outlineViewIssuesDetails;
     outline->setColumnCount(2);
     outline->setItemDelegateForColumn(kMarkColumn, new MarkCellDelegate(outline));
     outline->setExpandsOnDoubleClick(true);

@@ -22,20 +22,20 @@ QColor sideBarTitleColor() { return QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 1
 
 void AppDelegate::buttonHoverMainClicked(QObject*) {
     MainWindow& w = *window_;
-    switch (w.buttonHoverMain->buttonState()) {
+    switch (w.systemScanPage().buttonHoverMain->buttonState()) {
     case 0:
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (controls::errorCount.load() != 0 && !w.buttonUnderlineMain->isHidden()) {
+        if (controls::errorCount.load() != 0 && !w.systemScanPage().buttonUnderlineMain->isHidden()) {
             showResultTab(nullptr);
         } else {
-            w.buttonUnderlineMain->setEnabled(true);
-            scan(w.buttonHoverMain);
+            w.systemScanPage().buttonUnderlineMain->setEnabled(true);
+            scan(w.systemScanPage().buttonHoverMain);
         }
         break;
     case 1:
-        doCleaning(w.buttonHoverMain);
+        doCleaning(w.systemScanPage().buttonHoverMain);
         break;
     default:
         // A scan or a clean runs.
@@ -46,18 +46,18 @@ void AppDelegate::buttonHoverMainClicked(QObject*) {
 void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
     if (abortScan.load() && controlTag(sender) == 10) return;
     MainWindow& w = *window_;
-    switch (w.buttonUnderlineMain->buttonState()) {
+    switch (w.systemScanPage().buttonUnderlineMain->buttonState()) {
     case 0:
     case 4:
-        scan(w.buttonUnderlineMain);
+        scan(w.systemScanPage().buttonUnderlineMain);
         break;
     case 1:
-        w.buttonSystemScan->setAttributedTitle(
+        w.sideBar().buttonSystemScan->setAttributedTitle(
             setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
-        w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
-        w.tabViewIssues->selectTabViewItemWithIdentifier("1");
+        w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
+        w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
         setMainButtonState(6);
-        w.buttonUnderlineMain->setButtonState(0);
+        w.systemScanPage().buttonUnderlineMain->setButtonState(0);
         break;
     case 2:
         showSkipPromptForScan(nullptr);
@@ -73,14 +73,14 @@ void AppDelegate::buttonUnderlineMainClicked(QObject* sender) {
 void AppDelegate::doScanning(QObject*) {
     if (scanRunning.load()) return;
     if (!alreadyLoaded) checkLoading();
-    scan(window_->buttonHoverMain);
+    scan(window_->systemScanPage().buttonHoverMain);
 }
 
 void AppDelegate::doCleaning(QObject*) {
     if (itemsSelectedForCleaning() == 0)
         showViewNothingSelectedForClean();
     else
-        clean(window_->buttonHoverMain);
+        clean(window_->systemScanPage().buttonHoverMain);
 }
 
 std::uint64_t AppDelegate::itemsSelectedForCleaning() const {
@@ -89,12 +89,12 @@ std::uint64_t AppDelegate::itemsSelectedForCleaning() const {
 
 void AppDelegate::showResultTab(QObject*) {
     MainWindow& w = *window_;
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("4");
-    w.tabViewIssues->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Outline);
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::CleanResult);
     reloadIssueOutlineRows();
-    w.buttonUnderlineMain->setButtonState(1);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(1);
     setMainButtonState(1);
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Results"), 14));
     clickedcontinue = "1";
 }

@@ -55,10 +55,10 @@ void AppDelegate::removeOverlayDialog(QWidget* view) {
 
 void AppDelegate::showSelectDayPrompt() {
     MainWindow& w = *window_;
-    showOverlayDialog(w.viewSettingsSelectDayPrompt, {w.buttonCloseSelectDayPrompt, w.buttonOKSelectDayPrompt});
+    showOverlayDialog(w.dialogViews().viewSettingsSelectDayPrompt, {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonOKSelectDayPrompt});
 }
 
-void AppDelegate::removeSelectDayPrompt() { removeOverlayDialog(window_->viewSettingsSelectDayPrompt); }
+void AppDelegate::removeSelectDayPrompt() { removeOverlayDialog(window_->dialogViews().viewSettingsSelectDayPrompt); }
 
 void AppDelegate::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPrompt(); }
 
@@ -68,11 +68,11 @@ void AppDelegate::showSkipPromptForScan(QObject* sender) {
     // A stop already asked for from the main window needs no second asking.
     if (abortScan && controlTag(sender) == 10) return;
     MainWindow& w = *window_;
-    showOverlayDialog(w.viewSkipPromptForScan,
-                      {w.buttonSkipPromptForScanClose, w.buttonSkipPromptForScanNo, w.buttonSkipPromptForScanYes});
+    showOverlayDialog(w.dialogViews().viewSkipPromptForScan,
+                      {w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForScanNo, w.dialogViews().buttonSkipPromptForScanYes});
 }
 
-void AppDelegate::removeSkipPromptForScan() { removeOverlayDialog(window_->viewSkipPromptForScan); }
+void AppDelegate::removeSkipPromptForScan() { removeOverlayDialog(window_->dialogViews().viewSkipPromptForScan); }
 
 void AppDelegate::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptForScan(); }
 
@@ -82,17 +82,17 @@ void AppDelegate::buttonSkipPromptForScanYesClicked(QObject*) {
     abortScan = true;
     // A scheduled scan goes on into its clean: that is called off too.
     if (scheduledScanAndCleanRunning) abortCleaning = true;
-    window_->buttonUnderlineMain->setButtonState(0);
+    window_->systemScanPage().buttonUnderlineMain->setButtonState(0);
     removeSkipPromptForScan();
 }
 
 void AppDelegate::showSkipPromptForClean() {
     MainWindow& w = *window_;
-    showOverlayDialog(w.viewSkipPromptForClean,
-                      {w.buttonSkipPromptForCleanClose, w.buttonSkipPromptForCleanNo, w.buttonSkipPromptForCleanYes});
+    showOverlayDialog(w.dialogViews().viewSkipPromptForClean,
+                      {w.dialogViews().buttonSkipPromptForCleanClose, w.dialogViews().buttonSkipPromptForCleanNo, w.dialogViews().buttonSkipPromptForCleanYes});
 }
 
-void AppDelegate::removeSkipPromptForClean() { removeOverlayDialog(window_->viewSkipPromptForClean); }
+void AppDelegate::removeSkipPromptForClean() { removeOverlayDialog(window_->dialogViews().viewSkipPromptForClean); }
 
 void AppDelegate::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptForClean(); }
 
@@ -108,7 +108,7 @@ void AppDelegate::buttonSkipPromptForCleanYesClicked(QObject*) {
 // The clean result screen reports the same figures; the summary stays hidden.
 void AppDelegate::showViewActivatedCleaned() {}
 
-void AppDelegate::removeViewActivatedCleaned() { removeOverlayDialog(window_->viewActivatedCleaned); }
+void AppDelegate::removeViewActivatedCleaned() { removeOverlayDialog(window_->dialogViews().viewActivatedCleaned); }
 
 void AppDelegate::buttonActivatedCleanedCloseClicked(QObject*) { removeViewActivatedCleaned(); }
 
@@ -118,10 +118,10 @@ void AppDelegate::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivate
 
 void AppDelegate::showProcessRunningDialog() {
     MainWindow& w = *window_;
-    showOverlayDialog(w.viewProcessRunningDialog, {w.buttonCloseProcessRunningDialog, w.buttonOKProcessRunningDialog});
+    showOverlayDialog(w.dialogViews().viewProcessRunningDialog, {w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonOKProcessRunningDialog});
 }
 
-void AppDelegate::removeProcessRunningDialog() { removeOverlayDialog(window_->viewProcessRunningDialog); }
+void AppDelegate::removeProcessRunningDialog() { removeOverlayDialog(window_->dialogViews().viewProcessRunningDialog); }
 
 void AppDelegate::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
 
@@ -129,11 +129,11 @@ void AppDelegate::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeP
 
 void AppDelegate::showViewNothingSelectedForClean() {
     MainWindow& w = *window_;
-    showOverlayDialog(w.viewNothingSelectedForClean,
-                      {w.buttonNothingSelectedForCleanClose, w.buttonNothingSelectedForCleanOK});
+    showOverlayDialog(w.dialogViews().viewNothingSelectedForClean,
+                      {w.dialogViews().buttonNothingSelectedForCleanClose, w.dialogViews().buttonNothingSelectedForCleanOK});
 }
 
-void AppDelegate::removeViewNothingSelectedForClean() { removeOverlayDialog(window_->viewNothingSelectedForClean); }
+void AppDelegate::removeViewNothingSelectedForClean() { removeOverlayDialog(window_->dialogViews().viewNothingSelectedForClean); }
 
 void AppDelegate::buttonNothingSelectedForCleanCloseClicked(QObject*) { removeViewNothingSelectedForClean(); }
 

@@ -74,9 +74,9 @@ QString percentSignFor(int value) {
 
 void AppDelegate::markSideBarPage(int page) {
     prevSelected = std::int16_t(page);
-    window_->heading->update();
+    window_->sideBar().heading->update();
     const SideBarPage& entry = kSideBarPages[page];
-    TitledButton* button = window_.get()->*entry.button;
+    TitledButton* button = window_.get()->sideBar().*entry.button;
     button->setAttributedTitle(setAttributes(selectedSideBarTitleColor(), QString::fromUtf8(entry.title), 14));
     button->setBackgroundImage(bundleImage(std::string(entry.imageStem) + " 2.png"));
 }
@@ -84,7 +84,7 @@ void AppDelegate::markSideBarPage(int page) {
 void AppDelegate::changeUI() {
     if (prevSelected < 0 || prevSelected > 3) return;
     const SideBarPage& page = kSideBarPages[prevSelected];
-    TitledButton* button = window_.get()->*page.button;
+    TitledButton* button = window_.get()->sideBar().*page.button;
     button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
     button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
     button->setHighlightsWhenPressed(false);
@@ -99,7 +99,7 @@ void AppDelegate::buttonSystemScanClicked(QObject*) {
     if (scanRunning || cleanRunning) return;
     if (prevSelected == 0) return;
     changeUI();
-    window_->tabViewIssues->selectTabViewItemWithIdentifier("9");
+    window_->pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
     markSideBarPage(0);
 }
 
@@ -109,7 +109,7 @@ void AppDelegate::buttonFastStartupClicked(QObject*) {
         return;
     }
     scanForWarnings();
-    window_->tabViewIssues->selectTabViewItemWithIdentifier("4");
+    window_->pageTabView()->selectTabViewItemWithIdentifier(Page::FastStartups);
     changeUI();
     markSideBarPage(1);
 }
@@ -123,10 +123,10 @@ void AppDelegate::buttonToolsClicked(QObject*) {
     }
     // The warnings are up to date before the page shows.
     scanForWarningsThread();
-    window_->scrollTool->verticalScrollBar()->setValue(window_->scrollTool->verticalScrollBar()->minimum());
+    window_->toolsPage().scrollTool->verticalScrollBar()->setValue(window_->toolsPage().scrollTool->verticalScrollBar()->minimum());
     changeUI();
     markSideBarPage(2);
-    window_->tabViewIssues->selectTabViewItemWithIdentifier("3");
+    window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Tools);
 }
 
 void AppDelegate::buttonMainSettingsClicked(QObject*) {
@@ -144,9 +144,9 @@ void AppDelegate::buttonSettingsClicked(QObject*) { settingsWindow().buttonSetti
 void AppDelegate::showSettingsView() {
     // No button of the page comes up drawn as hovered.
     for (controls::HoverTrackingButton* button :
-         window_->tabViewIssues->page("5")->findChildren<controls::HoverTrackingButton*>())
+         window_->pageTabView()->page(Page::Settings)->findChildren<controls::HoverTrackingButton*>())
         button->mouseExited();
-    window_->tabViewIssues->selectTabViewItemWithIdentifier("5");
+    window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Settings);
 }
 
 void AppDelegate::removeSettingsView() { buttonSettingsClicked(nullptr); }
@@ -181,18 +181,18 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
     if (p == 0) {
         // The reset ends any climb under way.
         finishProgressClimb();
-        w.textScanProcess->setText(QStringLiteral("0"));
-        w.textPercentages->setText(percentSignFor(0));
+        w.systemScanPage().textScanProcess->setText(QStringLiteral("0"));
+        w.systemScanPage().textPercentages->setText(percentSignFor(0));
         // The ring empties with the number: winding it down would leave an
         // arc beside "0 %" for as long as it turns.
-        w.circularIndicator1->setProgress(0.0, false);
+        w.systemScanPage().circularIndicator1->setProgress(0.0, false);
         if (done) done();
         return;
     }
     const bool stopAsked = abortScan.load();
     // A display at 100 has finished its run, even while its last pause lasts.
-    if (w.textScanProcess->text().toInt() == 100) finishProgressClimb();
-    int current = w.textScanProcess->text().toInt();
+    if (w.systemScanPage().textScanProcess->text().toInt() == 100) finishProgressClimb();
+    int current = w.systemScanPage().textScanProcess->text().toInt();
     // After a full run the next one counts from 0 again.
     if (current == 100) current = -1;
     const int target = std::min(p, 100);
@@ -216,9 +216,9 @@ void AppDelegate::setProgressAnimated(double fraction, std::function<void()> don
     // A new climb shows its first point at once.
     if (!wasRunning) {
         ++climb.value;
-        w.textScanProcess->setText(QString::asprintf("%i", climb.value));
-        w.circularIndicator1->setProgress(double(float(climb.value) / 100.0f), true);
-        w.textPercentages->setText(percentSignFor(climb.value));
+        w.systemScanPage().textScanProcess->setText(QString::asprintf("%i", climb.value));
+        w.systemScanPage().circularIndicator1->setProgress(double(float(climb.value) / 100.0f), true);
+        w.systemScanPage().textPercentages->setText(percentSignFor(climb.value));
     }
 }
 
@@ -241,9 +241,9 @@ void AppDelegate::stepProgress() {
     if (!climb->running || climb->value >= climb->target) return;
     MainWindow& w = *window_;
     ++climb->value;
-    w.textScanProcess->setText(QString::asprintf("%i", climb->value));
-    w.circularIndicator1->setProgress(double(float(climb->value) / 100.0f), true);
-    w.textPercentages->setText(percentSignFor(climb->value));
+    w.systemScanPage().textScanProcess->setText(QString::asprintf("%i", climb->value));
+    w.systemScanPage().circularIndicator1->setProgress(double(float(climb->value) / 100.0f), true);
+    w.systemScanPage().textPercentages->setText(percentSignFor(climb->value));
 }
 
 void AppDelegate::finishProgressClimb() {
@@ -268,19 +268,19 @@ void AppDelegate::setUpPagesAndDialogs() {
     MainWindow& w = *window_;
 
     // Side bar.
-    QObject::connect(w.buttonSystemScan, &QPushButton::clicked,
-                     [this, b = w.buttonSystemScan] { buttonSystemScanClicked(b); });
-    QObject::connect(w.buttonStartup, &QPushButton::clicked,
-                     [this, b = w.buttonStartup] { buttonFastStartupClicked(b); });
-    QObject::connect(w.buttonTool, &QPushButton::clicked, [this, b = w.buttonTool] { buttonToolsClicked(b); });
-    QObject::connect(w.buttonSetting, &QPushButton::clicked,
-                     [this, b = w.buttonSetting] { buttonMainSettingsClicked(b); });
+    QObject::connect(w.sideBar().buttonSystemScan, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSystemScan] { buttonSystemScanClicked(b); });
+    QObject::connect(w.sideBar().buttonStartup, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonStartup] { buttonFastStartupClicked(b); });
+    QObject::connect(w.sideBar().buttonTool, &QPushButton::clicked, [this, b = w.sideBar().buttonTool] { buttonToolsClicked(b); });
+    QObject::connect(w.sideBar().buttonSetting, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSetting] { buttonMainSettingsClicked(b); });
     // The top bar's "Settings" is the side bar's, and the tool pages' Back
     // buttons lead to the page the tool was opened from (the warnings, or the
     // Tools page) as its side-bar button does.
-    QObject::connect(w.buttonSettings, &QPushButton::clicked,
-                     [this, b = w.buttonSettings] { buttonMainSettingsClicked(b); });
-    for (TitledButton* back : {w.backTool, w.backIPhoto})
+    QObject::connect(w.sideBar().buttonSettings, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSettings] { buttonMainSettingsClicked(b); });
+    for (TitledButton* back : {w.extensionsPage().backTool, w.iPhotoLibraryPage().backIPhoto})
         QObject::connect(back, &QPushButton::clicked, [this, back] {
             if (toolPageFromWarnings_)
                 buttonFastStartupClicked(back);
@@ -290,61 +290,61 @@ void AppDelegate::setUpPagesAndDialogs() {
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
-             w.tableViewExtMainList, w.tableViewExtSubList, w.outlineViewIssuesDetails})
+             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().outlineViewIssuesDetails})
         trackClickedRows(list, this);
 
     // Dialogs: the close buttons' images, and each button's action.
     const QPixmap& closeNormal = bundleImage("close-dialog-normal.png");
     const QPixmap& closeHover = bundleImage("close-dialog-hover.png");
     for (controls::SmallImageButtonLevel2* close :
-         {w.buttonCloseSelectDayPrompt, w.buttonSkipPromptForScanClose, w.buttonSkipPromptForCleanClose,
-          w.buttonActivatedCleanedClose, w.buttonCloseProcessRunningDialog, w.buttonNothingSelectedForCleanClose})
+         {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForCleanClose,
+          w.dialogViews().buttonActivatedCleanedClose, w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonNothingSelectedForCleanClose})
         close->setImageNormalHover(&closeNormal, &closeHover);
     using Action = void (AppDelegate::*)(QObject*);
     const std::pair<QAbstractButton*, Action> actions[] = {
-        {w.buttonCloseSelectDayPrompt, &AppDelegate::buttonOKOrCloseSelectDayPromptClicked},
-        {w.buttonOKSelectDayPrompt, &AppDelegate::buttonOKOrCloseSelectDayPromptClicked},
-        {w.buttonSkipPromptForScanClose, &AppDelegate::buttonSkipPromptForScanCloseClicked},
-        {w.buttonSkipPromptForScanNo, &AppDelegate::buttonSkipPromptForScanNoClicked},
-        {w.buttonSkipPromptForScanYes, &AppDelegate::buttonSkipPromptForScanYesClicked},
-        {w.buttonSkipPromptForCleanClose, &AppDelegate::buttonSkipPromptForCleanCloseClicked},
-        {w.buttonSkipPromptForCleanNo, &AppDelegate::buttonSkipPromptForCleanNoClicked},
-        {w.buttonSkipPromptForCleanYes, &AppDelegate::buttonSkipPromptForCleanYesClicked},
-        {w.buttonActivatedCleanedClose, &AppDelegate::buttonActivatedCleanedCloseClicked},
-        {w.buttonActivatedCleanedOK, &AppDelegate::buttonActivatedCleanedOKClicked},
-        {w.buttonCloseProcessRunningDialog, &AppDelegate::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.buttonOKProcessRunningDialog, &AppDelegate::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.buttonNothingSelectedForCleanClose, &AppDelegate::buttonNothingSelectedForCleanCloseClicked},
-        {w.buttonNothingSelectedForCleanOK, &AppDelegate::buttonNothingSelectedForCleanOKClicked},
+        {w.dialogViews().buttonCloseSelectDayPrompt, &AppDelegate::buttonOKOrCloseSelectDayPromptClicked},
+        {w.dialogViews().buttonOKSelectDayPrompt, &AppDelegate::buttonOKOrCloseSelectDayPromptClicked},
+        {w.dialogViews().buttonSkipPromptForScanClose, &AppDelegate::buttonSkipPromptForScanCloseClicked},
+        {w.dialogViews().buttonSkipPromptForScanNo, &AppDelegate::buttonSkipPromptForScanNoClicked},
+        {w.dialogViews().buttonSkipPromptForScanYes, &AppDelegate::buttonSkipPromptForScanYesClicked},
+        {w.dialogViews().buttonSkipPromptForCleanClose, &AppDelegate::buttonSkipPromptForCleanCloseClicked},
+        {w.dialogViews().buttonSkipPromptForCleanNo, &AppDelegate::buttonSkipPromptForCleanNoClicked},
+        {w.dialogViews().buttonSkipPromptForCleanYes, &AppDelegate::buttonSkipPromptForCleanYesClicked},
+        {w.dialogViews().buttonActivatedCleanedClose, &AppDelegate::buttonActivatedCleanedCloseClicked},
+        {w.dialogViews().buttonActivatedCleanedOK, &AppDelegate::buttonActivatedCleanedOKClicked},
+        {w.dialogViews().buttonCloseProcessRunningDialog, &AppDelegate::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.dialogViews().buttonOKProcessRunningDialog, &AppDelegate::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.dialogViews().buttonNothingSelectedForCleanClose, &AppDelegate::buttonNothingSelectedForCleanCloseClicked},
+        {w.dialogViews().buttonNothingSelectedForCleanOK, &AppDelegate::buttonNothingSelectedForCleanOKClicked},
         // Corner popups.
-        {w.buttonBramwick, &AppDelegate::popUpReviewClicked},
-        {w.bramwickCheckButton, &AppDelegate::buttonDontShowCheckClicked},
-        {w.buttonCloseBramwick, &AppDelegate::buttonDontShowCheckClicked},
-        {w.buttonPopupCloseAutoMStarted, &AppDelegate::buttonPopupCloseAutoMStartedClicked},
-        {w.buttonPopupCloseAutoMCompleted, &AppDelegate::buttonPopupCloseAutoMCompletedClicked},
-        {w.buttonPopupCloseAutoScanStarted, &AppDelegate::buttonPopupCloseAutoScanStartedClicked},
-        {w.buttonPopupCloseScan, &AppDelegate::buttonPopupCloseScanClicked},
-        {w.checkBoxPopupAutoMStarted, &AppDelegate::checkBoxPopupAutoMStartedClicked},
-        {w.checkBoxPopupAutoMCompleted, &AppDelegate::checkBoxPopupAutoMcompletedClicked},
-        {w.checkBoxPopupAutoScanStarted, &AppDelegate::checkBoxPopupAutoScanStartedClicked},
-        {w.checkBoxPopupScan, &AppDelegate::checkBoxPopupScanClicked},
-        {w.buttonPopupAutoScanStartedFixNow, &AppDelegate::buttonPopupAutoScanStartedFixNowClicked},
-        {w.buttonPopupScanFixNow, &AppDelegate::buttonPopupScanFixNowClicked},
+        {w.cornerPopups().buttonBramwick, &AppDelegate::popUpReviewClicked},
+        {w.cornerPopups().bramwickCheckButton, &AppDelegate::buttonDontShowCheckClicked},
+        {w.cornerPopups().buttonCloseBramwick, &AppDelegate::buttonDontShowCheckClicked},
+        {w.cornerPopups().buttonPopupCloseAutoMStarted, &AppDelegate::buttonPopupCloseAutoMStartedClicked},
+        {w.cornerPopups().buttonPopupCloseAutoMCompleted, &AppDelegate::buttonPopupCloseAutoMCompletedClicked},
+        {w.cornerPopups().buttonPopupCloseAutoScanStarted, &AppDelegate::buttonPopupCloseAutoScanStartedClicked},
+        {w.cornerPopups().buttonPopupCloseScan, &AppDelegate::buttonPopupCloseScanClicked},
+        {w.cornerPopups().checkBoxPopupAutoMStarted, &AppDelegate::checkBoxPopupAutoMStartedClicked},
+        {w.cornerPopups().checkBoxPopupAutoMCompleted, &AppDelegate::checkBoxPopupAutoMcompletedClicked},
+        {w.cornerPopups().checkBoxPopupAutoScanStarted, &AppDelegate::checkBoxPopupAutoScanStartedClicked},
+        {w.cornerPopups().checkBoxPopupScan, &AppDelegate::checkBoxPopupScanClicked},
+        {w.cornerPopups().buttonPopupAutoScanStartedFixNow, &AppDelegate::buttonPopupAutoScanStartedFixNowClicked},
+        {w.cornerPopups().buttonPopupScanFixNow, &AppDelegate::buttonPopupScanFixNowClicked},
     };
     for (const auto& [button, action] : actions)
         QObject::connect(button, &QAbstractButton::clicked,
                          [this, action = action, button = button] { (this->*action)(button); });
 
     // Corner popups: their images and titles.
-    for (TitledButton* box : {w.checkBoxPopupAutoMStarted, w.checkBoxPopupAutoMCompleted,
-                              w.checkBoxPopupAutoScanStarted, w.checkBoxPopupScan})
+    for (TitledButton* box : {w.cornerPopups().checkBoxPopupAutoMStarted, w.cornerPopups().checkBoxPopupAutoMCompleted,
+                              w.cornerPopups().checkBoxPopupAutoScanStarted, w.cornerPopups().checkBoxPopupScan})
         box->setBackgroundImage(bundleImage("popup_unchecked.png"));
-    for (controls::ButtonPopupFixNow* fixNow : {w.buttonPopupAutoScanStartedFixNow, w.buttonPopupScanFixNow}) {
+    for (controls::ButtonPopupFixNow* fixNow : {w.cornerPopups().buttonPopupAutoScanStartedFixNow, w.cornerPopups().buttonPopupScanFixNow}) {
         fixNow->setText(QStringLiteral("Fix Now"));
         fixNow->initialize();
     }
     for (QLabel* text :
-         {w.textFieldPopupAutoScanStarted, w.textFieldPopupAutoScanStartedDesc, w.textFieldPopupScanDesc})
+         {w.cornerPopups().textFieldPopupAutoScanStarted, w.cornerPopups().textFieldPopupAutoScanStartedDesc, w.cornerPopups().textFieldPopupScanDesc})
         text->clear();
 }
 

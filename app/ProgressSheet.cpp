@@ -28,7 +28,7 @@ ProgressSheet::ProgressSheet(QWidget* mainWindow) : QWidget(mainWindow, Qt::Shee
 // ---- the controller's side
 
 void AppDelegate::beginProgressWindow() {
-    ProgressSheet* sheet = window_->windowProgress;
+    ProgressSheet* sheet = window_->progressSheetViews().windowProgress;
     const QRect main = window_->geometry();
     sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
     sheet->show();
@@ -38,10 +38,10 @@ void AppDelegate::beginProgressWindow() {
 
 void AppDelegate::updateProgress(const PlistDict& progress) {
     MainWindow& w = *window_;
-    w.progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.textFieldProgress);
+    w.progressSheetViews().progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.progressSheetViews().textFieldProgress);
 }
 
-void AppDelegate::endProgressWindow() { window_->windowProgress->hide(); }
+void AppDelegate::endProgressWindow() { window_->progressSheetViews().windowProgress->hide(); }
 
 int AppDelegate::showAlertPanelInMainThreadWithData(const PlistDict& data) {
     auto text = [&](const char* key) -> std::optional<std::string> {

@@ -69,22 +69,22 @@ void showStatusWord(const AppDelegate& controller, QLabel* field, const QString&
 // ---- status words
 
 void AppDelegate::setTextFieldJunkFiles(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountJunkFiles, text);
+    showStatusWord(*this, window_->systemScanPage().textFieldCountJunkFiles, text);
 }
 void AppDelegate::setTextFieldInternetIssues(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountInternetIssues, text);
+    showStatusWord(*this, window_->systemScanPage().textFieldCountInternetIssues, text);
 }
 void AppDelegate::setTextFieldPCHistory(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountPCHistory, text);
+    showStatusWord(*this, window_->systemScanPage().textFieldCountPCHistory, text);
 }
 void AppDelegate::setTextFieldTrashFiles(const QString& text) {
-    showStatusWord(*this, window_->textFieldCountTrashFiles, text);
+    showStatusWord(*this, window_->systemScanPage().textFieldCountTrashFiles, text);
 }
 void AppDelegate::setTextFieldAppJunk1(const QString& text) {
-    showStatusWord(*this, window_->textFieldAppJunk, text);
+    showStatusWord(*this, window_->homeScreens().textFieldAppJunk, text);
 }
 void AppDelegate::setTextFieldBinaryCutter1(const QString& text) {
-    showStatusWord(*this, window_->textFieldBinaryCutter, text);
+    showStatusWord(*this, window_->homeScreens().textFieldBinaryCutter, text);
 }
 
 // ---- page states
@@ -101,8 +101,8 @@ void resetRows(AppDelegate& controller, const QString& word) {
     controller.setTextFieldAppJunk1(word);
     controller.setTextFieldBinaryCutter1(word);
     const QPixmap& pause = controller.bundleImage("pause.png");
-    for (QLabel* icon : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
-                         w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+    for (QLabel* icon : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
+                         w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
         icon->setPixmap(pause);
 }
 
@@ -111,19 +111,19 @@ void resetRows(AppDelegate& controller, const QString& word) {
 void AppDelegate::setUIELementsForScanning() {
     MainWindow& w = *window_;
     setScheduleCleanRunning(true);
-    w.tabViewIssues->selectTabViewItemWithIdentifier("1");
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Result);
     setMainButtonState(2);
-    w.buttonUnderlineMain->setButtonState(2);
-    w.layOutResultBesideRing();
-    w.textScanProcess->show();
+    w.systemScanPage().buttonUnderlineMain->setButtonState(2);
+    w.homeScreens().layOutResultBesideRing();
+    w.systemScanPage().textScanProcess->show();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
-    w.buttonUnderlineMain->setEnabled(true);
-    w.buttonUnderlineMain->show();
-    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
-    w.textFieldErrorCount->setText(QStringLiteral("0"));
-    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
+    w.systemScanPage().buttonUnderlineMain->setEnabled(true);
+    w.systemScanPage().buttonUnderlineMain->show();
+    w.homeScreens().textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+    controls::setTextColor(w.scanResultPage().textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
     resetRows(*this, QStringLiteral("To Be Scanned"));
     playScanVideo();
 }
@@ -150,36 +150,36 @@ void AppDelegate::setUIElementsAfterScanning() {
 
     const std::uint64_t issues = controls::errorCount.load();
     const QString count = QString::number(qulonglong(issues));
-    w.layOutResultBesideRing();
-    w.imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
+    w.homeScreens().layOutResultBesideRing();
+    w.homeScreens().imageViewScanResultIcon->setPixmap(bundleImage("desc warning.png"));
     // A scan stopped part-way shows what it found so far, but not as a whole scan.
-    w.textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
+    w.scanResultPage().textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
                                                  : QStringLiteral("Scanning Completed"));
     const QString summary =
         QStringLiteral("%1 Errors/Issues have been found, Click \"Continue\" to start fixing.").arg(count);
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
-    setColouredText(w.textFieldScanResult,
+    setColouredText(w.homeScreens().textFieldScanResult,
                     {{summary.left(have), taRed.foreground}, {summary.mid(have), taBlue.foreground}}, ta16.font,
                     ta16.alignment);
-    setColouredText(w.textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), taRed.foreground}},
+    setColouredText(w.homeScreens().textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), taRed.foreground}},
                     ta16.font, ta16.alignment);
-    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
-                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+    for (QLabel* cleaned : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
+                            w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
 
     setMainButtonState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.textFieldErrorCount->setText(count);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.scanResultPage().textFieldErrorCount->setText(count);
     // The path the scan looked at last is no news once it has ended.
-    w.progressTextParth->clear();
-    w.textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
+    w.systemScanPage().progressTextParth->clear();
+    w.scanResultPage().textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
 
     // Side bar: the scan's outcome under the System Scan button.
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
     setSideBarCounts(issues);
 
-    w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Result);
     setProgressAnimated(0);
 
     if (launchedAsLoginItem.exchange(false)) {
@@ -191,7 +191,7 @@ void AppDelegate::setUIElementsAfterScanning() {
 
 void AppDelegate::setUIElementsAfterScanningNothingFound() {
     MainWindow& w = *window_;
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
     controls::mainHoverButtonStateIsAfterScanning.store(true);
     autoScanRunning.store(false);
     if (!scheduledScanAndCleanRunning.load()) setScheduleCleanRunning(false);
@@ -211,15 +211,15 @@ void AppDelegate::setUIElementsAfterScanningNothingFound() {
     // the one would ignore every click and the other offer to skip a scan
     // that no longer runs).
     setMainButtonState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.progressTextParth->clear();
-    w.layOutResultBesideRing();
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.systemScanPage().progressTextParth->clear();
+    w.homeScreens().layOutResultBesideRing();
     // Nothing of an earlier scan stays on the page: a scan that ran to its
     // end found no issue; one stopped before it found anything found out
     // nothing, which is no all-clear either.
     if (skipped) {
-        w.textErrorScan->clear();
-        w.textJunkScan->clear();
+        w.sideBar().textErrorScan->clear();
+        w.sideBar().textJunkScan->clear();
         showMainBoxScanSkipped();
     } else {
         setSideBarCounts(0);
@@ -232,23 +232,23 @@ void AppDelegate::setUIELementsForCleaning() {
     MainWindow& w = *window_;
     controls::mainHoverButtonStateIsAfterScanning.store(false);
     setScheduleCleanRunning(true);
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Result);
     // What the scan said (complete, click "Continue") no longer holds: the
     // side bar names its page again and the result area waits for the clean
     // box, which comes once running browsers have been dealt with.
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
-    w.imageViewScanResultIcon->clear();
-    w.textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
-    w.textFieldScanResult->clear();
-    w.textFieldScanResultATF->clear();
-    w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
+    w.homeScreens().imageViewScanResultIcon->clear();
+    w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
+    w.homeScreens().textFieldScanResult->clear();
+    w.homeScreens().textFieldScanResultATF->clear();
+    w.homeScreens().textCleanStep->setText(QStringLiteral("Preparing for clean..."));
     setMainButtonState(3);
-    w.buttonUnderlineMain->setButtonState(3);
-    w.layOutResultBesideRing();
-    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
-    w.textFieldErrorCount->setText(QStringLiteral("0"));
-    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
+    w.systemScanPage().buttonUnderlineMain->setButtonState(3);
+    w.homeScreens().layOutResultBesideRing();
+    w.homeScreens().textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+    controls::setTextColor(w.scanResultPage().textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(*this, QStringLiteral("To Be Cleaned"));
     playCleanVideo();
 }
@@ -263,8 +263,8 @@ void AppDelegate::setUIElementsAfterCleaning() {
     removeSkipPromptForScan();
     removeSkipPromptForClean();
 
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
 
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
     const std::uint64_t remaining = errorsRemaining.load();
@@ -274,38 +274,38 @@ void AppDelegate::setUIElementsAfterCleaning() {
         // never that the errors have been fixed (what was fixed is shown by
         // the cleaned size and count below it).
         const bool interrupted = abortCleaning.load();
-        w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
-        w.textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
+        w.scanResultPage().topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
+        w.scanResultPage().textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
                                                          : QStringLiteral("Cleaning Completed"));
-        w.imageViewScanResultIcon->setPixmap(bundleImage(errorCountFixed.load() != 0 && !interrupted
+        w.homeScreens().imageViewScanResultIcon->setPixmap(bundleImage(errorCountFixed.load() != 0 && !interrupted
                                                              ? "desc completed.png"
                                                              : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
-        setColouredText(w.textFieldScanResult,
+        setColouredText(w.homeScreens().textFieldScanResult,
                         {{summary.left(cut), taBlue.foreground}, {summary.mid(cut), taRed.foreground}}, ta16.font,
                         ta16.alignment);
     } else {
-        w.topBarScanResult->setFillColor(taGreen.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
-        w.imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
-        w.textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
-        setColouredText(w.textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
+        w.scanResultPage().topBarScanResult->setFillColor(taGreen.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
+        w.homeScreens().imageViewScanResultIcon->setPixmap(bundleImage("desc completed.png"));
+        w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
+        setColouredText(w.homeScreens().textFieldScanResult, {{congratulations, taGreen.foreground}}, ta16.font, ta16.alignment);
     }
-    w.textFieldScanResultATF->clear();
-    w.layOutCleanResult();
-    w.textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    w.homeScreens().textFieldScanResultATF->clear();
+    w.homeScreens().layOutCleanResult();
+    w.homeScreens().textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     setMainButtonState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.buttonUnderlineMain->hide();
-    w.progressTextParth->clear();
-    w.buttonUnderlineMain->setEnabled(false);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.systemScanPage().buttonUnderlineMain->hide();
+    w.systemScanPage().progressTextParth->clear();
+    w.systemScanPage().buttonUnderlineMain->setEnabled(false);
 
     // The cleaned size and count beside the risk scale, one above the
     // other; each value as wide as its text at 28 points plus 5, its label 5
     // points right of it.
-    const QRect scale = w.imageViewRiskMeter->geometry();
+    const QRect scale = w.homeScreens().imageViewRiskMeter->geometry();
     const int valuesLeft = scale.x() + scale.width() + 12;
     // Each line as tall as its 28-point value, the label beside it on the
     // same middle.
@@ -313,8 +313,8 @@ void AppDelegate::setUIElementsAfterCleaning() {
         value->setGeometry(valuesLeft, top, value->width(), 40);
         follow->setGeometry(follow->x(), top, follow->width(), 40);
     };
-    line(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
-    line(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
+    line(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
+    line(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
     const QFont valueFont = controls::systemFont(28);
     auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
         QRect frame = value->geometry();
@@ -328,9 +328,9 @@ void AppDelegate::setUIElementsAfterCleaning() {
         value->show();
         follow->show();
     };
-    place(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
+    place(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
           QString::fromStdString(engine::getFormattedStringForSize(sizeCountFixed.load())));
-    place(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField,
+    place(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField,
           QString::number(qulonglong(errorCountFixed.load())));
 
     setSideBarCounts(remaining);
@@ -347,19 +347,19 @@ void AppDelegate::setUIElementsAfterCleaning() {
 
 void AppDelegate::showCleanInitializingAnimation() {
     MainWindow& w = *window_;
-    if (qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget())) return;
+    if (qobject_cast<controls::ViewTransparent*>(w.homeScreens().viewInitAnimBordered->parentWidget())) return;
     auto* overlay =
         new controls::ViewTransparent(QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight), &w);
     overlay->raise();
     overlay->show();
-    const QRect frame = w.viewInitAnimBordered->geometry();
-    w.viewInitAnimBordered->setParent(overlay);
-    w.viewInitAnimBordered->setGeometry(frame);
-    w.viewInitAnimBordered->show();
+    const QRect frame = w.homeScreens().viewInitAnimBordered->geometry();
+    w.homeScreens().viewInitAnimBordered->setParent(overlay);
+    w.homeScreens().viewInitAnimBordered->setGeometry(frame);
+    w.homeScreens().viewInitAnimBordered->show();
     // The overlay takes every click meant for the page, but the clean's
     // "Cancel" under the main button must still reach its prompt: the link
     // lies on the overlay, at its place in the window, until the clean ends.
-    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    controls::UnderlineButton* cancel = w.systemScanPage().buttonUnderlineMain;
     if (QWidget* home = cancel->parentWidget(); home && home != overlay) {
         cancelLinkHome_ = home;
         cancelLinkFrame_ = cancel->geometry();
@@ -375,14 +375,14 @@ void AppDelegate::showCleanInitializingAnimation() {
 
 void AppDelegate::stopCleanInitializingAnimation() {
     MainWindow& w = *window_;
-    auto* overlay = qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget());
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(w.homeScreens().viewInitAnimBordered->parentWidget());
     if (!overlay) return;
-    const QRect frame = w.viewInitAnimBordered->geometry();
-    w.viewInitAnimBordered->hide();
-    w.viewInitAnimBordered->setParent(&w);
-    w.viewInitAnimBordered->setGeometry(frame);
+    const QRect frame = w.homeScreens().viewInitAnimBordered->geometry();
+    w.homeScreens().viewInitAnimBordered->hide();
+    w.homeScreens().viewInitAnimBordered->setParent(&w);
+    w.homeScreens().viewInitAnimBordered->setGeometry(frame);
     // The "Cancel" link goes back under the main button.
-    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    controls::UnderlineButton* cancel = w.systemScanPage().buttonUnderlineMain;
     if (cancel->parentWidget() == overlay && cancelLinkHome_) {
         const bool hidden = cancel->isHidden();
         cancel->setParent(cancelLinkHome_);
@@ -402,20 +402,20 @@ void AppDelegate::setSideBarCounts(std::uint64_t issuesLeft) {
         if (const platform::PlistValue* found = arrayScanResults.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
-    setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
-    setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+    setCountLine(w.sideBar().textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
+    setCountLine(w.sideBar().textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
 }
 
 // ---- the main button and the box under it
 
 void AppDelegate::setMainButtonState(int state) {
     MainWindow& w = *window_;
-    w.buttonHoverMain->setButtonState(state);
-    if (mainBox_ != MainBox::Other) w.mainErrDescText->setText(mainBoxAdvice());
+    w.systemScanPage().buttonHoverMain->setButtonState(state);
+    if (mainBox_ != MainBox::Other) w.systemScanPage().mainErrDescText->setText(mainBoxAdvice());
 }
 
 QString AppDelegate::mainButtonTitle() const {
-    switch (window_->buttonHoverMain->buttonState()) {
+    switch (window_->systemScanPage().buttonHoverMain->buttonState()) {
     case 0:
         return QStringLiteral("Continue");
     case 1:
@@ -438,7 +438,7 @@ QString AppDelegate::mainBoxAdvice() const {
                              ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
                                               "Mac is not known.")
                              : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
-    const int state = window_->buttonHoverMain->buttonState();
+    const int state = window_->systemScanPage().buttonHoverMain->buttonState();
     // While a scan or a clean runs the button takes no click: nothing to name.
     if (state == 2 || state == 3) return said;
     const QString action = mainBox_ == MainBox::ScanSkipped ? QStringLiteral("to scan it again")
@@ -449,11 +449,11 @@ QString AppDelegate::mainBoxAdvice() const {
 void AppDelegate::showMainBoxScanSkipped() {
     MainWindow& w = *window_;
     mainBox_ = MainBox::ScanSkipped;
-    w.mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
-    if (taOrange.foreground) controls::setTextColor(w.mainIssuesDetailText, *taOrange.foreground);
-    w.mainImage->setPixmap(bundleImage("info.png"));
-    w.mainSomeIssueBox->setHidden(true);
-    w.mainErrDescText->setText(mainBoxAdvice());
+    w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
+    if (taOrange.foreground) controls::setTextColor(w.systemScanPage().mainIssuesDetailText, *taOrange.foreground);
+    w.systemScanPage().mainImage->setPixmap(bundleImage("info.png"));
+    w.systemScanPage().mainSomeIssueBox->setHidden(true);
+    w.systemScanPage().mainErrDescText->setText(mainBoxAdvice());
 }
 
 void AppDelegate::showCleanStep(int root) {
@@ -461,7 +461,7 @@ void AppDelegate::showCleanStep(int root) {
                                         "Binary Cutter"};
     constexpr int count = int(std::size(names));
     if (root < 0 || root >= count) return;
-    window_->textCleanStep->setText(
+    window_->homeScreens().textCleanStep->setText(
         QStringLiteral("Step %1 of %2: %3").arg(root + 1).arg(count).arg(QString::fromLatin1(names[root])));
 }
 
@@ -488,20 +488,20 @@ std::int64_t AppDelegate::daysBetweenDate(const std::optional<QDateTime>& from, 
 
 void AppDelegate::setUpResultScreensAndMainButtons() {
     MainWindow& w = *window_;
-    w.imageViewRiskMeter->setPixmap(bundleImage("Risk Meter.png"));
-    QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked,
-                     [this, b = w.buttonHoverMain] { buttonHoverMainClicked(b); });
-    QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked,
-                     [this, b = w.buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
-    for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
+    w.homeScreens().imageViewRiskMeter->setPixmap(bundleImage("Risk Meter.png"));
+    QObject::connect(w.systemScanPage().buttonHoverMain, &QAbstractButton::clicked,
+                     [this, b = w.systemScanPage().buttonHoverMain] { buttonHoverMainClicked(b); });
+    QObject::connect(w.systemScanPage().buttonUnderlineMain, &QAbstractButton::clicked,
+                     [this, b = w.systemScanPage().buttonUnderlineMain] { buttonUnderlineMainClicked(b); });
+    for (QLabel* title : {w.homeScreens().textFieldErorrsFoundOrFixedTitle, w.scanResultPage().textFieldScanResultHeader})
         title->setFont(controls::systemFont(14, true));
-    controls::setTextColor(w.textFieldScanResultHeader, controls::grayColor());
-    w.textFieldErrorCount->setFont(controls::systemFont(28, true));
+    controls::setTextColor(w.scanResultPage().textFieldScanResultHeader, controls::grayColor());
+    w.scanResultPage().textFieldErrorCount->setFont(controls::systemFont(28, true));
     for (QLabel* follow :
-         {w.textFieldActivatedCleanedSizeFixedFollowField, w.textFieldActivatedCleanedErrorsFixedFollowField})
+         {w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         follow->setFont(controls::systemFont(14));
-    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
-                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+    for (QLabel* cleaned : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
+                            w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
     reflectMarkStatusInOutlineViewIssueDetails();
 }

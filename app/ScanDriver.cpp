@@ -185,27 +185,27 @@ void AppDelegate::optimize(QObject* sender) {
     if (scanRunning || cleanRunning) return;
     changeUI();
     prevSelected = 0;
-    window_->heading->update();
+    window_->sideBar().heading->update();
     scan(sender);
 }
 
 void AppDelegate::setUIMainWindow(std::uint64_t issueCount) {
     MainWindow& w = *window_;
     if (issueCount != 0) {
-        w.mainIssuesDetailText->setText(
+        w.systemScanPage().mainIssuesDetailText->setText(
             QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
-        w.mainImage->setPixmap(bundleImage("55x55.png"));
-        w.mainSomeIssueBox->setHidden(false);
+        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(173, 35, 30));
+        w.systemScanPage().mainImage->setPixmap(bundleImage("55x55.png"));
+        w.systemScanPage().mainSomeIssueBox->setHidden(false);
         mainBox_ = MainBox::Issues;
-        w.mainErrDescText->setText(mainBoxAdvice());
+        w.systemScanPage().mainErrDescText->setText(mainBoxAdvice());
     } else {
         mainBox_ = MainBox::Other;
-        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
-        w.mainImage->setPixmap(bundleImage("check-mark2.png"));
-        w.mainSomeIssueBox->setHidden(true);
-        w.mainErrDescText->setText(QStringLiteral(
+        w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
+        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(88, 170, 56));
+        w.systemScanPage().mainImage->setPixmap(bundleImage("check-mark2.png"));
+        w.systemScanPage().mainSomeIssueBox->setHidden(true);
+        w.systemScanPage().mainErrDescText->setText(QStringLiteral(
             "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
             "recommend you scan your computer regularly to help keep your issues free."));
     }
@@ -228,10 +228,10 @@ void AppDelegate::updateSolution() {
             setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("    Download Now"), 12));
     };
     // Data recovery, then video repair.
-    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.solution1Text,
-         w.solution1Button);
-    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.solution2Text,
-         w.soloution2Button);
+    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.systemScanPage().solution1Text,
+         w.systemScanPage().solution1Button);
+    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.systemScanPage().solution2Text,
+         w.systemScanPage().soloution2Button);
     checkfileOnSerwer();
 }
 
@@ -410,10 +410,10 @@ void AppDelegate::scan(const void* sender) {
     if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
 
     MainWindow& w = *window_;
-    if (w.tabScanAndResult) w.tabScanAndResult->selectTabViewItemWithIdentifier("1");
-    setAttributedTitle(w.buttonSystemScan,
+    if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
+    setAttributedTitle(w.sideBar().buttonSystemScan,
                        setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-    w.buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+    w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
 
     skipInternetIssues = false;
     controls::mainHoverButtonStateIsAfterScanning = false;
@@ -477,7 +477,7 @@ void AppDelegate::scanThread() {
     const auto& rows = kCategoryRows;
     // A row's picture and text (main thread).
     const auto setRow = [this](const Row& row, const char* image, const QString& text) {
-        if (QLabel* view = window_.get()->*row.image) view->setPixmap(bundleImage(image));
+        if (QLabel* view = row.image(*window_)) view->setPixmap(bundleImage(image));
         (this->*row.setText)(text);
     };
     const auto showRowText = [&](int index, const QString& text) {
@@ -494,13 +494,13 @@ void AppDelegate::scanThread() {
             onMain(show);
         else
             platform::performOnMainThread([this, index, count] {
-                if (QLabel* view = window_.get()->*rows[index].image) view->setPixmap(bundleImage(kImageCancel));
+                if (QLabel* view = rows[index].image(*window_)) view->setPixmap(bundleImage(kImageCancel));
                 (this->*rows[index].setText)(QString::number(count));
             }, false);
     };
     const auto refreshIssueField = [&] {
         const std::uint64_t issues = controls::errorCount.load();
-        onMain([this, issues] { window_->textFieldErrorCount->setText(QString::number(issues)); });
+        onMain([this, issues] { window_->scanResultPage().textFieldErrorCount->setText(QString::number(issues)); });
     };
     const auto onRoot = [&](int index, std::function<void(PlistValue&)> change) {
         onMain([this, index, change = std::move(change)] {
@@ -556,8 +556,8 @@ void AppDelegate::scanThread() {
     if (abortScan.load()) {
         onMain([this] {
             MainWindow& w = *window_;
-            for (QLabel* view : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
-                                 w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+            for (QLabel* view : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
+                                 w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
                 if (view) view->setPixmap(bundleImage(kImageInfo));
             const QString skipped = QStringLiteral("Skipped");
             setTextFieldJunkFiles(skipped);
@@ -566,7 +566,7 @@ void AppDelegate::scanThread() {
             setTextFieldTrashFiles(skipped);
             setTextFieldAppJunk1(skipped);
             setTextFieldBinaryCutter1(skipped);
-            w.textFieldErrorCount->setText(QStringLiteral("0"));
+            w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
         });
     }
     pausePoint();
@@ -717,7 +717,7 @@ void AppDelegate::scanThread() {
         }
     });
     onMain([this] {
-        if (QLabel* text = window_->mainLastScanText)
+        if (QLabel* text = window_->systemScanPage().mainLastScanText)
             text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
     });
     scanduration = platform::Clock::monotonicSeconds() - started;
@@ -742,9 +742,9 @@ void AppDelegate::scanThread() {
                 window_->raise();
                 window_->activateWindow();
             } else {
-                window_->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+                window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
                 setIssueOnPopUp(issueText);
-                window_->bramwickCheckButton->setChecked(false);
+                window_->cornerPopups().bramwickCheckButton->setChecked(false);
                 showBramwickPopUp();
             }
         } else if (optimizeAsWell.load() && !aborted) {

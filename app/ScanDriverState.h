@@ -41,14 +41,15 @@ inline std::uint64_t nodeNumber(const platform::PlistValue& node, const char* na
 // and their picture.
 struct CategoryRow {
     void (AppDelegate::*setText)(const QString&);
-    QLabel* MainWindow::*image;
+    QLabel* (*image)(const MainWindow&);
 };
 inline const CategoryRow kCategoryRows[] = {
-    {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
-    {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
-    {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
-    {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
-    {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
+    {&AppDelegate::setTextFieldJunkFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewJunkFiles; }},
+    {&AppDelegate::setTextFieldInternetIssues,
+     [](const MainWindow& w) { return w.systemScanPage().imageViewInternetIssues; }},
+    {&AppDelegate::setTextFieldTrashFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewTrashFiles; }},
+    {&AppDelegate::setTextFieldAppJunk1, [](const MainWindow& w) { return w.homeScreens().imageViewAppJunk; }},
+    {&AppDelegate::setTextFieldBinaryCutter1, [](const MainWindow& w) { return w.homeScreens().imageViewBinaryCutter; }},
 };
 
 // The progress text and ring of the scan and clean threads. The worker

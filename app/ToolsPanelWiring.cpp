@@ -15,7 +15,7 @@ namespace ostrelle {
 
 void AppDelegate::connectToolsPanel() {
     MainWindow& w = *window_;
-    toolsPanel->buildPage(w.scrollTool->widget());
+    toolsPanel->buildPage(w.toolsPage().scrollTool->widget());
     // The memory and disk panels' repeated used percentage shows on their tiles.
     if (SystemMemoryPanel* memory = systemTools->memoryPanel())
         toolsPanel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
@@ -25,7 +25,7 @@ void AppDelegate::connectToolsPanel() {
     open.showSystemMemory = [this] { showSystemMemory(); };
     open.showSystemSpace = [this] { showSystemSpace(); };
     open.titleExtensionsCleanButton = [this] {
-        setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
+        setAttributedTitle(window_->extensionsPage().buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
     };
     open.openExtensionsManager = [this] {
         toolPageFromWarnings_ = false;
@@ -45,8 +45,8 @@ void AppDelegate::connectToolsPanel() {
                      std::to_string(centre.y())});
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
-    open.solution1Text = [this] { return window_->solution1Text->text(); };
-    open.solution2Text = [this] { return window_->solution2Text->text(); };
+    open.solution1Text = [this] { return window_->systemScanPage().solution1Text->text(); };
+    open.solution2Text = [this] { return window_->systemScanPage().solution2Text->text(); };
     toolsPanel->setOpeners(std::move(open));
 }
 

@@ -40,24 +40,24 @@ void AppDelegate::connectWebLinks() {
     MainWindow& w = *window_;
     WebLinks& links = webLinks();
     // The category descriptions are a page of their own, reached from the help menu.
-    w.tabViewIssues->addPage(kDescriptionsPage, links.viewDescriptions());
+    w.pageTabView()->addPage(kDescriptionsPage, links.viewDescriptions());
 
-    QObject::connect(w.buttonHelp, &QAbstractButton::clicked, [this] { buttonHelpClicked(window_->buttonHelp); });
-    QObject::connect(w.buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(nullptr); });
-    QObject::connect(w.buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(nullptr); });
-    QObject::connect(w.buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(nullptr); });
+    QObject::connect(w.sideBar().buttonHelp, &QAbstractButton::clicked, [this] { buttonHelpClicked(window_->sideBar().buttonHelp); });
+    QObject::connect(w.sideBar().buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(nullptr); });
+    QObject::connect(w.sideBar().buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(nullptr); });
+    QObject::connect(w.sideBar().buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(nullptr); });
 
-    w.helpMenu->clear();
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
+    w.sideBar().helpMenu->clear();
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
                      [this] { displayHelp(nullptr); });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
                      [this] { showDescriptions(); });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered,
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered,
                      [this] { support(nullptr); });
-    w.helpMenu->addSeparator();
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered,
+    w.sideBar().helpMenu->addSeparator();
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered,
                      [this] { update(nullptr); });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
                      [this] { displayAboutPanel(nullptr); });
 }
 
@@ -66,7 +66,7 @@ void AppDelegate::showDescriptions() {
         showProcessRunningDialog();
         return;
     }
-    window_->tabViewIssues->selectTabViewItemWithIdentifier(kDescriptionsPage);
+    window_->pageTabView()->selectTabViewItemWithIdentifier(kDescriptionsPage);
 }
 
 void AppDelegate::currentDefaultBrowser() { webLinks().currentDefaultBrowser(); }
@@ -74,7 +74,7 @@ void AppDelegate::openURLS(const std::string& address) { webLinks().openURLS(add
 void AppDelegate::buttonSiteLinkClicked(QObject*) { webLinks().buttonSiteLinkClicked(); }
 void AppDelegate::support(QObject*) { webLinks().support(); }
 void AppDelegate::displayHelp(QObject*) { webLinks().displayHelp(); }
-void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->helpMenu); }
+void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->sideBar().helpMenu); }
 void AppDelegate::displayAboutPanel(QObject*) { webLinks().displayAboutPanel(); }
 void AppDelegate::buttonAboutPanelCloseClicked(QObject*) { webLinks().buttonAboutPanelCloseClicked(); }
 void AppDelegate::buttonAboutPanelOKClicked(QObject*) { webLinks().buttonAboutPanelOKClicked(); }

@@ -183,11 +183,11 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
-    controller.buttonHelpClicked(controller.window()->buttonHelp);
-    QMenu* menu = controller.window()->helpMenu;
+    controller.buttonHelpClicked(controller.window()->sideBar().buttonHelp);
+    QMenu* menu = controller.window()->sideBar().helpMenu;
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
-    const QPoint corner = controller.window()->buttonHelp->mapToGlobal(QPoint(0, controller.window()->buttonHelp->height()));
+    const QPoint corner = controller.window()->sideBar().buttonHelp->mapToGlobal(QPoint(0, controller.window()->sideBar().buttonHelp->height()));
     EXPECT_EQ(menu->pos().y(), corner.y());
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);
