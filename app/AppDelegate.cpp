@@ -200,9 +200,9 @@ const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
     return platform::imageNamedIn(imagesFolder(), name);
 }
 
-controls::JESCircularProgressView* AppDelegate::circularIndicator1() const { return window_->circularIndicator1; }
+controls::JESCircularProgressView* AppDelegate::circularIndicator1() const { return window_->systemScanPage().circularIndicator1; }
 
-QLabel* AppDelegate::progressTextParth() const { return window_->progressTextParth; }
+QLabel* AppDelegate::progressTextParth() const { return window_->systemScanPage().progressTextParth; }
 
 // ---- navigation and popups: their needs, answered by the other parts
 
@@ -235,7 +235,7 @@ Popups& AppDelegate::popups() {
     n.stopSchedule = [this] { stopSchedule(); };
     n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
     n.showQuandrel = [this] { showQuandrel(nullptr); };
-    n.pressMainButton = [this] { buttonHoverMainClicked(window_->buttonHoverMain); };
+    n.pressMainButton = [this] { buttonHoverMainClicked(window_->systemScanPage().buttonHoverMain); };
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -245,12 +245,12 @@ Popups& AppDelegate::popups() {
 void AppDelegate::makeDisplayParts() {
     MainWindow& w = *window_;
     progressDisplay_ = std::make_unique<ProgressDisplay>(ProgressDisplay::Needs{
-        w.textScanProcess, w.textPercentages, w.circularIndicator1, [this] { return abortScan.load(); }});
+        w.systemScanPage().textScanProcess, w.systemScanPage().textPercentages, w.systemScanPage().circularIndicator1, [this] { return abortScan.load(); }});
     CategoryAnimations::Needs needs;
-    needs.icons = {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewTrashFiles, w.imageViewAppJunk,
-                   w.imageViewBinaryCutter};
-    needs.initAnimHost = w.viewInitAnimBordered;
-    needs.videoHost = w.avPlayerView;
+    needs.icons = {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk,
+                   w.homeScreens().imageViewBinaryCutter};
+    needs.initAnimHost = w.homeScreens().viewInitAnimBordered;
+    needs.videoHost = w.systemScanPage().avPlayerView;
     needs.imagesFolder = [this] { return imagesFolder(); };
     needs.bundlePath = [this] { return mainBundlePath_; };
     needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
@@ -267,25 +267,25 @@ void AppDelegate::awakeFromNib() {
     MainWindow& w = *window_;
 
     // Early state.
-    w.cleanMailButton->setEnabled(false);
+    w.mailPage().cleanMailButton->setEnabled(false);
     category = 0;
     alwaysLoad = false;
     alreadyLoaded = false;
     clickedcontinue = "0";
     clickedfix = "0";
-    w.textCleanAnim->setText(QStringLiteral("Preparing for clean..."));
+    w.cleanResultPage().textCleanAnim->setText(QStringLiteral("Preparing for clean..."));
 
     // Tag store.
     tagStore = std::make_unique<platform::Authentication>();
     alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
 
     // Special cleaners' entry point and list bars.
-    setAttributedTitle(w.buttonMainIPhoto,
+    setAttributedTitle(w.toolsPage().buttonMainIPhoto,
                        {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
-    w.buttonMainIPhoto->setHighlightsWhenPressed(false);
-    w.buttonMainIPhoto->setFlat(true);
-    QObject::connect(w.buttonMainIPhoto, &QPushButton::clicked,
-                     [this, button = w.buttonMainIPhoto] { buttonMainIPhotoClicked(button); });
+    w.toolsPage().buttonMainIPhoto->setHighlightsWhenPressed(false);
+    w.toolsPage().buttonMainIPhoto->setFlat(true);
+    QObject::connect(w.toolsPage().buttonMainIPhoto, &QPushButton::clicked,
+                     [this, button = w.toolsPage().buttonMainIPhoto] { buttonMainIPhotoClicked(button); });
     arrayExtMainList.clear();
     struct ListBarControl {
         QCheckBox* checkBox;
@@ -296,12 +296,12 @@ void AppDelegate::awakeFromNib() {
         void (SystemToolsServices::*popUpAction)(QObject*);
     };
     const ListBarControl bars[] = {
-        {w.buttonCheckBoxExtMainList, w.popUpButtonExtMainList, QRect(5, 2, 100, 18), QRect(243, 2, 110, 18), true,
+        {w.extensionsPage().buttonCheckBoxExtMainList, w.extensionsPage().popUpButtonExtMainList, QRect(5, 2, 100, 18), QRect(243, 2, 110, 18), true,
          &SystemToolsServices::extMainListCheckBoxButtonClicked, &SystemToolsServices::extMainListPopUpButtonClicked},
-        {w.buttonCheckBoxExtSubList, w.popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
+        {w.extensionsPage().buttonCheckBoxExtSubList, w.extensionsPage().popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
          &SystemToolsServices::extSubListCheckBoxButtonClicked, &SystemToolsServices::extSubListPopUpButtonClicked},
         // The iPhoto bar keeps the page's margins: 772 wide, its pop-up at its right end.
-        {w.buttonCheckBoxIPhotoMainList, w.popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(660, 2, 110, 18),
+        {w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList, w.iPhotoResultsPage().popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(660, 2, 110, 18),
          true, &SystemToolsServices::iPhotoMainListCheckBoxButtonClicked,
          &SystemToolsServices::iPhotoMainListPopUpButtonClicked},
     };
@@ -316,23 +316,23 @@ void AppDelegate::awakeFromNib() {
         QObject::connect(bar.popUp, &QComboBox::activated,
                          [this, action = bar.popUpAction, popUp = bar.popUp] { (this->*action)(popUp); });
     }
-    w.viewTTBExtMainList->setButtonCheckBox(w.buttonCheckBoxExtMainList);
-    w.viewTTBExtMainList->setPopUpButton(w.popUpButtonExtMainList);
-    w.viewTTBExtSubList->setButtonCheckBox(w.buttonCheckBoxExtSubList);
-    w.viewTTBExtSubList->setPopUpButton(w.popUpButtonExtSubList);
-    w.viewTTBWIPhoto->setButtonCheckBox(w.buttonCheckBoxIPhotoMainList);
-    w.viewTTBWIPhoto->setPopUpButton(w.popUpButtonIPhotoMainList);
+    w.extensionsPage().viewTTBExtMainList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtMainList);
+    w.extensionsPage().viewTTBExtMainList->setPopUpButton(w.extensionsPage().popUpButtonExtMainList);
+    w.extensionsPage().viewTTBExtSubList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtSubList);
+    w.extensionsPage().viewTTBExtSubList->setPopUpButton(w.extensionsPage().popUpButtonExtSubList);
+    w.iPhotoResultsPage().viewTTBWIPhoto->setButtonCheckBox(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList);
+    w.iPhotoResultsPage().viewTTBWIPhoto->setPopUpButton(w.iPhotoResultsPage().popUpButtonIPhotoMainList);
     // The extension lists' models, cells and clicks come with the extensions
     // manager (connectSystemTools).
-    w.viewExtSubListHeader->setTitle(QString());
+    w.extensionsPage().viewExtSubListHeader->setTitle(QString());
 
-    w.textFieldIPhotoDataSelected->clear();
+    w.iPhotoResultsPage().textFieldIPhotoDataSelected->clear();
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
         return !alive.expired() && navigation().selectedPage() != Navigation::kNoPage;
     });
-    w.heading->update();
+    w.sideBar().heading->update();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
     loadURLsDat();
 
@@ -340,7 +340,7 @@ void AppDelegate::awakeFromNib() {
     const QPixmap& statusIcon = bundleImage("App icon.png");
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         sbItem = std::make_unique<QSystemTrayIcon>(QIcon(statusIcon));
-        sbItem->setContextMenu(w.statusMenu);
+        sbItem->setContextMenu(w.sideBar().statusMenu);
         sbItem->show();
     }
 
@@ -361,22 +361,22 @@ void AppDelegate::awakeFromNib() {
     });
 
     // Erase methods and the deletion option.
-    w.popUpButtonFileDeletionMethod->clear();
+    w.settingsPage().popUpButtonFileDeletionMethod->clear();
     for (const char* title : kFileDeletionMethodTitles)
-        w.popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
+        w.settingsPage().popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
     applyFileDeletionOption();
-    QObject::connect(w.matrixFileDeletionOptions, &RadioMatrix::clicked,
+    QObject::connect(w.settingsPage().matrixFileDeletionOptions, &RadioMatrix::clicked,
                      [this] { matrixFileDeletionOptionsClicked(); });
 
     // Top-bar buttons.
     topBarTextAttributes = {Qt::white, controls::systemFont(11), Qt::AlignHCenter};
-    setAttributedTitle(w.buttonHelp, {QStringLiteral("Help"), topBarTextAttributes});
-    setAttributedTitle(w.buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
-    for (TitledButton* button : {w.buttonHelp, w.buttonSettings, w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
+    setAttributedTitle(w.sideBar().buttonHelp, {QStringLiteral("Help"), topBarTextAttributes});
+    setAttributedTitle(w.sideBar().buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
+    for (TitledButton* button : {w.sideBar().buttonHelp, w.sideBar().buttonSettings, w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
         button->setHighlightsWhenPressed(false);
-    w.buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
-    w.buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
-    w.buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
+    w.sideBar().buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
+    w.sideBar().buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
+    w.sideBar().buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
     connectWebLinks();
 
     // Text styles.
@@ -389,94 +389,94 @@ void AppDelegate::awakeFromNib() {
     // Warnings header: the static title as wide as its text, the hint right after it.
     {
         const qreal width = controls::textWidth(QStringLiteral("Warnings/Info"), controls::systemFont(18, true));
-        QRect title = w.textFieldWarningInfoStatic->geometry();
+        QRect title = w.fastStartupsPage().textFieldWarningInfoStatic->geometry();
         title.setWidth(int(std::ceil(width + 10)));
-        w.textFieldWarningInfoStatic->setGeometry(title);
-        QRect hint = w.textFieldWarningInfoClickToFixStatic->geometry();
+        w.fastStartupsPage().textFieldWarningInfoStatic->setGeometry(title);
+        QRect hint = w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->geometry();
         hint.moveLeft(int(std::ceil(title.x() + width + 10)));
-        w.textFieldWarningInfoClickToFixStatic->setGeometry(hint);
-        w.textFieldWarningInfoStatic->update();
-        w.textFieldWarningInfoClickToFixStatic->update();
+        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->setGeometry(hint);
+        w.fastStartupsPage().textFieldWarningInfoStatic->update();
+        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->update();
     }
 
     // Auto-maintenance "after some days" choices.
-    w.popUpButtonAutoMOnIdle->clear();
-    for (const char* title : kOnIdleDaysTitles) w.popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
+    w.settingsPage().popUpButtonAutoMOnIdle->clear();
+    for (const char* title : kOnIdleDaysTitles) w.settingsPage().popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
 
     // Table delegates of the tools page.
     tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
     tableViewWarningsDelegate->setArray(&arrayWarnings);
-    tableViewWarningsDelegate->setTableView(w.tableViewWarnings);
+    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().tableViewWarnings);
     tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
     tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
-    tableViewStartupIssuesDelegate->setTableView(w.tableViewStartupIssues);
-    drawNoSelectionHighlight(w.tableViewWarnings);
-    drawNoSelectionHighlight(w.tableViewStartupIssues);
+    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().tableViewStartupIssues);
+    drawNoSelectionHighlight(w.fastStartupsPage().tableViewWarnings);
+    drawNoSelectionHighlight(w.fastStartupsPage().tableViewStartupIssues);
     connectSystemTools();
     connectToolsPanel();
 
     // Main page.
-    for (QLabel* count : {w.textFieldCountJunkFiles, w.textFieldCountInternetIssues, w.textFieldCountPCHistory,
-                          w.textFieldCountTrashFiles})
+    for (QLabel* count : {w.systemScanPage().textFieldCountJunkFiles, w.systemScanPage().textFieldCountInternetIssues, w.systemScanPage().textFieldCountPCHistory,
+                          w.systemScanPage().textFieldCountTrashFiles})
         count->clear();
-    w.buttonHoverMain->setImageGreenOrangeBlue(&bundleImage("One Click Green.png"),
+    w.systemScanPage().buttonHoverMain->setImageGreenOrangeBlue(&bundleImage("One Click Green.png"),
                                                &bundleImage("One Click Orange.png"),
                                                &bundleImage("One Click Blue.png"));
-    w.buttonHoverMain->setViewTransparent(viewTransparentDummy());
-    w.buttonHoverMain->setCornerRadius(40.0);
-    w.imageUserPic->setCornerRadius(25.0);
-    w.boxBramwick->setCornerRadius(12.0);
-    w.boxBramwick2->setFrameShape(QFrame::Box);
-    w.boxBramwick2->setLineWidth(5);
+    w.systemScanPage().buttonHoverMain->setViewTransparent(viewTransparentDummy());
+    w.systemScanPage().buttonHoverMain->setCornerRadius(40.0);
+    w.sideBar().imageUserPic->setCornerRadius(25.0);
+    w.cornerPopups().boxBramwick->setCornerRadius(12.0);
+    w.cornerPopups().boxBramwick2->setFrameShape(QFrame::Box);
+    w.cornerPopups().boxBramwick2->setLineWidth(5);
     // The count's frame in a pale tint of the box, not the default black.
-    controls::setTextColor(w.boxBramwick2, kBramwickCountFrame);
-    for (controls::ButtonPopupClose* close : {w.buttonCloseBramwick, w.buttonPopupCloseAutoMStarted,
-                                              w.buttonPopupCloseAutoMCompleted, w.buttonPopupCloseAutoScanStarted,
-                                              w.buttonPopupCloseScan})
+    controls::setTextColor(w.cornerPopups().boxBramwick2, kBramwickCountFrame);
+    for (controls::ButtonPopupClose* close : {w.cornerPopups().buttonCloseBramwick, w.cornerPopups().buttonPopupCloseAutoMStarted,
+                                              w.cornerPopups().buttonPopupCloseAutoMCompleted, w.cornerPopups().buttonPopupCloseAutoScanStarted,
+                                              w.cornerPopups().buttonPopupCloseScan})
         close->setImage(&bundleImage("popup_close.png"));
 
     // Side bar.
     topBarTextAttributes = {Qt::white, controls::systemFont(14), Qt::AlignLeft};
     for (const SideBarPage& page : kSideBarPages) {
-        TitledButton* button = w.*page.button;
+        TitledButton* button = w.sideBar().*page.button;
         setAttributedTitle(button, {QString::fromUtf8(page.title), topBarTextAttributes});
         button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
         button->setHighlightsWhenPressed(false);
     }
 
-    w.buttonUnderlineMain->setViewTransparent(viewTransparentDummy());
-    w.buttonFullSpecs->setViewTransparent(viewTransparentDummy());
-    w.buttonFullSpecs->setEnabled(false);
-    w.buttonFullSpecs->hide();
+    w.systemScanPage().buttonUnderlineMain->setViewTransparent(viewTransparentDummy());
+    w.systemScanPage().buttonFullSpecs->setViewTransparent(viewTransparentDummy());
+    w.systemScanPage().buttonFullSpecs->setEnabled(false);
+    w.systemScanPage().buttonFullSpecs->hide();
 
     // Issue list.
-    w.textFieldErrorCount->clear();
-    controls::setTextColor(w.textFieldIssuesDescription, controls::blended(controls::grayColor(), 0.1, Qt::white));
-    w.textFieldIssuesDescription->clear();
-    w.outlineViewIssuesDetails->setItemDelegateForColumn(
-        0, new controls::OutlineViewListCell(w.outlineViewIssuesDetails));
-    QObject::connect(w.outlineViewIssuesDetails, &QTreeWidget::itemClicked,
-                     [this, outline = w.outlineViewIssuesDetails] { singleClickAction(outline); });
+    w.scanResultPage().textFieldErrorCount->clear();
+    controls::setTextColor(w.scanResultPage().textFieldIssuesDescription, controls::blended(controls::grayColor(), 0.1, Qt::white));
+    w.scanResultPage().textFieldIssuesDescription->clear();
+    w.scanResultPage().outlineViewIssuesDetails->setItemDelegateForColumn(
+        0, new controls::OutlineViewListCell(w.scanResultPage().outlineViewIssuesDetails));
+    QObject::connect(w.scanResultPage().outlineViewIssuesDetails, &QTreeWidget::itemClicked,
+                     [this, outline = w.scanResultPage().outlineViewIssuesDetails] { singleClickAction(outline); });
 
     // Result headers.
     const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
-    w.topBarBottom->setFillColor(barBlue);
-    w.topBarComputerInfo->setFillColor(barBlue);
-    w.topBarCleanResult->setFillColor(barBlue);
-    w.topBarScanResult->setFillColor(Qt::white);
-    w.topBarScanResultATF->setFillColor(Qt::white);
-    for (QLabel* header : {w.textFieldScanResultHeader, w.textFieldScanResultATFHeader, w.textFieldCleanResultHeader}) {
+    w.sideBar().topBarBottom->setFillColor(barBlue);
+    w.systemScanPage().topBarComputerInfo->setFillColor(barBlue);
+    w.cleanResultPage().topBarCleanResult->setFillColor(barBlue);
+    w.scanResultPage().topBarScanResult->setFillColor(Qt::white);
+    w.scanResultPage().topBarScanResultATF->setFillColor(Qt::white);
+    for (QLabel* header : {w.scanResultPage().textFieldScanResultHeader, w.scanResultPage().textFieldScanResultATFHeader, w.cleanResultPage().textFieldCleanResultHeader}) {
         controls::setTextColor(header, Qt::white);
         header->setAutoFillBackground(false);
         header->setFrameShape(QFrame::NoFrame);
     }
-    w.textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
-    w.textFieldScanResultATFHeader->setText(QStringLiteral("Errors/Issues Found"));
-    w.textFieldCleanResultHeader->clear();
+    w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
+    w.scanResultPage().textFieldScanResultATFHeader->setText(QStringLiteral("Errors/Issues Found"));
+    w.cleanResultPage().textFieldCleanResultHeader->clear();
 
     // Computer information (its picture comes with finishLaunchSetUp).
-    for (QLabel* field : {w.textFieldComputerName, w.textFieldComputerModel, w.textFieldComputerCPUType,
-                          w.textFieldComputerCPUCores, w.textFieldComputerRAMSize, w.textFieldComputerOSVersion})
+    for (QLabel* field : {w.systemScanPage().textFieldComputerName, w.systemScanPage().textFieldComputerModel, w.systemScanPage().textFieldComputerCPUType,
+                          w.systemScanPage().textFieldComputerCPUCores, w.systemScanPage().textFieldComputerRAMSize, w.systemScanPage().textFieldComputerOSVersion})
         field->clear();
 
     // Videos.
@@ -493,25 +493,25 @@ void AppDelegate::awakeFromNib() {
         double size;
     };
     const Title titles[] = {
-        {w.buttonCancelScan, "         Cancel Scan", Qt::white, 16},
-        {w.buttonContinue, "           Continue", Qt::white, 16},
-        {w.buttonFixIssues, "           Fix Issues", Qt::white, 16},
-        {w.buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
-        {w.mainFixButton, "          Fix Issues", Qt::white, 15},
-        {w.mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
-        {w.mainZeroScanButton, "      Start New Scan", Qt::white, 15},
-        {w.backTool, "           Back", Qt::white, 16},
-        {w.emailBackButton, "           Back", Qt::white, 16},
-        {w.backIPhoto, "           Back", Qt::white, 16},
-        {w.buttonBramwick, "       Click Here to Review", Qt::white, 18},
-        {w.buttonEraseExt, "       Clean", Qt::white, 16},
-        {w.cleanMailButton, "           Clean", Qt::white, 16},
-        {w.buttonErase, "         Clean", Qt::white, 16},
-        {w.buttonStartOver, "     Start Over", Qt::white, 16},
-        {w.buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
-        {w.buttonScanLibrary, "Scan", Qt::white, 16},
-        {w.buttonChangeLibrary, "Change Library", Qt::white, 16},
-        {w.buttonDetailedResults, "Detailed Results", Qt::white, 16},
+        {w.systemScanPage().buttonCancelScan, "         Cancel Scan", Qt::white, 16},
+        {w.systemScanPage().buttonContinue, "           Continue", Qt::white, 16},
+        {w.systemScanPage().buttonFixIssues, "           Fix Issues", Qt::white, 16},
+        {w.fastStartupsPage().buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
+        {w.scanResultPage().mainFixButton, "          Fix Issues", Qt::white, 15},
+        {w.scanResultPage().mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
+        {w.scanResultPage().mainZeroScanButton, "      Start New Scan", Qt::white, 15},
+        {w.extensionsPage().backTool, "           Back", Qt::white, 16},
+        {w.mailPage().emailBackButton, "           Back", Qt::white, 16},
+        {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
+        {w.cornerPopups().buttonBramwick, "       Click Here to Review", Qt::white, 18},
+        {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
+        {w.mailPage().cleanMailButton, "           Clean", Qt::white, 16},
+        {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
+        {w.cleanResultPage().buttonStartOver, "     Start Over", Qt::white, 16},
+        {w.iPhotoResultsPage().buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
+        {w.iPhotoLibraryPage().buttonScanLibrary, "Scan", Qt::white, 16},
+        {w.iPhotoLibraryPage().buttonChangeLibrary, "Change Library", Qt::white, 16},
+        {w.iPhotoLibraryPage().buttonDetailedResults, "Detailed Results", Qt::white, 16},
     };
     for (const Title& t : titles)
         setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
@@ -527,7 +527,7 @@ void AppDelegate::finishLaunchSetUp() {
     // asks every image plugin, which costs more than the rest of the page.
     QPixmap computer = QIcon::fromTheme(QStringLiteral("computer")).pixmap(64, 64);
     if (computer.isNull()) computer = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64);
-    if (!computer.isNull()) window_->imageViewComputerIcon->setPixmap(computer);
+    if (!computer.isNull()) window_->systemScanPage().imageViewComputerIcon->setPixmap(computer);
     settingsWindow();
 }
 
@@ -536,14 +536,14 @@ void AppDelegate::applyFileDeletionOption() {
     // Read as deletion reads it: a missing or unreadable option is 0.
     const int option = fileDeletionOptionOf(presets.dictGeneral);
     if (option == -1) {
-        w.matrixFileDeletionOptions->selectCellAtRow(0, 0);
-        w.popUpButtonFileDeletionMethod->setEnabled(false);
+        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(0, 0);
+        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(false);
     } else if (option >= 0) {
-        w.matrixFileDeletionOptions->selectCellAtRow(1, 0);
-        w.popUpButtonFileDeletionMethod->setEnabled(true);
+        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(1, 0);
+        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(true);
         // An option beyond the methods leaves the selection as it was.
-        if (option < w.popUpButtonFileDeletionMethod->count())
-            w.popUpButtonFileDeletionMethod->setCurrentIndex(int(option));
+        if (option < w.settingsPage().popUpButtonFileDeletionMethod->count())
+            w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(int(option));
     }
 }
 
@@ -570,11 +570,11 @@ void AppDelegate::loginItemsRemoved() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     MainWindow& w = *window_;
-    w.textScanProcess->setText(QStringLiteral("0"));
-    w.imageUserPic->setImage(userImage());
+    w.systemScanPage().textScanProcess->setText(QStringLiteral("0"));
+    w.sideBar().imageUserPic->setImage(userImage());
     const QString name = QString::fromStdString(userName());
-    w.textUserName->setText(name);
-    w.textUserName->setToolTip(name);
+    w.sideBar().textUserName->setText(name);
+    w.sideBar().textUserName->setToolTip(name);
 
     const platform::Bundle bundle(mainBundlePath_);
     const PlistValue* version = bundle.infoDictionary().find("HTVersion");
@@ -672,7 +672,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     buttonSystemScanClicked(nullptr);
 
-    controls::JESCircularProgressView* ring = window_->circularIndicator1;
+    controls::JESCircularProgressView* ring = window_->systemScanPage().circularIndicator1;
     ring->setAnimationDuration(0.5);
     ring->setOuterLineWidth(1.0);
     ring->setProgressLineWidth(8.7);
@@ -936,12 +936,12 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
     platform::performOnMainThread(
         [alive, w, t] {
             if (alive.expired()) return;
-            w->textFieldComputerName->setText(QString::fromStdString(t.computerName));
-            w->textFieldComputerModel->setText(QString::fromStdString(t.computerModel));
-            w->textFieldComputerCPUType->setText(QString::fromStdString(t.cpuType));
-            w->textFieldComputerCPUCores->setText(QString::fromStdString(t.cpuCores));
-            w->textFieldComputerRAMSize->setText(QString::fromStdString(t.ramSize));
-            w->textFieldComputerOSVersion->setText(QString::fromStdString(t.osVersion));
+            w->systemScanPage().textFieldComputerName->setText(QString::fromStdString(t.computerName));
+            w->systemScanPage().textFieldComputerModel->setText(QString::fromStdString(t.computerModel));
+            w->systemScanPage().textFieldComputerCPUType->setText(QString::fromStdString(t.cpuType));
+            w->systemScanPage().textFieldComputerCPUCores->setText(QString::fromStdString(t.cpuCores));
+            w->systemScanPage().textFieldComputerRAMSize->setText(QString::fromStdString(t.ramSize));
+            w->systemScanPage().textFieldComputerOSVersion->setText(QString::fromStdString(t.osVersion));
         },
         false);
 }
@@ -1078,7 +1078,7 @@ WebLinks& AppDelegate::webLinks() {
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
     return *webLinks_;
 }
-void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->helpMenu); }
+void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->sideBar().helpMenu); }
 void AppDelegate::descriptionButtonClicked(QObject* sender) {
     webLinks().descriptionButtonClicked(qobject_cast<controls::DescriptionButton*>(sender));
 }
@@ -1092,7 +1092,7 @@ void AppDelegate::connectToolsPanel() {
     s.showSystemMemory = [this] { showSystemMemory(); };
     s.showSystemSpace = [this] { showSystemSpace(); };
     s.titleExtensionsCleanButton = [this] {
-        setAttributedTitle(window_->buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
+        setAttributedTitle(window_->extensionsPage().buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
     };
     s.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(false);
@@ -1147,7 +1147,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
 }
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
-    window_->datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
+    window_->settingsPage().datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
 }
 // ---- the deletion and cookie-settings parts
 
@@ -1168,8 +1168,8 @@ void AppDelegate::refreshOperaCookiesList(QObject*) { cookieSettings_.refresh(br
 void AppDelegate::connectSystemTools() {
     MainWindow& w = *window_;
     SystemToolsContext context;
-    context.viewStartupIssues = w.viewStartupIssues;
-    context.buttonRemoveStartup = w.buttonRemoveStartup;
+    context.viewStartupIssues = w.fastStartupsPage().viewStartupIssues;
+    context.buttonRemoveStartup = w.fastStartupsPage().buttonRemoveStartup;
     context.overlayCounter = viewTransparentDummy();
     context.scanOrCleanRunning = [this] { return scanRunning || cleanRunning; };
     context.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
@@ -1200,21 +1200,21 @@ void AppDelegate::connectSystemTools() {
     connectIPhotoPanel();
 
     ExtensionsManagerContext extensions;
-    extensions.tableViewExtMainList = w.tableViewExtMainList;
-    extensions.tableViewExtSubList = w.tableViewExtSubList;
-    extensions.buttonCheckBoxExtMainList = w.buttonCheckBoxExtMainList;
-    extensions.buttonCheckBoxExtSubList = w.buttonCheckBoxExtSubList;
-    extensions.popUpButtonExtMainList = w.popUpButtonExtMainList;
-    extensions.popUpButtonExtSubList = w.popUpButtonExtSubList;
-    extensions.viewExtSubListHeader = w.viewExtSubListHeader;
-    extensions.buttonEraseExt = w.buttonEraseExt;
-    extensions.buttonAbort = w.buttonAbort;
-    extensions.showPage = [this] { window_->tabViewIssues->selectTabViewItemWithIdentifier("6"); };
+    extensions.tableViewExtMainList = w.extensionsPage().tableViewExtMainList;
+    extensions.tableViewExtSubList = w.extensionsPage().tableViewExtSubList;
+    extensions.buttonCheckBoxExtMainList = w.extensionsPage().buttonCheckBoxExtMainList;
+    extensions.buttonCheckBoxExtSubList = w.extensionsPage().buttonCheckBoxExtSubList;
+    extensions.popUpButtonExtMainList = w.extensionsPage().popUpButtonExtMainList;
+    extensions.popUpButtonExtSubList = w.extensionsPage().popUpButtonExtSubList;
+    extensions.viewExtSubListHeader = w.extensionsPage().viewExtSubListHeader;
+    extensions.buttonEraseExt = w.extensionsPage().buttonEraseExt;
+    extensions.buttonAbort = w.progressSheetViews().buttonAbort;
+    extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
     extensions.beginProgressWindow = [this] { beginProgressWindow(); };
     extensions.endProgressWindow = [this] { endProgressWindow(); };
     extensions.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
     extensions.progressBarIdle = [this] {
-        const controls::ProgressIndicator* bar = window_->progressIndicator;
+        const controls::ProgressIndicator* bar = window_->progressSheetViews().progressIndicator;
         return !bar->isIndeterminate() && bar->doubleValue() == 0;
     };
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
@@ -1231,17 +1231,17 @@ void AppDelegate::connectSystemTools() {
     extensionsManager->connect(std::move(extensions));
 
     MailCleanerContext mail;
-    mail.tableView = w.mailTableView;
-    mail.tableViewItems = w.mailTableViewItems;
-    mail.typeSelectAllButton = w.typeSelectAllButton;
-    mail.itemsSelectAllButton = w.itemsSelectAllButton;
-    mail.typePopup = w.mailTypePopup;
-    mail.itemPopup = w.itemPopup;
-    mail.cleanMailButton = w.cleanMailButton;
-    mail.emailBackButton = w.emailBackButton;
-    mail.progressText = w.progressText;
-    mail.emailProgress = w.emailProgress;
-    mail.showPage = [this] { window_->tabViewIssues->selectTabViewItemWithIdentifier("10"); };
+    mail.tableView = w.mailPage().mailTableView;
+    mail.tableViewItems = w.mailPage().mailTableViewItems;
+    mail.typeSelectAllButton = w.mailPage().typeSelectAllButton;
+    mail.itemsSelectAllButton = w.mailPage().itemsSelectAllButton;
+    mail.typePopup = w.mailPage().mailTypePopup;
+    mail.itemPopup = w.mailPage().itemPopup;
+    mail.cleanMailButton = w.mailPage().cleanMailButton;
+    mail.emailBackButton = w.mailPage().emailBackButton;
+    mail.progressText = w.mailPage().progressText;
+    mail.emailProgress = w.mailPage().emailProgress;
+    mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     mail.abortCleaning = &abortCleaning;
@@ -1254,27 +1254,31 @@ void AppDelegate::connectSystemTools() {
 void AppDelegate::connectIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanelContext context;
-    context.controls = {w.imageViewSelectedLibraryIcon, w.textFieldSelectedLibraryName,
-                        w.textFieldSelectedLibraryLocation, w.buttonScanLibrary, w.buttonChangeLibrary,
-                        w.boxDetailedResults, w.textFieldScanStatusShort, w.textFieldScanResultShort,
-                        w.buttonDetailedResults, w.viewTTBWIPhoto, w.buttonCheckBoxIPhotoMainList,
-                        w.popUpButtonIPhotoMainList, w.outlineViewIPhoto, w.textFieldIPhotoDataSelected,
-                        w.buttonErase, w.buttonStartOverIPhoto};
+    context.controls = {w.iPhotoLibraryPage().imageViewSelectedLibraryIcon, w.iPhotoLibraryPage().textFieldSelectedLibraryName,
+                        w.iPhotoLibraryPage().textFieldSelectedLibraryLocation, w.iPhotoLibraryPage().buttonScanLibrary, w.iPhotoLibraryPage().buttonChangeLibrary,
+                        w.iPhotoLibraryPage().boxDetailedResults, w.iPhotoLibraryPage().textFieldScanStatusShort, w.iPhotoLibraryPage().textFieldScanResultShort,
+                        w.iPhotoLibraryPage().buttonDetailedResults, w.iPhotoResultsPage().viewTTBWIPhoto, w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList,
+                        w.iPhotoResultsPage().popUpButtonIPhotoMainList, w.iPhotoResultsPage().outlineViewIPhoto, w.iPhotoResultsPage().textFieldIPhotoDataSelected,
+                        w.iPhotoResultsPage().buttonErase, w.iPhotoResultsPage().buttonStartOverIPhoto};
     context.window = &w;
+    // The panel names its two pages as the tools' own tab identifiers do.
     context.selectTab = [this](const std::string& identifier) {
-        window_->tabViewIssues->selectTabViewItemWithIdentifier(identifier);
-        window_->tabViewIssues->update();
+        if (identifier == IPhotoPanel::kLibraryTab)
+            window_->pageTabView()->selectTabViewItemWithIdentifier(Page::IPhotoLibrary);
+        else if (identifier == IPhotoPanel::kResultsTab)
+            window_->pageTabView()->selectTabViewItemWithIdentifier(Page::IPhotoResults);
+        window_->pageTabView()->update();
     };
     context.updateTextFieldResult = [this](const std::string& text) {
-        window_->textFieldResult->setText(QString::fromStdString(text));
+        window_->iPhotoLibraryPage().textFieldResult->setText(QString::fromStdString(text));
     };
-    context.clearResultBulb = [this] { window_->textFieldResult->setText(QStringLiteral(" ")); };
+    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().textFieldResult->setText(QStringLiteral(" ")); };
     context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
         QString title = QStringLiteral("iPhoto Cleanup");
         if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
-        AttributedString attributed = window_->buttonMainIPhoto->attributedTitle();
+        AttributedString attributed = window_->toolsPage().buttonMainIPhoto->attributedTitle();
         attributed.text = title;
-        window_->buttonMainIPhoto->setAttributedTitle(attributed);
+        window_->toolsPage().buttonMainIPhoto->setAttributedTitle(attributed);
     };
     context.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
     context.allScansAndCleansAborted = [this] { return allScansAndCleansAborted(); };
@@ -1283,7 +1287,7 @@ void AppDelegate::connectIPhotoPanel() {
     context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     context.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
-        QPushButton* button = window_->buttonAbort;
+        QPushButton* button = window_->progressSheetViews().buttonAbort;
         button->setText(title);
         QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
         QObject::connect(button, &QPushButton::clicked, button, std::move(action));
@@ -1296,9 +1300,9 @@ void AppDelegate::connectIPhotoPanel() {
     iPhotoPanel->connect(std::move(context));
 }
 
-QTableView* AppDelegate::_tableView() const { return window_->mailTableView; }
-QTableView* AppDelegate::_tableViewItems() const { return window_->mailTableViewItems; }
-QComboBox* AppDelegate::itemPopup() const { return window_->itemPopup; }
+QTableView* AppDelegate::_tableView() const { return window_->mailPage().mailTableView; }
+QTableView* AppDelegate::_tableViewItems() const { return window_->mailPage().mailTableViewItems; }
+QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().itemPopup; }
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))

@@ -467,7 +467,7 @@ public:
     void descriptionButtonClicked(QObject* sender);
     // The category descriptions' page (unless a scan or a clean runs).
     void showDescriptions() { webLinks().showDescriptions(); }
-    static constexpr const char* kDescriptionsPage = WebLinks::kDescriptionsPage;
+    static constexpr Page kDescriptionsPage = WebLinks::kDescriptionsPage;
     std::unique_ptr<platform::Authentication> tagStore;
     Presets presets;
     LaunchMode launchMode = LaunchMode::None;

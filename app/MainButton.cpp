@@ -25,26 +25,26 @@ MainButton::MainButton(Needs needs) : n_(std::move(needs)) {}
 
 void MainButton::setUp() {
     MainWindow& w = *n_.window;
-    QObject::connect(w.buttonHoverMain, &QAbstractButton::clicked, &receiver_,
-                     [this, b = w.buttonHoverMain] { hoverClicked(b); });
-    QObject::connect(w.buttonUnderlineMain, &QAbstractButton::clicked, &receiver_,
-                     [this, b = w.buttonUnderlineMain] { underlineClicked(b); });
+    QObject::connect(w.systemScanPage().buttonHoverMain, &QAbstractButton::clicked, &receiver_,
+                     [this, b = w.systemScanPage().buttonHoverMain] { hoverClicked(b); });
+    QObject::connect(w.systemScanPage().buttonUnderlineMain, &QAbstractButton::clicked, &receiver_,
+                     [this, b = w.systemScanPage().buttonUnderlineMain] { underlineClicked(b); });
 }
 
 // ---- clicks
 
 void MainButton::hoverClicked(QObject*) {
     MainWindow& w = *n_.window;
-    switch (w.buttonHoverMain->buttonState()) {
+    switch (w.systemScanPage().buttonHoverMain->buttonState()) {
     case 0:
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (n_.issuesFound() != 0 && !w.buttonUnderlineMain->isHidden()) {
+        if (n_.issuesFound() != 0 && !w.systemScanPage().buttonUnderlineMain->isHidden()) {
             n_.showResultTab();
         } else {
-            w.buttonUnderlineMain->setEnabled(true);
-            n_.scan(w.buttonHoverMain);
+            w.systemScanPage().buttonUnderlineMain->setEnabled(true);
+            n_.scan(w.systemScanPage().buttonHoverMain);
         }
         break;
     case 1:
@@ -59,18 +59,18 @@ void MainButton::hoverClicked(QObject*) {
 void MainButton::underlineClicked(QObject* sender) {
     if (n_.scanStopAsked() && controlTag(sender) == 10) return;
     MainWindow& w = *n_.window;
-    switch (w.buttonUnderlineMain->buttonState()) {
+    switch (w.systemScanPage().buttonUnderlineMain->buttonState()) {
     case 0:
     case 4:
-        n_.scan(w.buttonUnderlineMain);
+        n_.scan(w.systemScanPage().buttonUnderlineMain);
         break;
     case 1:
-        w.buttonSystemScan->setAttributedTitle(
+        w.sideBar().buttonSystemScan->setAttributedTitle(
             n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
-        w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
-        w.tabViewIssues->selectTabViewItemWithIdentifier("1");
+        w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
+        w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
         setState(6);
-        w.buttonUnderlineMain->setButtonState(0);
+        w.systemScanPage().buttonUnderlineMain->setButtonState(0);
         break;
     case 2:
         n_.showSkipPromptForScan();
@@ -86,14 +86,14 @@ void MainButton::underlineClicked(QObject* sender) {
 void MainButton::doScanning() {
     if (n_.scanRunning()) return;
     if (!n_.usageReportSent()) n_.checkLoading();
-    n_.scan(n_.window->buttonHoverMain);
+    n_.scan(n_.window->systemScanPage().buttonHoverMain);
 }
 
 void MainButton::doCleaning() {
     if (itemsSelectedForCleaning() == 0)
         n_.showNothingSelectedForClean();
     else
-        n_.clean(n_.window->buttonHoverMain);
+        n_.clean(n_.window->systemScanPage().buttonHoverMain);
 }
 
 std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::itemsSelectedForCleaning(n_.tree); }
@@ -102,12 +102,12 @@ std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::
 
 void MainButton::setState(int state) {
     MainWindow& w = *n_.window;
-    w.buttonHoverMain->setButtonState(state);
-    if (box_ != Box::Other) w.mainErrDescText->setText(advice());
+    w.systemScanPage().buttonHoverMain->setButtonState(state);
+    if (box_ != Box::Other) w.systemScanPage().mainErrDescText->setText(advice());
 }
 
 QString MainButton::title() const {
-    switch (n_.window->buttonHoverMain->buttonState()) {
+    switch (n_.window->systemScanPage().buttonHoverMain->buttonState()) {
     case 0:
         return QStringLiteral("Continue");
     case 1:
@@ -117,7 +117,7 @@ QString MainButton::title() const {
     case 3:
         return QStringLiteral("We Are Fixing");
     case 6:
-        return n_.window->buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
+        return n_.window->systemScanPage().buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
                                                                 : QStringLiteral("Run Optimizer");
     default:
         return {};
@@ -129,7 +129,7 @@ QString MainButton::advice() const {
                              ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
                                               "Mac is not known.")
                              : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
-    const int state = n_.window->buttonHoverMain->buttonState();
+    const int state = n_.window->systemScanPage().buttonHoverMain->buttonState();
     // While a scan or a clean runs the button takes no click: nothing to name.
     if (state == 2 || state == 3) return said;
     const QString action = box_ == Box::ScanSkipped ? QStringLiteral("to scan it again")
@@ -140,20 +140,20 @@ QString MainButton::advice() const {
 void MainButton::showIssuesFound(std::uint64_t issueCount) {
     MainWindow& w = *n_.window;
     if (issueCount != 0) {
-        w.mainIssuesDetailText->setText(
+        w.systemScanPage().mainIssuesDetailText->setText(
             QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(173, 35, 30));
-        w.mainImage->setPixmap(n_.image("55x55.png"));
-        w.mainSomeIssueBox->setHidden(false);
+        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(173, 35, 30));
+        w.systemScanPage().mainImage->setPixmap(n_.image("55x55.png"));
+        w.systemScanPage().mainSomeIssueBox->setHidden(false);
         box_ = Box::Issues;
-        w.mainErrDescText->setText(advice());
+        w.systemScanPage().mainErrDescText->setText(advice());
     } else {
         box_ = Box::Other;
-        w.mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        controls::setTextColor(w.mainIssuesDetailText, QColor(88, 170, 56));
-        w.mainImage->setPixmap(n_.image("check-mark2.png"));
-        w.mainSomeIssueBox->setHidden(true);
-        w.mainErrDescText->setText(QStringLiteral(
+        w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
+        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(88, 170, 56));
+        w.systemScanPage().mainImage->setPixmap(n_.image("check-mark2.png"));
+        w.systemScanPage().mainSomeIssueBox->setHidden(true);
+        w.systemScanPage().mainErrDescText->setText(QStringLiteral(
             "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
             "recommend you scan your computer regularly to help keep your issues free."));
     }
@@ -162,12 +162,12 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
 void MainButton::showScanSkipped() {
     MainWindow& w = *n_.window;
     box_ = Box::ScanSkipped;
-    w.mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
+    w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
     if (n_.taOrange && n_.taOrange->foreground)
-        controls::setTextColor(w.mainIssuesDetailText, *n_.taOrange->foreground);
-    w.mainImage->setPixmap(n_.image("info.png"));
-    w.mainSomeIssueBox->setHidden(true);
-    w.mainErrDescText->setText(advice());
+        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, *n_.taOrange->foreground);
+    w.systemScanPage().mainImage->setPixmap(n_.image("info.png"));
+    w.systemScanPage().mainSomeIssueBox->setHidden(true);
+    w.systemScanPage().mainErrDescText->setText(advice());
 }
 
 }  // namespace ostrelle

@@ -50,19 +50,19 @@ Navigation::Navigation(Needs needs) : needs_(std::move(needs)) {}
 
 void Navigation::connectWindow() {
     MainWindow& w = *needs_.window;
-    QObject::connect(w.buttonSystemScan, &QPushButton::clicked,
-                     [this, b = w.buttonSystemScan] { buttonSystemScanClicked(b); });
-    QObject::connect(w.buttonStartup, &QPushButton::clicked,
-                     [this, b = w.buttonStartup] { buttonFastStartupClicked(b); });
-    QObject::connect(w.buttonTool, &QPushButton::clicked, [this, b = w.buttonTool] { buttonToolsClicked(b); });
-    QObject::connect(w.buttonSetting, &QPushButton::clicked,
-                     [this, b = w.buttonSetting] { buttonMainSettingsClicked(b); });
+    QObject::connect(w.sideBar().buttonSystemScan, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSystemScan] { buttonSystemScanClicked(b); });
+    QObject::connect(w.sideBar().buttonStartup, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonStartup] { buttonFastStartupClicked(b); });
+    QObject::connect(w.sideBar().buttonTool, &QPushButton::clicked, [this, b = w.sideBar().buttonTool] { buttonToolsClicked(b); });
+    QObject::connect(w.sideBar().buttonSetting, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSetting] { buttonMainSettingsClicked(b); });
     // The top bar's "Settings" is the side bar's, and the tool pages' Back
     // buttons lead to the page the tool was opened from (the warnings, or the
     // Tools page) as its side-bar button does.
-    QObject::connect(w.buttonSettings, &QPushButton::clicked,
-                     [this, b = w.buttonSettings] { buttonMainSettingsClicked(b); });
-    for (TitledButton* back : {w.backTool, w.backIPhoto})
+    QObject::connect(w.sideBar().buttonSettings, &QPushButton::clicked,
+                     [this, b = w.sideBar().buttonSettings] { buttonMainSettingsClicked(b); });
+    for (TitledButton* back : {w.extensionsPage().backTool, w.iPhotoLibraryPage().backIPhoto})
         QObject::connect(back, &QPushButton::clicked, [this, back] {
             if (toolPageFromWarnings_)
                 buttonFastStartupClicked(back);
@@ -72,7 +72,7 @@ void Navigation::connectWindow() {
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
-             w.tableViewExtMainList, w.tableViewExtSubList, w.outlineViewIssuesDetails})
+             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().outlineViewIssuesDetails})
         list->viewport()->installEventFilter(new ClickedRowTracker(list, this));
 }
 
@@ -81,9 +81,9 @@ void Navigation::connectWindow() {
 void Navigation::markSideBarPage(int page) {
     selectedPage_ = page;
     MainWindow& w = *needs_.window;
-    w.heading->update();
+    w.sideBar().heading->update();
     const SideBarPage& entry = kSideBarPages[page];
-    TitledButton* button = w.*entry.button;
+    TitledButton* button = w.sideBar().*entry.button;
     button->setAttributedTitle(setAttributes(selectedSideBarTitleColor(), QString::fromUtf8(entry.title), 14));
     button->setBackgroundImage(needs_.image(std::string(entry.imageStem) + " 2.png"));
 }
@@ -91,7 +91,7 @@ void Navigation::markSideBarPage(int page) {
 void Navigation::changeUI() {
     if (selectedPage_ < 0 || selectedPage_ > 3) return;
     const SideBarPage& page = kSideBarPages[selectedPage_];
-    TitledButton* button = (*needs_.window).*page.button;
+    TitledButton* button = needs_.window->sideBar().*page.button;
     button->setBackgroundImage(needs_.image(std::string(page.imageStem) + " 1.png"));
     button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
     button->setHighlightsWhenPressed(false);
@@ -107,7 +107,7 @@ void Navigation::buttonSystemScanClicked(QObject*) {
     if (needs_.runUnderWay()) return;
     if (selectedPage_ == 0) return;
     changeUI();
-    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("9");
+    needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
     markSideBarPage(0);
 }
 
@@ -117,7 +117,7 @@ void Navigation::buttonFastStartupClicked(QObject*) {
         return;
     }
     needs_.scanForWarnings();
-    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("4");
+    needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::FastStartups);
     changeUI();
     markSideBarPage(1);
 }
@@ -132,10 +132,10 @@ void Navigation::buttonToolsClicked(QObject*) {
     // The warnings are up to date before the page shows.
     needs_.scanForWarningsThread();
     MainWindow& w = *needs_.window;
-    w.scrollTool->verticalScrollBar()->setValue(w.scrollTool->verticalScrollBar()->minimum());
+    w.toolsPage().scrollTool->verticalScrollBar()->setValue(w.toolsPage().scrollTool->verticalScrollBar()->minimum());
     changeUI();
     markSideBarPage(2);
-    w.tabViewIssues->selectTabViewItemWithIdentifier("3");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::Tools);
 }
 
 void Navigation::buttonMainSettingsClicked(QObject*) {
@@ -154,9 +154,9 @@ void Navigation::showSettingsView() {
     MainWindow& w = *needs_.window;
     // No button of the page comes up drawn as hovered.
     for (controls::HoverTrackingButton* button :
-         w.tabViewIssues->page("5")->findChildren<controls::HoverTrackingButton*>())
+         w.pageTabView()->page(Page::Settings)->findChildren<controls::HoverTrackingButton*>())
         button->mouseExited();
-    w.tabViewIssues->selectTabViewItemWithIdentifier("5");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::Settings);
 }
 
 void Navigation::removeSettingsView() { buttonSettingsClicked(nullptr); }

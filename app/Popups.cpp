@@ -58,54 +58,54 @@ void Popups::connectWindow() {
     const QPixmap& closeNormal = needs_.image("close-dialog-normal.png");
     const QPixmap& closeHover = needs_.image("close-dialog-hover.png");
     for (controls::SmallImageButtonLevel2* close :
-         {w.buttonCloseSelectDayPrompt, w.buttonSkipPromptForScanClose, w.buttonSkipPromptForCleanClose,
-          w.buttonActivatedCleanedClose, w.buttonCloseProcessRunningDialog, w.buttonNothingSelectedForCleanClose})
+         {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForCleanClose,
+          w.dialogViews().buttonActivatedCleanedClose, w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonNothingSelectedForCleanClose})
         close->setImageNormalHover(&closeNormal, &closeHover);
     using Action = void (Popups::*)(QObject*);
     const std::pair<QAbstractButton*, Action> actions[] = {
-        {w.buttonCloseSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
-        {w.buttonOKSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
-        {w.buttonSkipPromptForScanClose, &Popups::buttonSkipPromptForScanCloseClicked},
-        {w.buttonSkipPromptForScanNo, &Popups::buttonSkipPromptForScanNoClicked},
-        {w.buttonSkipPromptForScanYes, &Popups::buttonSkipPromptForScanYesClicked},
-        {w.buttonSkipPromptForCleanClose, &Popups::buttonSkipPromptForCleanCloseClicked},
-        {w.buttonSkipPromptForCleanNo, &Popups::buttonSkipPromptForCleanNoClicked},
-        {w.buttonSkipPromptForCleanYes, &Popups::buttonSkipPromptForCleanYesClicked},
-        {w.buttonActivatedCleanedClose, &Popups::buttonActivatedCleanedCloseClicked},
-        {w.buttonActivatedCleanedOK, &Popups::buttonActivatedCleanedOKClicked},
-        {w.buttonCloseProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.buttonOKProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.buttonNothingSelectedForCleanClose, &Popups::buttonNothingSelectedForCleanCloseClicked},
-        {w.buttonNothingSelectedForCleanOK, &Popups::buttonNothingSelectedForCleanOKClicked},
+        {w.dialogViews().buttonCloseSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
+        {w.dialogViews().buttonOKSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
+        {w.dialogViews().buttonSkipPromptForScanClose, &Popups::buttonSkipPromptForScanCloseClicked},
+        {w.dialogViews().buttonSkipPromptForScanNo, &Popups::buttonSkipPromptForScanNoClicked},
+        {w.dialogViews().buttonSkipPromptForScanYes, &Popups::buttonSkipPromptForScanYesClicked},
+        {w.dialogViews().buttonSkipPromptForCleanClose, &Popups::buttonSkipPromptForCleanCloseClicked},
+        {w.dialogViews().buttonSkipPromptForCleanNo, &Popups::buttonSkipPromptForCleanNoClicked},
+        {w.dialogViews().buttonSkipPromptForCleanYes, &Popups::buttonSkipPromptForCleanYesClicked},
+        {w.dialogViews().buttonActivatedCleanedClose, &Popups::buttonActivatedCleanedCloseClicked},
+        {w.dialogViews().buttonActivatedCleanedOK, &Popups::buttonActivatedCleanedOKClicked},
+        {w.dialogViews().buttonCloseProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.dialogViews().buttonOKProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
+        {w.dialogViews().buttonNothingSelectedForCleanClose, &Popups::buttonNothingSelectedForCleanCloseClicked},
+        {w.dialogViews().buttonNothingSelectedForCleanOK, &Popups::buttonNothingSelectedForCleanOKClicked},
         // Corner popups.
-        {w.buttonBramwick, &Popups::popUpReviewClicked},
-        {w.bramwickCheckButton, &Popups::buttonDontShowCheckClicked},
-        {w.buttonCloseBramwick, &Popups::buttonDontShowCheckClicked},
-        {w.buttonPopupCloseAutoMStarted, &Popups::buttonPopupCloseAutoMStartedClicked},
-        {w.buttonPopupCloseAutoMCompleted, &Popups::buttonPopupCloseAutoMCompletedClicked},
-        {w.buttonPopupCloseAutoScanStarted, &Popups::buttonPopupCloseAutoScanStartedClicked},
-        {w.buttonPopupCloseScan, &Popups::buttonPopupCloseScanClicked},
-        {w.checkBoxPopupAutoMStarted, &Popups::checkBoxPopupAutoMStartedClicked},
-        {w.checkBoxPopupAutoMCompleted, &Popups::checkBoxPopupAutoMcompletedClicked},
-        {w.checkBoxPopupAutoScanStarted, &Popups::checkBoxPopupAutoScanStartedClicked},
-        {w.checkBoxPopupScan, &Popups::checkBoxPopupScanClicked},
-        {w.buttonPopupAutoScanStartedFixNow, &Popups::buttonPopupAutoScanStartedFixNowClicked},
-        {w.buttonPopupScanFixNow, &Popups::buttonPopupScanFixNowClicked},
+        {w.cornerPopups().buttonBramwick, &Popups::popUpReviewClicked},
+        {w.cornerPopups().bramwickCheckButton, &Popups::buttonDontShowCheckClicked},
+        {w.cornerPopups().buttonCloseBramwick, &Popups::buttonDontShowCheckClicked},
+        {w.cornerPopups().buttonPopupCloseAutoMStarted, &Popups::buttonPopupCloseAutoMStartedClicked},
+        {w.cornerPopups().buttonPopupCloseAutoMCompleted, &Popups::buttonPopupCloseAutoMCompletedClicked},
+        {w.cornerPopups().buttonPopupCloseAutoScanStarted, &Popups::buttonPopupCloseAutoScanStartedClicked},
+        {w.cornerPopups().buttonPopupCloseScan, &Popups::buttonPopupCloseScanClicked},
+        {w.cornerPopups().checkBoxPopupAutoMStarted, &Popups::checkBoxPopupAutoMStartedClicked},
+        {w.cornerPopups().checkBoxPopupAutoMCompleted, &Popups::checkBoxPopupAutoMcompletedClicked},
+        {w.cornerPopups().checkBoxPopupAutoScanStarted, &Popups::checkBoxPopupAutoScanStartedClicked},
+        {w.cornerPopups().checkBoxPopupScan, &Popups::checkBoxPopupScanClicked},
+        {w.cornerPopups().buttonPopupAutoScanStartedFixNow, &Popups::buttonPopupAutoScanStartedFixNowClicked},
+        {w.cornerPopups().buttonPopupScanFixNow, &Popups::buttonPopupScanFixNowClicked},
     };
     for (const auto& [button, action] : actions)
         QObject::connect(button, &QAbstractButton::clicked,
                          [this, action = action, button = button] { (this->*action)(button); });
 
     // Corner popups: their images and titles.
-    for (TitledButton* box : {w.checkBoxPopupAutoMStarted, w.checkBoxPopupAutoMCompleted,
-                              w.checkBoxPopupAutoScanStarted, w.checkBoxPopupScan})
+    for (TitledButton* box : {w.cornerPopups().checkBoxPopupAutoMStarted, w.cornerPopups().checkBoxPopupAutoMCompleted,
+                              w.cornerPopups().checkBoxPopupAutoScanStarted, w.cornerPopups().checkBoxPopupScan})
         box->setBackgroundImage(needs_.image("popup_unchecked.png"));
-    for (controls::ButtonPopupFixNow* fixNow : {w.buttonPopupAutoScanStartedFixNow, w.buttonPopupScanFixNow}) {
+    for (controls::ButtonPopupFixNow* fixNow : {w.cornerPopups().buttonPopupAutoScanStartedFixNow, w.cornerPopups().buttonPopupScanFixNow}) {
         fixNow->setText(QStringLiteral("Fix Now"));
         fixNow->initialize();
     }
     for (QLabel* text :
-         {w.textFieldPopupAutoScanStarted, w.textFieldPopupAutoScanStartedDesc, w.textFieldPopupScanDesc})
+         {w.cornerPopups().textFieldPopupAutoScanStarted, w.cornerPopups().textFieldPopupAutoScanStartedDesc, w.cornerPopups().textFieldPopupScanDesc})
         text->clear();
 }
 
@@ -156,10 +156,10 @@ void Popups::removeOverlayDialog(QWidget* view) {
 
 void Popups::showSelectDayPrompt() {
     MainWindow& w = *needs_.window;
-    showOverlayDialog(w.viewSettingsSelectDayPrompt, {w.buttonCloseSelectDayPrompt, w.buttonOKSelectDayPrompt});
+    showOverlayDialog(w.dialogViews().viewSettingsSelectDayPrompt, {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonOKSelectDayPrompt});
 }
 
-void Popups::removeSelectDayPrompt() { removeOverlayDialog(needs_.window->viewSettingsSelectDayPrompt); }
+void Popups::removeSelectDayPrompt() { removeOverlayDialog(needs_.window->dialogViews().viewSettingsSelectDayPrompt); }
 
 void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPrompt(); }
 
@@ -169,11 +169,11 @@ void Popups::showSkipPromptForScan(QObject* sender) {
     // A stop already asked for from the main window needs no second asking.
     if (needs_.scanStopAsked() && controlTag(sender) == 10) return;
     MainWindow& w = *needs_.window;
-    showOverlayDialog(w.viewSkipPromptForScan,
-                      {w.buttonSkipPromptForScanClose, w.buttonSkipPromptForScanNo, w.buttonSkipPromptForScanYes});
+    showOverlayDialog(w.dialogViews().viewSkipPromptForScan,
+                      {w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForScanNo, w.dialogViews().buttonSkipPromptForScanYes});
 }
 
-void Popups::removeSkipPromptForScan() { removeOverlayDialog(needs_.window->viewSkipPromptForScan); }
+void Popups::removeSkipPromptForScan() { removeOverlayDialog(needs_.window->dialogViews().viewSkipPromptForScan); }
 
 void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptForScan(); }
 
@@ -183,17 +183,17 @@ void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
     needs_.stopScan();
     // A scheduled scan goes on into its clean: that is called off too.
     if (needs_.scheduledRunUnderWay()) needs_.stopClean();
-    needs_.window->buttonUnderlineMain->setButtonState(0);
+    needs_.window->systemScanPage().buttonUnderlineMain->setButtonState(0);
     removeSkipPromptForScan();
 }
 
 void Popups::showSkipPromptForClean() {
     MainWindow& w = *needs_.window;
-    showOverlayDialog(w.viewSkipPromptForClean,
-                      {w.buttonSkipPromptForCleanClose, w.buttonSkipPromptForCleanNo, w.buttonSkipPromptForCleanYes});
+    showOverlayDialog(w.dialogViews().viewSkipPromptForClean,
+                      {w.dialogViews().buttonSkipPromptForCleanClose, w.dialogViews().buttonSkipPromptForCleanNo, w.dialogViews().buttonSkipPromptForCleanYes});
 }
 
-void Popups::removeSkipPromptForClean() { removeOverlayDialog(needs_.window->viewSkipPromptForClean); }
+void Popups::removeSkipPromptForClean() { removeOverlayDialog(needs_.window->dialogViews().viewSkipPromptForClean); }
 
 void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptForClean(); }
 
@@ -209,7 +209,7 @@ void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
 // The clean result screen reports the same figures; the summary stays hidden.
 void Popups::showViewActivatedCleaned() {}
 
-void Popups::removeViewActivatedCleaned() { removeOverlayDialog(needs_.window->viewActivatedCleaned); }
+void Popups::removeViewActivatedCleaned() { removeOverlayDialog(needs_.window->dialogViews().viewActivatedCleaned); }
 
 void Popups::buttonActivatedCleanedCloseClicked(QObject*) { removeViewActivatedCleaned(); }
 
@@ -219,10 +219,10 @@ void Popups::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivatedClea
 
 void Popups::showProcessRunningDialog() {
     MainWindow& w = *needs_.window;
-    showOverlayDialog(w.viewProcessRunningDialog, {w.buttonCloseProcessRunningDialog, w.buttonOKProcessRunningDialog});
+    showOverlayDialog(w.dialogViews().viewProcessRunningDialog, {w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonOKProcessRunningDialog});
 }
 
-void Popups::removeProcessRunningDialog() { removeOverlayDialog(needs_.window->viewProcessRunningDialog); }
+void Popups::removeProcessRunningDialog() { removeOverlayDialog(needs_.window->dialogViews().viewProcessRunningDialog); }
 
 void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
 
@@ -230,11 +230,11 @@ void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProces
 
 void Popups::showViewNothingSelectedForClean() {
     MainWindow& w = *needs_.window;
-    showOverlayDialog(w.viewNothingSelectedForClean,
-                      {w.buttonNothingSelectedForCleanClose, w.buttonNothingSelectedForCleanOK});
+    showOverlayDialog(w.dialogViews().viewNothingSelectedForClean,
+                      {w.dialogViews().buttonNothingSelectedForCleanClose, w.dialogViews().buttonNothingSelectedForCleanOK});
 }
 
-void Popups::removeViewNothingSelectedForClean() { removeOverlayDialog(needs_.window->viewNothingSelectedForClean); }
+void Popups::removeViewNothingSelectedForClean() { removeOverlayDialog(needs_.window->dialogViews().viewNothingSelectedForClean); }
 
 void Popups::buttonNothingSelectedForCleanCloseClicked(QObject*) { removeViewNothingSelectedForClean(); }
 
@@ -253,7 +253,7 @@ QPointF Popups::cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup) {
 // ---- the scan-done popup
 
 void Popups::showPopupScan(std::uint64_t) {
-    needs_.window->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
+    needs_.window->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
     showBramwickPopUp();
 }
 
@@ -263,13 +263,13 @@ void Popups::setIssueOnPopUp(const QString& count) {
     // the number keeps a gap on both sides.
     const qsizetype digits = count.size();
     const int shift = digits >= 1 && digits <= 9 ? 3 * int(digits - 1) : 24;
-    w.textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
-    w.textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
-    w.textIssuestotal->setText(count);
+    w.cornerPopups().textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
+    w.cornerPopups().textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
+    w.cornerPopups().textIssuestotal->setText(count);
 }
 
 void Popups::showBramwickPopUp() {
-    controls::WindowPopup* popup = needs_.window->bramwick;
+    controls::WindowPopup* popup = needs_.window->cornerPopups().bramwick;
     const QScreen* screen = popup->screen();
     const QSizeF screenSize = screen ? QSizeF(screen->geometry().size()) : QSizeF(0, 0);
     const QPointF origin = cornerPopupOrigin(screenSize, QSizeF(popup->size()));
@@ -283,8 +283,8 @@ void Popups::showBramwickPopUp() {
 
 void Popups::popUpReviewClicked(QObject*) {
     needs_.showSystemScanPage();
-    needs_.window->tabViewIssues->selectTabViewItemWithIdentifier("1");
-    needs_.window->bramwick->hide();
+    needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
+    needs_.window->cornerPopups().bramwick->hide();
     needs_.showQuandrel();
 }
 
@@ -297,15 +297,15 @@ void Popups::buttonDontShowCheckClicked(QObject* sender) {
     case 3:
         // Auto maintenance off, at once and for good.
         if (!on) return;
-        w.buttonAutoMSwitch->setButtonState(0);
-        for (QCheckBox* day : w.weekdayCheckBoxes()) day->setEnabled(false);
-        w.datePickerAutoMSchedule->setEnabled(false);
+        w.settingsPage().buttonAutoMSwitch->setButtonState(0);
+        for (QCheckBox* day : w.settingsPage().weekdayCheckBoxes()) day->setEnabled(false);
+        w.settingsPage().datePickerAutoMSchedule->setEnabled(false);
         presets.dictAutoM[kEnableSchedule] = false;
         presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
         needs_.stopSchedule();
         return;
     case 4:
-        w.bramwick->hide();
+        w.cornerPopups().bramwick->hide();
         return;
     default:
         return;
@@ -317,8 +317,8 @@ void Popups::buttonDontShowCheckClicked(QObject* sender) {
 void Popups::closeAllPopups() {
     MainWindow& w = *needs_.window;
     for (QWidget* popup :
-         {static_cast<QWidget*>(w.windowPopupAutoMStarted), static_cast<QWidget*>(w.windowPopupAutoMCompleted),
-          static_cast<QWidget*>(w.windowPopupAutoScanStarted), static_cast<QWidget*>(w.windowPopupScan)})
+         {static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMCompleted),
+          static_cast<QWidget*>(w.cornerPopups().windowPopupAutoScanStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupScan)})
         if (popup->isVisible()) closePopup(popup);
 }
 
@@ -327,10 +327,10 @@ void Popups::showPopupAutoMStarted() {}
 void Popups::showPopupAutoMCompleted(QObject*) {}
 void Popups::showPopupAutoScanStarted(QObject*) {}
 
-void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoMStarted); }
-void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoMCompleted); }
-void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(needs_.window->windowPopupAutoScanStarted); }
-void Popups::buttonPopupCloseScanClicked(QObject*) { closePopup(needs_.window->windowPopupScan); }
+void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoMStarted); }
+void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoMCompleted); }
+void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoScanStarted); }
+void Popups::buttonPopupCloseScanClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupScan); }
 
 void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
                                             QAbstractButton* settingsCheckBox) {
@@ -347,41 +347,41 @@ void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
 }
 
 void Popups::checkBoxPopupAutoMStartedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
-                              needs_.window->checkBoxNoteAutoMStartAndDone);
+    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
+                              needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoMcompletedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
-                              needs_.window->checkBoxNoteAutoMStartAndDone);
+    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
+                              needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoScanStartedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
-                              needs_.window->checkBoxNoteEnableAutoScanAndDone);
+    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
+                              needs_.window->settingsPage().checkBoxNoteEnableAutoScanAndDone);
 }
 
 void Popups::checkBoxPopupScanClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->checkBoxPopupScan, kScanDoneAndAppMinimized,
-                              needs_.window->checkBoxNoteScanDoneAndMinimized);
+    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupScan, kScanDoneAndAppMinimized,
+                              needs_.window->settingsPage().checkBoxNoteScanDoneAndMinimized);
 }
 
 void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
-    closePopup(needs_.window->windowPopupAutoScanStarted);
+    closePopup(needs_.window->cornerPopups().windowPopupAutoScanStarted);
     needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->buttonHoverMain->buttonState())) needs_.pressMainButton();
+    if (mainButtonStarts(needs_.window->systemScanPage().buttonHoverMain->buttonState())) needs_.pressMainButton();
 }
 
 void Popups::buttonPopupScanFixNowClicked(QObject*) {
-    closePopup(needs_.window->windowPopupScan);
+    closePopup(needs_.window->cornerPopups().windowPopupScan);
     needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->buttonHoverMain->buttonState())) needs_.pressMainButton();
+    if (mainButtonStarts(needs_.window->systemScanPage().buttonHoverMain->buttonState())) needs_.pressMainButton();
 }
 
 // ---- progress sheet and alerts
 
 void Popups::beginProgressWindow() {
-    ProgressSheet* sheet = needs_.window->windowProgress;
+    ProgressSheet* sheet = needs_.window->progressSheetViews().windowProgress;
     const QRect main = needs_.window->geometry();
     sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
     sheet->show();
@@ -391,10 +391,10 @@ void Popups::beginProgressWindow() {
 
 void Popups::updateProgress(const platform::PlistDict& progress) {
     MainWindow& w = *needs_.window;
-    w.progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.textFieldProgress);
+    w.progressSheetViews().progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.progressSheetViews().textFieldProgress);
 }
 
-void Popups::endProgressWindow() { needs_.window->windowProgress->hide(); }
+void Popups::endProgressWindow() { needs_.window->progressSheetViews().windowProgress->hide(); }
 
 int Popups::showAlertPanelInMainThreadWithData(const platform::PlistDict& data) {
     auto text = [&](const char* key) -> std::optional<std::string> {

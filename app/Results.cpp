@@ -99,22 +99,22 @@ void Results::showStatusWord(QLabel* field, const QString& word) const {
 }
 
 void Results::setTextFieldJunkFiles(const QString& text) {
-    showStatusWord(n_.window->textFieldCountJunkFiles, text);
+    showStatusWord(n_.window->systemScanPage().textFieldCountJunkFiles, text);
 }
 void Results::setTextFieldInternetIssues(const QString& text) {
-    showStatusWord(n_.window->textFieldCountInternetIssues, text);
+    showStatusWord(n_.window->systemScanPage().textFieldCountInternetIssues, text);
 }
 void Results::setTextFieldPCHistory(const QString& text) {
-    showStatusWord(n_.window->textFieldCountPCHistory, text);
+    showStatusWord(n_.window->systemScanPage().textFieldCountPCHistory, text);
 }
 void Results::setTextFieldTrashFiles(const QString& text) {
-    showStatusWord(n_.window->textFieldCountTrashFiles, text);
+    showStatusWord(n_.window->systemScanPage().textFieldCountTrashFiles, text);
 }
 void Results::setTextFieldAppJunk1(const QString& text) {
-    showStatusWord(n_.window->textFieldAppJunk, text);
+    showStatusWord(n_.window->homeScreens().textFieldAppJunk, text);
 }
 void Results::setTextFieldBinaryCutter1(const QString& text) {
-    showStatusWord(n_.window->textFieldBinaryCutter, text);
+    showStatusWord(n_.window->homeScreens().textFieldBinaryCutter, text);
 }
 
 // ---- page states
@@ -128,34 +128,34 @@ void Results::resetRows(const QString& word) {
     setTextFieldAppJunk1(word);
     setTextFieldBinaryCutter1(word);
     const QPixmap& pause = n_.image("pause.png");
-    for (QLabel* icon : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
-                         w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+    for (QLabel* icon : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
+                         w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
         icon->setPixmap(pause);
 }
 
 void Results::setUIELementsForScanning() {
     MainWindow& w = *n_.window;
     n_.setScheduleCleanRunning(true);
-    w.tabViewIssues->selectTabViewItemWithIdentifier("1");
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Result);
     mainButton_.setState(2);
-    w.buttonUnderlineMain->setButtonState(2);
-    w.layOutResultBesideRing();
-    w.textScanProcess->show();
+    w.systemScanPage().buttonUnderlineMain->setButtonState(2);
+    w.homeScreens().layOutResultBesideRing();
+    w.systemScanPage().textScanProcess->show();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
-    w.buttonUnderlineMain->setEnabled(true);
-    w.buttonUnderlineMain->show();
-    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
-    w.textFieldErrorCount->setText(QStringLiteral("0"));
-    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
+    w.systemScanPage().buttonUnderlineMain->setEnabled(true);
+    w.systemScanPage().buttonUnderlineMain->show();
+    w.homeScreens().textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Found"));
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+    controls::setTextColor(w.scanResultPage().textFieldErrorCount, deviceRgb(0.7216, 0.0157, 0.0157));
     resetRows(QStringLiteral("To Be Scanned"));
     n_.playScanVideo();
 }
 
 void Results::setUIElementsAfterScanning() {
     MainWindow& w = *n_.window;
-    w.buttonHoverMain->setAfterScanning(true, n_.issuesFound());
+    w.systemScanPage().buttonHoverMain->setAfterScanning(true, n_.issuesFound());
     autoScanRunning_.store(false);
     if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
     const bool skipped = n_.scanStopAsked();
@@ -176,36 +176,36 @@ void Results::setUIElementsAfterScanning() {
     const std::uint64_t issues = n_.issuesFound();
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
-    w.layOutResultBesideRing();
-    w.imageViewScanResultIcon->setPixmap(n_.image("desc warning.png"));
+    w.homeScreens().layOutResultBesideRing();
+    w.homeScreens().imageViewScanResultIcon->setPixmap(n_.image("desc warning.png"));
     // A scan stopped part-way shows what it found so far, but not as a whole scan.
-    w.textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
+    w.scanResultPage().textFieldScanResultHeader->setText(skipped ? QStringLiteral("Scanning Interrupted")
                                                  : QStringLiteral("Scanning Completed"));
     const QString summary =
         QStringLiteral("%1 Errors/Issues have been found, Click \"Continue\" to start fixing.").arg(count);
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
-    setColouredText(w.textFieldScanResult,
+    setColouredText(w.homeScreens().textFieldScanResult,
                     {{summary.left(have), red.foreground}, {summary.mid(have), blue.foreground}}, big.font,
                     big.alignment);
-    setColouredText(w.textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}},
+    setColouredText(w.homeScreens().textFieldScanResultATF, {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}},
                     big.font, big.alignment);
-    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
-                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+    for (QLabel* cleaned : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
+                            w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
 
     mainButton_.setState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.textFieldErrorCount->setText(count);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.scanResultPage().textFieldErrorCount->setText(count);
     // The path the scan looked at last is no news once it has ended.
-    w.progressTextParth->clear();
-    w.textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
+    w.systemScanPage().progressTextParth->clear();
+    w.scanResultPage().textFieldIssuesDescription->setText(QString::fromUtf8(kExplanation));
 
     // Side bar: the scan's outcome under the System Scan button.
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
     setSideBarCounts(issues);
 
-    w.tabScanAndResult->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Result);
     n_.setProgress(0);
 
     if (n_.takeLoginItemLaunch()) {
@@ -221,8 +221,8 @@ void Results::setUIElementsAfterScanning() {
 
 void Results::setUIElementsAfterScanningNothingFound() {
     MainWindow& w = *n_.window;
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w.buttonHoverMain->setAfterScanning(true, n_.issuesFound());
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+    w.systemScanPage().buttonHoverMain->setAfterScanning(true, n_.issuesFound());
     autoScanRunning_.store(false);
     if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
     const bool skipped = n_.scanStopAsked();
@@ -241,15 +241,15 @@ void Results::setUIElementsAfterScanningNothingFound() {
     // the one would ignore every click and the other offer to skip a scan
     // that no longer runs).
     mainButton_.setState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.progressTextParth->clear();
-    w.layOutResultBesideRing();
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.systemScanPage().progressTextParth->clear();
+    w.homeScreens().layOutResultBesideRing();
     // Nothing of an earlier scan stays on the page: a scan that ran to its
     // end found no issue; one stopped before it found anything found out
     // nothing, which is no all-clear either.
     if (skipped) {
-        w.textErrorScan->clear();
-        w.textJunkScan->clear();
+        w.sideBar().textErrorScan->clear();
+        w.sideBar().textJunkScan->clear();
         mainButton_.showScanSkipped();
     } else {
         setSideBarCounts(0);
@@ -260,32 +260,32 @@ void Results::setUIElementsAfterScanningNothingFound() {
 
 void Results::setUIELementsForCleaning() {
     MainWindow& w = *n_.window;
-    w.buttonHoverMain->setAfterScanning(false, n_.issuesFound());
+    w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());
     n_.setScheduleCleanRunning(true);
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Result);
     // What the scan said (complete, click "Continue") no longer holds: the
     // side bar names its page again and the result area waits for the clean
     // box, which comes once running browsers have been dealt with.
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
-    w.imageViewScanResultIcon->clear();
-    w.textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
-    w.textFieldScanResult->clear();
-    w.textFieldScanResultATF->clear();
-    w.textCleanStep->setText(QStringLiteral("Preparing for clean..."));
+    w.homeScreens().imageViewScanResultIcon->clear();
+    w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Preparing for clean..."));
+    w.homeScreens().textFieldScanResult->clear();
+    w.homeScreens().textFieldScanResultATF->clear();
+    w.homeScreens().textCleanStep->setText(QStringLiteral("Preparing for clean..."));
     mainButton_.setState(3);
-    w.buttonUnderlineMain->setButtonState(3);
-    w.layOutResultBesideRing();
-    w.textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
-    w.textFieldErrorCount->setText(QStringLiteral("0"));
-    controls::setTextColor(w.textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
+    w.systemScanPage().buttonUnderlineMain->setButtonState(3);
+    w.homeScreens().layOutResultBesideRing();
+    w.homeScreens().textFieldErorrsFoundOrFixedTitle->setText(QStringLiteral("Errors/Issues Fixed"));
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+    controls::setTextColor(w.scanResultPage().textFieldErrorCount, deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
     n_.playCleanVideo();
 }
 
 void Results::setUIElementsAfterCleaning() {
     MainWindow& w = *n_.window;
-    w.buttonHoverMain->setAfterScanning(false, n_.issuesFound());
+    w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());
     n_.endScheduledRun();
     n_.dropOptimize();
     n_.setScheduleCleanRunning(false);
@@ -293,8 +293,8 @@ void Results::setUIElementsAfterCleaning() {
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
 
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
 
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
                          &green = styleOf(n_.taGreen);
@@ -306,38 +306,38 @@ void Results::setUIElementsAfterCleaning() {
         // never that the errors have been fixed (what was fixed is shown by
         // the cleaned size and count below it).
         const bool interrupted = n_.cleanStopAsked();
-        w.topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
-        w.textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
+        w.scanResultPage().topBarScanResult->setFillColor(deviceRgb(0.0118, 0.3725, 0.5608));
+        w.scanResultPage().textFieldScanResultHeader->setText(interrupted ? QStringLiteral("Cleaning Interrupted")
                                                          : QStringLiteral("Cleaning Completed"));
-        w.imageViewScanResultIcon->setPixmap(n_.image(n_.errorCountFixed() != 0 && !interrupted
+        w.homeScreens().imageViewScanResultIcon->setPixmap(n_.image(n_.errorCountFixed() != 0 && !interrupted
                                                              ? "desc completed.png"
                                                              : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
-        setColouredText(w.textFieldScanResult,
+        setColouredText(w.homeScreens().textFieldScanResult,
                         {{summary.left(cut), blue.foreground}, {summary.mid(cut), red.foreground}}, big.font,
                         big.alignment);
     } else {
-        w.topBarScanResult->setFillColor(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
-        w.imageViewScanResultIcon->setPixmap(n_.image("desc completed.png"));
-        w.textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
-        setColouredText(w.textFieldScanResult, {{congratulations, green.foreground}}, big.font, big.alignment);
+        w.scanResultPage().topBarScanResult->setFillColor(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
+        w.homeScreens().imageViewScanResultIcon->setPixmap(n_.image("desc completed.png"));
+        w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Cleaning Completed"));
+        setColouredText(w.homeScreens().textFieldScanResult, {{congratulations, green.foreground}}, big.font, big.alignment);
     }
-    w.textFieldScanResultATF->clear();
-    w.layOutCleanResult();
-    w.textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    w.homeScreens().textFieldScanResultATF->clear();
+    w.homeScreens().layOutCleanResult();
+    w.homeScreens().textFieldScanResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     mainButton_.setState(6);
-    w.buttonUnderlineMain->setButtonState(0);
-    w.buttonUnderlineMain->hide();
-    w.progressTextParth->clear();
-    w.buttonUnderlineMain->setEnabled(false);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+    w.systemScanPage().buttonUnderlineMain->hide();
+    w.systemScanPage().progressTextParth->clear();
+    w.systemScanPage().buttonUnderlineMain->setEnabled(false);
 
     // The cleaned size and count beside the risk scale, one above the
     // other; each value as wide as its text at 28 points plus 5, its label 5
     // points right of it.
-    const QRect scale = w.imageViewRiskMeter->geometry();
+    const QRect scale = w.homeScreens().imageViewRiskMeter->geometry();
     const int valuesLeft = scale.x() + scale.width() + 12;
     // Each line as tall as its 28-point value, the label beside it on the
     // same middle.
@@ -345,8 +345,8 @@ void Results::setUIElementsAfterCleaning() {
         value->setGeometry(valuesLeft, top, value->width(), 40);
         follow->setGeometry(follow->x(), top, follow->width(), 40);
     };
-    line(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
-    line(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
+    line(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
+    line(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
     const QFont valueFont = controls::systemFont(28);
     auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
         QRect frame = value->geometry();
@@ -360,9 +360,9 @@ void Results::setUIElementsAfterCleaning() {
         value->show();
         follow->show();
     };
-    place(w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
+    place(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
           QString::fromStdString(engine::getFormattedStringForSize(n_.sizeCountFixed())));
-    place(w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField,
+    place(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField,
           QString::number(qulonglong(n_.errorCountFixed())));
 
     setSideBarCounts(remaining);
@@ -378,19 +378,19 @@ void Results::setUIElementsAfterCleaning() {
 
 void Results::showCleanInitializingAnimation() {
     MainWindow& w = *n_.window;
-    if (qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget())) return;
+    if (qobject_cast<controls::ViewTransparent*>(w.homeScreens().viewInitAnimBordered->parentWidget())) return;
     auto* overlay =
         new controls::ViewTransparent(QRect(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight), &w);
     overlay->raise();
     overlay->show();
-    const QRect frame = w.viewInitAnimBordered->geometry();
-    w.viewInitAnimBordered->setParent(overlay);
-    w.viewInitAnimBordered->setGeometry(frame);
-    w.viewInitAnimBordered->show();
+    const QRect frame = w.homeScreens().viewInitAnimBordered->geometry();
+    w.homeScreens().viewInitAnimBordered->setParent(overlay);
+    w.homeScreens().viewInitAnimBordered->setGeometry(frame);
+    w.homeScreens().viewInitAnimBordered->show();
     // The overlay takes every click meant for the page, but the clean's
     // "Cancel" under the main button must still reach its prompt: the link
     // lies on the overlay, at its place in the window, until the clean ends.
-    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    controls::UnderlineButton* cancel = w.systemScanPage().buttonUnderlineMain;
     if (QWidget* home = cancel->parentWidget(); home && home != overlay) {
         cancelLinkHome_ = home;
         cancelLinkFrame_ = cancel->geometry();
@@ -406,14 +406,14 @@ void Results::showCleanInitializingAnimation() {
 
 void Results::stopCleanInitializingAnimation() {
     MainWindow& w = *n_.window;
-    auto* overlay = qobject_cast<controls::ViewTransparent*>(w.viewInitAnimBordered->parentWidget());
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(w.homeScreens().viewInitAnimBordered->parentWidget());
     if (!overlay) return;
-    const QRect frame = w.viewInitAnimBordered->geometry();
-    w.viewInitAnimBordered->hide();
-    w.viewInitAnimBordered->setParent(&w);
-    w.viewInitAnimBordered->setGeometry(frame);
+    const QRect frame = w.homeScreens().viewInitAnimBordered->geometry();
+    w.homeScreens().viewInitAnimBordered->hide();
+    w.homeScreens().viewInitAnimBordered->setParent(&w);
+    w.homeScreens().viewInitAnimBordered->setGeometry(frame);
     // The "Cancel" link goes back under the main button.
-    controls::UnderlineButton* cancel = w.buttonUnderlineMain;
+    controls::UnderlineButton* cancel = w.systemScanPage().buttonUnderlineMain;
     if (cancel->parentWidget() == overlay && cancelLinkHome_) {
         const bool hidden = cancel->isHidden();
         cancel->setParent(cancelLinkHome_);
@@ -433,8 +433,8 @@ void Results::setSideBarCounts(std::uint64_t issuesLeft) {
         if (const platform::PlistValue* found = n_.tree.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
-    setCountLine(w.textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
-    setCountLine(w.textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+    setCountLine(w.sideBar().textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
+    setCountLine(w.sideBar().textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
 }
 
 void Results::showCleanStep(int root) {
@@ -442,18 +442,18 @@ void Results::showCleanStep(int root) {
                                         "Binary Cutter"};
     constexpr int count = int(std::size(names));
     if (root < 0 || root >= count) return;
-    n_.window->textCleanStep->setText(
+    n_.window->homeScreens().textCleanStep->setText(
         QStringLiteral("Step %1 of %2: %3").arg(root + 1).arg(count).arg(QString::fromLatin1(names[root])));
 }
 
 void Results::showResultTab() {
     MainWindow& w = *n_.window;
-    w.tabViewHomeScreen->selectTabViewItemWithIdentifier("4");
-    w.tabViewIssues->selectTabViewItemWithIdentifier("2");
+    w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Outline);
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::CleanResult);
     outline_.reloadRows();
-    w.buttonUnderlineMain->setButtonState(1);
+    w.systemScanPage().buttonUnderlineMain->setButtonState(1);
     mainButton_.setState(1);
-    w.buttonSystemScan->setAttributedTitle(
+    w.sideBar().buttonSystemScan->setAttributedTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Results"), 14));
     n_.continueClicked();
 }
@@ -494,17 +494,17 @@ std::int64_t Results::daysBetweenDate(const std::optional<QDateTime>& from, cons
 
 void Results::setUpResultScreensAndMainButtons() {
     MainWindow& w = *n_.window;
-    w.imageViewRiskMeter->setPixmap(n_.image("Risk Meter.png"));
+    w.homeScreens().imageViewRiskMeter->setPixmap(n_.image("Risk Meter.png"));
     mainButton_.setUp();
-    for (QLabel* title : {w.textFieldErorrsFoundOrFixedTitle, w.textFieldScanResultHeader})
+    for (QLabel* title : {w.homeScreens().textFieldErorrsFoundOrFixedTitle, w.scanResultPage().textFieldScanResultHeader})
         title->setFont(controls::systemFont(14, true));
-    controls::setTextColor(w.textFieldScanResultHeader, controls::grayColor());
-    w.textFieldErrorCount->setFont(controls::systemFont(28, true));
+    controls::setTextColor(w.scanResultPage().textFieldScanResultHeader, controls::grayColor());
+    w.scanResultPage().textFieldErrorCount->setFont(controls::systemFont(28, true));
     for (QLabel* follow :
-         {w.textFieldActivatedCleanedSizeFixedFollowField, w.textFieldActivatedCleanedErrorsFixedFollowField})
+         {w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         follow->setFont(controls::systemFont(14));
-    for (QLabel* cleaned : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedSizeFixedFollowField,
-                            w.textFieldActivatedCleanedErrorsFixed, w.textFieldActivatedCleanedErrorsFixedFollowField})
+    for (QLabel* cleaned : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField,
+                            w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField})
         cleaned->hide();
     outline_.reflectMarks();
 }

@@ -35,14 +35,15 @@ constexpr const char* kTagAfter4Days = "after4Days";
 // and their picture.
 struct CategoryRow {
     void (AppDelegate::*setText)(const QString&);
-    QLabel* MainWindow::*image;
+    QLabel* (*image)(const MainWindow&);
 };
 const CategoryRow kCategoryRows[] = {
-    {&AppDelegate::setTextFieldJunkFiles, &MainWindow::imageViewJunkFiles},
-    {&AppDelegate::setTextFieldInternetIssues, &MainWindow::imageViewInternetIssues},
-    {&AppDelegate::setTextFieldTrashFiles, &MainWindow::imageViewTrashFiles},
-    {&AppDelegate::setTextFieldAppJunk1, &MainWindow::imageViewAppJunk},
-    {&AppDelegate::setTextFieldBinaryCutter1, &MainWindow::imageViewBinaryCutter},
+    {&AppDelegate::setTextFieldJunkFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewJunkFiles; }},
+    {&AppDelegate::setTextFieldInternetIssues,
+     [](const MainWindow& w) { return w.systemScanPage().imageViewInternetIssues; }},
+    {&AppDelegate::setTextFieldTrashFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewTrashFiles; }},
+    {&AppDelegate::setTextFieldAppJunk1, [](const MainWindow& w) { return w.homeScreens().imageViewAppJunk; }},
+    {&AppDelegate::setTextFieldBinaryCutter1, [](const MainWindow& w) { return w.homeScreens().imageViewBinaryCutter; }},
 };
 
 }  // namespace
@@ -65,7 +66,7 @@ void AppDelegate::optimize(QObject* sender) {
     if (scanRunning || cleanRunning) return;
     changeUI();
     navigation().setSelectedPage(0);
-    window_->heading->update();
+    window_->sideBar().heading->update();
     scan(sender);
 }
 
@@ -86,10 +87,10 @@ void AppDelegate::updateSolution() {
             setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("    Download Now"), 12));
     };
     // Data recovery, then video repair.
-    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.solution1Text,
-         w.solution1Button);
-    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.solution2Text,
-         w.soloution2Button);
+    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.systemScanPage().solution1Text,
+         w.systemScanPage().solution1Button);
+    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.systemScanPage().solution2Text,
+         w.systemScanPage().soloution2Button);
     checkfileOnSerwer();
 }
 
@@ -159,11 +160,11 @@ Scan::Needs AppDelegate::scanNeeds() {
     };
     n.openScanPage = [this] {
         MainWindow& w = *window_;
-        if (w.tabScanAndResult) w.tabScanAndResult->selectTabViewItemWithIdentifier("1");
-        setAttributedTitle(w.buttonSystemScan,
+        if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
+        setAttributedTitle(w.sideBar().buttonSystemScan,
                            setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-        w.buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
-        w.buttonHoverMain->setAfterScanning(false, errorCount.load());
+        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+        w.systemScanPage().buttonHoverMain->setAfterScanning(false, errorCount.load());
         if (arrayWarnings.empty()) populateWarnings();
     };
     n.openScheduledRun = [this] { buttonSystemScanClicked(nullptr); };
@@ -192,13 +193,13 @@ Scan::Needs AppDelegate::scanNeeds() {
         if (row < 0 || row >= int(std::size(kCategoryRows))) return;
         const CategoryRow& r = kCategoryRows[row];
         if (image)
-            if (QLabel* view = window_.get()->*r.image) view->setPixmap(bundleImage(image));
+            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
         (this->*r.setText)(text);
     };
     n.showEveryRowSkipped = [this] {
         MainWindow& w = *window_;
-        for (QLabel* view : {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory,
-                             w.imageViewTrashFiles, w.imageViewAppJunk, w.imageViewBinaryCutter})
+        for (QLabel* view : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
+                             w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
             if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
         const QString skipped = QStringLiteral("Skipped");
         setTextFieldJunkFiles(skipped);
@@ -207,9 +208,9 @@ Scan::Needs AppDelegate::scanNeeds() {
         setTextFieldTrashFiles(skipped);
         setTextFieldAppJunk1(skipped);
         setTextFieldBinaryCutter1(skipped);
-        w.textFieldErrorCount->setText(QStringLiteral("0"));
+        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
     };
-    n.showIssueCount = [this](const QString& count) { window_->textFieldErrorCount->setText(count); };
+    n.showIssueCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
         switch (row) {
         case engine::kJunkFilesRoot: startAnimatingJunkFilesIcon(std::move(reached)); break;
@@ -240,7 +241,7 @@ Scan::Needs AppDelegate::scanNeeds() {
         showPopupScan(issues);
     };
     n.showLastScanDate = [this] {
-        if (QLabel* text = window_->mainLastScanText) text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
+        if (QLabel* text = window_->systemScanPage().mainLastScanText) text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
     };
     n.showSummary = [this](std::uint64_t issues) { setUIMainWindow(issues); };
     n.showFoundPage = [this] { setUIElementsAfterScanning(); };
@@ -255,9 +256,9 @@ Scan::Needs AppDelegate::scanNeeds() {
             window_->raise();
             window_->activateWindow();
         } else {
-            window_->bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+            window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
             setIssueOnPopUp(QString::number(issues));
-            window_->bramwickCheckButton->setChecked(false);
+            window_->cornerPopups().bramwickCheckButton->setChecked(false);
             showBramwickPopUp();
         }
     };
@@ -298,12 +299,12 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.showCleanText = [this](const QString& text) {
         if (!window_) return;
         if (text.isEmpty())
-            window_->textCleanAnim->clear();
+            window_->cleanResultPage().textCleanAnim->clear();
         else
-            window_->textCleanAnim->setText(text);
+            window_->cleanResultPage().textCleanAnim->setText(text);
     };
     n.showCleanProgress = [this](int value) {
-        if (window_ && window_->cleanProgressIndi) window_->cleanProgressIndi->setValue(value);
+        if (window_ && window_->homeScreens().cleanProgressIndi) window_->homeScreens().cleanProgressIndi->setValue(value);
     };
     n.showInitializing = [this] { showCleanInitializingAnimation(); };
     n.stopInitializing = [this] { stopCleanInitializingAnimation(); };
@@ -311,13 +312,13 @@ Clean::Needs AppDelegate::cleanNeeds() {
         if (row < 0 || row >= int(std::size(kCategoryRows))) return;
         const CategoryRow& r = kCategoryRows[row];
         if (image)
-            if (QLabel* view = window_.get()->*r.image) view->setPixmap(bundleImage(image));
+            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
         (this->*r.setText)(text);
     };
     n.showEveryRowSkipped = [this] {
         MainWindow& w = *window_;
         for (QLabel* view :
-             {w.imageViewJunkFiles, w.imageViewInternetIssues, w.imageViewPCHistory, w.imageViewTrashFiles})
+             {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory, w.systemScanPage().imageViewTrashFiles})
             if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
         const QString skipped = QStringLiteral("Skipped");
         setTextFieldJunkFiles(skipped);
@@ -326,10 +327,10 @@ Clean::Needs AppDelegate::cleanNeeds() {
         setTextFieldTrashFiles(skipped);
         setTextFieldAppJunk1(skipped);
         setTextFieldBinaryCutter1(skipped);
-        w.textFieldErrorCount->setText(QStringLiteral("0"));
+        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
     };
     n.showStep = [this](int row) { showCleanStep(row); };
-    n.showFixedCount = [this](const QString& count) { window_->textFieldErrorCount->setText(count); };
+    n.showFixedCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.showSideBarCounts = [this](std::uint64_t issuesLeft) { setSideBarCounts(issuesLeft); };
     n.pauseVideo = [this] { pauseCleanVideo(); };
     n.resumeVideo = [this] { resumeCleanVideo(); };

@@ -131,7 +131,7 @@ SettingsWindow::~SettingsWindow() {
 
 void SettingsWindow::buildPage() {
     MainWindow& w = *s_.window;
-    QWidget* old = w.tabViewIssues->page("5");
+    QWidget* old = w.pageTabView()->page(Page::Settings);
     // The settings panel: pale, with a border colour and width kept for it
     // (the panel draws no border).
     viewSettings = new controls::ViewBordered;
@@ -168,12 +168,12 @@ void SettingsWindow::buildPage() {
     buttonCheckForUpdatesAuto =
         makeCheckBox(general, QRect(20, 66, 600, 22), QStringLiteral("Check for updates automatically"));
     makeLabel(general, QRect(20, 100, 400, 20), QStringLiteral("When files are removed:"));
-    matrixFileDeletionOptions = adopt(w.matrixFileDeletionOptions, general, QRect(30, 124, 400, 50));
-    popUpButtonFileDeletionMethod = adopt(w.popUpButtonFileDeletionMethod, general, QRect(50, 178, 420, 26));
+    matrixFileDeletionOptions = adopt(w.settingsPage().matrixFileDeletionOptions, general, QRect(30, 124, 400, 50));
+    popUpButtonFileDeletionMethod = adopt(w.settingsPage().popUpButtonFileDeletionMethod, general, QRect(50, 178, 420, 26));
 
     // Auto maintenance: tab "1" is never shown; tab "2" holds the schedule.
     makeLabel(autoM, QRect(20, 8, 200, 20), QStringLiteral("Auto maintenance:"));
-    buttonAutoMSwitch = adopt(w.buttonAutoMSwitch, autoM, QRect(230, 12, 32, 11));
+    buttonAutoMSwitch = adopt(w.settingsPage().buttonAutoMSwitch, autoM, QRect(230, 12, 32, 11));
     buttonAutoMSwitch->setImageONOFF(&s_.image("Scheduling-On.png"), &s_.image("Scheduling-Off.png"));
     tabViewAutoM = new PageTabView(autoM);
     tabViewAutoM->setGeometry(0, 34, 792, 320);
@@ -184,14 +184,14 @@ void SettingsWindow::buildPage() {
     matrixAutoMOnIdle = new QRadioButton(QStringLiteral("Run it every"), schedule);
     matrixAutoMOnIdle->setGeometry(20, 4, 160, 24);
     matrixAutoMOnIdle->setAutoExclusive(false);
-    popUpButtonAutoMOnIdle = adopt(w.popUpButtonAutoMOnIdle, schedule, QRect(190, 3, 140, 26));
+    popUpButtonAutoMOnIdle = adopt(w.settingsPage().popUpButtonAutoMOnIdle, schedule, QRect(190, 3, 140, 26));
     matrixAutoMOnSchedule = new QRadioButton(QStringLiteral("Run it on these days at:"), schedule);
     matrixAutoMOnSchedule->setGeometry(20, 36, 300, 24);
     matrixAutoMOnSchedule->setAutoExclusive(false);
     matrixAutoMOnSchedule->setChecked(true);
-    const std::array<QCheckBox*, 7> days = w.weekdayCheckBoxes();
+    const std::array<QCheckBox*, 7> days = w.settingsPage().weekdayCheckBoxes();
     for (int i = 0; i < 7; ++i) weekdayCheckBoxes.push_back(adopt(days[i], schedule, QRect(40 + i * 64, 64, 60, 20)));
-    datePickerAutoMSchedule = adopt(w.datePickerAutoMSchedule, schedule, QRect(40, 90, 140, 26));
+    datePickerAutoMSchedule = adopt(w.settingsPage().datePickerAutoMSchedule, schedule, QRect(40, 90, 140, 26));
     makeLabel(schedule, QRect(20, 124, 400, 20), QStringLiteral("A scheduled run cleans:"));
     outlineViewAutoM = new QTreeWidget(schedule);
     outlineViewAutoM->setGeometry(20, 148, 750, 166);
@@ -200,10 +200,10 @@ void SettingsWindow::buildPage() {
 
     // Notification.
     makeLabel(notification, QRect(20, 10, 400, 20), QStringLiteral("Notify me when:"));
-    checkBoxNoteScanDoneAndMinimized = adopt(w.checkBoxNoteScanDoneAndMinimized, notification, QRect(30, 34, 600, 20));
-    checkBoxNoteAutoMStartAndDone = adopt(w.checkBoxNoteAutoMStartAndDone, notification, QRect(30, 58, 600, 20));
+    checkBoxNoteScanDoneAndMinimized = adopt(w.settingsPage().checkBoxNoteScanDoneAndMinimized, notification, QRect(30, 34, 600, 20));
+    checkBoxNoteAutoMStartAndDone = adopt(w.settingsPage().checkBoxNoteAutoMStartAndDone, notification, QRect(30, 58, 600, 20));
     checkBoxNoteEnableAutoScanAndDone =
-        adopt(w.checkBoxNoteEnableAutoScanAndDone, notification, QRect(30, 82, 600, 20));
+        adopt(w.settingsPage().checkBoxNoteEnableAutoScanAndDone, notification, QRect(30, 82, 600, 20));
 
     // Cookies.
     checkBoxAutoQuitBrowsers = makeCheckBox(
@@ -239,10 +239,10 @@ void SettingsWindow::buildPage() {
 
     // This page takes the place of the one the window made.
     if (old) {
-        w.tabViewIssues->removeWidget(old);
+        w.pageTabView()->removeWidget(old);
         delete old;
     }
-    w.tabViewIssues->addPage("5", page);
+    w.pageTabView()->addPage(Page::Settings, page);
 }
 
 void SettingsWindow::wireControls() {

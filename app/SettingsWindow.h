@@ -69,7 +69,7 @@ public:
         std::function<void()> showSelectDayPrompt;
         std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
         std::function<void(QWidget*)> removeOverlayDialog;
-        // Shows page "5" of the main window (the page switch).
+        // Shows the main window's Settings page (the page switch).
         std::function<void()> showSettingsView;
         std::function<void()> enableOrDisableLoginItem;
         std::function<void(const platform::PlistDict&)> updateSchedule;

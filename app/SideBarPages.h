@@ -7,16 +7,16 @@
 namespace ostrelle {
 
 struct SideBarPage {
-    TitledButton* MainWindow::*button;
+    TitledButton* SideBar::*button;
     const char* title;
     const char* imageStem;
 };
 
 inline constexpr SideBarPage kSideBarPages[4] = {
-    {&MainWindow::buttonSystemScan, "                 System Scan", "System Scan"},
-    {&MainWindow::buttonStartup, "                 Fast Startups", "Fast Startup"},
-    {&MainWindow::buttonTool, "                 Tools", "Tools"},
-    {&MainWindow::buttonSetting, "                 Settings", "Settings"},
+    {&SideBar::buttonSystemScan, "                 System Scan", "System Scan"},
+    {&SideBar::buttonStartup, "                 Fast Startups", "Fast Startup"},
+    {&SideBar::buttonTool, "                 Tools", "Tools"},
+    {&SideBar::buttonSetting, "                 Settings", "Settings"},
 };
 
 // The title colour of the selected page's button.

@@ -11,7 +11,7 @@ namespace ostrelle {
 void ToolsPanelWiring::connect() {
     MainWindow* w = s_.window;
     ToolsPanel& panel = *s_.panel;
-    panel.buildPage(w->scrollTool->widget());
+    panel.buildPage(w->toolsPage().scrollTool->widget());
     if (s_.memoryStatus) panel.placeStatus(ToolsPanel::kMemory, s_.memoryStatus);
     if (s_.diskStatus) panel.placeStatus(ToolsPanel::kDiskSpace, s_.diskStatus);
     ToolOpeners open;
@@ -30,8 +30,8 @@ void ToolsPanelWiring::connect() {
                      std::to_string(centre.y())});
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
-    open.solution1Text = [w] { return w->solution1Text->text(); };
-    open.solution2Text = [w] { return w->solution2Text->text(); };
+    open.solution1Text = [w] { return w->systemScanPage().solution1Text->text(); };
+    open.solution2Text = [w] { return w->systemScanPage().solution2Text->text(); };
     panel.setOpeners(std::move(open));
 }
 

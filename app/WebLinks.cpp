@@ -220,25 +220,25 @@ void WebLinks::descriptionButtonClicked(controls::DescriptionButton* sender) {
 void WebLinks::connectToWindow() {
     MainWindow& w = *s_.window;
     // The category descriptions are a page of their own, reached from the help menu.
-    w.tabViewIssues->addPage(kDescriptionsPage, viewDescriptions());
+    w.pageTabView()->addPage(kDescriptionsPage, viewDescriptions());
 
-    QObject::connect(w.buttonHelp, &QAbstractButton::clicked,
-                     [this] { buttonHelpClicked(s_.window->buttonHelp, s_.window->helpMenu); });
-    QObject::connect(w.buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(); });
-    QObject::connect(w.buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(); });
-    QObject::connect(w.buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(); });
+    QObject::connect(w.sideBar().buttonHelp, &QAbstractButton::clicked,
+                     [this] { buttonHelpClicked(s_.window->sideBar().buttonHelp, s_.window->sideBar().helpMenu); });
+    QObject::connect(w.sideBar().buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(); });
+    QObject::connect(w.sideBar().buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(); });
+    QObject::connect(w.sideBar().buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(); });
 
-    w.helpMenu->clear();
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
+    w.sideBar().helpMenu->clear();
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
                      [this] { displayHelp(); });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
                      [this] { showDescriptions(); });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
-    w.helpMenu->addSeparator();
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
+    w.sideBar().helpMenu->addSeparator();
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
         if (s_.checkForUpdates) s_.checkForUpdates();
     });
-    QObject::connect(w.helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
+    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
                      [this] { displayAboutPanel(); });
 }
 
@@ -247,7 +247,7 @@ void WebLinks::showDescriptions() {
         if (s_.showProcessRunningDialog) s_.showProcessRunningDialog();
         return;
     }
-    s_.window->tabViewIssues->selectTabViewItemWithIdentifier(kDescriptionsPage);
+    s_.window->pageTabView()->selectTabViewItemWithIdentifier(kDescriptionsPage);
 }
 
 }  // namespace ostrelle

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "UpdateCheck.h"
+#include "pages/Page.h"
 
 class QLabel;
 class QMenu;
@@ -80,8 +81,8 @@ public:
         std::function<void()> showProcessRunningDialog;
     };
 
-    // The descriptions' page among the window's issue tabs ("10" is the mail panel).
-    static constexpr const char* kDescriptionsPage = "11";
+    // The descriptions' page among the window's pages.
+    static constexpr Page kDescriptionsPage = Page::Descriptions;
 
     explicit WebLinks(Needs needs);
     ~WebLinks();

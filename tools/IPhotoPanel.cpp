@@ -180,7 +180,7 @@ void IPhotoPanel::buttonMainIPhotoClicked() {
     detectDefaultIPhotoLibrary();
     IPhotoPanelControls& c = context_.controls;
     if (c.boxDetailedResults) c.boxDetailedResults->hide();
-    if (context_.selectTab) context_.selectTab("7");
+    if (context_.selectTab) context_.selectTab(kLibraryTab);
     if (c.viewTTBWIPhoto) c.viewTTBWIPhoto->setTitle(QStringLiteral("iPhoto Scan Detailed Results"));
     if (c.buttonErase) {
         QObject::disconnect(c.buttonErase, &QAbstractButton::clicked, nullptr, nullptr);
@@ -376,7 +376,7 @@ void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
     if (context_.endProgressWindow) context_.endProgressWindow();
     if (end.kind != IPhotoJobEnd::Kind::AbortedBeforeStart)
         updateResultsBox(end.shortText, end.longText, end.enableDetailedResults);
-    if (end.backToLibraryPage) changeTabViewTab("7");
+    if (end.backToLibraryPage) changeTabViewTab(kLibraryTab);
     if (c.boxDetailedResults) c.boxDetailedResults->show();
     setZeroOutlineViewIPhoto(false);
     updateMarkStatusAllIPhoto();
@@ -513,10 +513,10 @@ void IPhotoPanel::iPhotoMainListPopUpButtonClicked() {
     model_->reload();
 }
 
-void IPhotoPanel::buttonDetailedResultsClicked() { changeTabViewTab("8"); }
+void IPhotoPanel::buttonDetailedResultsClicked() { changeTabViewTab(kResultsTab); }
 
 void IPhotoPanel::buttonStartOverClicked() {
-    changeTabViewTab("7");
+    changeTabViewTab(kLibraryTab);
     IPhotoPanelControls& c = context_.controls;
     if (c.boxDetailedResults) c.boxDetailedResults->hide();
     if (c.imageViewSelectedLibraryIcon) c.imageViewSelectedLibraryIcon->clear();
@@ -531,7 +531,7 @@ void IPhotoPanel::buttonStartOverClicked() {
 }
 
 void IPhotoPanel::changeTabViewTab(const std::string& identifier) {
-    if (identifier == "7" && context_.updateTextFieldResult) context_.updateTextFieldResult(iPhotoTotalsText(0, 0));
+    if (identifier == kLibraryTab && context_.updateTextFieldResult) context_.updateTextFieldResult(iPhotoTotalsText(0, 0));
     if (context_.selectTab) context_.selectTab(identifier);
 }
 

@@ -83,6 +83,11 @@ struct IPhotoPanelContext {
 
 class IPhotoPanel {
 public:
+    // The tab identifiers the panel asks selectTab for: the library page and
+    // the detailed results.
+    static constexpr const char* kLibraryTab = "7";
+    static constexpr const char* kResultsTab = "8";
+
     IPhotoPanel();
     ~IPhotoPanel();
     IPhotoPanel(const IPhotoPanel&) = delete;

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(BackgroundViewsWiringTest, PanelsPaintTheirGrounds) {
     // Home screens: the white ground lies under everything on the page.
-    controls::ViewBackgroundWhite* home = w().viewBackgroundWhiteHomeTab;
+    controls::ViewBackgroundWhite* home = w().homeScreens().viewBackgroundWhiteHomeTab;
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->parentWidget()->children().first(), home);
     EXPECT_EQ(home->size(), QSize(812, 451));
@@ -88,7 +88,7 @@ TEST_F(BackgroundViewsWiringTest, PanelsPaintTheirGrounds) {
 }
 
 TEST_F(BackgroundViewsWiringTest, InitialisingBoxIsWhiteWithRoundedCorners) {
-    controls::ViewBorderedInitializingAnim* box = w().viewInitAnimBordered;
+    controls::ViewBorderedInitializingAnim* box = w().homeScreens().viewInitAnimBordered;
     ASSERT_NE(box, nullptr);
     const QImage image = renderOn(*box, Qt::magenta);
     EXPECT_TRUE(near(image.pixelColor(box->width() / 2, 5), Qt::white));

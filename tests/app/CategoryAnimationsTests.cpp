@@ -68,18 +68,18 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
         (controller_.*start)([&reached] { reached = true; });
         ASSERT_TRUE(animations().animating());
         ASSERT_TRUE(pumpUntil([&] { return reached; })) << mark;
-        EXPECT_EQ(window().textScanProcess->text(), mark);
+        EXPECT_EQ(window().systemScanPage().textScanProcess->text(), mark);
     }
     // The binary cutter's icon keeps its last picture.
     QPixmap frame(8, 8);
     frame.fill(Qt::red);
-    window().imageViewBinaryCutter->setPixmap(frame);
+    window().homeScreens().imageViewBinaryCutter->setPixmap(frame);
     bool full = false;
     controller_.stopAnimatingBinaryCutter([&full] { full = true; });
     EXPECT_FALSE(animations().animating());
     ASSERT_TRUE(pumpUntil([&] { return full; }));
-    EXPECT_EQ(window().textScanProcess->text(), "100");
-    EXPECT_FALSE(window().imageViewBinaryCutter->pixmap().isNull());
+    EXPECT_EQ(window().systemScanPage().textScanProcess->text(), "100");
+    EXPECT_FALSE(window().homeScreens().imageViewBinaryCutter->pixmap().isNull());
 }
 
 TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
@@ -97,10 +97,10 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
 
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
-    window().imageViewJunkFiles->setPixmap(frame);
+    window().systemScanPage().imageViewJunkFiles->setPixmap(frame);
     controller_.stopAnimatingJunkFilesIcon();
     EXPECT_FALSE(animations().animating());
-    EXPECT_TRUE(window().imageViewJunkFiles->pixmap().isNull());
+    EXPECT_TRUE(window().systemScanPage().imageViewJunkFiles->pixmap().isNull());
     // Stopping again is harmless.
     controller_.stopAnimatingJunkFilesIcon();
 

@@ -137,13 +137,13 @@ protected:
 TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     window().show();
     // "Internet Issues" is not marked: it is left out.
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     EXPECT_TRUE(controller_.cleanRunning.load());
     EXPECT_EQ(controller_.clickedfix, "1");
     EXPECT_TRUE(controller_.skipInternetIssues.load());
-    EXPECT_EQ(window().buttonHoverMain->buttonState(), 3);
+    EXPECT_EQ(window().systemScanPage().buttonHoverMain->buttonState(), 3);
     // A second request while it runs changes nothing.
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(controller_.cleanProgressRequests,
@@ -165,15 +165,15 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     }
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
 
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Not Selected");
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
-    EXPECT_EQ(window().textFieldAppJunk->text(), "No Errors/Issues");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Not Selected");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().homeScreens().textFieldAppJunk->text(), "No Errors/Issues");
     // The clean result screen.
-    EXPECT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "1");
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
-    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
-    EXPECT_EQ(window().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "5");
+    EXPECT_EQ(window().systemScanPage().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(controller_.cleanRequests.size(), 2u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     } failing;
     controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
     controller_.fileDeleter().setWriter(&failing);
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     ASSERT_TRUE(cleanEnded());
     controller_.fileDeleter().setWriter(nullptr);
 
@@ -197,14 +197,14 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
-    EXPECT_NE(window().textFieldCountTrashFiles->text(), "Cleaned");
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_NE(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     markSafari();
     window().show();
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     EXPECT_FALSE(controller_.skipInternetIssues.load());
     ASSERT_TRUE(cleanEnded());
 
@@ -222,12 +222,12 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u + 100u + 300u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 4u);
     EXPECT_EQ(controller_.errorCount.load(), 4u);
-    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "4");
-    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "4");
+    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "7");
     // Completed, but not everything was selected: what is left is told, not
     // that the errors have been fixed.
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
-    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 4 Errors/Issues.");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 4 Errors/Issues.");
 }
 
 // A stop while "Internet Issues" is under way, after some of its leaves were
@@ -254,7 +254,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     };
     platform::dispatchAsyncMain(watch);
     window().show();
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     ASSERT_TRUE(cleanEnded());
     watching = false;
     QCoreApplication::processEvents();
@@ -268,14 +268,14 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 4u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 2u + 3u + 2u);
 
-    QLabel* internet = window().textFieldCountInternetIssues;
+    QLabel* internet = window().systemScanPage().textFieldCountInternetIssues;
     EXPECT_EQ(internet->text(), "4 Cleaned");
     EXPECT_EQ(internet->palette().color(QPalette::WindowText), *controller_.taOrange.foreground);
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 7 Errors/Issues.");
-    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 7 Errors/Issues.");
+    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "7");
 }
 
 // Every category marked, the four browsers installed and Firefox running: the
@@ -335,7 +335,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         const auto alertsBefore = alertsShown();
 
         window().show();
-        controller_.clean(window().buttonHoverMain);
+        controller_.clean(window().systemScanPage().buttonHoverMain);
         ASSERT_TRUE(cleanEnded());
 
         EXPECT_EQ(alertsShown(), alertsBefore + 1);
@@ -373,17 +373,17 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
             EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
         }
-        for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
-                            window().textFieldCountTrashFiles, window().textFieldAppJunk})
+        for (QLabel* row : {window().systemScanPage().textFieldCountJunkFiles, window().systemScanPage().textFieldCountInternetIssues,
+                            window().systemScanPage().textFieldCountTrashFiles, window().homeScreens().textFieldAppJunk})
             EXPECT_EQ(row->text(), "Cleaned");
-        EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
-        EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), QString::number(found));
+        EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+        EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(found));
     }
 }
 
 TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     window().show();
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     // The thread cannot pass its first main-thread step before this returns.
     controller_.abortCleaning = true;
     ASSERT_TRUE(cleanEnded());
@@ -393,18 +393,18 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 0u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 5u);
     EXPECT_EQ(controller_.errorCount.load(), 5u);
-    for (QLabel* row : {window().textFieldCountJunkFiles, window().textFieldCountInternetIssues,
-                        window().textFieldCountTrashFiles, window().textFieldAppJunk})
+    for (QLabel* row : {window().systemScanPage().textFieldCountJunkFiles, window().systemScanPage().textFieldCountInternetIssues,
+                        window().systemScanPage().textFieldCountTrashFiles, window().homeScreens().textFieldAppJunk})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(testenv::plainText(window().textFieldScanResult), "It is recommended to Repair 5 Errors/Issues.");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 5 Errors/Issues.");
     EXPECT_FALSE(controller_.abortCleaning.load()) << "the result screen clears the request";
 }
 
 TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     markSafari();
     window().show();
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& request : controller_.cleanProgressRequests)
             if (request.first == "Cleaning Junk Files") return true;
@@ -412,7 +412,7 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     }));
     // Held at the first browser leaf, then stopped there.
     controller_.cleanPaused = true;
-    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Cleaning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Cleaning"; }));
     controller_.abortCleaning = true;
     controller_.cleanPaused = false;
     ASSERT_TRUE(cleanEnded());
@@ -424,16 +424,16 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 8u);
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
 }
 
 TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     markSafari();
     window().show();
-    controller_.clean(window().buttonHoverMain);
+    controller_.clean(window().systemScanPage().buttonHoverMain);
     // What the auto-quit alert's Cancel does.
     controller_.skipInternetIssues = true;
     ASSERT_TRUE(cleanEnded());
@@ -442,7 +442,7 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
     EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 6u);
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
-    EXPECT_EQ(window().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
     EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
     EXPECT_EQ(controller_.errorCount.load(), 6u);
@@ -470,13 +470,13 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
 
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
-    EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    EXPECT_EQ(window().cleanResultPage().textCleanAnim->text(), "Step");
     EXPECT_EQ(shown, climb(0, 30));
 
     shown.clear();
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
-    EXPECT_EQ(window().textCleanAnim->text(), "Step");
+    EXPECT_EQ(window().cleanResultPage().textCleanAnim->text(), "Step");
     // From 30 back to 0 at once, then up one point at a time.
     EXPECT_EQ(shown, climb(0, 10));
 

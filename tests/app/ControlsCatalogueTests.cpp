@@ -165,7 +165,7 @@ TEST_F(ControlsCatalogueTest, OwnArtworkOfTheListsAndTheSideBarIsInTheBundle) {
                              "Social Facebook.png", "Buttons Image1.png", "Buttons Image2.png"})
         EXPECT_FALSE(controller->bundleImage(name).isNull()) << name;
     MainWindow& w = *controller->window();
-    for (TitledButton* social : {w.buttonGooglePlus, w.buttonTwitter, w.buttonFacebook})
+    for (TitledButton* social : {w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
         EXPECT_FALSE(social->backgroundImage().isNull());
 }
 
@@ -199,11 +199,11 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
         const char* which;
         QWidget* bar;
         QWidget* popUp;
-    } bars[] = {{"main", w.viewTTBExtMainList, w.popUpButtonExtMainList},
-                {"sub", w.viewTTBExtSubList, w.popUpButtonExtSubList}};
+    } bars[] = {{"main", w.extensionsPage().viewTTBExtMainList, w.extensionsPage().popUpButtonExtMainList},
+                {"sub", w.extensionsPage().viewTTBExtSubList, w.extensionsPage().popUpButtonExtSubList}};
     for (const auto& b : bars) EXPECT_TRUE(b.bar->rect().contains(b.popUp->geometry())) << b.which;
 
-    QTableView* list = w.tableViewExtMainList;
+    QTableView* list = w.extensionsPage().tableViewExtMainList;
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int room = list->width() - 2 * list->frameWidth() - scrollBar - list->columnWidth(1) - list->columnWidth(2);
     const QFontMetrics names(controls::cellFont());
@@ -214,7 +214,7 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // The memory and disk panels repeat their used percentage on their Tools
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
-    QWidget* toolsPage = controller->window()->scrollTool->widget();
+    QWidget* toolsPage = controller->window()->toolsPage().scrollTool->widget();
     for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
                            controller->systemTools->spacePanel()->textDriveStatus}) {
         ASSERT_NE(status, nullptr);

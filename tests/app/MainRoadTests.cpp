@@ -105,16 +105,16 @@ protected:
             << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), centre));
     }
-    void clickMain() { userClick(window().buttonHoverMain); }
-    void clickLink() { userClick(window().buttonUnderlineMain); }
+    void clickMain() { userClick(window().systemScanPage().buttonHoverMain); }
+    void clickLink() { userClick(window().systemScanPage().buttonUnderlineMain); }
 
     // What the main button and its companion read.
     QString mainTitle() {
-        window().buttonHoverMain->grab();
-        return window().buttonHoverMain->title();
+        window().systemScanPage().buttonHoverMain->grab();
+        return window().systemScanPage().buttonHoverMain->title();
     }
     QString linkText() {
-        return controls::UnderlineButton::captionForState(window().buttonUnderlineMain->buttonState());
+        return controls::UnderlineButton::captionForState(window().systemScanPage().buttonUnderlineMain->buttonState());
     }
 
     bool shows(const QLabel* view, const char* image) {
@@ -129,11 +129,11 @@ protected:
     };
     std::vector<Row> rows() {
         MainWindow& w = window();
-        return {{"Junk Files", w.textFieldCountJunkFiles, w.imageViewJunkFiles},
-                {"Internet Issues", w.textFieldCountInternetIssues, w.imageViewInternetIssues},
-                {"Trash Files", w.textFieldCountTrashFiles, w.imageViewTrashFiles},
-                {"Application Junk", w.textFieldAppJunk, w.imageViewAppJunk},
-                {"Binary Cutter", w.textFieldBinaryCutter, w.imageViewBinaryCutter}};
+        return {{"Junk Files", w.systemScanPage().textFieldCountJunkFiles, w.systemScanPage().imageViewJunkFiles},
+                {"Internet Issues", w.systemScanPage().textFieldCountInternetIssues, w.systemScanPage().imageViewInternetIssues},
+                {"Trash Files", w.systemScanPage().textFieldCountTrashFiles, w.systemScanPage().imageViewTrashFiles},
+                {"Application Junk", w.homeScreens().textFieldAppJunk, w.homeScreens().imageViewAppJunk},
+                {"Binary Cutter", w.homeScreens().textFieldBinaryCutter, w.homeScreens().imageViewBinaryCutter}};
     }
 
     bool scanEnded() {
@@ -145,7 +145,7 @@ protected:
                          kLongWait);
     }
     bool cleanOverlayShown() {
-        return pumpUntil([&] { return window().viewInitAnimBordered->isVisible(); }, kLongWait);
+        return pumpUntil([&] { return window().homeScreens().viewInitAnimBordered->isVisible(); }, kLongWait);
     }
 
     // A scan from the main button, to its end.
@@ -169,19 +169,19 @@ protected:
 
 TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
     // Before the first scan the ring shows no figure; the scan shows it.
-    EXPECT_FALSE(window().textScanProcess->isVisible());
+    EXPECT_FALSE(window().systemScanPage().textScanProcess->isVisible());
     // A plain home: no Library folder, no Trash, no browser.
     scanFromMainButton();
-    EXPECT_TRUE(window().textScanProcess->isVisible());
+    EXPECT_TRUE(window().systemScanPage().textScanProcess->isVisible());
 
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.text->text(), "0");
         EXPECT_TRUE(shows(row.image, "check-mark.png"));
     }
-    EXPECT_EQ(window().textFieldErrorCount->text(), "0");
-    EXPECT_EQ(window().mainIssuesDetailText->text(), "Issues Detected: 0");
-    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "9");
+    EXPECT_EQ(window().scanResultPage().textFieldErrorCount->text(), "0");
+    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     // The buttons left their scanning states.
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_EQ(linkText(), "Scan Again");
@@ -200,10 +200,10 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     testenv::writeFile(trash() / "old.txt", "old");
 
     clickMain();
-    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountJunkFiles->text() == "Scanning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     EXPECT_EQ(linkText(), "Skip");
     clickLink();
-    answerSkipPromptYes(window().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
     ASSERT_TRUE(scanEnded());
 
     // Nothing was counted: no category reads as clean.
@@ -214,14 +214,14 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     }
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_EQ(linkText(), "Scan Again");
-    EXPECT_FALSE(window().viewSkipPromptForScan->isVisible());
+    EXPECT_FALSE(window().dialogViews().viewSkipPromptForScan->isVisible());
     // Nor does the summary claim a healthy Mac.
-    EXPECT_FALSE(window().mainErrDescText->text().startsWith("Congratulation"));
-    EXPECT_NE(window().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_FALSE(window().systemScanPage().mainErrDescText->text().startsWith("Congratulation"));
+    EXPECT_NE(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
     // A new scan counts what is there.
     scanFromMainButton();
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "5");
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "5");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
     EXPECT_TRUE(fs::exists(trash() / "old.txt"));
 }
 
@@ -232,16 +232,16 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     for (int i = 0; i < 5; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
     testenv::writeFile(trash() / "old.txt", "old");
     MainWindow& w = window();
-    const auto advice = [&] { return w.mainErrDescText->text(); };
+    const auto advice = [&] { return w.systemScanPage().mainErrDescText->text(); };
     const auto namesTheButton = [&] { return advice().contains("Click '" + mainTitle() + "'"); };
 
     // Completed, six issues found.
     scanFromMainButton();
-    EXPECT_EQ(w.mainIssuesDetailText->text(), "Issues Detected: 6");
+    EXPECT_EQ(w.systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 6");
     EXPECT_EQ(mainTitle(), "Continue");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
-    EXPECT_EQ(w.textFieldScanResultHeader->text(), "Scanning Completed");
-    EXPECT_EQ(w.progressTextParth->text(), "") << "the path line is cleared when the scan ends";
+    EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
+    EXPECT_EQ(w.systemScanPage().progressTextParth->text(), "") << "the path line is cleared when the scan ends";
     // To the results and back: the box follows the button.
     clickMain();
     EXPECT_EQ(mainTitle(), "Fix Errors");
@@ -254,21 +254,21 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     clickLink();  // "Scan Again"
     ASSERT_TRUE(controller().scanRunning.load());
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
-    ASSERT_TRUE(pumpUntil([&] { return w.textFieldCountJunkFiles->text() == "Scanning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return w.systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     clickLink();  // "Skip"
-    answerSkipPromptYes(w.buttonSkipPromptForScanYes);
+    answerSkipPromptYes(w.dialogViews().buttonSkipPromptForScanYes);
     ASSERT_TRUE(scanEnded());
 
     for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
-    EXPECT_EQ(w.textFieldErrorCount->text(), "0");
-    EXPECT_EQ(w.mainIssuesDetailText->text(), "Scan Skipped");
+    EXPECT_EQ(w.scanResultPage().textFieldErrorCount->text(), "0");
+    EXPECT_EQ(w.systemScanPage().mainIssuesDetailText->text(), "Scan Skipped");
     EXPECT_FALSE(advice().contains("6")) << advice().toStdString();
     EXPECT_FALSE(advice().startsWith("Congratulation"));
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
-    EXPECT_EQ(testenv::plainText(w.textErrorScan), "") << "no count of the scan before";
-    EXPECT_EQ(testenv::plainText(w.textJunkScan), "");
-    EXPECT_EQ(w.progressTextParth->text(), "");
+    EXPECT_EQ(testenv::plainText(w.sideBar().textErrorScan), "") << "no count of the scan before";
+    EXPECT_EQ(testenv::plainText(w.sideBar().textJunkScan), "");
+    EXPECT_EQ(w.systemScanPage().progressTextParth->text(), "");
 }
 
 // ---- 2 and 3. the clean shows its progress and can be cancelled
@@ -290,7 +290,7 @@ protected:
         scanFromMainButton();
         ASSERT_EQ(mainTitle(), "Continue");
         clickMain();
-        ASSERT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
+        ASSERT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
         ASSERT_EQ(mainTitle(), "Fix Errors");
         // The clean's pauses give the user (this test) time to reach Cancel.
         platform::Clock::setTimeScale(cleanScale_);
@@ -307,22 +307,22 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_EQ(linkText(), "Cancel");
     // The link is reachable over the dimmed window; its prompt comes above.
     clickLink();
-    answerSkipPromptYes(window().buttonSkipPromptForCleanYes);
+    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForCleanYes);
     ASSERT_TRUE(cleanEnded());
 
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_TRUE(shows(window().imageViewTrashFiles, "info.png"));
-    EXPECT_EQ(window().textFieldAppJunk->text(), "Skipped");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
+    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "info.png"));
+    EXPECT_EQ(window().homeScreens().textFieldAppJunk->text(), "Skipped");
     // The Trash was never touched.
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_TRUE(fs::exists(trash() / "y"));
-    EXPECT_FALSE(window().viewInitAnimBordered->isVisible());
-    EXPECT_FALSE(window().viewSkipPromptForClean->isVisible());
+    EXPECT_FALSE(window().homeScreens().viewInitAnimBordered->isVisible());
+    EXPECT_FALSE(window().dialogViews().viewSkipPromptForClean->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     // Stopped with the Trash left: nothing says the errors have been fixed.
-    EXPECT_FALSE(testenv::plainText(window().textFieldScanResult).contains("fixed"))
-        << testenv::plainText(window().textFieldScanResult).toStdString();
+    EXPECT_FALSE(testenv::plainText(window().homeScreens().textFieldScanResult).contains("fixed"))
+        << testenv::plainText(window().homeScreens().textFieldScanResult).toStdString();
 }
 
 TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
@@ -330,15 +330,15 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     clickLink();
-    QAbstractButton* no = window().buttonSkipPromptForCleanNo;
+    QAbstractButton* no = window().dialogViews().buttonSkipPromptForCleanNo;
     ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
     userClick(no);
     // The link is back on top, above the clean's overlay.
-    ASSERT_TRUE(window().viewInitAnimBordered->isVisible());
-    const QPoint centre = window().buttonUnderlineMain->mapTo(&window(), window().buttonUnderlineMain->rect().center());
-    EXPECT_EQ(window().childAt(centre), window().buttonUnderlineMain);
+    ASSERT_TRUE(window().homeScreens().viewInitAnimBordered->isVisible());
+    const QPoint centre = window().systemScanPage().buttonUnderlineMain->mapTo(&window(), window().systemScanPage().buttonUnderlineMain->rect().center());
+    EXPECT_EQ(window().childAt(centre), window().systemScanPage().buttonUnderlineMain);
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
     EXPECT_TRUE(fs::is_empty(trash()));
     EXPECT_TRUE(fs::is_empty(logs()));
 }
@@ -346,10 +346,10 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
 TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
-    QWidget* box = window().viewInitAnimBordered;
+    QWidget* box = window().homeScreens().viewInitAnimBordered;
     // The box covers the area that still holds the scan's result text.
-    const QRect resultArea(window().tabScanAndResult->mapTo(&window(), QPoint(0, 0)),
-                           window().tabScanAndResult->size());
+    const QRect resultArea(window().homeScreens().tabScanAndResult->mapTo(&window(), QPoint(0, 0)),
+                           window().homeScreens().tabScanAndResult->size());
     EXPECT_TRUE(box->geometry().contains(resultArea));
     EXPECT_TRUE(box->autoFillBackground());
     EXPECT_EQ(box->palette().color(QPalette::Window).alpha(), 255);
@@ -359,15 +359,15 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
     // The bar climbs while the main thread runs its loop inside each
     // progress step: every value it takes is heard as it is set.
     std::set<int> barValues;
-    QObject::connect(window().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
-        if (window().cleanProgressIndi->isVisible()) barValues.insert(value);
+    QObject::connect(window().homeScreens().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
+        if (window().homeScreens().cleanProgressIndi->isVisible()) barValues.insert(value);
     });
     bool animationSeen = false;
     const auto seen = [&] {
-        if (window().textCleanAnim->isVisible()) statusTexts.insert(window().textCleanAnim->text());
-        junkRow.insert(window().textFieldCountJunkFiles->text());
-        trashRow.insert(window().textFieldCountTrashFiles->text());
-        fixedCounts.insert(window().textFieldErrorCount->text());
+        if (window().cleanResultPage().textCleanAnim->isVisible()) statusTexts.insert(window().cleanResultPage().textCleanAnim->text());
+        junkRow.insert(window().systemScanPage().textFieldCountJunkFiles->text());
+        trashRow.insert(window().systemScanPage().textFieldCountTrashFiles->text());
+        fixedCounts.insert(window().scanResultPage().textFieldErrorCount->text());
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->isVisible() && !label->pixmap().isNull()) animationSeen = true;
         return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
@@ -384,7 +384,7 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
     EXPECT_TRUE(trashRow.count("Cleaning"));
     EXPECT_TRUE(fixedCounts.count("3"));  // after Junk Files
     EXPECT_TRUE(fixedCounts.count("5"));  // after Trash Files
-    EXPECT_EQ(window().textFieldActivatedCleanedErrorsFixed->text(), "5");
+    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "5");
     EXPECT_TRUE(fs::is_empty(trash()));
     EXPECT_TRUE(fs::is_empty(logs()));
 }
@@ -395,14 +395,14 @@ TEST_F(MainRoadTest, TrashOfOneItemCountsItAndIsEmptied) {
     testenv::writeFile(trash() / "only.txt", std::string(42, 'o'));
     testenv::writeFile(trash() / ".DS_Store", std::string(8, 'd'));
     scanFromMainButton();
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
-    EXPECT_TRUE(shows(window().imageViewTrashFiles, "cancel.png"));
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
+    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "cancel.png"));
     EXPECT_EQ(mainTitle(), "Continue");
 
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
     EXPECT_TRUE(fs::is_directory(trash()));
     EXPECT_TRUE(fs::is_empty(trash()));
 }
@@ -423,11 +423,11 @@ TEST_F(MainRoadTest, TheTrashOfAHomeBehindALinkIsEmptied) {
     testenv::writeFile(realTrash / "only.txt", std::string(42, 'o'));
     testenv::writeFile(realTrash / "folder" / "inner.txt", "i");
     scanFromMainButton();
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "3");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "3");
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
     EXPECT_TRUE(fs::is_empty(realTrash));
 }
 
@@ -437,12 +437,12 @@ TEST_F(MainRoadTest, ATrashThatIsALinkIsLeftAloneAndNotPassedOffAsCleaned) {
     testenv::writeFile(outside / "keep", "keep");
     fs::create_directory_symlink(outside, realTrash);
     scanFromMainButton();
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().textFieldCountTrashFiles->text(), "1");
-    EXPECT_TRUE(shows(window().imageViewTrashFiles, "cancel.png"));
+    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
+    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "cancel.png"));
     EXPECT_TRUE(fs::is_symlink(realTrash));
     EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
 }
@@ -456,12 +456,12 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
 
     clickMain();
-    ASSERT_TRUE(pumpUntil([&] { return window().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
+    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
     clickLink();
-    answerSkipPromptYes(window().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
     ASSERT_TRUE(scanEnded());
 
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "2");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
     for (const Row& row : rows()) {
         if (std::string(row.name) == "Junk Files") continue;
         SCOPED_TRACE(row.name);
@@ -473,8 +473,8 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     // (and what lies below it) skipped, none a green 0.
     EXPECT_EQ(mainTitle(), "Continue");
     clickMain();
-    ASSERT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
-    QTreeWidget* outline = window().outlineViewIssuesDetails;
+    ASSERT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+    QTreeWidget* outline = window().scanResultPage().outlineViewIssuesDetails;
     ASSERT_EQ(outline->topLevelItemCount(), 5);
     const auto cellText = [&](QTreeWidgetItem* item) {
         const auto cell = item->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
@@ -506,21 +506,21 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     testenv::writeFile(logs() / "new.log", "n");
     testenv::writeFile(logs() / "newer.log", "nn");
     scanFromMainButton();
-    EXPECT_EQ(window().textFieldCountJunkFiles->text(), "2");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
     EXPECT_EQ(mainTitle(), "Continue");
     EXPECT_EQ(linkText(), "Scan Again");
-    EXPECT_TRUE(window().buttonUnderlineMain->isVisible());
+    EXPECT_TRUE(window().systemScanPage().buttonUnderlineMain->isVisible());
 
     // "Continue" leads to the results, not to yet another scan.
     const std::size_t scans = controller().scanRequests.size();
     clickMain();
     EXPECT_EQ(controller().scanRequests.size(), scans);
-    EXPECT_EQ(window().tabViewHomeScreen->selectedIdentifier(), "4");
+    EXPECT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(mainTitle(), "Fix Errors");
     clickMain();
     ASSERT_TRUE(cleanEnded());
     EXPECT_TRUE(fs::is_empty(logs()));
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
 }
 
 
@@ -530,14 +530,14 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
     scanAndStartTheClean();
     ASSERT_TRUE(cleanEnded());
     MainWindow& w = window();
-    QLabel* scale = w.imageViewRiskMeter;
+    QLabel* scale = w.homeScreens().imageViewRiskMeter;
     ASSERT_TRUE(scale->isVisible());
     ASSERT_FALSE(scale->pixmap().isNull());
     const auto inWindow = [&](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
     const QRect frame = inWindow(scale);
 
     // Inside the page that shows it.
-    QWidget* page = w.tabViewIssues->currentWidget();
+    QWidget* page = w.pageTabView()->currentWidget();
     EXPECT_TRUE(inWindow(page).contains(frame)) << "page " << inWindow(page).x() << "," << inWindow(page).y();
     // No text or picture of the window lies over it or under it.
     for (QLabel* label : w.findChildren<QLabel*>()) {
@@ -548,9 +548,9 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
     }
     // The result beside it: the header and summary above, the cleaned size
     // and count to its right.
-    EXPECT_LE(inWindow(w.textFieldScanResult).bottom(), frame.top());
-    EXPECT_LE(inWindow(w.textFieldScanResultHeader).bottom(), frame.top());
-    for (QLabel* value : {w.textFieldActivatedCleanedSizeFixed, w.textFieldActivatedCleanedErrorsFixed}) {
+    EXPECT_LE(inWindow(w.homeScreens().textFieldScanResult).bottom(), frame.top());
+    EXPECT_LE(inWindow(w.scanResultPage().textFieldScanResultHeader).bottom(), frame.top());
+    for (QLabel* value : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixed}) {
         EXPECT_TRUE(value->isVisible());
         EXPECT_GT(inWindow(value).left(), frame.right());
         EXPECT_GE(inWindow(value).top(), frame.top());
@@ -564,22 +564,22 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 
     // The count fixed is shown once: the issue counter under the video
     // gives way with it.
-    const QString fixed = w.textFieldActivatedCleanedErrorsFixed->text();
+    const QString fixed = w.homeScreens().textFieldActivatedCleanedErrorsFixed->text();
     int shownFixed = 0;
     for (QLabel* label : w.findChildren<QLabel*>())
         if (label->isVisible() && label->text() == fixed) ++shownFixed;
     EXPECT_EQ(shownFixed, 1) << fixed.toStdString();
-    EXPECT_FALSE(w.textFieldErrorCount->isVisible());
-    EXPECT_FALSE(w.textFieldErorrsFoundOrFixedTitle->isVisible());
+    EXPECT_FALSE(w.scanResultPage().textFieldErrorCount->isVisible());
+    EXPECT_FALSE(w.homeScreens().textFieldErorrsFoundOrFixedTitle->isVisible());
 
     // The next scan gives the middle back to the ring, the computer's panel,
     // the video and the counter.
     clickMain();  // "Run Optimizer"
     EXPECT_FALSE(scale->isVisible());
-    EXPECT_TRUE(w.topBarComputerInfo->isVisible());
-    EXPECT_TRUE(w.avPlayerView->isVisible());
-    EXPECT_TRUE(w.textFieldErrorCount->isVisible());
-    EXPECT_TRUE(w.textScanProcess->isVisible());
+    EXPECT_TRUE(w.systemScanPage().topBarComputerInfo->isVisible());
+    EXPECT_TRUE(w.systemScanPage().avPlayerView->isVisible());
+    EXPECT_TRUE(w.scanResultPage().textFieldErrorCount->isVisible());
+    EXPECT_TRUE(w.systemScanPage().textScanProcess->isVisible());
     ASSERT_TRUE(scanEnded());
 }
 
@@ -588,7 +588,7 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 // Every text the user can read in the window: visible labels, and the side
 // bar's System Scan title.
 std::vector<QString> readableTexts(MainWindow& window) {
-    std::vector<QString> texts{window.buttonSystemScan->attributedTitle().text};
+    std::vector<QString> texts{window.sideBar().buttonSystemScan->attributedTitle().text};
     for (QLabel* label : window.findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty()) texts.push_back(testenv::plainText(label));
     return texts;
@@ -607,16 +607,16 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
     // The bar may start again with each step, never within one.
     std::map<QString, int> lastValue;
     std::set<QString> wentBack;
-    QObject::connect(window().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
-        if (!window().cleanProgressIndi->isVisible()) return;
-        const QString step = window().textCleanStep->text();
+    QObject::connect(window().homeScreens().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
+        if (!window().homeScreens().cleanProgressIndi->isVisible()) return;
+        const QString step = window().homeScreens().textCleanStep->text();
         if (lastValue.count(step) && value < lastValue[step]) wentBack.insert(step);
         lastValue[step] = value;
     });
     ASSERT_TRUE(pumpUntil(
         [&] {
             lookForStaleTexts();
-            if (window().textCleanStep->isVisible()) titles.insert(window().textCleanStep->text());
+            if (window().homeScreens().textCleanStep->isVisible()) titles.insert(window().homeScreens().textCleanStep->text());
             return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
         },
         kLongWait));
@@ -626,13 +626,13 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
     EXPECT_TRUE(titles.count("Step 3 of 5: Trash Files"));
     EXPECT_EQ(wentBack, std::set<QString>());
     EXPECT_TRUE(lastValue.count("Step 3 of 5: Trash Files") && lastValue["Step 3 of 5: Trash Files"] == 100);
-    EXPECT_EQ(window().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
 }
 
 TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     scanFromMainButton();
-    EXPECT_EQ(testenv::plainText(window().textErrorScan), "2 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().textJunkScan), "3 Junk Files to Clean");
+    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "2 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "3 Junk Files to Clean");
     clickMain();
     platform::Clock::setTimeScale(cleanScale_);
     clickMain();  // "Fix Errors"
@@ -641,14 +641,14 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            seen.insert({testenv::plainText(window().textErrorScan), testenv::plainText(window().textJunkScan)});
+            seen.insert({testenv::plainText(window().sideBar().textErrorScan), testenv::plainText(window().sideBar().textJunkScan)});
             return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
         },
         kLongWait));
     EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
-    EXPECT_EQ(testenv::plainText(window().textErrorScan), "0 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().textJunkScan), "0 Junk Files to Clean");
-    EXPECT_TRUE(window().textJunkScan->isVisible());
+    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "0 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "0 Junk Files to Clean");
+    EXPECT_TRUE(window().sideBar().textJunkScan->isVisible());
 }
 
 // ---- 6. texts fit
@@ -682,10 +682,10 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
     // The other pages of the side bar, and back.
     for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
-             window().buttonStartup, window().buttonTool, window().buttonSetting, window().buttonSystemScan}) {
+             window().sideBar().buttonStartup, window().sideBar().buttonTool, window().sideBar().buttonSetting, window().sideBar().buttonSystemScan}) {
         userClick(page);
         EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
-            << "page " << window().tabViewIssues->selectedIdentifier();
+            << "page " << window().pageTabView()->selectedIdentifier();
     }
     scanFromMainButton();
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "after the scan";
@@ -693,8 +693,8 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "the results";
 
     // Each category's explanation shows whole when its row is selected.
-    QTreeWidget* outline = window().outlineViewIssuesDetails;
-    QLabel* explanation = window().textFieldIssuesDescription;
+    QTreeWidget* outline = window().scanResultPage().outlineViewIssuesDetails;
+    QLabel* explanation = window().scanResultPage().textFieldIssuesDescription;
     for (int root = 0; root < outline->topLevelItemCount(); ++root) {
         outline->setCurrentItem(outline->topLevelItem(root));
         SCOPED_TRACE(explanation->text().left(40).toStdString());
@@ -716,14 +716,14 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
 class MainRoadToolsTest : public MainRoadTest {
 protected:
     void openTool(int tag) {
-        userClick(window().buttonTool);
-        ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+        userClick(window().sideBar().buttonTool);
+        ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
         userClick(controller().toolsPanel->button(tag));
     }
     bool toolIdle() {
         return pumpUntil([&] {
             return !controller().extensionsManager->running() && !controller().iPhotoPanel->threadsRunning() &&
-                   !window().windowProgress->isVisible();
+                   !window().progressSheetViews().windowProgress->isVisible();
         });
     }
     // A start-up volume and a second one, as the mount table tells them.
@@ -775,30 +775,30 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     // The extensions manager: its Back returns to the Tools page.
     openTool(ostrelle::ToolsPanel::kExtensions);
     ASSERT_TRUE(toolIdle());
-    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "6");
-    userClick(window().backTool);
-    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+    ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Extensions);
+    userClick(window().extensionsPage().backTool);
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The iPhoto cleaner's library page has a way back too.
     userClick(controller().toolsPanel->button(ostrelle::ToolsPanel::kIPhoto));
     ASSERT_TRUE(toolIdle());
-    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "7");
-    userClick(window().backIPhoto);
-    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "3");
+    ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::IPhotoLibrary);
+    userClick(window().iPhotoLibraryPage().backIPhoto);
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The Fast Startups hint promises only what its rows do.
-    userClick(window().buttonStartup);
-    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "4");
-    EXPECT_TRUE(window().textFieldWarningInfoClickToFixStatic->isVisible());
-    EXPECT_FALSE(window().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
+    userClick(window().sideBar().buttonStartup);
+    ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
+    EXPECT_TRUE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->isVisible());
+    EXPECT_FALSE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
 
     // The top bar's "Settings" shows the settings page, as the side bar's does.
-    userClick(window().buttonSettings);
-    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "5");
-    userClick(window().buttonSystemScan);
-    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "9");
-    userClick(window().buttonSettings);
-    EXPECT_EQ(window().tabViewIssues->selectedIdentifier(), "5");
+    userClick(window().sideBar().buttonSettings);
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
+    userClick(window().sideBar().buttonSystemScan);
+    ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
+    userClick(window().sideBar().buttonSettings);
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
 TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName) {
@@ -863,9 +863,9 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
         platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
-    QTableView* items = window().mailTableViewItems;
+    QTableView* items = window().mailPage().mailTableViewItems;
     ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner->searching() && items->model()->rowCount() == 1; }));
-    ASSERT_EQ(window().tabViewIssues->selectedIdentifier(), "10");
+    ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 
     onlyTheseDesktopTools({});
     platform::AlertResponder::scriptButton(ostrelle::kNoFileManagerTitle, platform::AlertFirstButtonReturn);

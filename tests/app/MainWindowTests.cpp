@@ -22,10 +22,12 @@
 #include "IPhotoOutlineView.h"
 #include "MainWindow.h"
 #include "Presets.h"
+#include "SettingsWindow.h"
 #include "TestEnvironment.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
 #include "ViewTransparent.h"
+#include "WebLinks.h"
 #include "Workspace.h"
 
 namespace {
@@ -62,18 +64,18 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     const auto* warnings = controller.tableViewWarningsDelegate.get();
 
     // What the user and the program changed since.
-    w.textCleanAnim->setText("Cleaning...");
-    w.popUpButtonFileDeletionMethod->setCurrentIndex(5);
+    w.cleanResultPage().textCleanAnim->setText("Cleaning...");
+    w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.clickedfix = "3";
     controller.navigation().setSelectedPage(2);
     controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
-    EXPECT_EQ(w.textCleanAnim->text(), "Cleaning...");
-    EXPECT_EQ(w.popUpButtonFileDeletionMethod->currentIndex(), 5);
-    EXPECT_EQ(w.popUpButtonFileDeletionMethod->count(), 9);
-    EXPECT_EQ(w.popUpButtonAutoMOnIdle->count(), 4);
+    EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Cleaning...");
+    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), 5);
+    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->count(), 9);
+    EXPECT_EQ(w.settingsPage().popUpButtonAutoMOnIdle->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.clickedfix, "3");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
@@ -107,12 +109,12 @@ TEST_P(DeletionOptionTest, SetsTheDeletionControls) {
     AppDelegate controller;
     MainWindow& w = *controller.window();
     // As the window comes from its definition: no row chosen, pop-up enabled.
-    ASSERT_EQ(w.matrixFileDeletionOptions->selectedRow(), -1);
-    ASSERT_TRUE(w.popUpButtonFileDeletionMethod->isEnabled());
+    ASSERT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), -1);
+    ASSERT_TRUE(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled());
     controller.awakeFromNib();
-    EXPECT_EQ(w.matrixFileDeletionOptions->selectedRow(), c.matrixRow);
-    EXPECT_EQ(w.popUpButtonFileDeletionMethod->isEnabled(), c.popUpEnabled);
-    EXPECT_EQ(w.popUpButtonFileDeletionMethod->currentIndex(), c.popUpIndex);
+    EXPECT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), c.matrixRow);
+    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled(), c.popUpEnabled);
+    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), c.popUpIndex);
 }
 
 const DeletionCase kDeletionCases[] = {
@@ -131,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Options, DeletionOptionTest, testing::ValuesIn(kDeletio
 TEST_F(MainWindowTest, MethodPopUpListsTheNineMethodsInNumberOrder) {
     AppDelegate controller;
     controller.awakeFromNib();
-    QComboBox* methods = controller.window()->popUpButtonFileDeletionMethod;
+    QComboBox* methods = controller.window()->settingsPage().popUpButtonFileDeletionMethod;
     ASSERT_EQ(methods->count(), 9);
     EXPECT_EQ(methods->itemText(3), "N.A.V.S.O.- RLL (US Navy Standard)");
     EXPECT_EQ(methods->itemText(0), "Fast Zero Write (Wipes data with 0's(Zero))");
     EXPECT_EQ(methods->itemText(8), "Peter Guttman + (DoD 5220.22-M)");
-    QComboBox* days = controller.window()->popUpButtonAutoMOnIdle;
+    QComboBox* days = controller.window()->settingsPage().popUpButtonAutoMOnIdle;
     ASSERT_EQ(days->count(), 4);
     EXPECT_EQ(days->itemText(0), "1 day");
     EXPECT_EQ(days->itemText(3), "15 days");
@@ -189,9 +191,9 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     ASSERT_NE(controller.viewTransparentDummy(), nullptr);
     EXPECT_FALSE(controller.viewTransparentDummy()->isVisible());
     EXPECT_EQ(controller.viewTransparentDummy()->parentWidget(), nullptr);
-    EXPECT_EQ(w.buttonHoverMain->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(w.buttonUnderlineMain->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(w.buttonFullSpecs->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(w.systemScanPage().buttonHoverMain->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(w.systemScanPage().buttonUnderlineMain->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(w.systemScanPage().buttonFullSpecs->viewTransparent(), controller.viewTransparentDummy());
 
     ASSERT_FALSE(controller.schedule->cleanRunning());
     {
@@ -208,42 +210,42 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
-    EXPECT_EQ(w.textCleanAnim->text(), "Preparing for clean...");
-    EXPECT_FALSE(w.cleanMailButton->isEnabled());
+    EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Preparing for clean...");
+    EXPECT_FALSE(w.mailPage().cleanMailButton->isEnabled());
     EXPECT_TRUE(controller.alreadyLoaded);
     EXPECT_FALSE(controller.alwaysLoad);
     EXPECT_EQ(controller.clickedcontinue, "0");
     EXPECT_EQ(controller.clickedfix, "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(ostrelle::category, 0);
-    EXPECT_EQ(w.buttonSystemScan->text(), "                 System Scan");
-    EXPECT_EQ(w.buttonStartup->text(), "                 Fast Startups");
-    EXPECT_EQ(w.buttonTool->text(), "                 Tools");
-    EXPECT_EQ(w.buttonSetting->text(), "                 Settings");
-    EXPECT_EQ(w.buttonHelp->text(), "Help");
-    EXPECT_EQ(w.buttonBramwick->text(), "       Click Here to Review");
-    EXPECT_FALSE(w.buttonFullSpecs->isEnabled());
-    EXPECT_TRUE(w.buttonFullSpecs->isHidden());
-    EXPECT_EQ(w.buttonHoverMain->cornerRadius(), 40.0);
-    EXPECT_EQ(w.imageUserPic->cornerRadius(), 25.0);
-    EXPECT_EQ(w.textFieldScanResultHeader->text(), "Scanning Completed");
-    EXPECT_EQ(w.textFieldScanResultATFHeader->text(), "Errors/Issues Found");
-    EXPECT_FALSE(w.buttonCheckBoxExtSubList->isEnabled());
-    EXPECT_TRUE(w.buttonCheckBoxExtMainList->isEnabled());
-    EXPECT_TRUE(w.buttonCheckBoxIPhotoMainList->isTristate());
-    EXPECT_EQ(w.popUpButtonIPhotoMainList->itemText(2), "Sort by Size");
+    EXPECT_EQ(w.sideBar().buttonSystemScan->text(), "                 System Scan");
+    EXPECT_EQ(w.sideBar().buttonStartup->text(), "                 Fast Startups");
+    EXPECT_EQ(w.sideBar().buttonTool->text(), "                 Tools");
+    EXPECT_EQ(w.sideBar().buttonSetting->text(), "                 Settings");
+    EXPECT_EQ(w.sideBar().buttonHelp->text(), "Help");
+    EXPECT_EQ(w.cornerPopups().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_FALSE(w.systemScanPage().buttonFullSpecs->isEnabled());
+    EXPECT_TRUE(w.systemScanPage().buttonFullSpecs->isHidden());
+    EXPECT_EQ(w.systemScanPage().buttonHoverMain->cornerRadius(), 40.0);
+    EXPECT_EQ(w.sideBar().imageUserPic->cornerRadius(), 25.0);
+    EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
+    EXPECT_EQ(w.scanResultPage().textFieldScanResultATFHeader->text(), "Errors/Issues Found");
+    EXPECT_FALSE(w.extensionsPage().buttonCheckBoxExtSubList->isEnabled());
+    EXPECT_TRUE(w.extensionsPage().buttonCheckBoxExtMainList->isEnabled());
+    EXPECT_TRUE(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList->isTristate());
+    EXPECT_EQ(w.iPhotoResultsPage().popUpButtonIPhotoMainList->itemText(2), "Sort by Size");
 
     // The warnings hint starts 10 points after the measured title.
     const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
-    EXPECT_NEAR(w.textFieldWarningInfoClickToFixStatic->x(), w.textFieldWarningInfoStatic->x() + width + 10, 1.0);
-    EXPECT_NEAR(w.textFieldWarningInfoStatic->width(), width + 10, 1.0);
+    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->x(), w.fastStartupsPage().textFieldWarningInfoStatic->x() + width + 10, 1.0);
+    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoStatic->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
-    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.tableViewWarnings);
+    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().tableViewWarnings);
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
-    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.tableViewStartupIssues);
+    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().tableViewStartupIssues);
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
-    EXPECT_EQ(w.outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
+    EXPECT_EQ(w.iPhotoResultsPage().outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
     EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
 }
 
@@ -257,14 +259,14 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     platform::Clock::setTimeScale(1e-4);
     AppDelegate controller;
     controller.awakeFromNib();
-    controller.window()->tabViewIssues->selectTabViewItemWithIdentifier("3");
+    controller.window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::Tools);
     controller.applicationWillFinishLaunching();
     controller.applicationDidFinishLaunching();
     EXPECT_EQ(controller.navigation().selectedPage(), 0);
-    EXPECT_EQ(controller.window()->tabViewIssues->selectedIdentifier(), "9");
-    EXPECT_EQ(controller.window()->textScanProcess->text(), "0");
-    EXPECT_FALSE(controller.window()->textUserName->text().isEmpty());
-    EXPECT_EQ(controller.window()->textUserName->toolTip(), controller.window()->textUserName->text());
+    EXPECT_EQ(controller.window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
+    EXPECT_EQ(controller.window()->systemScanPage().textScanProcess->text(), "0");
+    EXPECT_FALSE(controller.window()->sideBar().textUserName->text().isEmpty());
+    EXPECT_EQ(controller.window()->sideBar().textUserName->toolTip(), controller.window()->sideBar().textUserName->text());
 }
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {

@@ -431,7 +431,7 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     EXPECT_EQ(clean.currentItem, shippedMovie("cleaning.mov"));
     ASSERT_NE(scan.layer(), nullptr);
     ASSERT_NE(clean.layer(), nullptr);
-    EXPECT_EQ(scan.layer()->parentWidget(), controller.window()->avPlayerView);
+    EXPECT_EQ(scan.layer()->parentWidget(), controller.window()->systemScanPage().avPlayerView);
     EXPECT_FALSE(scan.isPlaying() || clean.isPlaying());
 
     controller.playCleanVideo();

@@ -44,7 +44,7 @@ protected:
 
 struct RunCase {
     const char* name;
-    TitledButton* MainWindow::*button;
+    TitledButton* ostrelle::SideBar::*button;
     int processRunningDialogs;
     int toolTimeRefreshes;
 };
@@ -52,24 +52,24 @@ struct RunCase {
 TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPagesShowTheProcessRunningDialog) {
     // Fast Startups is marked, so a System Scan click would have somewhere to go.
     navigation->markSideBarPage(1);
-    const std::string page = window.tabViewIssues->selectedIdentifier();
+    const auto page = window.pageTabView()->selectedIdentifier();
     runUnderWay = true;
     const RunCase cases[] = {
-        {"System Scan", &MainWindow::buttonSystemScan, 0, 0},
-        {"Fast Startups", &MainWindow::buttonStartup, 1, 0},
+        {"System Scan", &ostrelle::SideBar::buttonSystemScan, 0, 0},
+        {"Fast Startups", &ostrelle::SideBar::buttonStartup, 1, 0},
         // The Tools page's last-used texts are refreshed whatever runs.
-        {"Tools", &MainWindow::buttonTool, 1, 1},
-        {"Settings", &MainWindow::buttonSetting, 1, 0},
-        {"the top bar's Settings", &MainWindow::buttonSettings, 1, 0},
+        {"Tools", &ostrelle::SideBar::buttonTool, 1, 1},
+        {"Settings", &ostrelle::SideBar::buttonSetting, 1, 0},
+        {"the top bar's Settings", &ostrelle::SideBar::buttonSettings, 1, 0},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         processRunningDialogs = toolTimeRefreshes = 0;
-        (window.*c.button)->click();
+        (window.sideBar().*c.button)->click();
         EXPECT_EQ(processRunningDialogs, c.processRunningDialogs);
         EXPECT_EQ(toolTimeRefreshes, c.toolTimeRefreshes);
         EXPECT_EQ(navigation->selectedPage(), 1);
-        EXPECT_EQ(window.tabViewIssues->selectedIdentifier(), page);
+        EXPECT_EQ(window.pageTabView()->selectedIdentifier(), page);
         EXPECT_EQ(warningScans, 0);
         EXPECT_EQ(settingsShown, 0);
     }
@@ -77,9 +77,9 @@ TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPa
     // Once the run is over the same clicks go through.
     runUnderWay = false;
     processRunningDialogs = 0;
-    window.buttonSystemScan->click();
+    window.sideBar().buttonSystemScan->click();
     EXPECT_EQ(navigation->selectedPage(), 0);
-    window.buttonSetting->click();
+    window.sideBar().buttonSetting->click();
     EXPECT_EQ(navigation->selectedPage(), 3);
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(processRunningDialogs, 0);

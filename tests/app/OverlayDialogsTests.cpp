@@ -93,10 +93,10 @@ protected:
 
 TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     MainWindow& win = w();
-    const std::vector<HoverTrackingButton*> buttonsA = {win.buttonSkipPromptForScanClose, win.buttonSkipPromptForScanNo,
-                                                        win.buttonSkipPromptForScanYes};
-    const std::vector<HoverTrackingButton*> buttonsB = {win.buttonNothingSelectedForCleanClose,
-                                                        win.buttonNothingSelectedForCleanOK};
+    const std::vector<HoverTrackingButton*> buttonsA = {win.dialogViews().buttonSkipPromptForScanClose, win.dialogViews().buttonSkipPromptForScanNo,
+                                                        win.dialogViews().buttonSkipPromptForScanYes};
+    const std::vector<HoverTrackingButton*> buttonsB = {win.dialogViews().buttonNothingSelectedForCleanClose,
+                                                        win.dialogViews().buttonNothingSelectedForCleanOK};
     auto onTop = [](const std::vector<HoverTrackingButton*>& buttons) {
         for (HoverTrackingButton* b : buttons)
             if (!b->nothingCovers()) return false;
@@ -109,11 +109,11 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
-    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(win.viewSkipPromptForScan->parentWidget());
+    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(win.dialogViews().viewSkipPromptForScan->parentWidget());
     ASSERT_NE(overlayA, nullptr);
     EXPECT_EQ(overlayA->parentWidget(), &win);
     EXPECT_EQ(overlayA->geometry(), QRect(0, 0, 1012, 521));
-    EXPECT_EQ(win.buttonSkipPromptForScanYes->viewTransparent(), overlayA);
+    EXPECT_EQ(win.dialogViews().buttonSkipPromptForScanYes->viewTransparent(), overlayA);
 
     controller->showViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 2);
@@ -122,14 +122,14 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_TRUE(onTop(buttonsB));
     EXPECT_EQ(overlaysOnWindow().size(), 2);
     // B's overlay is the topmost child of the window.
-    EXPECT_EQ(win.children().last(), win.viewNothingSelectedForClean->parentWidget());
+    EXPECT_EQ(win.children().last(), win.dialogViews().viewNothingSelectedForClean->parentWidget());
 
     controller->removeViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
-    EXPECT_EQ(win.viewNothingSelectedForClean->parentWidget(), nullptr);
-    EXPECT_EQ(win.buttonNothingSelectedForCleanOK->viewTransparent(), nullptr) << "its overlay is gone";
+    EXPECT_EQ(win.dialogViews().viewNothingSelectedForClean->parentWidget(), nullptr);
+    EXPECT_EQ(win.dialogViews().buttonNothingSelectedForCleanOK->viewTransparent(), nullptr) << "its overlay is gone";
 
     controller->removeSkipPromptForScan();
     EXPECT_EQ(dialogsShown(), 0);
@@ -181,11 +181,11 @@ TEST_F(OverlayDialogsTest, ShowingAShownDialogOrRemovingAHiddenOneChangesNothing
     // Shown again, on a fresh overlay.
     controller->showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
-    EXPECT_TRUE(shown(w().viewProcessRunningDialog));
+    EXPECT_TRUE(shown(w().dialogViews().viewProcessRunningDialog));
 }
 
 TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAroundIt) {
-    controls::ButtonSettingsSaved* ok = w().buttonOKProcessRunningDialog;
+    controls::ButtonSettingsSaved* ok = w().dialogViews().buttonOKProcessRunningDialog;
     controller->showProcessRunningDialog();
     ok->mouseEntered();
     ASSERT_TRUE(ok->hovering());
@@ -194,9 +194,9 @@ TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAround
     EXPECT_FALSE(ok->hovering());
     // Outside the dialog the overlay is what a click meets; the main window's
     // own buttons are beyond reach.
-    QWidget* overlay = w().viewProcessRunningDialog->parentWidget();
+    QWidget* overlay = w().dialogViews().viewProcessRunningDialog->parentWidget();
     EXPECT_EQ(w().childAt(QPoint(100, 100)), overlay);
-    EXPECT_EQ(w().childAt(w().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
+    EXPECT_EQ(w().childAt(w().sideBar().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
 }
 
 // A dialog blocks the keyboard too: it takes the focus from the control that
@@ -210,13 +210,13 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
         QKeyEvent up(QEvent::KeyRelease, key, modifiers);
         QApplication::sendEvent(target, &up);
     };
-    QWidget* mainButton = w().buttonHoverMain;
-    const int stateBefore = w().buttonHoverMain->buttonState();
+    QWidget* mainButton = w().systemScanPage().buttonHoverMain;
+    const int stateBefore = w().systemScanPage().buttonHoverMain->buttonState();
     mainButton->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(w().focusWidget(), mainButton);
 
     controller->showSelectDayPrompt();
-    QWidget* dialog = w().viewSettingsSelectDayPrompt;
+    QWidget* dialog = w().dialogViews().viewSettingsSelectDayPrompt;
     QWidget* overlay = dialog->parentWidget();
     const auto insideDialog = [&] {
         QWidget* f = w().focusWidget();
@@ -244,7 +244,7 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
     press(mainButton, Qt::Key_Tab);
     press(&w(), Qt::Key_Space);
     EXPECT_FALSE(controller->isScanThreadRunning());
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), stateBefore);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), stateBefore);
     EXPECT_TRUE(insideDialog());
     EXPECT_TRUE(shown(dialog));
 
@@ -257,11 +257,11 @@ TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
     // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
     controller->showSelectDayPrompt();
     controller->showSkipPromptForClean();
-    EXPECT_EQ(w().viewSettingsSelectDayPrompt->geometry(), QRect(308, 178, 396, 165));
-    EXPECT_EQ(w().viewSkipPromptForClean->geometry(), QRect(285, 181, 442, 160));
-    EXPECT_EQ(w().buttonSkipPromptForCleanYes->title(), "Yes");
-    EXPECT_EQ(w().buttonSkipPromptForCleanNo->title(), "No");
-    EXPECT_EQ(w().buttonOKSelectDayPrompt->title(), "OK");
+    EXPECT_EQ(w().dialogViews().viewSettingsSelectDayPrompt->geometry(), QRect(308, 178, 396, 165));
+    EXPECT_EQ(w().dialogViews().viewSkipPromptForClean->geometry(), QRect(285, 181, 442, 160));
+    EXPECT_EQ(w().dialogViews().buttonSkipPromptForCleanYes->title(), "Yes");
+    EXPECT_EQ(w().dialogViews().buttonSkipPromptForCleanNo->title(), "No");
+    EXPECT_EQ(w().dialogViews().buttonOKSelectDayPrompt->title(), "OK");
 }
 
 // ---- dialogs answered by clicks
@@ -294,43 +294,43 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
 
 const ClickCase kClickCases[] = {
     {"NothingSelectedOK", &AppDelegate::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.viewNothingSelectedForClean; },
-     [](MainWindow& w) -> QWidget* { return w.buttonNothingSelectedForCleanOK; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanOK; }},
     {"NothingSelectedClose", &AppDelegate::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.viewNothingSelectedForClean; },
-     [](MainWindow& w) -> QWidget* { return w.buttonNothingSelectedForCleanClose; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanClose; }},
     {"ProcessRunningOK", &AppDelegate::showProcessRunningDialog,
-     [](MainWindow& w) -> QWidget* { return w.viewProcessRunningDialog; },
-     [](MainWindow& w) -> QWidget* { return w.buttonOKProcessRunningDialog; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKProcessRunningDialog; }},
     {"ProcessRunningClose", &AppDelegate::showProcessRunningDialog,
-     [](MainWindow& w) -> QWidget* { return w.viewProcessRunningDialog; },
-     [](MainWindow& w) -> QWidget* { return w.buttonCloseProcessRunningDialog; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseProcessRunningDialog; }},
     {"SelectDayOK", &AppDelegate::showSelectDayPrompt,
-     [](MainWindow& w) -> QWidget* { return w.viewSettingsSelectDayPrompt; },
-     [](MainWindow& w) -> QWidget* { return w.buttonOKSelectDayPrompt; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKSelectDayPrompt; }},
     {"SelectDayClose", &AppDelegate::showSelectDayPrompt,
-     [](MainWindow& w) -> QWidget* { return w.viewSettingsSelectDayPrompt; },
-     [](MainWindow& w) -> QWidget* { return w.buttonCloseSelectDayPrompt; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseSelectDayPrompt; }},
     {"SkipCleanNo", &AppDelegate::showSkipPromptForClean,
-     [](MainWindow& w) -> QWidget* { return w.viewSkipPromptForClean; },
-     [](MainWindow& w) -> QWidget* { return w.buttonSkipPromptForCleanNo; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanNo; }},
     {"SkipCleanClose", &AppDelegate::showSkipPromptForClean,
-     [](MainWindow& w) -> QWidget* { return w.viewSkipPromptForClean; },
-     [](MainWindow& w) -> QWidget* { return w.buttonSkipPromptForCleanClose; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanClose; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, DialogButtonTest, testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
-    for (QWidget* button : {static_cast<QWidget*>(w().buttonSkipPromptForScanNo),
-                            static_cast<QWidget*>(w().buttonSkipPromptForScanClose)}) {
-        w().buttonUnderlineMain->setButtonState(2);
+    for (QWidget* button : {static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanNo),
+                            static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanClose)}) {
+        w().systemScanPage().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(button);
-        EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+        EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
         EXPECT_FALSE(controller->abortScan);
-        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 2);
+        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
     }
 }
@@ -341,49 +341,49 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         controller->abortScan = false;
         controller->abortCleaning = false;
         controller->scheduledScanAndCleanRunning = scheduled;
-        w().buttonUnderlineMain->setButtonState(2);
+        w().systemScanPage().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
-        clickOn(w().buttonSkipPromptForScanYes);
+        clickOn(w().dialogViews().buttonSkipPromptForScanYes);
         EXPECT_TRUE(controller->abortScan);
         EXPECT_EQ(controller->abortCleaning.load(), scheduled);
-        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
-        EXPECT_EQ(w().buttonUnderlineMain->attributedTitle(), "Scan Again");
-        EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
+        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->attributedTitle(), "Scan Again");
+        EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
         EXPECT_EQ(dialogsShown(), 0);
     }
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
-    controls::UnderlineButton* sender = w().buttonUnderlineMain;
+    controls::UnderlineButton* sender = w().systemScanPage().buttonUnderlineMain;
     sender->setTag(10);
     controller->abortScan = true;
     controller->showSkipPromptForScan(sender);
-    EXPECT_FALSE(shown(w().viewSkipPromptForScan));
+    EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
     EXPECT_EQ(dialogsShown(), 0);
     // Another sender still asks.
     sender->setTag(0);
     controller->showSkipPromptForScan(sender);
-    EXPECT_TRUE(shown(w().viewSkipPromptForScan));
+    EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
     // And the main button asks while no stop is pending.
     controller->removeSkipPromptForScan();
     sender->setTag(10);
     controller->abortScan = false;
     controller->showSkipPromptForScan(sender);
-    EXPECT_TRUE(shown(w().viewSkipPromptForScan));
+    EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
     controller->showSkipPromptForClean();
-    clickOn(w().buttonSkipPromptForCleanYes);
+    clickOn(w().dialogViews().buttonSkipPromptForCleanYes);
     EXPECT_TRUE(controller->abortCleaning);
     EXPECT_FALSE(controller->abortScan);
-    EXPECT_FALSE(shown(w().viewSkipPromptForClean));
+    EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForClean));
     EXPECT_EQ(dialogsShown(), 0);
 }
 
 TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
     controller->showViewActivatedCleaned();
-    EXPECT_EQ(w().viewActivatedCleaned->parentWidget(), nullptr);
+    EXPECT_EQ(w().dialogViews().viewActivatedCleaned->parentWidget(), nullptr);
     EXPECT_EQ(dialogsShown(), 0);
     controller->buttonActivatedCleanedOKClicked(nullptr);
     controller->buttonActivatedCleanedCloseClicked(nullptr);
@@ -392,12 +392,12 @@ TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
 }
 
 TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
-    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
+    w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     controller->showSettingsView();
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "5");
-    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
+    w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     controller->removeSettingsView();
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "5");
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
 // ---- corner popups
@@ -414,9 +414,9 @@ TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.count);
         controller->setIssueOnPopUp(QString::fromUtf8(c.count));
-        EXPECT_EQ(w().textFoundBramwick->text(), QString(c.blanksBeforeFound, ' ') + "found");
-        EXPECT_EQ(w().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
-        EXPECT_EQ(w().textIssuestotal->text(), c.count);
+        EXPECT_EQ(w().cornerPopups().textFoundBramwick->text(), QString(c.blanksBeforeFound, ' ') + "found");
+        EXPECT_EQ(w().cornerPopups().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
+        EXPECT_EQ(w().cornerPopups().textIssuestotal->text(), c.count);
     }
 }
 
@@ -440,17 +440,17 @@ std::vector<std::pair<int, int>> inkedRuns(const QImage& image, const QRect& ban
 }
 
 TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
-    const QRect frame = w().boxBramwick2->geometry();
+    const QRect frame = w().cornerPopups().boxBramwick2->geometry();
     const QRect inner = frame.adjusted(5, 5, -5, -5);
     for (const char* count : {"7", "421", "123456789"}) {
         SCOPED_TRACE(count);
         controller->setIssueOnPopUp(QString::fromUtf8(count));
-        for (QLabel* label : {w().textFoundBramwick, w().textIssuestotal, w().textIssuesBramwick}) {
+        for (QLabel* label : {w().cornerPopups().textFoundBramwick, w().cornerPopups().textIssuestotal, w().cornerPopups().textIssuesBramwick}) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString() << " is cut off";
-            EXPECT_TRUE(w().boxBramwick->rect().contains(label->geometry())) << label->text().toStdString();
+            EXPECT_TRUE(w().cornerPopups().boxBramwick->rect().contains(label->geometry())) << label->text().toStdString();
         }
-        const std::vector<std::pair<int, int>> words = inkedRuns(w().boxBramwick->grab().toImage(), inner);
+        const std::vector<std::pair<int, int>> words = inkedRuns(w().cornerPopups().boxBramwick->grab().toImage(), inner);
         ASSERT_EQ(words.size(), 3u) << "found, the number and Issues apart";
         EXPECT_GT(words[0].first, inner.left() + 1) << "found runs into the frame";
         EXPECT_LT(words[2].second, inner.right() - 1) << "Issues runs into the frame";
@@ -465,9 +465,9 @@ TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
 // black frame), and a close button drawn as a deeper disc with a white cross.
 TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
     controller->setIssueOnPopUp("421");
-    const QImage box = w().boxBramwick->grab().toImage();
+    const QImage box = w().cornerPopups().boxBramwick->grab().toImage();
     const QColor fill(0, 195, 219);
-    const QRect frame = w().boxBramwick2->geometry();
+    const QRect frame = w().cornerPopups().boxBramwick2->geometry();
     for (const QPoint at : {QPoint(frame.left() + 2, frame.center().y()), QPoint(frame.center().x(), frame.top() + 2),
                             QPoint(frame.right() - 2, frame.center().y())}) {
         const QColor edge = box.pixelColor(at);
@@ -476,16 +476,16 @@ TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
     const struct {
         const char* which;
         controls::ButtonPopupClose* button;
-    } closes[] = {{"scan done", w().buttonCloseBramwick},
-                  {"auto maintenance started", w().buttonPopupCloseAutoMStarted},
-                  {"scan", w().buttonPopupCloseScan}};
+    } closes[] = {{"scan done", w().cornerPopups().buttonCloseBramwick},
+                  {"auto maintenance started", w().cornerPopups().buttonPopupCloseAutoMStarted},
+                  {"scan", w().cornerPopups().buttonPopupCloseScan}};
     for (const auto& c : closes) {
         SCOPED_TRACE(c.which);
         EXPECT_TRUE(c.button->text().isEmpty());
         ASSERT_NE(c.button->image(), nullptr);
         EXPECT_FALSE(c.button->image()->isNull());
     }
-    const QRect close = w().buttonCloseBramwick->geometry();
+    const QRect close = w().cornerPopups().buttonCloseBramwick->geometry();
     // On the disc beside the cross, and at the cross's middle.
     EXPECT_LT(qGray(box.pixel(close.center().x() + 5, close.center().y())), qGray(fill.rgb()) - 40);
     EXPECT_GT(qGray(box.pixel(close.center())), 200);
@@ -495,12 +495,12 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
     w().hide();
     controller->setIssueOnPopUp("12");
     controller->showPopupScan(12);
-    controls::WindowPopup* popup = w().bramwick;
+    controls::WindowPopup* popup = w().cornerPopups().bramwick;
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_EQ(w().bramwickLabel->text(), "Ostrelle conducted a scan and");
-    EXPECT_EQ(w().textIssuestotal->text(), "12");
-    EXPECT_EQ(w().textFoundBramwick->text(), QString(22, ' ') + "found");
-    EXPECT_EQ(w().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_EQ(w().cornerPopups().bramwickLabel->text(), "Ostrelle conducted a scan and");
+    EXPECT_EQ(w().cornerPopups().textIssuestotal->text(), "12");
+    EXPECT_EQ(w().cornerPopups().textFoundBramwick->text(), QString(22, ' ') + "found");
+    EXPECT_EQ(w().cornerPopups().buttonBramwick->text(), "       Click Here to Review");
     EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
     // The offscreen screen is 800 x 800 and the popup 340 x 160 (asserted
     // first, so the numbers below stay meaningful): 5 points from the right
@@ -514,49 +514,49 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
 TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
     w().hide();
     controller->showPopupScan(3);
-    w().buttonBramwick->click();
-    EXPECT_FALSE(w().bramwick->isVisible());
+    w().cornerPopups().buttonBramwick->click();
+    EXPECT_FALSE(w().cornerPopups().bramwick->isVisible());
     EXPECT_TRUE(w().isVisible());
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     controller->presets.loadAutoMPrefs();
     controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
-    w().buttonAutoMSwitch->setButtonState(1);
+    w().settingsPage().buttonAutoMSwitch->setButtonState(1);
     controller->showPopupScan(1);
 
     // Tag 3 unticked: nothing.
-    w().bramwickCheckButton->setChecked(false);
-    controller->buttonDontShowCheckClicked(w().bramwickCheckButton);
+    w().cornerPopups().bramwickCheckButton->setChecked(false);
+    controller->buttonDontShowCheckClicked(w().cornerPopups().bramwickCheckButton);
     EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_FALSE(controller->schedule->abortSchedule());
 
     // Tag 3 ticked by a click: auto maintenance off, written at once.
-    w().bramwickCheckButton->click();
-    ASSERT_TRUE(w().bramwickCheckButton->isChecked());
+    w().cornerPopups().bramwickCheckButton->click();
+    ASSERT_TRUE(w().cornerPopups().bramwickCheckButton->isChecked());
     EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_TRUE(controller->schedule->abortSchedule());
-    EXPECT_EQ(w().buttonAutoMSwitch->buttonState(), 0);
-    for (QCheckBox* day : w().weekdayCheckBoxes()) EXPECT_FALSE(day->isEnabled());
-    EXPECT_FALSE(w().datePickerAutoMSchedule->isEnabled());
+    EXPECT_EQ(w().settingsPage().buttonAutoMSwitch->buttonState(), 0);
+    for (QCheckBox* day : w().settingsPage().weekdayCheckBoxes()) EXPECT_FALSE(day->isEnabled());
+    EXPECT_FALSE(w().settingsPage().datePickerAutoMSchedule->isEnabled());
     ostrelle::Presets stored;
     stored.loadAutoMPrefs();
     EXPECT_FALSE(stored.dictAutoM[ostrelle::kEnableSchedule].toBool());
-    EXPECT_TRUE(w().bramwick->isVisible());
+    EXPECT_TRUE(w().cornerPopups().bramwick->isVisible());
 
     // Tag 4 (the close button): the popup goes.
-    w().buttonCloseBramwick->click();
-    EXPECT_FALSE(w().bramwick->isVisible());
+    w().cornerPopups().buttonCloseBramwick->click();
+    EXPECT_FALSE(w().cornerPopups().bramwick->isVisible());
 }
 
 struct PopupCheckCase {
     const char* name;
     void (AppDelegate::*action)(QObject*);
-    TitledButton* MainWindow::*box;
+    TitledButton* ostrelle::CornerPopupViews::*box;
     const char* key;
-    QCheckBox* MainWindow::*settingsBox;
+    QCheckBox* ostrelle::SettingsPage::*settingsBox;
 };
 
 TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
@@ -571,35 +571,35 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
     }
     controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
     const PopupCheckCase cases[] = {
-        {"AutoM started", &AppDelegate::checkBoxPopupAutoMStartedClicked, &MainWindow::checkBoxPopupAutoMStarted,
-         ostrelle::kAutoMStartedAndDone, &MainWindow::checkBoxNoteAutoMStartAndDone},
-        {"AutoM completed", &AppDelegate::checkBoxPopupAutoMcompletedClicked, &MainWindow::checkBoxPopupAutoMCompleted,
-         ostrelle::kAutoMStartedAndDone, &MainWindow::checkBoxNoteAutoMStartAndDone},
-        {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, &MainWindow::checkBoxPopupAutoScanStarted,
-         ostrelle::kEnableAutoScanAndDone, &MainWindow::checkBoxNoteEnableAutoScanAndDone},
-        {"scan", &AppDelegate::checkBoxPopupScanClicked, &MainWindow::checkBoxPopupScan,
-         ostrelle::kScanDoneAndAppMinimized, &MainWindow::checkBoxNoteScanDoneAndMinimized},
+        {"AutoM started", &AppDelegate::checkBoxPopupAutoMStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMStarted,
+         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
+        {"AutoM completed", &AppDelegate::checkBoxPopupAutoMcompletedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMCompleted,
+         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
+        {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoScanStarted,
+         ostrelle::kEnableAutoScanAndDone, &ostrelle::SettingsPage::checkBoxNoteEnableAutoScanAndDone},
+        {"scan", &AppDelegate::checkBoxPopupScanClicked, &ostrelle::CornerPopupViews::checkBoxPopupScan,
+         ostrelle::kScanDoneAndAppMinimized, &ostrelle::SettingsPage::checkBoxNoteScanDoneAndMinimized},
     };
     ostrelle::Presets& presets = controller->presets;
     for (const PopupCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         presets.dictNotification[c.key] = true;
         presets.dictNotificationTemp[c.key] = true;
-        (w().*c.settingsBox)->setChecked(true);
+        (w().settingsPage().*c.settingsBox)->setChecked(true);
         const bool matchedBefore = presets.matchedNotificationPrefs();
 
-        (w().*c.box)->click();
+        (w().cornerPopups().*c.box)->click();
         EXPECT_FALSE(presets.dictNotification[c.key].toBool());
         EXPECT_FALSE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_FALSE((w().*c.settingsBox)->isChecked());
-        EXPECT_EQ((w().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
+        EXPECT_FALSE((w().settingsPage().*c.settingsBox)->isChecked());
+        EXPECT_EQ((w().cornerPopups().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
         EXPECT_EQ(presets.matchedNotificationPrefs(), matchedBefore) << "no unsaved change";
 
-        (w().*c.box)->click();
+        (w().cornerPopups().*c.box)->click();
         EXPECT_TRUE(presets.dictNotification[c.key].toBool());
         EXPECT_TRUE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_TRUE((w().*c.settingsBox)->isChecked());
-        EXPECT_EQ((w().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_TRUE((w().settingsPage().*c.settingsBox)->isChecked());
+        EXPECT_EQ((w().cornerPopups().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
     }
 }
 
@@ -607,37 +607,37 @@ TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
     MainWindow& win = w();
     controller->showPopupScan(2);
     for (QWidget* popup :
-         {static_cast<QWidget*>(win.windowPopupAutoMStarted), static_cast<QWidget*>(win.windowPopupScan)})
+         {static_cast<QWidget*>(win.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(win.cornerPopups().windowPopupScan)})
         popup->show();
     controller->closeAllPopups();
-    EXPECT_FALSE(win.windowPopupAutoMStarted->isVisible());
-    EXPECT_FALSE(win.windowPopupScan->isVisible());
-    EXPECT_FALSE(win.windowPopupAutoMCompleted->isVisible());
-    EXPECT_TRUE(win.bramwick->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
+    EXPECT_TRUE(win.cornerPopups().bramwick->isVisible());
 
     // Nothing shows the other four.
     controller->showPopupAutoMStarted();
     controller->showPopupAutoMCompleted(nullptr);
     controller->showPopupAutoScanStarted(nullptr);
-    EXPECT_FALSE(win.windowPopupAutoMStarted->isVisible());
-    EXPECT_FALSE(win.windowPopupAutoMCompleted->isVisible());
-    EXPECT_FALSE(win.windowPopupAutoScanStarted->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoScanStarted->isVisible());
 
-    win.windowPopupAutoScanStarted->show();
-    win.buttonPopupCloseAutoScanStarted->click();
-    EXPECT_FALSE(win.windowPopupAutoScanStarted->isVisible());
+    win.cornerPopups().windowPopupAutoScanStarted->show();
+    win.cornerPopups().buttonPopupCloseAutoScanStarted->click();
+    EXPECT_FALSE(win.cornerPopups().windowPopupAutoScanStarted->isVisible());
 }
 
 TEST_F(OverlayDialogsTest, FixNowWhileAScanRunsOnlyBringsTheWindowForward) {
     MainWindow& win = w();
-    EXPECT_EQ(win.buttonPopupScanFixNow->text(), "Fix Now");
+    EXPECT_EQ(win.cornerPopups().buttonPopupScanFixNow->text(), "Fix Now");
     win.hide();
-    win.buttonHoverMain->setButtonState(2);
-    win.windowPopupScan->show();
-    win.buttonPopupScanFixNow->click();
-    EXPECT_FALSE(win.windowPopupScan->isVisible());
+    win.systemScanPage().buttonHoverMain->setButtonState(2);
+    win.cornerPopups().windowPopupScan->show();
+    win.cornerPopups().buttonPopupScanFixNow->click();
+    EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
     EXPECT_TRUE(win.isVisible());
-    EXPECT_EQ(win.buttonHoverMain->buttonState(), 2);
+    EXPECT_EQ(win.systemScanPage().buttonHoverMain->buttonState(), 2);
 }
 
 }  // namespace

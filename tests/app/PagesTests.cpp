@@ -87,7 +87,7 @@ protected:
 
     MainWindow& w() { return *controller->window(); }
     TitledButton* sideBarButton(int page) {
-        TitledButton* buttons[] = {w().buttonSystemScan, w().buttonStartup, w().buttonTool, w().buttonSetting};
+        TitledButton* buttons[] = {w().sideBar().buttonSystemScan, w().sideBar().buttonStartup, w().sideBar().buttonTool, w().sideBar().buttonSetting};
         return buttons[page];
     }
     int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
@@ -100,19 +100,21 @@ protected:
 TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
     struct Step {
         int page;
-        const char* identifier;
+        ostrelle::Page identifier;
     };
     // From start-up (nothing marked) through every page and back.
-    const Step steps[] = {{0, "9"}, {1, "4"}, {2, "3"}, {3, "5"}, {0, "9"}, {2, "3"}};
+    using ostrelle::Page;
+    const Step steps[] = {{0, Page::SystemScan}, {1, Page::FastStartups}, {2, Page::Tools},
+                          {3, Page::Settings},   {0, Page::SystemScan},   {2, Page::Tools}};
     const char* titles[] = {"                 System Scan", "                 Fast Startups", "                 Tools",
                             "                 Settings"};
     const QColor darkBlue = QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f);
     ASSERT_EQ(controller->navigation().selectedPage(), -1);
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.identifier);
+        SCOPED_TRACE(ostrelle::nameOf(step.identifier));
         sideBarButton(step.page)->click();
         EXPECT_EQ(controller->navigation().selectedPage(), step.page);
-        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), step.identifier);
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), step.identifier);
         for (int page = 0; page < 4; ++page) {
             const TitledButton* button = sideBarButton(page);
             const bool selected = page == step.page;
@@ -133,7 +135,7 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
 TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
     // The heading band runs along the foot of the window's top band.
     const auto headingPixel = [this] {
-        return w().grab().toImage().pixelColor(w().heading->mapTo(&w(), QPoint(400, 2)));
+        return w().grab().toImage().pixelColor(w().sideBar().heading->mapTo(&w(), QPoint(400, 2)));
     };
     const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
     const QColor darkBlue(17, 82, 127);
@@ -149,54 +151,54 @@ TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
 }
 
 TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {
-    w().buttonSystemScan->click();
-    ASSERT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
+    w().sideBar().buttonSystemScan->click();
+    ASSERT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     // The results page shows under the System Scan button; a second click
     // leaves it there.
-    w().tabViewIssues->selectTabViewItemWithIdentifier("1");
-    w().buttonSystemScan->click();
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
+    w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::ScanResult);
+    w().sideBar().buttonSystemScan->click();
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
-    w().buttonStartup->click();
+    w().sideBar().buttonStartup->click();
     for (bool scan : {true, false}) {
         SCOPED_TRACE(scan ? "scan" : "clean");
         controller->scanRunning = scan;
         controller->cleanRunning = !scan;
 
-        w().buttonSystemScan->click();
+        w().sideBar().buttonSystemScan->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
         EXPECT_EQ(controller->navigation().selectedPage(), 1);
 
-        for (TitledButton* button : {w().buttonTool, w().buttonSetting, w().buttonStartup}) {
+        for (TitledButton* button : {w().sideBar().buttonTool, w().sideBar().buttonSetting, w().sideBar().buttonStartup}) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
-            EXPECT_TRUE(w().viewProcessRunningDialog->isVisibleTo(&w()));
+            EXPECT_TRUE(w().dialogViews().viewProcessRunningDialog->isVisibleTo(&w()));
             EXPECT_EQ(controller->navigation().selectedPage(), 1);
-            EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "4");
-            EXPECT_EQ(colorOf(w().buttonStartup->backgroundImage()), sideBarColor(1, true));
+            EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
+            EXPECT_EQ(colorOf(w().sideBar().buttonStartup->backgroundImage()), sideBarColor(1, true));
         }
-        w().buttonOKProcessRunningDialog->click();
+        w().dialogViews().buttonOKProcessRunningDialog->click();
         EXPECT_EQ(dialogsShown(), 0);
-        EXPECT_EQ(w().viewProcessRunningDialog->parentWidget(), nullptr);
+        EXPECT_EQ(w().dialogViews().viewProcessRunningDialog->parentWidget(), nullptr);
     }
 }
 
 TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
     w().show();
-    w().tabViewIssues->selectTabViewItemWithIdentifier("3");
-    w().scrollTool->widget()->resize(792, 1200);
+    w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::Tools);
+    w().toolsPage().scrollTool->widget()->resize(792, 1200);
     QCoreApplication::processEvents();
-    QScrollBar* bar = w().scrollTool->verticalScrollBar();
+    QScrollBar* bar = w().toolsPage().scrollTool->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
-    w().tabViewIssues->selectTabViewItemWithIdentifier("9");
-    w().buttonTool->click();
+    w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
+    w().sideBar().buttonTool->click();
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "3");
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 }
 
 // The extensions and iPhoto pages go back to where they were opened from.
@@ -205,9 +207,11 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         const char* tool;
         int warningRow;
         int toolsTag;
-        TitledButton* MainWindow::*back;
-    } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions, &MainWindow::backTool},
-                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto, &MainWindow::backIPhoto}};
+        TitledButton* (*back)(MainWindow&);
+    } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions,
+                  [](MainWindow& w) { return w.extensionsPage().backTool; }},
+                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto,
+                  [](MainWindow& w) { return w.iPhotoLibraryPage().backIPhoto; }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
             return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
@@ -216,7 +220,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         // From the warnings ("Fast Startups"): a click on the tool's row.
-        w().buttonStartup->click();
+        w().sideBar().buttonStartup->click();
         settle();
         controller->scanForWarningsThread();
         const ostrelle::WarningEntry& row = controller->systemTools->arrayWarnings.at(size_t(c.warningRow));
@@ -225,19 +229,19 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         ASSERT_NE(rowButton, nullptr);
         rowButton->click();
         settle();
-        EXPECT_NE(w().tabViewIssues->selectedIdentifier(), "4");
-        (w().*c.back)->click();
+        EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
+        c.back(w())->click();
         settle();
-        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "4");
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
 
         // From the Tools page.
-        w().buttonTool->click();
+        w().sideBar().buttonTool->click();
         controller->toolsPanel->ButtonToolOpenClicked(c.toolsTag);
         settle();
-        EXPECT_NE(w().tabViewIssues->selectedIdentifier(), "3");
-        (w().*c.back)->click();
+        EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
+        c.back(w())->click();
         settle();
-        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "3");
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
     }
     ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
 }
@@ -261,14 +265,14 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     const ClimbCase& c = GetParam();
     // Steps of 3 ms or 1 ms here: a sampler on every turn of the loop sees each.
     platform::Clock::setTimeScale(0.01);
-    w().textScanProcess->setText(QString::fromUtf8(c.shownBefore));
-    w().textPercentages->setText(QStringLiteral("unchanged"));
+    w().systemScanPage().textScanProcess->setText(QString::fromUtf8(c.shownBefore));
+    w().systemScanPage().textPercentages->setText(QStringLiteral("unchanged"));
     bool done = false;
     controller->setProgressAnimated(c.fraction, [&] { done = true; });
-    EXPECT_EQ(w().textScanProcess->text(), c.firstShown);
-    std::vector<int> shown{w().textScanProcess->text().toInt()};
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), c.firstShown);
+    std::vector<int> shown{w().systemScanPage().textScanProcess->text().toInt()};
     platform::Timer sampler(0.0, true, [&] {
-        const int value = w().textScanProcess->text().toInt();
+        const int value = w().systemScanPage().textScanProcess->text().toInt();
         if (value != shown.back()) shown.push_back(value);
     });
     sampler.start();
@@ -280,11 +284,11 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     for (int v = std::stoi(c.firstShown); v <= std::stoi(c.shownAfter); ++v) expected.push_back(v);
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(controller->isProgressClimbing());
-    EXPECT_EQ(w().textScanProcess->text(), c.shownAfter);
-    EXPECT_EQ(w().textPercentages->text(), c.percentSign ? c.percentSign : "unchanged");
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), c.shownAfter);
+    EXPECT_EQ(w().systemScanPage().textPercentages->text(), c.percentSign ? c.percentSign : "unchanged");
     // The ring follows the number it climbed to.
     if (c.percentSign) {
-        EXPECT_NEAR(w().circularIndicator1->progress(), w().textScanProcess->text().toInt() / 100.0, 1e-6);
+        EXPECT_NEAR(w().systemScanPage().circularIndicator1->progress(), w().systemScanPage().textScanProcess->text().toInt() / 100.0, 1e-6);
     }
 }
 
@@ -311,12 +315,12 @@ TEST_F(PagesTest, ZeroResetsTheDisplayAndEndsAClimb) {
     controller->setProgressAnimated(0.0, [&] { ++doneCount; });
     EXPECT_EQ(doneCount, 2) << "the climb's caller is let go too";
     EXPECT_FALSE(controller->isProgressClimbing());
-    EXPECT_EQ(w().textScanProcess->text(), "0");
-    EXPECT_EQ(w().textPercentages->text(), "%");
-    EXPECT_EQ(w().circularIndicator1->progress(), 0.0);
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "0");
+    EXPECT_EQ(w().systemScanPage().textPercentages->text(), "%");
+    EXPECT_EQ(w().systemScanPage().circularIndicator1->progress(), 0.0);
     // No arc is left beside the "0": the ring is empty at once.
-    EXPECT_EQ(w().circularIndicator1->strokeEnd(), 0.0);
-    EXPECT_FALSE(w().circularIndicator1->isAnimating());
+    EXPECT_EQ(w().systemScanPage().circularIndicator1->strokeEnd(), 0.0);
+    EXPECT_FALSE(w().systemScanPage().circularIndicator1->isAnimating());
 }
 
 TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
@@ -347,7 +351,7 @@ TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
     controller->setProgressAnimated(0.06, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_GE(elapsed.elapsed(), 15);
-    EXPECT_EQ(w().textScanProcess->text(), "6");
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "6");
 }
 
 TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
@@ -356,29 +360,29 @@ TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
     controller->setProgressAnimated(0.10, [&] { order.push_back("climb done"); });
     // The call returned at once, with the first point shown.
     EXPECT_TRUE(controller->isProgressClimbing());
-    EXPECT_EQ(w().textScanProcess->text(), "1");
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "1");
     QString shownWhenServed;
     platform::Timer zero(0.0, false, [&] {
         order.push_back("zero timer");
-        shownWhenServed = w().textScanProcess->text();
+        shownWhenServed = w().systemScanPage().textScanProcess->text();
     });
     zero.start();
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"zero timer", "climb done"}));
     EXPECT_LT(shownWhenServed.toInt(), 10);
-    EXPECT_EQ(w().textScanProcess->text(), "10");
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "10");
 }
 
 TEST_F(PagesTest, LaterCallsJoinTheClimbAndEachIsLetGoAtItsOwnPoint) {
     platform::Clock::setTimeScale(1e-3);
     QString shownAtFirst, shownAtSecond;
-    controller->setProgressAnimated(0.20, [&] { shownAtFirst = w().textScanProcess->text(); });
-    controller->setProgressAnimated(0.05, [&] { shownAtSecond = w().textScanProcess->text(); });
+    controller->setProgressAnimated(0.20, [&] { shownAtFirst = w().systemScanPage().textScanProcess->text(); });
+    controller->setProgressAnimated(0.05, [&] { shownAtSecond = w().systemScanPage().textScanProcess->text(); });
     controller->setProgressAnimated(0.03, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !shownAtFirst.isEmpty(); }));
     EXPECT_EQ(shownAtSecond, "5");
     EXPECT_EQ(shownAtFirst, "20");
-    EXPECT_EQ(w().textScanProcess->text(), "20");
+    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "20");
 }
 
 TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
@@ -393,19 +397,19 @@ TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
 // ---- progress sheet
 
 TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
-    ostrelle::ProgressIndicator& bar = *w().progressIndicator;
-    QLabel& status = *w().textFieldProgress;
+    ostrelle::ProgressIndicator& bar = *w().progressSheetViews().progressIndicator;
+    QLabel& status = *w().progressSheetViews().textFieldProgress;
     controller->beginProgressWindow();
-    EXPECT_TRUE(w().windowProgress->isVisible());
-    EXPECT_TRUE(w().windowProgress->isWindow());
+    EXPECT_TRUE(w().progressSheetViews().windowProgress->isVisible());
+    EXPECT_TRUE(w().progressSheetViews().windowProgress->isWindow());
 
     // The tools' start: shown, busy bar, animating, "Preparing...".
     PlistDict progress = {{ostrelle::kProgressHideUnhide, 1},
                           {ostrelle::kProgressIndicatorType, 0},
                           {ostrelle::kProgressStartStopAnimation, 0},
                           {ostrelle::kProgressStatus, "Preparing..."}};
-    w().progressIndicator->hide();
-    w().textFieldProgress->hide();
+    w().progressSheetViews().progressIndicator->hide();
+    w().progressSheetViews().textFieldProgress->hide();
     controller->updateProgress(progress);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_FALSE(status.isHidden());
@@ -454,7 +458,7 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_FALSE(bar.isAnimating());
     EXPECT_EQ(status.text(), "Aborted...");
     controller->endProgressWindow();
-    EXPECT_FALSE(w().windowProgress->isVisible());
+    EXPECT_FALSE(w().progressSheetViews().windowProgress->isVisible());
 }
 
 TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
@@ -478,7 +482,7 @@ TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
 // ---- list clicks
 
 TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
-    QTableView& list = *w().tableViewExtMainList;
+    QTableView& list = *w().extensionsPage().tableViewExtMainList;
     ostrelle::ExtListItem a, b;
     a.description = "a";
     b.description = "b";

@@ -69,7 +69,7 @@ protected:
         (*root(index).dict())[key::kMark] = PlistValue(mark);
     }
     bool nothingSelectedShown() {
-        return qobject_cast<controls::ViewTransparent*>(w().viewNothingSelectedForClean->parentWidget()) != nullptr;
+        return qobject_cast<controls::ViewTransparent*>(w().dialogViews().viewNothingSelectedForClean->parentWidget()) != nullptr;
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
@@ -98,12 +98,12 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
     };
     using Setter = void (AppDelegate::*)(const QString&);
     const std::pair<Setter, QLabel*> rows[] = {
-        {&AppDelegate::setTextFieldJunkFiles, w().textFieldCountJunkFiles},
-        {&AppDelegate::setTextFieldInternetIssues, w().textFieldCountInternetIssues},
-        {&AppDelegate::setTextFieldPCHistory, w().textFieldCountPCHistory},
-        {&AppDelegate::setTextFieldTrashFiles, w().textFieldCountTrashFiles},
-        {&AppDelegate::setTextFieldAppJunk1, w().textFieldAppJunk},
-        {&AppDelegate::setTextFieldBinaryCutter1, w().textFieldBinaryCutter},
+        {&AppDelegate::setTextFieldJunkFiles, w().systemScanPage().textFieldCountJunkFiles},
+        {&AppDelegate::setTextFieldInternetIssues, w().systemScanPage().textFieldCountInternetIssues},
+        {&AppDelegate::setTextFieldPCHistory, w().systemScanPage().textFieldCountPCHistory},
+        {&AppDelegate::setTextFieldTrashFiles, w().systemScanPage().textFieldCountTrashFiles},
+        {&AppDelegate::setTextFieldAppJunk1, w().homeScreens().textFieldAppJunk},
+        {&AppDelegate::setTextFieldBinaryCutter1, w().homeScreens().textFieldBinaryCutter},
     };
     for (const auto& [setter, field] : rows)
         for (const Case& c : cases) {
@@ -116,25 +116,25 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
 
 TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
     controller->setUIELementsForScanning();
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
-    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "2");
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 2);
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 2);
-    EXPECT_EQ(w().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Found"));
-    EXPECT_EQ(w().textFieldErrorCount->text(), QStringLiteral("0"));
-    EXPECT_EQ(w().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), kRed);
-    for (QLabel* row : {w().textFieldCountJunkFiles, w().textFieldCountInternetIssues, w().textFieldCountPCHistory,
-                        w().textFieldCountTrashFiles, w().textFieldAppJunk, w().textFieldBinaryCutter})
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
+    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Result);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 2);
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 2);
+    EXPECT_EQ(w().homeScreens().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Found"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), kRed);
+    for (QLabel* row : {w().systemScanPage().textFieldCountJunkFiles, w().systemScanPage().textFieldCountInternetIssues, w().systemScanPage().textFieldCountPCHistory,
+                        w().systemScanPage().textFieldCountTrashFiles, w().homeScreens().textFieldAppJunk, w().homeScreens().textFieldBinaryCutter})
         EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
 
-    w().buttonHoverMain->setAfterScanning(true, controller->errorCount.load());
+    w().systemScanPage().buttonHoverMain->setAfterScanning(true, controller->errorCount.load());
     controller->setUIELementsForCleaning();
-    EXPECT_FALSE(w().buttonHoverMain->afterScanning());
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 3);
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 3);
-    EXPECT_EQ(w().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Fixed"));
-    EXPECT_EQ(w().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), device(0.0941, 0.5294, 0.0235));
-    EXPECT_EQ(w().textFieldBinaryCutter->text(), QStringLiteral("To Be Cleaned"));
+    EXPECT_FALSE(w().systemScanPage().buttonHoverMain->afterScanning());
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 3);
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 3);
+    EXPECT_EQ(w().homeScreens().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Fixed"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), device(0.0941, 0.5294, 0.0235));
+    EXPECT_EQ(w().homeScreens().textFieldBinaryCutter->text(), QStringLiteral("To Be Cleaned"));
 }
 
 // ---- after a scan
@@ -147,35 +147,35 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
 
     EXPECT_EQ(controller->scanstatus, "1");
     EXPECT_FALSE(controller->scanRunning);
-    EXPECT_TRUE(w().buttonHoverMain->afterScanning());
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
-    w().buttonHoverMain->grab();
-    EXPECT_EQ(w().buttonHoverMain->title(), QStringLiteral("Continue"));
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_EQ(w().tabScanAndResult->selectedIdentifier(), "2");
-    EXPECT_EQ(w().textFieldScanResultHeader->text(), QStringLiteral("Scanning Completed"));
-    EXPECT_EQ(w().textFieldErrorCount->text(), QStringLiteral("7"));
+    EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+    w().systemScanPage().buttonHoverMain->grab();
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QStringLiteral("Continue"));
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(w().homeScreens().tabScanAndResult->selectedIdentifier(), ostrelle::ResultArea::Result);
+    EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QStringLiteral("Scanning Completed"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("7"));
 
-    const std::vector<TextRun> summary = runsOf(w().textFieldScanResult);
+    const std::vector<TextRun> summary = runsOf(w().homeScreens().textFieldScanResult);
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_EQ(summary[0].text, QStringLiteral("7 Errors/Issues "));
     EXPECT_EQ(summary[0].color.rgb(), kRed);
     EXPECT_EQ(summary[1].text, QStringLiteral("have been found, Click \"Continue\" to start fixing."));
     EXPECT_EQ(summary[1].color.rgb(), kBlue);
-    const std::vector<TextRun> shortText = runsOf(w().textFieldScanResultATF);
+    const std::vector<TextRun> shortText = runsOf(w().homeScreens().textFieldScanResultATF);
     ASSERT_EQ(shortText.size(), 1u);
     EXPECT_EQ(shortText[0].text, QStringLiteral("7 Errors/Issues Found."));
 
     const QRgb number = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f).rgb();
-    const std::vector<TextRun> issues = runsOf(w().textErrorScan);
+    const std::vector<TextRun> issues = runsOf(w().sideBar().textErrorScan);
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].text + issues[1].text, QStringLiteral("4 New Issues Found &"));
     EXPECT_EQ(issues[0].color.rgb(), number);
-    const std::vector<TextRun> junk = runsOf(w().textJunkScan);
+    const std::vector<TextRun> junk = runsOf(w().sideBar().textJunkScan);
     ASSERT_EQ(junk.size(), 2u);
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
-    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
     EXPECT_TRUE(controller->pendingServiceCalls.empty() ||
                 std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
                           "checkLoading") == controller->pendingServiceCalls.end());
@@ -198,15 +198,15 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
-    w().buttonHoverMain->setButtonState(2);
-    w().buttonUnderlineMain->setButtonState(2);
+    w().systemScanPage().buttonHoverMain->setButtonState(2);
+    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
     controller->scanRunning = true;
     controller->setUIElementsAfterScanningNothingFound();
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
     EXPECT_FALSE(controller->scanRunning);
-    EXPECT_TRUE(w().buttonHoverMain->afterScanning());
+    EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
 }
 
 // ---- after a clean
@@ -234,38 +234,38 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         controller->sizeCountFixed = 123456789;
         controller->abortCleaning = c.aborted;
         controller->cleanRunning = true;
-        w().buttonUnderlineMain->show();
+        w().systemScanPage().buttonUnderlineMain->show();
         controller->setUIElementsAfterCleaning();
 
-        EXPECT_EQ(w().textFieldScanResultHeader->text(), QString::fromUtf8(c.header)) << c.remaining;
-        const std::vector<TextRun> summary = runsOf(w().textFieldScanResult);
+        EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QString::fromUtf8(c.header)) << c.remaining;
+        const std::vector<TextRun> summary = runsOf(w().homeScreens().textFieldScanResult);
         ASSERT_EQ(summary.size(), c.summary.size()) << c.remaining;
         for (std::size_t i = 0; i < summary.size(); ++i) {
             EXPECT_EQ(summary[i].text, QString::fromUtf8(c.summary[i].first));
             EXPECT_EQ(summary[i].color.rgb(), c.summary[i].second);
         }
-        EXPECT_EQ(w().topBarScanResult->fillColor().rgb(), c.remaining ? device(0.0118, 0.3725, 0.5608) : kGreen);
-        EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
-        EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
-        EXPECT_TRUE(w().buttonUnderlineMain->isHidden());
-        EXPECT_FALSE(w().buttonUnderlineMain->isEnabled());
+        EXPECT_EQ(w().scanResultPage().topBarScanResult->fillColor().rgb(), c.remaining ? device(0.0118, 0.3725, 0.5608) : kGreen);
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
+        EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
+        EXPECT_FALSE(w().systemScanPage().buttonUnderlineMain->isEnabled());
         EXPECT_FALSE(controller->abortCleaning);
         EXPECT_FALSE(controller->cleanRunning);
-        EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "9");
-        EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "1");
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
+        EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
     }
 
     // Each value as wide as its 28-point text plus 5, its label 5 points on.
     const QString size = QString::fromStdString(engine::getFormattedStringForSize(123456789));
-    EXPECT_EQ(w().textFieldActivatedCleanedSizeFixed->text(), size);
+    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedSizeFixed->text(), size);
     const QFont font = controls::systemFont(28);
     for (const auto& [value, follow] :
-         {std::pair{w().textFieldActivatedCleanedSizeFixed, w().textFieldActivatedCleanedSizeFixedFollowField},
-          std::pair{w().textFieldActivatedCleanedErrorsFixed, w().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+         {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
+          std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
         EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), font) + 5)));
         EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
     }
-    EXPECT_EQ(w().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
+    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
 }
 
 TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
@@ -273,7 +273,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     // white: no dark strip runs across them.
     const auto darkPixelsInTopRows = [this] {
         const QImage window = w().grab().toImage();
-        const QRect box(w().tabScanAndResult->mapTo(&w(), QPoint(0, 0)), w().tabScanAndResult->size());
+        const QRect box(w().homeScreens().tabScanAndResult->mapTo(&w(), QPoint(0, 0)), w().homeScreens().tabScanAndResult->size());
         int dark = 0;
         for (int y = box.top(); y < box.top() + 8; ++y)
             for (int x = box.left(); x <= box.right(); ++x)
@@ -283,7 +283,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->errorCount = 7;
     controller->setUIElementsAfterScanning();
-    EXPECT_EQ(w().tabScanAndResult->selectedIdentifier(), "2");
+    EXPECT_EQ(w().homeScreens().tabScanAndResult->selectedIdentifier(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
     controller->errorsRemaining = 0;
     controller->errorCountFixed = 7;
@@ -297,24 +297,24 @@ TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) 
     controller->setUIElementsAfterCleaning();
     QCoreApplication::processEvents();
     QTextDocument doc;
-    doc.setHtml(w().textTotalIssues->text());
+    doc.setHtml(w().homeScreens().textTotalIssues->text());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("6 Issues Selected to Repair"));
-    doc.setHtml(w().textTotalJunk->text());
+    doc.setHtml(w().homeScreens().textTotalJunk->text());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("2 Junk Files Selected to Clean"));
 }
 
 TEST_F(ResultScreensTest, TheInitialisingOverlayComesAndGoesWithTheDialogCount) {
     const int before = controller->viewTransparentDummy()->viewsOverlaidCount();
     controller->showCleanInitializingAnimation();
-    auto* overlay = qobject_cast<controls::ViewTransparent*>(w().viewInitAnimBordered->parentWidget());
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(w().homeScreens().viewInitAnimBordered->parentWidget());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1012, 521));
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1);
     controller->showCleanInitializingAnimation();
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1) << "shown once";
     controller->stopCleanInitializingAnimation();
-    EXPECT_EQ(w().viewInitAnimBordered->parentWidget(), &w());
-    EXPECT_TRUE(w().viewInitAnimBordered->isHidden());
+    EXPECT_EQ(w().homeScreens().viewInitAnimBordered->parentWidget(), &w());
+    EXPECT_TRUE(w().homeScreens().viewInitAnimBordered->isHidden());
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before);
 }
 
@@ -324,30 +324,30 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     setRoot(engine::kTrashFilesRoot, 3, 0);  // issues, not selected
     setRoot(engine::kJunkFilesRoot, 0, 1);   // selected, no issues
     showResultsOf(3);
-    ASSERT_EQ(w().buttonHoverMain->buttonState(), 1);
-    w().buttonHoverMain->grab();
-    EXPECT_EQ(w().buttonHoverMain->title(), QStringLiteral("Fix Errors"));
+    ASSERT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
+    w().systemScanPage().buttonHoverMain->grab();
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QStringLiteral("Fix Errors"));
 
-    w().buttonHoverMain->click();
+    w().systemScanPage().buttonHoverMain->click();
     EXPECT_TRUE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     // Either button closes it and leaves everything as it was.
-    w().buttonNothingSelectedForCleanOK->click();
+    w().dialogViews().buttonNothingSelectedForCleanOK->click();
     EXPECT_FALSE(nothingSelectedShown());
-    w().buttonHoverMain->click();
+    w().systemScanPage().buttonHoverMain->click();
     ASSERT_TRUE(nothingSelectedShown());
-    w().buttonNothingSelectedForCleanClose->click();
+    w().dialogViews().buttonNothingSelectedForCleanClose->click();
     EXPECT_FALSE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 1);
-    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "4");
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
+    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
 
     // Selected with issues: the clean starts from the main button.
     setRoot(engine::kTrashFilesRoot, 3, 1);
-    w().buttonHoverMain->click();
+    w().systemScanPage().buttonHoverMain->click();
     EXPECT_FALSE(nothingSelectedShown());
     ASSERT_EQ(controller->cleanRequests.size(), 1u);
-    EXPECT_EQ(controller->cleanRequests.front(), w().buttonHoverMain);
+    EXPECT_EQ(controller->cleanRequests.front(), w().systemScanPage().buttonHoverMain);
 }
 
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
@@ -355,22 +355,22 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     setRoot(engine::kTrashFilesRoot, 5, 1);
     controller->errorCount = 5;
     controller->setUIElementsAfterScanning();
-    w().buttonHoverMain->click();
-    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "4");
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "2");
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 1);
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 1);
+    w().systemScanPage().buttonHoverMain->click();
+    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 1);
     EXPECT_EQ(controller->clickedcontinue, "1");
-    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
-    EXPECT_EQ(w().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
+    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
+    EXPECT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
 
     // While a scan or a clean runs the button does nothing.
     for (int running : {2, 3}) {
-        w().buttonHoverMain->setButtonState(running);
-        w().tabViewHomeScreen->selectTabViewItemWithIdentifier("2");
-        w().buttonHoverMain->click();
-        EXPECT_EQ(w().buttonHoverMain->buttonState(), running);
-        EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "2");
+        w().systemScanPage().buttonHoverMain->setButtonState(running);
+        w().homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(ostrelle::HomeScreen::Result);
+        w().systemScanPage().buttonHoverMain->click();
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), running);
+        EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Result);
         EXPECT_FALSE(nothingSelectedShown());
         EXPECT_TRUE(controller->cleanRequests.empty());
     }
@@ -379,36 +379,36 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
 TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     showResultsOf(4);
     // "Cancel" on the result list: back to the scan-complete page.
-    w().buttonUnderlineMain->click();
-    EXPECT_EQ(w().tabViewHomeScreen->selectedIdentifier(), "1");
-    EXPECT_EQ(w().tabViewIssues->selectedIdentifier(), "1");
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
-    EXPECT_EQ(w().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_EQ(w().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    w().systemScanPage().buttonUnderlineMain->click();
+    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
+    EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
 
     // "Skip" while scanning and "Cancel" while cleaning ask first.
-    w().buttonUnderlineMain->setButtonState(2);
-    w().buttonUnderlineMain->click();
-    EXPECT_NE(w().viewSkipPromptForScan->parentWidget(), nullptr);
+    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
+    w().systemScanPage().buttonUnderlineMain->click();
+    EXPECT_NE(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
     controller->removeSkipPromptForScan();
-    w().buttonUnderlineMain->setButtonState(3);
-    w().buttonUnderlineMain->click();
-    EXPECT_NE(w().viewSkipPromptForClean->parentWidget(), nullptr);
+    w().systemScanPage().buttonUnderlineMain->setButtonState(3);
+    w().systemScanPage().buttonUnderlineMain->click();
+    EXPECT_NE(w().dialogViews().viewSkipPromptForClean->parentWidget(), nullptr);
     controller->removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
     controller->abortScan = true;
-    w().buttonUnderlineMain->setTag(10);
-    w().buttonUnderlineMain->setButtonState(2);
-    w().buttonUnderlineMain->click();
-    EXPECT_EQ(w().viewSkipPromptForScan->parentWidget(), nullptr);
+    w().systemScanPage().buttonUnderlineMain->setTag(10);
+    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
+    w().systemScanPage().buttonUnderlineMain->click();
+    EXPECT_EQ(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     controller->scanRunning = true;
     controller->doScanning(nullptr);
     EXPECT_TRUE(controller->pendingServiceCalls.empty()) << "no usage report";
-    EXPECT_EQ(w().buttonHoverMain->buttonState(), 0);
+    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 0);
 }
 
 // The path line under the main button: a path too long for it loses whole

@@ -97,7 +97,7 @@ protected:
     QTreeWidgetItem* row(std::initializer_list<int> path) {
         QTreeWidgetItem* item = nullptr;
         for (int index : path)
-            item = item ? item->child(index) : w().outlineViewIssuesDetails->topLevelItem(index);
+            item = item ? item->child(index) : w().scanResultPage().outlineViewIssuesDetails->topLevelItem(index);
         return item;
     }
 
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     results->outline().reloadRows();
-    ASSERT_EQ(w().outlineViewIssuesDetails->topLevelItemCount(), 3);
+    ASSERT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 3);
     // History unmarked, cache marked: the browser and its root are mixed.
     EXPECT_EQ(row({1, 0, 0})->checkState(1), Qt::Unchecked);
     EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Checked);
@@ -131,15 +131,15 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     EXPECT_EQ(markOf(leaf(2)), 0);
     for (QTreeWidgetItem* item : {row({1}), row({1, 0}), row({1, 0, 0}), row({1, 0, 1})})
         EXPECT_EQ(item->checkState(1), Qt::Checked);
-    EXPECT_EQ(plainText(w().textTotalIssues), QStringLiteral("9 Issues Selected to Repair"));
-    EXPECT_EQ(plainText(w().textTotalJunk), QStringLiteral("3 Junk Files Selected to Clean"));
+    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("9 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(w().homeScreens().textTotalJunk), QStringLiteral("3 Junk Files Selected to Clean"));
 
     // One leaf unticked: its parents turn mixed and the total drops.
     row({1, 0, 0})->setCheckState(1, Qt::Unchecked);
     EXPECT_EQ(markOf(leaf(0)), 0);
     EXPECT_EQ(row({1, 0})->checkState(1), Qt::PartiallyChecked);
     EXPECT_EQ(row({1})->checkState(1), Qt::PartiallyChecked);
-    EXPECT_EQ(plainText(w().textTotalIssues), QStringLiteral("5 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("5 Issues Selected to Repair"));
 
     // The root unticked: nothing below it stays marked.
     row({1})->setCheckState(1, Qt::Unchecked);
@@ -160,13 +160,13 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         fixed = c.fixed;
         calls.clear();
         results->setUIELementsForCleaning();
-        EXPECT_EQ(w().buttonHoverMain->buttonState(), 3);
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 3);
         results->setUIElementsAfterCleaning();
-        EXPECT_EQ(plainText(w().textFieldScanResult), QString::fromUtf8(c.summary));
-        EXPECT_EQ(w().textFieldScanResultHeader->text(), QStringLiteral("Cleaning Completed"));
-        EXPECT_EQ(w().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
-        EXPECT_EQ(w().buttonHoverMain->buttonState(), 6);
-        EXPECT_TRUE(w().buttonUnderlineMain->isHidden());
+        EXPECT_EQ(plainText(w().homeScreens().textFieldScanResult), QString::fromUtf8(c.summary));
+        EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QStringLiteral("Cleaning Completed"));
+        EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+        EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
         EXPECT_EQ(calls, (std::vector<std::string>{"cleanEnded", "checkLoading"}));
     }
 }
@@ -193,7 +193,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
          },
          "Continue", unresolved, toHealth},
         {"the result list", [&] { results->showResultTab(); }, "Fix Errors", unresolved, toHealth},
-        {"its Cancel", [&] { w().buttonUnderlineMain->click(); }, "Continue", unresolved, toHealth},
+        {"its Cancel", [&] { w().systemScanPage().buttonUnderlineMain->click(); }, "Continue", unresolved, toHealth},
         {"a clean runs", [&] { results->setUIELementsForCleaning(); }, "We Are Fixing", unresolved, {}},
         {"the clean ended", [&] { results->setUIElementsAfterCleaning(); }, "Run Optimizer", unresolved, toHealth},
         {"a scan runs", [&] { results->setUIELementsForScanning(); }, "We Are Scanning", unresolved, {}},
@@ -208,16 +208,16 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        w().buttonHoverMain->grab();
-        EXPECT_EQ(w().buttonHoverMain->title(), QString::fromUtf8(step.title));
-        EXPECT_EQ(results->mainButton().title(), w().buttonHoverMain->title());
+        w().systemScanPage().buttonHoverMain->grab();
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QString::fromUtf8(step.title));
+        EXPECT_EQ(results->mainButton().title(), w().systemScanPage().buttonHoverMain->title());
         const QString advice = step.action.isEmpty()
                                    ? step.said
                                    : step.said + QStringLiteral(" Click '%1' above %2.").arg(step.title, step.action);
         EXPECT_EQ(results->mainButton().advice(), advice);
-        EXPECT_EQ(w().mainErrDescText->text(), advice);
+        EXPECT_EQ(w().systemScanPage().mainErrDescText->text(), advice);
     }
-    EXPECT_EQ(w().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
+    EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
     EXPECT_FALSE(scanStop) << "the stop was taken back once the scan ended";
 }
 

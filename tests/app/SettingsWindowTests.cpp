@@ -183,7 +183,7 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     const std::string autoM = file(ostrelle::kPresetAutoMaintenance);
     const std::string general = file(ostrelle::kPresetGeneral);
     s.buttonSettingsApply->click();
-    EXPECT_TRUE(shown(controller->window()->viewSettingsSelectDayPrompt));
+    EXPECT_TRUE(shown(controller->window()->dialogViews().viewSettingsSelectDayPrompt));
     EXPECT_FALSE(shown(s.viewSettingsSaved));
     EXPECT_EQ(file(ostrelle::kPresetAutoMaintenance), autoM);
     EXPECT_EQ(file(ostrelle::kPresetGeneral), general);
@@ -280,7 +280,7 @@ TEST_F(SettingsWindowTest, OkReloadsWithoutChangesAndSavesWithThem) {
     s.buttonOKSettingsSaved->click();
     EXPECT_FALSE(shown(s.viewSettingsSaved));
     EXPECT_EQ(s.tabViewSettings->selectedIdentifier(), "1");
-    EXPECT_EQ(controller->window()->tabViewIssues->selectedIdentifier(), "5");
+    EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
 TEST_F(SettingsWindowTest, LoginToggleTakesMinimizeWithIt) {
@@ -322,7 +322,7 @@ TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) 
     store(ostrelle::kPresetNotification, [](PlistDict& d) { d[ostrelle::kAutoMStartedAndDone] = PlistArray{}; });
     open();
     SettingsWindow& s = sw();
-    EXPECT_EQ(controller->window()->tabViewIssues->selectedIdentifier(), "5");
+    EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
     EXPECT_TRUE(s.buttonCheckForUpdatesAuto->isChecked());
     EXPECT_EQ(s.matrixFileDeletionOptions->selectedRow(), 0);
     EXPECT_EQ(s.popUpButtonAutoMOnIdle->currentIndex(), 3);
@@ -336,11 +336,11 @@ TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) 
 
 TEST_F(SettingsWindowTest, APageBlockedByRunningWork) {
     open();
-    controller->window()->tabViewIssues->selectTabViewItemWithIdentifier("9");
+    controller->window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     controller->scanRunning = true;
     controller->buttonSettingsClicked(nullptr);
-    EXPECT_TRUE(shown(controller->window()->viewProcessRunningDialog));
-    EXPECT_EQ(controller->window()->tabViewIssues->selectedIdentifier(), "9");
+    EXPECT_TRUE(shown(controller->window()->dialogViews().viewProcessRunningDialog));
+    EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller->scanRunning = false;
 }
 

@@ -236,8 +236,8 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
     prepareStart(c);
 
     AppDelegate controller;
-    QLabel* picture = controller.window()->imageViewComputerIcon;
-    QWidget* placeholder = controller.window()->tabViewIssues->page("5");
+    QLabel* picture = controller.window()->systemScanPage().imageViewComputerIcon;
+    QWidget* placeholder = controller.window()->pageTabView()->page(ostrelle::Page::Settings);
     // What the main window holds when it first comes up.
     struct AtShow : QObject {
         QLabel* picture = nullptr;
@@ -257,7 +257,7 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
     EXPECT_TRUE(picture->pixmap().isNull()) << "left for after the first paint";
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
     EXPECT_FALSE(picture->pixmap().isNull());
-    EXPECT_NE(controller.window()->tabViewIssues->page("5"), placeholder) << "the settings page is built";
+    EXPECT_NE(controller.window()->pageTabView()->page(ostrelle::Page::Settings), placeholder) << "the settings page is built";
     EXPECT_EQ(atShow.shown, c.mode == LaunchMode::Normal);
     if (atShow.shown) {
         EXPECT_TRUE(atShow.pictureSet);
@@ -298,7 +298,7 @@ TEST_P(SplashFirstTest, TheSplashPaintsBeforeTheWindowsAreBuilt) {
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal);
 
     ShowWatcher window(controller.window());
-    QLabel* picture = controller.window()->imageViewComputerIcon;
+    QLabel* picture = controller.window()->systemScanPage().imageViewComputerIcon;
     launch(controller);
     EXPECT_EQ(controller.launchMode, c.mode);
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal) << "the splash stays until the main window";

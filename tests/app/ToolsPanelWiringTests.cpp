@@ -80,7 +80,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     ToolsPanel& panel = *controller->toolsPanel;
     // The buttons lie on the Tools page.
     ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
-    EXPECT_TRUE(controller->window()->scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
+    EXPECT_TRUE(controller->window()->toolsPage().scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
 
     platform::Authentication store;
     for (const Case& c : cases) {

@@ -185,11 +185,11 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
-    controller.buttonHelpClicked(controller.window()->buttonHelp);
-    QMenu* menu = controller.window()->helpMenu;
+    controller.buttonHelpClicked(controller.window()->sideBar().buttonHelp);
+    QMenu* menu = controller.window()->sideBar().helpMenu;
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
-    const QPoint corner = controller.window()->buttonHelp->mapToGlobal(QPoint(0, controller.window()->buttonHelp->height()));
+    const QPoint corner = controller.window()->sideBar().buttonHelp->mapToGlobal(QPoint(0, controller.window()->sideBar().buttonHelp->height()));
     EXPECT_EQ(menu->pos().y(), corner.y());
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);
@@ -206,21 +206,21 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     MainWindow& w = *controller.window();
     w.show();
     QAction* descriptions = nullptr;
-    for (QAction* action : w.helpMenu->actions())
+    for (QAction* action : w.sideBar().helpMenu->actions())
         if (action->text() == QStringLiteral("What Ostrelle Cleans")) descriptions = action;
     ASSERT_NE(descriptions, nullptr);
-    w.tabViewIssues->selectTabViewItemWithIdentifier("9");
+    w.pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
 
     controller.cleanRunning = true;
     descriptions->trigger();
-    EXPECT_TRUE(w.viewProcessRunningDialog->isVisibleTo(&w));
-    EXPECT_EQ(w.tabViewIssues->selectedIdentifier(), "9");
+    EXPECT_TRUE(w.dialogViews().viewProcessRunningDialog->isVisibleTo(&w));
+    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller.removeProcessRunningDialog();
     controller.cleanRunning = false;
 
     descriptions->trigger();
-    EXPECT_EQ(w.tabViewIssues->selectedIdentifier(), AppDelegate::kDescriptionsPage);
-    EXPECT_EQ(w.tabViewIssues->currentWidget(), controller.webLinks().viewDescriptions());
+    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), AppDelegate::kDescriptionsPage);
+    EXPECT_EQ(w.pageTabView()->currentWidget(), controller.webLinks().viewDescriptions());
 }
 
 }  // namespace

@@ -33,24 +33,24 @@ Windows home(OstrelleStage& s) {
 Windows scanning(OstrelleStage& s) {
     s.launch();
     MainWindow& w = s.w();
-    w.buttonHoverMain->click();
+    w.systemScanPage().buttonHoverMain->click();
     // Junk Files counted, the next category under way.
-    return s.when([&] { return w.textFieldCountInternetIssues->text() == "Scanning"; });
+    return s.when([&] { return w.systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; });
 }
 
 // Another page asked for while the scan runs.
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (!s.app().scanRunning.load()) return {};
-    w.buttonSetting->click();
-    return s.when([&] { return shown(w.viewProcessRunningDialog); }, 2.0);
+    w.sideBar().buttonSetting->click();
+    return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
 }
 
 // The main button's companion link ("Skip" during a scan, "Cancel" during a
 // clean) asks whether to stop the run under way.
 Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* prompt) {
     if (!running.load()) return {};
-    s.w().buttonUnderlineMain->click();
+    s.w().systemScanPage().buttonUnderlineMain->click();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
 
@@ -67,7 +67,7 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
 // skip it and exit. Nobody answers in the picture: the next page says No.
 Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
     MainWindow& w = s.w();
-    if (shown(w.viewProcessRunningDialog)) w.buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
@@ -96,25 +96,25 @@ void answerQuitPromptNo(OstrelleStage& s) {
 
 Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.viewProcessRunningDialog)) w.buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanRunning, w.viewSkipPromptForScan);
+    return skipPrompt(s, s.app().scanRunning, w.dialogViews().viewSkipPromptForScan);
 }
 
 Windows scanDone(OstrelleStage& s) {
-    return runEnded(s, s.w().viewSkipPromptForScan, s.w().buttonSkipPromptForScanNo);
+    return runEnded(s, s.w().dialogViews().viewSkipPromptForScan, s.w().dialogViews().buttonSkipPromptForScanNo);
 }
 
 Windows results(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.buttonHoverMain->click();  // "Continue"
-    return s.when([&] { return w.tabViewHomeScreen->selectedIdentifier() == "4"; }, 2.0);
+    w.systemScanPage().buttonHoverMain->click();  // "Continue"
+    return s.when([&] { return w.homeScreens().tabViewHomeScreen->selectedIdentifier() == ostrelle::HomeScreen::Outline; }, 2.0);
 }
 
 // The results with every category open and a browser's leaf selected, whose
 // explanation shows beside the list.
 Windows resultsDetails(OstrelleStage& s) {
-    QTreeWidget* outline = s.w().outlineViewIssuesDetails;
+    QTreeWidget* outline = s.w().scanResultPage().outlineViewIssuesDetails;
     if (outline->topLevelItemCount() < 2) return {};
     outline->expandAll();
     QTreeWidgetItem* category = outline->topLevelItem(1);
@@ -126,26 +126,26 @@ Windows resultsDetails(OstrelleStage& s) {
 // call, so the marks of the scan stay for the clean that follows.
 Windows nothingSelected(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.outlineViewIssuesDetails->setCurrentItem(nullptr);
-    w.outlineViewIssuesDetails->collapseAll();
+    w.scanResultPage().outlineViewIssuesDetails->setCurrentItem(nullptr);
+    w.scanResultPage().outlineViewIssuesDetails->collapseAll();
     s.app().showViewNothingSelectedForClean();
-    return s.when([&] { return shown(w.viewNothingSelectedForClean); }, 2.0);
+    return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
 }
 
 Windows cleaning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.viewNothingSelectedForClean)) w.buttonNothingSelectedForCleanOK->click();
-    w.buttonHoverMain->click();  // "Fix Errors"
-    return s.when([&] { return shown(w.viewInitAnimBordered) && w.cleanProgressIndi->value() >= 15; });
+    if (shown(w.dialogViews().viewNothingSelectedForClean)) w.dialogViews().buttonNothingSelectedForCleanOK->click();
+    w.systemScanPage().buttonHoverMain->click();  // "Fix Errors"
+    return s.when([&] { return shown(w.homeScreens().viewInitAnimBordered) && w.homeScreens().cleanProgressIndi->value() >= 15; });
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanRunning, s.w().viewSkipPromptForClean);
+    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().viewSkipPromptForClean);
 }
 
 Windows done(OstrelleStage& s) {
-    return runEnded(s, s.w().viewSkipPromptForClean, s.w().buttonSkipPromptForCleanNo);
+    return runEnded(s, s.w().dialogViews().viewSkipPromptForClean, s.w().dialogViews().buttonSkipPromptForCleanNo);
 }
 
 // A scan that ends while the main window is hidden reports in the corner.
@@ -153,20 +153,20 @@ Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
     s.app().scan(nullptr);
-    const bool popped = s.workEnded() && pumpUntil([&] { return w.bramwick->isVisible(); });
+    const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().bramwick->isVisible(); });
     if (!popped) {
         w.show();
         return {};
     }
-    return {w.bramwick};
+    return {w.cornerPopups().bramwick};
 }
 
 Windows descriptions(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.bramwick->hide();
+    w.cornerPopups().bramwick->hide();
     w.show();
     s.app().showDescriptions();
-    return s.when([&] { return w.tabViewIssues->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },
+    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },
                 2.0);
 }
 

@@ -40,44 +40,44 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
-    s.w().buttonTool->click();
+    s.w().sideBar().buttonTool->click();
     s.app().toolsPanel->button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
     s.launch();
     s.app().selfDismissAlert().closeSelfDismissWindow();
-    s.w().buttonStartup->click();
-    return s.when([&] { return warningsIdle(s) && s.w().tabViewIssues->selectedIdentifier() == "4"; });
+    s.w().sideBar().buttonStartup->click();
+    return s.when([&] { return warningsIdle(s) && s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::FastStartups; });
 }
 
 // The warnings row's own button opens the startup items.
 Windows startupItems(OstrelleStage& s) {
     ostrelle::TableViewWarningsDelegate* rows = tools(s).tableViewWarningsDelegate.get();
-    for (QAbstractButton* button : s.w().tableViewWarnings->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : s.w().fastStartupsPage().tableViewWarnings->findChildren<QAbstractButton*>()) {
         if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
         button->click();
-        return s.when([&] { return shown(s.w().viewStartupIssues); }, 2.0);
+        return s.when([&] { return shown(s.w().fastStartupsPage().viewStartupIssues); }, 2.0);
     }
     return {};
 }
 
 // Every login item marked and removed: the result dialog.
 Windows startupItemsRemoved(OstrelleStage& s) {
-    if (!shown(s.w().viewStartupIssues) || tools(s).arrayStartupIssues.empty()) return {};
+    if (!shown(s.w().fastStartupsPage().viewStartupIssues) || tools(s).arrayStartupIssues.empty()) return {};
     for (ostrelle::StartupItem& item : tools(s).arrayStartupIssues) item.mark = 1;
     tools(s).reloadTableViewStartupIssues();
     tools(s).enableOrDisableButtonStartupIssues();
-    s.w().buttonRemoveStartup->click();
+    s.w().fastStartupsPage().buttonRemoveStartup->click();
     return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
 }
 
 Windows toolsPage(OstrelleStage& s) {
     if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
-    if (shown(s.w().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
-    s.w().buttonTool->click();
+    if (shown(s.w().fastStartupsPage().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
+    s.w().sideBar().buttonTool->click();
     return s.when(
-        [&] { return s.w().tabViewIssues->selectedIdentifier() == "3" && !s.app().toolsPanel->refreshRunning(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
 }
 
 Windows memory(OstrelleStage& s) {
@@ -138,17 +138,17 @@ Windows volumeGone(OstrelleStage& s) {
 Windows extensionsScanning(OstrelleStage& s) {
     tools(s).spacePanel()->removeSpaceVolumeNoLongerAvailableDialog();
     openTool(s, ToolsPanel::kExtensions);
-    if (!s.w().windowProgress->isVisible()) return {};
-    return {s.w().window(), s.w().windowProgress};
+    if (!s.w().progressSheetViews().windowProgress->isVisible()) return {};
+    return {s.w().window(), s.w().progressSheetViews().windowProgress};
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().windowProgress->isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
 Windows extensionsKind(OstrelleStage& s) {
-    QTableView* kinds = s.w().tableViewExtMainList;
+    QTableView* kinds = s.w().extensionsPage().tableViewExtMainList;
     if (!kinds->model() || kinds->model()->rowCount() == 0) return {};
     kinds->selectRow(0);
     return s.when([] { return true; });
@@ -158,11 +158,11 @@ Windows extensionsKind(OstrelleStage& s) {
 // scan that ends the clean. Login items among them bring the startup items'
 // result dialog over the page.
 Windows extensionsCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().buttonCheckBoxExtMainList;
+    QCheckBox* all = s.w().extensionsPage().buttonCheckBoxExtMainList;
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().buttonEraseExt->isEnabled()) return {};
-    s.w().buttonEraseExt->click();
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().windowProgress->isVisible(); });
+    if (!s.w().extensionsPage().buttonEraseExt->isEnabled()) return {};
+    s.w().extensionsPage().buttonEraseExt->click();
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -175,15 +175,15 @@ Windows iPhoto(OstrelleStage& s) {
     }
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
-        return s.w().tabViewIssues->selectedIdentifier() == "7" && !s.app().iPhotoPanel->threadsRunning() &&
-               !s.w().windowProgress->isVisible();
+        return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary && !s.app().iPhotoPanel->threadsRunning() &&
+               !s.w().progressSheetViews().windowProgress->isVisible();
     });
 }
 
 Windows iPhotoResults(OstrelleStage& s) {
-    if (!s.w().buttonDetailedResults->isEnabled()) return {};
-    s.w().buttonDetailedResults->click();
-    return s.when([&] { return s.w().tabViewIssues->selectedIdentifier() == "8"; }, 2.0);
+    if (!s.w().iPhotoLibraryPage().buttonDetailedResults->isEnabled()) return {};
+    s.w().iPhotoLibraryPage().buttonDetailedResults->click();
+    return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
 ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return *s.app().iPhotoPanel; }
@@ -194,51 +194,51 @@ Windows iPhotoGrid(OstrelleStage& s) {
     ostrelle::IPhotoRoots& roots = photos(s).arrayIPhotoMainList();
     if (roots.empty() || !roots.front()->nodeChild) return {};
     const ostrelle::NewDir* category = roots.front().get();
-    ostrelle::IPhotoOutlineView* outline = s.w().outlineViewIPhoto;
+    ostrelle::IPhotoOutlineView* outline = s.w().iPhotoResultsPage().outlineViewIPhoto;
     outline->expand(photos(s).model().indexOfCategory(category));
     return s.when([&] { return outline->isGridRevealed(category->nodeChild.get()); });
 }
 
 // Every photo marked and cleaned: the result box of the clean.
 Windows iPhotoCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().buttonCheckBoxIPhotoMainList;
+    QCheckBox* all = s.w().iPhotoResultsPage().buttonCheckBoxIPhotoMainList;
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().buttonErase->isEnabled()) return {};
-    s.w().buttonErase->click();
-    return s.when([&] { return !photos(s).threadsRunning() && !s.w().windowProgress->isVisible(); });
+    if (!s.w().iPhotoResultsPage().buttonErase->isEnabled()) return {};
+    s.w().iPhotoResultsPage().buttonErase->click();
+    return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().windowProgress->isVisible(); });
 }
 
 // The chosen library gone before a scan: the panel says it is not found. The
 // library stays moved aside; no later page needs it.
 Windows iPhotoLibraryNotFound(OstrelleStage& s) {
-    if (s.w().tabViewIssues->selectedIdentifier() != "7") s.w().buttonStartOverIPhoto->click();
+    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary) s.w().iPhotoResultsPage().buttonStartOverIPhoto->click();
     const std::filesystem::path library = photos(s).libraryLocation() + photos(s).libraryName();
     std::error_code ec;
     std::filesystem::rename(library, library.string() + " (moved)", ec);
     if (ec) return {};
     photos(s).buttonScanLibraryClicked();
-    return s.when([&] { return s.w().textFieldSelectedLibraryName->text().contains("not found"); }, 2.0);
+    return s.when([&] { return s.w().iPhotoLibraryPage().textFieldSelectedLibraryName->text().contains("not found"); }, 2.0);
 }
 
 Windows mail(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMail);
     return s.when(
-        [&] { return s.w().tabViewIssues->selectedIdentifier() == "10" && !s.app().mailCleaner->searching(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().mailCleaner->searching(); });
 }
 
 // Every attachment ticked and cleaned: the lists after the clean.
 Windows mailCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().typeSelectAllButton;
+    QCheckBox* all = s.w().mailPage().typeSelectAllButton;
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().cleanMailButton->isEnabled()) return {};
-    s.w().cleanMailButton->click();
+    if (!s.w().mailPage().cleanMailButton->isEnabled()) return {};
+    s.w().mailPage().cleanMailButton->click();
     return s.when([&] { return !s.app().mailCleaner->searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
 
 Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
-    if (!shown(settings(s).page)) s.w().buttonSetting->click();
+    if (!shown(settings(s).page)) s.w().sideBar().buttonSetting->click();
     (settings(s).*tab)->click();
     return s.when([&] { return shown(settings(s).page); }, 2.0);
 }
@@ -260,11 +260,11 @@ Windows selectDay(OstrelleStage& s) {
     for (QCheckBox* day : sw.weekdayCheckBoxes)
         if (day->isChecked()) day->click();
     sw.buttonSettingsApply->click();
-    return s.when([&] { return shown(s.w().viewSettingsSelectDayPrompt); }, 2.0);
+    return s.when([&] { return shown(s.w().dialogViews().viewSettingsSelectDayPrompt); }, 2.0);
 }
 
 Windows discarded(OstrelleStage& s) {
-    if (shown(s.w().viewSettingsSelectDayPrompt)) s.w().buttonOKSelectDayPrompt->click();
+    if (shown(s.w().dialogViews().viewSettingsSelectDayPrompt)) s.w().dialogViews().buttonOKSelectDayPrompt->click();
     settings(s).buttonSettingsCancel->click();
     return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
 }
@@ -273,7 +273,7 @@ Windows discarded(OstrelleStage& s) {
 Windows saved(OstrelleStage& s) {
     ostrelle::SettingsWindow& sw = settings(s);
     if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
-    if (!shown(sw.page)) s.w().buttonSetting->click();
+    if (!shown(sw.page)) s.w().sideBar().buttonSetting->click();
     sw.buttonSettingsTabNotification->click();
     sw.checkBoxNoteScanDoneAndMinimized->click();
     if (!sw.buttonSettingsApply->isEnabled()) return {};

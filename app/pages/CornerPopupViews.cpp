@@ -1,111 +1,26 @@
-// The main window's in-window dialog views, its progress sheet and the corner
-// popup windows: built and placed here, given their images, texts and actions
-// by the controller.
+#include "CornerPopupViews.h"
+
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
-#include "ButtonSettingsSaved.h"
 #include "Drawing.h"
-#include "MainWindow.h"
 #include "MainWindowBuilding.h"
-#include "ProgressSheet.h"
-#include "SmallImageButton.h"
-#include "ViewCleanResult.h"
-#include "ViewSettingsSaved.h"
+#include "TitledButton.h"
 #include "WindowPopup.h"
 #include "viewBleed.h"
 
 namespace ostrelle {
 
 namespace {
-
 using windowbuilding::makeText;
-
-// A small notice or prompt: its frame is given as on the overlay, origin at
-// the bottom left.
-template <typename View>
-View* makeDialogView(const QRect& cocoaFrame, const QString& message) {
-    auto* view = new View;
-    view->setGeometry(controls::qtFrameFromCocoa(cocoaFrame, MainWindow::kContentHeight));
-    QLabel* text = makeText(view, QRect(24, 36, view->width() - 48, 70), message, Qt::AlignCenter);
-    text->setWordWrap(true);
-    return view;
-}
-
-controls::SmallImageButtonLevel2* makeCloseButton(QWidget* view) {
-    auto* button = new controls::SmallImageButtonLevel2(view);
-    const QSize size = controls::SmallImageButton::kImageSize;
-    button->setGeometry(view->width() - size.width() - 8, 8, size.width(), size.height());
-    return button;
-}
-
-controls::ButtonSettingsSaved* makeDialogButton(QWidget* view, const QString& title, int centreX) {
-    auto* button = new controls::ButtonSettingsSaved(view);
-    button->setTitle(title);
-    button->setText(title);
-    button->setGeometry(centreX - 40, view->height() - 42, 80, 26);
-    return button;
-}
-
 }  // namespace
 
-void MainWindow::buildDialogs() {
-    const QRect small(285, 180, 442, 160);
-    const int middle = small.width() / 2;
-
-    viewSettingsSelectDayPrompt = makeDialogView<controls::ViewSettingsSaved>(
-        QRect(308, 178, 396, 165), QStringLiteral("Please choose at least one day of the week for the schedule."));
-    buttonCloseSelectDayPrompt = makeCloseButton(viewSettingsSelectDayPrompt);
-    buttonOKSelectDayPrompt = makeDialogButton(viewSettingsSelectDayPrompt, QStringLiteral("OK"), 396 / 2);
-
-    viewSkipPromptForScan = makeDialogView<controls::ViewSettingsSaved>(
-        small, QStringLiteral("Do you want to skip the scan that is running?"));
-    buttonSkipPromptForScanClose = makeCloseButton(viewSkipPromptForScan);
-    buttonSkipPromptForScanYes = makeDialogButton(viewSkipPromptForScan, QStringLiteral("Yes"), middle - 50);
-    buttonSkipPromptForScanNo = makeDialogButton(viewSkipPromptForScan, QStringLiteral("No"), middle + 50);
-
-    viewSkipPromptForClean = makeDialogView<controls::ViewSettingsSaved>(
-        small, QStringLiteral("Do you want to skip the clean that is running?"));
-    buttonSkipPromptForCleanClose = makeCloseButton(viewSkipPromptForClean);
-    buttonSkipPromptForCleanYes = makeDialogButton(viewSkipPromptForClean, QStringLiteral("Yes"), middle - 50);
-    buttonSkipPromptForCleanNo = makeDialogButton(viewSkipPromptForClean, QStringLiteral("No"), middle + 50);
-
-    viewActivatedCleaned = makeDialogView<controls::ViewCleanResult>(small, QString());
-    buttonActivatedCleanedClose = makeCloseButton(viewActivatedCleaned);
-    buttonActivatedCleanedOK = makeDialogButton(viewActivatedCleaned, QStringLiteral("OK"), middle);
-
-    viewProcessRunningDialog = makeDialogView<controls::ViewSettingsSaved>(
-        small, QStringLiteral("A scan or a clean is running. Please wait until it is over."));
-    buttonCloseProcessRunningDialog = makeCloseButton(viewProcessRunningDialog);
-    buttonOKProcessRunningDialog = makeDialogButton(viewProcessRunningDialog, QStringLiteral("OK"), middle);
-
-    viewNothingSelectedForClean = makeDialogView<controls::ViewSettingsSaved>(
-        small, QStringLiteral("Nothing is selected to clean. Please mark the issues you want fixed."));
-    buttonNothingSelectedForCleanClose = makeCloseButton(viewNothingSelectedForClean);
-    buttonNothingSelectedForCleanOK = makeDialogButton(viewNothingSelectedForClean, QStringLiteral("OK"), middle);
-}
-
-void MainWindow::buildProgressSheet() {
-    windowProgress = new ProgressSheet(this);
-    auto* layout = new QVBoxLayout(windowProgress);
-    layout->setContentsMargins(20, 18, 20, 18);
-    progressIndicator = new ProgressIndicator(windowProgress);
-    textFieldProgress = new QLabel(windowProgress);
-    textFieldProgress->setMinimumWidth(360);
-    layout->addWidget(progressIndicator);
-    layout->addWidget(textFieldProgress);
-    buttonAbort = new QPushButton(QStringLiteral("Abort"), windowProgress);
-    layout->addWidget(buttonAbort, 0, Qt::AlignRight);
-    windowProgress->adjustSize();
-}
-
-void MainWindow::placeBramwickCountLine(const QRect& frame) {
+void CornerPopupViews::placeBramwickCountLine(const QRect& frame) {
     // "found", the number in its own field, "Issues". The words' leading
     // blanks (three more per extra digit, set with the count) push them
     // aside as the number grows. Placed from the fonts so that with one
@@ -140,12 +55,12 @@ void MainWindow::placeBramwickCountLine(const QRect& frame) {
     textIssuesBramwick->setGeometry(issuesLeft, inner.top(), inner.right() + 1 - issuesLeft, inner.height());
 }
 
-void MainWindow::buildPopups() {
+void CornerPopupViews::build(QWidget* owner) {
     const QColor white(Qt::white);
 
     // The scan-done popup.
     // At the level of status windows, over every other window.
-    bramwick = new controls::WindowPopup(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    bramwick = new controls::WindowPopup(owner, Qt::Tool | Qt::WindowStaysOnTopHint);
     bramwick->resize(340, 160);
     boxBramwick = new controls::viewBleed(bramwick);
     boxBramwick->setGeometry(0, 0, 340, 160);
@@ -184,7 +99,7 @@ void MainWindow::buildPopups() {
         {&windowPopupScan, &buttonPopupCloseScan, &checkBoxPopupScan, &buttonPopupScanFixNow},
     };
     for (const Popup& p : popups) {
-        auto* window = new controls::WindowPopup(this, Qt::Tool);
+        auto* window = new controls::WindowPopup(owner, Qt::Tool);
         window->resize(340, 120);
         auto* box = new controls::viewBleed(window);
         box->setGeometry(0, 0, 340, 120);

@@ -1,21 +1,23 @@
-// The System Scan page's screens: the page shows the main buttons over the
-// home-screen tab view, whose items are the status rows with the progress
-// ring or the last result, and the issue outline. The scan, the clean and the
-// main button switch between them by item identifier.
+#include "HomeScreens.h"
+
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTreeWidget>
 #include <optional>
 #include <vector>
-#include <QTreeWidget>
 
 #include "HoverButton.h"
 #include "JESCircularProgressView.h"
-#include "MainWindow.h"
 #include "MainWindowBuilding.h"
+#include "ResultPages.h"
+#include "SideBar.h"
+#include "SystemScanPage.h"
+#include "TitledButton.h"
 #include "UnderlineButton.h"
 #include "UnderlineButtonSpecs.h"
 #include "ViewBackground.h"
+#include "ViewBordered.h"
 #include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 
@@ -35,10 +37,16 @@ void moveInto(QWidget* widget, QWidget* parent, std::optional<QRect> frame = std
 
 }  // namespace
 
-void MainWindow::buildHomeScreens() {
-    QWidget* rows = tabViewIssues->page("9");
-    QWidget* issues = tabViewIssues->page("1");
-    QWidget* cleaned = tabViewIssues->page("2");
+void HomeScreens::build(const Needs& needs) {
+    needs_ = needs;
+    QWidget* window = needs.window;
+    MainPageTabView* tabViewIssues = needs.pages;
+    SystemScanPage& scan = *needs.scan;
+    ScanResultPage& issuesPage = *needs.issues;
+    CleanResultPage& cleanedPage = *needs.cleaned;
+    QWidget* rows = scan.view();
+    QWidget* issues = issuesPage.view();
+    QWidget* cleaned = cleanedPage.view();
     for (QWidget* old : {rows, issues, cleaned}) tabViewIssues->removeWidget(old);
     // What is left on the two old result pages (their unused buttons and
     // headers) stays hidden with them.
@@ -46,20 +54,22 @@ void MainWindow::buildHomeScreens() {
     cleaned->hide();
 
     auto* home = new QWidget;
-    for (const char* identifier : {"9", "1", "2"}) tabViewIssues->addPage(identifier, home);
+    view_ = home;
+    for (Page page : {Page::SystemScan, Page::ScanResult, Page::CleanResult}) tabViewIssues->addPage(page, home);
 
     viewBackgroundWhiteHomeTab = new controls::ViewBackgroundWhite(home);
     viewBackgroundWhiteHomeTab->setGeometry(0, 0, 812, 451);
     viewBackgroundWhiteHomeTab->lower();
-    tabViewHomeScreen = new PageTabView(home);
+    tabViewHomeScreen = new TabView<HomeScreen>(home);
     tabViewHomeScreen->setGeometry(0, 0, 812, 451);
-    tabViewHomeScreen->addPage("1", rows);
-    tabViewHomeScreen->addPage("2", rows);
+    tabViewHomeScreen->addPage(HomeScreen::Ring, rows);
+    tabViewHomeScreen->addPage(HomeScreen::Result, rows);
 
     // The main buttons and the progress text lie over every home screen.
-    for (QWidget* top : std::initializer_list<QWidget*>{buttonHoverMain, buttonUnderlineMain, buttonFullSpecs,
-                                                         buttonCancelScan, buttonContinue, buttonFixIssues,
-                                                         progressTextParth}) {
+    for (QWidget* top : std::initializer_list<QWidget*>{scan.buttonHoverMain, scan.buttonUnderlineMain,
+                                                         scan.buttonFullSpecs, scan.buttonCancelScan,
+                                                         scan.buttonContinue, scan.buttonFixIssues,
+                                                         scan.progressTextParth}) {
         const bool hidden = top->isHidden();
         moveInto(top, home);
         top->setHidden(hidden);
@@ -74,9 +84,9 @@ void MainWindow::buildHomeScreens() {
     // The five categories in tree order, each named above its status picture
     // and text. The sixth row belongs to no category: it is kept (the drivers
     // still write to it) but never shown.
-    QLabel* images[] = {imageViewJunkFiles, imageViewInternetIssues, imageViewTrashFiles, imageViewAppJunk,
-                        imageViewBinaryCutter};
-    QLabel* words[] = {textFieldCountJunkFiles, textFieldCountInternetIssues, textFieldCountTrashFiles,
+    QLabel* images[] = {scan.imageViewJunkFiles, scan.imageViewInternetIssues, scan.imageViewTrashFiles,
+                        imageViewAppJunk, imageViewBinaryCutter};
+    QLabel* words[] = {scan.textFieldCountJunkFiles, scan.textFieldCountInternetIssues, scan.textFieldCountTrashFiles,
                        textFieldAppJunk, textFieldBinaryCutter};
     const char* names[] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk", "Binary Cutter"};
     constexpr int kColumn = 812 / 5;
@@ -90,35 +100,35 @@ void MainWindow::buildHomeScreens() {
         images[i]->setGeometry(x + (kColumn - 44) / 2, 24, 44, 44);
         words[i]->setGeometry(x, 70, kColumn, 18);
     }
-    imageViewPCHistory->hide();
-    textFieldCountPCHistory->hide();
+    scan.imageViewPCHistory->hide();
+    scan.textFieldCountPCHistory->hide();
 
     // The issue counter beside the video.
     textFieldErorrsFoundOrFixedTitle = makeLabel(rows, QRect(572, 256, 220, 18), Qt::AlignCenter);
-    moveInto(textFieldErrorCount, rows, QRect(572, 276, 220, 34));
-    textFieldErrorCount->setAlignment(Qt::AlignCenter);
+    moveInto(issuesPage.textFieldErrorCount, rows, QRect(572, 276, 220, 34));
+    issuesPage.textFieldErrorCount->setAlignment(Qt::AlignCenter);
 
     // Ring or result in the middle.
-    tabScanAndResult = new PageTabView(rows);
+    tabScanAndResult = new TabView<ResultArea>(rows);
     tabScanAndResult->setGeometry(246, 96, 320, 162);
     auto* ring = new QWidget;
-    tabScanAndResult->addPage("1", ring);
-    moveInto(circularIndicator1, ring, QRect(85, 4, 150, 150));
-    moveInto(textScanProcess, ring, QRect(100, 59, 80, 40));
+    tabScanAndResult->addPage(ResultArea::Ring, ring);
+    moveInto(scan.circularIndicator1, ring, QRect(85, 4, 150, 150));
+    moveInto(scan.textScanProcess, ring, QRect(100, 59, 80, 40));
     // The figure is a run's progress: before the first scan it says nothing.
-    textScanProcess->hide();
-    moveInto(textPercentages, ring, QRect(180, 67, 40, 30));
+    scan.textScanProcess->hide();
+    moveInto(scan.textPercentages, ring, QRect(180, 67, 40, 30));
     auto* result = new QWidget;
-    tabScanAndResult->addPage("2", result);
+    tabScanAndResult->addPage(ResultArea::Result, result);
     // The result header bar is the old full-width page's: it carries no text
     // here (the header lies on the box's white) and a bar paints its fixed
     // near-black grey whatever colour the clean gives it, so a strip of it
     // across the box top read as a black sliver. It stays, hidden, for the
     // colour the clean records on it.
-    moveInto(topBarScanResult, result, QRect(0, 0, 320, 6));
-    topBarScanResult->hide();
+    moveInto(issuesPage.topBarScanResult, result, QRect(0, 0, 320, 6));
+    issuesPage.topBarScanResult->hide();
     imageViewScanResultIcon = makeLabel(result, QRect(), Qt::AlignCenter);
-    moveInto(textFieldScanResultHeader, result, QRect());
+    moveInto(issuesPage.textFieldScanResultHeader, result, QRect());
     textFieldScanResult = makeLabel(result, QRect(), Qt::AlignCenter);
     textFieldScanResult->setWordWrap(true);
     textFieldScanResultATF = makeLabel(result, QRect(), Qt::AlignCenter);
@@ -136,16 +146,16 @@ void MainWindow::buildHomeScreens() {
     imageViewRiskMeter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imageViewRiskMeter->hide();
     layOutResultBesideRing();
-    tabScanAndResult->selectTabViewItemWithIdentifier("1");
+    tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
 
     // The issue outline with its help text and totals.
     auto* outline = new QWidget;
-    tabViewHomeScreen->addPage("4", outline);
-    moveInto(outlineViewIssuesDetails, outline, QRect(20, 10, 772, 240));
-    outlineViewIssuesDetails->header()->setStretchLastSection(false);
-    outlineViewIssuesDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    outlineViewIssuesDetails->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    outlineViewIssuesDetails->header()->resizeSection(1, 60);
+    tabViewHomeScreen->addPage(HomeScreen::Outline, outline);
+    moveInto(issuesPage.outlineViewIssuesDetails, outline, QRect(20, 10, 772, 240));
+    issuesPage.outlineViewIssuesDetails->header()->setStretchLastSection(false);
+    issuesPage.outlineViewIssuesDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    issuesPage.outlineViewIssuesDetails->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    issuesPage.outlineViewIssuesDetails->header()->resizeSection(1, 60);
     textTotalIssues = makeLabel(outline, QRect(20, 262, 220, 20), Qt::AlignCenter);
     textTotalJunk = makeLabel(outline, QRect(20, 286, 220, 20), Qt::AlignCenter);
     // The explanation of the selected category: wrapped to the column's
@@ -156,29 +166,22 @@ void MainWindow::buildHomeScreens() {
     explanation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     explanation->setWidgetResizable(true);
     explanation->viewport()->setAutoFillBackground(false);
-    textFieldIssuesDescription->setWordWrap(true);
-    textFieldIssuesDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    explanation->setWidget(textFieldIssuesDescription);
-    textFieldIssuesDescription->setAutoFillBackground(false);
+    issuesPage.textFieldIssuesDescription->setWordWrap(true);
+    issuesPage.textFieldIssuesDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    explanation->setWidget(issuesPage.textFieldIssuesDescription);
+    issuesPage.textFieldIssuesDescription->setAutoFillBackground(false);
 
-    tabViewHomeScreen->selectTabViewItemWithIdentifier("1");
+    tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
 
     // Side-bar count lines under the System Scan button.
-    QWidget* sideBar = buttonSystemScan->parentWidget();
-    textErrorScan = makeLabel(sideBar, QRect(0, 300, 200, 16), Qt::AlignCenter);
-    textJunkScan = makeLabel(sideBar, QRect(0, 318, 200, 16), Qt::AlignCenter);
-    for (QLabel* line : {textErrorScan, textJunkScan}) {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::WindowText, Qt::white);
-        line->setPalette(pal);
-    }
+    needs.sideBar->buildCountLines();
 
     // The initialising animation of a running clean; it lies on an overlay
     // only while shown. It covers the ring-or-result area whole (what a scan
     // left there says nothing about the clean) and is opaque, with the
     // please-wait frames over its title and the clean's status text and
     // progress bar under it.
-    viewInitAnimBordered = new controls::ViewBorderedInitializingAnim(this);
+    viewInitAnimBordered = new controls::ViewBorderedInitializingAnim(window);
     viewInitAnimBordered->hide();
     viewInitAnimBordered->setAutoFillBackground(true);
     {
@@ -186,14 +189,14 @@ void MainWindow::buildHomeScreens() {
         boxPalette.setColor(QPalette::Window, Qt::white);
         viewInitAnimBordered->setPalette(boxPalette);
     }
-    const QRect resultArea(tabScanAndResult->mapTo(this, QPoint(0, 0)), tabScanAndResult->size());
+    const QRect resultArea(tabScanAndResult->mapTo(window, QPoint(0, 0)), tabScanAndResult->size());
     viewInitAnimBordered->setGeometry(resultArea);
     const int boxWidth = resultArea.width();
     // Its title names the step the clean is on.
     textCleanStep = makeLabel(viewInitAnimBordered, QRect(10, 52, boxWidth - 20, 22), Qt::AlignCenter);
     textCleanStep->setText(QStringLiteral("Preparing for clean..."));
-    moveInto(textCleanAnim, viewInitAnimBordered, QRect(10, 86, boxWidth - 20, 22));
-    textCleanAnim->setAlignment(Qt::AlignCenter);
+    moveInto(cleanedPage.textCleanAnim, viewInitAnimBordered, QRect(10, 86, boxWidth - 20, 22));
+    cleanedPage.textCleanAnim->setAlignment(Qt::AlignCenter);
     cleanProgressIndi = new QProgressBar(viewInitAnimBordered);
     cleanProgressIndi->setRange(0, 100);
     cleanProgressIndi->setValue(0);
@@ -213,29 +216,30 @@ const QRect kCleanResult(10, 92, 792, 162);
 // What stands beside the ring-or-result area and gives way to a clean's
 // result. The issue counter goes too: the result shows the count fixed
 // beside the risk scale.
-std::vector<QWidget*> besideTheResult(MainWindow& w) {
+std::vector<QWidget*> besideTheResult(const SystemScanPage& w, const ScanResultPage& issues,
+                                      const HomeScreens& home) {
     return {w.topBarComputerInfo,       w.imageViewComputerIcon,      w.textFieldComputerName,
             w.textFieldComputerModel,   w.textFieldComputerCPUType,   w.textFieldComputerCPUCores,
             w.textFieldComputerRAMSize, w.textFieldComputerOSVersion, w.avPlayerView,
-            w.textFieldErorrsFoundOrFixedTitle, w.textFieldErrorCount};
+            home.textFieldErorrsFoundOrFixedTitle, issues.textFieldErrorCount};
 }
 
 }  // namespace
 
-void MainWindow::layOutResultBesideRing() {
+void HomeScreens::layOutResultBesideRing() {
     const bool afterClean = tabScanAndResult->geometry() == kCleanResult;
     tabScanAndResult->setGeometry(kResultBesideRing);
     imageViewScanResultIcon->setGeometry(0, 14, 40, 40);
-    textFieldScanResultHeader->setGeometry(46, 14, 274, 24);
+    needs_.issues->textFieldScanResultHeader->setGeometry(46, 14, 274, 24);
     textFieldScanResult->setGeometry(0, 58, 320, 44);
     textFieldScanResultATF->setGeometry(0, 104, 320, 22);
     imageViewRiskMeter->hide();
     if (afterClean)
-        for (QWidget* beside : besideTheResult(*this)) beside->show();
+        for (QWidget* beside : besideTheResult(*needs_.scan, *needs_.issues, *this)) beside->show();
 }
 
-void MainWindow::layOutCleanResult() {
-    for (QWidget* beside : besideTheResult(*this)) beside->hide();
+void HomeScreens::layOutCleanResult() {
+    for (QWidget* beside : besideTheResult(*needs_.scan, *needs_.issues, *this)) beside->hide();
     tabScanAndResult->setGeometry(kCleanResult);
     tabScanAndResult->raise();
     // The scale at the foot of the area, at its picture's size (its captions
@@ -247,7 +251,7 @@ void MainWindow::layOutCleanResult() {
     imageViewRiskMeter->show();
     const int textLeft = 46, textWidth = scaleSize.width() - textLeft;
     imageViewScanResultIcon->setGeometry(0, 6, 40, 40);
-    textFieldScanResultHeader->setGeometry(textLeft, 4, textWidth, 22);
+    needs_.issues->textFieldScanResultHeader->setGeometry(textLeft, 4, textWidth, 22);
     textFieldScanResult->setGeometry(textLeft, 28, textWidth, 24);
     textFieldScanResultATF->setGeometry(textLeft, 28, textWidth, 24);
     // The labels after the cleaned size and count take no more room than
