@@ -198,7 +198,7 @@ public:
     void terminateScheduler();
 
 private:
-    // ---- the scan and the clean (Scan, Clean; ScanCleanWiring.cpp fills their
+    // ---- the scan and the clean (Scan, Clean; AppDelegate.cpp fills their
     // needs). Made before the figures below, which refer into them.
     // Deletion comes first: the clean takes its stop flag, and it outlives both
     // runs. Its needs read `presets` only when asked, never while being made.
