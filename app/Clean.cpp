@@ -54,13 +54,7 @@ bool notSelected(const PlistValue& node) {
 
 Clean::Clean(Needs needs) : needs_(std::move(needs)) {}
 
-void Clean::post(std::function<void()> fn) {
-    platform::performOnMainThread(
-        [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-            if (!alive.expired()) fn();
-        },
-        false);
-}
+void Clean::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
 
 // ---- progress
 
@@ -121,6 +115,7 @@ void Clean::clean(const void* sender) {
         });
         return;
     }
+    if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
     if (running_.load() || scanRunning.load()) return;
     needs_.noteFixClicked();

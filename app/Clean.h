@@ -118,7 +118,8 @@ public:
     // The progress value, 0 to 100.
     std::atomic<int>& progressValue() { return progressValue_; }
     // The progress requests handled, in order (text, target), the latest
-    // kRequestsKept only; and every clean asked for (main thread).
+    // kRequestsKept only; and the cleans asked for, the latest kRequestsKept
+    // only, so a long session does not grow them (main thread).
     std::vector<std::pair<std::string, int>>& progressRequests() { return progressRequests_; }
     std::vector<const void*>& requests() { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;

@@ -66,13 +66,7 @@ void storeInNode(PlistValue& node, const engine::CountResult& pair) {
 
 Scan::Scan(Needs needs) : needs_(std::move(needs)) {}
 
-void Scan::post(std::function<void()> fn) {
-    platform::performOnMainThread(
-        [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-            if (!alive.expired()) fn();
-        },
-        false);
-}
+void Scan::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
 
 void Scan::watchProgress(bool on) {
     ProgressWatch& watch = worker().progress();

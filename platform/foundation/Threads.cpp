@@ -29,6 +29,14 @@ void performOnMainThread(std::function<void()> fn, bool wait) {
     QMetaObject::invokeMethod(app, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
+void postToMainThreadWhileAlive(std::weak_ptr<bool> alive, std::function<void()> fn) {
+    performOnMainThread(
+        [alive = std::move(alive), fn = std::move(fn)] {
+            if (!alive.expired()) fn();
+        },
+        false);
+}
+
 void dispatchAsyncMain(std::function<void()> fn) {
     if (!fn) return;
     QCoreApplication* app = QCoreApplication::instance();

@@ -2,6 +2,7 @@
 // Work handed between threads: main-thread calls (waiting or not) and detached
 // workers. The main thread is the one that runs the Qt application.
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -10,6 +11,10 @@ bool isMainThread();
 // (a blocking queued call to oneself would deadlock). With wait=false it is
 // queued and the call returns at once.
 void performOnMainThread(std::function<void()> fn, bool wait);
+// Queued for the main thread without waiting (run at once when already there),
+// and dropped if `alive` has expired by the time it runs: how a part that may be
+// gone by then hands its results over.
+void postToMainThreadWhileAlive(std::weak_ptr<bool> alive, std::function<void()> fn);
 // Queued on the main thread even from the main thread (runs on a later turn).
 void dispatchAsyncMain(std::function<void()> fn);
 // A detached worker thread.

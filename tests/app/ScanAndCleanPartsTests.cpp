@@ -312,3 +312,16 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
 }
 
 }  // namespace
+
+// Cleans asked for while the scan runs start nothing; the record of them keeps
+// only the latest ones, so a session that runs for weeks does not grow it.
+TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
+    scanRunning = true;
+    Clean clean(needs());
+    int senders[Clean::kRequestsKept + 6];
+    for (const int& sender : senders) clean.clean(&sender);
+    EXPECT_FALSE(clean.running().load());
+    ASSERT_EQ(clean.requests().size(), Clean::kRequestsKept);
+    EXPECT_EQ(clean.requests().front(), &senders[6]);
+    EXPECT_EQ(clean.requests().back(), &senders[Clean::kRequestsKept + 5]);
+}
