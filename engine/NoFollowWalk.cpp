@@ -68,31 +68,49 @@ ParentFolders openParentFolders(const std::string& path) {
     return result;
 }
 
-std::vector<std::string> sortedEntries(int folderFd, int* error) {
-    std::vector<std::string> names;
+namespace {
+
+// Each entry of an open folder with the type the listing gave it (DT_UNKNOWN
+// where the file system gives none), sorted by name.
+struct ListedEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+std::vector<ListedEntry> sortedListing(int folderFd, int* error) {
+    std::vector<ListedEntry> entries;
     auto fail = [error](int e) {
         if (error && *error == 0) *error = e;
     };
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
         fail(errno);
-        return names;
+        return entries;
     }
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
         fail(errno);
         ::close(listFd);
-        return names;
+        return entries;
     }
     errno = 0;
     while (dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            entries.push_back({entry->d_name, entry->d_type});
         errno = 0;
     }
     if (errno != 0) fail(errno);
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> sortedEntries(int folderFd, int* error) {
+    std::vector<std::string> names;
+    for (ListedEntry& entry : sortedListing(folderFd, error)) names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -111,6 +129,28 @@ void note(int* firstError, int error) {
 }
 
 bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+
+}  // namespace
+
+bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+                int* firstError);
+
+namespace {
+
+// An entry the folder's listing gave as no folder, inside a folder already
+// checked to be on `device`: removed without a look of its own, which would
+// cost a system call for every file of a large tree. unlinkat never follows a
+// link, and the kernel refuses to remove a mount point (EBUSY), so nothing of
+// another file system goes. An entry that became a folder since the listing
+// (EISDIR; EPERM where unlink refuses folders that way) takes the full path.
+bool removeListedNonFolder(int folderFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+                           int* firstError) {
+    if (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    const int error = errno;
+    if (error == EISDIR || error == EPERM) return removeTree(folderFd, name, device, abort, firstError);
+    note(firstError, error == EBUSY ? EXDEV : error);
+    return false;
+}
 
 }  // namespace
 
@@ -134,9 +174,12 @@ bool removeTree(int parentFd, const std::string& name, dev_t device, const std::
             return false;
         }
         bool all = true;
-        for (const std::string& entry : sortedEntries(folder.get(), firstError)) {
+        for (const ListedEntry& entry : sortedListing(folder.get(), firstError)) {
             if (aborted(abort)) return false;
-            all = removeTree(folder.get(), entry, device, abort, firstError) && all;
+            all = (entry.type == DT_DIR || entry.type == DT_UNKNOWN
+                       ? removeTree(folder.get(), entry.name, device, abort, firstError)
+                       : removeListedNonFolder(folder.get(), entry.name, device, abort, firstError)) &&
+                  all;
         }
         if (aborted(abort)) return false;
         if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {

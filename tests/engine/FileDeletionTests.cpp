@@ -841,14 +841,17 @@ TEST_F(FileDeletionTest, EraseNeverLengthensAFileThatShrank) {
 }
 
 // A file system mounted inside a folder being cleaned is left alone, by
-// plain removal and by erasure. The mount is made in a private mount
-// namespace of a child process (memory-backed, gone with the child), so
-// nothing outside the test's own folder ever sees it.
+// plain removal and by erasure, and so is a file mounted over one of its
+// files (plain removal takes listed files without a look of its own). The
+// mounts are made in a private mount namespace of a child process (gone with
+// the child), so nothing outside the test's own folder ever sees them.
 TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
     testenv::writeFile(dir / "plain/own", "own");
     testenv::writeFile(dir / "secure/own", "own");
     fs::create_directories(dir / "plain/mnt");
     fs::create_directories(dir / "secure/mnt");
+    testenv::writeFile(outside / "bound", "bound");
+    testenv::writeFile(dir / "plain/bound-here", "");
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
     const pid_t child = ::fork();
@@ -864,6 +867,8 @@ TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
             report("S");
         for (const char* which : {"plain", "secure"})
             if (::mount("ostrelle-test", (dir / which / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) report("S");
+        if (::mount((outside / "bound").c_str(), (dir / "plain/bound-here").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            report("S");
         testenv::writeFile(dir / "plain/mnt/inside", "mounted");
         testenv::writeFile(dir / "secure/mnt/inside", "mounted");
         std::string letters;
@@ -876,6 +881,8 @@ TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
             letters += fs::exists(dir / which / "own") ? 'n' : 'y';  // the rest is cleaned
         }
         letters += deleter.filesLeftUnerased() == 1 ? 'y' : 'n';
+        letters += readAll(dir / "plain/bound-here") == "bound" ? 'y' : 'n';
+        letters += readAll(outside / "bound") == "bound" ? 'y' : 'n';
         report(letters);
     }
     ::close(channel[1]);
@@ -886,7 +893,7 @@ TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
     int status = 0;
     ::waitpid(child, &status, 0);
     if (letters == "S") GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(letters, "yyyyy");
+    EXPECT_EQ(letters, "yyyyyyy");
 }
 
 }  // namespace
