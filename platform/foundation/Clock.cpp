@@ -73,8 +73,9 @@ bool canServeEvents() {
     return QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
 }
 
-// The shortest real interval of a repeating timer (see Timer::start).
-constexpr int kShortestRepeatMs = 2;
+// The shortest real interval of a repeating timer (see Timer::start): one
+// frame of a 60 Hz screen.
+constexpr int kShortestRepeatMs = 16;
 
 int milliseconds(double seconds, bool roundUp) {
     if (std::isnan(seconds) || seconds <= 0) return 0;
@@ -348,10 +349,11 @@ Timer::~Timer() {
 void Timer::start() {
     if (!impl_->state->valid.load()) return;
     int ms = milliseconds(impl_->intervalSeconds * Clock::timeScale(), false);
-    // A repeating timer scaled below a couple of milliseconds (a test's or a
-    // benchmark's fast clock) would fire on every turn of the loop and keep
-    // the thread busy, drawing, for as long as the program runs; it fires no
-    // more often than this instead. A timer of no interval at all still
+    // A repeating timer scaled below a screen frame (a test's or a
+    // benchmark's fast clock) would wake the thread to draw hundreds of
+    // frames a second that no screen shows, for as long as the program runs;
+    // it fires no more often than once a frame instead. No timer of ours is
+    // that short on the real clock. A timer of no interval at all still
     // fires on every turn.
     if (impl_->state->repeats && impl_->intervalSeconds > 0) ms = std::max(ms, kShortestRepeatMs);
     QTimer* timer = impl_->timer;
