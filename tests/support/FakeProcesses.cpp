@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -48,6 +51,18 @@ FakeProcesses::Child& FakeProcesses::spawn(const std::string& name) {
     });
     fs::create_directory_symlink(fs::path("/proc") / std::to_string(raw->pid), root_ / std::to_string(raw->pid));
     children_.push_back(std::move(child));
+    // posix_spawn returns once the child has begun its exec, which may not yet
+    // have given it its new name: until then it is listed under ours, and a
+    // look for it would miss it. Held until the name is there.
+    const std::string comm = name.substr(0, 15);
+    bool named = false;
+    for (int look = 0; look < 20000 && !named && !raw->ended.load(); ++look) {
+        std::ifstream in(fs::path("/proc") / std::to_string(raw->pid) / "comm");
+        std::string line;
+        named = std::getline(in, line) && line == comm;
+        if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(named) << name << " never took its name";
     return *raw;
 }
 
