@@ -132,9 +132,6 @@ bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
 
 }  // namespace
 
-bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
-                int* firstError);
-
 namespace {
 
 // An entry the folder's listing gave as no folder, inside a folder already
