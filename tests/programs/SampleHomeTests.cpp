@@ -471,15 +471,29 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
     }
 
     // ---- nothing left running: what the program started on its way out
-    // ends by itself.
+    // ends by itself. The scheduler agent it starts as it quits is the one
+    // exception: the first run writes today's schedule, a minute and a half
+    // before now, and the agent checks it until the wall-clock hour turns
+    // (the fast clock shortens its waits, not the time of day), or until
+    // Ostrelle runs again. Its own tests cover when it ends.
+    const fs::path agent = fs::canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
+    const auto othersLeft = [&] {
+        std::vector<pid_t> others;
+        for (pid_t pid : testenv::processesWithHomeIn(sample_ / "home")) {
+            std::error_code ec;
+            const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+            if (ec || running != agent) others.push_back(pid);
+        }
+        return others;
+    };
     const double start = testenv::realSeconds();
-    std::vector<pid_t> left = testenv::processesWithHomeIn(sample_ / "home");
+    std::vector<pid_t> left = othersLeft();
     while (!left.empty() && testenv::realSeconds() - start < kLeftoverLimit) {
         platform::Clock::sleepFor(0.1);
-        left = testenv::processesWithHomeIn(sample_ / "home");
+        left = othersLeft();
     }
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the sample home still run";
-    for (pid_t pid : left) kill(pid, SIGKILL);
+    for (pid_t pid : testenv::processesWithHomeIn(sample_ / "home")) kill(pid, SIGKILL);
 }
 
 }  // namespace
