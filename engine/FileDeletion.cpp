@@ -167,7 +167,15 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
                 deleteViaHelperTool_(*path);
             }
         } else {
+            // Whatever the helper tool did not remove (absent, refusing or
+            // failing) is still there, and the item is not clean.
+            struct stat before {};
+            const bool there = ::lstat(path->c_str(), &before) == 0;
             handToHelperAndWait(*path);
+            struct stat after {};
+            if (there && ::lstat(path->c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+                after.st_ino == before.st_ino)
+                leaveInPlace(*path, "the helper tool did not remove it");
         }
     }
 }

@@ -130,8 +130,9 @@ public:
     // Files secure erasure has left in place since this deleter was made
     // because they could not be overwritten (the helper tool absent, refusing
     // or failing; an open or a write that failed; a link or another file
-    // system in the way). A caller compares it before and after an item to
-    // learn whether that item was really cleaned.
+    // system in the way), and paths plain removal handed to the helper tool,
+    // and waited for, that are still there after it. A caller compares it
+    // before and after an item to learn whether that item was really cleaned.
     std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
     // A cleaner's own report of something it could not reach and left as it
     // was (logged); it counts in filesLeftUnerased() too.

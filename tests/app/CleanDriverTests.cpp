@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileAccess.h"
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "FakeProcesses.h"
@@ -196,6 +197,24 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
+    EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
+    EXPECT_NE(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+}
+
+// Under plain removal, a Trash entry the user may not remove goes to the
+// helper tool; when it is still there afterwards (here no helper tool is
+// installed), the Trash does not count as cleaned either.
+TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
+    const fs::path held = trash() / "y";
+    platform::FileAccess::setDenial([&](const fs::path& p, platform::FileAccess::Check) { return p == held; });
+    controller_.clean(window().systemScanPage().buttonHoverMain);
+    ASSERT_TRUE(cleanEnded());
+    platform::FileAccess::setDenial(nullptr);
+
+    EXPECT_FALSE(fs::exists(trash() / "x"));
+    EXPECT_EQ(testenv::readFile(held), std::string(200, 'y'));
+    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
     EXPECT_NE(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
     EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");

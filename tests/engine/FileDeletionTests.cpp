@@ -236,6 +236,40 @@ TEST_F(FileDeletionTest, UndeletablePathGoesToTheHelperAndIsWaitedFor) {
     }
 }
 
+// Whether the helper tool removed what it was handed shows in the count of
+// what was left in place, by removal and by erasure alike: a clean must not
+// call an item done when its files are still there.
+TEST_F(FileDeletionTest, WhatTheHelperLeavesIsCountedAsLeftInPlace) {
+    platform::Clock::setTimeScale(0.001);
+    struct Case {
+        int option;
+        bool helperRemoves;
+        std::uint64_t left;
+    };
+    for (const Case c : {Case{-1, false, 1}, Case{-1, true, 0}, Case{2, false, 1}, Case{2, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << (c.helperRemoves ? ", removed" : ", kept"));
+        option = c.option;
+        const auto locked = file("locked", "keep me");
+        fs::create_directories(dir / "lockedFolder");
+        file("lockedFolder/inner", "me too");
+        // The missing path goes to the helper too; nothing there is nothing left.
+        const auto missing = path("gone long ago");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+            return p == locked || p == dir / "lockedFolder" || p == missing;
+        });
+        helperAction = [&] {
+            if (c.helperRemoves) fs::remove_all(helperCalls.back());
+        };
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.deleteFiles({locked, (dir / "lockedFolder").string(), missing});
+        EXPECT_EQ(deleter.filesLeftUnerased() - before, 2 * c.left);
+        EXPECT_EQ(fs::exists(locked), !c.helperRemoves);
+        FileAccess::setDenial(nullptr);
+        fs::remove_all(dir / "lockedFolder");
+        fs::remove(locked);
+    }
+}
+
 // A second undeletable path waits until the first helper operation is over.
 TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
     platform::Clock::setTimeScale(0.001);
@@ -763,15 +797,19 @@ TEST_F(FileDeletionTest, FileThatCouldNotBeOverwrittenStaysInPlace) {
     EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + turned));
     EXPECT_EQ(deleter.filesLeftUnerased(), 3u);
 
-    // Plain removal: a path the helper does not take stays, as before, and
-    // nothing is counted as left unerased.
+    // Plain removal: a path the helper does not take stays, and counts as
+    // left in place too.
     option = -1;
     helperCalls.clear();
     const auto plain = file("plain", "p");
     FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == plain; });
+    testing::internal::CaptureStderr();
     deleter.deleteFiles({plain});
+    log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(helperCalls, std::vector<std::string>{plain});
-    EXPECT_EQ(deleter.filesLeftUnerased(), 3u);
+    EXPECT_EQ(readAll(plain), "p");
+    EXPECT_THAT(log, HasSubstr("Not cleaned, left in place: " + plain));
+    EXPECT_EQ(deleter.filesLeftUnerased(), 4u);
 }
 
 // A path longer than one system call takes is erased through the descriptor
