@@ -82,10 +82,16 @@ bool inOurSession(const fs::path& root, pid_t pid) {
     if (!ourHome) return true;
     std::ifstream in(root / std::to_string(pid) / "environ", std::ios::binary);
     if (!in) return true;
+    bool any = false;
     for (std::string entry; std::getline(in, entry, '\0');) {
+        any = true;
         if (entry.rfind("HOME=", 0) == 0) return entry.compare(5, std::string::npos, ourHome) == 0;
     }
-    return true;
+    // An environment that reads empty belongs to a process in the middle of
+    // starting a program (its name and executable are new, its environment
+    // not yet there) or ending: whose it is cannot be told yet, and a quit
+    // sent now could reach another home's program as it starts.
+    return any;
 }
 
 // Whether the process's environment can be read and names `home` as HOME.

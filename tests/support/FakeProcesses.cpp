@@ -42,14 +42,24 @@ FakeProcesses::Child& FakeProcesses::spawn(const std::string& name) {
     char* argv[] = {path.data(), seconds.data(), nullptr};
     EXPECT_EQ(::posix_spawn(&child->pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
     Child* raw = child.get();
-    raw->reaper = std::thread([raw] {
+    const fs::path link = root_ / std::to_string(raw->pid);
+    fs::create_directory_symlink(fs::path("/proc") / std::to_string(raw->pid), link);
+    raw->reaper = std::thread([raw, link] {
+        // The link goes while the ended child is still ours, a zombie not yet
+        // reaped: once reaped, its pid may at once be another test's new
+        // process, and a look through a link left behind would see (and a
+        // quit would signal) that one.
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(raw->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(link, ec))) fs::remove(link, ec);
         int status = 0;
         while (::waitpid(raw->pid, &status, 0) < 0 && errno == EINTR) {
         }
         raw->status = status;
         raw->ended.store(true);
     });
-    fs::create_directory_symlink(fs::path("/proc") / std::to_string(raw->pid), root_ / std::to_string(raw->pid));
     children_.push_back(std::move(child));
     // posix_spawn returns once the child has begun its exec, which may not yet
     // have given it its new name: until then it is listed under ours, and a

@@ -36,8 +36,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
     // Starts a copy of sleep called `name` (its process name), listed as a
-    // link to its real entry: once it has ended and been reaped it is gone
-    // from the table as well.
+    // link to its real entry: once it has ended it is gone from the table,
+    // before it is reaped and its pid can be reused.
     Child& spawn(const std::string& name);
 
     // An entry with no real process behind it: its name, and where its

@@ -135,8 +135,12 @@ TEST_F(WorkspaceTest, ProgramsOfAnotherHomeOrUserAreNotOurs) {
     testenv::writeFile(proc_ / "12" / "environ", environ(ourHome + "-other"));
     fakeProcess("13", viewer);  // another user's process
     ASSERT_EQ(::chown((proc_ / "13").c_str(), ::geteuid() + 1, ::getegid()), ::geteuid() == 0 ? 0 : -1);
-    std::vector<pid_t> expected{10, 11};
-    if (::geteuid() != 0) expected.push_back(13);  // an unprivileged test cannot give the folder away
+    fakeProcess("14", viewer);  // names no home: counted
+    testenv::writeFile(proc_ / "14" / "environ", std::string("PATH=/bin") + '\0');
+    fakeProcess("15", viewer);  // empty, as while a program starts: whose it is cannot be told
+    testenv::writeFile(proc_ / "15" / "environ", "");
+    std::vector<pid_t> expected{10, 11, 14};
+    if (::geteuid() != 0) expected.insert(expected.begin() + 2, 13);  // an unprivileged test cannot give the folder away
     EXPECT_EQ(pidsOf(Workspace::runningApplications("com.example.viewer")), expected);
 }
 
