@@ -476,7 +476,7 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
     // before now, and the agent checks it until the wall-clock hour turns
     // (the fast clock shortens its waits, not the time of day), or until
     // Ostrelle runs again. Its own tests cover when it ends.
-    const fs::path agent = fs::canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
+    const fs::path agent = fs::weakly_canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
     const auto othersLeft = [&] {
         std::vector<pid_t> others;
         for (pid_t pid : testenv::processesWithHomeIn(sample_ / "home")) {
