@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "FileAccess.h"
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "FakeProcesses.h"
+#include "FileAccess.h"
 #include "QuitBrowsersAlert.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
