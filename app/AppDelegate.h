@@ -480,7 +480,6 @@ public:
     bool& alwaysLoad = usageReport.alwaysLoad;
     std::string& clickedcontinue = usageReport.clickedcontinue;
     std::string& clickedfix = usageReport.clickedfix;
-    std::vector<std::string>& pendingServiceCalls = usageReport.pendingServiceCalls;
 
     // Delegates of the tools' lists (the warnings and startup items ones are
     // the system tools').

@@ -116,7 +116,7 @@ void UsageReport::checkfileOnSerwer() {
 }
 
 void UsageReport::checkLoading() {
-    pendingServiceCalls.push_back("checkLoading");
+    ++checkLoadingCalls;
     if (alwaysLoad) {
         loadWebView();
     } else if (!alreadyLoaded) {
@@ -130,7 +130,7 @@ void UsageReport::checkLoading() {
 std::string UsageReport::CLID() const { return clickIdFromFile(clickIdFile()); }
 
 void UsageReport::loadWebView() {
-    pendingServiceCalls.push_back("loadWebView");
+    ++loadWebViewCalls;
     if (alreadyLoaded) return;
     UsageReportValues v;
     v.clickid = CLID();

@@ -76,8 +76,10 @@ public:
     // "1" once the user went on to the results, and to cleaning.
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
-    // The "checkLoading" and "loadWebView" calls, in order.
-    std::vector<std::string> pendingServiceCalls;
+    // How often checkLoading() and loadWebView() were called (a count, so that
+    // it stays the same size however long the program runs).
+    int checkLoadingCalls = 0;
+    int loadWebViewCalls = 0;
 
 private:
     Needs s_;

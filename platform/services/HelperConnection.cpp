@@ -1,6 +1,5 @@
 #include "HelperConnection.h"
 
-#include "HelperInstaller.h"
 #include "Threads.h"
 
 #include <cerrno>
@@ -17,120 +16,6 @@
 namespace platform {
 
 namespace fs = std::filesystem;
-
-namespace helperwire {
-
-namespace {
-
-bool receiveAll(int fd, char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::recv(fd, data + done, size - done, 0);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool sendAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        // MSG_NOSIGNAL: a tool (or client) that has gone must not take the
-        // whole process down with SIGPIPE.
-        ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string frame(const PlistDict& message) {
-    std::string body = plistToBytes(PlistValue(message), PlistFormat::Binary);
-    if (body.empty() || body.size() > kMaxMessageBytes) return {};
-    const auto n = static_cast<std::uint32_t>(body.size());
-    std::string out;
-    out.reserve(4 + body.size());
-    out.push_back(static_cast<char>((n >> 24) & 0xFF));
-    out.push_back(static_cast<char>((n >> 16) & 0xFF));
-    out.push_back(static_cast<char>((n >> 8) & 0xFF));
-    out.push_back(static_cast<char>(n & 0xFF));
-    out += body;
-    return out;
-}
-
-ReadStatus readMessage(int fd, PlistDict& message) {
-    unsigned char header[4];
-    if (!receiveAll(fd, reinterpret_cast<char*>(header), sizeof header)) return ReadStatus::Closed;
-    const std::uint32_t length = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
-                                 (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
-    if (length == 0 || length > kMaxMessageBytes) return ReadStatus::Malformed;
-    std::string body(length, '\0');
-    if (!receiveAll(fd, body.data(), body.size())) return ReadStatus::Closed;
-    auto value = plistFromBytes(body);
-    if (!value || !value->isDict()) return ReadStatus::Malformed;
-    message = std::move(*value->dict());
-    return ReadStatus::Message;
-}
-
-bool writeMessage(int fd, const PlistDict& message) {
-    std::string bytes = frame(message);
-    if (bytes.empty()) return false;
-    return sendAll(fd, bytes.data(), bytes.size());
-}
-
-int connectUnixSocket(const fs::path& socketPath) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string target = socketPath.string();
-    int folder = -1;
-    if (target.size() >= sizeof address.sun_path) {
-        // Too long for the address: name it through an open descriptor of its
-        // folder, which the kernel resolves like the full path.
-        folder = ::open(socketPath.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) {
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return -1;
-        }
-        target = "/proc/self/fd/" + std::to_string(folder) + "/" + socketPath.filename().string();
-    }
-    if (target.empty() || target.size() >= sizeof address.sun_path) {
-        if (folder >= 0) ::close(folder);
-        ::close(fd);
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (rc < 0 && errno == EINTR);
-    int saved = errno;
-    if (folder >= 0) ::close(folder);
-    if (rc < 0) {
-        ::close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
-}
-
-}  // namespace helperwire
 
 // Everything a connection shares with its reader thread and with the threads
 // that send on it. The descriptor is closed only when the last of them is done
@@ -239,9 +124,9 @@ HelperConnection::~HelperConnection() {
 }
 
 std::shared_ptr<HelperConnection> HelperConnection::createMachService(const std::string& label) {
-    auto job = HelperInstaller::jobDictionary(label);
+    auto job = HelperJob::jobDictionary(label);
     if (!job) return nullptr;
-    auto it = job->find(HelperInstaller::kSocketPathKey);
+    auto it = job->find(HelperJob::kSocketPathKey);
     if (it == job->end() || !it->second.isString() || it->second.toString().empty()) return nullptr;
     return createForSocket(it->second.toString());
 }

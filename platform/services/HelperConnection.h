@@ -18,37 +18,10 @@
 #include <memory>
 #include <string>
 
+#include "HelperJob.h"
 #include "PlistValue.h"
 
 namespace platform {
-
-namespace helperwire {
-
-// The request/reply matching key the connection adds and the tool echoes.
-inline constexpr const char* kSequenceKey = "seq";
-// Key of the text carried by the error dictionary of a missing reply.
-inline constexpr const char* kErrorKey = "error";
-// Nothing either side sends comes near this; a larger length is malformed.
-inline constexpr std::uint32_t kMaxMessageBytes = 1u << 20;
-
-// The framed bytes of one message; empty when the dictionary cannot be
-// written as a property list.
-std::string frame(const PlistDict& message);
-
-enum class ReadStatus { Message, Closed, Malformed };
-// Reads one whole message from a blocking socket. Closed: end of stream or a
-// read error before a message began or within it. Malformed: a length of 0 or
-// above kMaxMessageBytes, or bytes that are not a dictionary property list.
-ReadStatus readMessage(int fd, PlistDict& message);
-// Writes one framed message whole; a peer that has gone gives false, never
-// SIGPIPE.
-bool writeMessage(int fd, const PlistDict& message);
-
-// A Unix stream socket connected to `socketPath`, or -1 (errno set). Paths
-// longer than a socket address can hold are reached through their folder.
-int connectUnixSocket(const std::filesystem::path& socketPath);
-
-}  // namespace helperwire
 
 class HelperConnection {
 public:

@@ -2,7 +2,7 @@
 
 #include "Bundle.h"
 #include "Clock.h"
-#include "HelperConnection.h"
+#include "HelperJob.h"
 #include "Log.h"
 #include "Paths.h"
 #include "Process.h"
@@ -31,13 +31,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A label names files in system folders: one plain name, nothing that could
-// lead out of them.
-bool isPlainLabel(const std::string& label) {
-    return !label.empty() && label != "." && label.find('/') == std::string::npos &&
-           label.find("..") == std::string::npos && label.find('\0') == std::string::npos;
-}
 
 std::string errnoText(int error) { return std::strerror(error); }
 
@@ -233,25 +226,6 @@ bool installAsAdministrator(const fs::path& source, const fs::path& tool, const 
 
 }  // namespace
 
-fs::path HelperInstaller::toolPath(const std::string& label) {
-    return systemPath("/Library/PrivilegedHelperTools/" + label);
-}
-
-fs::path HelperInstaller::jobPlistPath(const std::string& label) {
-    return systemPath("/Library/LaunchDaemons/" + label + ".plist");
-}
-
-fs::path HelperInstaller::socketPath(const std::string& label) {
-    return systemPath("/Library/PrivilegedHelperTools/" + label + ".sock");
-}
-
-std::optional<PlistDict> HelperInstaller::jobDictionary(const std::string& label) {
-    if (!isPlainLabel(label)) return std::nullopt;
-    auto job = plistFromFile(jobPlistPath(label));
-    if (!job || !job->isDict()) return std::nullopt;
-    return *job->dict();
-}
-
 std::optional<pid_t> HelperInstaller::servingPid(const fs::path& socket) {
     int fd = helperwire::connectUnixSocket(socket);
     if (fd < 0) return std::nullopt;
@@ -288,7 +262,7 @@ bool HelperInstaller::bless(const std::string& label, std::string* error, const 
     std::string scratchError;
     if (!error) error = &scratchError;
     error->clear();
-    if (!isPlainLabel(label)) {
+    if (!HelperJob::isPlainLabel(label)) {
         *error = "Invalid helper label \"" + label + "\"";
         return false;
     }

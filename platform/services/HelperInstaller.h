@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "HelperJob.h"
 #include "PlistValue.h"
 
 namespace platform {
@@ -40,25 +41,11 @@ struct HelperInstallOptions {
     double pkexecTimeoutSeconds = 600;
 };
 
-class HelperInstaller {
+// The job's keys, paths and lookup come from HelperJob.
+class HelperInstaller : public HelperJob {
 public:
-    // Keys of the job property list.
-    static constexpr const char* kLabelKey = "Label";
-    static constexpr const char* kProgramKey = "Program";
-    static constexpr const char* kSocketPathKey = "SocketPath";
-    static constexpr const char* kUserIDKey = "UserID";  // the installing user's uid
-    static constexpr const char* kApplicationKey = "ApplicationExecutable";  // the one peer served
-    static constexpr const char* kSystemRootKey = "SystemRoot";  // "/" or the root it was installed under
-
     using Launch = HelperLaunch;
     using Options = HelperInstallOptions;
-
-    static std::filesystem::path toolPath(const std::string& label);
-    static std::filesystem::path jobPlistPath(const std::string& label);
-    static std::filesystem::path socketPath(const std::string& label);
-
-    // The registered job, or nullopt when there is none (or it cannot be read).
-    static std::optional<PlistDict> jobDictionary(const std::string& label);
 
     // Installs the tool, registers its job (written whole, then renamed into
     // place), stops an older instance serving the socket and starts the new

@@ -269,6 +269,47 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     EXPECT_EQ(controller.window()->sideBar().textUserName->toolTip(), controller.window()->sideBar().textUserName->text());
 }
 
+// Each page, chosen by its name, shows the widget of the part that owns it;
+// the three home pages share one.
+TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
+    AppDelegate controller;
+    controller.awakeFromNib();
+    MainWindow& w = *controller.window();
+    using ostrelle::Page;
+    QWidget* settings = controller.settingsWindow().page;
+    const struct {
+        Page page;
+        QWidget* owner;
+    } cases[] = {
+        {Page::SystemScan, w.homeScreens().view()},
+        {Page::ScanResult, w.homeScreens().view()},
+        {Page::CleanResult, w.homeScreens().view()},
+        {Page::Tools, w.toolsPage().view()},
+        {Page::FastStartups, w.fastStartupsPage().view()},
+        {Page::Settings, settings},
+        {Page::Extensions, w.extensionsPage().view()},
+        {Page::IPhotoLibrary, w.iPhotoLibraryPage().view()},
+        {Page::IPhotoResults, w.iPhotoResultsPage().view()},
+        {Page::Mail, w.mailPage().view()},
+        {Page::Descriptions, controller.webLinks().viewDescriptions()},
+    };
+    // Every page is in the table.
+    ASSERT_EQ(std::size(cases), std::size(ostrelle::kAllPages));
+    for (size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(cases[i].page, ostrelle::kAllPages[i]);
+    // Backwards too, so that no page passes only because it was showing.
+    for (bool backwards : {false, true}) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[backwards ? std::size(cases) - 1 - i : i];
+            SCOPED_TRACE(ostrelle::nameOf(c.page));
+            ASSERT_NE(c.owner, nullptr);
+            w.pageTabView()->selectTabViewItemWithIdentifier(c.page);
+            EXPECT_EQ(w.pageTabView()->selectedIdentifier(), c.page);
+            EXPECT_EQ(w.pageTabView()->currentWidget(), c.owner);
+            EXPECT_TRUE(c.owner->isVisibleTo(&w));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
     controller.populateWarnings();

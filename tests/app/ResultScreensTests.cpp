@@ -176,9 +176,7 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
     EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
-    EXPECT_TRUE(controller->pendingServiceCalls.empty() ||
-                std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
-                          "checkLoading") == controller->pendingServiceCalls.end());
+    EXPECT_EQ(controller->usageReport.checkLoadingCalls, 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
     }
@@ -192,9 +190,7 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
     EXPECT_EQ(controller->scanstatus, "0");
     EXPECT_FALSE(controller->abortScan);
     EXPECT_FALSE(controller->scheduledScanAndCleanRunning);
-    EXPECT_NE(std::find(controller->pendingServiceCalls.begin(), controller->pendingServiceCalls.end(),
-                        "checkLoading"),
-              controller->pendingServiceCalls.end());
+    EXPECT_GE(controller->usageReport.checkLoadingCalls, 1);
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
@@ -407,7 +403,8 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     controller->scanRunning = true;
     controller->doScanning(nullptr);
-    EXPECT_TRUE(controller->pendingServiceCalls.empty()) << "no usage report";
+    EXPECT_EQ(controller->usageReport.checkLoadingCalls + controller->usageReport.loadWebViewCalls, 0)
+        << "no usage report";
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 0);
 }
 

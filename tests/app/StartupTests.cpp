@@ -537,10 +537,24 @@ TEST_F(StartupTest, RunningSchedulerIsQuitEvenInTheScheduledMode) {
     EXPECT_EQ(endingSignal(calvesk), SIGKILL);
 }
 
+// With no scheduler agent running, the programs of this home that do run
+// (another tool of the suite, a program named like the agent outside a
+// bundle) are left alone.
 TEST_F(StartupTest, TerminateSchedulerWithNoSchedulerDoesNothing) {
+    const fs::path sleeper = "/bin/sleep";
+    if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";
+    const pid_t tool = startListed(makeBundle(testenv::scratch() / "t", "Tindrel", "com.ZelvaneSoftware.Tindrel", sleeper));
+    const fs::path loose = testenv::scratch() / "loose" / "Calvesk";
+    fs::create_directories(loose.parent_path());
+    fs::copy_file(sleeper, loose);
+    const pid_t named = startListed(loose);
+
     AppDelegate controller;
     controller.terminateScheduler();
-    SUCCEED();
+    // Both were still running: they end by our own signal, sent after the stop.
+    for (pid_t pid : {tool, named}) ::kill(pid, SIGTERM);
+    EXPECT_EQ(endingSignal(tool), SIGTERM);
+    EXPECT_EQ(endingSignal(named), SIGTERM);
 }
 
 TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {

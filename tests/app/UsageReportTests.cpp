@@ -150,8 +150,8 @@ TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
                                                   "&clickedcontinue=0&clickedfix=1&scanduration=01%3A02%3A05"});
     EXPECT_EQ(marked, 1);
     EXPECT_TRUE(report.alreadyLoaded);
-    EXPECT_EQ(report.pendingServiceCalls,
-              (std::vector<std::string>{"loadWebView", "loadWebView", "checkLoading", "loadWebView"}));
+    EXPECT_EQ(report.loadWebViewCalls, 3);
+    EXPECT_EQ(report.checkLoadingCalls, 1);
 }
 
 TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {

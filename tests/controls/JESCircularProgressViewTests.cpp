@@ -1,7 +1,7 @@
 #include "JESCircularProgressView.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QVariantAnimation>
 #include <cmath>
 #include <numbers>
 
@@ -117,11 +117,11 @@ TEST_F(ProgressRing, AnimationRunsInProgramTime) {
     platform::Clock::setTimeScale(0.01);  // a one-second sweep takes 10 ms
     JESCircularProgressView ring(QRect(0, 0, 200, 200));
     ring.setProgress(1.0, true);
-    QElapsedTimer waited;
-    waited.start();
-    while (ring.isAnimating() && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_FALSE(ring.isAnimating());
-    EXPECT_LT(waited.elapsed(), 500);
+    const auto* animation = ring.findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), 10) << "the sweep's milliseconds of Qt time";
+    // Held until it ends, however slowly this machine runs it.
+    while (ring.isAnimating()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(ring.strokeEnd(), 1.0);
 }
 

@@ -195,9 +195,11 @@ TEST_F(FileDeletionTest, PlainRemovalTakesFilesAndFoldersWithoutHelperOrWrites) 
     const auto folder = path("folder");
     testenv::writeFile(dir / "folder/sub/deep", "x");
     testenv::writeFile(dir / "folder/.hidden", "y");
-    const auto start = std::chrono::steady_clock::now();
+    // On a fake clock any wait for the helper tool would move "now".
+    const platform::SystemTime start = platform::Clock::now();
+    platform::Clock::setFakeNow(start);
     deleter.deleteFiles({a, b, folder});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));  // no 0.5 s sleep
+    EXPECT_EQ(platform::Clock::now(), start) << "no wait for the helper tool";
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
     EXPECT_FALSE(fs::exists(folder));
