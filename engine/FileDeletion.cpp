@@ -60,12 +60,14 @@ std::string lastComponent(const std::string& path) {
 
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
-// the first error met (the rest of the tree is still tried).
-int removeItem(const std::string& path) {
+// the first error met (the rest of the tree is still tried). `seen` (may be
+// null) gets the entry as the walk found it, when it reached it.
+int removeItem(const std::string& path, struct stat* seen = nullptr) {
     ParentFolders folders = openParentFolders(path);
     if (!folders.parent.valid()) return folders.error != 0 ? folders.error : ENOENT;
     struct stat st {};
     if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (seen) *seen = st;
     int error = 0;
     const dev_t device = walkDevice(folders.parent.get(), folders.name);
     if (!removeTree(folders.parent.get(), folders.name, device, nullptr, &error) && error == 0) error = EIO;
@@ -161,11 +163,21 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
         const auto path = acceptPath(given);
         if (!path) continue;
         if (isDeletablePath(*path)) {
-            if (const int error = removeItem(*path)) {
-                logRemovalError(*path, error);
-                // Retried once by the helper tool, without waiting for it.
-                deleteViaHelperTool_(*path);
-            }
+            struct stat seen {};
+            const int error = removeItem(*path, &seen);
+            struct stat now {};
+            if (error == 0 || (error == ENOENT && ::lstat(path->c_str(), &now) != 0)) continue;  // gone
+            logRemovalError(*path, error);
+            // Retried once by the helper tool, and waited for: what is still
+            // there afterwards (the entry the walk met, or, when a link on
+            // the way kept the walk from it, whatever the path names) stays.
+            handToHelperAndWait(*path);
+            struct stat after {};
+            if (::lstat(path->c_str(), &after) == 0 &&
+                (seen.st_ino == 0 || (after.st_dev == seen.st_dev && after.st_ino == seen.st_ino)))
+                leaveInPlace(*path, std::string("its removal failed (") +
+                                        std::error_code(error, std::generic_category()).message() +
+                                        ") and the helper tool did not remove it");
         } else {
             // Whatever the helper tool did not remove (absent, refusing or
             // failing) is still there, and the item is not clean.

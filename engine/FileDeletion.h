@@ -110,7 +110,8 @@ public:
     // operation is left running.
     void deleteFiles(const std::vector<std::string>& paths);
     // Plain removal (a folder with everything under it), the helper tool taking
-    // the paths the user may not delete and the removals that fail.
+    // the paths the user may not delete and the removals that fail; both are
+    // waited for, and what is still there afterwards is left in place.
     void simpleDeleteFiles(const std::vector<std::string>& paths);
     // Overwrites every file with the passes of the current method and removes
     // it; folders depth-first, removed after their contents.
@@ -130,8 +131,9 @@ public:
     // Files secure erasure has left in place since this deleter was made
     // because they could not be overwritten (the helper tool absent, refusing
     // or failing; an open or a write that failed; a link or another file
-    // system in the way), and paths plain removal handed to the helper tool,
-    // and waited for, that are still there after it. A caller compares it
+    // system in the way), and paths plain removal handed to the helper tool
+    // (the user may not delete them, or their removal failed), and waited
+    // for, that are still there after it. A caller compares it
     // before and after an item to learn whether that item was really cleaned.
     std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
     // A cleaner's own report of something it could not reach and left as it

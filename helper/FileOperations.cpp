@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -141,7 +143,15 @@ bool strictlyInside(const std::vector<std::string>& path, const std::string& fol
 bool isServedPath(const std::string& path, uid_t requester) {
     if (!isAcceptablePath(path)) return false;
     const std::vector<std::string> parts = engine::pathComponents(path);
-    if (strictlyInside(parts, homeFolderOf(requester))) return true;
+    const std::string home = homeFolderOf(requester);
+    if (strictlyInside(parts, home)) return true;
+    // The home's real path as well: the application sends paths below its
+    // home resolved (/home -> /var/home). The links above a home and the
+    // home's own entry are the system's, not the user's to swap.
+    if (!home.empty()) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(home.c_str(), nullptr), &std::free);
+        if (real && strictlyInside(parts, real.get())) return true;
+    }
     for (const std::string& folder : cleanedSystemFolders())
         if (strictlyInside(parts, folder)) return true;
     for (const std::string& entry : cleanedSystemEntries())

@@ -19,7 +19,8 @@ bool isAcceptablePath(const std::string& path);
 // Where the tool acts at all. Any program of the user can pose as the
 // application (the peer check cannot tell a library preloaded into it), so the
 // real limit is what the tool touches: a path strictly inside the home folder
-// of the requesting user, or strictly inside one of the system folders the
+// of the requesting user (as the account database spells it, or at its real
+// path), or strictly inside one of the system folders the
 // application hands to deletion (or one of the system entries it names).
 // Judged on the path's components: the walk refuses every link on the way, so
 // the components are what gets reached.

@@ -18,14 +18,27 @@ namespace pellowin {
 namespace {
 
 // The folder that holds `path`, reached one component at a time from the
-// root without following a link; `name` gets the last component.
-engine::Fd openParentNoFollow(const std::string& path, std::string* name) {
+// root without following a link; `name` gets the last component, `error`
+// (may be null) the errno when the folder cannot be reached.
+engine::Fd openParentNoFollow(const std::string& path, std::string* name, int* error = nullptr) {
+    if (error) *error = EINVAL;
     if (path.empty() || path.front() != '/') return engine::Fd();
     for (const std::string& part : engine::pathComponents(path))
         if (part == "..") return engine::Fd();
     engine::ParentFolders folders = engine::openParentFolders(path);
     *name = folders.name;
+    if (error) *error = folders.parent.valid() ? 0 : folders.error;
     return std::move(folders.parent);
+}
+
+// Why a file's folder could not be reached, for the list of what stayed. A
+// missing folder is no such case: the file went since the scan.
+bool unreachable(int error) { return error != 0 && error != ENOENT; }
+
+std::string unreachableWhy(int error) {
+    if (error == ELOOP || error == ENOTDIR)
+        return "a folder on its path is a link, which is never followed (" + std::string(std::strerror(error)) + ")";
+    return "its folder cannot be opened (" + std::string(std::strerror(error)) + ")";
 }
 
 bool matches(const struct stat& st, const FileIdentity& identity) {
@@ -77,6 +90,20 @@ RemovalOutcome checkBeforeRemoval(int dirFd, const std::string& name, const Remo
     return RemovalOutcome::Removed;
 }
 
+// The folder of a file about to go, opened without following a link, with
+// the checks before its removal: Removed when it may go; otherwise why not
+// (`why`, may be null, gets the reason when its folder cannot be reached).
+RemovalOutcome openForRemoval(const RemovalItem& item, engine::Fd* dir, std::string* name, std::string* why) {
+    int error = 0;
+    *dir = openParentNoFollow(item.path, name, &error);
+    if (!dir->valid()) {
+        if (!unreachable(error)) return RemovalOutcome::NotSameFile;
+        if (why) *why = unreachableWhy(error);
+        return RemovalOutcome::Failed;
+    }
+    return checkBeforeRemoval(dir->get(), *name, item);
+}
+
 }  // namespace
 
 bool isSameFileAsScanned(const std::string& path, const FileIdentity& identity) {
@@ -90,8 +117,18 @@ std::vector<RemovalItem> planRemoval(const DuplicateList& list) {
     for (const DuplicateGroup& group : list.groups()) {
         std::string kept;
         std::vector<RemovalItem> marked;
+        // Marked copies whose folder cannot be reached: handed over all the
+        // same, never kept, so that the removal says why each stayed.
+        std::vector<RemovalItem> refused;
         for (const DuplicateMember& member : group.children) {
-            if (!isSameFileAsScanned(member.path, member.identity)) continue;
+            std::string name;
+            int error = 0;
+            const engine::Fd dir = openParentNoFollow(member.path, &name, &error);
+            if (!dir.valid() || !sameFileAt(dir.get(), name, member.identity)) {
+                if (member.mark == 1 && unreachable(error))
+                    refused.push_back({member.path, member.size, member.identity, {}});
+                continue;
+            }
             if (member.mark == 1)
                 marked.push_back({member.path, member.size, member.identity, {}});
             else if (kept.empty())
@@ -107,6 +144,10 @@ std::vector<RemovalItem> planRemoval(const DuplicateList& list) {
             marked[i].keptPath = kept;
             items.push_back(std::move(marked[i]));
         }
+        for (RemovalItem& item : refused) {
+            item.keptPath = kept;
+            items.push_back(std::move(item));
+        }
     }
     return items;
 }
@@ -121,16 +162,16 @@ std::string deleteConfirmationText(const std::vector<RemovalItem>& items, std::s
     return text;
 }
 
-RemovalOutcome deleteScannedFile(const RemovalItem& item) {
+RemovalOutcome deleteScannedFile(const RemovalItem& item, std::string* why) {
     std::string name;
-    const engine::Fd dir = openParentNoFollow(item.path, &name);
-    if (!dir.valid()) return RemovalOutcome::NotSameFile;
-    if (const RemovalOutcome check = checkBeforeRemoval(dir.get(), name, item); check != RemovalOutcome::Removed)
-        return check;
+    engine::Fd dir;
+    if (const RemovalOutcome ready = openForRemoval(item, &dir, &name, why); ready != RemovalOutcome::Removed)
+        return ready;
     if (unlinkat(dir.get(), name.c_str(), 0) != 0) {
         const int error = errno;
         platform::NSLogf("Error removing item:%s, error:%s, reason:%s", item.path.c_str(), std::strerror(error),
                          std::strerror(error));
+        if (why) *why = std::strerror(error);
         return RemovalOutcome::Failed;
     }
     return RemovalOutcome::Removed;
@@ -139,10 +180,9 @@ RemovalOutcome deleteScannedFile(const RemovalItem& item) {
 RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesystem::path& trash,
                                       const std::vector<std::filesystem::path>& mountTops, std::string* why) {
     std::string name;
-    const engine::Fd dir = openParentNoFollow(item.path, &name);
-    if (!dir.valid()) return RemovalOutcome::NotSameFile;
-    if (const RemovalOutcome check = checkBeforeRemoval(dir.get(), name, item); check != RemovalOutcome::Removed)
-        return check;
+    engine::Fd dir;
+    if (const RemovalOutcome ready = openForRemoval(item, &dir, &name, why); ready != RemovalOutcome::Removed)
+        return ready;
     int error = EXDEV;
     const auto fileTop = volumeTop(item.path, mountTops);
     if (fileTop && fileTop != volumeTop(trash.parent_path(), mountTops)) {
@@ -199,7 +239,7 @@ void RemovalRun::run(const std::vector<RemovalItem>& items) {
         if (abortClean_.load()) break;
         std::string why;
         const RemovalOutcome outcome =
-            mode_ == RemovalMode::DeletePermanently ? deleteScannedFile(item) : trashOne(item, tops, &why);
+            mode_ == RemovalMode::DeletePermanently ? deleteScannedFile(item, &why) : trashOne(item, tops, &why);
         filesCleaned_.fetch_add(1, std::memory_order_relaxed);
         sizeCleaned_.fetch_add(item.size, std::memory_order_relaxed);
         switch (outcome) {

@@ -47,8 +47,10 @@ private:
 // True when `path` (a final link not followed) is a regular file with this identity.
 bool isSameFileAsScanned(const std::string& path, const FileIdentity& identity);
 
-// The marked members to hand to removal, group by group. Only members whose
-// file is still the one scanned are listed; when no unmarked member of a
+// The marked members to hand to removal, group by group. Members whose file
+// is still the one scanned are listed, and marked members whose folder cannot
+// be reached (a link on the way), so that the removal gives the reason they
+// stay; a member gone since the scan is not. When no unmarked member of a
 // group is still there as scanned, the first marked one is kept back.
 std::vector<RemovalItem> planRemoval(const DuplicateList& list);
 
@@ -58,7 +60,9 @@ std::vector<RemovalItem> planRemoval(const DuplicateList& list);
 // blindly.
 std::string deleteConfirmationText(const std::vector<RemovalItem>& items, std::size_t maxPaths = 20);
 
-RemovalOutcome deleteScannedFile(const RemovalItem& item);
+// `why` (may be null) gets the reason of a failure: a folder on the file's
+// path that is a link or cannot be opened, an unlink that failed.
+RemovalOutcome deleteScannedFile(const RemovalItem& item, std::string* why = nullptr);
 // Moves into `trash` (the home's, made when missing) under the file's own
 // name or, when taken, "name 2.ext", "name 3.ext", ... A file on another
 // volume than the home's, by `mountTops`, goes into that volume's trash

@@ -380,10 +380,14 @@ void AppDelegate::scanFolderAtPath(const std::string& path) {
     });
     progressTimer_ = std::make_unique<platform::Timer>(1.0, true, [this] { updateScanProgress(); });
     progressTimer_->start();
-    scanThread_ = std::thread([this, path, post] {
+    // A folder in the home is walked at its real path, the home resolved
+    // once for the scan: the removals open every folder without following a
+    // link, and a link of the user's own above the home is no attack.
+    const std::string folder = platform::inResolvedHome(path).string();
+    scanThread_ = std::thread([this, folder, post] {
         platform::Clock::sleepFor(0.5);
         post([this] { selectTabViewID(QStringLiteral("2")); });
-        digestScan_->scanFolderAtPath(path);
+        digestScan_->scanFolderAtPath(folder);
         const bool aborted = abortScan_.load();
         post([this, aborted] {
             flushFound();

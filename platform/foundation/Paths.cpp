@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/types.h>
@@ -51,12 +52,36 @@ fs::path normalised(const fs::path& p) {
     return n;
 }
 
-}  // namespace
-
-fs::path homeDirectory() {
+// HOME as given, or the password database's when HOME is unset or empty.
+fs::path givenHome() {
     std::string home = environment("HOME");
     if (!home.empty()) return home;
     return passwordHome();
+}
+
+fs::path realPath(const fs::path& path, int* error) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) {
+        if (error) *error = errno;
+        return {};
+    }
+    if (error) *error = 0;
+    return real.get();
+}
+
+}  // namespace
+
+fs::path homeDirectory() {
+    static std::mutex mutex;
+    static fs::path given, resolved;
+    const fs::path home = givenHome();
+    std::lock_guard lock(mutex);
+    if (home == given && !resolved.empty()) return resolved;
+    const fs::path real = realPath(home, nullptr);
+    if (real.empty()) return home;
+    given = home;
+    resolved = real;
+    return resolved;
 }
 
 fs::path userLibraryDirectory() { return homeDirectory() / "Library"; }
@@ -68,14 +93,20 @@ fs::path launchAgentsDirectory() { return userLibraryDirectory() / "LaunchAgents
 fs::path cookiesDirectory() { return userLibraryDirectory() / "Cookies"; }
 fs::path trashDirectory() { return homeDirectory() / kTrashName; }
 
-fs::path resolvedHomeDirectory(int* error) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(homeDirectory().c_str(), nullptr), &std::free);
-    if (!real) {
-        if (error) *error = errno;
-        return {};
-    }
-    if (error) *error = 0;
-    return real.get();
+fs::path resolvedHomeDirectory(int* error) { return realPath(givenHome(), error); }
+
+fs::path inResolvedHome(const fs::path& path) {
+    const fs::path given = normalised(givenHome());
+    if (!path.is_absolute() || !isPathInside(path, given)) return path;
+    const fs::path inside = normalised(path).lexically_relative(given);
+    return inside.empty() || inside == "." ? homeDirectory() : homeDirectory() / inside;
+}
+
+bool isSameHome(const fs::path& a, const fs::path& b) {
+    if (a.empty() || b.empty()) return false;
+    const fs::path realA = realPath(a, nullptr), realB = realPath(b, nullptr);
+    if (!realA.empty() && !realB.empty()) return realA == realB;
+    return normalised(a) == normalised(b);
 }
 
 fs::path resolvedTrashDirectory(int* error) {

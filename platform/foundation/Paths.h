@@ -4,14 +4,22 @@
 // interfaces (/proc, /sys, /dev, /run/udev and the mount points the mount
 // table names), which never follow $OSTRELLE_ROOT: a sample home on this
 // computer still describes this computer. Only tests move those, through
-// $OSTRELLE_SYSTEM_ROOT, to fixture trees. Nothing here is cached: tests
-// change HOME and both roots between cases.
+// $OSTRELLE_SYSTEM_ROOT, to fixture trees. Every value follows the
+// environment as it is at the call: tests change HOME and both roots between
+// cases.
 #include <filesystem>
 #include <string_view>
 
 namespace platform {
 
-std::filesystem::path homeDirectory();            // $HOME
+// $HOME with every link on its way resolved, the first time each spelling of
+// HOME is asked for (then kept: a run resolves its home once, not once a
+// file); $HOME as it stands while it cannot be resolved. A link of the user's
+// own above the home (/home -> /var/home) is no attack, but the walks that
+// remove, erase or move open each component with O_NOFOLLOW from "/", and
+// SQLite opens with SQLITE_OPEN_NOFOLLOW: both refuse a path through it. Every
+// folder below is built on this one, so nothing below the home is followed.
+std::filesystem::path homeDirectory();
 std::filesystem::path userLibraryDirectory();      // ~/Library
 std::filesystem::path applicationSupportDirectory();  // ~/Library/Application Support
 std::filesystem::path cachesDirectory();           // ~/Library/Caches
@@ -21,13 +29,18 @@ std::filesystem::path launchAgentsDirectory();     // ~/Library/LaunchAgents
 std::filesystem::path cookiesDirectory();          // ~/Library/Cookies
 std::filesystem::path trashDirectory();            // ~/.Trash
 
-// The home folder with every link on its path resolved, or empty (and `error`
-// set to the errno; ENOENT when there is no home at all) when it cannot be.
-// A link of the user's own above the home (/home -> /var/home, a home on a
-// linked disk) is no attack, but the walks that remove, erase or move open
-// each component with O_NOFOLLOW from "/" and would find nothing through it:
-// they start from this path and follow nothing below it.
+// The home folder with every link on its path resolved, looked at afresh, or
+// empty (and `error` set to the errno; ENOENT when there is no home at all)
+// when it cannot be: for callers that must say why the home is out of reach.
 std::filesystem::path resolvedHomeDirectory(int* error = nullptr);
+// A path spelled under $HOME as given (a folder the user picked through a
+// link above the home), moved to the same place under homeDirectory(); any
+// other path as it stands.
+std::filesystem::path inResolvedHome(const std::filesystem::path& path);
+// Whether two spellings of a home folder name the same folder: equal once
+// each is resolved (a link, a trailing slash, "." or ".."), or, where one
+// cannot be resolved, equal in lexically normal form.
+bool isSameHome(const std::filesystem::path& a, const std::filesystem::path& b);
 // The Trash in the resolved home; empty (and `error` set) when the home
 // cannot be resolved. Whether the Trash itself is a folder is for the caller
 // to check, without following it.

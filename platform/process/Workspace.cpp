@@ -71,7 +71,8 @@ fs::path executableOf(const fs::path& root, pid_t pid) {
 }
 
 // Whether the process belongs to this user's session: it runs as our user and,
-// where its environment can be read, with our home folder. Programs of another
+// where its environment can be read, with our home folder (in any spelling
+// that resolves to it). Programs of another
 // home keep their own settings and tag store, so to us they are another
 // session (as another login session is on the desktop this suite came from),
 // and we never quit or count them.
@@ -85,7 +86,7 @@ bool inOurSession(const fs::path& root, pid_t pid) {
     bool any = false;
     for (std::string entry; std::getline(in, entry, '\0');) {
         any = true;
-        if (entry.rfind("HOME=", 0) == 0) return entry.compare(5, std::string::npos, ourHome) == 0;
+        if (entry.rfind("HOME=", 0) == 0) return isSameHome(entry.substr(5), ourHome);
     }
     // An environment that reads empty belongs to a process in the middle of
     // starting a program (its name and executable are new, its environment
@@ -94,12 +95,13 @@ bool inOurSession(const fs::path& root, pid_t pid) {
     return any;
 }
 
-// Whether the process's environment can be read and names `home` as HOME.
-bool servesHome(const fs::path& root, pid_t pid, const std::string& home) {
+// Whether the process's environment can be read and names `home` as HOME,
+// in any spelling of it: through a link, with a trailing slash.
+bool servesHome(const fs::path& root, pid_t pid, const fs::path& home) {
     std::ifstream in(root / std::to_string(pid) / "environ", std::ios::binary);
     if (!in) return false;
     for (std::string entry; std::getline(in, entry, '\0');) {
-        if (entry.rfind("HOME=", 0) == 0) return entry.compare(5, std::string::npos, home) == 0;
+        if (entry.rfind("HOME=", 0) == 0) return isSameHome(entry.substr(5), home);
     }
     return false;
 }
@@ -191,7 +193,7 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
 
 std::vector<RunningApplication> Workspace::runningApplicationsOfThisHome(const std::string& bundleIdentifier) {
     std::vector<RunningApplication> found = runningApplications(bundleIdentifier);
-    const std::string home = homeDirectory().string();
+    const fs::path home = homeDirectory();
     const fs::path root = procRoot();
     std::erase_if(found, [&](const RunningApplication& app) { return home.empty() || !servesHome(root, app.pid, home); });
     return found;

@@ -33,7 +33,8 @@ public:
     // four browsers, processes with their Linux process names. Ordered by pid.
     static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
     // Of those, the ones that serve this home: our user's, with an environment
-    // that can be read and names our home folder as HOME, exactly. One whose
+    // that can be read and names our home folder as HOME, in any spelling
+    // that resolves to the same folder (a link, a trailing slash). One whose
     // environment names no home, or cannot be read, is not counted.
     static std::vector<RunningApplication> runningApplicationsOfThisHome(const std::string& bundleIdentifier);
 

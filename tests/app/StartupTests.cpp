@@ -524,6 +524,50 @@ TEST_F(StartupTest, TerminateSchedulerForceQuitsEverySchedulerOfThisHomeAndNoOth
     EXPECT_EQ(endingSignal(other), SIGTERM);
 }
 
+// Our HOME and the agent's are each matched after resolving them: a
+// trailing slash or a spelling through a link (/home -> /var/home) is ours,
+// whichever side spells it so; a link to another folder is not.
+TEST_F(StartupTest, TerminateSchedulerTakesEverySpellingOfOurHome) {
+    const fs::path sleeper = "/bin/sleep";
+    if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";
+    const fs::path real = testenv::home();
+    const fs::path above = testenv::scratch() / "above";  // a link to the folder that holds the home
+    fs::create_directory_symlink(testenv::scratch(), above);
+    fs::create_directories(testenv::scratch() / "other");
+    fs::create_directory_symlink(testenv::scratch() / "other", testenv::scratch() / "elsewhere");
+    struct Case {
+        const char* what;
+        std::string home;
+        bool stopped;
+        pid_t pid = 0;
+    };
+    int n = 0;
+    for (const std::string ours : {real.string(), (above / "home").string() + "/"}) {
+        ::setenv("HOME", ours.c_str(), 1);
+        std::vector<Case> cases = {
+            {"the real path", real.string(), true},
+            {"a trailing slash", real.string() + "/", true},
+            {"through the link above", (above / "home").string(), true},
+            {"through the link, trailing slash", (above / "home").string() + "//", true},
+            {"a link to another folder", (testenv::scratch() / "elsewhere").string(), false},
+            {"inside ours through the link", (above / "home" / "Library").string(), false},
+        };
+        for (Case& c : cases)
+            c.pid = startListed(
+                makeBundle(testenv::scratch() / ("c" + std::to_string(++n)), "Calvesk", "com.ZelvaneSoftware.Calvesk",
+                           sleeper),
+                std::string("HOME=", 5) + c.home + '\0');
+        fs::create_directories(real / "Library");
+        AppDelegate controller;
+        controller.terminateScheduler();
+        for (const Case& c : cases)
+            if (!c.stopped) ::kill(c.pid, SIGTERM);
+        for (const Case& c : cases)
+            EXPECT_EQ(endingSignal(c.pid), c.stopped ? SIGKILL : SIGTERM) << "our HOME " << ours << ", the agent's "
+                                                                          << c.what;
+    }
+}
+
 TEST_F(StartupTest, RunningSchedulerIsQuitEvenInTheScheduledMode) {
     const fs::path sleeper = "/bin/sleep";
     if (!fs::exists(sleeper)) GTEST_SKIP() << "no /bin/sleep to copy";

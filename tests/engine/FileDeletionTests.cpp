@@ -292,39 +292,47 @@ TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
     EXPECT_EQ(runningAtCall, (std::vector<bool>{false, false}));
 }
 
-// A removal that fails is logged and handed to the helper tool at once,
-// without waiting for an operation already running.
-TEST_F(FileDeletionTest, FailedRemovalIsLoggedAndRetriedByTheHelperWithoutWaiting) {
-    const auto a = file("a", "1");
-    const auto b = file("b", "2");
-    // The entry vanishes while its folder is judged, so the removal itself fails.
-    fs::path judged;
-    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
-        if (p == dir)
-            fs::remove(judged);
-        else
-            judged = p;
-        return false;
-    });
-    helperAction = [this] { helperOps = true; };  // never cleared by the "helper"
-    // Ends a wait that should never happen, so a fault fails instead of
-    // hanging; the cap is far beyond what the removals take on a loaded machine.
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        for (int i = 0; !done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (i >= 3000) helperOps = false;
-        }
-    });
-    testing::internal::CaptureStderr();
-    deleter.simpleDeleteFiles({a, b});
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(helperOps);  // returned while the helper still runs
-    EXPECT_EQ(helperCalls, (std::vector<std::string>{a, b}));
-    EXPECT_THAT(log, HasSubstr("Error removing item:" + a + ", error:\u201c" "a" "\u201d couldn\u2019t be removed., reason:No such file or directory."));
-    EXPECT_THAT(log, HasSubstr("Error removing item:" + b + ", error:"));
-    done = true;
-    watchdog.join();
+// A removal that fails here (a folder on the way swapped for a link since
+// the listing, as a Trash can be) is logged, handed to the helper tool and
+// waited for; what is still there afterwards counts as left in place. An
+// entry that vanished meanwhile is gone: nothing to hand over or count.
+TEST_F(FileDeletionTest, FailedRemovalIsHandedToTheHelperWaitedForAndCounted) {
+    platform::Clock::setTimeScale(0.001);
+    fs::create_directory_symlink(outside, dir / "swapped");
+    const std::string throughLink = path("swapped/x");
+    for (const bool helperRemoves : {false, true}) {
+        SCOPED_TRACE(helperRemoves ? "the helper removes it" : "the helper leaves it");
+        testenv::writeFile(outside / "x", "elsewhere");
+        helperCalls.clear();
+        helperCleared = false;
+        helperAction = [&] {
+            helperOps = true;
+            helperThreads.emplace_back([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (helperRemoves) fs::remove(outside / "x");
+                helperCleared = true;
+                helperOps = false;
+            });
+        };
+        const auto vanishing = file("vanishing", "v");
+        // The entry vanishes while its folder is judged, so its removal finds nothing.
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+            if (p == dir) fs::remove(vanishing);
+            return false;
+        });
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        testing::internal::CaptureStderr();
+        deleter.simpleDeleteFiles({throughLink, vanishing});
+        const std::string log = testing::internal::GetCapturedStderr();
+        FileAccess::setDenial(nullptr);
+        EXPECT_TRUE(helperCleared) << "returned before the helper tool ended";
+        EXPECT_EQ(helperCalls, std::vector<std::string>{throughLink});
+        EXPECT_THAT(log, HasSubstr("Error removing item:" + throughLink));
+        EXPECT_EQ(deleter.filesLeftUnerased() - before, helperRemoves ? 0u : 1u);
+        EXPECT_EQ(fs::exists(outside / "x"), !helperRemoves);
+        EXPECT_EQ(log.find("Not cleaned, left in place: " + throughLink) != std::string::npos, !helperRemoves);
+        joinHelpers();
+    }
 }
 
 TEST_F(FileDeletionTest, PathsThatAreNotPlainAbsolutePathsAreLoggedAndSkipped) {
@@ -920,7 +928,8 @@ TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
             letters += readAll(dir / which / "mnt/inside") == "mounted" ? 'y' : 'n';
             letters += fs::exists(dir / which / "own") ? 'n' : 'y';  // the rest is cleaned
         }
-        letters += deleter.filesLeftUnerased() == 1 ? 'y' : 'n';
+        // Both folders stay with the mount in them, and count as left in place.
+        letters += deleter.filesLeftUnerased() == 2 ? 'y' : 'n';
         letters += readAll(dir / "plain/bound-here") == "bound" ? 'y' : 'n';
         letters += readAll(outside / "bound") == "bound" ? 'y' : 'n';
         report(letters);

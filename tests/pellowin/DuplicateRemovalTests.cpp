@@ -134,7 +134,9 @@ TEST(DuplicateRemoval, ParentReachedThroughALinkIsRefused) {
     // The folder is swapped for a link to a copy of itself.
     fs::rename(tree / "col", tree / "moved");
     fs::create_directory_symlink(tree / "moved", tree / "col");
-    EXPECT_EQ(deleteScannedFile({member.path, member.size, member.identity, {}}), RemovalOutcome::NotSameFile);
+    std::string why;
+    EXPECT_EQ(deleteScannedFile({member.path, member.size, member.identity, {}}, &why), RemovalOutcome::Failed);
+    EXPECT_NE(why.find("a folder on its path is a link"), std::string::npos) << why;
     EXPECT_TRUE(fs::exists(tree / "moved/first.bin"));
 }
 

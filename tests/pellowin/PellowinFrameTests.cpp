@@ -182,6 +182,49 @@ TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroupAndTheCollision
     EXPECT_FALSE(d.resultPanel()->isVisible());
 }
 
+// A folder of a home reached through a link of the user's own (/home ->
+// /var/home) loses its duplicates like any other; a folder reached through
+// another link keeps them, and the result panel says why.
+TEST(PellowinFrame, DuplicatesUnderAHomeBehindALinkAreRemovedAndALinkElsewhereIsNamed) {
+    const fs::path disk = testenv::scratch() / "var" / "home";
+    fs::create_directories(disk / "user");
+    fs::create_directory_symlink(disk, testenv::scratch() / "linked-home");
+    const fs::path home = testenv::scratch() / "linked-home" / "user";
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"tree/a/one", "tree/b/two"}) testenv::writeFile(home / name, std::string(4000, 'k'));
+    const fs::path data = testenv::scratch() / "data";
+    for (const char* name : {"t/x", "t/y"}) testenv::writeFile(data / name, std::string(3000, 'z'));
+    fs::create_directory_symlink(data, testenv::scratch() / "elsewhere");
+
+    Frame frame;
+    AppDelegate& d = *frame.delegate;
+    const auto removeDuplicates = [&](const fs::path& folder) {
+        frame.scan(folder);
+        d.buttonTopCheckBox()->click();  // Duplicates Selected
+        AlertResponder::scriptButton("Confirmation", platform::AlertFirstButtonReturn);
+        d.buttonClean()->click();
+        frame.waitForRemoval();
+    };
+
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);  // no duplicates left
+    removeDuplicates(home / "tree");
+    EXPECT_TRUE(fs::exists(disk / "user/tree/a/one"));
+    EXPECT_FALSE(fs::exists(disk / "user/tree/b/two"));
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 1");
+    EXPECT_FALSE(d.notRemovedResult()->isVisible());
+    d.ok();
+
+    removeDuplicates(testenv::scratch() / "elsewhere" / "t");
+    EXPECT_TRUE(fs::exists(data / "t/x"));
+    EXPECT_TRUE(fs::exists(data / "t/y"));
+    EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 0");
+    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 Files");
+    ASSERT_EQ(d.notRemovedPaths()->stringList().size(), 1);
+    const QString line = d.notRemovedPaths()->stringList()[0];
+    EXPECT_TRUE(line.startsWith(QString::fromStdString((testenv::scratch() / "elsewhere/t/y").string()))) << line.toStdString();
+    EXPECT_TRUE(line.contains("a folder on its path is a link")) << line.toStdString();
+}
+
 TEST(PellowinFrame, AllSelectedMovedToTrashKeepsTheLastCopies) {
     Frame frame;
     const fs::path tree = makeFrameTree();

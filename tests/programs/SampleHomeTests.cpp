@@ -277,14 +277,16 @@ protected:
         ASSERT_EQ(made.exitStatus, 0) << made.standardError;
     }
 
-    // Runs Ostrelle on the sample to its own end; answers its exit status.
-    int runToEnd(const fs::path& report) {
+    // Runs Ostrelle on the sample, with `home` as HOME (the sample's home
+    // or a spelling of it through a link), to its own end; answers its exit
+    // status.
+    int runToEnd(const fs::path& report, const fs::path& home) {
         const std::map<std::string, std::string> overrides = {
-            {"HOME", (sample_ / "home").string()},
+            {"HOME", home.string()},
             {"OSTRELLE_ROOT", (sample_ / "root").string()},
-            {"XDG_CONFIG_HOME", (sample_ / "home" / ".config").string()},
-            {"XDG_CACHE_HOME", (sample_ / "home" / ".cache").string()},
-            {"XDG_DATA_HOME", (sample_ / "home" / ".local" / "share").string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_DATA_HOME", (home / ".local" / "share").string()},
             {"QT_QPA_PLATFORM", "offscreen"},
             {"OSTRELLE_TIME_SCALE", "0.002"},
             {"OSTRELLE_AUTOMATION_REPORT", report.string()},
@@ -316,6 +318,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    void scanCleanAndScanAgain(const fs::path& home);
+
     fs::path exe_;
     fs::path sample_;
     Plan plan_;
@@ -331,7 +335,17 @@ TEST_F(SampleHomeTest, GeneratorMakesTheSameBytesEveryTime) {
     EXPECT_EQ(testenv::readFile(sample_ / "plan.json"), testenv::readFile(again / "plan.json"));
 }
 
-TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
+TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) { scanCleanAndScanAgain(sample_ / "home"); }
+
+// HOME spelled through a link above it, as on systems where /home links to
+// /var/home: the same findings, the same clean, the same disk afterwards.
+TEST_F(SampleHomeTest, AHomeBehindALinkIsScannedAndCleanedLikeAPlainOne) {
+    const fs::path linked = testenv::scratch() / "linked";
+    fs::create_directory_symlink(sample_, linked);
+    scanCleanAndScanAgain(linked / "home");
+}
+
+void SampleHomeTest::scanCleanAndScanAgain(const fs::path& home) {
     // ---- before
     const Manifest before = manifestOf(sample_);
     // Every table of every database, and what the clean leaves of the tables
@@ -356,7 +370,7 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
 
     // ---- the run
     const fs::path reportFile = testenv::scratch() / "report.txt";
-    ASSERT_EQ(runToEnd(reportFile), 0);
+    ASSERT_EQ(runToEnd(reportFile, home), 0);
     const Report report = readReport(reportFile);
     ASSERT_TRUE(report.done) << testenv::readFile(reportFile);
     ASSERT_EQ(report.runs.size(), 3u);
@@ -479,7 +493,7 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
     const fs::path agent = fs::weakly_canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
     const auto othersLeft = [&] {
         std::vector<pid_t> others;
-        for (pid_t pid : testenv::processesWithHomeIn(sample_ / "home")) {
+        for (pid_t pid : testenv::processesWithHomeIn(home)) {
             std::error_code ec;
             const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
             if (ec || running != agent) others.push_back(pid);
@@ -493,7 +507,7 @@ TEST_F(SampleHomeTest, ScanCleanAndScanAgainTouchOnlyTheMarkedJunk) {
         left = othersLeft();
     }
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the sample home still run";
-    for (pid_t pid : testenv::processesWithHomeIn(sample_ / "home")) kill(pid, SIGKILL);
+    for (pid_t pid : testenv::processesWithHomeIn(home)) kill(pid, SIGKILL);
 }
 
 }  // namespace

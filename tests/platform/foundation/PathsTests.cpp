@@ -111,10 +111,63 @@ TEST(Paths, UserFoldersKeepTheMacLayoutUnderHome) {
     EXPECT_EQ(trashDirectory(), home / ".Trash");
 }
 
+// A home whose path goes through a link of the user's own (/home ->
+// /var/home) is taken at its real path, so that the walks that follow no link
+// and SQLite's no-follow open reach it; resolved once for a spelling of HOME,
+// and afresh for another spelling.
+TEST(Paths, HomeBehindALinkIsItsRealPathResolvedOnce) {
+    const fs::path real = fs::canonical(testenv::home());
+    const fs::path above = testenv::scratch() / "above";
+    fs::create_directory_symlink(testenv::scratch(), above);
+    const std::string linked = (above / "home").string() + "/";
+    setenv("HOME", linked.c_str(), 1);
+    EXPECT_EQ(homeDirectory(), real);
+    EXPECT_EQ(cachesDirectory(), real / "Library/Caches");
+    EXPECT_EQ(trashDirectory(), real / ".Trash");
+    EXPECT_EQ(resolvedHomeDirectory(), real);
+
+    // The link turned elsewhere while the program runs: the home it started
+    // with stays its home.
+    fs::create_directories(testenv::scratch() / "other" / "home");
+    fs::remove(above);
+    fs::create_directory_symlink(testenv::scratch() / "other", above);
+    EXPECT_EQ(homeDirectory(), real);
+    const std::string another = (above / "home").string();
+    setenv("HOME", another.c_str(), 1);
+    EXPECT_EQ(homeDirectory(), fs::canonical(testenv::scratch() / "other" / "home"));
+
+    // A HOME that does not exist is taken as it stands.
+    setenv("HOME", (testenv::scratch() / "missing").c_str(), 1);
+    EXPECT_EQ(homeDirectory(), testenv::scratch() / "missing");
+}
+
+TEST(Paths, IsSameHomeComparesResolvedSpellings) {
+    const fs::path home = testenv::home();
+    fs::create_directory_symlink(testenv::scratch(), testenv::scratch() / "above");
+    fs::create_directories(home / "sub");
+    const fs::path above = testenv::scratch() / "above";
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {home.string(), home.string(), true},
+        {home.string(), home.string() + "/", true},
+        {home.string(), (above / "home").string(), true},
+        {(above / "home").string() + "//", home.string() + "/sub/..", true},
+        {home.string(), (home / "sub").string(), false},
+        {home.string(), testenv::scratch().string(), false},
+        {(home / "missing").string(), (home / "missing/").string(), true},  // lexically, when unresolvable
+        {(home / "missing").string(), (above / "home/missing").string(), false},
+        {home.string(), "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSameHome(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
 TEST(Paths, HomeFallsBackToThePasswordDatabase) {
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
-    const fs::path expected = pw->pw_dir;
+    const fs::path expected = fs::weakly_canonical(pw->pw_dir);
     unsetenv("HOME");
     EXPECT_EQ(homeDirectory(), expected);
     setenv("HOME", "", 1);
