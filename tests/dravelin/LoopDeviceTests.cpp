@@ -303,9 +303,10 @@ TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
     EXPECT_EQ(plan.mountedPaths, std::vector<std::string>{point.string()});
 
     // The wipe: unmount as the window does, then overwrite.
-    std::promise<bool> answered;
-    DiskUnmount(systemUnmounter(), [&answered](bool refused) { answered.set_value(refused); }).LaunchThread(plan.mountedPaths);
-    EXPECT_FALSE(answered.get_future().get()) << "the unmount was refused";
+    std::promise<std::vector<std::string>> answered;
+    DiskUnmount(systemUnmounter(), [&answered](std::vector<std::string> refusals) { answered.set_value(refusals); })
+        .LaunchThread(plan.mountedPaths);
+    EXPECT_EQ(answered.get_future().get(), std::vector<std::string>{}) << "the unmount was refused";
     EXPECT_FALSE(TestMount::isMounted(point));
     const std::vector<WipeLogEntry> log = dravelintest::zeroWipe(*drive, *device);
     ASSERT_EQ(log.size(), 1u) << log[0].error;

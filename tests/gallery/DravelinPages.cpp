@@ -105,7 +105,7 @@ struct DravelinStage : ToolStage<AppDelegate> {
             platform::Clock::sleepFor(2.0);
             return *none ? DriveList{} : sampleDrives();
         };
-        services.unmounter = [](const std::string&, std::function<void(bool)> answer) { answer(false); };
+        services.unmounter = [](const std::string&, std::function<void(const std::string&)> answer) { answer({}); };
         services.openDevice = [written = written](const DeviceName*) -> std::unique_ptr<WipeDevice> {
             return std::make_unique<SlowDevice>(written);
         };
