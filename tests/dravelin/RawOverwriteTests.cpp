@@ -215,11 +215,17 @@ TEST(RawOverwrite, ProgressTickReopensTheDeviceAndAFailedReopenEndsTheWipe) {
         if (dev.writes == 3) flags.updateProgressBar = true;
     };
     std::vector<std::uint64_t> progress;
+    bool endedAborted = false;
     WipeHooks hooks = run.hooks();
-    hooks.progress = [&](const WipeProgress& p) { progress.push_back(p.offset); };
+    hooks.progress = [&](const WipeProgress& p) {
+        progress.push_back(p.offset);
+        endedAborted = p.aborted;
+    };
     RawOverwrite(target(10 * 32768), 0, 1, buffers(), flags, dev, hooks).fillDriveOfSize(10 * 32768);
     EXPECT_EQ(dev.kinds(), "o" "wfwfwf" "co");
-    EXPECT_EQ(progress, (std::vector<std::uint64_t>{0, 65536}));
+    // The pass's start, the tick, and where the wipe stopped.
+    EXPECT_EQ(progress, (std::vector<std::uint64_t>{0, 65536, 65536}));
+    EXPECT_TRUE(endedAborted);
     ASSERT_EQ(run.log.size(), 1u);
     EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", 128}));
     EXPECT_FALSE(flags.updateProgressBar);
