@@ -323,3 +323,48 @@ TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
               "/dev/" + name + " is in use by /dev/" + fs::path(stacked.node).filename().string() + ", which is built on it");
     EXPECT_TRUE(busy.mountedPaths.empty());
 }
+
+// On this machine's own loop devices: a second loop device over the same
+// image, and one over another node made for the same device, are seen as
+// using it, whatever names they were made through. Nothing is written: each
+// is refused before anything is opened for writing.
+TEST(LoopDevice, ALoopDeviceOverTheSameFileOrAnotherNodeIsSeen) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+    const fs::path image = makeImage("shared.img", kSize);
+    LoopDevice target(image);
+    if (target.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string name = fs::path(target.node).filename().string();
+    auto deviceName = [&] {
+        const MediaSnapshot snap = MediaSnapshot::take();
+        const BlockDevice* d = snap.byLinuxName(name);
+        EXPECT_NE(d, nullptr);
+        return d ? snap.nameOf(*d) : DeviceName{};
+    };
+    EXPECT_EQ(planWipe(deviceName()).refusal, "");
+    std::string why;
+    {
+        // The same image through a link of its own.
+        const fs::path link = testenv::scratch() / "again.img";
+        fs::create_hard_link(image, link);
+        LoopDevice sibling(link);
+        ASSERT_FALSE(sibling.node.empty());
+        EXPECT_EQ(planWipe(deviceName()).refusal,
+                  "/dev/" + name + " is in use by " + sibling.node + ", which shows the same file");
+        EXPECT_LT(openDeviceNode(deviceName(), true, &why), 0);
+        EXPECT_EQ(why, "the device is still mounted or in use");
+    }
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(target.node.c_str(), &st), 0);
+        const fs::path node = testenv::scratch() / "other-node";
+        ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+        LoopDevice stacked(node);
+        ASSERT_FALSE(stacked.node.empty());
+        EXPECT_EQ(planWipe(deviceName()).refusal,
+                  "/dev/" + name + " is in use by " + stacked.node + ", which is built on it");
+        EXPECT_LT(openDeviceNode(deviceName(), true, &why), 0);
+    }
+    EXPECT_EQ(planWipe(deviceName()).refusal, "");
+}
