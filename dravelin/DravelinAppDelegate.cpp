@@ -158,6 +158,9 @@ void AppDelegate::awakeFromNib() {
     layout->addWidget(tabs, 1);
     setTabView(tabs);
     buildSheets();
+    // Names of drives, volumes and files come from outside: shown as they
+    // stand, never read as markup.
+    for (QLabel* label : mainWindow_->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     buffers_ = std::make_shared<const engine::PatternBuffers>();
     setWindow(mainWindow_.get());
 }
@@ -189,7 +192,7 @@ QWidget* AppDelegate::buildDrivePage() {
     tableViewDrives_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableViewDrives_->horizontalHeader()->setStretchLastSection(true);
     tableViewDrives_->verticalHeader()->setVisible(false);
-    tableViewDrives_->verticalHeader()->setDefaultSectionSize(LogicalDriveCell::kRowHeight);
+    tableViewDrives_->verticalHeader()->setDefaultSectionSize(LogicalDriveCell::rowHeight());
     tableViewDrives_->setShowGrid(false);
     v->addWidget(tableViewDrives_, 1);
     QObject::connect(tableViewDrives_->selectionModel(), &QItemSelectionModel::selectionChanged,
@@ -491,13 +494,16 @@ WipePlan AppDelegate::wipePlanFor(const MediaRecord& r) const {
     return dravelin_.planWipe(r, driveModel_->driveList().nameForPath(r.text(key::Path)));
 }
 
-bool AppDelegate::refuseWhenNotWipeable(const MediaRecord& r) {
-    const WipePlan plan = wipePlanFor(r);
+bool AppDelegate::refuseWhenNotWipeable(const MediaRecord& r) { return refuseWhenNotWipeable(r, wipePlanFor(r)); }
+
+bool AppDelegate::refuseWhenNotWipeable(const MediaRecord& r, const WipePlan& plan) {
     if (plan.refusal.empty()) return false;
     platform::AlertSpec refusal;
     refusal.title = localized("This drive cannot be erased.").toStdString();
-    refusal.informativeText =
-        formatted("%@: %@.", {driveDisplayName(r), QString::fromStdString(plan.refusal)}).toStdString();
+    // The name on a line of its own, so that no wrap falls inside it.
+    QString why = QString::fromStdString(plan.refusal);
+    if (!why.isEmpty()) why[0] = why[0].toUpper();
+    refusal.informativeText = formatted("Drive: %@\n%@.", {driveDisplayName(r), why}).toStdString();
     refusal.buttons = {localized("OK").toStdString()};
     refusal.style = platform::AlertSpec::Style::Critical;
     platform::Alerts::beginSheet(refusal, window(), [](int) {});
@@ -522,19 +528,33 @@ QString AppDelegate::driveDisplayName(const MediaRecord& r) const {
 
 // ---- Confirmations and the start ------------------------------------------
 
+QString AppDelegate::volumesToUnmountText(const WipePlan& plan) {
+    if (plan.mountedPaths.empty()) return {};
+    QStringList lines{localized("These volumes will be unmounted first:")};
+    for (const std::string& path : plan.mountedPaths) lines << QString::fromStdString(path);
+    return QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
 void AppDelegate::buttonNextSettingsTabClicked() {
     const RecordPtr record = selectedRecord();
-    if (!record || refuseWhenNotWipeable(*record)) return;
+    if (!record) return;
+    // Asked of the machine now: a volume mounted since the list was read is
+    // named too.
+    const WipePlan plan = wipePlanFor(*record);
+    if (refuseWhenNotWipeable(*record, plan)) return;
     selectedDrvOrVolDict_ = record;
     driveName_ = driveDisplayName(*record);
     textFieldDriveToErase_->setText(driveName_.isEmpty() ? QString() : formatted("Wiping drive: %@", {driveName_}));
     platform::AlertSpec confirm;
     confirm.title = localized("Are you sure you want to proceed?").toStdString();
     confirm.informativeText =
-        formatted("Drive: %@\nSize: %@",
-                  {driveName_, QString::fromStdString(engine::getFormattedStringForSize(record->number(key::Size)))})
+        (formatted("Drive: %@\nSize: %@",
+                   {driveName_, QString::fromStdString(engine::getFormattedStringForSize(record->number(key::Size)))}) +
+         volumesToUnmountText(plan))
             .toStdString();
     confirm.buttons = {localized("YES").toStdString(), localized("NO").toStdString()};
+    // Return answers "NO": only a deliberate click erases.
+    confirm.defaultButton = 1;
     std::weak_ptr<int> alive = alive_;
     platform::Alerts::beginSheet(confirm, window(), [alive, this](int code) {
         if (alive.lock() && code == platform::AlertFirstButtonReturn) confirmEraseYesClicked();
@@ -542,10 +562,19 @@ void AppDelegate::buttonNextSettingsTabClicked() {
 }
 
 void AppDelegate::confirmEraseYesClicked() {
+    if (!selectedDrvOrVolDict_) return;
+    const MediaRecord& record = *selectedDrvOrVolDict_;
+    const WipePlan plan = wipePlanFor(record);
+    if (refuseWhenNotWipeable(record, plan)) return;
+    const bool volume = record.isVolume();
     platform::AlertSpec confirm;
     confirm.title = localized("Important!").toStdString();
-    confirm.informativeText = localized("conf2msg").toStdString();
+    confirm.informativeText = (localized(volume ? "conf2msgVolume" : "conf2msg") + QStringLiteral("\n\n") +
+                               formatted(volume ? "Volume: %@" : "Drive: %@", {driveDisplayName(record)}) +
+                               volumesToUnmountText(plan))
+                                  .toStdString();
     confirm.buttons = {localized("YES").toStdString(), localized("NO").toStdString()};
+    confirm.defaultButton = 1;
     std::weak_ptr<int> alive = alive_;
     platform::Alerts::beginSheet(confirm, window(), [alive, this](int code) {
         if (alive.lock() && code == platform::AlertFirstButtonReturn) confirmErase2YesClicked();
@@ -572,11 +601,8 @@ void AppDelegate::confirmErase2YesClicked() {
         session->flags.allOfDiskEjected = true;
     } else {
         std::weak_ptr<WipeSession> target = session;
-        DiskUnmount(dravelin_.unmounter, [target](bool anyRefused) {
-            if (auto s = target.lock()) {
-                s->flags.unmountRefused = anyRefused;
-                s->flags.allOfDiskEjected = true;
-            }
+        DiskUnmount(dravelin_.unmounter, [target](std::vector<std::string> refusals) {
+            if (auto s = target.lock()) s->unmounted(std::move(refusals));
         }).LaunchThread(mounted);
     }
     if (!record.isVolume()) {
@@ -606,7 +632,9 @@ void AppDelegate::confirmErase2YesClicked() {
                                        : formatted("Wiping Method: %@", {eraseMethodSelectedString_}));
     textFieldProgressStatus_->setText(QString());
     const platform::SystemTime start = platform::Clock::now();
+    wipeStart_ = start;
     textFieldStartTime_->setText(formatted("Start Time: %@", {startTimeText(start)}));
+    showElapsedTime(0);
 
     std::weak_ptr<int> alive = alive_;
     AppDelegate* self = this;
@@ -618,10 +646,12 @@ void AppDelegate::confirmErase2YesClicked() {
             false);
     };
     platform::detachThread([session, start, post] {
-        runElapsedTimeThread(session->flags, start, [post](double seconds) {
-            const QString text = formatted(
-                "Elapsed Time: %@", {QString::fromStdString(toolkit::ToolShell::getTimeFormStringForInterval(seconds))});
-            post([text](AppDelegate& d) { d.textFieldElapsedTime_->setText(text); });
+        runElapsedTimeThread(session->flags, start, [post, session](double seconds) {
+            // A tick that reaches the window after the end would set back the
+            // time the end has shown.
+            post([seconds, session](AppDelegate& d) {
+                if (!session->flags.stopElapsedTimeThread) d.showElapsedTime(seconds);
+            });
         });
     });
 
@@ -637,6 +667,7 @@ void AppDelegate::confirmErase2YesClicked() {
     hooks.unpaused = [post] { post([](AppDelegate& d) { d.unpauseCleaningUIChanges(); }); };
     hooks.addLogEntry = [post](const WipeLogEntry& e) { post([e](AppDelegate& d) { d.logModel_->append(e); }); };
     hooks.completion = [post] { post([](AppDelegate& d) { d.completionCleaningUIChanges(); }); };
+    hooks.unmountRefusals = [session] { return session->unmountRefusals(); };
     const WipeTarget target = WipeTarget::of(record);
     const int method = static_cast<int>(eraseMethodSelected_);
     const int passes = numErasePasses_;
@@ -646,10 +677,22 @@ void AppDelegate::confirmErase2YesClicked() {
     });
 }
 
-void AppDelegate::diskEjected(bool anyRefused) {
-    if (!session_) return;
-    session_->flags.unmountRefused = anyRefused;
-    session_->flags.allOfDiskEjected = true;
+void AppDelegate::WipeSession::unmounted(std::vector<std::string> refusals) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        refusals_ = std::move(refusals);
+        flags.unmountRefused = !refusals_.empty();
+    }
+    flags.allOfDiskEjected = true;
+}
+
+std::vector<std::string> AppDelegate::WipeSession::unmountRefusals() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return refusals_;
+}
+
+void AppDelegate::diskEjected(std::vector<std::string> refusals) {
+    if (session_) session_->unmounted(std::move(refusals));
 }
 
 // ---- Progress page ---------------------------------------------------------
@@ -726,17 +769,27 @@ void AppDelegate::closeAbortPrompt() {
         if (box->isVisible() && box->text() == question) box->reject();
 }
 
-QString AppDelegate::progressStatusText(int pass, int passes, int percent) {
-    return formatted("Passes (%@/%@), %@% of all passes done",
+void AppDelegate::showElapsedTime(double seconds) {
+    textFieldElapsedTime_->setText(
+        formatted("Elapsed Time: %@", {QString::fromStdString(toolkit::ToolShell::getTimeFormStringForInterval(seconds))}));
+}
+
+QString AppDelegate::progressStatusText(int pass, int passes, int percent, bool aborted) {
+    return formatted(aborted ? "Passes (%@/%@), %@% of all passes done, aborted" : "Passes (%@/%@), %@% of all passes done",
                      {QString::number(pass), QString::number(passes), QString::number(percent)});
 }
 
 void AppDelegate::showWipeProgress(const WipeProgress& p) {
     // The bar and the share count the whole job: every pass of the method,
     // not only the one being written.
-    const double share = p.total ? std::min(1.0, double(p.done) / double(p.total)) : 0.0;
-    progressIndicatorWipe_->setValue(static_cast<int>(share * kProgressSteps));
-    textFieldProgressStatus_->setText(progressStatusText(p.pass, p.passes, static_cast<int>(share * 100)));
+    // Rounded down in whole numbers: only a wipe that wrote every pass reads 100%.
+    const auto shareOf = [&p](int steps) {
+        if (p.total == 0) return 0;
+        const unsigned __int128 done = std::min(p.done, p.total);
+        return static_cast<int>(done * static_cast<unsigned>(steps) / p.total);
+    };
+    progressIndicatorWipe_->setValue(shareOf(kProgressSteps));
+    textFieldProgressStatus_->setText(progressStatusText(p.pass, p.passes, shareOf(100), p.aborted));
 }
 
 void AppDelegate::completionCleaningUIChanges() {
@@ -754,21 +807,34 @@ void AppDelegate::completionCleaningUIChanges() {
     // stays where it stopped, as the status line does.
     if (!aborted) {
         progressIndicatorWipe_->setValue(kProgressSteps);
-        textFieldProgressStatus_->setText(progressStatusText(progressPasses_, progressPasses_, 100));
+        textFieldProgressStatus_->setText(progressStatusText(progressPasses_, progressPasses_, 100, false));
     }
     if (session_) session_->flags.stopElapsedTimeThread = true;
+    // However short the wipe, the page tells how long it took.
+    showElapsedTime(std::chrono::duration<double>(platform::Clock::now() - wipeStart_).count());
     if (windowScanRunningPrompt_ && windowScanRunningPrompt_->isVisible()) windowScanRunningPrompt_->hide();
     closeAbortPrompt();
-    showResultSheet(aborted, session_ && session_->device ? session_->device->refusal() : std::string());
+    showResultSheet(aborted, session_ ? whyTheWipeStopped(*session_) : QString());
     buttonHomeProgressTab_->setEnabled(true);
     scanRunning_ = false;
 }
 
-void AppDelegate::showResultSheet(bool aborted, const std::string& refusal) {
+QString AppDelegate::whyTheWipeStopped(const WipeSession& session) {
+    const std::vector<std::string> refusals = session.unmountRefusals();
+    if (!refusals.empty()) {
+        QStringList reasons;
+        for (const std::string& r : refusals) reasons << QString::fromStdString(r);
+        return formatted("A volume could not be unmounted, so nothing was written: %@.", {reasons.join(QStringLiteral("; "))});
+    }
+    const std::string refusal = session.device ? session.device->refusal() : std::string();
+    if (!refusal.empty()) return formatted("The drive could not be opened: %@.", {QString::fromStdString(refusal)});
+    return {};
+}
+
+void AppDelegate::showResultSheet(bool aborted, const QString& why) {
     platform::AlertSpec result;
     result.title = localized(aborted ? "Disk wiping aborted." : "Disk wiping Successful.").toStdString();
-    if (aborted && !refusal.empty())
-        result.informativeText = formatted("The drive could not be opened: %@.", {QString::fromStdString(refusal)}).toStdString();
+    if (aborted) result.informativeText = why.toStdString();
     result.buttons = {localized("OK").toStdString()};
     result.style = aborted ? platform::AlertSpec::Style::Critical : platform::AlertSpec::Style::Informational;
     platform::Alerts::beginSheet(result, window(), [](int) {});

@@ -15,7 +15,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "DriveDiscovery.h"
 #include "ErasePatterns.h"
@@ -102,7 +104,8 @@ public:
     void completionCleaningUIChanges();
     void pauseCleaningUIChanges();
     void unpauseCleaningUIChanges();
-    void diskEjected(bool anyRefused);
+    // Every unmount of the wipe's batch answered; `refusals` says why a volume is still mounted.
+    void diskEjected(std::vector<std::string> refusals);
 
     // State the tests read.
     std::int64_t eraseMethodSelected() const { return eraseMethodSelected_; }
@@ -141,6 +144,14 @@ private:
         WipeFlags flags;
         RecordPtr record;
         std::unique_ptr<WipeDevice> device;
+
+        // From the unmount's thread: the volumes are gone, or why not.
+        void unmounted(std::vector<std::string> refusals);
+        std::vector<std::string> unmountRefusals() const;
+
+    private:
+        mutable std::mutex lock_;
+        std::vector<std::string> refusals_;
     };
 
     QWidget* buildDrivePage();
@@ -150,10 +161,15 @@ private:
     void fillCellArray();
     void resetMethodChoice();
     void backToDriveList();
-    void showResultSheet(bool aborted, const std::string& refusal);
+    void showResultSheet(bool aborted, const QString& why);
+    // Why an aborted wipe stopped before it wrote, when it is known.
+    static QString whyTheWipeStopped(const WipeSession& session);
+    // The mounts a wipe unmounts first, as lines for a confirmation.
+    static QString volumesToUnmountText(const WipePlan& plan);
     void closeAbortPrompt();
     void showWipeProgress(const WipeProgress& p);
-    static QString progressStatusText(int pass, int passes, int percent);
+    void showElapsedTime(double seconds);
+    static QString progressStatusText(int pass, int passes, int percent, bool aborted);
     void showWhyTheListIsEmpty();
     QString driveDisplayName(const MediaRecord& r) const;
     WipePlan wipePlanFor(const MediaRecord& r) const;
@@ -162,6 +178,7 @@ private:
     // Says why `r` cannot be erased when it cannot (true then), so that no
     // confirmation is ever asked for a drive that cannot be wiped.
     bool refuseWhenNotWipeable(const MediaRecord& r);
+    bool refuseWhenNotWipeable(const MediaRecord& r, const WipePlan& plan);
     // Runs `fn` on the main thread later, unless this controller is gone.
     void postToMain(std::function<void(AppDelegate&)> fn);
 
@@ -179,6 +196,7 @@ private:
     QString driveName_;
     std::string model_ = "-", serial_ = "-", revision_ = "-";
     int progressPasses_ = 1;  // of the wipe running or last run
+    platform::SystemTime wipeStart_{};
 
     std::unique_ptr<QWidget> mainWindow_;
     DriveTableModel* driveModel_ = nullptr;

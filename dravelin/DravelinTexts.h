@@ -15,6 +15,10 @@ inline QString localized(const char* key) {
         return QStringLiteral(
             "Every byte of the selected drive will be overwritten. The data on it cannot be recovered afterwards. "
             "Do you really want to erase it?");
+    if (k == QLatin1String("conf2msgVolume"))
+        return QStringLiteral(
+            "Every byte of the selected volume will be overwritten. The data on it cannot be recovered afterwards. "
+            "Do you really want to erase it?");
     return k;
 }
 

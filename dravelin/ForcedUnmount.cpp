@@ -2,9 +2,11 @@
 
 #include <sys/mount.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "MediaFinder.h"
 #include "Paths.h"
@@ -13,7 +15,7 @@
 
 namespace dravelin {
 
-DiskUnmount::DiskUnmount(Unmounter unmounter, std::function<void(bool)> diskEjected)
+DiskUnmount::DiskUnmount(Unmounter unmounter, std::function<void(std::vector<std::string>)> diskEjected)
     : unmounter_(std::move(unmounter)), diskEjected_(std::move(diskEjected)) {}
 
 std::vector<std::string> DiskUnmount::mountedPathsOf(const MediaRecord& record) {
@@ -31,57 +33,71 @@ void DiskUnmount::LaunchThread(std::vector<std::string> mountedPaths) {
     // Each batch counts its own answers, so a late answer of an earlier batch
     // never ends a later one.
     struct Batch {
-        std::atomic<std::size_t> answered{0};
-        std::atomic<bool> refused{false};
-        std::size_t total = 0;
-        std::function<void(bool)> done;
+        std::mutex lock;
+        std::size_t answered = 0;
+        std::vector<std::string> refusals;  // by mount point, in order
+        std::function<void(std::vector<std::string>)> done;
     };
     auto batch = std::make_shared<Batch>();
-    batch->total = mountedPaths.size();
+    batch->refusals.resize(mountedPaths.size());
     batch->done = diskEjected_;
     if (mountedPaths.empty()) {
-        if (batch->done) batch->done(false);
+        if (batch->done) batch->done({});
         return;
     }
     Unmounter unmounter = unmounter_;
     platform::detachThread([batch, unmounter, paths = std::move(mountedPaths)] {
-        for (const std::string& path : paths) {
-            unmounter(path, [batch](bool refused) {
-                if (refused) batch->refused = true;
-                if (batch->answered.fetch_add(1) + 1 == batch->total && batch->done) batch->done(batch->refused);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            unmounter(paths[i], [batch, i](const std::string& refusal) {
+                std::vector<std::string> refusals;
+                {
+                    std::lock_guard<std::mutex> g(batch->lock);
+                    batch->refusals[i] = refusal;
+                    if (++batch->answered != batch->refusals.size()) return;
+                    for (const std::string& r : batch->refusals)
+                        if (!r.empty()) refusals.push_back(r);
+                }
+                if (batch->done) batch->done(std::move(refusals));
             });
         }
     });
 }
 
 Unmounter systemUnmounter() {
-    return [](const std::string& mountedPath, std::function<void(bool)> answer) {
+    return [](const std::string& mountedPath, std::function<void(const std::string&)> answer) {
         const MediaSnapshot snap = MediaSnapshot::take();
         const MountEntry* mount = nullptr;
         for (const MountEntry& m : snap.mounts())
             if (m.mountPoint == mountedPath) mount = &m;
         if (!mount) {
-            answer(false);
+            answer({});
             return;
         }
         if (platform::machineIsFixture() && !platform::isPathInside(mountedPath, platform::machineRoot())) {
-            answer(true);
+            answer(mountedPath + " lies outside the test machine and is never unmounted");
             return;
         }
         if (::umount2(mountedPath.c_str(), MNT_FORCE) == 0) {
-            answer(false);
+            answer({});
             return;
         }
+        const int error = errno;
         if (mount->source.rfind("/dev/", 0) == 0) {
             const platform::ProcessResult r =
                 platform::runProcess({"udisksctl", "unmount", "--force", "--block-device", mount->source});
             if (r.started && r.exitStatus == 0) {
-                answer(false);
+                answer({});
                 return;
             }
         }
-        answer(true);
+        answer(unmountRefusal(mountedPath, error));
     };
+}
+
+std::string unmountRefusal(const std::string& mountedPath, int error) {
+    const std::string reason = std::strerror(error);
+    if (error == EBUSY) return mountedPath + " is in use (" + reason + ")";
+    return mountedPath + " could not be unmounted (" + reason + ")";
 }
 
 }  // namespace dravelin

@@ -13,15 +13,18 @@
 namespace dravelin {
 
 // Asks for the forced unmount of the volume mounted at `mountedPath` and calls
-// `answer` once (from any thread) when it is done: refused is true when the
-// volume is still mounted. A path that no longer names a mount is answered at
-// once as done.
-using Unmounter = std::function<void(const std::string& mountedPath, std::function<void(bool refused)> answer)>;
+// `answer` once (from any thread) when it is done: with "" when the volume is
+// gone, else with why it is still mounted, in a sentence that names the mount
+// ("/media/u/STICK is in use (Device or resource busy)"). A path that no
+// longer names a mount is answered at once as done.
+using Unmounter = std::function<void(const std::string& mountedPath, std::function<void(const std::string& refusal)> answer)>;
 
 class DiskUnmount {
 public:
-    // `diskEjected` is called once per batch, on the thread of the last answer.
-    DiskUnmount(Unmounter unmounter, std::function<void(bool anyRefused)> diskEjected);
+    // `diskEjected` is called once per batch, on the thread of the last
+    // answer, with the refusals in the order of the mount points (empty: all
+    // of them are gone).
+    DiskUnmount(Unmounter unmounter, std::function<void(std::vector<std::string> refusals)> diskEjected);
 
     // The mount points to unmount for a record: a drive's volumes, or the
     // volume itself.
@@ -32,12 +35,16 @@ public:
 
 private:
     Unmounter unmounter_;
-    std::function<void(bool)> diskEjected_;
+    std::function<void(std::vector<std::string>)> diskEjected_;
 };
 
 // Unmounts through the system: umount2 with MNT_FORCE, then the desktop's
-// disk service for a user's removable volume. Under $OSTRELLE_SYSTEM_ROOT (tests) nothing
-// outside the root is ever unmounted: such a request is refused.
+// disk service for a user's removable volume; a refusal tells the system's
+// reason for the first. Under $OSTRELLE_SYSTEM_ROOT (tests) nothing outside
+// the root is ever unmounted: such a request is refused.
 Unmounter systemUnmounter();
+// Why the volume at `mountedPath` is still mounted after the system refused
+// with `error` (an errno value).
+std::string unmountRefusal(const std::string& mountedPath, int error);
 
 }  // namespace dravelin

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "DriveTableModel.h"
@@ -114,8 +116,51 @@ QPixmap LogicalDriveCell::iconFor(const MediaRecord& r) {
     return icon;
 }
 
+namespace {
+
+QFont titleFont() { return boldSystemFont(14); }
+QFont detailFont() { return boldSystemFont(11); }
+
+// The height of the five lines with the five points above, between and
+// below them.
+double textBlockHeight() {
+    return QFontMetricsF(titleFont()).height() + 4 * QFontMetricsF(detailFont()).height() + 30;
+}
+
+}  // namespace
+
+int LogicalDriveCell::rowHeight() {
+    // A few points to spare above and below the block, so no line touches
+    // the row next to it.
+    return std::max(kRowHeight, static_cast<int>(std::ceil(textBlockHeight())) + 10);
+}
+
 QSize LogicalDriveCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRowHeight};
+    return {option.rect.width(), rowHeight()};
+}
+
+QList<QRectF> LogicalDriveCell::lineRects(const MediaRecord& r, const QRectF& row) {
+    const QRectF R = row.adjusted(10, 0, -10, 0);
+    const QPixmap icon = iconFor(r);
+    const double iconW = icon.isNull() ? kIconSize : icon.width() / icon.devicePixelRatio();
+    const double left = (r.isVolume() ? R.x() + 50 : R.x()) + iconW + 10;
+    const double width = R.width() - iconW - 10;
+    const QStringList texts{titleText(r), typeText(r), mountPointText(r), sizeText(r.number(key::Size)),
+                            lastLineText(r)};
+    QList<double> heights;
+    double total = 30;
+    for (int i = 0; i < texts.size(); ++i) {
+        const double h = texts[i].isEmpty() ? 0 : QFontMetricsF(i == 0 ? titleFont() : detailFont()).height();
+        heights.push_back(h);
+        total += h;
+    }
+    QList<QRectF> lines;
+    double y = R.y() + R.height() / 2 - total / 2 + 5;
+    for (double h : heights) {
+        lines.push_back(QRectF(left, y, width, h));
+        y += h + 5;
+    }
+    return lines;
 }
 
 void LogicalDriveCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -127,37 +172,24 @@ void LogicalDriveCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (selected) painter->fillRect(option.rect, option.palette.highlight());
 
     const QRectF R = QRectF(option.rect).adjusted(10, 0, -10, 0);
-    const double X = R.x(), Y = R.y(), W = R.width(), H = R.height();
+    const double X = R.x(), Y = R.y(), H = R.height();
     const QPixmap icon = iconFor(r);
     const double iconW = icon.isNull() ? kIconSize : icon.width() / icon.devicePixelRatio();
     const double iconH = icon.isNull() ? kIconSize : icon.height() / icon.devicePixelRatio();
     const QRectF iconRect(r.isVolume() ? X + 50 : X, Y + H / 2 - iconH / 2, iconW, iconH);
 
-    const QFont titleFont = boldSystemFont(14), detailFont = boldSystemFont(11);
     const QStringList texts{titleText(r), typeText(r), mountPointText(r), sizeText(r.number(key::Size)),
                             lastLineText(r)};
-    QList<double> heights;
-    float total = 30;
-    for (int i = 0; i < texts.size(); ++i) {
-        const QFontMetricsF fm(i == 0 ? titleFont : detailFont);
-        const double h = texts[i].isEmpty() ? 0 : fm.height();
-        heights.push_back(h);
-        total += static_cast<float>(h);
-    }
-    const double left = iconRect.right() + 10;
-    const double width = W - iconW - 10;
-    double y = Y + H / 2 - total / 2 + 5;
+    const QList<QRectF> lines = lineRects(r, option.rect);
 
     painter->save();
     if (!icon.isNull()) painter->drawPixmap(iconRect.toRect(), icon);
     for (int i = 0; i < texts.size(); ++i) {
-        const QFont& font = i == 0 ? titleFont : detailFont;
+        const QFont font = i == 0 ? titleFont() : detailFont();
         painter->setFont(font);
         painter->setPen(selected ? QColor(Qt::white) : (i == 0 ? QColor(Qt::black) : QColor(Qt::gray)));
-        const QRectF line(left, y, width, heights[i]);
-        const QString shownText = QFontMetricsF(font).elidedText(texts[i], Qt::ElideRight, width);
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, shownText);
-        y += heights[i] + 5;
+        const QString shownText = QFontMetricsF(font).elidedText(texts[i], Qt::ElideRight, lines[i].width());
+        painter->drawText(lines[i], Qt::AlignLeft | Qt::AlignVCenter, shownText);
     }
 
     if (displayDrvOrVolOrBoth_ == 2) {

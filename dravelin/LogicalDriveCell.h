@@ -14,7 +14,9 @@ namespace dravelin {
 class LogicalDriveCell : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The least height of a row; rowHeight() gives the room its lines need.
     static constexpr int kRowHeight = 110;
+    static int rowHeight();
 
     explicit LogicalDriveCell(QObject* parent = nullptr);
 
@@ -28,6 +30,8 @@ public:
     static QString sizeText(std::uint64_t bytes);
     static QString lastLineText(const MediaRecord& r);
     static QString fileSystemText(const MediaRecord& r);
+    // Where the five lines of `r` stand in a row drawn in `row`, top to bottom.
+    static QList<QRectF> lineRects(const MediaRecord& r, const QRectF& row);
     // The 64-point icon of a row.
     static QPixmap iconFor(const MediaRecord& r);
 

@@ -177,6 +177,15 @@ std::optional<std::string> fileSystemLabel(const BlockDevice& d, const std::stri
 
 fs::path diskFolderOf(const BlockDevice& d) { return d.partition ? d.sysPath.parent_path() : d.sysPath; }
 
+// What a path stands for (links followed): a block device by its number,
+// anything else by its file.
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISBLK(st.st_mode)) return FileIdentity{true, st.st_rdev, 0};
+    return FileIdentity{false, st.st_dev, st.st_ino};
+}
+
 const char* const kSystemDisk = "system disk";
 const char* const kSwapDisk = "swap";
 
@@ -334,14 +343,32 @@ bool MediaSnapshot::isInUse(const BlockDevice& device) const {
     return false;
 }
 
-std::vector<std::string> MediaSnapshot::loopDevicesOver(const BlockDevice& device) const {
+std::vector<LoopOver> MediaSnapshot::loopDevicesOver(const BlockDevice& device) const {
     // A loop device over a block device is no holder of it: only its backing
-    // file tells.
-    std::vector<std::string> out;
+    // file tells, and that is compared by what it is, not by how it is
+    // named: the same device number through any node, the same file through
+    // any path.
+    std::vector<FileIdentity> itself{FileIdentity{true, device.device, 0}};
+    if (auto node = identityOf(nodePath(device))) itself.push_back(*node);
+    // The file a loop device (or a partition of one) shows: another loop
+    // device over it writes the same bytes.
+    std::optional<FileIdentity> ownFile;
+    const BlockDevice* disk = device.partition ? byLinuxName(device.wholeDisk) : &device;
+    std::string own;
+    if (disk && readFirstLine(disk->sysPath / "loop" / "backing_file", &own) && !own.empty())
+        ownFile = identityOf(platform::machinePath(own));
+    std::vector<LoopOver> out;
     for (const BlockDevice& loop : devices_) {
         std::string backing;
-        if (loop.partition || !readFirstLine(loop.sysPath / "loop" / "backing_file", &backing)) continue;
-        if (backing == "/dev/" + device.linuxName) out.push_back(loop.linuxName);
+        if (loop.partition || (disk && loop.linuxName == disk->linuxName) ||
+            !readFirstLine(loop.sysPath / "loop" / "backing_file", &backing) || backing.empty())
+            continue;
+        const std::optional<FileIdentity> shows = identityOf(platform::machinePath(backing));
+        if (!shows) continue;
+        if (std::find(itself.begin(), itself.end(), *shows) != itself.end())
+            out.push_back({loop.linuxName, false});
+        else if (ownFile && *ownFile == *shows)
+            out.push_back({loop.linuxName, true});
     }
     return out;
 }
@@ -557,10 +584,15 @@ WipePlan planWipe(const DeviceName& name) {
     // A device built on it (device-mapper, RAID, a loop device over it) keeps
     // it busy, and no unmount of ours takes that away.
     for (const BlockDevice* c : covered) {
-        std::vector<std::string> holders = sortedEntries(c->sysPath / "holders");
-        for (const std::string& loop : snap.loopDevicesOver(*c)) holders.push_back(loop);
+        const std::vector<std::string> holders = sortedEntries(c->sysPath / "holders");
         if (!holders.empty()) {
             plan.refusal = "/dev/" + c->linuxName + " is in use by /dev/" + holders.front() + ", which is built on it";
+            return plan;
+        }
+        const std::vector<LoopOver> loops = snap.loopDevicesOver(*c);
+        if (!loops.empty()) {
+            plan.refusal = "/dev/" + c->linuxName + " is in use by /dev/" + loops.front().linuxName +
+                           (loops.front().sharesFile ? ", which shows the same file" : ", which is built on it");
             return plan;
         }
     }

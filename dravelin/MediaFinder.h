@@ -46,6 +46,21 @@ struct BlockDevice {
 
 using MountEntry = platform::MountEntry;
 
+// A block device by its number, or a file by its file system and inode.
+struct FileIdentity {
+    bool blockDevice = false;
+    dev_t device = 0;  // st_rdev of a block device, st_dev of a file
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A loop device over a device: over the device itself (through any of its
+// nodes), or over the same file that device shows.
+struct LoopOver {
+    std::string linuxName;
+    bool sharesFile = false;
+};
+
 class MediaSnapshot {
 public:
     // Reads the machine's tables now.
@@ -65,8 +80,9 @@ public:
     // The device, one of its partitions, or a device stacked on either is mounted
     // or used as swap, or a loop device shows it.
     bool isInUse(const BlockDevice& device) const;
-    // The loop devices that show `device` itself (not a file on it), by name.
-    std::vector<std::string> loopDevicesOver(const BlockDevice& device) const;
+    // The other loop devices that show `device` itself (not a file on it), or
+    // the file it shows when it is a loop device (or a partition of one).
+    std::vector<LoopOver> loopDevicesOver(const BlockDevice& device) const;
 
     // One chain per writable, non-empty, unguarded medium (whole disks and
     // partitions, in name order): the medium's own properties, then those of

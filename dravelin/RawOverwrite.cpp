@@ -78,10 +78,16 @@ void RawOverwrite::complete(bool aborted) {
     if (hooks_.completion) hooks_.completion();
 }
 
+void RawOverwrite::reportStop() {
+    if (!opened_ || !hooks_.progress) return;
+    hooks_.progress({passReached_, passes_, lastOffset_, bytesDone_, std::uint64_t(passes_) * target_.size, true});
+}
+
 void RawOverwrite::fail(const char* message, std::uint64_t sector, bool closeDevice) {
     addEntry(message, wipelog::kErrorOccured, sector);
     flags_.abortCleaning = true;
     if (closeDevice) device_.close();
+    reportStop();
     complete(true);
 }
 
@@ -90,6 +96,7 @@ void RawOverwrite::failOpen(std::uint64_t sector) {
     const std::string why = device_.refusal();
     if (!why.empty()) addEntry((wipelog::kReasonPrefix + why).c_str(), wipelog::kErrorOccured, sector);
     flags_.abortCleaning = true;
+    reportStop();
     complete(true);
 }
 
@@ -106,7 +113,12 @@ void RawOverwrite::eraseDrive() {
         platform::Clock::sleepFor(1.0);
     }
     if (!flags_.abortCleaning && (!flags_.allOfDiskEjected || flags_.unmountRefused)) {
-        fail(wipelog::kUnableToUnmount, 0, false);
+        addEntry(wipelog::kUnableToUnmount, wipelog::kErrorOccured, 0);
+        if (flags_.unmountRefused && hooks_.unmountRefusals)
+            for (const std::string& why : hooks_.unmountRefusals())
+                addEntry((wipelog::kReasonPrefix + why).c_str(), wipelog::kErrorOccured, 0);
+        flags_.abortCleaning = true;
+        complete(true);
         return;
     }
     fillDriveOfSize(target_.size);
@@ -149,30 +161,35 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
         failOpen(0);
         return;
     }
+    opened_ = true;
     const std::uint64_t remainder = size % kChunkSize;
     const std::uint64_t chunkCount = size / kChunkSize + (remainder ? 1 : 0);
     // Each pass writes the full chunks first; the last chunk of every pass
     // comes after all of them.
     const std::uint64_t fullBytes = (chunkCount - 1) * kChunkSize;
     const std::uint64_t total = static_cast<std::uint64_t>(passes_) * size;
-    std::uint64_t lastOffset = 0;
     bool wroteFullChunk = false;
     bool abortLogged = false;
     // Left a loop for an abort: some pass did not reach the end of the device.
+    // No later pass is begun, shown or written then.
     bool stoppedShort = false;
 
-    for (int p = 0; p < passes_; ++p) {
+    for (int p = 0; p < passes_ && !stoppedShort; ++p) {
+        if (flags_.abortCleaning) {
+            stoppedShort = true;
+            break;
+        }
+        passReached_ = p + 1;
         if (hooks_.status) hooks_.status("Passes (" + std::to_string(p + 1) + "/" + std::to_string(passes_) + ")");
         // A pass that will write shows where the whole job stands as it begins.
-        if (hooks_.progress && !flags_.abortCleaning)
-            hooks_.progress({p + 1, passes_, 0, std::uint64_t(p) * fullBytes, total});
+        if (hooks_.progress) hooks_.progress({p + 1, passes_, 0, std::uint64_t(p) * fullBytes, total});
         for (std::uint64_t c = 0; c + 1 < chunkCount; ++c) {
             if (flags_.updateProgressBar.exchange(false)) {
                 if (hooks_.progress)
-                    hooks_.progress({p + 1, passes_, lastOffset, std::uint64_t(p) * fullBytes + c * kChunkSize, total});
+                    hooks_.progress({p + 1, passes_, lastOffset_, std::uint64_t(p) * fullBytes + c * kChunkSize, total});
                 device_.close();
                 if (!device_.open()) {
-                    failOpen(target_.sectorOf(lastOffset));
+                    failOpen(target_.sectorOf(lastOffset_));
                     return;
                 }
             }
@@ -181,42 +198,46 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
                 break;
             }
             if (pauseIfAsked()) {
-                if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(lastOffset));
+                addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(lastOffset_));
                 abortLogged = stoppedShort = true;
                 break;
             }
             const std::uint64_t offset = c * kChunkSize;
-            lastOffset = offset;
+            lastOffset_ = offset;
             const std::uint8_t* pattern = engine::fillBuffer(buffers_, nullptr, kChunkSize, method_, p);
             if (!writeAndFlush(pattern, kChunkSize, offset)) {
                 platform::NSLog("breakOps is YES");
                 fail(wipelog::kNoValidHandle, target_.sectorOf(offset), true);
                 return;
             }
+            bytesDone_ += kChunkSize;
             wroteFullChunk = true;
         }
     }
 
-    const std::uint64_t endOffset = wroteFullChunk ? lastOffset + kChunkSize : 0;
+    const std::uint64_t endOffset = wroteFullChunk ? lastOffset_ + kChunkSize : 0;
     const std::size_t lastLength = static_cast<std::size_t>(remainder ? remainder : kChunkSize);
-    for (int p = 0; p < passes_; ++p) {
-        if (hooks_.progress)
-            hooks_.progress({passes_, passes_, endOffset,
-                             std::uint64_t(passes_) * fullBytes + std::uint64_t(p) * lastLength, total});
+    for (int p = 0; p < passes_ && !stoppedShort; ++p) {
+        // Looked at before anything is shown: an abort leaves the progress
+        // where the wipe really stopped.
         if (flags_.abortCleaning) {
             stoppedShort = true;
             break;
         }
         if (pauseIfAsked()) {
-            if (!abortLogged) addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
+            addEntry(wipelog::kAbortedByUser, wipelog::kErrorOccured, target_.sectorOf(endOffset));
             abortLogged = stoppedShort = true;
             break;
         }
+        if (hooks_.progress)
+            hooks_.progress({passes_, passes_, endOffset,
+                             std::uint64_t(passes_) * fullBytes + std::uint64_t(p) * lastLength, total});
         const std::uint8_t* pattern = engine::fillBuffer(buffers_, nullptr, kChunkSize, method_, p);
         if (!writeAndFlush(pattern, lastLength, endOffset)) {
             fail(wipelog::kNoValidHandle, target_.sectorOf(endOffset), true);
             return;
         }
+        bytesDone_ += lastLength;
     }
 
     // Every pass written whole is a completed wipe, even when an abort was
@@ -228,6 +249,7 @@ void RawOverwrite::fillDriveOfSize(std::uint64_t size) {
             addEntry(wipelog::kProcessCompleted, wipelog::kSuccessOccured, target_.sectorOf(endOffset));
     }
     device_.close();
+    if (stoppedShort) reportStop();
     complete(stoppedShort);
 }
 

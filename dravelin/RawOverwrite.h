@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "Clock.h"
@@ -101,6 +102,8 @@ struct WipeProgress {
     std::uint64_t offset = 0;  // byte offset reached in this pass
     std::uint64_t done = 0;    // bytes every pass together has written so far
     std::uint64_t total = 0;   // passes x size
+    // The wipe stopped short here: `pass` and `done` are where it really got.
+    bool aborted = false;
 };
 
 struct WipeHooks {
@@ -110,6 +113,8 @@ struct WipeHooks {
     std::function<void()> unpaused;
     std::function<void(const WipeLogEntry&)> addLogEntry;
     std::function<void()> completion;                // once, at the end of every wipe
+    // Why the target's volumes are still mounted, once the unmount was refused.
+    std::function<std::vector<std::string>()> unmountRefusals;
 };
 
 class RawOverwrite {
@@ -126,6 +131,8 @@ public:
 
 private:
     void fail(const char* message, std::uint64_t sector, bool closeDevice);
+    // Once something may have been written: where the wipe stopped, as its last progress.
+    void reportStop();
     // Records how the wipe ended, then the one completion.
     void complete(bool aborted);
     // An open or reopen without a handle: the entry, with the device's reason after it.
@@ -143,6 +150,12 @@ private:
     WipeFlags& flags_;
     WipeDevice& device_;
     WipeHooks hooks_;
+    // Where the job stands: the pass being written (from 1) and the bytes
+    // every pass together has written and flushed.
+    bool opened_ = false;
+    int passReached_ = 1;
+    std::uint64_t bytesDone_ = 0;
+    std::uint64_t lastOffset_ = 0;
 };
 
 // The elapsed-time tick: once a second until stopElapsedTimeThread, shows the

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -67,8 +69,21 @@ struct MessageBoxWithButtons {
 
 MessageBoxWithButtons makeMessageBox(const AlertSpec& request, QWidget* parent) {
     auto* box = new QMessageBox(parent);
+    box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(request.title));
     box->setInformativeText(QString::fromStdString(request.informativeText));
+    // The informative text's label follows the box's format only when it
+    // exists before the format is set.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        // A box as narrow as its title would break a long line inside a name
+        // or path; each line gets its own width, up to a readable measure.
+        int widest = 0;
+        const QFontMetrics metrics(informative->font());
+        for (const QString& line : informative->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        informative->setMinimumWidth(std::min(widest + 2, 520));
+    }
     switch (request.style) {
     case AlertSpec::Style::Warning: box->setIcon(QMessageBox::Warning); break;
     case AlertSpec::Style::Informational: box->setIcon(QMessageBox::Information); break;
@@ -84,7 +99,7 @@ MessageBoxWithButtons makeMessageBox(const AlertSpec& request, QWidget* parent) 
                                              : isCancel ? QMessageBox::RejectRole
                                                         : QMessageBox::ActionRole;
         QPushButton* button = box->addButton(text, role);
-        if (i == 0) box->setDefaultButton(button);
+        if (int(i) == request.defaultButton) box->setDefaultButton(button);
         if (isCancel) escape = button;
         result.buttons.push_back(button);
     }

@@ -12,11 +12,15 @@ class QWidget;
 
 namespace platform {
 
+// Both texts are shown as they stand (plain text, never markup), as they
+// often carry names that come from outside: files, drives, volumes.
 struct AlertSpec {
     std::string title;                  // message text
     std::string informativeText;
-    std::vector<std::string> buttons;   // first is the default; empty means "OK"
+    std::vector<std::string> buttons;   // empty means "OK"
     enum class Style { Warning, Informational, Critical } style = Style::Warning;
+    // The button Return presses, by index: the first unless said otherwise.
+    int defaultButton = 0;
 };
 
 // Button answers as Cocoa numbers them: first button 1000, second 1001, ...

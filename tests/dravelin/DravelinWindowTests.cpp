@@ -5,15 +5,18 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -29,10 +33,12 @@
 #include "ButtonHoverSimple.h"
 #include "Clock.h"
 #include "DravelinAppDelegate.h"
+#include "DravelinTexts.h"
 #include "DriveTableModel.h"
 #include "KitBackgroundViews.h"
 #include "LogicalDriveCell.h"
 #include "QuitKey.h"
+#include "SizeText.h"
 #include "TabView.h"
 #include "TestEnvironment.h"
 
@@ -150,6 +156,8 @@ struct Fixture {
     std::shared_ptr<DeviceLog> device = std::make_shared<DeviceLog>();
     std::vector<std::string> unmountAsked;
     bool unmountAnswers = true;
+    // Mount points the unmount refuses, with the refusal.
+    std::map<std::string, std::string> busyMounts;
     std::function<DriveList()> discover = [] { return fixtureList(); };
     int expectedRows = 3;
     std::function<WipePlan(const MediaRecord&, const DeviceName*)> plan;
@@ -158,9 +166,11 @@ struct Fixture {
     void start() {
         DravelinServices s;
         s.discover = discover;
-        s.unmounter = [this](const std::string& path, std::function<void(bool)> answer) {
+        s.unmounter = [this](const std::string& path, std::function<void(const std::string&)> answer) {
             unmountAsked.push_back(path);
-            if (unmountAnswers) answer(false);
+            if (!unmountAnswers) return;
+            const auto busy = busyMounts.find(path);
+            answer(busy == busyMounts.end() ? std::string() : busy->second);
         };
         s.openDevice = [dev = device](const DeviceName* name) -> std::unique_ptr<WipeDevice> {
             EXPECT_NE(name, nullptr);
@@ -204,6 +214,57 @@ void savePictureIfAsked(QWidget* window, const char* variable) {
     if (!out) return;
     testenv::pumpFor(0.2);  // let the window lay itself out and paint first
     window->grab().save(QString::fromUtf8(out));
+}
+
+// Real sheets, answered by hand as a user would.
+QMessageBox* visibleBox(QWidget* window, const QString& title) {
+    QMessageBox* found = nullptr;
+    testenv::pumpUntil([&] {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == title) found = box;
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool anyBoxShown(QWidget* window) {
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible()) return true;
+    return false;
+}
+
+void pressReturn(QMessageBox* box) {
+    QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(focus, &press);
+}
+
+void clickButton(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+bool showsPlainText(QMessageBox* box) {
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+        if (!label || label->textFormat() != Qt::PlainText) return false;
+    }
+    return true;
+}
+
+void scriptAgain() {
+    platform::AlertResponder::enable([](const std::string& title) { ADD_FAILURE() << "unscripted dialog: " << title; });
+}
+
+// The fixture's drive A under a name that looks like markup, with the nodes
+// this machine knows its drive and volume by.
+DriveList listWithMarkupName() {
+    DriveList list = fixtureList();
+    list.driveDictArray[0]->set(key::DeviceModel, "<b>Photos</b><!--");
+    list.driveDictArray[0]->set(key::DeviceNode, "/dev/sdb");
+    list.volumeDictArray[0]->set(key::DeviceNode, "/dev/sdb1");
+    return list;
 }
 
 }  // namespace
@@ -263,6 +324,11 @@ TEST(DravelinWindow, ADriveWithoutVolumesIsWipedWithEveryPassAndLogged) {
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Process completed @ sector", "Success Occured", 3 * 32768 / 512}));
     EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Passes (3/3), 100% of all passes done");
+    // However fast the wipe, the page says how long it took.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Elapsed Time: \\d+:\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(f.app->textFieldElapsedTime()->text())
+                    .hasMatch())
+        << f.app->textFieldElapsedTime()->text().toStdString();
     EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: Blank S1 R1");
     EXPECT_EQ(f.app->textFieldEraseMethod()->text(), "Wiping Method: DOD 5220.22.M (US Dept. of Defense Standard)");
     EXPECT_TRUE(f.app->textFieldStartTime()->text().startsWith("Start Time: "));
@@ -343,6 +409,8 @@ TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
     // The end shows where the wipe stopped: the first pass begun, the bar
     // far from full, no later pass shown as begun.
     EXPECT_TRUE(f.app->textFieldProgressStatus()->text().startsWith("Passes (1/1), "));
+    EXPECT_TRUE(f.app->textFieldProgressStatus()->text().endsWith(" of all passes done, aborted"))
+        << f.app->textFieldProgressStatus()->text().toStdString();
     EXPECT_FALSE(f.app->textFieldProgressStatus()->text().contains("100%"));
     EXPECT_LT(f.app->progressIndicatorWipe()->value(), f.app->progressIndicatorWipe()->maximum());
 }
@@ -652,4 +720,124 @@ TEST(DravelinWindow, ACancelQuestionOpenWhenTheWipeEndsGivesWayToTheResult) {
         if (QMessageBox* result = visibleBox("Disk wiping Successful.")) result->accept();
         platform::AlertResponder::enable([](const std::string& title) { ADD_FAILURE() << "unscripted dialog: " << title; });
     }
+}
+
+// Both confirmations name the drive by its title and node, as plain text
+// however its name looks, and list every volume the wipe will unmount, as
+// the machine has them now (one mounted since the list was read too).
+// Return answers "NO" in both: nothing is unmounted, opened or written.
+TEST(DravelinWindow, ConfirmationsNameTheDriveAndItsMountsAndReturnNeverErases) {
+    Fixture f;
+    f.discover = [] { return listWithMarkupName(); };
+    f.plan = [](const MediaRecord&, const DeviceName*) { return WipePlan{"", {"/media/u/Stick", "/media/u/Later"}}; };
+    f.start();
+    platform::AlertResponder::disable();
+    QWidget* window = f.app->window();
+    const QString mounts = "\n\nThese volumes will be unmounted first:\n/media/u/Stick\n/media/u/Later";
+    const QString drive = "<b>Photos</b><!-- S1 R1 (/dev/sdb)";
+    f.selectRow(0);
+    f.app->buttonNextHomeTabClicked();
+
+    f.app->buttonNextSettingsTabClicked();
+    QMessageBox* first = visibleBox(window, "Are you sure you want to proceed?");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->informativeText(),
+              "Drive: " + drive + "\nSize: " + QString::fromStdString(engine::getFormattedStringForSize(200000)) + mounts);
+    EXPECT_TRUE(showsPlainText(first));
+    ASSERT_NE(first->defaultButton(), nullptr);
+    EXPECT_EQ(first->defaultButton()->text(), "NO");
+    pressReturn(first);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !anyBoxShown(window); }));
+    testenv::pumpFor(0.05);
+    EXPECT_FALSE(anyBoxShown(window)) << "Return led on to the second confirmation";
+
+    f.app->buttonNextSettingsTabClicked();
+    first = visibleBox(window, "Are you sure you want to proceed?");
+    ASSERT_NE(first, nullptr);
+    clickButton(first, "YES");
+    QMessageBox* second = visibleBox(window, "Important!");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->informativeText(), localized("conf2msg") + "\n\nDrive: " + drive + mounts);
+    EXPECT_TRUE(showsPlainText(second));
+    ASSERT_NE(second->defaultButton(), nullptr);
+    EXPECT_EQ(second->defaultButton()->text(), "NO");
+    pressReturn(second);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !anyBoxShown(window); }));
+    testenv::pumpFor(0.05);
+    EXPECT_FALSE(f.app->scanRunning());
+    EXPECT_TRUE(f.unmountAsked.empty());
+    EXPECT_EQ(f.device->openCount(), 0);
+
+    // A volume: the second confirmation speaks of the selected volume.
+    f.selectRow(1);
+    f.app->buttonNextSettingsTabClicked();
+    first = visibleBox(window, "Are you sure you want to proceed?");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->informativeText().startsWith("Drive: Stick (/dev/sdb1)\nSize: "));
+    clickButton(first, "YES");
+    second = visibleBox(window, "Important!");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->informativeText(), localized("conf2msgVolume") + "\n\nVolume: Stick (/dev/sdb1)" + mounts);
+    EXPECT_TRUE(second->informativeText().startsWith("Every byte of the selected volume will be overwritten."));
+    clickButton(second, "NO");
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !anyBoxShown(window); }));
+    EXPECT_FALSE(f.app->scanRunning());
+    scriptAgain();
+}
+
+// A volume that stays mounted ends the wipe before anything is opened, and
+// the alert says which mount is in use and why, as the log does.
+TEST(DravelinWindow, AVolumeThatCannotBeUnmountedSaysWhyInTheAlert) {
+    Fixture f;
+    f.discover = [] { return listWithMarkupName(); };
+    f.busyMounts["/media/u/Stick"] = "/media/u/Stick is in use (Device or resource busy)";
+    f.start();
+    platform::AlertResponder::disable();
+    QWidget* window = f.app->window();
+    f.selectRow(0);
+    f.app->buttonNextSettingsTabClicked();
+    QMessageBox* first = visibleBox(window, "Are you sure you want to proceed?");
+    ASSERT_NE(first, nullptr);
+    clickButton(first, "YES");
+    QMessageBox* second = visibleBox(window, "Important!");
+    ASSERT_NE(second, nullptr);
+    clickButton(second, "YES");
+    QMessageBox* result = visibleBox(window, "Disk wiping aborted.");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->informativeText(),
+              "A volume could not be unmounted, so nothing was written: /media/u/Stick is in use (Device or resource "
+              "busy).");
+    EXPECT_TRUE(showsPlainText(result));
+    EXPECT_EQ(f.unmountAsked, std::vector<std::string>{"/media/u/Stick"});
+    EXPECT_EQ(f.device->openCount(), 0);
+    ASSERT_TRUE(f.waitForLog(2));
+    const auto& log = f.app->logModel()->entries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
+    EXPECT_EQ(log[1], (WipeLogEntry{"Reason: /media/u/Stick is in use (Device or resource busy)", "Error Occured", 0}));
+    // The progress page names the drive as plain text too.
+    EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: <b>Photos</b><!-- S1 R1 (/dev/sdb)");
+    EXPECT_EQ(f.app->textFieldDriveToErase()->textFormat(), Qt::PlainText);
+    result->accept();
+    scriptAgain();
+}
+
+// Every line of a row stands inside the row, clear of both its edges: no
+// title starts on the row's top edge and no last line runs into the next
+// row's title. The table gives each row that room.
+TEST(DriveListCell, TheFiveLinesFitInsideTheirRow) {
+    const DriveList list = fixtureList();
+    const int height = LogicalDriveCell::rowHeight();
+    for (const RecordPtr& r : {list.driveDictArray[0], list.volumeDictArray[0], list.driveDictArray[1]}) {
+        SCOPED_TRACE(LogicalDriveCell::titleText(*r).toStdString());
+        const QRectF row(0, 3 * height, 600, height);
+        const QList<QRectF> lines = LogicalDriveCell::lineRects(*r, row);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_GE(lines.front().top(), row.top() + 2);
+        EXPECT_LE(lines.back().bottom(), row.bottom() - 2);
+        for (int i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].top(), lines[i - 1].bottom()) << i;
+    }
+    Fixture f;
+    f.start();
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(f.app->tableViewDrives()->rowHeight(row), height) << row;
 }

@@ -303,9 +303,10 @@ TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
     EXPECT_EQ(plan.mountedPaths, std::vector<std::string>{point.string()});
 
     // The wipe: unmount as the window does, then overwrite.
-    std::promise<bool> answered;
-    DiskUnmount(systemUnmounter(), [&answered](bool refused) { answered.set_value(refused); }).LaunchThread(plan.mountedPaths);
-    EXPECT_FALSE(answered.get_future().get()) << "the unmount was refused";
+    std::promise<std::vector<std::string>> answered;
+    DiskUnmount(systemUnmounter(), [&answered](std::vector<std::string> refusals) { answered.set_value(refusals); })
+        .LaunchThread(plan.mountedPaths);
+    EXPECT_EQ(answered.get_future().get(), std::vector<std::string>{}) << "the unmount was refused";
     EXPECT_FALSE(TestMount::isMounted(point));
     const std::vector<WipeLogEntry> log = dravelintest::zeroWipe(*drive, *device);
     ASSERT_EQ(log.size(), 1u) << log[0].error;
@@ -321,4 +322,49 @@ TEST(LoopDevice, AMountedWholeDiskFileSystemIsListedUnmountedAndWiped) {
     EXPECT_EQ(busy.refusal,
               "/dev/" + name + " is in use by /dev/" + fs::path(stacked.node).filename().string() + ", which is built on it");
     EXPECT_TRUE(busy.mountedPaths.empty());
+}
+
+// On this machine's own loop devices: a second loop device over the same
+// image, and one over another node made for the same device, are seen as
+// using it, whatever names they were made through. Nothing is written: each
+// is refused before anything is opened for writing.
+TEST(LoopDevice, ALoopDeviceOverTheSameFileOrAnotherNodeIsSeen) {
+    if (!loopDevicesHere()) GTEST_SKIP() << "needs root and loop devices";
+    constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+    const fs::path image = makeImage("shared.img", kSize);
+    LoopDevice target(image);
+    if (target.node.empty()) GTEST_SKIP() << "losetup cannot attach here";
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    const std::string name = fs::path(target.node).filename().string();
+    auto deviceName = [&] {
+        const MediaSnapshot snap = MediaSnapshot::take();
+        const BlockDevice* d = snap.byLinuxName(name);
+        EXPECT_NE(d, nullptr);
+        return d ? snap.nameOf(*d) : DeviceName{};
+    };
+    EXPECT_EQ(planWipe(deviceName()).refusal, "");
+    std::string why;
+    {
+        // The same image through a link of its own.
+        const fs::path link = testenv::scratch() / "again.img";
+        fs::create_hard_link(image, link);
+        LoopDevice sibling(link);
+        ASSERT_FALSE(sibling.node.empty());
+        EXPECT_EQ(planWipe(deviceName()).refusal,
+                  "/dev/" + name + " is in use by " + sibling.node + ", which shows the same file");
+        EXPECT_LT(openDeviceNode(deviceName(), true, &why), 0);
+        EXPECT_EQ(why, "the device is still mounted or in use");
+    }
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(target.node.c_str(), &st), 0);
+        const fs::path node = testenv::scratch() / "other-node";
+        ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+        LoopDevice stacked(node);
+        ASSERT_FALSE(stacked.node.empty());
+        EXPECT_EQ(planWipe(deviceName()).refusal,
+                  "/dev/" + name + " is in use by " + stacked.node + ", which is built on it");
+        EXPECT_LT(openDeviceNode(deviceName(), true, &why), 0);
+    }
+    EXPECT_EQ(planWipe(deviceName()).refusal, "");
 }

@@ -2,6 +2,7 @@
 // under the test's root, with image files standing in for device nodes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -575,4 +576,70 @@ TEST(DriveDiscovery, AWholeDiskFileSystemIsAVolumeAndTheWipePlanFreesOrRefuses) 
     moved.device += 1;
     EXPECT_EQ(planWipe(moved).refusal, "it is no longer the device that was listed; reload the list");
     EXPECT_TRUE(planWipe(moved).mountedPaths.empty());
+}
+
+// Something built on a drive is found by what it shows, not by the name it
+// was made through: a loop device over another node of the drive's device,
+// and a second loop device over the file a listed loop device shows (here
+// reached through a second link to it). No node here is ever opened but the
+// images under the test's root.
+TEST(DriveDiscovery, ALoopDeviceOverTheSameDeviceOrFileIsSeenWhateverItsName) {
+    SysTree sys;
+    sys.addDisk({"sde", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host7/target7:0:0/7:0:0:0", 8, 64, 256, true, false,
+                 {{"vendor", "Acme"}, {"model", "Vault"}}});
+    const fs::path root = testenv::root();
+    writeBytes(root / "dev/sde", std::vector<std::uint8_t>(256 * 512, 0xEE));
+    fs::create_directories(root / "dev/disk/by-id");
+    fs::create_symlink("../../sde", root / "dev/disk/by-id/usb-Acme_Vault");
+    writeBytes(root / "srv/images/shared.img", std::vector<std::uint8_t>(4096, 0));
+    writeBytes(root / "srv/images/other.img", std::vector<std::uint8_t>(4096, 0));
+    fs::create_directories(root / "srv/again");
+    fs::create_hard_link(root / "srv/images/shared.img", root / "srv/again/shared.img");
+    auto addLoop = [&](const std::string& name, unsigned minor, const std::string& backing) {
+        const fs::path folder = sys.addDisk({name, "virtual", 7, minor, 8});
+        testenv::writeFile(folder / "loop/backing_file", backing + "\n");
+        writeBytes(root / "dev" / name, std::vector<std::uint8_t>(4096, 0));
+        return folder;
+    };
+    addLoop("loop8", 8, "/srv/images/shared.img");
+    addLoop("loop9", 9, "/srv/again/shared.img");
+    addLoop("loop10", 10, "/srv/images/other.img");
+    const fs::path loop11 = addLoop("loop11", 11, "/srv/images/gone.img");
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "21 1 254:1 / / rw - ext4 /dev/elsewhere rw\n"
+                       "40 21 7:9 / /mnt/shared rw - ext4 /dev/loop9 rw\n");
+    auto nameOf = [](const std::string& linux) {
+        const MediaSnapshot snap = MediaSnapshot::take();
+        const BlockDevice* d = snap.byLinuxName(linux);
+        EXPECT_NE(d, nullptr) << linux;
+        return d ? snap.nameOf(*d) : DeviceName{};
+    };
+    std::string why;
+
+    // The same image through two loop devices: writing one writes what the
+    // other has mounted. A loop device over another file is nothing to it.
+    EXPECT_EQ(planWipe(nameOf("loop8")).refusal, "/dev/loop8 is in use by /dev/loop9, which shows the same file");
+    EXPECT_EQ(openDeviceNode(nameOf("loop8"), true, &why), -1);
+    EXPECT_EQ(why, "the device is still mounted or in use");
+    EXPECT_EQ(planWipe(nameOf("loop10")).refusal, "");
+
+    // The drive itself reached through another node.
+    EXPECT_EQ(planWipe(nameOf("sde")).refusal, "");
+    struct Case {
+        const char* what;
+        std::string backing;
+    };
+    std::vector<Case> cases{{"a link to its node", "/dev/disk/by-id/usb-Acme_Vault"}};
+    // A node of its own for the same device number, where this user may make one.
+    if (::mknod((root / "srv/vault-node").c_str(), S_IFBLK | 0600, makedev(8, 64)) == 0)
+        cases.push_back({"a node of its own", "/srv/vault-node"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::writeFile(loop11 / "loop/backing_file", c.backing + "\n");
+        EXPECT_EQ(planWipe(nameOf("sde")).refusal, "/dev/sde is in use by /dev/loop11, which is built on it");
+        why.clear();
+        EXPECT_EQ(openDeviceNode(nameOf("sde"), true, &why), -1);
+        EXPECT_EQ(why, "the device is still mounted or in use");
+    }
+    EXPECT_EQ(testenv::readFile(root / "dev/sde"), std::string(256 * 512, '\xEE'));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -213,17 +215,23 @@ TEST(RawOverwrite, ProgressTickReopensTheDeviceAndAFailedReopenEndsTheWipe) {
         if (dev.writes == 3) flags.updateProgressBar = true;
     };
     std::vector<std::uint64_t> progress;
+    bool endedAborted = false;
     WipeHooks hooks = run.hooks();
-    hooks.progress = [&](const WipeProgress& p) { progress.push_back(p.offset); };
+    hooks.progress = [&](const WipeProgress& p) {
+        progress.push_back(p.offset);
+        endedAborted = p.aborted;
+    };
     RawOverwrite(target(10 * 32768), 0, 1, buffers(), flags, dev, hooks).fillDriveOfSize(10 * 32768);
     EXPECT_EQ(dev.kinds(), "o" "wfwfwf" "co");
-    EXPECT_EQ(progress, (std::vector<std::uint64_t>{0, 65536}));
+    // The pass's start, the tick, and where the wipe stopped.
+    EXPECT_EQ(progress, (std::vector<std::uint64_t>{0, 65536, 65536}));
+    EXPECT_TRUE(endedAborted);
     ASSERT_EQ(run.log.size(), 1u);
     EXPECT_EQ(run.log[0], (WipeLogEntry{"Valid handle to drive not obtained @ sector", "Error Occured", 128}));
     EXPECT_FALSE(flags.updateProgressBar);
 }
 
-TEST(RawOverwrite, AbortWhileRunningLeavesOneEntryAndEveryPassText) {
+TEST(RawOverwrite, AbortWhileRunningLeavesOneEntryAndNoLaterPassText) {
     FakeDevice dev;
     WipeRun run;
     WipeFlags flags;
@@ -234,8 +242,121 @@ TEST(RawOverwrite, AbortWhileRunningLeavesOneEntryAndEveryPassText) {
     EXPECT_EQ(dev.writes, 2);
     ASSERT_EQ(run.log.size(), 1u);
     EXPECT_EQ(run.log[0], (WipeLogEntry{"Aborted by user @ sector", "Error Occured", (32768 + 32768) / 512}));
-    EXPECT_EQ(run.statuses.back(), "Passes (7/7)");
+    // The passes never begun are not shown as begun.
+    EXPECT_EQ(run.statuses, std::vector<std::string>{"Passes (1/7)"});
     EXPECT_EQ(run.completions, 1);
+}
+
+namespace {
+
+// A device whose nth write waits, counted as taken, until the test lets it go:
+// the test acts while the wipe stands exactly there.
+class HeldDevice : public WipeDevice {
+public:
+    explicit HeldDevice(int holdAt) : holdAt_(holdAt) {}
+    bool open() override { return true; }
+    void close() override {}
+    ssize_t writeAt(const std::uint8_t*, std::size_t length, std::uint64_t) override {
+        std::unique_lock<std::mutex> g(lock_);
+        if (++writes_ == holdAt_) {
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(g, [this] { return released_; });
+        }
+        return static_cast<ssize_t>(length);
+    }
+    int flush() override { return 0; }
+    void waitUntilHeld() {
+        std::unique_lock<std::mutex> g(lock_);
+        changed_.wait(g, [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int writes() {
+        std::lock_guard<std::mutex> g(lock_);
+        return writes_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    const int holdAt_;
+    int writes_ = 0;
+    bool held_ = false, released_ = false;
+};
+
+}  // namespace
+
+// An abort while a write is under way: the progress ends where the wipe
+// really got (its pass and its share of the job, below 100%) and says it was
+// aborted; no later pass and no full bar is ever shown.
+TEST(RawOverwrite, AnAbortAtAHeldWriteShowsThePassAndShareReached) {
+    struct Case {
+        const char* what;
+        int passes;
+        std::uint64_t chunks;  // full chunks, and a 100-byte last chunk
+        int holdAt;            // the write during which the abort comes
+        int pass;              // the pass then being written
+    };
+    for (const Case c : {Case{"one pass, early in it", 1, 100, 16, 1},
+                         Case{"one pass, at its last full chunk", 1, 100, 100, 1},
+                         Case{"pass 3 of 35", 35, 10, 25, 3},
+                         Case{"the last chunks, after every full pass", 3, 4, 14, 3}}) {
+        SCOPED_TRACE(c.what);
+        HeldDevice dev(c.holdAt);
+        WipeRun run;
+        WipeFlags flags;
+        flags.allOfDiskEjected = true;
+        std::vector<WipeProgress> seen;
+        WipeHooks hooks = run.hooks();
+        hooks.progress = [&](const WipeProgress& p) { seen.push_back(p); };
+        const std::uint64_t size = c.chunks * 32768 + 100;
+        std::thread wipe([&] { RawOverwrite(target(size), 7, c.passes, buffers(), flags, dev, hooks).eraseDrive(); });
+        dev.waitUntilHeld();
+        flags.abortCleaning = true;
+        dev.release();
+        wipe.join();
+
+        EXPECT_EQ(dev.writes(), c.holdAt) << "nothing is written after the abort";
+        ASSERT_FALSE(seen.empty());
+        const WipeProgress& last = seen.back();
+        EXPECT_TRUE(last.aborted);
+        EXPECT_EQ(last.pass, c.pass);
+        EXPECT_EQ(last.passes, c.passes);
+        // The held write was taken whole: every byte written, and no more.
+        const std::uint64_t full = std::min<std::uint64_t>(c.holdAt, c.passes * c.chunks);
+        EXPECT_EQ(last.done, full * 32768 + (c.holdAt - full) * 100);
+        EXPECT_LT(last.done, last.total);
+        EXPECT_EQ(last.total, std::uint64_t(c.passes) * size);
+        for (const WipeProgress& p : seen) {
+            EXPECT_LE(p.pass, c.pass) << "a pass never begun was shown";
+            EXPECT_LE(p.done, last.done);
+        }
+        EXPECT_TRUE(std::none_of(seen.begin(), seen.end() - 1, [](const WipeProgress& p) { return p.aborted; }));
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_EQ(run.log[0].error, "Aborted by user @ sector");
+        EXPECT_TRUE(flags.endedAborted);
+        EXPECT_EQ(run.completions, 1);
+    }
+}
+
+// A write that fails ends the wipe as aborted where it stood, too.
+TEST(RawOverwrite, AFailedWriteShowsWhereTheWipeStopped) {
+    FakeDevice dev;
+    dev.writeFailsAt = 5;
+    WipeRun run;
+    WipeFlags flags;
+    std::vector<WipeProgress> seen;
+    WipeHooks hooks = run.hooks();
+    hooks.progress = [&](const WipeProgress& p) { seen.push_back(p); };
+    RawOverwrite(target(3 * 32768 + 5), 0, 3, buffers(), flags, dev, hooks).fillDriveOfSize(3 * 32768 + 5);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().aborted);
+    EXPECT_EQ(seen.back().pass, 2);
+    EXPECT_EQ(seen.back().done, 4u * 32768);
 }
 
 TEST(RawOverwrite, PauseThenAbortLogsOnceAtTheLastOffset) {

@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableView>
 
 #include <atomic>
+#include <cstdio>
 
 #include "Alerts.h"
 #include "ButtonHoverComplex.h"
@@ -79,22 +81,30 @@ DriveList sampleDrives() {
     RecordPtr archive = volume(stick, "/dev/rdisk2s2", 8004304896ull, "Archive", "Apple_HFS", 1, 2);
     archive->set(key::Journaled, "Yes");
     RecordPtr pocket = drive("/dev/rdisk3", 64 * engine::kPatternSize, "Pocket Drive", "PD7", "2.0");
+    // An image attached as a loop device that another loop device shows too:
+    // it cannot be erased.
+    RecordPtr image = drive("/dev/rdisk4", 2147483648ull, "-", "-", "-");
+    image->set(key::BackingFile, "/srv/images/holiday-photos-2026-full-backup.img");
     stick->set(key::VolumeAndDriveIndex, std::int64_t(0));
     photos->set(key::VolumeAndDriveIndex, std::int64_t(1));
     archive->set(key::VolumeAndDriveIndex, std::int64_t(2));
     pocket->set(key::VolumeAndDriveIndex, std::int64_t(3));
+    image->set(key::VolumeAndDriveIndex, std::int64_t(4));
     // What this machine calls each of them.
     stick->set(key::DeviceNode, "/dev/sdb");
     photos->set(key::DeviceNode, "/dev/sdb1");
     archive->set(key::DeviceNode, "/dev/sdb2");
     pocket->set(key::DeviceNode, "/dev/sdc");
-    list.driveDictArray = {stick, pocket};
+    image->set(key::DeviceNode, "/dev/loop0");
+    list.driveDictArray = {stick, pocket, image};
     list.volumeDictArray = {photos, archive};
-    list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk2s2", "sdb2", 0, {}}, {"disk3", "sdc", 0, {}}};
+    list.names = {{"disk2", "sdb", 0, {}}, {"disk2s1", "sdb1", 0, {}}, {"disk2s2", "sdb2", 0, {}}, {"disk3", "sdc", 0, {}},
+                  {"disk4", "loop0", 0, {}}};
     return list;
 }
 
 constexpr int kPocketRow = 3;
+constexpr int kImageRow = 4;
 
 struct DravelinStage : ToolStage<AppDelegate> {
     static constexpr const char* kProgram = "dravelin";
@@ -105,7 +115,12 @@ struct DravelinStage : ToolStage<AppDelegate> {
             platform::Clock::sleepFor(2.0);
             return *none ? DriveList{} : sampleDrives();
         };
-        services.unmounter = [](const std::string&, std::function<void(bool)> answer) { answer(false); };
+        services.unmounter = [](const std::string&, std::function<void(const std::string&)> answer) { answer({}); };
+        services.planWipe = [](const MediaRecord& r, const DeviceName*) {
+            if (r.text(key::Path) == "/dev/rdisk4")
+                return WipePlan{"/dev/loop0 is in use by /dev/loop1, which shows the same file", {}};
+            return WipePlan{"", DiskUnmount::mountedPathsOf(r)};
+        };
         services.openDevice = [written = written](const DeviceName*) -> std::unique_ptr<WipeDevice> {
             return std::make_unique<SlowDevice>(written);
         };
@@ -138,6 +153,8 @@ Windows driveSelected(DravelinStage& s) {
     if (!pumpUntil([&] { return loaded(s); })) return {};
     s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(kPocketRow, 0),
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // In sight, as the row a user clicks is.
+    s.app->tableViewDrives()->scrollTo(s.app->driveModel()->index(kPocketRow, 0));
     return s.when([&] { return s.app->buttonNextHomeTab()->isEnabled(); }, 2.0);
 }
 
@@ -172,8 +189,54 @@ Windows done(DravelinStage& s) {
     return s.when([&] { return !s.app->scrollViewLog()->isHidden(); }, 2.0);
 }
 
+// A second wipe of the pocket drive, aborted a third of the way through its
+// first pass: the page tells where it stopped.
+Windows aborted(DravelinStage& s) {
+    s.app->buttonHomeProgressTabClicked();
+    s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(kPocketRow, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    s.app->buttonNextHomeTabClicked();
+    s.app->methodGroup(0)->button(2)->click();  // three passes
+    *s.written = 0;
+    platform::AlertResponder::scriptButton("Are you sure you want to proceed?", platform::AlertFirstButtonReturn);
+    platform::AlertResponder::scriptButton("Important!", platform::AlertFirstButtonReturn);
+    s.app->buttonNextSettingsTabClicked();
+    const std::uint64_t third = 64 * engine::kPatternSize / 3;
+    if (!pumpUntil([&] { return s.app->scanRunning() && *s.written >= third; })) return {};
+    platform::AlertResponder::scriptButton("Do you want to abort the erase process?", platform::AlertFirstButtonReturn);
+    platform::AlertResponder::scriptButton("Disk wiping aborted.", platform::AlertFirstButtonReturn);
+    s.app->buttonCancelClicked();
+    if (!pumpUntil([&] { return !s.app->scanRunning(); }, 60.0)) return {};
+    s.app->buttonShowLogClicked();
+    return s.when([&] { return !s.app->scrollViewLog()->isHidden(); }, 2.0);
+}
+
+// A drive that cannot be erased says why at Next: the real sheet, not the
+// walk's scripted answer, so that its look is seen.
+Windows refusal(DravelinStage& s) {
+    s.app->buttonHomeProgressTabClicked();
+    s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(kImageRow, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    s.app->tableViewDrives()->scrollTo(s.app->driveModel()->index(kImageRow, 0));
+    platform::AlertResponder::disable();
+    s.app->buttonNextHomeTabClicked();
+    QMessageBox* sheet = nullptr;
+    pumpUntil([&] {
+        for (QMessageBox* box : s.app->window()->findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == "This drive cannot be erased.") sheet = box;
+        return sheet != nullptr;
+    }, 5.0);
+    platform::AlertResponder::enable([](const std::string& title) {
+        std::fprintf(stderr, "screens: unscripted dialog answered with its last button: %s\n", title.c_str());
+    });
+    if (!sheet) return {};
+    return once([] { return true; }, {s.app->window(), sheet});
+}
+
 // Every drive gone: the list reloaded empty.
 Windows noDrives(DravelinStage& s) {
+    for (QMessageBox* box : s.app->window()->findChildren<QMessageBox*>())
+        if (box->isVisible()) box->accept();
     *s.noDrives = true;
     s.app->buttonHomeProgressTabClicked();
     s.app->buttonReloadDrivesClicked();
@@ -194,6 +257,8 @@ std::vector<Page> dravelinPages() {
         pageOf<DravelinStage>("progress", progress),
         pageOf<DravelinStage>("close-prompt", closePrompt),
         pageOf<DravelinStage>("done", done),
+        pageOf<DravelinStage>("aborted", aborted),
+        pageOf<DravelinStage>("refusal", refusal),
         pageOf<DravelinStage>("no-drives", noDrives),
     };
 }

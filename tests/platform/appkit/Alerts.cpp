@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
@@ -207,6 +210,44 @@ TEST(Alerts, RealDialogsAnswerTheClickedButton) {
         } else {
             EXPECT_TRUE(chosen->empty());
         }
+    }
+}
+
+// Names from outside (a file, a drive's model) are shown as they stand, never
+// read as markup that could hide the rest of the text; Return presses the
+// button the alert names as its default, and only that one.
+TEST(Alerts, RealDialogsShowPlainTextAndReturnPressesTheNamedDefault) {
+    AlertResponder::disable();
+    QWidget window;
+    window.show();
+    for (int defaultButton : {0, 1}) {
+        SCOPED_TRACE(defaultButton);
+        AlertSpec request = alert("Erase <b>Photos</b><!--?", {"YES", "NO"});
+        request.informativeText = "Drive: <b>Photos</b><!-- (/dev/sdb)\nSize: 8 GB";
+        request.defaultButton = defaultButton;
+        int answer = 0;
+        Alerts::beginSheet(request, &window, [&](int code) { answer = code; });
+        QMessageBox* box = visibleDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        }
+        EXPECT_EQ(box->informativeText(), QString::fromStdString(request.informativeText));
+        // As wide as its widest line, not as narrow as its title: no wrap
+        // falls inside the node.
+        auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        serveUntil([&] { return informative->width() > 0; });
+        EXPECT_GE(informative->width(),
+                  QFontMetrics(informative->font()).horizontalAdvance("Drive: <b>Photos</b><!-- (/dev/sdb)"));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), defaultButton == 0 ? "YES" : "NO");
+        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        ASSERT_TRUE(serveUntil([&] { return answer != 0; }));
+        EXPECT_EQ(answer, AlertFirstButtonReturn + defaultButton);
     }
 }
 
