@@ -398,8 +398,9 @@ private:
         const std::string name = path;
         struct stat st {};
         if (name.size() > suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0 &&
-            ::lstat(path, &st) != 0)
+            ::lstat(path, &st) != 0) {
             EXPECT_EQ(::link(victim_.c_str(), path), 0) << path;
+        }
         return previous_(path, flags, mode);
     }
 
