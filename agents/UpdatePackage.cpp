@@ -251,9 +251,9 @@ bool exchangePaths(const fs::path& a, const fs::path& b, std::string* error) {
 bool removeItem(const fs::path& path) {
     engine::ParentFolders folders = engine::openParentFolders(fs::absolute(path).lexically_normal().string());
     if (!folders.parent.valid()) return folders.error == ENOENT;
-    const dev_t device = engine::walkDevice(folders.parent.get(), folders.name);
+    const engine::WalkMount mount = engine::walkMount(folders.parent.get(), folders.name);
     int firstError = 0;
-    return engine::removeTree(folders.parent.get(), folders.name, device, nullptr, &firstError);
+    return engine::removeTree(folders.parent.get(), folders.name, mount, nullptr, &firstError);
 }
 
 bool copyTree(const fs::path& from, const fs::path& to) {

@@ -18,6 +18,11 @@ namespace {
 
 // Larger files are not read whole into memory; the backend may have them.
 constexpr qint64 kLargestReadMovie = 16 * 1024 * 1024;
+// No JPEG picture is smaller: its quantization table alone takes 64 bytes.
+constexpr std::uint64_t kSmallestFrameBytes = 64;
+// The longest movie played here (the scan and clean loops last seconds); it
+// bounds every frame's time, so timer arithmetic stays in range.
+constexpr std::uint64_t kLongestMovieSeconds = 3600;
 
 // A bounded view of the file's bytes: every read is checked against the end.
 class Bytes {
@@ -117,15 +122,18 @@ std::optional<MotionJpegMovie> readTrack(const QByteArray& data, const Bytes& tr
     const std::uint32_t sameSize = stsz->u32(4);
     const std::uint32_t count = stsz->u32(8);
     if (count == 0 || (sameSize == 0 && !entries(*stsz, 12, 4))) return std::nullopt;
+    // Frames share no bytes and each holds a picture: the file bounds their
+    // number before anything is reserved for them.
+    if (std::uint64_t(count) * std::max<std::uint64_t>(sameSize, kSmallestFrameBytes) > std::uint64_t(data.size()))
+        return std::nullopt;
     const auto chunks = entries(*stco, 8, wideOffsets ? 8 : 4);
     const auto runs = entries(*stsc, 8, 12);
     const auto times = entries(*stts, 8, 8);
     if (!chunks || !runs || !times || *runs == 0) return std::nullopt;
-    // Each frame needs at least a byte of the file: no more frames than that.
-    if (count > std::uint64_t(data.size())) return std::nullopt;
 
     MotionJpegMovie movie;
     movie.frames.reserve(count);
+    std::uint64_t framesBytes = 0;
     std::uint32_t run = 0;
     for (std::uint32_t chunk = 1; chunk <= *chunks && movie.frames.size() < count; ++chunk) {
         while (run + 1 < *runs && stsc->u32(8 + std::uint64_t(run + 1) * 12) <= chunk) ++run;
@@ -135,7 +143,9 @@ std::optional<MotionJpegMovie> readTrack(const QByteArray& data, const Bytes& tr
         for (std::uint32_t i = 0; i < perChunk && movie.frames.size() < count; ++i) {
             const std::size_t index = movie.frames.size();
             const std::uint32_t size = sameSize ? sameSize : stsz->u32(12 + std::uint64_t(index) * 4);
-            if (size == 0 || offset > std::uint64_t(data.size()) || size > std::uint64_t(data.size()) - offset)
+            framesBytes += size;
+            if (size < kSmallestFrameBytes || offset > std::uint64_t(data.size()) ||
+                size > std::uint64_t(data.size()) - offset || framesBytes > std::uint64_t(data.size()))
                 return std::nullopt;
             movie.frames.push_back({offset, size, 0.0});
             offset += size;
@@ -143,7 +153,8 @@ std::optional<MotionJpegMovie> readTrack(const QByteArray& data, const Bytes& tr
     }
     if (movie.frames.size() != count) return std::nullopt;
 
-    // The frames' times.
+    // The frames' times, the whole no longer than a movie played here.
+    const std::uint64_t longest = kLongestMovieSeconds * timeScale;
     std::uint64_t at = 0;
     std::size_t index = 0;
     for (std::uint32_t entry = 0; entry < *times && index < count; ++entry) {
@@ -152,6 +163,7 @@ std::optional<MotionJpegMovie> readTrack(const QByteArray& data, const Bytes& tr
         for (std::uint32_t i = 0; i < frames && index < count; ++i) {
             movie.frames[index++].start = double(at) / timeScale;
             at += delta;
+            if (at > longest) return std::nullopt;
         }
     }
     if (index != count || at == 0) return std::nullopt;
@@ -249,7 +261,9 @@ void MotionJpegDecoder::tick() {
         if (!playing_) return;  // paused from the frame's handler
     }
     const double next = index + 1 < movie_->frames.size() ? movie_->frames[index + 1].start : movie_->durationSeconds;
-    timer_->start(std::max(1, int(std::ceil((next - position()) * 1000.0))));
+    // The movie's length bounds the wait; a clock that went back shortens it.
+    const double wait = std::ceil(std::clamp(next - position(), 0.0, double(kLongestMovieSeconds)) * 1000.0);
+    timer_->start(std::max(1, int(wait)));
 }
 
 }  // namespace ostrelle

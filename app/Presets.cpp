@@ -211,6 +211,8 @@ Presets::Stored Presets::readStoredPreset(const std::string& name, PlistDict& in
         return Stored::Fresh;
     }
     const fs::path file = presetFile(name);
+    // What a write of this preset stopped by a kill left beside it.
+    platform::removeLeftoverTemporaryFiles(file);
     if (!fs::exists(fs::symlink_status(file, ec))) return Stored::Fresh;
 
     platform::PlistError error;

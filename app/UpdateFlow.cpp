@@ -3,6 +3,11 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
@@ -317,10 +322,15 @@ std::function<void()> UpdateFlow::cleanupTask() const {
     return [parent = s_.bundlePath.parent_path(), remove = s_.simpleDeleteFiles, token = std::weak_ptr<bool>(token_)] {
         platform::Clock::sleepFor(10.0);
         if (token.expired() || !remove) return;
-        for (const char* name : {"Ostrelle.zip", "SoftwareZelvane"}) {
+        // Only what the updater leaves: its download, a file, and its unpack
+        // folder, each the user's own. A link or anything else by those names
+        // stays.
+        const std::pair<const char*, mode_t> leftovers[] = {{"Ostrelle.zip", S_IFREG}, {"SoftwareZelvane", S_IFDIR}};
+        for (const auto& [name, type] : leftovers) {
             const fs::path leftover = parent / name;
-            std::error_code ec;
-            if (fs::symlink_status(leftover, ec).type() != fs::file_type::not_found) remove({leftover.string()});
+            struct stat st {};
+            if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid())
+                remove({leftover.string()});
         }
     };
 }

@@ -15,7 +15,11 @@
 // a symbolic link is not opened either, nor a database file with more than one
 // hard link (its rows are another name's rows too), nor one with a side file
 // ("-journal", "-wal", "-shm") that is not a regular file of one name (our
-// writes to it would land in another file): it is logged and left alone. A database locked by its owner is tried again for a few seconds of
+// writes to it would land in another file): it is logged and left alone. The
+// side files SQLite opens later (the journal at the first write, the log at the
+// first read) are checked again as they are opened (SQLiteCheckedFiles.h): a
+// statement that would need one that is not ours fails. A database locked by
+// its owner is tried again for a few seconds of
 // program time (the scaled clock) before a statement fails; inside a
 // `SQLite::Leaf` those few seconds are shared by all its statements.
 #include <cstdint>

@@ -81,12 +81,18 @@ bool openParent(const std::filesystem::path& file, ParentAndName& out) {
     return true;
 }
 
+// The name a cut tries for its copy at `attempt`.
+std::string temporaryCandidate(const std::string& name, int attempt) {
+    std::string candidate = name + "temp";
+    if (attempt > 0) candidate += "." + std::to_string(attempt);
+    return candidate;
+}
+
 // Creates a fresh temporary file beside `name`; never reuses or follows an
 // existing entry.
 bool createTemporary(int dirfd, const std::string& name, Fd& fd, std::string& temporaryName) {
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        std::string candidate = name + "temp";
-        if (attempt > 0) candidate += "." + std::to_string(attempt);
+        std::string candidate = temporaryCandidate(name, attempt);
         const int raw = ::openat(dirfd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (raw >= 0) {
             Fd made(raw);
@@ -97,6 +103,41 @@ bool createTemporary(int dirfd, const std::string& name, Fd& fd, std::string& te
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// The open file holds the first bytes of `slice` of `source`, and nothing else.
+bool holdsStartOf(int file, std::uint64_t fileSize, int source, const FatSlice& slice) {
+    if (fileSize > slice.size) return false;
+    std::vector<std::uint8_t> ours(std::min<std::uint64_t>(kCopyChunk, fileSize));
+    std::vector<std::uint8_t> theirs(ours.size());
+    for (std::uint64_t done = 0; done < fileSize;) {
+        const std::size_t length = std::min<std::uint64_t>(ours.size(), fileSize - done);
+        if (!readExactly(file, ours.data(), length, done) ||
+            !readExactly(source, theirs.data(), length, std::uint64_t(slice.offset) + done) ||
+            !std::equal(ours.begin(), ours.begin() + std::ptrdiff_t(length), theirs.begin()))
+            return false;
+        done += length;
+    }
+    return true;
+}
+
+// Removes the copies a cut of `name` stopped midway (killed) left beside it:
+// a file by a temporary name of ours, regular, the user's own, with one name,
+// holding the start of the very slice this cut keeps. Anything else by such a
+// name stays where it is.
+void removeKilledCopies(int dirfd, const std::string& name, int source, const FatSlice& keep) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        const std::string entry = temporaryCandidate(name, attempt);
+        Fd copy;
+        struct stat st {};
+        if (!openRegular(dirfd, entry, copy, st) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+            !holdsStartOf(copy.get(), static_cast<std::uint64_t>(st.st_size), source, keep))
+            continue;
+        struct stat now {};
+        if (::fstatat(dirfd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            ::unlinkat(dirfd, entry.c_str(), 0);
+    }
 }
 
 bool copySlice(int from, int to, const FatSlice& slice) {
@@ -203,6 +244,7 @@ bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::file
     if (!keep) return false;
     // Nothing is created beside a file the user may not replace.
     if (!platform::FileAccess::isDeletable(pathForChecks)) return false;
+    removeKilledCopies(dirfd, name, source.get(), *keep);
 
     Fd temporary;
     std::string temporaryName;

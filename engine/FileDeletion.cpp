@@ -69,8 +69,8 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (seen) *seen = st;
     int error = 0;
-    const dev_t device = walkDevice(folders.parent.get(), folders.name);
-    if (!removeTree(folders.parent.get(), folders.name, device, nullptr, &error) && error == 0) error = EIO;
+    const WalkMount mount = walkMount(folders.parent.get(), folders.name);
+    if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
     return error;
 }
 
@@ -245,10 +245,11 @@ void FileDeleter::eraseOne(const std::string& path) {
         struct stat target {};
         if (fstatat(parent.fd, folders.name.c_str(), &target, 0) != 0) return;
     }
-    eraseEntry(parent, folders.name, path, walkDevice(parent.fd, folders.name));
+    eraseEntry(parent, folders.name, path, walkMount(parent.fd, folders.name));
 }
 
-void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path, dev_t device) {
+void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path,
+                             const WalkMount& mount) {
     struct stat st {};
     if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) leaveUnerased(path, "cannot be examined");
@@ -258,7 +259,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         if (unlinkat(folder.fd, name.c_str(), 0) != 0) logRemovalError(path, errno);
         return;
     }
-    if (st.st_dev != device) {
+    if (st.st_dev != mount.device) {
         leaveUnerased(path, "on another file system");
         return;
     }
@@ -282,10 +283,14 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             leaveUnerased(path, "the folder changed or cannot be opened");
             return;
         }
+        if (!onMount(sub.get(), mount)) {
+            leaveUnerased(path, "another mount");
+            return;
+        }
         const Folder inner{sub.get(), folder.fd, name, path};
         for (const std::string& entry : sortedEntries(sub.get())) {
             if (abortCleaning_.load()) return;
-            eraseEntry(inner, entry, path + "/" + entry, device);
+            eraseEntry(inner, entry, path + "/" + entry, mount);
         }
         if (abortCleaning_.load()) return;
         // Only the emptied folder goes: what was left in it stays with it.
@@ -301,6 +306,11 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         if (!file.valid() || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
             opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             leaveUnerased(path, "cannot be opened for overwriting");
+            return;
+        }
+        // A file bound over this one from the same file system is another's.
+        if (!onMount(file.get(), mount)) {
+            leaveUnerased(path, "another mount");
             return;
         }
         if (opened.st_nlink == 1) {

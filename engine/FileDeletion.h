@@ -8,7 +8,8 @@
 // ever follows a symbolic link: every path is reached through the descriptor
 // walk of NoFollowWalk.h, a link is removed as a link, files are opened with
 // O_NOFOLLOW and checked to be the regular file the walk saw, and no walk
-// leaves the file system of the path it was given.
+// leaves the mount of the path it was given (nor enters a bind mount of the
+// same file system).
 //
 // Secure erasure never overwrites a file that has other names (its data is
 // theirs too: it is only unlinked), never lengthens a file, and never removes
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "ErasePatterns.h"
+#include "NoFollowWalk.h"
 
 namespace engine {
 
@@ -89,7 +91,7 @@ OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const Pa
 
 // Removes a file, a link (as a link, never followed) or a folder with
 // everything under it; each step is taken relative to an open parent folder,
-// and folders of another file system met below `path` are not entered (their
+// and folders of another mount met below `path` are not entered (their
 // mount points then fail to go). Answers 0 or the first error met; the rest
 // of the tree is still tried.
 int removeItemNoFollow(const std::string& path);
@@ -145,7 +147,7 @@ private:
     void waitWhileHelperRuns() const;
     void handToHelperAndWait(const std::string& path);
     void eraseOne(const std::string& path);
-    void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, dev_t device);
+    void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
     void leaveUnerased(const std::string& path, const char* why);
 
     std::atomic<bool>& abortCleaning_;

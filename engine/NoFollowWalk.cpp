@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,18 +141,18 @@ namespace {
 // link, and the kernel refuses to remove a mount point (EBUSY), so nothing of
 // another file system goes. An entry that became a folder since the listing
 // (EISDIR; EPERM where unlink refuses folders that way) takes the full path.
-bool removeListedNonFolder(int folderFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
-                           int* firstError) {
+bool removeListedNonFolder(int folderFd, const std::string& name, const WalkMount& mount,
+                           const std::atomic<bool>* abort, int* firstError) {
     if (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
     const int error = errno;
-    if (error == EISDIR || error == EPERM) return removeTree(folderFd, name, device, abort, firstError);
+    if (error == EISDIR || error == EPERM) return removeTree(folderFd, name, mount, abort, firstError);
     note(firstError, error == EBUSY ? EXDEV : error);
     return false;
 }
 
 }  // namespace
 
-bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, const std::atomic<bool>* abort,
                 int* firstError) {
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -161,7 +162,7 @@ bool removeTree(int parentFd, const std::string& name, dev_t device, const std::
     }
     if (S_ISDIR(st.st_mode)) {
         // Another file system mounted inside the tree is not ours to empty.
-        if (st.st_dev != device) {
+        if (st.st_dev != mount.device) {
             note(firstError, EXDEV);
             return false;
         }
@@ -170,12 +171,17 @@ bool removeTree(int parentFd, const std::string& name, dev_t device, const std::
             note(firstError, errno != 0 ? errno : ENOTDIR);
             return false;
         }
+        // Nor is a folder bound into it from the same file system.
+        if (!onMount(folder.get(), mount)) {
+            note(firstError, EXDEV);
+            return false;
+        }
         bool all = true;
         for (const ListedEntry& entry : sortedListing(folder.get(), firstError)) {
             if (aborted(abort)) return false;
             all = (entry.type == DT_DIR || entry.type == DT_UNKNOWN
-                       ? removeTree(folder.get(), entry.name, device, abort, firstError)
-                       : removeListedNonFolder(folder.get(), entry.name, device, abort, firstError)) &&
+                       ? removeTree(folder.get(), entry.name, mount, abort, firstError)
+                       : removeListedNonFolder(folder.get(), entry.name, mount, abort, firstError)) &&
                   all;
         }
         if (aborted(abort)) return false;
@@ -185,24 +191,63 @@ bool removeTree(int parentFd, const std::string& name, dev_t device, const std::
         }
         return all;
     }
-    // A file bind-mounted from elsewhere is left alone as well.
-    if (st.st_dev != device) {
+    // A file bind-mounted from elsewhere is left alone as well (the kernel
+    // refuses to unlink a mount point, also one of the same file system).
+    if (st.st_dev != mount.device) {
         note(firstError, EXDEV);
         return false;
     }
     if (::unlinkat(parentFd, name.c_str(), 0) != 0) {
-        note(firstError, errno);
+        note(firstError, errno == EBUSY ? EXDEV : errno);
         return false;
     }
     return true;
 }
 
-dev_t walkDevice(int parentFd, const std::string& name) {
+bool mountOf(int fd, WalkMount& mount) {
     struct stat st{};
-    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return st.st_dev;
-    struct stat parent{};
-    if (::fstat(parentFd, &parent) == 0) return parent.st_dev;
-    return st.st_dev;
+    struct statx stx{};
+    if (::fstat(fd, &st) != 0) return false;
+    mount.device = st.st_dev;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0) stx.stx_mask = 0;
+    mount.mountIdKnown = (stx.stx_mask & STATX_MNT_ID) != 0;
+    if (mount.mountIdKnown) {
+        mount.mountId = stx.stx_mnt_id;
+        return true;
+    }
+    // Kernels before 5.8 tell the mount id of an open descriptor only here.
+    const std::string info = "/proc/self/fdinfo/" + std::to_string(fd);
+    FILE* file = std::fopen(info.c_str(), "re");
+    if (!file) return true;
+    char line[128];
+    unsigned long long id = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::sscanf(line, "mnt_id: %llu", &id) == 1) {
+            mount.mountId = id;
+            mount.mountIdKnown = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool onMount(int fd, const WalkMount& mount) {
+    WalkMount here;
+    if (!mountOf(fd, here) || here.device != mount.device) return false;
+    if (!here.mountIdKnown || !mount.mountIdKnown) return true;
+    return here.mountId == mount.mountId;
+}
+
+WalkMount walkMount(int parentFd, const std::string& name) {
+    WalkMount mount;
+    Fd entry(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (entry.valid() && ::fstat(entry.get(), &st) == 0 && S_ISDIR(st.st_mode) && mountOf(entry.get(), mount))
+        return mount;
+    mount = WalkMount();
+    mountOf(parentFd, mount);  // a parent that cannot be looked at gives a mount nothing lies on
+    return mount;
 }
 
 }  // namespace engine

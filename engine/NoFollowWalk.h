@@ -6,6 +6,7 @@
 // followed, and a path longer than one system call takes (PATH_MAX) is still
 // reached. Inside a folder everything is relative to the folder's descriptor.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -54,18 +55,33 @@ std::vector<std::string> sortedEntries(int folderFd, int* error = nullptr);
 // the very folder `seen` describes (same device and inode); invalid otherwise.
 Fd openSeenFolder(int parentFd, const std::string& name, const struct stat& seen);
 
+// The mount a walk stays on: its file system's device, and the mount's own id.
+// A bind mount of the same file system has the same device but another id.
+struct WalkMount {
+    dev_t device = 0;
+    std::uint64_t mountId = 0;
+    bool mountIdKnown = false;  // the kernel told the id (statx, else /proc)
+};
+
+// The mount an open descriptor lies on; false when it cannot be told.
+bool mountOf(int fd, WalkMount& mount);
+// Whether the open descriptor lies on `mount` (where the kernel tells no
+// mount id, the device alone decides).
+bool onMount(int fd, const WalkMount& mount);
+
 // Removes the entry `name` of `parentFd`: a file or link as itself, a folder
-// with everything in it. Nothing on another file system than `device` is
-// entered or removed. `abort` (may be null) is looked at before every entry;
-// an aborted removal leaves what it has not reached. Answers true when the
-// entry is gone; `firstError` (when not null and still 0) gets the first
-// failure's errno, EXDEV for a file system left alone.
-bool removeTree(int parentFd, const std::string& name, dev_t device, const std::atomic<bool>* abort,
+// with everything in it. Nothing on another mount than `mount` (another file
+// system, or a bind mount of the same one) is entered or removed. `abort` (may
+// be null) is looked at before every entry; an aborted removal leaves what it
+// has not reached. Answers true when the entry is gone; `firstError` (when not
+// null and still 0) gets the first failure's errno, EXDEV for a mount left
+// alone.
+bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, const std::atomic<bool>* abort,
                 int* firstError);
 
-// The device whose entries a walk starting at `name` of `parentFd` may touch:
+// The mount whose entries a walk starting at `name` of `parentFd` may touch:
 // the entry's own when it is a folder (a folder mounted from elsewhere is
 // emptied but kept), else the parent's.
-dev_t walkDevice(int parentFd, const std::string& name);
+WalkMount walkMount(int parentFd, const std::string& name);
 
 }  // namespace engine

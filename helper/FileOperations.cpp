@@ -30,22 +30,26 @@ bool unlinkEntry(int parentFd, const std::string& name, bool folder) {
 }
 
 bool eraseEntry(int parentFd, const std::string& name, int method, const engine::PatternBuffers& buffers,
-                dev_t device, const std::atomic<bool>& abort) {
+                const engine::WalkMount& mount, const std::atomic<bool>& abort) {
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return unlinkEntry(parentFd, name, false);
     // Another file system mounted (or a file bound) inside the tree is not ours.
-    if (st.st_dev != device) {
+    if (st.st_dev != mount.device) {
         platform::NSLogf("Not erasing %s: on another file system", name.c_str());
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         Fd folder = engine::openSeenFolder(parentFd, name, st);
         if (!folder.valid()) return false;
+        if (!engine::onMount(folder.get(), mount)) {
+            platform::NSLogf("Not erasing %s: another mount", name.c_str());
+            return false;
+        }
         bool all = true;
         for (const std::string& entry : engine::sortedEntries(folder.get())) {
             if (abort) return false;
-            all = eraseEntry(folder.get(), entry, method, buffers, device, abort) && all;
+            all = eraseEntry(folder.get(), entry, method, buffers, mount, abort) && all;
         }
         if (abort) return false;
         return unlinkEntry(parentFd, name, true) && all;
@@ -60,6 +64,10 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
             opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             // Not overwritten, so not removed either.
             platform::NSLogf("Not erasing %s: it cannot be opened for overwriting", name.c_str());
+            return false;
+        }
+        if (!engine::onMount(file.get(), mount)) {
+            platform::NSLogf("Not erasing %s: another mount", name.c_str());
             return false;
         }
         if (opened.st_nlink == 1) {
@@ -86,7 +94,7 @@ bool onPath(const std::string& path, Work work) {
         if (folders.error != ENOENT) platform::NSLogf("Not following %s: a folder on its way is not a folder", path.c_str());
         return false;
     }
-    return work(folders.parent.get(), folders.name, engine::walkDevice(folders.parent.get(), folders.name));
+    return work(folders.parent.get(), folders.name, engine::walkMount(folders.parent.get(), folders.name));
 }
 
 }  // namespace
@@ -160,9 +168,9 @@ bool isServedPath(const std::string& path, uid_t requester) {
 }
 
 bool removePath(const std::string& path, const std::atomic<bool>& abort) {
-    return onPath(path, [&](int parent, const std::string& name, dev_t device) {
+    return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
         int error = 0;
-        const bool removed = engine::removeTree(parent, name, device, &abort, &error);
+        const bool removed = engine::removeTree(parent, name, mount, &abort, &error);
         if (error != 0) platform::NSLogf("Cannot remove all of %s: %s", path.c_str(), std::strerror(error));
         return removed;
     });
@@ -170,8 +178,8 @@ bool removePath(const std::string& path, const std::atomic<bool>& abort) {
 
 bool erasePath(const std::string& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort) {
-    return onPath(path, [&](int parent, const std::string& name, dev_t device) {
-        return eraseEntry(parent, name, method, buffers, device, abort);
+    return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
+        return eraseEntry(parent, name, method, buffers, mount, abort);
     });
 }
 

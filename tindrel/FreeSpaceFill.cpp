@@ -27,8 +27,8 @@ int openDirectoryAt(int parentFd, const char* name) {
 
 // Removes everything inside the open folder, depth first. Each entry is looked
 // at without following links and opened relative to its parent; a folder of
-// another file system (something mounted inside) is left alone.
-bool removeContents(int folderFd, dev_t device) {
+// another mount (something mounted or bound inside) is left alone.
+bool removeContentsOn(int folderFd, const engine::WalkMount& mount) {
     const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return false;
     DIR* dir = fdopendir(listFd);
@@ -50,7 +50,7 @@ bool removeContents(int folderFd, dev_t device) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device) {
+            if (st.st_dev != mount.device) {
                 ok = false;
                 continue;
             }
@@ -60,8 +60,9 @@ bool removeContents(int folderFd, dev_t device) {
                 continue;
             }
             struct stat opened {};
-            const bool same = fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
-            ok = same && removeContents(sub, device) && ok;
+            const bool same = fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+                              engine::onMount(sub, mount);
+            ok = same && removeContentsOn(sub, mount) && ok;
             close(sub);
             if (same && unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
         } else if (unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
@@ -71,14 +72,22 @@ bool removeContents(int folderFd, dev_t device) {
     return ok;
 }
 
+// The same for the open folder on `device`, staying on the folder's mount.
+bool removeContents(int folderFd, dev_t device) {
+    engine::WalkMount mount;
+    return engine::mountOf(folderFd, mount) && mount.device == device && removeContentsOn(folderFd, mount);
+}
+
 // The hidden folder inside the open volume root when it is a real folder of
-// ours on the same file system; -1 otherwise (nothing there, a link, a file,
-// someone else's folder).
+// ours on the root's own mount; -1 otherwise (nothing there, a link, a file,
+// someone else's folder, a folder bound there from elsewhere).
 int openOwnFolder(int rootFd, dev_t device) {
     const int fd = openDirectoryAt(rootFd, kHiddenFolderName);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || st.st_dev != device) {
+    engine::WalkMount root;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || st.st_dev != device ||
+        !engine::mountOf(rootFd, root) || !engine::onMount(fd, root)) {
         close(fd);
         errno = EPERM;
         return -1;

@@ -4,6 +4,7 @@
 
 #include "KeyedArchive.h"
 #include "Paths.h"
+#include "PlistValue.h"
 
 namespace morventa {
 
@@ -46,6 +47,8 @@ std::optional<PlistDict> loadPreset(const std::string& presetName) {
         return std::nullopt;
     }
     const auto file = presetFile(presetName);
+    // What a write of this preset stopped by a kill left beside it.
+    platform::removeLeftoverTemporaryFiles(file);
     if (!std::filesystem::exists(file, ec)) return std::nullopt;
     // A file that is no archive of a dictionary counts as no preset.
     auto root = platform::unarchiveFromFile(file);

@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -974,6 +976,46 @@ bool fileHoldsExactly(const std::filesystem::path& file, const std::string& byte
     return !in.bad() && held == bytes;
 }
 
+namespace {
+
+// ".<name>." and six letters or digits, as mkostemp fills them in.
+bool isTemporaryNameOf(const std::string& entry, const std::string& name) {
+    const std::string stem = "." + name + ".";
+    if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(entry.begin() + std::ptrdiff_t(stem.size()), entry.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    if (name.empty()) return;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    std::vector<std::string> leftovers;
+    if (DIR* listing = ::fdopendir(::dup(dir))) {
+        while (const dirent* entry = ::readdir(listing))
+            if (isTemporaryNameOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
+        ::closedir(listing);
+    }
+    for (const std::string& leftover : leftovers) {
+        const int fd = ::openat(dir, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct stat now {};
+        // A write still going on holds its lock; a killed one held it no more.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, leftover.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            ::unlinkat(dir, leftover.c_str(), 0);
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, PlistError* error)
 {
     if (file.filename().empty()) {
@@ -988,6 +1030,8 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
         fail(error, errnoText("cannot create a temporary file in", folder, errno));
         return false;
     }
+    // Locked while it is written: removeLeftoverTemporaryFiles leaves it be.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     auto abandon = [&](const std::string& message) {
         ::close(fd);
         ::unlink(temp.c_str());

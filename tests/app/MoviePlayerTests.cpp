@@ -388,6 +388,29 @@ TEST(MoviePlayer, MoviesThatAreNotSoundMotionJpegAreNotRead) {
         {"frame-past-end.mov", [](QByteArray& d) { setAfter(d, "stco", 12, 0xfffffff0u); }},
         {"atom-past-end.mov", [](QByteArray& d) { setAfter(d, "stbl", -4, 0x7fffffffu); }},
         {"no-time-scale.mov", [](QByteArray& d) { setAfter(d, "mdhd", 16, 0); }},
+        // A frame of 2^32-1 units at one unit a second; frames adding up to
+        // more than an hour.
+        {"endless-frame.mov", [](QByteArray& d) {
+             setAfter(d, "mdhd", 16, 1);
+             setAfter(d, "stts", 16, 0xffffffffu);
+         }},
+        {"hours-long.mov", [](QByteArray& d) {
+             setAfter(d, "mdhd", 16, 1);
+             setAfter(d, "stts", 16, 100);
+         }},
+        // Sixteen million one-byte frames in one chunk, every table agreeing,
+        // the file padded to hold them: no picture is one byte long.
+        {"one-byte-frames.mov", [](QByteArray& d) {
+             constexpr quint32 kFrames = 16000000;
+             const quint32 padding = quint32(d.size());
+             setAfter(d, "stsz", 8, 1);
+             setAfter(d, "stsz", 12, kFrames);
+             setAfter(d, "stsc", 16, kFrames);
+             setAfter(d, "stco", 12, padding);
+             setAfter(d, "stts", 12, kFrames);
+             setAfter(d, "stts", 16, 1);
+             d.append(QByteArray(kFrames, '\xff'));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -204,6 +204,25 @@ TEST(PresetFiles, FirstStartWritesTheFourFreshPresets) {
     EXPECT_FALSE(p.matchedPrefs());
 }
 
+// A settings write killed midway leaves its temporary file beside the preset:
+// the next start removes it, and leaves a look-alike that is a link alone.
+TEST(PresetFiles, WhatAKilledWriteLeftGoesAtTheNextStart) {
+    const fs::path folder = Presets::presetsFolder();
+    testenv::writeFile(folder / ".General.plist.Ab12Cd", "half a write");
+    testenv::writeFile(folder / ".Cookies.plist.Xy34Zw", "");
+    const fs::path victim = testenv::scratch() / "victim";
+    testenv::writeFile(victim, "another file");
+    fs::create_symlink(victim, folder / ".General.plist.Lk56Mn");
+
+    Presets p;
+    loadAll(p);
+    EXPECT_FALSE(fs::exists(folder / ".General.plist.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".Cookies.plist.Xy34Zw"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".General.plist.Lk56Mn"));
+    EXPECT_EQ(testenv::readFile(victim), "another file");
+    EXPECT_TRUE(fs::is_regular_file(folder / "General.plist"));
+}
+
 TEST(PresetFiles, StoredPresetsGetTheirMissingKeys) {
     platform::Clock::setFakeNow(fakeNow());
 

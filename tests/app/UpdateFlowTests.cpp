@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "Authentication.h"
@@ -358,6 +360,50 @@ TEST_F(UpdateFlowTest, CleanupRemovesTheDownloadAndUnpackFolderBesideTheBundle) 
     EXPECT_FALSE(fs::exists(parent / "SoftwareZelvane"));
     EXPECT_TRUE(fs::exists(parent / "Other.zip"));
     EXPECT_TRUE(fs::exists(bundle));
+}
+
+// Only the updater's own leftovers go: a link by those names, an entry of
+// another kind, or one of another user's stays as it is.
+TEST_F(UpdateFlowTest, CleanupLeavesWhatIsNotTheUpdatersOwn) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path parent = bundle.parent_path();
+    const fs::path victim = testenv::scratch() / "victim";
+    const fs::path zip = parent / "Ostrelle.zip";
+    const fs::path unpacked = parent / "SoftwareZelvane";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"links", [&] {
+             fs::create_symlink(victim / "file", zip);
+             fs::create_directory_symlink(victim, unpacked);
+         }},
+        {"the other kinds", [&] {
+             fs::create_directories(zip);
+             testenv::writeFile(unpacked, "a file");
+         }},
+        {"another user's", [&] {
+             testenv::writeFile(zip, "zip");
+             fs::create_directories(unpacked);
+             ASSERT_EQ(::lchown(zip.c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::lchown(unpacked.c_str(), 65534, 65534), 0);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && ::geteuid() != 0) continue;  // only root can give a file away
+        std::error_code ec;
+        fs::remove_all(zip, ec);
+        fs::remove_all(unpacked, ec);
+        testenv::writeFile(victim / "file", "keep");
+        c.plant();
+        flow->updateCleanupThread();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(zip)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(unpacked)));
+        EXPECT_EQ(testenv::readFile(victim / "file"), "keep");
+    }
 }
 
 }  // namespace

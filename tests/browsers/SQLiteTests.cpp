@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "SQLite.h"
@@ -365,6 +368,87 @@ TEST_F(SQLiteTest, ASideFileWithAnotherNameOrOfAnotherKindLeavesTheDatabaseAlone
         if (c.kind != Kind::Folder) {
             EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
         }
+    }
+}
+
+// SQLite opens the side files itself, after the wrapper's own look: the
+// journal at the first write, the log and its index at the first read. A hard
+// link to another file put in their place at that very moment is caught as the
+// file is opened: the statement fails, the other file stays as it was and the
+// rows stay too.
+class SideFileLinkedAtOpen {
+public:
+    using OpenCall = int (*)(const char*, int, int);
+
+    // From now on, the first open of a name ending in `suffix` that finds
+    // nothing there finds a hard link to `victim` instead.
+    SideFileLinkedAtOpen(std::string suffix, fs::path victim) {
+        suffix_ = std::move(suffix);
+        victim_ = std::move(victim);
+        vfs_ = sqlite3_vfs_find(nullptr);
+        previous_ = reinterpret_cast<OpenCall>(vfs_->xGetSystemCall(vfs_, "open"));
+        EXPECT_EQ(vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(open)), SQLITE_OK);
+    }
+    ~SideFileLinkedAtOpen() { vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(previous_)); }
+    SideFileLinkedAtOpen(const SideFileLinkedAtOpen&) = delete;
+    SideFileLinkedAtOpen& operator=(const SideFileLinkedAtOpen&) = delete;
+
+private:
+    static int open(const char* path, int flags, int mode) {
+        const std::string name = path;
+        struct stat st {};
+        if (name.size() > suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0 &&
+            ::lstat(path, &st) != 0) {
+            EXPECT_EQ(::link(victim_.c_str(), path), 0) << path;
+        }
+        return previous_(path, flags, mode);
+    }
+
+    static inline std::string suffix_;
+    static inline fs::path victim_;
+    static inline OpenCall previous_ = nullptr;
+    sqlite3_vfs* vfs_ = nullptr;
+};
+
+TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
+    const struct {
+        const char* suffix;
+        bool wal;
+        std::string victim;
+    } cases[] = {
+        {"-journal", false, std::string(1, '\0') + std::string(9999, 'v')},
+        {"-wal", true, std::string(10000, 'w')},
+        {"-shm", true, std::string(100000, 's')},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const fs::path db = testenv::scratch() / ("opened-" + std::to_string(++n) + ".sqlite");
+        {
+            Connection made(db);
+            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
+                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
+        }
+        const fs::path side = db.string() + c.suffix;
+        ASSERT_FALSE(fs::exists(fs::symlink_status(side)));
+        const fs::path victim = testenv::scratch() / ("other-" + std::to_string(n));
+        testenv::writeFile(victim, c.victim);
+        sqlite.setfilePath(db.string());
+        SQLiteResult removed;
+        testing::internal::CaptureStderr();
+        {
+            const SideFileLinkedAtOpen linked(c.suffix, victim);
+            sqlite.query("DELETE FROM t;", removed);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(removed.isOK()) << removed.errorCode();
+        EXPECT_TRUE(fs::exists(side)) << "the link was not made as SQLite opened the side file";
+        EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
+        EXPECT_THAT(log, HasSubstr("refused to open " + side.string()));
+
+        fs::remove(side);
+        EXPECT_EQ(Connection(db).count("t"), 2);
+        EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
     }
 }
 

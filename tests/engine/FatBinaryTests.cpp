@@ -203,4 +203,34 @@ TEST(FatBinary, APlantedTemporaryNameIsNotFollowed) {
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"Tool", "Tooltemp"}));
 }
 
+// A cut stopped midway (killed) leaves its copy beside the binary, and the
+// next one used to take a new name: the next cut of that binary removes every
+// such copy of ours. A look-alike by the same names stays: a link, a file with
+// another name too, one holding other bytes, another user's, another name.
+TEST(FatBinary, TheCopiesOfAKilledCutGoAtTheNextCut) {
+    const fs::path folder = testenv::scratch() / "MacOS";
+    const Built built = writeFat(folder / "Tool", {i386(5000), x86_64(7000)});
+    const std::string kept = built.slice(1);
+    testenv::writeFile(folder / "Tooltemp", kept.substr(0, 3000));  // killed while copying
+    testenv::writeFile(folder / "Tooltemp.1", kept);                // killed before the rename
+    testenv::writeFile(folder / "Tooltemp.7", "");                  // killed as it was made
+    const fs::path victim = testenv::scratch() / "victim";
+    testenv::writeFile(victim, kept.substr(0, 100));
+    std::set<std::string> stay = {"Tool", "Tooltemp.2", "Tooltemp.3", "Tooltemp.4", "Tooltemp.05", "Tooltemp.100"};
+    fs::create_symlink(victim, folder / "Tooltemp.2");
+    fs::create_hard_link(victim, folder / "Tooltemp.3");
+    testenv::writeFile(folder / "Tooltemp.4", "the user's own notes");
+    testenv::writeFile(folder / "Tooltemp.05", kept.substr(0, 10));
+    testenv::writeFile(folder / "Tooltemp.100", kept.substr(0, 10));
+    if (::geteuid() == 0) {
+        testenv::writeFile(folder / "Tooltemp.6", kept.substr(0, 10));
+        ASSERT_EQ(::chown((folder / "Tooltemp.6").c_str(), 65534, 65534), 0);
+        stay.insert("Tooltemp.6");
+    }
+    ASSERT_TRUE(FatBinary::truncateFile(folder / "Tool"));
+    EXPECT_EQ(testenv::readFile(folder / "Tool"), kept);
+    EXPECT_EQ(namesIn(folder), stay);
+    EXPECT_EQ(testenv::readFile(victim), kept.substr(0, 100));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ErasePatterns.h"
 #include "FileAccess.h"
 #include "FileDeletion.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -943,6 +944,40 @@ TEST_F(FileDeletionTest, FileSystemMountedInsideIsLeftAlone) {
     ::waitpid(child, &status, 0);
     if (letters == "S") GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(letters, "yyyyyyy");
+}
+
+
+// A bind mount of the same file system is another mount though its device is
+// the same: neither walk empties a folder bound inside the tree, erasure never
+// overwrites a file bound over one of its files, and it counts both as left.
+TEST_F(FileDeletionTest, BindMountsOfTheSameFileSystemAreLeftAlone) {
+    testenv::writeFile(outside / "folder/keep", "keep");
+    testenv::writeFile(outside / "file", "bound file");
+    for (const char* which : {"plain", "secure"}) {
+        testenv::writeFile(dir / which / "own", "own");
+        fs::create_directories(dir / which / "bound-folder");
+    }
+    testenv::writeFile(dir / "secure/bound-file", "");
+    const std::optional<std::string> letters = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        for (const char* which : {"plain", "secure"})
+            if (!testenv::bindMount(outside / "folder", dir / which / "bound-folder")) return std::nullopt;
+        if (!testenv::bindMount(outside / "file", dir / "secure/bound-file")) return std::nullopt;
+        std::string held;
+        option = -1;
+        deleter.deleteFiles({path("plain")});
+        held += readAll(outside / "folder/keep") == "keep" ? 'y' : 'n';
+        held += fs::exists(dir / "plain/own") ? 'n' : 'y';  // the rest is cleaned
+        const std::uint64_t leftBefore = deleter.filesLeftUnerased();
+        option = 0;
+        deleter.deleteFiles({path("secure")});
+        held += readAll(outside / "folder/keep") == "keep" ? 'y' : 'n';
+        held += readAll(outside / "file") == "bound file" ? 'y' : 'n';
+        held += fs::exists(dir / "secure/own") ? 'n' : 'y';
+        held += deleter.filesLeftUnerased() - leftBefore == 2 ? 'y' : 'n';
+        return held;
+    });
+    if (!letters) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*letters, "yyyyyy");
 }
 
 }  // namespace

@@ -41,12 +41,15 @@ protected:
     fs::path build() const { return top / "build"; }
     fs::path runtime() const { return build() / ("runtime-" + std::to_string(::getuid())); }
     static fs::path seen() { return testenv::scratch() / "seen"; }
+    // Where the script's fresh private folders are made.
+    static fs::path temporaries() { return testenv::scratch() / "tmp"; }
 
-    // Runs the copy as `scripts/run --home` with the test's home and no
-    // runtime folder from the session; answers its exit status, its error
+    // Runs the copy as `scripts/run --home` with the test's home, its own
+    // temporary folder and no runtime folder from the session; answers its exit status, its error
     // output in `errors`.
     int run(std::string& errors) {
-        std::vector<std::string> env = {"HOME=" + testenv::home().string(), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {"HOME=" + testenv::home().string(), "PATH=/usr/bin:/bin",
+                                        "TMPDIR=" + temporaries().string()};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -77,32 +80,50 @@ mode_t modeOf(const fs::path& path) {
 }
 
 // The fallback runtime folder is used only as a folder of the user's own with
-// no one else let in. Whatever else stands there (a link to another folder,
-// a file, a folder of someone else's) is never changed through: it is made
-// afresh, and the programs get the fresh one.
-TEST_F(RunScript, TheFallbackRuntimeFolderIsAlwaysAPrivateFolderOfOurOwn) {
+// no one else let in, and only removed or changed when the script made it.
+// Whatever else stands there (a link to another folder, a file, a folder of
+// someone else's with its contents, a folder of ours open to others) is left
+// exactly as it is, and the programs get a fresh private folder instead.
+TEST_F(RunScript, TheRuntimeFolderIsAlwaysAPrivateFolderOfOurOwnAndNothingElseIsTouched) {
     const fs::path victim = testenv::scratch() / "another folder";
     struct Case {
         const char* what;
         std::function<void()> arrange;
+        bool fallbackUsed;  // the folder in build/ is the one the programs get
+        std::function<void()> check = [] {};
         bool rootOnly = false;
     };
     const std::vector<Case> cases = {
-        {"none yet", [] {}},
+        {"none yet", [] {}, true},
+        {"a private folder of ours", [&] { fs::create_directories(runtime()); fs::permissions(runtime(), fs::perms(0700)); },
+         true},
         {"a folder of ours open to others", [&] {
              fs::create_directories(runtime());
              fs::permissions(runtime(), fs::perms(0755));
-         }},
+         }, false, [&] { EXPECT_EQ(modeOf(runtime()) & 07777, 0755u); }},
         {"a link to another folder", [&] {
              fs::create_directories(victim);
              fs::permissions(victim, fs::perms(0755));
              fs::create_directory_symlink(victim, runtime());
+         }, false, [&] {
+             EXPECT_TRUE(fs::is_symlink(runtime()));
+             EXPECT_EQ(modeOf(victim) & 07777, 0755u);
          }},
-        {"a link to nowhere", [&] { fs::create_directory_symlink(testenv::scratch() / "nowhere", runtime()); }},
-        {"a file", [&] { testenv::writeFile(runtime(), "not a folder"); }},
+        {"a link to nowhere", [&] { fs::create_directory_symlink(testenv::scratch() / "nowhere", runtime()); }, false,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(runtime()));
+             EXPECT_FALSE(fs::exists(testenv::scratch() / "nowhere"));
+         }},
+        {"a file", [&] { testenv::writeFile(runtime(), "not a folder"); }, false,
+         [&] { EXPECT_EQ(testenv::readFile(runtime()), "not a folder"); }},
         {"a folder of someone else's", [&] {
-             fs::create_directories(runtime());
+             testenv::writeFile(runtime() / "theirs", "their file");
              ASSERT_EQ(::chown(runtime().c_str(), 65534, 65534), 0) << std::strerror(errno);
+         }, false, [&] {
+             EXPECT_EQ(testenv::readFile(runtime() / "theirs"), "their file");
+             struct stat st {};
+             ASSERT_EQ(::lstat(runtime().c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, 65534u);
          }, true},
     };
     for (const Case& c : cases) {
@@ -111,20 +132,26 @@ TEST_F(RunScript, TheFallbackRuntimeFolderIsAlwaysAPrivateFolderOfOurOwn) {
         std::error_code ec;
         fs::remove_all(runtime(), ec);
         fs::remove_all(victim, ec);
+        fs::remove_all(temporaries(), ec);
+        fs::create_directories(temporaries());
         fs::remove(seen(), ec);
         c.arrange();
         std::string errors;
         EXPECT_EQ(run(errors), 0) << errors;
-        EXPECT_EQ(testenv::readFile(seen()), runtime().string());
-        const mode_t mode = modeOf(runtime());
+        const fs::path given = testenv::readFile(seen());
+        if (c.fallbackUsed) {
+            EXPECT_EQ(given, runtime());
+        } else {
+            EXPECT_NE(given, runtime());
+            EXPECT_EQ(given.parent_path(), temporaries());
+        }
+        const mode_t mode = modeOf(given);
         EXPECT_TRUE(S_ISDIR(mode));
         EXPECT_EQ(mode & 07777, 0700u);
         struct stat st {};
-        ASSERT_EQ(::lstat(runtime().c_str(), &st), 0);
+        ASSERT_EQ(::lstat(given.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, ::geteuid());
-        if (fs::exists(victim)) {
-            EXPECT_EQ(modeOf(victim) & 07777, 0755u);
-        }
+        c.check();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FreeSpaceFill.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -457,6 +458,27 @@ TEST(FreeSpaceFill, RemoveHiddenFolderTakesAFolderOfOursWithEverythingInIt) {
     EXPECT_TRUE(FreeSpaceFill::removeHiddenFolder(f.volume));
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder)));
     EXPECT_FALSE(FreeSpaceFill::removeHiddenFolder(testenv::scratch() / "no such volume"));
+}
+
+// A folder bound into the hidden folder from the same file system is another
+// mount: removing the leftover folder does not empty it, and says not all of
+// it could go.
+TEST(FreeSpaceFill, AFolderBoundIntoTheHiddenFolderIsNotEmptied) {
+    Fixture f;
+    testenv::writeFile(f.folder / ".temp0", "old");
+    fs::create_directories(f.folder / "bound");
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    testenv::writeFile(elsewhere / "keep", "keep");
+    const std::optional<std::string> letters = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        if (!testenv::bindMount(elsewhere, f.folder / "bound")) return std::nullopt;
+        std::string held;
+        held += FreeSpaceFill::removeHiddenFolder(f.volume) ? 'n' : 'y';
+        held += testenv::readFile(elsewhere / "keep") == "keep" ? 'y' : 'n';
+        held += fs::exists(f.folder / ".temp0") ? 'n' : 'y';  // the rest goes
+        return held;
+    });
+    if (!letters) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*letters, "yyy");
 }
 
 TEST(FreeSpaceFill, FilesGoOnPastTheCountWhileAFreshFileStillGetsSpace) {

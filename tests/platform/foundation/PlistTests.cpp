@@ -14,6 +14,7 @@
 #include <ostream>
 #include <limits>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -537,6 +538,47 @@ TEST(PlistFile, ReplacesALinkNotWhatItPointsTo)
     EXPECT_EQ(testenv::readFile(real), "untouched");
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(plistFromFile(link)->find("a")->toInt(), 1);
+}
+
+// A write stopped by a kill leaves its temporary file beside the target:
+// only such files of ours go (the pattern, a regular file of the user's own
+// with one name, no write still holding it). Everything else stays.
+TEST(PlistFile, WhatAKilledWriteLeftIsRemovedAndNothingElse)
+{
+    const fs::path folder = testenv::scratch() / "prefs";
+    const fs::path target = folder / "General.plist";
+    testenv::writeFile(target, "settings");
+    const fs::path victim = testenv::scratch() / "victim";
+    testenv::writeFile(victim, "another file");
+    testenv::writeFile(folder / ".General.plist.Ab12Cd", "half a write");
+    testenv::writeFile(folder / ".General.plist.zzzzzz", "");
+    std::vector<std::string> stay = {".General.plist.Hl56Nk", ".General.plist.Lk78Mn", ".General.plist.Xy34Zw",
+                                     ".General.plist.short",   ".General.plist.tooLong1", ".Other.plist.Ab12Cd",
+                                     "General.plist"};
+    fs::create_symlink(victim, folder / ".General.plist.Xy34Zw");
+    fs::create_hard_link(victim, folder / ".General.plist.Hl56Nk");
+    testenv::writeFile(folder / ".General.plist.short", "x");
+    testenv::writeFile(folder / ".General.plist.tooLong1", "x");
+    testenv::writeFile(folder / ".Other.plist.Ab12Cd", "x");
+    // A write still going on holds its file locked.
+    testenv::writeFile(folder / ".General.plist.Lk78Mn", "being written");
+    const int writing = ::open((folder / ".General.plist.Lk78Mn").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    if (::geteuid() == 0) {
+        testenv::writeFile(folder / ".General.plist.Ow90Pq", "someone else's");
+        ASSERT_EQ(::chown((folder / ".General.plist.Ow90Pq").c_str(), 65534, 65534), 0);
+        stay.push_back(".General.plist.Ow90Pq");
+    }
+    fs::create_directories(folder / ".General.plist.Dr12Fg");
+    stay.push_back(".General.plist.Dr12Fg");
+    std::sort(stay.begin(), stay.end());
+
+    removeLeftoverTemporaryFiles(target);
+    EXPECT_EQ(filesIn(folder), stay);
+    EXPECT_EQ(testenv::readFile(victim), "another file");
+    EXPECT_EQ(testenv::readFile(target), "settings");
+    ::close(writing);
 }
 
 TEST(PlistPython, IndependentReaderSeesSignedIntegersDatesAndUids)
