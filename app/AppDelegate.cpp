@@ -1129,6 +1129,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
     };
     s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
     s.showSettingsView = [this] { showSettingsView(); };
+    s.leaveSettingsView = [this] { navigation().leaveSettingsView(); };
     s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
     s.updateSchedule = [this](const platform::PlistDict& dict) {
         if (schedule) schedule->updateWithDict(dict);

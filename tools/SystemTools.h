@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DiskSpacePanel.h"
+#include "MemoryFigures.h"
 #include "StartupItems.h"
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
@@ -159,7 +160,9 @@ public:
 private:
     struct Shared;
     struct Figures;
-    void freeRAMThread(std::uint64_t usedBefore);
+    // `before` is the memory as read when the freeing was asked for.
+    void freeRAMThread(const platform::RAMInfo& before);
+    void writeMemoryEntry(const platform::RAMInfo& ram);
     void applyFigures(Figures figures);
     void writeDriveEntry(const Volume& volume);
     void connectSpacePanel();
