@@ -1232,9 +1232,11 @@ void AppDelegate::connectSystemTools() {
     extensions.abortCleaning = &abortCleaning;
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
-    extensions.startupItemsRemoved = [this](int removed) {
-        loginItemsRemoved();
-        systemTools->showStartupIssuesRemoved(removed);
+    extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
+        if (startupItems > 0) loginItemsRemoved();
+        int total = 0;
+        for (const ExtRemoved& each : removed) total += each.count;
+        systemTools->showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
     };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
     extensionsManager->connect(std::move(extensions));

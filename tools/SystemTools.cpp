@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kWarningIcons[5] = {"Warning Startup.png", "Warning Drive.png", "Warning Memory.png",
                                           "Warning Extensions.png", "Warning Photos.png"};
 constexpr QRect kResultFrame(173, 94, 666, 332);
+constexpr const char* kStartupItemsRemoved = "Startup Items Removed";
+constexpr const char* kProgramsRemoved = "Programs Removed from Startup.";
 constexpr int kToolsWindowHeight = 521;
 // How often the waiting threads look at the flags they wait on.
 constexpr double kPollSeconds = 0.5;
@@ -89,8 +91,15 @@ void SystemTools::connect(SystemToolsContext context) {
         popupButtonSpaceVolumesSelector = new QComboBox;
         viewResultStartupIssues_ = new controls::ViewResult;
         viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kToolsWindowHeight));
-        startupResult_ = buildResultDialog(viewResultStartupIssues_, QStringLiteral("Startup Items Removed"),
-                                           QStringLiteral("Programs Removed from Startup."));
+        startupResult_ = buildResultDialog(viewResultStartupIssues_, QString::fromUtf8(kStartupItemsRemoved),
+                                           QString::fromUtf8(kProgramsRemoved));
+        const QRect line = startupResult_.staticField->geometry();
+        startupResultDetails_ = new QLabel(viewResultStartupIssues_);
+        startupResultDetails_->setGeometry(line.x(), 174, line.width(), 40);
+        startupResultDetails_->setFont(controls::systemFont(13));
+        startupResultDetails_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        startupResultDetails_->setWordWrap(true);
+        startupResultDetails_->hide();
         spacePanel_ = std::make_unique<DiskSpacePanel>();
     }
     connectSpacePanel();
@@ -468,7 +477,25 @@ void SystemTools::buttonStartupIssuesClicked(QObject*) {
 
 void SystemTools::showStartupIssuesRemoved(int removed) {
     if (!startupResult_.numberField) return;
+    startupResult_.staticField->setText(QString::fromUtf8(kStartupItemsRemoved));
+    startupResult_.trailingField->setText(QString::fromUtf8(kProgramsRemoved));
+    startupResultDetails_->clear();
+    startupResultDetails_->hide();
     layoutResultDialog(startupResult_, QString::number(removed));
+    showStartupIssuesCleanedDialog();
+}
+
+void SystemTools::showExtensionsRemoved(int startupItems, int total, const QString& details) {
+    if (!startupResult_.numberField) return;
+    if (total <= startupItems) {
+        showStartupIssuesRemoved(startupItems);
+        return;
+    }
+    startupResult_.staticField->setText(QStringLiteral("Extensions Removed"));
+    startupResult_.trailingField->setText(QStringLiteral("Items Removed."));
+    startupResultDetails_->setText(details);
+    startupResultDetails_->show();
+    layoutResultDialog(startupResult_, QString::number(total));
     showStartupIssuesCleanedDialog();
 }
 

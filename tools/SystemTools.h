@@ -138,6 +138,11 @@ public:
     // Shows the result dialog with `removed` programs taken out of the start
     // at login (also for a removal made elsewhere).
     void showStartupIssuesRemoved(int removed);
+    // The result dialog after the extensions' clean: as above when only
+    // programs left the start at login, else the number of add-ons removed
+    // (`total`, the programs counted in) and what they were (`details`).
+    void showExtensionsRemoved(int startupItems, int total, const QString& details);
+    QLabel* textFieldCleanedStartupIssuesDetails() const { return startupResultDetails_; }
     void removeStartupIssuesCleanedDialog();
     void buttonResultOKStartupIssuesClicked(QObject* sender);
 
@@ -176,6 +181,8 @@ private:
     std::unique_ptr<DiskSpacePanel> spacePanel_;
     QPointer<controls::ViewResult> viewResultStartupIssues_;
     ResultDialogParts startupResult_;
+    // Under the result line: what the extensions' clean removed.
+    QLabel* startupResultDetails_ = nullptr;
     controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -163,3 +163,31 @@ TEST(StartupItems, LocationsKeepTheirFileNameWhole) {
     EXPECT_FALSE(tight.contains(QLatin1Char('/')));
     EXPECT_LE(metrics.horizontalAdvance(tight), nameWidth / 2);
 }
+
+TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {
+    toolstest::Harness h;
+    struct Case {
+        const char* what;
+        int startupItems, total;
+        const char* details;
+        const char* title;
+        const char* number;
+        const char* trailing;
+    } cases[] = {
+        {"plug-ins and widgets beside a program", 1, 4, "Internet Plugins: 2, Widgets: 1, Login Items: 1",
+         "Extensions Removed", "4", "Items Removed."},
+        {"programs alone", 2, 2, "Login Items: 2", "Startup Items Removed", "2", "Programs Removed from Startup."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.tools->showExtensionsRemoved(c.startupItems, c.total, QString::fromUtf8(c.details));
+        EXPECT_TRUE(h.isShown(h.tools->viewResultStartupIssues()));
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->text(), c.title);
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), c.number);
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), c.trailing);
+        QLabel* details = h.tools->textFieldCleanedStartupIssuesDetails();
+        EXPECT_EQ(!details->isHidden(), c.total > c.startupItems);
+        if (c.total > c.startupItems) EXPECT_EQ(details->text(), c.details);
+        h.tools->buttonResultOKStartupIssuesClicked(nullptr);
+    }
+}
