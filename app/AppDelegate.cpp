@@ -803,14 +803,14 @@ void AppDelegate::applicationWillTerminate() {
     LaunchApp(kSchedulerBundleName);
 }
 
-void AppDelegate::LaunchApp(const std::string& name) {
+void AppDelegate::LaunchApp(const std::string& name, const std::vector<std::string>& environment) {
     // Only a bundle right inside Contents/MacOS.
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return;
     const fs::path bundle = mainBundlePath_ / "Contents" / "MacOS" / name;
     if (launchApplication)
         launchApplication(bundle);
     else
-        platform::Workspace::launchApplication(bundle);
+        platform::Workspace::launchApplication(bundle, environment);
 }
 
 void AppDelegate::revealInFileManager(const fs::path& path) {
@@ -1111,7 +1111,9 @@ void AppDelegate::connectToolsPanel() {
         buttonMainIPhotoClicked(nullptr);
     };
     s.openMailAttachments = [this] { mailClicked(); };
-    s.launchApp = [this](const std::string& name) { LaunchApp(name); };
+    s.launchApp = [this](const std::string& name, const std::vector<std::string>& environment) {
+        LaunchApp(name, environment);
+    };
     ToolsPanelWiring(std::move(s)).connect();
 }
 
