@@ -347,8 +347,14 @@ void Results::setUIElementsAfterCleaning() {
     };
     line(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
     line(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
-    const QFont valueFont = controls::systemFont(28);
-    auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
+    // A value takes 28 points where it fits with its label in the room right
+    // of the scale, and as much less as it needs where not ("1023.99 GB").
+    const int room = w.homeScreens().tabScanAndResult->width() - valuesLeft;
+    auto place = [room](QLabel* value, QLabel* follow, const QString& text) {
+        QFont valueFont = controls::systemFont(28);
+        for (int points = 27; points >= 14 && controls::textWidth(text, valueFont) + 10 + follow->width() > room;
+             --points)
+            valueFont = controls::systemFont(points);
         QRect frame = value->geometry();
         frame.setWidth(int(std::lround(controls::textWidth(text, valueFont) + 5)));
         value->setGeometry(frame);

@@ -255,17 +255,44 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
     }
 
-    // Each value as wide as its 28-point text plus 5, its label 5 points on.
+    // Each value as wide as its text plus 5, its label 5 points on.
     const QString size = QString::fromStdString(engine::getFormattedStringForSize(123456789));
     EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedSizeFixed->text(), size);
-    const QFont font = controls::systemFont(28);
     for (const auto& [value, follow] :
          {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
           std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
-        EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), font) + 5)));
+        EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), value->font()) + 5)));
         EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
     }
     EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
+    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->font().pointSizeF(), 28);
+}
+
+TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
+    // Sizes of every width up to the widest a size can read ("1023.99 GB"),
+    // counts up to five digits.
+    const std::uint64_t gib = 1ull << 30;
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+        {9'500'000, 7}, {825'340, 382}, {845'150'000, 4'096}, {1023 * gib + 1000 * (gib / 1024), 99'999},
+        {999'990'000'000, 12'345}};
+    for (const auto& [bytes, fixed] : cases) {
+        controller->errorsRemaining = 3;
+        controller->errorCountFixed = fixed;
+        controller->sizeCountFixed = bytes;
+        controller->cleanRunning = true;
+        controller->setUIElementsAfterCleaning();
+        const QWidget* area = w().homeScreens().tabScanAndResult;
+        for (const auto& [value, follow] :
+             {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
+              std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+            SCOPED_TRACE(value->text().toStdString());
+            EXPECT_GE(value->width(), controls::textWidth(value->text(), value->font()));
+            EXPECT_GE(follow->width(), controls::textWidth(follow->text(), follow->font()));
+            // The label ends inside the result area, which clips what it holds.
+            EXPECT_LE(follow->x() + follow->width(), area->width());
+            EXPECT_GE(value->font().pointSizeF(), 14);
+        }
+    }
 }
 
 TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
