@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,6 +140,21 @@ TEST(StartupItems, ColumnTitlesFitTheirColumns) {
         // The header draws the title between margins of a few points.
         EXPECT_LE(titles.horizontalAdvance(title) + 16, header->sectionSize(section)) << title.toStdString();
     }
+    // Short names and publishers leave the location, a path, the room they
+    // do not need.
+    StartupItemList items(1);
+    items[0].name = "Agent";
+    items[0].publisher = "Unknown";
+    items[0].location = "/Applications/Some Folder/Another Folder/Agent.app";
+    delegate.setArray(&items);
+    delegate.reloadData();
+    table.show();
+    QApplication::processEvents();
+    const int location = header->sectionSize(TableViewStartupIssuesDelegate::Location);
+    EXPECT_GE(location, table.viewport()->width() - header->sectionSize(TableViewStartupIssuesDelegate::RemoveFromStartup) -
+                            header->sectionSize(TableViewStartupIssuesDelegate::Publisher) - 1);
+    EXPECT_GE(location, 543 / 3);
+    delegate.setArray(nullptr);
 }
 
 // A long location keeps its file name whole and gives up folders instead.
