@@ -69,7 +69,9 @@ QSize textSize(const QString& text, const QFont& font, int width, bool wrap) {
 void checkLabel(const QLabel* label, std::vector<std::string>& problems) {
     const QString text = label->text();
     if (text.trimmed().isEmpty() || !label->pixmap().isNull() || elidedOnPurpose(text)) return;
-    if (text.contains(QChar(0x2026)) && !text.endsWith(QStringLiteral("..."))) {
+    // Shortened on purpose where the whole is the label's tip.
+    const bool wholeInTip = !label->toolTip().isEmpty() && !label->toolTip().contains(QChar(0x2026));
+    if (text.contains(QChar(0x2026)) && !text.endsWith(QStringLiteral("...")) && !wholeInTip) {
         problems.push_back(describe(label) + " shows a shortened text: \"" + text.toStdString() + "\"");
         return;
     }
