@@ -142,6 +142,7 @@ void Results::setUIELementsForScanning() {
     w.systemScanPage().buttonUnderlineMain->setButtonState(2);
     w.homeScreens().layOutResultBesideRing();
     w.systemScanPage().textScanProcess->show();
+    w.systemScanPage().textPercentages->show();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
     w.systemScanPage().buttonUnderlineMain->setEnabled(true);
@@ -255,6 +256,11 @@ void Results::setUIElementsAfterScanningNothingFound() {
         setSideBarCounts(0);
     }
     n_.setProgress(0);
+    // The ring's figure is a run's progress: with the run over and nothing
+    // to show for it, it says nothing (as before the first scan) rather
+    // than a bare "0 %".
+    w.systemScanPage().textScanProcess->hide();
+    w.systemScanPage().textPercentages->hide();
     n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 

@@ -207,6 +207,13 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
     EXPECT_FALSE(controller->scanRunning);
     EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
+    // No bare "0 %" in the ring once the run is over; the next scan shows
+    // its progress again.
+    EXPECT_TRUE(w().systemScanPage().textScanProcess->isHidden());
+    EXPECT_TRUE(w().systemScanPage().textPercentages->isHidden());
+    controller->setUIELementsForScanning();
+    EXPECT_FALSE(w().systemScanPage().textScanProcess->isHidden());
+    EXPECT_FALSE(w().systemScanPage().textPercentages->isHidden());
 }
 
 // ---- after a clean
