@@ -210,6 +210,33 @@ Windows quitBrowsersAlert(OstrelleStage& s) {
     return {s.w().window(), alert.windowSelfDismissForCancellingScanOrClean()};
 }
 
+// The result pages with the widest figures they can show: counts of five
+// digits and the widest size ("1023.99 GB"), which no sample home reaches.
+// Staged on the controller's own result screens once the alert is gone.
+Windows scanDoneWidest(OstrelleStage& s) {
+    ostrelle::QuitBrowsersAlert& alert = s.app().selfDismissAlert();
+    if (alert.isShown()) alert.closeSelfDismissWindow();
+    if (!pumpUntil([&] { return !alert.isShown(); }) || !s.workEnded()) return {};
+    ostrelle::AppDelegate& app = s.app();
+    app.errorCount = 99'999;
+    app.setUIElementsAfterScanning();
+    app.setUIMainWindow(99'999);
+    return s.when([] { return true; });
+}
+
+// A clean stopped part-way: what it fixed and what is left, all at their
+// widest.
+Windows doneWidest(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.errorCountFixed = 11'111;
+    app.sizeCountFixed = 1'023'990'000'000ull;
+    app.errorsRemaining = 88'888;
+    app.abortCleaning = true;
+    app.setUIElementsAfterCleaning();
+    app.setUIMainWindow(88'888);
+    return s.when([] { return true; });
+}
+
 }  // namespace
 
 std::vector<Page> ostrelleRoadPages() {
@@ -241,6 +268,8 @@ std::vector<Page> ostrelleRoadPages() {
         pageOf<OstrelleStage>("update-prompt", updatePrompt),
         pageOf<OstrelleStage>("no-update-prompt", noUpdatePrompt),
         pageOf<OstrelleStage>("quit-browsers-alert", quitBrowsersAlert),
+        pageOf<OstrelleStage>("scan-done-widest", scanDoneWidest),
+        pageOf<OstrelleStage>("done-widest", doneWidest),
     };
 }
 
