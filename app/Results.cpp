@@ -341,8 +341,8 @@ void Results::setUIElementsAfterCleaning() {
     w.systemScanPage().buttonUnderlineMain->setEnabled(false);
 
     // The cleaned size and count beside the risk scale, one above the
-    // other; each value as wide as its text at 28 points plus 5, its label 5
-    // points right of it.
+    // other; each value as wide as its text plus 5, its label 5 points right
+    // of it.
     const QRect scale = w.homeScreens().imageViewRiskMeter->geometry();
     const int valuesLeft = scale.x() + scale.width() + 12;
     // Each line as tall as its 28-point value, the label beside it on the
@@ -358,7 +358,7 @@ void Results::setUIElementsAfterCleaning() {
     const int room = w.homeScreens().tabScanAndResult->width() - valuesLeft;
     auto place = [room](QLabel* value, QLabel* follow, const QString& text) {
         QFont valueFont = controls::systemFont(28);
-        for (int points = 27; points >= 14 && controls::textWidth(text, valueFont) + 10 + follow->width() > room;
+        for (int points = 27; points >= 14 && controls::textWidth(text, valueFont) + 11 + follow->width() > room;
              --points)
             valueFont = controls::systemFont(points);
         QRect frame = value->geometry();
