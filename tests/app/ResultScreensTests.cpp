@@ -272,7 +272,7 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
     }
     EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
-    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->font().pointSizeF(), 28);
+    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->font(), controls::systemFont(28));
 }
 
 TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
@@ -297,7 +297,7 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
             EXPECT_GE(follow->width(), controls::textWidth(follow->text(), follow->font()));
             // The label ends inside the result area, which clips what it holds.
             EXPECT_LE(follow->x() + follow->width(), area->width());
-            EXPECT_GE(value->font().pointSizeF(), 14);
+            EXPECT_GE(value->font().pixelSize(), controls::systemFont(14).pixelSize());
         }
     }
 }

@@ -203,7 +203,9 @@ TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {
         EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), c.trailing);
         QLabel* details = h.tools->textFieldCleanedStartupIssuesDetails();
         EXPECT_EQ(!details->isHidden(), c.total > c.startupItems);
-        if (c.total > c.startupItems) EXPECT_EQ(details->text(), c.details);
+        if (c.total > c.startupItems) {
+            EXPECT_EQ(details->text(), c.details);
+        }
         h.tools->buttonResultOKStartupIssuesClicked(nullptr);
     }
 }
