@@ -111,12 +111,13 @@ void TableViewStartupIssuesDelegate::reloadData() {
 void TableViewStartupIssuesDelegate::fitColumns() {
     if (!tableView_) return;
     // The name and publisher columns as wide as their titles and the texts
-    // they show need (the name with its tick and icon), each at most a third
-    // of the table; the location, a path, takes the rest.
+    // they show need (the name with its tick and icon), the two together at
+    // most two thirds of the table, shared out so that the shorter one keeps
+    // its room; the location, a path, takes the rest.
     QHeaderView* header = tableView_->horizontalHeader();
     const QFontMetrics titles(header->font());
     const QFontMetrics cells(tableView_->font());
-    const int third = tableView_->width() / 3;
+    const int both = tableView_->width() * 2 / 3;
     const int nameTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 24;
     const int publisherTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 24;
     int name = 0, publisher = 0;
@@ -125,8 +126,17 @@ void TableViewStartupIssuesDelegate::fitColumns() {
             name = std::max(name, cells.horizontalAdvance(QString::fromStdString(item.name)) + 20 + 20 + 12);
             publisher = std::max(publisher, cells.horizontalAdvance(QString::fromStdString(item.publisher)) + 12);
         }
-    header->resizeSection(RemoveFromStartup, std::max(nameTitle, std::min(name, third)));
-    header->resizeSection(Publisher, std::max(publisherTitle, std::min(publisher, third)));
+    if (name + publisher > both) {
+        const int half = both / 2;
+        if (name <= half)
+            publisher = both - name;
+        else if (publisher <= half)
+            name = both - publisher;
+        else
+            name = publisher = half;
+    }
+    header->resizeSection(RemoveFromStartup, std::max(nameTitle, name));
+    header->resizeSection(Publisher, std::max(publisherTitle, publisher));
 }
 
 int TableViewStartupIssuesDelegate::rowCount(const QModelIndex& parent) const {

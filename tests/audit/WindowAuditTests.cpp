@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
@@ -175,7 +176,9 @@ void checkWindow(QWidget* parent, QWidget* window, std::vector<std::string>& pro
     if (unpainted > 0 && std::getenv("WINDOW_AUDIT_PICTURES"))
         image.save(QString::fromUtf8(std::getenv("WINDOW_AUDIT_PICTURES")) + "/" +
                    QString::number(problems.size()) + "-" + window->metaObject()->className() + ".png");
-    if (unpainted > 0)
+    // The platform's standard alert grounds itself in the palette's window
+    // colour, the audit's mark for an unpainted area.
+    if (unpainted > 0 && !qobject_cast<const QMessageBox*>(window))
         problems.push_back(describe(window) + " leaves " + std::to_string(unpainted) +
                            " pixels unpainted, the first at " + std::to_string(first.x()) + "," +
                            std::to_string(first.y()));
