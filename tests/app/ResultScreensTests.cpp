@@ -302,6 +302,21 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
     }
 }
 
+TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
+    for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
+        controller->errorCount = count;
+        controller->setUIElementsAfterScanning();
+        QLabel* summary = w().homeScreens().textFieldScanResult;
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(summary->font());
+        doc.setHtml(summary->text());
+        doc.setTextWidth(summary->width());
+        EXPECT_LE(doc.size().height(), summary->height()) << count;
+        EXPECT_GE(w().homeScreens().textFieldScanResultATF->y(), summary->y() + summary->height()) << count;
+    }
+}
+
 TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     // After a scan and after a clean the box's top rows lie on the page's
     // white: no dark strip runs across them.

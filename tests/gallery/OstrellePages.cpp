@@ -13,6 +13,7 @@
 #include "OstrelleStage.h"
 #include "QuitBrowsersAlert.h"
 #include "QuitFlow.h"
+#include "SettingsWindow.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
@@ -212,12 +213,15 @@ Windows quitBrowsersAlert(OstrelleStage& s) {
 
 // The result pages with the widest figures they can show: counts of five
 // digits and the widest size ("1023.99 GB"), which no sample home reaches.
-// Staged on the controller's own result screens once the alert is gone.
+// Staged on the controller's own result screens, back on the System Scan
+// page once the settings' last dialog is closed.
 Windows scanDoneWidest(OstrelleStage& s) {
-    ostrelle::QuitBrowsersAlert& alert = s.app().selfDismissAlert();
-    if (alert.isShown()) alert.closeSelfDismissWindow();
-    if (!pumpUntil([&] { return !alert.isShown(); }) || !s.workEnded()) return {};
+    ostrelle::SettingsWindow& settings = s.app().settingsWindow();
+    if (shown(settings.viewSettingsSaved)) settings.buttonOKSettingsSaved->click();
+    if (!s.workEnded()) return {};
     ostrelle::AppDelegate& app = s.app();
+    app.buttonSystemScanClicked(nullptr);
+    s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     app.errorCount = 99'999;
     app.setUIElementsAfterScanning();
     app.setUIMainWindow(99'999);
@@ -268,14 +272,15 @@ std::vector<Page> ostrelleRoadPages() {
         pageOf<OstrelleStage>("update-prompt", updatePrompt),
         pageOf<OstrelleStage>("no-update-prompt", noUpdatePrompt),
         pageOf<OstrelleStage>("quit-browsers-alert", quitBrowsersAlert),
-        pageOf<OstrelleStage>("scan-done-widest", scanDoneWidest),
-        pageOf<OstrelleStage>("done-widest", doneWidest),
     };
 }
 
 std::vector<Page> ostrellePages() {
     std::vector<Page> all = ostrelleRoadPages();
     for (Page& page : ostrelleToolPages()) all.push_back(std::move(page));
+    // Staged last, so that their figures show on no other page.
+    all.push_back(pageOf<OstrelleStage>("scan-done-widest", scanDoneWidest));
+    all.push_back(pageOf<OstrelleStage>("done-widest", doneWidest));
     return all;
 }
 
