@@ -140,7 +140,14 @@ void DiskUsageBrowser::setHeader(const QString& whole) {
     header->setToolTip(whole);
 }
 
-void DiskUsageBrowser::setPIDiskUsageHidden(bool hidden) { progressIndicatorDiskUsage->setVisible(!hidden); }
+void DiskUsageBrowser::setPIDiskUsageHidden(bool hidden) {
+    progressIndicatorDiskUsage->setVisible(!hidden);
+    // The status text starts after the busy bar while it shows, where the
+    // bar starts otherwise.
+    QRect status = textFieldProgressDiskUsage->geometry();
+    status.moveLeft(hidden ? progressIndicatorDiskUsage->x() : progressIndicatorDiskUsage->geometry().right() + 11);
+    textFieldProgressDiskUsage->setGeometry(status);
+}
 
 void DiskUsageBrowser::buttonDiskUsageScanClicked(QObject* sender) {
     if (sender == buttonDiskUsageScan && buttonDiskUsageScan->title() == kAbort) {
