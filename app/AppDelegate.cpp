@@ -803,14 +803,14 @@ void AppDelegate::applicationWillTerminate() {
     LaunchApp(kSchedulerBundleName);
 }
 
-void AppDelegate::LaunchApp(const std::string& name) {
+void AppDelegate::LaunchApp(const std::string& name, const std::vector<std::string>& environment) {
     // Only a bundle right inside Contents/MacOS.
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return;
     const fs::path bundle = mainBundlePath_ / "Contents" / "MacOS" / name;
     if (launchApplication)
         launchApplication(bundle);
     else
-        platform::Workspace::launchApplication(bundle);
+        platform::Workspace::launchApplication(bundle, environment);
 }
 
 void AppDelegate::revealInFileManager(const fs::path& path) {
@@ -1111,7 +1111,9 @@ void AppDelegate::connectToolsPanel() {
         buttonMainIPhotoClicked(nullptr);
     };
     s.openMailAttachments = [this] { mailClicked(); };
-    s.launchApp = [this](const std::string& name) { LaunchApp(name); };
+    s.launchApp = [this](const std::string& name, const std::vector<std::string>& environment) {
+        LaunchApp(name, environment);
+    };
     ToolsPanelWiring(std::move(s)).connect();
 }
 
@@ -1129,6 +1131,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
     };
     s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
     s.showSettingsView = [this] { showSettingsView(); };
+    s.leaveSettingsView = [this] { navigation().leaveSettingsView(); };
     s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
     s.updateSchedule = [this](const platform::PlistDict& dict) {
         if (schedule) schedule->updateWithDict(dict);
@@ -1231,9 +1234,11 @@ void AppDelegate::connectSystemTools() {
     extensions.abortCleaning = &abortCleaning;
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
-    extensions.startupItemsRemoved = [this](int removed) {
-        loginItemsRemoved();
-        systemTools->showStartupIssuesRemoved(removed);
+    extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
+        if (startupItems > 0) loginItemsRemoved();
+        int total = 0;
+        for (const ExtRemoved& each : removed) total += each.count;
+        systemTools->showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
     };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
     extensionsManager->connect(std::move(extensions));

@@ -185,8 +185,9 @@ public:
 
     // Starts a bundle of the main bundle's Contents/MacOS folder ("Calvesk.app").
     // Names with "/" or ".." are refused; a missing or broken bundle is not
-    // started and nothing is reported. Any thread may call it.
-    void LaunchApp(const std::string& name);
+    // started and nothing is reported. Any thread may call it. `environment`
+    // ("NAME=value" entries) is added to the program's.
+    void LaunchApp(const std::string& name, const std::vector<std::string>& environment = {});
     // What LaunchApp starts a bundle with; tests put a recorder here so that
     // quitting starts no real agent.
     std::function<void(const std::filesystem::path& bundle)> launchApplication;

@@ -448,15 +448,17 @@ void Clean::run() {
     // ---- the end
     const std::uint64_t remaining = issuesLeft();
     remaining_ = remaining;
-    post([this] {
+    // The summary box says what is left as the result page does, from the
+    // moment that page shows.
+    post([this, remaining] {
         worker().progress().end();
         needs_.stopInitializing();
         needs_.showCleanedPage();
+        needs_.showSummary(remaining);
     });
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.
     post([this, remaining] {
-        needs_.showSummary(remaining);
         *needs_.issuesFound = remaining;
         std::weak_ptr<bool> alive = alive_;
         platform::dispatchAsyncMain([this, alive] {

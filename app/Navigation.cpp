@@ -143,6 +143,7 @@ void Navigation::buttonMainSettingsClicked(QObject*) {
         needs_.showProcessRunningDialog();
         return;
     }
+    if (selectedPage_ != 3) pageBeforeSettings_ = selectedPage_;
     changeUI();
     markSideBarPage(3);
     buttonSettingsClicked(nullptr);
@@ -160,6 +161,19 @@ void Navigation::showSettingsView() {
 }
 
 void Navigation::removeSettingsView() { buttonSettingsClicked(nullptr); }
+
+void Navigation::leaveSettingsView() {
+    switch (pageBeforeSettings_) {
+    case 1: buttonFastStartupClicked(nullptr); break;
+    case 2: buttonToolsClicked(nullptr); break;
+    default:
+        // Also when the side bar still marks the System Scan page (the page
+        // was opened by other means), which its button then leaves alone.
+        if (selectedPage_ == 0) selectedPage_ = kNoPage;
+        buttonSystemScanClicked(nullptr);
+        break;
+    }
+}
 
 void Navigation::singleClickAction(QObject* sender) {
     auto* view = qobject_cast<QAbstractItemView*>(sender);

@@ -71,6 +71,9 @@ public:
     void buttonSettingsClicked(QObject* sender);
     void showSettingsView();
     void removeSettingsView();
+    // Back to the side-bar page the Settings page was opened from (the System
+    // Scan page when there was none).
+    void leaveSettingsView();
     // A click in a list: one outside every row deselects all rows.
     void singleClickAction(QObject* sender);
     // The extensions or iPhoto page was opened from the warnings (its Back
@@ -81,6 +84,7 @@ public:
 private:
     Needs needs_;
     int selectedPage_ = kNoPage;
+    int pageBeforeSettings_ = kNoPage;
     bool toolPageFromWarnings_ = false;
 };
 

@@ -31,8 +31,11 @@ QWidget* makePrompt(const QString& message, const QString& exitTitle, controls::
         b->setGeometry(frame);
         return b;
     };
-    *exit = button(exitTitle, QRect(60, view->height() - 50, 180, 30));
-    *stay = button(QStringLiteral("No"), QRect(260, view->height() - 50, 100, 30));
+    // In the middle of the grey button strip along the bottom (45 points
+    // high, one point above the bottom edge).
+    const int top = view->height() - 1 - 45 + (45 - 30) / 2;
+    *exit = button(exitTitle, QRect(60, top, 180, 30));
+    *stay = button(QStringLiteral("No"), QRect(260, top, 100, 30));
     return view;
 }
 

@@ -142,6 +142,7 @@ void Results::setUIELementsForScanning() {
     w.systemScanPage().buttonUnderlineMain->setButtonState(2);
     w.homeScreens().layOutResultBesideRing();
     w.systemScanPage().textScanProcess->show();
+    w.systemScanPage().textPercentages->show();
     // The clean result hides the companion; its "Skip" and, after the scan,
     // the way to the results need it back.
     w.systemScanPage().buttonUnderlineMain->setEnabled(true);
@@ -255,6 +256,11 @@ void Results::setUIElementsAfterScanningNothingFound() {
         setSideBarCounts(0);
     }
     n_.setProgress(0);
+    // The ring's figure is a run's progress: with the run over and nothing
+    // to show for it, it says nothing (as before the first scan) rather
+    // than a bare "0 %".
+    w.systemScanPage().textScanProcess->hide();
+    w.systemScanPage().textPercentages->hide();
     n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
@@ -335,8 +341,8 @@ void Results::setUIElementsAfterCleaning() {
     w.systemScanPage().buttonUnderlineMain->setEnabled(false);
 
     // The cleaned size and count beside the risk scale, one above the
-    // other; each value as wide as its text at 28 points plus 5, its label 5
-    // points right of it.
+    // other; each value as wide as its text plus 5, its label 5 points right
+    // of it.
     const QRect scale = w.homeScreens().imageViewRiskMeter->geometry();
     const int valuesLeft = scale.x() + scale.width() + 12;
     // Each line as tall as its 28-point value, the label beside it on the
@@ -347,8 +353,14 @@ void Results::setUIElementsAfterCleaning() {
     };
     line(w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedSizeFixedFollowField, scale.y() + 10);
     line(w.homeScreens().textFieldActivatedCleanedErrorsFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixedFollowField, scale.y() + 52);
-    const QFont valueFont = controls::systemFont(28);
-    auto place = [&valueFont](QLabel* value, QLabel* follow, const QString& text) {
+    // A value takes 28 points where it fits with its label in the room right
+    // of the scale, and as much less as it needs where not ("1023.99 GB").
+    const int room = w.homeScreens().tabScanAndResult->width() - valuesLeft;
+    auto place = [room](QLabel* value, QLabel* follow, const QString& text) {
+        QFont valueFont = controls::systemFont(28);
+        for (int points = 27; points >= 14 && controls::textWidth(text, valueFont) + 11 + follow->width() > room;
+             --points)
+            valueFont = controls::systemFont(points);
         QRect frame = value->geometry();
         frame.setWidth(int(std::lround(controls::textWidth(text, valueFont) + 5)));
         value->setGeometry(frame);

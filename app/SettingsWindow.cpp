@@ -14,6 +14,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <system_error>
+#include <utility>
 
 #include "ButtonAutoMSwitch.h"
 #include "ButtonSettingsSaved.h"
@@ -288,6 +289,7 @@ void SettingsWindow::buttonSettingsClicked() {
         return;
     }
     dismissSettingsOnDialogClose_ = false;
+    leaveSettingsOnDialogClose_ = false;
     loadSettings();
     if (s_.showSettingsView) s_.showSettingsView();
     tabViewSettings->selectTabViewItemWithIdentifier("1");
@@ -735,6 +737,7 @@ void SettingsWindow::buttonSettingsCancelClicked() {
     buttonSettingsApply->setDisabled(true);
     textSettingStatus->setText(QString::fromUtf8(kSettingsDiscarded));
     buttonSettingsClicked();
+    leaveSettingsOnDialogClose_ = true;
     showSettingsSavedDialog();
 }
 
@@ -761,6 +764,10 @@ void SettingsWindow::removeSettingsSavedDialog() {
 
 void SettingsWindow::buttonOKOrCloseSettingsSaved() {
     removeSettingsSavedDialog();
+    if (std::exchange(leaveSettingsOnDialogClose_, false)) {
+        if (s_.leaveSettingsView) s_.leaveSettingsView();
+        return;
+    }
     // Dismissing the settings shows the page anew from the presets.
     if (dismissSettingsOnDialogClose_) buttonSettingsClicked();
 }

@@ -4,7 +4,8 @@
 // into the live preset; Apply is enabled exactly while the live presets
 // differ from their snapshots (Presets::matchedPrefs). Apply writes the
 // presets, takes new snapshots, makes the login item and the schedule follow;
-// Cancel (and the close button) puts every live preset back to its snapshot;
+// Cancel (and the close button) puts every live preset back to its snapshot
+// and, once its dialog is closed, leaves the page;
 // OK applies and then reloads the page.
 //
 // A stored value of the wrong type for its control (a string where a flag or
@@ -71,6 +72,8 @@ public:
         std::function<void(QWidget*)> removeOverlayDialog;
         // Shows the main window's Settings page (the page switch).
         std::function<void()> showSettingsView;
+        // Leaves the Settings page for the page it was opened from.
+        std::function<void()> leaveSettingsView;
         std::function<void()> enableOrDisableLoginItem;
         std::function<void(const platform::PlistDict&)> updateSchedule;
         std::function<void()> stopSchedule;
@@ -176,6 +179,9 @@ private:
 
     Needs s_;
     bool dismissSettingsOnDialogClose_ = false;
+    // Cancel or the close button discarded the changes: closing the dialog
+    // that says so leaves the page.
+    bool leaveSettingsOnDialogClose_ = false;
     // True while the page writes its controls: their signals are no user's.
     bool loading_ = false;
 };

@@ -21,13 +21,17 @@ void ToolsPanelWiring::connect() {
     open.openExtensionsManager = s_.openExtensionsManager;
     open.openIPhotoCleaner = s_.openIPhotoCleaner;
     open.openMailAttachments = s_.openMailAttachments;
-    open.launchApp = s_.launchApp;
     // A tool opens over this window: it is told where the window's middle is.
-    open.launchApplication = [w](const std::filesystem::path& bundle) {
+    const auto over = [w]() -> std::vector<std::string> {
         const QPoint centre = w->frameGeometry().center();
-        platform::Workspace::launchApplication(
-            bundle, {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
-                     std::to_string(centre.y())});
+        return {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
+                std::to_string(centre.y())};
+    };
+    open.launchApp = [over, launch = s_.launchApp](const std::string& name) {
+        if (launch) launch(name, over());
+    };
+    open.launchApplication = [over](const std::filesystem::path& bundle) {
+        platform::Workspace::launchApplication(bundle, over());
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
     open.solution1Text = [w] { return w->systemScanPage().solution1Text->text(); };

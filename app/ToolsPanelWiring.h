@@ -6,6 +6,7 @@
 // Main thread only; used once, at window set-up.
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 
@@ -30,8 +31,9 @@ public:
         std::function<void()> openMailAttachments;
         // Gives the extensions manager's Clean button its caption.
         std::function<void()> titleExtensionsCleanButton;
-        // Starts a bundle of the main bundle's Contents/MacOS folder by name.
-        std::function<void(const std::string& name)> launchApp;
+        // Starts a bundle of the main bundle's Contents/MacOS folder by name,
+        // with these "NAME=value" entries added to its environment.
+        std::function<void(const std::string& name, const std::vector<std::string>& environment)> launchApp;
     };
 
     explicit ToolsPanelWiring(Needs needs) : s_(std::move(needs)) {}

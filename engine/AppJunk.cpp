@@ -229,6 +229,35 @@ void AppJunk::recentsFirstRunForAddingApps() {
     }
 }
 
+namespace {
+
+// Parts of an application's caches folder that a browser leaf of "Internet
+// Issues" counts and cleans (Safari's caches: the whole folder; Opera's
+// internet caches: its Cache folder). Application junk leaves them to that
+// leaf, so that each file is counted, and cleaned, in one category.
+struct BrowserOwnedCache {
+    const char* bundleIdentifier;
+    const char* part;  // relative to the caches folder; empty: all of it
+};
+constexpr BrowserOwnedCache kBrowserOwnedCaches[] = {
+    {"com.apple.Safari", ""},
+    {"com.operasoftware.Opera", "Cache"},
+};
+
+std::optional<std::string> browserOwnedPart(const std::string& bundleIdentifier) {
+    for (const BrowserOwnedCache& owned : kBrowserOwnedCaches)
+        if (bundleIdentifier == owned.bundleIdentifier) return std::string(owned.part);
+    return std::nullopt;
+}
+
+// Whether `relative` ("a/b") is `part` or lies inside it.
+bool isAtOrInside(const std::string& relative, const std::string& part) {
+    return relative == part || (relative.size() > part.size() && relative.compare(0, part.size(), part) == 0 &&
+                                relative[part.size()] == '/');
+}
+
+}  // namespace
+
 std::optional<fs::path> AppJunk::cacheFolderOf(const std::string& bundleIdentifier) const {
     if (!isPlainBundleIdentifier(bundleIdentifier)) return std::nullopt;
     std::error_code ec;
@@ -255,13 +284,15 @@ std::uint64_t AppJunk::sizeofCustomListItemsArrayElements(const PlistArray& item
 CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
     std::uint64_t count = 0, size = 0;
     if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
-    if (entry.cache) {
+    const std::optional<std::string> owned = browserOwnedPart(entry.bundleId);
+    if (entry.cache && !(owned && owned->empty())) {
         if (const auto folder = cacheFolderOf(entry.bundleId)) {
             struct stat st {};
             if (::lstat(folder->c_str(), &st) == 0) {
                 if (S_ISDIR(st.st_mode)) {
                     DirectoryWalk walk(*folder);
                     while (const auto item = walk.next()) {
+                        if (owned && isAtOrInside(item->relativePath, *owned)) continue;
                         ++count;
                         size += item->size;
                     }
@@ -312,10 +343,21 @@ void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
 void AppJunk::deleteAppData(const RecentsEntry& entry) {
     const std::string& id = entry.bundleId;
     if (!isPlainBundleIdentifier(id)) return;
-    if (entry.cache && !appIsRunning(entry.path)) {
+    const std::optional<std::string> owned = browserOwnedPart(id);
+    if (entry.cache && !appIsRunning(entry.path) && !(owned && owned->empty())) {
         if (const auto folder = cacheFolderOf(id)) {
             struct stat st {};
-            if (::lstat(folder->c_str(), &st) == 0) deleteFiles({folder->string()});
+            const auto entries = owned ? sortedFolderEntries(*folder) : std::nullopt;
+            if (entries && std::find(entries->begin(), entries->end(), *owned) != entries->end()) {
+                // The browser's part is still there (its leaf was not
+                // cleaned): everything else goes, that part stays its leaf's.
+                Folder opened(::open(folder->c_str(), kFolderFlags));
+                if (opened && ::fstat(opened.fd(), &st) == 0)
+                    for (const std::string& name : *entries)
+                        if (name != *owned) removeAt(opened.fd(), name, st.st_dev);
+            } else if (::lstat(folder->c_str(), &st) == 0) {
+                deleteFiles({folder->string()});
+            }
         }
     }
     const std::string list = id + ".LSSharedFileList";

@@ -1,6 +1,7 @@
 #include "DiskUsageBrowser.h"
 
 #include <QColumnView>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 
 #include <sys/stat.h>
@@ -63,10 +64,11 @@ DiskUsageBrowser::DiskUsageBrowser() {
     browser->setColumnWidths({260, 260, 260});
 
     progressIndicatorDiskUsage = new controls::ProgressIndicator(view);
-    progressIndicatorDiskUsage->setGeometry(20, 358, 24, 16);
+    // A busy bar long enough to be seen moving, the status text after it.
+    progressIndicatorDiskUsage->setGeometry(20, 360, 120, 12);
     progressIndicatorDiskUsage->hide();
     textFieldProgressDiskUsage = new QLabel(view);
-    textFieldProgressDiskUsage->setGeometry(50, 354, frame.width() - 340, 24);
+    textFieldProgressDiskUsage->setGeometry(150, 354, frame.width() - 440, 24);
     textFieldProgressDiskUsage->setFont(controls::systemFont(12));
 
     buttonDiskUsageScan = new controls::HoverButtonSettingsApply(view);
@@ -120,7 +122,32 @@ void DiskUsageBrowser::joinScanThread() {
     if (scanThread_.joinable()) scanThread_.join();
 }
 
-void DiskUsageBrowser::setPIDiskUsageHidden(bool hidden) { progressIndicatorDiskUsage->setVisible(!hidden); }
+void DiskUsageBrowser::setHeader(const QString& whole) {
+    // A deep folder is shortened in the middle of its path, so that the
+    // volume and the folder's own name stay; the whole is the tip.
+    QLabel* header = textFieldDiskUsageSelectedVolumeHeader;
+    const QFontMetrics metrics(header->font());
+    const int width = header->contentsRect().width();
+    if (metrics.horizontalAdvance(whole) <= width) {
+        header->setText(whole);
+        header->setToolTip(QString());
+        return;
+    }
+    const qsizetype pathStart = whole.indexOf(QStringLiteral(" - ")) + 3;
+    const QString lead = whole.left(pathStart);
+    header->setText(lead + metrics.elidedText(whole.mid(pathStart), Qt::ElideMiddle,
+                                              width - metrics.horizontalAdvance(lead)));
+    header->setToolTip(whole);
+}
+
+void DiskUsageBrowser::setPIDiskUsageHidden(bool hidden) {
+    progressIndicatorDiskUsage->setVisible(!hidden);
+    // The status text starts after the busy bar while it shows, where the
+    // bar starts otherwise.
+    QRect status = textFieldProgressDiskUsage->geometry();
+    status.moveLeft(hidden ? progressIndicatorDiskUsage->x() : progressIndicatorDiskUsage->geometry().right() + 11);
+    textFieldProgressDiskUsage->setGeometry(status);
+}
 
 void DiskUsageBrowser::buttonDiskUsageScanClicked(QObject* sender) {
     if (sender == buttonDiskUsageScan && buttonDiskUsageScan->title() == kAbort) {
@@ -140,8 +167,7 @@ void DiskUsageBrowser::buttonDiskUsageScanClicked(QObject* sender) {
     setPIDiskUsageHidden(false);
     progressIndicatorDiskUsage->startAnimation();
     const std::string startup = context_.startupVolumeName ? context_.startupVolumeName() : std::string();
-    textFieldDiskUsageSelectedVolumeHeader->setText(
-        QString::fromStdString(diskUsageHeaderText(pathAsTheUserKnowsIt(pathToDiskUsageHomeFolder), startup)));
+    setHeader(QString::fromStdString(diskUsageHeaderText(pathAsTheUserKnowsIt(pathToDiskUsageHomeFolder), startup)));
 
     std::shared_ptr<DiskUsageTree> tree;
     struct stat st {};

@@ -103,6 +103,7 @@ public:
 private:
     void scanEnded();
     void joinScanThread();
+    void setHeader(const QString& whole);
 
     DiskUsageBrowserContext context_;
     BrowserViewCell* cell_ = nullptr;

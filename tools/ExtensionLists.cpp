@@ -217,11 +217,17 @@ bool anyLoginItemMarked(const ExtList& kinds) {
 }
 
 bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services,
-                        int* startupItemsRemoved) {
+                        int* startupItemsRemoved, std::vector<ExtRemoved>* removedByKind) {
     int removed = 0;
+    const auto gone = [](const std::string& path) {
+        std::error_code ec;
+        return !fs::exists(fs::symlink_status(path, ec));
+    };
+    if (removedByKind) removedByKind->clear();
     for (const ExtListItem& kind : kinds) {
         if (abort) break;
         if (kind.mark != 1 || kind.subList.empty()) continue;
+        int ofKind = 0;
         for (const ExtListItem& addOn : kind.subList) {
             if (addOn.mark != 1 || !addOn.path) continue;
             const std::string& path = *addOn.path;
@@ -230,22 +236,34 @@ bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, co
                 what == extkinds::kInternetPlugins || what == extkinds::kQuickLookPlugins ||
                 what == extkinds::kSpotlightPlugins || what == extkinds::kWidgets) {
                 services.deleteFiles({path});
+                if (gone(path)) ++ofKind;
             } else if (what == extkinds::kSafariExtensions) {
                 services.deleteFiles({path});
                 removeSafariExtensionFromPListAtPath(path);
+                if (gone(path)) ++ofKind;
             } else if (what == extkinds::kLoginItems) {
+                int programs = 0;
                 if (loginItemIsFileToDelete(path)) {
                     services.deleteFiles({path});
-                    std::error_code ec;
-                    if (!fs::exists(fs::symlink_status(path, ec))) ++removed;
+                    if (gone(path)) programs = 1;
                 } else if (addOn.hasTargetFileDeleteOption && services.disableLoginItem) {
-                    removed += services.disableLoginItem(path);
+                    programs = services.disableLoginItem(path);
                 }
+                removed += programs;
+                ofKind += programs;
             }
         }
+        if (removedByKind && ofKind > 0) removedByKind->push_back({kind.description, ofKind});
     }
     if (startupItemsRemoved) *startupItemsRemoved = removed;
     return !abort;
+}
+
+std::string describeRemovals(const std::vector<ExtRemoved>& removed) {
+    std::string text;
+    for (const ExtRemoved& each : removed)
+        text += (text.empty() ? "" : ", ") + each.kind + ": " + std::to_string(each.count);
+    return text;
 }
 
 bool removeSafariExtensionFromPListAtPath(const fs::path& path) {

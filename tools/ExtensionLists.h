@@ -91,13 +91,23 @@ struct ExtCleanServices {
 // path is made canonical.
 bool loginItemIsFileToDelete(const std::string& path);
 
+// How many add-ons of one kind a clean removed.
+struct ExtRemoved {
+    std::string kind;
+    int count = 0;
+};
+
 // The clean of every marked add-on of every marked kind, in list order; the
 // abort flag is looked at before each kind. Answers false when it stopped on
 // an abort. `startupItemsRemoved`, when given, counts the programs taken out
 // of the start at login: session login items removed and startup files that
-// are gone after their deletion.
+// are gone after their deletion. `removedByKind`, when given, gets the kinds
+// that lost something, in list order: files gone after their deletion, and
+// for login items the same count as `startupItemsRemoved`.
 bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, const ExtCleanServices& services,
-                        int* startupItemsRemoved = nullptr);
+                        int* startupItemsRemoved = nullptr, std::vector<ExtRemoved>* removedByKind = nullptr);
+// "Widgets: 2, Login Items: 1" for what a clean removed.
+std::string describeRemovals(const std::vector<ExtRemoved>& removed);
 // Whether the clean of `kinds` would act on a login item.
 bool anyLoginItemMarked(const ExtList& kinds);
 

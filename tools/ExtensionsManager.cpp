@@ -404,7 +404,8 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
     };
     const bool loginItemsMarked = anyLoginItemMarked(kinds);
     int startupItemsRemoved = 0;
-    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services, &startupItemsRemoved);
+    std::vector<ExtRemoved> removed;
+    const bool finished = cleanExtensionList(kinds, shared_->abortExtClean, services, &startupItemsRemoved, &removed);
     if (!finished) {
         onMain([this] {
             reloadExtTableViews();
@@ -415,7 +416,8 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
     onMain([&] {
         reloadExtTableViews();
         if (context_.endProgressWindow) context_.endProgressWindow();
-        if (loginItemsMarked && context_.startupItemsRemoved) context_.startupItemsRemoved(startupItemsRemoved);
+        if ((loginItemsMarked || !removed.empty()) && context_.extensionsRemoved)
+            context_.extensionsRemoved(startupItemsRemoved, removed);
     });
 }
 

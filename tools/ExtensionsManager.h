@@ -57,9 +57,10 @@ struct ExtensionsManagerContext {
     // Removes the session login items that start a path and answers how
     // many (main thread).
     std::function<int(const std::string&)> disableLoginItem;
-    // A clean that acted on login items has ended: `removed` programs no
-    // longer start at login (main thread).
-    std::function<void(int removed)> startupItemsRemoved;
+    // A clean that removed something or acted on login items has ended:
+    // `startupItems` programs no longer start at login, and `removed` tells
+    // every kind that lost add-ons (main thread).
+    std::function<void(int startupItems, const std::vector<ExtRemoved>& removed)> extensionsRemoved;
     // A control image of the program's resources by name.
     std::function<QIcon(const std::string&)> image;
 };

@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kWarningIcons[5] = {"Warning Startup.png", "Warning Drive.png", "Warning Memory.png",
                                           "Warning Extensions.png", "Warning Photos.png"};
 constexpr QRect kResultFrame(173, 94, 666, 332);
+constexpr const char* kStartupItemsRemoved = "Startup Items Removed";
+constexpr const char* kProgramsRemoved = "Programs Removed from Startup.";
 constexpr int kToolsWindowHeight = 521;
 // How often the waiting threads look at the flags they wait on.
 constexpr double kPollSeconds = 0.5;
@@ -89,8 +91,15 @@ void SystemTools::connect(SystemToolsContext context) {
         popupButtonSpaceVolumesSelector = new QComboBox;
         viewResultStartupIssues_ = new controls::ViewResult;
         viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kToolsWindowHeight));
-        startupResult_ = buildResultDialog(viewResultStartupIssues_, QStringLiteral("Startup Items Removed"),
-                                           QStringLiteral("Programs Removed from Startup."));
+        startupResult_ = buildResultDialog(viewResultStartupIssues_, QString::fromUtf8(kStartupItemsRemoved),
+                                           QString::fromUtf8(kProgramsRemoved));
+        const QRect line = startupResult_.staticField->geometry();
+        startupResultDetails_ = new QLabel(viewResultStartupIssues_);
+        startupResultDetails_->setGeometry(line.x(), 174, line.width(), 40);
+        startupResultDetails_->setFont(controls::systemFont(13));
+        startupResultDetails_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        startupResultDetails_->setWordWrap(true);
+        startupResultDetails_->hide();
         spacePanel_ = std::make_unique<DiskSpacePanel>();
     }
     connectSpacePanel();
@@ -223,10 +232,7 @@ void SystemTools::applyFigures(Figures figures) {
     applyVolumeListing(std::move(figures.volumes));
     const int selected = popupButtonSpaceVolumesSelector ? popupButtonSpaceVolumesSelector->currentIndex() : 0;
     if (selected >= 0 && selected < int(arrayVolumes.size())) writeDriveEntry(arrayVolumes[size_t(selected)]);
-    WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
-    memory.count = figures.ram.totalBytes;
-    memory.memoryUsed = figures.ram.usedBytes;
-    memory.sizeNum = std::int64_t(usedPercent(figures.ram.usedBytes, figures.ram.totalBytes));
+    writeMemoryEntry(figures.ram);
     reloadTableViewWarnings();
 }
 
@@ -258,9 +264,9 @@ void SystemTools::tableViewWarningsButtonClicked(QObject* sender) {
         reloadTableViewStartupIssues();
         showStartupIssues();
     } else if (name == kWarningDescriptions[kWarningDriveUtilization]) {
-        driveUtil();
+        showSystemSpace();
     } else if (name == kWarningDescriptions[kWarningSystemMemory]) {
-        systemMem();
+        showSystemMemory();
     } else if (name == kWarningDescriptions[3]) {
         if (context_.openExtensionsManager) context_.openExtensionsManager();
     } else if (name == kWarningDescriptions[4]) {
@@ -332,6 +338,8 @@ void SystemTools::connectSpacePanel() {
 }
 
 void SystemTools::showSystemSpace() {
+    // The figures of this moment, not of the last refresh.
+    driveUtil();
     if (spacePanel_) spacePanel_->showSystemSpace();
 }
 
@@ -344,8 +352,19 @@ void SystemTools::systemMem() {
     if (memoryPanel_) memoryPanel_->setFigures(*memory.memoryUsed, memory.count.value_or(0), true);
 }
 
+void SystemTools::writeMemoryEntry(const platform::RAMInfo& ram) {
+    if (arrayWarnings.size() <= kWarningSystemMemory) return;
+    WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
+    memory.count = ram.totalBytes;
+    memory.memoryUsed = ram.usedBytes;
+    memory.sizeNum = std::int64_t(usedPercent(ram.usedBytes, ram.totalBytes));
+}
+
 void SystemTools::showSystemMemory() {
     if (!context_.showDialog || !memoryPanel_) return;
+    // The figures of this moment, not of the last refresh.
+    writeMemoryEntry(platform::getRAMInfo());
+    systemMem();
     context_.showDialog(memoryPanel_->viewSystemMemory,
                         {memoryPanel_->buttonSystemMemory, memoryPanel_->buttonSystemMemoryClose});
 }
@@ -358,13 +377,10 @@ void SystemTools::buttonSystemMemoryClicked(QObject*) {
     // One freeing at a time: the button stays disabled while it runs.
     if (!memoryPanel_ || memoryPanel_->buttonSystemMemory->disabled()) return;
     memoryPanel_->setOptimizing(true);
-    std::uint64_t before = 0;
-    if (arrayWarnings.size() > kWarningSystemMemory)
-        before = arrayWarnings[kWarningSystemMemory].memoryUsed.value_or(0);
-    startWorker([this, before] { freeRAMThread(before); });
+    startWorker([this, before = platform::getRAMInfo()] { freeRAMThread(before); });
 }
 
-void SystemTools::freeRAMThread(std::uint64_t usedBefore) {
+void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
     std::shared_ptr<Shared> shared = shared_;
     std::weak_ptr<bool> alive = alive_;
     const SystemToolsContext context = context_;
@@ -383,14 +399,11 @@ void SystemTools::freeRAMThread(std::uint64_t usedBefore) {
             },
             wait);
     };
+    const std::uint64_t released = platform::releasedBytes(before, platform::getRAMInfo());
     onMain([this] { scanForWarnings(); }, true);
     waitWhile([&] { return shared->running.load(); });
     onMain(
-        [this, usedBefore] {
-            std::uint64_t after = 0;
-            if (arrayWarnings.size() > kWarningSystemMemory)
-                after = arrayWarnings[kWarningSystemMemory].memoryUsed.value_or(0);
-            const std::uint64_t released = usedBefore > after ? usedBefore - after : 0;
+        [this, released] {
             memoryPanel_->setReleasedAmount(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
         },
         true);
@@ -464,7 +477,25 @@ void SystemTools::buttonStartupIssuesClicked(QObject*) {
 
 void SystemTools::showStartupIssuesRemoved(int removed) {
     if (!startupResult_.numberField) return;
+    startupResult_.staticField->setText(QString::fromUtf8(kStartupItemsRemoved));
+    startupResult_.trailingField->setText(QString::fromUtf8(kProgramsRemoved));
+    startupResultDetails_->clear();
+    startupResultDetails_->hide();
     layoutResultDialog(startupResult_, QString::number(removed));
+    showStartupIssuesCleanedDialog();
+}
+
+void SystemTools::showExtensionsRemoved(int startupItems, int total, const QString& details) {
+    if (!startupResult_.numberField) return;
+    if (total <= startupItems) {
+        showStartupIssuesRemoved(startupItems);
+        return;
+    }
+    startupResult_.staticField->setText(QStringLiteral("Extensions Removed"));
+    startupResult_.trailingField->setText(QStringLiteral("Items Removed."));
+    startupResultDetails_->setText(details);
+    startupResultDetails_->show();
+    layoutResultDialog(startupResult_, QString::number(total));
     showStartupIssuesCleanedDialog();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DiskSpacePanel.h"
+#include "MemoryFigures.h"
 #include "StartupItems.h"
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
@@ -137,6 +138,11 @@ public:
     // Shows the result dialog with `removed` programs taken out of the start
     // at login (also for a removal made elsewhere).
     void showStartupIssuesRemoved(int removed);
+    // The result dialog after the extensions' clean: as above when only
+    // programs left the start at login, else the number of add-ons removed
+    // (`total`, the programs counted in) and what they were (`details`).
+    void showExtensionsRemoved(int startupItems, int total, const QString& details);
+    QLabel* textFieldCleanedStartupIssuesDetails() const { return startupResultDetails_; }
     void removeStartupIssuesCleanedDialog();
     void buttonResultOKStartupIssuesClicked(QObject* sender);
 
@@ -159,7 +165,9 @@ public:
 private:
     struct Shared;
     struct Figures;
-    void freeRAMThread(std::uint64_t usedBefore);
+    // `before` is the memory as read when the freeing was asked for.
+    void freeRAMThread(const platform::RAMInfo& before);
+    void writeMemoryEntry(const platform::RAMInfo& ram);
     void applyFigures(Figures figures);
     void writeDriveEntry(const Volume& volume);
     void connectSpacePanel();
@@ -173,6 +181,8 @@ private:
     std::unique_ptr<DiskSpacePanel> spacePanel_;
     QPointer<controls::ViewResult> viewResultStartupIssues_;
     ResultDialogParts startupResult_;
+    // Under the result line: what the extensions' clean removed.
+    QLabel* startupResultDetails_ = nullptr;
     controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -85,15 +85,8 @@ void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    // The name column as wide as its title needs with the tick and icon
-    // beside it, the publisher next, and the location takes the rest.
-    QHeaderView* header = table->horizontalHeader();
-    const QFontMetrics titles(header->font());
-    header->resizeSection(RemoveFromStartup,
-                          std::max(200, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 40));
-    header->resizeSection(Publisher,
-                          std::max(210, titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 40));
-    header->setStretchLastSection(true);
+    table->horizontalHeader()->setStretchLastSection(true);
+    fitColumns();
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideMiddle);
@@ -112,6 +105,38 @@ void TableViewStartupIssuesDelegate::setArray(StartupItemList* array) {
 void TableViewStartupIssuesDelegate::reloadData() {
     beginResetModel();
     endResetModel();
+    fitColumns();
+}
+
+void TableViewStartupIssuesDelegate::fitColumns() {
+    if (!tableView_) return;
+    // The name and publisher columns as wide as their titles and the texts
+    // they show need (the name with its tick and icon), the two together at
+    // most two thirds of the table, shared out so that the shorter one keeps
+    // its room; the location, a path, takes the rest.
+    QHeaderView* header = tableView_->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    const QFontMetrics cells(tableView_->font());
+    const int both = tableView_->width() * 2 / 3;
+    const int nameTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 24;
+    const int publisherTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 24;
+    int name = 0, publisher = 0;
+    if (array_)
+        for (const StartupItem& item : *array_) {
+            name = std::max(name, cells.horizontalAdvance(QString::fromStdString(item.name)) + 20 + 20 + 12);
+            publisher = std::max(publisher, cells.horizontalAdvance(QString::fromStdString(item.publisher)) + 12);
+        }
+    if (name + publisher > both) {
+        const int half = both / 2;
+        if (name <= half)
+            publisher = both - name;
+        else if (publisher <= half)
+            name = both - publisher;
+        else
+            name = publisher = half;
+    }
+    header->resizeSection(RemoveFromStartup, std::max(nameTitle, name));
+    header->resizeSection(Publisher, std::max(publisherTitle, publisher));
 }
 
 int TableViewStartupIssuesDelegate::rowCount(const QModelIndex& parent) const {

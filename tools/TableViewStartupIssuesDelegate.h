@@ -49,6 +49,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void fitColumns();
     QPointer<QTableView> tableView_;
     StartupItemList* array_ = nullptr;
     std::function<void(int)> action_;

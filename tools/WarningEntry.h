@@ -26,7 +26,7 @@ inline constexpr const char* kMemoryUsed = "Memory Used";
 // The five warnings, in the order the list shows them; the row buttons act on
 // these names, so they are identifiers as well as captions.
 inline constexpr const char* kWarningDescriptions[5] = {"Startup Issues", "Drive Utilization", "System Memory",
-                                                        "Extension Manger", "iPhoto"};
+                                                        "Extension Manager", "iPhoto"};
 inline constexpr std::size_t kWarningStartupIssues = 0;
 inline constexpr std::size_t kWarningDriveUtilization = 1;
 inline constexpr std::size_t kWarningSystemMemory = 2;

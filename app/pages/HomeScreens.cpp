@@ -231,8 +231,9 @@ void HomeScreens::layOutResultBesideRing() {
     tabScanAndResult->setGeometry(kResultBesideRing);
     imageViewScanResultIcon->setGeometry(0, 14, 40, 40);
     needs_.issues->textFieldScanResultHeader->setGeometry(46, 14, 274, 24);
-    textFieldScanResult->setGeometry(0, 58, 320, 44);
-    textFieldScanResultATF->setGeometry(0, 104, 320, 22);
+    // Three lines for the summary: a five-digit count wraps it so.
+    textFieldScanResult->setGeometry(0, 42, 320, 62);
+    textFieldScanResultATF->setGeometry(0, 106, 320, 22);
     imageViewRiskMeter->hide();
     if (afterClean)
         for (QWidget* beside : besideTheResult(*needs_.scan, *needs_.issues, *this)) beside->show();

@@ -36,6 +36,8 @@ bool ramInfoFromMeminfo(const std::string& meminfo, RAMInfo* info) {
         return false;
     info->totalBytes = bytes("MemTotal");
     info->usedBytes = info->totalBytes - std::min(available, info->totalBytes);
+    info->availableBytes = std::min(available, info->totalBytes);
+    info->freeBytes = std::min(has("MemFree") ? bytes("MemFree") : available, info->totalBytes);
     return true;
 }
 
@@ -49,6 +51,11 @@ RAMInfo getRAMInfo() {
         return {};
     }
     return info;
+}
+
+std::uint64_t releasedBytes(const RAMInfo& before, const RAMInfo& after) {
+    const auto growth = [](std::uint64_t was, std::uint64_t is) { return is > was ? is - was : 0; };
+    return std::max(growth(before.freeBytes, after.freeBytes), growth(before.availableBytes, after.availableBytes));
 }
 
 }  // namespace platform

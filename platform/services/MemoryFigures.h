@@ -14,6 +14,10 @@ namespace platform {
 struct RAMInfo {
     std::uint64_t totalBytes = 0;
     std::uint64_t usedBytes = 0;
+    // Pages on no use at all (MemFree), and what programs can still get
+    // (MemAvailable, or its older stand-in).
+    std::uint64_t freeBytes = 0;
+    std::uint64_t availableBytes = 0;
 };
 
 // The figures of a meminfo text; false when it lacks the total or any line
@@ -23,5 +27,9 @@ bool ramInfoFromMeminfo(const std::string& meminfo, RAMInfo* info);
 // The figures now. A table that cannot be read writes "Failed to get VM
 // statistics." to the standard error stream and gives zeros.
 RAMInfo getRAMInfo();
+// What a freeing gave back between two readings: the growth of the free
+// memory or of the available memory, whichever grew more (dropping caches
+// fills the one, a program that quits the other); 0 when neither grew.
+std::uint64_t releasedBytes(const RAMInfo& before, const RAMInfo& after);
 
 }  // namespace platform

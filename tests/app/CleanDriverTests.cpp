@@ -295,6 +295,8 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
     EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 7 Errors/Issues.");
     EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    // The issue box agrees with the summary from the moment the page shows.
+    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 7");
 }
 
 // Every category marked, the four browsers installed and Firefox running: the

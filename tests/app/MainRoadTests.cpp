@@ -168,11 +168,13 @@ protected:
 // ---- 1. a scan that finds nothing ends like any other
 
 TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
-    // Before the first scan the ring shows no figure; the scan shows it.
+    // Before the first scan the ring shows no figure; a scan that found
+    // nothing leaves none either (no bare "0 %").
     EXPECT_FALSE(window().systemScanPage().textScanProcess->isVisible());
     // A plain home: no Library folder, no Trash, no browser.
     scanFromMainButton();
-    EXPECT_TRUE(window().systemScanPage().textScanProcess->isVisible());
+    EXPECT_FALSE(window().systemScanPage().textScanProcess->isVisible());
+    EXPECT_FALSE(window().systemScanPage().textPercentages->isVisible());
 
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
@@ -190,6 +192,8 @@ TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
     clickLink();
     EXPECT_TRUE(controller().scanRunning.load());
     EXPECT_EQ(mainTitle(), "We Are Scanning");
+    // The running scan shows its progress.
+    EXPECT_TRUE(window().systemScanPage().textScanProcess->isVisible());
     ASSERT_TRUE(scanEnded());
     scanFromMainButton();
     EXPECT_EQ(mainTitle(), "Run Optimizer");

@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
     controller.populateWarnings();
     ASSERT_EQ(controller.arrayWarnings.size(), 5u);
-    const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manger", "iPhoto"};
+    const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manager", "iPhoto"};
     for (size_t i = 0; i < 5; ++i) {
         const ostrelle::WarningEntry& entry = controller.arrayWarnings[i];
         EXPECT_EQ(entry.description, expected[i]);

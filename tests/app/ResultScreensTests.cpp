@@ -203,6 +203,13 @@ TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) 
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
     EXPECT_FALSE(controller->scanRunning);
     EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
+    // No bare "0 %" in the ring once the run is over; the next scan shows
+    // its progress again.
+    EXPECT_TRUE(w().systemScanPage().textScanProcess->isHidden());
+    EXPECT_TRUE(w().systemScanPage().textPercentages->isHidden());
+    controller->setUIELementsForScanning();
+    EXPECT_FALSE(w().systemScanPage().textScanProcess->isHidden());
+    EXPECT_FALSE(w().systemScanPage().textPercentages->isHidden());
 }
 
 // ---- after a clean
@@ -251,17 +258,59 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
     }
 
-    // Each value as wide as its 28-point text plus 5, its label 5 points on.
+    // Each value as wide as its text plus 5, its label 5 points on.
     const QString size = QString::fromStdString(engine::getFormattedStringForSize(123456789));
     EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedSizeFixed->text(), size);
-    const QFont font = controls::systemFont(28);
     for (const auto& [value, follow] :
          {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
           std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
-        EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), font) + 5)));
+        EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), value->font()) + 5)));
         EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
     }
     EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
+    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->font(), controls::systemFont(28));
+}
+
+TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
+    // Sizes of every width up to the widest a size can read ("1023.99 GB"),
+    // counts up to five digits.
+    const std::uint64_t gib = 1ull << 30;
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+        {9'500'000, 7}, {825'340, 382}, {845'150'000, 4'096}, {1023 * gib + 1000 * (gib / 1024), 99'999},
+        {999'990'000'000, 12'345}};
+    for (const auto& [bytes, fixed] : cases) {
+        controller->errorsRemaining = 3;
+        controller->errorCountFixed = fixed;
+        controller->sizeCountFixed = bytes;
+        controller->cleanRunning = true;
+        controller->setUIElementsAfterCleaning();
+        const QWidget* area = w().homeScreens().tabScanAndResult;
+        for (const auto& [value, follow] :
+             {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
+              std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+            SCOPED_TRACE(value->text().toStdString());
+            EXPECT_GE(value->width(), controls::textWidth(value->text(), value->font()));
+            EXPECT_GE(follow->width(), controls::textWidth(follow->text(), follow->font()));
+            // The label ends inside the result area, which clips what it holds.
+            EXPECT_LE(follow->x() + follow->width(), area->width());
+            EXPECT_GE(value->font().pixelSize(), controls::systemFont(14).pixelSize());
+        }
+    }
+}
+
+TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
+    for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
+        controller->errorCount = count;
+        controller->setUIElementsAfterScanning();
+        QLabel* summary = w().homeScreens().textFieldScanResult;
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(summary->font());
+        doc.setHtml(summary->text());
+        doc.setTextWidth(summary->width());
+        EXPECT_LE(doc.size().height(), summary->height()) << count;
+        EXPECT_GE(w().homeScreens().textFieldScanResultATF->y(), summary->y() + summary->height()) << count;
+    }
 }
 
 TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {

@@ -25,6 +25,7 @@
 #include "HoverButtonSettingsApply.h"
 #include "KeyedArchive.h"
 #include "MainWindow.h"
+#include "Navigation.h"
 #include "Paths.h"
 #include "Presets.h"
 #include "Schedule.h"
@@ -360,3 +361,43 @@ TEST_F(SettingsWindowTest, CookiesTabShowsTheFirstInstalledBrowser) {
 }
 
 }  // namespace
+
+TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFrom) {
+    struct Case {
+        const char* from;
+        std::function<void(AppDelegate&)> before;
+        bool byCloseButton;
+        ostrelle::Page back;
+    };
+    const Case cases[] = {
+        {"the Tools page", [](AppDelegate& c) { c.buttonToolsClicked(nullptr); }, false, ostrelle::Page::Tools},
+        {"the warnings", [](AppDelegate& c) { c.buttonFastStartupClicked(nullptr); }, true,
+         ostrelle::Page::FastStartups},
+        {"the System Scan page", [](AppDelegate& c) { c.buttonSystemScanClicked(nullptr); }, true,
+         ostrelle::Page::SystemScan},
+        {"no page", [](AppDelegate&) {}, false, ostrelle::Page::SystemScan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        controller = std::make_unique<AppDelegate>();
+        controller->awakeFromNib();
+        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->schedule->setStartsAnnouncer(false);
+        c.before(*controller);
+        controller->buttonMainSettingsClicked(nullptr);
+        SettingsWindow& s = sw();
+        s.buttonToggleLoginItem->click();
+        (c.byCloseButton ? static_cast<QAbstractButton*>(s.buttonCloseSettings)
+                         : static_cast<QAbstractButton*>(s.buttonSettingsCancel))
+            ->click();
+        // The dialog says what happened over the page; closing it leaves.
+        EXPECT_TRUE(shown(s.viewSettingsSaved));
+        EXPECT_EQ(s.textSettingStatus->text(), "Settings Discarded");
+        EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
+        s.buttonOKSettingsSaved->click();
+        EXPECT_FALSE(shown(s.viewSettingsSaved));
+        EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), c.back);
+        EXPECT_NE(controller->navigation().selectedPage(), 3);
+        controller.reset();
+    }
+}

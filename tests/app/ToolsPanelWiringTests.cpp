@@ -51,7 +51,8 @@ protected:
         const fs::path bundle = mainBundle() / "Contents" / "MacOS" / (name + ".app");
         const fs::path program = bundle / "Contents" / "MacOS" / name;
         const std::string out = record(name).string();
-        testenv::writeFile(program, "#!/bin/sh\necho \"$#\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+        testenv::writeFile(program, "#!/bin/sh\necho \"$# $OSTRELLE_OPEN_OVER\" > \"" + out + ".tmp\"\nmv \"" + out +
+                                        ".tmp\" \"" + out + "\"\n");
         ::chmod(program.c_str(), 0755);
         testenv::writeFile(bundle / "Contents" / "Info.plist",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
@@ -83,13 +84,17 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     EXPECT_TRUE(controller->window()->toolsPage().scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
 
     platform::Authentication store;
+    controller->window()->move(37, 23);
+    const QPoint centre = controller->window()->frameGeometry().center();
+    const std::string over = std::to_string(centre.x()) + "," + std::to_string(centre.y());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(store.GetValueForTag(c.stamp).has_value());
         panel.button(c.tag)->click();
-        // Started from Contents/MacOS, with no arguments.
+        // Started from Contents/MacOS, with no arguments, told to open over
+        // the middle of this window.
         ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record(c.name)); }));
-        EXPECT_EQ(testenv::readFile(record(c.name)), "0\n");
+        EXPECT_EQ(testenv::readFile(record(c.name)), "0 " + over + "\n");
         platform::SystemTime stamped;
         ASSERT_TRUE(platform::Clock::parseDateDescription(store.GetValueForTag(c.stamp).value_or(""), &stamped));
         ASSERT_TRUE(testenv::pumpUntil([&] { return !panel.refreshRunning(); }));

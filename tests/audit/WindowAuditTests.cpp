@@ -2,8 +2,9 @@
 // checked for what a user would call unfinished: text that does not fit its
 // label, button or cell; an area nothing painted; a table header showing the
 // default numbers; a window that opens partly off a 1280x800 screen; text
-// another widget paints over or too faint to read, a button with nothing to
-// see; a panel not over the middle of its window (WindowLooks.cpp).
+// another widget paints over, drawn over another widget's picture or too
+// faint to read, a button with nothing to see; a panel not over the middle of
+// its window (WindowLooks.cpp). The sample home lies 100+ characters deep.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
@@ -69,7 +71,9 @@ QSize textSize(const QString& text, const QFont& font, int width, bool wrap) {
 void checkLabel(const QLabel* label, std::vector<std::string>& problems) {
     const QString text = label->text();
     if (text.trimmed().isEmpty() || !label->pixmap().isNull() || elidedOnPurpose(text)) return;
-    if (text.contains(QChar(0x2026)) && !text.endsWith(QStringLiteral("..."))) {
+    // Shortened on purpose where the whole is the label's tip.
+    const bool wholeInTip = !label->toolTip().isEmpty() && !label->toolTip().contains(QChar(0x2026));
+    if (text.contains(QChar(0x2026)) && !text.endsWith(QStringLiteral("...")) && !wholeInTip) {
         problems.push_back(describe(label) + " shows a shortened text: \"" + text.toStdString() + "\"");
         return;
     }
@@ -172,11 +176,14 @@ void checkWindow(QWidget* parent, QWidget* window, std::vector<std::string>& pro
     if (unpainted > 0 && std::getenv("WINDOW_AUDIT_PICTURES"))
         image.save(QString::fromUtf8(std::getenv("WINDOW_AUDIT_PICTURES")) + "/" +
                    QString::number(problems.size()) + "-" + window->metaObject()->className() + ".png");
-    if (unpainted > 0)
+    // The platform's standard alert grounds itself in the palette's window
+    // colour, the audit's mark for an unpainted area.
+    if (unpainted > 0 && !qobject_cast<const QMessageBox*>(window))
         problems.push_back(describe(window) + " leaves " + std::to_string(unpainted) +
                            " pixels unpainted, the first at " + std::to_string(first.x()) + "," +
                            std::to_string(first.y()));
     audit::checkCovered(window, image, problems);
+    audit::checkOverPictures(window, problems);
     audit::checkReadable(window, image, problems);
     audit::checkCentred(parent, window, problems);
     for (QWidget* child : window->findChildren<QWidget*>()) {
@@ -196,7 +203,11 @@ class WindowAudit : public testing::TestWithParam<const char*> {};
 
 TEST_P(WindowAudit, EveryPageIsPaintedAndReadable) {
     const std::string program = GetParam();
-    const fs::path sample = testenv::scratch() / "sample";
+    // A home folder path of more than 100 characters whatever the temporary
+    // folder's: every page must take the widest a user may have.
+    fs::path sample = testenv::scratch();
+    while ((sample / "sample" / "home").string().size() < 110) sample /= "a-folder-deep-enough-for-a-long-home";
+    sample /= "sample";
     const platform::ProcessResult made = platform::runProcess(
         {"python3", std::string(OSTRELLE_FIXTURES_DIR) + "/samplehome/make_sample_home.py", sample.string()});
     ASSERT_TRUE(made.started) << "python3 is missing";

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace audit {
 
@@ -72,6 +73,8 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-results", "text #8c8c8c on #ffffff", "the grey explanations beside the results"},
     {"ostrelle-about", "text #5094b8 on #ececec", "the about panel's version line"},
     {"ostrelle-quit-browsers-alert", "text #ffffff on #69c1f3", "the alert's title band"},
+    // Mended elsewhere: Morventa's tile descriptions fit under their tiles.
+    {"morventa-", "is drawn over the picture of morventa::HomeTile", "a tile's description over its tile"},
     // Left: the link under the main button has no caption until the first
     // scan gives it a state, so before that it is an empty clickable area.
     {"ostrelle-home", "UnderlineButton shows no face", "the link under the main button before any scan"},
@@ -253,6 +256,53 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
 // large text: 18 points, or 14 points bold), its colours as textColours
 // finds them in the text's rectangle.
 // A push or tool button must show something: a face, a text or an icon.
+// A text lies on a picture when a widget painted before it (not one that
+// holds it) is opaque under part of the text but not all of it - the text
+// runs over the edge of a tile, an image or a bar - or is an image a label
+// shows. A widget opaque under the whole text is its ground; whether the
+// text can be read on it is checkReadable's.
+void checkOverPictures(QWidget* window, std::vector<std::string>& problems) {
+    std::vector<QWidget*> order;
+    paintOrder(window, order);
+    std::map<const QWidget*, QImage> drawn;
+    const auto alone = [&](QWidget* w) -> const QImage& {
+        auto found = drawn.find(w);
+        if (found != drawn.end()) return found->second;
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return drawn.emplace(w, std::move(image)).first->second;
+    };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        QWidget* w = order[i];
+        if (overlayReason(w)) continue;
+        const QRect text = inWindow(w, window, textRect(w));
+        if (text.isEmpty()) continue;
+        const int area = text.width() * text.height();
+        for (std::size_t j = 0; j < i; ++j) {
+            QWidget* under = order[j];
+            if (under->isAncestorOf(w) || overlayReason(under)) continue;
+            const QRect place = inWindow(under, window, under->rect());
+            const QRect shared = place & text;
+            if (shared.isEmpty()) continue;
+            const QImage& image = alone(under);
+            int opaque = 0;
+            for (int y = shared.top(); y <= shared.bottom(); ++y)
+                for (int x = shared.left(); x <= shared.right(); ++x)
+                    if (qAlpha(image.pixel(x - place.x(), y - place.y())) == 255) ++opaque;
+            const auto* label = qobject_cast<const QLabel*>(under);
+            const bool onImage = label && !label->pixmap().isNull();
+            const bool straddles = opaque * 20 >= area && opaque * 20 < area * 19;
+            if (opaque < 8 || !(straddles || (onImage && opaque * 20 >= area))) continue;
+            problems.push_back(named(w) + " is drawn over the picture of " + named(under) + ": " +
+                               std::to_string(opaque) + " of its " + std::to_string(area) +
+                               " text pixels lie on it, the text at " + std::to_string(text.x()) + "," +
+                               std::to_string(text.y()));
+            break;
+        }
+    }
+}
+
 void checkReadable(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
     std::vector<QWidget*> order;
     paintOrder(window, order);

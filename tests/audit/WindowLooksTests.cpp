@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 
@@ -48,6 +49,7 @@ std::vector<std::string> judge(QWidget& window) {
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     std::vector<std::string> problems;
     audit::checkCovered(&window, image, problems);
+    audit::checkOverPictures(&window, problems);
     audit::checkReadable(&window, image, problems);
     return problems;
 }
@@ -71,6 +73,28 @@ TEST(WindowLooks, SeesCoveredFaintAndFacelessButPassesTheNearMisses) {
          "is too faint"},
         {"black text on white",
          [](QWidget& w) { label(&w, QRect(10, 10, 200, 24), QStringLiteral("Easy to read"), Qt::black); }, ""},
+        {"a description run over the bottom edge of its tile",
+         [](QWidget& w) {
+             filled(&w, QRect(10, 0, 160, 22), QColor(200, 232, 200));
+             label(&w, QRect(10, 12, 200, 24), QStringLiteral("Erase files for good"), Qt::black);
+         },
+         "is drawn over the picture of"},
+        {"a text over an image a label shows",
+         [](QWidget& w) {
+             QPixmap picture(120, 40);
+             picture.fill(QColor(220, 220, 250));
+             auto* image = new QLabel(&w);
+             image->setPixmap(picture);
+             image->setGeometry(10, 10, 120, 40);
+             label(&w, QRect(14, 18, 110, 24), QStringLiteral("Caption"), Qt::black);
+         },
+         "is drawn over the picture of"},
+        {"a text on the panel it lies in, a sibling painted first",
+         [](QWidget& w) {
+             filled(&w, QRect(0, 0, 300, 60), QColor(236, 236, 236));
+             label(&w, QRect(10, 10, 200, 24), QStringLiteral("On its ground"), Qt::black);
+         },
+         ""},
         {"a flat button with nothing on it",
          [](QWidget& w) {
              auto* b = new QPushButton(&w);

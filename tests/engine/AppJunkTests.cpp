@@ -183,6 +183,38 @@ TEST(AppJunk, ACachesFileAndAHugeCacheCountExactly) {
     EXPECT_EQ(junk.scanRecents(), CountResult(1 + 1, 3'000'000'000ull + 77));
 }
 
+TEST(AppJunk, WhatABrowserLeafCountsIsLeftToItAndCountedOnce) {
+    // Safari's whole caches folder and Opera's Cache folder are counted and
+    // cleaned by their browsers' "Internet Issues" leaves.
+    Recorder rec;
+    makeApp(applications() / "Safari.app", "com.apple.Safari");
+    makeApp(applications() / "Opera.app", "com.operasoftware.Opera");
+    const fs::path safari = caches() / "com.apple.Safari", opera = caches() / "com.operasoftware.Opera";
+    testenv::writeFile(safari / "Cache.db", std::string(100, 'c'));
+    testenv::writeFile(safari / "fsCachedData" / "A1", std::string(10, 'a'));
+    testenv::writeFile(opera / "Cache" / "f_000001", std::string(40, 'o'));
+    testenv::writeFile(opera / "Cache" / "index", std::string(4, 'i'));
+    testenv::writeFile(opera / "Cached Theme Images" / "t1", std::string(7, 't'));
+    testenv::writeFile(opera / "CacheLike", std::string(3, 'l'));  // not inside "Cache"
+    AppJunk junk = rec.junk();
+    EXPECT_EQ(junk.scanRecents(),
+              CountResult(3, lsize(opera / "Cached Theme Images") + 7 + 3));
+
+    // The clean leaves the browsers' parts where their leaves were not
+    // cleaned, and takes the rest.
+    junk.cleanRecents();
+    EXPECT_TRUE(fs::exists(safari / "fsCachedData" / "A1"));
+    EXPECT_TRUE(fs::exists(opera / "Cache" / "index"));
+    EXPECT_FALSE(fs::exists(opera / "Cached Theme Images"));
+    EXPECT_FALSE(fs::exists(opera / "CacheLike"));
+    EXPECT_EQ(junk.scanRecents(), CountResult(0, 0));
+    // Once the leaf took its part, the folder goes whole.
+    fs::remove_all(opera / "Cache");
+    testenv::writeFile(opera / "later", "x");
+    junk.cleanRecents();
+    EXPECT_FALSE(fs::exists(opera));
+}
+
 TEST(AppJunk, CleaningAnApplicationWithoutListsStillRunsAllFourCommands) {
     Recorder rec;
     makeApp(applications() / "Bare.app", "com.example.bare");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,23 @@
 #include "Workspace.h"
 
 namespace gallery {
+
+namespace {
+
+void enableResponder() {
+    platform::AlertResponder::enable([](const std::string& title) {
+        std::fprintf(stderr, "screens: unscripted dialog answered with its last button: %s\n", title.c_str());
+    });
+}
+
+QMessageBox* openSheet(QWidget* window) {
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible()) return box;
+    return nullptr;
+}
+
+}  // namespace
+
 
 namespace fs = std::filesystem;
 
@@ -57,9 +75,7 @@ Walk::Walk(const fs::path& sample) : sample_(fs::absolute(sample)) {
     platform::UrlFetcher::setLoopbackOnly(true);
     platform::UrlFetcher::setAllowPlainHttpToLoopback(false);
     platform::NetworkReachability::setAnswerForTesting(false);
-    platform::AlertResponder::enable([](const std::string& title) {
-        std::fprintf(stderr, "screens: unscripted dialog answered with its last button: %s\n", title.c_str());
-    });
+    enableResponder();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -120,6 +136,25 @@ Windows once(const std::function<bool()>& ready, Windows windows, double limitSe
     if (!pumpUntil(ready, limitSeconds)) return {};
     settle();
     return windows;
+}
+
+Windows sheetShown(QWidget* window, const std::function<void()>& act) {
+    platform::AlertResponder::disable();
+    act();
+    pumpUntil([&] { return openSheet(window) != nullptr; }, 5.0);
+    enableResponder();
+    QMessageBox* box = openSheet(window);
+    if (!box) return {};
+    settle();
+    return {window, box};
+}
+
+void closeSheets(QWidget* window) {
+    while (QMessageBox* box = openSheet(window)) {
+        box->done(0);
+        box->hide();
+        settle();
+    }
 }
 
 }  // namespace gallery

@@ -48,6 +48,12 @@ Windows settings(MorventaStage& s) {
     return s.whenIdle();
 }
 
+// Home again with secure erasure chosen: the tiles name the method.
+Windows homeSecure(MorventaStage& s) {
+    s.w().buttonHomeSettingsPage->click();
+    return s.whenIdle();
+}
+
 Windows listEmpty(MorventaStage& s) {
     s.w().buttonHomeSettingsPage->click();
     s.w().eraseFile->click();
@@ -130,6 +136,7 @@ std::vector<Page> morventaPages() {
     return {
         pageOf<MorventaStage>("home", [](MorventaStage& s) { return s.launch(s.idle); }),
         pageOf<MorventaStage>("settings", settings),
+        pageOf<MorventaStage>("home-secure", homeSecure),
         pageOf<MorventaStage>("list-empty", listEmpty),
         pageOf<MorventaStage>("list", list),
         pageOf<MorventaStage>("erasing", erasing),

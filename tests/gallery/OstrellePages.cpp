@@ -13,6 +13,7 @@
 #include "OstrelleStage.h"
 #include "QuitBrowsersAlert.h"
 #include "QuitFlow.h"
+#include "SettingsWindow.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
@@ -210,6 +211,36 @@ Windows quitBrowsersAlert(OstrelleStage& s) {
     return {s.w().window(), alert.windowSelfDismissForCancellingScanOrClean()};
 }
 
+// The result pages with the widest figures they can show: counts of five
+// digits and the widest size ("1023.99 GB"), which no sample home reaches.
+// Staged on the controller's own result screens, back on the System Scan
+// page once the settings' last dialog is closed.
+Windows scanDoneWidest(OstrelleStage& s) {
+    ostrelle::SettingsWindow& settings = s.app().settingsWindow();
+    if (shown(settings.viewSettingsSaved)) settings.buttonOKSettingsSaved->click();
+    if (!s.workEnded()) return {};
+    ostrelle::AppDelegate& app = s.app();
+    app.buttonSystemScanClicked(nullptr);
+    s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
+    app.errorCount = 99'999;
+    app.setUIElementsAfterScanning();
+    app.setUIMainWindow(99'999);
+    return s.when([] { return true; });
+}
+
+// A clean stopped part-way: what it fixed and what is left, all at their
+// widest.
+Windows doneWidest(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.errorCountFixed = 11'111;
+    app.sizeCountFixed = 1'023'990'000'000ull;
+    app.errorsRemaining = 88'888;
+    app.abortCleaning = true;
+    app.setUIElementsAfterCleaning();
+    app.setUIMainWindow(88'888);
+    return s.when([] { return true; });
+}
+
 }  // namespace
 
 std::vector<Page> ostrelleRoadPages() {
@@ -247,6 +278,9 @@ std::vector<Page> ostrelleRoadPages() {
 std::vector<Page> ostrellePages() {
     std::vector<Page> all = ostrelleRoadPages();
     for (Page& page : ostrelleToolPages()) all.push_back(std::move(page));
+    // Staged last, so that their figures show on no other page.
+    all.push_back(pageOf<OstrelleStage>("scan-done-widest", scanDoneWidest));
+    all.push_back(pageOf<OstrelleStage>("done-widest", doneWidest));
     return all;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QColumnView>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -320,4 +321,20 @@ TEST(DiskUsageBrowser, RowsShowTheBandUnlessSelected) {
     EXPECT_LT(green.redF(), 0.8);
     // Selected: the highlight, no band.
     EXPECT_EQ(render(0, true).pixelColor(299, 1), QColor(Qt::blue));
+}
+
+TEST(DiskUsageBrowser, ADeepFolderIsShortenedInTheMiddleOfItsPathAndTheWholeIsTheTip) {
+    BrowserHarness h;
+    const fs::path deep = testenv::scratch() / "a-rather-long-folder-name-one" / "a-rather-long-folder-name-two" /
+                          "a-rather-long-folder-name-three" / "the-last-folder";
+    fs::create_directories(deep);
+    h.open(deep);
+    ASSERT_TRUE(h.waitForScan());
+    const QLabel* header = h.browser.textFieldDiskUsageSelectedVolumeHeader;
+    const QString text = header->text();
+    EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(text), header->contentsRect().width());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Disk Space Analyzer - "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("the-last-folder"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_TRUE(header->toolTip().endsWith(QStringLiteral(":a-rather-long-folder-name-three:the-last-folder")));
 }

@@ -76,12 +76,26 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     const qreal wN = controls::textWidth("0.00 KB", controls::systemFont(28));
     EXPECT_NEAR(panel.textFieldCleanedSystemMemory->width(), wN + 5, 1.0);
 
-    // Freed memory is reported in 1024-based units.
-    h.tools->removeSystemMemoryCleanedDialog();
-    toolstest::writeMeminfo(3000, 1500);
-    panel.buttonSystemMemory->click();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
-    EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), "1000.00 KB");
+    // Freed memory is reported in 1024-based units: what the freeing made
+    // available, or (dropped caches, which count as available all along)
+    // what it made free.
+    struct Freeing {
+        const char* what;
+        std::uint64_t availableKiB, freeKiB;
+        const char* released;
+    } freeings[] = {
+        {"memory given back to programs", 1500, 750, "1000.00 KB"},
+        {"caches dropped", 500, 1250, "1000.00 KB"},
+    };
+    for (const Freeing& f : freeings) {
+        h.tools->removeSystemMemoryCleanedDialog();
+        toolstest::writeMeminfo(3000, 500, 250);
+        h.purged = [f] { toolstest::writeMeminfo(3000, f.availableKiB, f.freeKiB); };
+        panel.buttonSystemMemory->click();
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
+        EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), f.released) << f.what;
+    }
+    h.purged = nullptr;
 
     // Closing the panel selects the memory row.
     h.tools->buttonSystemMemoryCloseClicked(panel.buttonSystemMemoryClose);

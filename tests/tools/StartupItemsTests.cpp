@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,6 +140,21 @@ TEST(StartupItems, ColumnTitlesFitTheirColumns) {
         // The header draws the title between margins of a few points.
         EXPECT_LE(titles.horizontalAdvance(title) + 16, header->sectionSize(section)) << title.toStdString();
     }
+    // Short names and publishers leave the location, a path, the room they
+    // do not need.
+    StartupItemList items(1);
+    items[0].name = "Agent";
+    items[0].publisher = "Unknown";
+    items[0].location = "/Applications/Some Folder/Another Folder/Agent.app";
+    delegate.setArray(&items);
+    delegate.reloadData();
+    table.show();
+    QApplication::processEvents();
+    const int location = header->sectionSize(TableViewStartupIssuesDelegate::Location);
+    EXPECT_GE(location, table.viewport()->width() - header->sectionSize(TableViewStartupIssuesDelegate::RemoveFromStartup) -
+                            header->sectionSize(TableViewStartupIssuesDelegate::Publisher) - 1);
+    EXPECT_GE(location, 543 / 3);
+    delegate.setArray(nullptr);
 }
 
 // A long location keeps its file name whole and gives up folders instead.
@@ -162,4 +178,34 @@ TEST(StartupItems, LocationsKeepTheirFileNameWhole) {
     const QString tight = elidedLocation(path, metrics, nameWidth / 2);
     EXPECT_FALSE(tight.contains(QLatin1Char('/')));
     EXPECT_LE(metrics.horizontalAdvance(tight), nameWidth / 2);
+}
+
+TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {
+    toolstest::Harness h;
+    struct Case {
+        const char* what;
+        int startupItems, total;
+        const char* details;
+        const char* title;
+        const char* number;
+        const char* trailing;
+    } cases[] = {
+        {"plug-ins and widgets beside a program", 1, 4, "Internet Plugins: 2, Widgets: 1, Login Items: 1",
+         "Extensions Removed", "4", "Items Removed."},
+        {"programs alone", 2, 2, "Login Items: 2", "Startup Items Removed", "2", "Programs Removed from Startup."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.tools->showExtensionsRemoved(c.startupItems, c.total, QString::fromUtf8(c.details));
+        EXPECT_TRUE(h.isShown(h.tools->viewResultStartupIssues()));
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->text(), c.title);
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), c.number);
+        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), c.trailing);
+        QLabel* details = h.tools->textFieldCleanedStartupIssuesDetails();
+        EXPECT_EQ(!details->isHidden(), c.total > c.startupItems);
+        if (c.total > c.startupItems) {
+            EXPECT_EQ(details->text(), c.details);
+        }
+        h.tools->buttonResultOKStartupIssuesClicked(nullptr);
+    }
 }

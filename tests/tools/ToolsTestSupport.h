@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "LoginItems.h"
@@ -23,11 +25,14 @@ namespace toolstest {
 
 namespace fs = std::filesystem;
 
-// The memory table: the installed total and what programs can still get.
-inline void writeMeminfo(std::uint64_t totalKiB, std::uint64_t availableKiB) {
+// The memory table: the installed total, what programs can still get, and
+// what lies unused (half of that unless told).
+inline void writeMeminfo(std::uint64_t totalKiB, std::uint64_t availableKiB,
+                         std::optional<std::uint64_t> freeKiB = std::nullopt) {
     testenv::writeFile(platform::systemPath("/proc/meminfo"),
-                       "MemTotal: " + std::to_string(totalKiB) + " kB\nMemFree: " + std::to_string(availableKiB / 2) +
-                           " kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n");
+                       "MemTotal: " + std::to_string(totalKiB) + " kB\nMemFree: " +
+                           std::to_string(freeKiB.value_or(availableKiB / 2)) + " kB\nMemAvailable: " +
+                           std::to_string(availableKiB) + " kB\n");
 }
 
 // The mount table; each mount point gets its folder under the root.
@@ -72,6 +77,8 @@ struct Harness {
     QPushButton* removeButton = nullptr;
     std::atomic<bool> helperOpsRunning{false};
     int purgeRequests = 0;
+    // What the helper's freeing does to the system (on the freeing thread).
+    std::function<void()> purged;
     int processRunningDialogs = 0;
     bool scanOrCleanRunning = false;
     std::vector<QWidget*> shown;
@@ -109,7 +116,10 @@ struct Harness {
             view->setParent(nullptr);
             std::erase(shown, view);
         };
-        context.freeRAMViaHelperTool = [this] { ++purgeRequests; };
+        context.freeRAMViaHelperTool = [this] {
+            ++purgeRequests;
+            if (purged) purged();
+        };
         context.helperOpsRunning = &helperOpsRunning;
         tools->connect(std::move(context));
     }

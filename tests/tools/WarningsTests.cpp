@@ -26,7 +26,7 @@ TEST(Warnings, FiguresTurnOrangePastTheirThresholds) {
         {"Drive Utilization", 61, "Drive Utilization:  61%", warningOrange()},
         {"System Memory", 75, "System Memory:  75%", warningBlue()},
         {"System Memory", 76, "System Memory:  76%", warningOrange()},
-        {"Extension Manger", 0, "Extension Manger:  0", std::nullopt},
+        {"Extension Manager", 0, "Extension Manager:  0", std::nullopt},
         {"iPhoto", 0, "iPhoto:  0", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -148,4 +148,34 @@ TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
     h.tools->scanForWarningsThread();
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 0);
     EXPECT_FALSE(h.tools->scanForWarningsRunning());
+}
+
+TEST(Warnings, TheDriveAndMemoryRowsOpenTheirPanelsWithTheFiguresOfThatMoment) {
+    toolstest::writeMeminfo(3000, 1000);
+    toolstest::writeMounts({{"/", "/dev/sda1"}});
+    Harness h;
+    ASSERT_TRUE(h.refresh());
+    const auto buttonOf = [&](int row) {
+        return h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0))
+            ->findChild<controls::ButtonWarnings*>();
+    };
+    // Memory freed since the refresh: the panel shows what is in use now.
+    toolstest::writeMeminfo(3000, 2700);
+    buttonOf(2)->click();
+    SystemMemoryPanel& memory = *h.tools->memoryPanel();
+    EXPECT_TRUE(h.isShown(memory.viewSystemMemory));
+    EXPECT_EQ(memory.textFieldUsedMemoryPercent->text(), "10%");
+    EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 10);
+    h.tools->buttonSystemMemoryCloseClicked(memory.buttonSystemMemoryClose);
+
+    // The drive row opens the disk space panel on the start-up volume.
+    DiskSpacePanel& space = *h.tools->spacePanel();
+    h.tools->arrayWarnings[1].memoryUsed = 0;
+    buttonOf(1)->click();
+    EXPECT_TRUE(h.isShown(space.viewSystemSpace));
+    ASSERT_EQ(h.tools->arrayVolumes.size(), 1u);
+    const Volume& volume = h.tools->arrayVolumes[0];
+    EXPECT_EQ(space.textFieldUsedSpacePercent->text(),
+              QStringLiteral("%1%").arg(usedPercent(volume.usedBytes, volume.totalBytes)));
+    EXPECT_EQ(h.tools->arrayWarnings[1].memoryUsed, volume.usedBytes);
 }

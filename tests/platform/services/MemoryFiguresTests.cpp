@@ -63,3 +63,35 @@ TEST(MemoryFigures, FiguresComeFromTheTableUnderTheMachineRoot) {
     EXPECT_EQ(none.totalBytes, 0u);
     EXPECT_EQ(none.usedBytes, 0u);
 }
+
+TEST(MemoryFigures, ReleasedIsWhatBecameFreeOrAvailable) {
+    const auto read = [](std::uint64_t freeKiB, std::uint64_t availableKiB) {
+        platform::RAMInfo info;
+        EXPECT_TRUE(platform::ramInfoFromMeminfo("MemTotal: 4000000 kB\nMemFree: " + std::to_string(freeKiB) +
+                                                     " kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n",
+                                                 &info));
+        return info;
+    };
+    struct Case {
+        const char* what;
+        platform::RAMInfo before, after;
+        std::uint64_t releasedKiB;
+    } cases[] = {
+        // Dropping the page cache: free memory grows by a GiB, while what
+        // programs could get (the cache counted in) stays where it was.
+        {"caches dropped", read(500000, 3000000), read(1548576, 3000000), 1048576},
+        {"a program quit", read(500000, 2000000), read(700000, 2600000), 600000},
+        {"memory taken meanwhile", read(900000, 3000000), read(400000, 2500000), 0},
+        {"nothing changed", read(900000, 3000000), read(900000, 3000000), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::releasedBytes(c.before, c.after), c.releasedKiB * 1024) << c.what;
+    // An old kernel without MemAvailable: its stand-in counts free memory in.
+    const platform::RAMInfo old = [] {
+        platform::RAMInfo info;
+        platform::ramInfoFromMeminfo("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 250 kB\n", &info);
+        return info;
+    }();
+    EXPECT_EQ(old.freeBytes, 100u * 1024);
+    EXPECT_EQ(old.availableBytes, 400u * 1024);
+}

@@ -213,11 +213,19 @@ TEST_F(ExtensionClean, EachKindTakesItsWay) {
     std::atomic<bool> abort{false};
     EXPECT_TRUE(anyLoginItemMarked(kinds));
     int removed = -1;
-    EXPECT_TRUE(cleanExtensionList(kinds, abort, services, &removed));
+    std::vector<ExtRemoved> byKind{{"stale", 9}};
+    EXPECT_TRUE(cleanExtensionList(kinds, abort, services, &removed, &byKind));
     EXPECT_EQ(deleted, (std::vector<std::string>{startup, agents, "/x/w2"}));
     EXPECT_EQ(disabled, (std::vector<std::string>{"/Applications/Foo.app", lookalike}));
     // Two startup files no longer there and two session items removed.
     EXPECT_EQ(removed, 4);
+    // Every kind that lost something is told, not the login items alone.
+    ASSERT_EQ(byKind.size(), 2u);
+    EXPECT_EQ(byKind[0].kind, "Login Items");
+    EXPECT_EQ(byKind[0].count, 4);
+    EXPECT_EQ(byKind[1].kind, "Widgets");
+    EXPECT_EQ(byKind[1].count, 1);
+    EXPECT_EQ(describeRemovals(byKind), "Login Items: 4, Widgets: 1");
 
     deleted.clear();
     abort = true;
