@@ -78,10 +78,6 @@ const KnownFault kKnownFaults[] = {
     // Left: the link under the main button has no caption until the first
     // scan gives it a state, so before that it is an empty clickable area.
     {"ostrelle-home", "UnderlineButton shows no face", "the link under the main button before any scan"},
-    // Kept: an alert of the shared alert layer is filled with the desktop
-    // theme's window colour, the very colour the audit replaces to find
-    // unpainted areas.
-    {"dravelin-refusal", "QMessageBox leaves", "the alert's background is the theme's window colour"},
 };
 
 // ---- measuring

@@ -125,11 +125,6 @@ struct DravelinStage : ToolStage<AppDelegate> {
         services.openDevice = [written = written](const DeviceName*) -> std::unique_ptr<WipeDevice> {
             return std::make_unique<SlowDevice>(written);
         };
-        // While `refuse` is set every drive is one a loop device is built on.
-        services.planWipe = [refuse = refuse](const MediaRecord& r, const DeviceName*) {
-            if (*refuse) return WipePlan{"/dev/sdb is in use by /dev/loop0, which is built on it", {}};
-            return WipePlan{{}, DiskUnmount::mountedPathsOf(r)};
-        };
         start(std::make_unique<AppDelegate>(quietShell(walk, "Dravelin"), std::move(services)));
         stopWork = [this] {
             if (app->scanRunning()) app->abortConfirmed();
@@ -142,8 +137,6 @@ struct DravelinStage : ToolStage<AppDelegate> {
     std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
     // Set: the machine has no drive to offer.
     std::shared_ptr<std::atomic<bool>> noDrives = std::make_shared<std::atomic<bool>>(false);
-    // Set: no drive can be freed for a wipe.
-    std::shared_ptr<std::atomic<bool>> refuse = std::make_shared<std::atomic<bool>>(false);
 };
 
 bool loaded(DravelinStage& s) {
@@ -226,19 +219,7 @@ Windows refusal(DravelinStage& s) {
     s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(kImageRow, 0),
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     s.app->tableViewDrives()->scrollTo(s.app->driveModel()->index(kImageRow, 0));
-    platform::AlertResponder::disable();
-    s.app->buttonNextHomeTabClicked();
-    QMessageBox* sheet = nullptr;
-    pumpUntil([&] {
-        for (QMessageBox* box : s.app->window()->findChildren<QMessageBox*>())
-            if (box->isVisible() && box->text() == "This drive cannot be erased.") sheet = box;
-        return sheet != nullptr;
-    }, 5.0);
-    platform::AlertResponder::enable([](const std::string& title) {
-        std::fprintf(stderr, "screens: unscripted dialog answered with its last button: %s\n", title.c_str());
-    });
-    if (!sheet) return {};
-    return once([] { return true; }, {s.app->window(), sheet});
+    return sheetShown(s.app->window(), [&] { s.app->buttonNextHomeTabClicked(); });
 }
 
 // Every drive gone: the list reloaded empty.
@@ -252,19 +233,6 @@ Windows noDrives(DravelinStage& s) {
         return s.app->driveModel()->rowCount() == 0 && !s.app->windowLoadingDrives()->isVisible() &&
                s.app->textFieldEmptyListMsg()->isVisible();
     });
-}
-
-// A drive something else is built on, chosen: the sheet that says why it
-// cannot be erased, before any confirmation.
-Windows refusal(DravelinStage& s) {
-    *s.noDrives = false;
-    s.app->buttonReloadDrivesClicked();
-    if (!pumpUntil([&] { return loaded(s); })) return {};
-    s.app->tableViewDrives()->selectionModel()->select(s.app->driveModel()->index(0, 0),
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (!pumpUntil([&] { return s.app->buttonNextHomeTab()->isEnabled(); }, 2.0)) return {};
-    *s.refuse = true;
-    return sheetShown(s.app->window(), [&] { s.app->buttonNextHomeTabClicked(); });
 }
 
 }  // namespace
@@ -281,7 +249,6 @@ std::vector<Page> dravelinPages() {
         pageOf<DravelinStage>("aborted", aborted),
         pageOf<DravelinStage>("refusal", refusal),
         pageOf<DravelinStage>("no-drives", noDrives),
-        pageOf<DravelinStage>("refusal", refusal),
     };
 }
 

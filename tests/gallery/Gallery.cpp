@@ -149,12 +149,4 @@ Windows sheetShown(QWidget* window, const std::function<void()>& act) {
     return {window, box};
 }
 
-void closeSheets(QWidget* window) {
-    while (QMessageBox* box = openSheet(window)) {
-        box->done(0);
-        box->hide();
-        settle();
-    }
-}
-
 }  // namespace gallery

@@ -126,11 +126,7 @@ Windows once(const std::function<bool()>& ready, Windows windows, double limitSe
 inline bool shown(const QWidget* view) { return view && view->isVisible(); }
 // Runs `act` with the alert responder off, so that the alert sheet it brings
 // really opens on `window`: the window and that sheet, or none when no sheet
-// came. The responder answers every later dialog again; the sheet stays up
-// until closeSheets.
+// came. The responder answers every later dialog again; the sheet stays up.
 Windows sheetShown(QWidget* window, const std::function<void()>& act);
-// Closes the sheets sheetShown left open on `window` (with their first button's
-// answer).
-void closeSheets(QWidget* window);
 
 }  // namespace gallery
