@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "Alerts.h"
 #include "Clock.h"
@@ -111,8 +113,18 @@ double realSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+double patience() {
+    // A page's work runs as fast as the machine lets it: on a machine busy
+    // with other work the same page takes longer, so its limit grows with the
+    // load per processor (up to eight times).
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1) return 1.0;
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(load / processors, 1.0, 8.0);
+}
+
 bool pumpUntil(const std::function<bool()>& done, double limitSeconds) {
-    const double end = realSeconds() + limitSeconds;
+    const double end = realSeconds() + limitSeconds * patience();
     while (!done()) {
         if (realSeconds() > end) return false;
         platform::Clock::runLoopSlice(realMillisecond());

@@ -111,8 +111,11 @@ Page pageOf(const char* name, std::function<Windows(S&)> reach) {
 }
 
 // Serves the main thread's events until `done` holds or `limitSeconds` of
-// real time have passed; answers whether it held.
+// real time (times patience()) have passed; answers whether it held.
 bool pumpUntil(const std::function<bool()>& done, double limitSeconds = 20.0);
+// How many times longer than on an idle machine a wait may take: the load
+// per processor, from 1 to 8.
+double patience();
 // Seconds of real time from a steady clock (never scaled).
 double realSeconds();
 // Serves events for that many real seconds.
