@@ -388,7 +388,7 @@ void AppDelegate::cleanTrash() {
     platform::Clock::sleepFor(0.5);
     const TrashListing trash = listTrash();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
-    engine_->deleteFiles(trash.items);
+    engine_->deleteFiles(trash.items, CountAs::TrashItems);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
         return;
@@ -421,16 +421,18 @@ void AppDelegate::deleteTrash() {
         selectTabViewID(QStringLiteral("1"));
         return;
     }
-    const TrashListing trash = removeTrashItems();
+    // This removal never overwrites, whatever the setting: it is named a
+    // deletion, and counted as the Trash's erasure counts.
+    const TrashListing trash = listTrash();
+    engine_->takeOutcome();
+    if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    engine_->removeFiles(trash.items, CountAs::TrashItems);
+    ShredOutcome outcome = engine_->takeOutcome();
+    outcome.plainDeletion = true;
     endProgressWindow();
-    // A Trash that could not be reached was not emptied: the result page says so.
-    if (!trash.problem.empty()) {
-        // This removal never overwrites, whatever the setting: it is named a deletion.
-        ShredOutcome outcome;
-        outcome.plainDeletion = true;
-        outcome.notes.push_back({trash.folder.string(), trash.problem});
-        showShredResult(outcome, false);
-    }
+    // Whatever is left in the Trash, or a Trash that could not be reached,
+    // is named on the result page.
+    if (!outcome.notes.empty()) showShredResult(outcome, false);
 }
 
 }  // namespace morventa
