@@ -2,6 +2,8 @@
 // thread (the home page's list action sizes on the main thread). Workers read
 // the list and change controls only through calls performed on the main
 // thread; every pause goes through the scaled clock.
+#include <algorithm>
+
 #include "Alerts.h"
 #include "Clock.h"
 #include "MorventaAppDelegate.h"
@@ -63,6 +65,9 @@ ProgressUpdate hide() {
 
 // The bar's current maximum (100 on this path).
 constexpr double kBarMax = 100;
+
+// The result's list of what was left scrolls past this height.
+constexpr int kNotesMaxHeight = 220;
 
 }  // namespace
 
@@ -303,6 +308,12 @@ void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
     for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
     w.shredNotes->setStringList(lines);
     w.listViewShredNotes->setVisible(!lines.isEmpty());
+    // As tall as its lines, up to a height past which it scrolls.
+    if (!lines.isEmpty()) {
+        QListView* notes = w.listViewShredNotes;
+        const int rowsHeight = notes->sizeHintForRow(0) * static_cast<int>(std::min<qsizetype>(lines.size(), 10));
+        notes->setMaximumHeight(std::min(kNotesMaxHeight, rowsHeight + 2 * notes->frameWidth() + 4));
+    }
     selectTabViewButtonID(QStringLiteral("Result"));
     disableBackButtonsForHomePage();
     selectTabViewID(QStringLiteral("Result"));

@@ -558,3 +558,50 @@ TEST_F(Controller, PageButtonsSheetAndSettingsBarAreDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each home tile's line sits under its tile, whole, for every deletion mode
+// and method name, whether the program starts in that mode or it is chosen
+// in Settings while the home page is out of sight.
+TEST_F(Controller, EachTilesLineFitsUnderItsTileForEveryMethod) {
+    auto checkHome = [&](const char* how) {
+        SCOPED_TRACE(how);
+        testenv::pumpFor(0.05);
+        ASSERT_EQ(app->tabView()->selectedIdentifier(), "1");
+        const struct {
+            morventa::HomeTile* tile;
+            QLabel* line;
+        } columns[] = {{w().eraseFile, w().eraseFileLine},
+                       {w().eraseTrash, w().eraseTrashLine},
+                       {w().deleteTrashButton, w().deleteTrashLine}};
+        QWidget* panel = w().eraseFileLine->parentWidget();
+        for (const auto& c : columns) {
+            SCOPED_TRACE(c.line->text().toStdString());
+            const QRect tile(c.tile->mapTo(panel, QPoint(0, 0)), c.tile->size());
+            const QRect line(c.line->mapTo(panel, QPoint(0, 0)), c.line->size());
+            EXPECT_GT(line.top(), tile.bottom()) << "the line is drawn over its tile";
+            EXPECT_GE(line.height(), c.line->heightForWidth(c.line->width())) << "the line is cut";
+            EXPECT_TRUE(panel->rect().contains(line)) << "the line runs out of its panel";
+        }
+    };
+    for (int option = -1; option < 9; ++option) {
+        SCOPED_TRACE(option);
+        morventa::flushPresetData({{"presetName", "General"}, {"File Deletion Option", option}});
+        start();
+        checkHome("started so");
+        app.reset();
+    }
+    start();
+    for (int option = 0; option < 9; ++option) {
+        SCOPED_TRACE(option);
+        w().buttonSettings->click();
+        w().secureDeletionRow->click();
+        w().popUpButtonFileDeletionMethod->setCurrentIndex(option);
+        app->popUpButtonFileDeletionMethodClicked();
+        w().buttonHomeSettingsPage->click();
+        checkHome("chosen in Settings");
+    }
+}
+
+}  // namespace

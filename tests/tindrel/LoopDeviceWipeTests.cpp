@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -196,73 +195,62 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
 }
 
 // The fill as the program runs it (files of 128,000,000 bytes, the free space
-// root may write), as root on volumes whose every free block held deleted
+// root may write), as root on a volume whose every free block held deleted
 // data: when it says it completed with the free blocks discarded, no block of
-// the raw image still holds any of that data. Each file system whose tools
-// are here is tried; where the volume cannot discard, the fill must say how
-// much it could not reach instead.
-TEST(TindrelLoopDevice, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    const struct {
-        const char* what;
-        const char* fsType;
-        std::vector<std::string> mkfs;
-        std::uint64_t imageBytes;
-    } volumes[] = {
-        {"ext4, 4 KiB blocks", "ext4", {"-q", "-F", "-b", "4096"}, 64ull << 20},
-        {"ext4, 1 KiB blocks", "ext4", {"-q", "-F", "-b", "1024"}, 64ull << 20},
-        {"XFS", "xfs", {"-q", "-f"}, 320ull << 20},
-        {"btrfs", "btrfs", {"-q", "-f"}, 160ull << 20},
-    };
-    int tried = 0;
-    int index = 0;
-    std::string skipped;
-    for (const auto& v : volumes) {
-        SCOPED_TRACE(v.what);
-        const fs::path folder = testenv::scratch() / ("volume" + std::to_string(index++));
-        const fs::path image = folder / "volume.img";
-        std::string why;
-        {
-            LoopVolume loop;
-            const std::string cannot = makeLoopVolume(loop, folder, image, v.imageBytes, v.fsType, v.mkfs);
-            if (!cannot.empty()) {
-                skipped += std::string(skipped.empty() ? "" : "; ") + v.what + " not tried: " + cannot;
-                continue;
-            }
-            ASSERT_GT(writeAndDeleteMarkers(loop.mountPoint, 0), 10);
-            ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
+// the raw image still holds any of that data. Where the volume cannot
+// discard, the fill must say how much it could not reach instead.
+struct VolumeKind {
+    const char* what;
+    const char* fsType;
+    std::vector<std::string> mkfs;
+    std::uint64_t imageBytes;  // about the smallest each kind makes
+};
 
-            struct statvfs vfs {};
-            ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
-            const std::uint64_t freeSpace = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
-            engine::PatternBuffers buffers;
-            std::atomic<bool> stop{false};
-            tindrel::FillOutcome outcome;
-            {
-                tindrel::FreeSpaceFill fill(buffers, tindrel::PosixFillIO::shared(), stop);
-                ASSERT_TRUE(fill.createFile({loop.mountPoint, freeSpace, 0, 1}, {}));
-                outcome = fill.wipeFreeSpace({});
-            }
-            EXPECT_EQ(outcome.end, tindrel::FillEnd::Completed);
-            EXPECT_TRUE(outcome.volumeFull);
-            EXPECT_FALSE(fs::exists(tindrel::FreeSpaceFill::folderPath(loop.mountPoint)));
-            if (outcome.trim != tindrel::TrimEnd::Done) {
-                EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
-                why = "cannot discard here";
-            } else {
-                EXPECT_TRUE(tindrel::unwipedSpaceNote(outcome).empty());
-            }
-            ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
-            loop.mounted = false;
+void PrintTo(const VolumeKind& kind, std::ostream* os) { *os << kind.what; }
+
+class TindrelLoopVolume : public testing::TestWithParam<VolumeKind> {};
+
+TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const VolumeKind& kind = GetParam();
+    const fs::path folder = testenv::scratch() / "volume";
+    const fs::path image = folder / "volume.img";
+    {
+        LoopVolume loop;
+        const std::string cannot = makeLoopVolume(loop, folder, image, kind.imageBytes, kind.fsType, kind.mkfs);
+        if (!cannot.empty()) GTEST_SKIP() << cannot;
+        ASSERT_GT(writeAndDeleteMarkers(loop.mountPoint, 0), 10);
+        ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
+
+        struct statvfs vfs {};
+        ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
+        const std::uint64_t freeSpace = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+        engine::PatternBuffers buffers;
+        std::atomic<bool> stop{false};
+        tindrel::FillOutcome outcome;
+        {
+            tindrel::FreeSpaceFill fill(buffers, tindrel::PosixFillIO::shared(), stop);
+            ASSERT_TRUE(fill.createFile({loop.mountPoint, freeSpace, 0, 1}, {}));
+            outcome = fill.wipeFreeSpace({});
         }
-        ++tried;
-        if (!why.empty()) {
-            skipped += std::string(skipped.empty() ? "" : "; ") + v.what + " " + why;
-            continue;
+        EXPECT_EQ(outcome.end, tindrel::FillEnd::Completed);
+        EXPECT_TRUE(outcome.volumeFull);
+        EXPECT_FALSE(fs::exists(tindrel::FreeSpaceFill::folderPath(loop.mountPoint)));
+        if (outcome.trim != tindrel::TrimEnd::Done) {
+            EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
+            GTEST_SKIP() << "the loop device cannot discard here";
         }
-        EXPECT_EQ(countMarkers(image), 0u) << "deleted data left in free blocks after a completed fill";
-        fs::remove_all(folder);
+        EXPECT_TRUE(tindrel::unwipedSpaceNote(outcome).empty());
+        ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
+        loop.mounted = false;
     }
-    if (tried == 0) GTEST_SKIP() << skipped;
-    if (!skipped.empty()) std::cout << "[ note ] " << skipped << std::endl;
+    EXPECT_EQ(countMarkers(image), 0u) << "deleted data left in free blocks after a completed fill";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, TindrelLoopVolume,
+    testing::Values(VolumeKind{"ext4_4KiB_blocks", "ext4", {"-q", "-F", "-b", "4096"}, 64ull << 20},
+                    VolumeKind{"ext4_1KiB_blocks", "ext4", {"-q", "-F", "-b", "1024"}, 64ull << 20},
+                    VolumeKind{"XFS", "xfs", {"-q", "-f"}, 300ull << 20},
+                    VolumeKind{"btrfs", "btrfs", {"-q", "-f", "--mixed"}, 64ull << 20}),
+    [](const testing::TestParamInfo<VolumeKind>& info) { return std::string(info.param.what); });
