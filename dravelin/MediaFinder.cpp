@@ -452,7 +452,9 @@ std::vector<platform::PlistDict> MediaSnapshot::volumeList() const {
         const fs::path target = fs::read_symlink(volumes / name, ec);
         if (!ec) links.emplace_back("/Volumes/" + name, target.string());
     }
-    for (const MountEntry& m : mounts_) {
+    // A view of part of a file system listed already is no volume of its
+    // own; the unmount before a wipe still takes every mount of the drive.
+    for (const MountEntry& m : platform::volumeMounts(mounts_)) {
         platform::PlistDict v;
         v[key::MountedPath] = m.mountPoint;
         for (const auto& [link, target] : links)

@@ -59,10 +59,13 @@ void HomeTile::drawButton(QPainter& painter, const QRectF& dirty) {
 
 namespace {
 
-// A white panel on the page blue, with room around its contents.
+// A white panel on the page blue, with room around its contents; the
+// stretch under it on the page keeps it no taller than they need. Its height
+// follows its wrapped texts: a panel held to the height it wants before they
+// wrap draws the lower ones over what stands above them.
 QWidget* whitePanel(QWidget* parent) {
     auto* panel = new toolkit::ViewBackgroundWhite(parent);
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return panel;
 }
 

@@ -2,6 +2,8 @@
 // thread (the home page's list action sizes on the main thread). Workers read
 // the list and change controls only through calls performed on the main
 // thread; every pause goes through the scaled clock.
+#include <algorithm>
+
 #include "Alerts.h"
 #include "Clock.h"
 #include "MorventaAppDelegate.h"
@@ -63,6 +65,9 @@ ProgressUpdate hide() {
 
 // The bar's current maximum (100 on this path).
 constexpr double kBarMax = 100;
+
+// The result's list of what was left scrolls past this height.
+constexpr int kNotesMaxHeight = 220;
 
 }  // namespace
 
@@ -303,6 +308,12 @@ void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
     for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
     w.shredNotes->setStringList(lines);
     w.listViewShredNotes->setVisible(!lines.isEmpty());
+    // As tall as its lines, up to a height past which it scrolls.
+    if (!lines.isEmpty()) {
+        QListView* notes = w.listViewShredNotes;
+        const int rowsHeight = notes->sizeHintForRow(0) * static_cast<int>(std::min<qsizetype>(lines.size(), 10));
+        notes->setMaximumHeight(std::min(kNotesMaxHeight, rowsHeight + 2 * notes->frameWidth() + 4));
+    }
     selectTabViewButtonID(QStringLiteral("Result"));
     disableBackButtonsForHomePage();
     selectTabViewID(QStringLiteral("Result"));
@@ -388,7 +399,7 @@ void AppDelegate::cleanTrash() {
     platform::Clock::sleepFor(0.5);
     const TrashListing trash = listTrash();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
-    engine_->deleteFiles(trash.items);
+    engine_->deleteFiles(trash.items, CountAs::TrashItems);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
         return;
@@ -421,16 +432,18 @@ void AppDelegate::deleteTrash() {
         selectTabViewID(QStringLiteral("1"));
         return;
     }
-    const TrashListing trash = removeTrashItems();
+    // This removal never overwrites, whatever the setting: it is named a
+    // deletion, and counted as the Trash's erasure counts.
+    const TrashListing trash = listTrash();
+    engine_->takeOutcome();
+    if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    engine_->removeFiles(trash.items, CountAs::TrashItems);
+    ShredOutcome outcome = engine_->takeOutcome();
+    outcome.plainDeletion = true;
     endProgressWindow();
-    // A Trash that could not be reached was not emptied: the result page says so.
-    if (!trash.problem.empty()) {
-        // This removal never overwrites, whatever the setting: it is named a deletion.
-        ShredOutcome outcome;
-        outcome.plainDeletion = true;
-        outcome.notes.push_back({trash.folder.string(), trash.problem});
-        showShredResult(outcome, false);
-    }
+    // Whatever is left in the Trash, or a Trash that could not be reached,
+    // is named on the result page.
+    if (!outcome.notes.empty()) showShredResult(outcome, false);
 }
 
 }  // namespace morventa

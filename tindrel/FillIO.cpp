@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -56,7 +59,19 @@ int PosixFillIO::flush(int fd) {
 
 int PosixFillIO::closeFile(int fd) { return close(fd); }
 
+void PosixFillIO::announceLength(int fd, std::uint64_t length) {
+    struct statfs volume {};
+    if (fstatfs(fd, &volume) != 0 || volume.f_type != EXT4_SUPER_MAGIC) return;
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || file.st_size != 0) return;
+    // A refused length only leaves the file to grow as it is written.
+    while (ftruncate(fd, static_cast<off_t>(length)) != 0 && errno == EINTR) {
+    }
+}
+
 int PosixFillIO::flushVolume(int folderFd) { return syncfs(folderFd); }
+
+void FillIO::announceLength(int, std::uint64_t) {}
 
 int FillIO::trimFreeSpace(int) {
     errno = EOPNOTSUPP;

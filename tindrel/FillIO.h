@@ -24,6 +24,15 @@ public:
     // it returns and this has nothing left to do.)
     virtual int flush(int fd) = 0;
     virtual int closeFile(int fd) = 0;
+    // Gives the new, empty file the length it is meant to reach, before its
+    // first write, where that costs no blocks (ext4, which leaves the rest a
+    // hole). ext4 takes a short file for a small one and serves it from a
+    // pool of blocks set aside for small files; that pool outlives the files,
+    // and the free blocks it still holds are passed over by the discard that
+    // ends the fill, with whatever they held. A file of the full length is
+    // given blocks of its own instead, and what it set aside goes when it is
+    // closed. Nothing elsewhere (FAT would write the length out in zeros).
+    virtual void announceLength(int fd, std::uint64_t length);
     // Writes everything of the file system that holds the open folder to
     // the disk, its own bookkeeping included: 0, or -1 with errno.
     virtual int flushVolume(int folderFd) = 0;
@@ -49,6 +58,7 @@ public:
     ssize_t writeAt(int fd, const std::uint8_t* data, size_t length, off_t offset) override;
     int flush(int fd) override;
     int closeFile(int fd) override;
+    void announceLength(int fd, std::uint64_t length) override;
     int flushVolume(int folderFd) override;
     int trimFreeSpace(int fd) override;
     bool keptBackBytes(int fd, std::uint64_t* bytes) override;

@@ -280,6 +280,7 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
             }
             return (void)fail(FillEnd::CreateFailed, errno);
         }
+        io_.announceLength(fd, geometry_.fileSize);
         const FileEnd end = fillFilePath(fd, i, count, events.live);
         io_.closeFile(fd);
         if (end == FileEnd::Stopped) return (void)fail(FillEnd::Cancelled, 0);

@@ -199,17 +199,22 @@ void AppDelegate::buildWindow() {
     buttonNext_ = new QPushButton(text("Next"), mainWindow_.get());
     buttonProceed_ = new QPushButton(text("Proceed"), mainWindow_.get());
     buttonCancel_ = new QPushButton(text("Cancel"), mainWindow_.get());
-    for (QPushButton* button : {buttonBack_, buttonNext_, buttonProceed_, buttonCancel_}) bottom->addWidget(button);
+    // The end of a wipe can be left from the page too, whatever became of
+    // the completion window.
+    buttonCompletedOK_ = new QPushButton(text("OK"), mainWindow_.get());
+    for (QPushButton* button : {buttonBack_, buttonNext_, buttonProceed_, buttonCancel_, buttonCompletedOK_})
+        bottom->addWidget(button);
     outer->addLayout(bottom);
     QObject::connect(buttonHome_, &QPushButton::clicked, [this] { goToHome(); });
     QObject::connect(buttonBack_, &QPushButton::clicked, [this] { back(); });
     QObject::connect(buttonNext_, &QPushButton::clicked, [this] { next(); });
     QObject::connect(buttonProceed_, &QPushButton::clicked, [this] { proceed(true); });
     QObject::connect(buttonCancel_, &QPushButton::clicked, [this] { cancelWipe(); });
+    QObject::connect(buttonCompletedOK_, &QPushButton::clicked, [this] { OKBtn(); });
     setWindow(mainWindow_.get());
 
-    // The completion window.
-    windowCompleted_ = std::make_unique<QWidget>();
+    // The completion window: a dialog of the main window, so it stays above it.
+    windowCompleted_ = std::make_unique<QWidget>(mainWindow_.get(), Qt::Dialog);
     windowCompleted_->setWindowTitle(QStringLiteral("Tindrel"));
     toolkit::paintWholeWindowWhite(windowCompleted_.get());
     // It says that the wipe finished, on which volume, and what reached the
@@ -370,6 +375,7 @@ void AppDelegate::setHideIBObjectsAtLaunch() {
         buttonBack_->hide();
         buttonProceed_->hide();
         buttonCancel_->hide();
+        buttonCompletedOK_->hide();
         buttonHome_->show();
         buttonNext_->show();
     }
@@ -622,6 +628,8 @@ void AppDelegate::completeLocally(const FillOutcome& outcome) {
     // The progress page says the wipe has ended, and nothing is left to cancel.
     labelPhase_->setText(text("Wiping process finished"));
     buttonCancel_->hide();
+    buttonCompletedOK_->show();
+    buttonCompletedOK_->setDefault(true);
     wipingProcessOn_ = false;
     // Over the window it belongs to, not wherever the screen puts a new window.
     windowCompleted_->layout()->activate();

@@ -136,6 +136,8 @@ public:
     QPushButton* proceedBtn() const { return buttonProceed_; }
     QPushButton* buttonCancel() const { return buttonCancel_; }
     QPushButton* buttonHome() const { return buttonHome_; }
+    // The page's own way out of a completed wipe (beside the completion window's OK).
+    QPushButton* buttonCompletedOK() const { return buttonCompletedOK_; }
     QWidget* windowCompleted() const { return windowCompleted_.get(); }
     QWidget* popUpWindow() const { return popUpWindow_.get(); }
     QWidget* popUpCloseControl() const { return popUpClose_; }
@@ -234,6 +236,7 @@ private:
     QPushButton* buttonProceed_ = nullptr;
     QPushButton* buttonCancel_ = nullptr;
     QPushButton* buttonHome_ = nullptr;
+    QPushButton* buttonCompletedOK_ = nullptr;
 };
 
 }  // namespace tindrel

@@ -101,7 +101,7 @@ std::optional<MountedVolume> VolumeSource::volumeAt(const std::filesystem::path&
 
 std::vector<MountedVolume> MountInfoVolumes::mountedVolumes() const {
     std::vector<MountedVolume> volumes;
-    for (const platform::MountEntry& entry : platform::readMountTable()) {
+    for (const platform::MountEntry& entry : platform::volumeMounts(platform::readMountTable())) {
         if (!isListedFileSystem(entry.fsType)) continue;
         const std::filesystem::path path = platform::machinePath(entry.mountPoint);
         struct stat st {};

@@ -59,6 +59,66 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
     return {(below ? below->items : 0) + (withFolder ? 1 : 0), true};
 }
 
+// Why a removal left something, from the first error it met.
+std::string whyLeft(int error) {
+    if (error == ENOTDIR || error == ELOOP) return "left in place, " + unreachable(error);
+    if (error == EXDEV) return "left in place: another file system is mounted there";
+    return std::string("left in place: ") + std::strerror(error);
+}
+
+std::optional<struct statx> statxAt(int dirfd, const char* name, int flags) {
+    struct statx st {};
+    if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+// The same mount: same device, and the same mount where the kernel tells it
+// (a bind mount of the same file system has the device of its parent).
+bool sameMount(const struct statx& a, const struct statx& b) {
+    if (a.stx_dev_major != b.stx_dev_major || a.stx_dev_minor != b.stx_dev_minor) return false;
+    if ((a.stx_mask & STATX_MNT_ID) && (b.stx_mask & STATX_MNT_ID)) return a.stx_mnt_id == b.stx_mnt_id;
+    return true;
+}
+
+struct Leftover {
+    std::string path;
+    bool mountPoint = false;
+};
+
+// What still stands below an open folder after its removal failed, in name
+// order: each file or link, each folder that is empty, cannot be read or is
+// mounted from elsewhere; a folder holding such items is not named itself.
+// Read only, never through a link, never into another mount.
+void collectLeftovers(int folderFd, const struct statx& folder, const std::string& shown,
+                      std::vector<Leftover>& out) {
+    int error = 0;
+    const std::vector<std::string> names = engine::sortedEntries(folderFd, &error);
+    if (error != 0 || names.empty()) {
+        out.push_back({shown, false});
+        return;
+    }
+    for (const std::string& name : names) {
+        const auto st = statxAt(folderFd, name.c_str(), 0);
+        if (!st) continue;  // gone meanwhile
+        const std::string child = shown + "/" + name;
+        if (!S_ISDIR(st->stx_mode)) {
+            out.push_back({child, false});
+            continue;
+        }
+        if (!sameMount(*st, folder)) {
+            out.push_back({child, true});
+            continue;
+        }
+        const engine::Fd sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const auto opened = sub.valid() ? statxAt(sub.get(), "", AT_EMPTY_PATH) : std::nullopt;
+        if (!opened || opened->stx_ino != st->stx_ino || !sameMount(*opened, *st))
+            out.push_back({child, false});
+        else
+            collectLeftovers(sub.get(), *opened, child, out);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> folderChildren(const std::string& folder) {
@@ -77,19 +137,32 @@ ShredEngine::ShredEngine(const std::atomic<bool>& abortCleaning, std::function<i
     : abortCleaning_(abortCleaning),
       deletionOption_(std::move(deletionOption)),
       buffers_(buffers),
-      writer_(&engine::PosixEraseWriter::shared()) {}
+      writer_(&engine::PosixEraseWriter::shared()),
+      remover_(engine::removeItemNoFollow) {}
 
 void ShredEngine::setWriter(engine::EraseWriter* writer) {
     writer_ = writer ? writer : &engine::PosixEraseWriter::shared();
 }
 
+void ShredEngine::setRemover(Remover remover) {
+    remover_ = remover ? std::move(remover) : Remover(engine::removeItemNoFollow);
+}
+
 void ShredEngine::deleteFiles(const std::vector<std::string>& paths, CountAs counting) {
     if (abortCleaning_.load()) return;
+    handle(paths, counting, deletionOption_() == -1);
+}
+
+void ShredEngine::removeFiles(const std::vector<std::string>& paths, CountAs counting) {
+    handle(paths, counting, true);
+}
+
+void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting, bool plain) {
     const bool withFolder = counting == CountAs::Items;
     std::vector<ItemsAt> before;
     before.reserve(paths.size());
     for (const std::string& path : paths) before.push_back(itemsAt(path, withFolder));
-    if (deletionOption_() == -1) {
+    if (plain) {
         outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
     } else {
@@ -98,11 +171,14 @@ void ShredEngine::deleteFiles(const std::vector<std::string>& paths, CountAs cou
         simpleDeleteFiles(paths);
     }
     // What is gone now, whether the removal, the overwrite's own removal of
-    // a file, or part of a folder that could not all go.
+    // a file, or part of a folder that could not all go. A folder counted by
+    // what it held is said apart once it is gone itself.
+    std::uint64_t& foldersGone =
+        counting == CountAs::TrashItems ? outcome_.trashFoldersRemoved : outcome_.listedFoldersRemoved;
     for (size_t i = 0; i < paths.size(); ++i) {
         const ItemsAt after = itemsAt(paths[i], withFolder);
         outcome_.itemsRemoved += before[i].items - std::min(before[i].items, after.items);
-        if (!withFolder && before[i].folder && !after.folder && after.items == 0) ++outcome_.listedFoldersRemoved;
+        if (!withFolder && before[i].folder && !after.folder && after.items == 0) ++foldersGone;
     }
     if (filesHandled_) filesHandled_();
 }
@@ -115,13 +191,14 @@ std::string ShredOutcome::titleText(bool aborted) const {
 }
 
 std::string ShredOutcome::summaryText() const {
-    // The list counts a listed folder by what it holds; the folder itself is
-    // said apart.
-    const std::string folders =
-        listedFoldersRemoved == 0 ? ""
-        : listedFoldersRemoved == 1
-            ? ", and the listed folder itself"
-            : ", and the " + std::to_string(listedFoldersRemoved) + " listed folders themselves";
+    // The list counts a listed folder by what it holds, and the Trash's
+    // folders likewise; the folder itself is said apart.
+    auto apart = [](std::uint64_t count, const char* one, const std::string& many) -> std::string {
+        if (count == 0) return "";
+        return count == 1 ? std::string(", and ") + one + " itself" : ", and the " + std::to_string(count) + many;
+    };
+    const std::string folders = apart(listedFoldersRemoved, "the listed folder", " listed folders themselves") +
+                                apart(trashFoldersRemoved, "the folder in the Trash", " folders in the Trash themselves");
     std::string text;
     if (!secureDeletion && !plainDeletion)
         return notes.empty() ? "Nothing was deleted or overwritten." : "Nothing was deleted or overwritten (" +
@@ -164,14 +241,38 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
             note(given, "refused: not an absolute path of its own");
             continue;
         }
-        const int error = engine::removeItemNoFollow(*path);
-        if (error == 0 || error == ENOENT)
-            continue;
-        if (error == ENOTDIR || error == ELOOP)
-            note(*path, "left in place, " + unreachable(error));
-        else
-            note(*path, std::string("left in place: ") + std::strerror(error));
+        const int error = remover_(*path);
+        if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
     }
+}
+
+void ShredEngine::noteLeftovers(const std::string& path, int error) {
+    const engine::ParentFolders parent = engine::openParentFolders(path);
+    const auto item = parent.parent.valid() ? statxAt(parent.parent.get(), parent.name.c_str(), 0) : std::nullopt;
+    if (!item) {
+        // Refused on the way there, or gone after all.
+        if (!parent.parent.valid() || errno != ENOENT) note(path, whyLeft(error));
+        return;
+    }
+    std::vector<Leftover> left;
+    const auto above = statxAt(parent.parent.get(), "", AT_EMPTY_PATH);
+    if (!S_ISDIR(item->stx_mode)) {
+        left.push_back({path, false});
+    } else if (above && !sameMount(*item, *above)) {
+        left.push_back({path, true});
+    } else {
+        const engine::Fd folder(
+            openat(parent.parent.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const auto opened = folder.valid() ? statxAt(folder.get(), "", AT_EMPTY_PATH) : std::nullopt;
+        if (opened && opened->stx_ino == item->stx_ino && sameMount(*opened, *item))
+            collectLeftovers(folder.get(), *opened, path, left);
+        else
+            left.push_back({path, false});
+    }
+    // The first error met belongs to what was left; where that was a mount
+    // met on the way, the reason of anything else left is not known.
+    const std::string why = error == EXDEV ? "left in place: it could not be removed" : whyLeft(error);
+    for (const Leftover& l : left) note(l.path, l.mountPoint ? whyLeft(EXDEV) : why);
 }
 
 void ShredEngine::eraseFiles(const std::vector<std::string>& paths) {

@@ -42,6 +42,7 @@ struct ShredOutcome {
     // folder itself, once gone, counts in `listedFoldersRemoved`).
     std::uint64_t itemsRemoved = 0;
     std::uint64_t listedFoldersRemoved = 0;
+    std::uint64_t trashFoldersRemoved = 0;  // folders of the Trash itself, counted as listed ones are
     bool plainDeletion = false;  // items were only deleted, nothing overwritten
     bool secureDeletion = false; // items were overwritten before they were deleted
     std::vector<Note> notes;     // left in place, or not overwritten, and why
@@ -57,6 +58,7 @@ struct ShredOutcome {
 enum class CountAs {
     Items,         // each path is an item, a folder with everything in it
     ListedEntries, // list entries: a folder counts what it holds, as the size scan does
+    TrashItems,    // the Trash's items, counted as list entries are
 };
 
 class ShredEngine {
@@ -73,7 +75,12 @@ public:
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
     void eraseFiles(const std::vector<std::string>& paths);
-    // Removes each item (a folder with everything in it); failures are dropped.
+    // Removes each item (a folder with everything in it), never overwriting,
+    // whatever the option; counted into the outcome as deleteFiles counts.
+    void removeFiles(const std::vector<std::string>& paths, CountAs counting);
+    // Removes each item (a folder with everything in it). What could not go
+    // is noted item by item: the files and folders left inside a folder, not
+    // only the folder that still holds them.
     void simpleDeleteFiles(const std::vector<std::string>& paths);
     // Overwrites the first `size` bytes (never more than the file holds) of
     // the regular file at `path` with every pass of the current method.
@@ -92,6 +99,10 @@ public:
     void setFilesHandled(std::function<void()> fn) { filesHandled_ = std::move(fn); }
     // Where the passes go; nullptr restores the default (pwrite and a flush).
     void setWriter(engine::EraseWriter* writer);
+    // What removes one item (answers 0 or the first error met); nullptr
+    // restores the default no-follow removal. Tests put in one that refuses.
+    using Remover = std::function<int(const std::string& path)>;
+    void setRemover(Remover remover);
 
     // The outcome so far, handed over and started afresh. Same thread as
     // the front door.
@@ -105,11 +116,15 @@ private:
                      std::uint64_t sizeLimit);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device);
     void eraseOne(const std::string& path);
+    void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
+    // Notes what is left of `path` after its removal met `error`.
+    void noteLeftovers(const std::string& path, int error);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
     const engine::PatternBuffers& buffers_;
     engine::EraseWriter* writer_;
+    Remover remover_;
     std::function<void()> eraseStarted_;
     std::function<void()> filesHandled_;
     ShredOutcome outcome_;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fcntl.h>
 
-#include "FileDeletion.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
@@ -57,11 +56,5 @@ TrashListing listTrash() {
 }
 
 std::vector<std::string> trashItems() { return listTrash().items; }
-
-TrashListing removeTrashItems() {
-    TrashListing listing = listTrash();
-    for (const std::string& item : listing.items) engine::removeItemNoFollow(item);
-    return listing;
-}
 
 }  // namespace morventa

@@ -27,9 +27,5 @@ TrashListing listTrash();
 
 // Absolute paths of the Trash's items.
 std::vector<std::string> trashItems();
-// Removes every item in order, a folder with everything in it, without
-// overwriting anything; links go as links. Failures are skipped. Answers the
-// listing it worked from, so a Trash that could not be reached is told.
-TrashListing removeTrashItems();
 
 }  // namespace morventa

@@ -23,7 +23,7 @@ namespace platform {
 
 std::vector<std::string> mountedVolumePaths() {
     std::vector<std::string> paths;
-    for (const MountEntry& entry : readMountTable()) {
+    for (const MountEntry& entry : volumeMounts(readMountTable())) {
         if (isPseudoFileSystem(entry.fsType)) continue;
         std::erase(paths, entry.mountPoint);
         paths.push_back(entry.mountPoint);

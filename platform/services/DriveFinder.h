@@ -28,7 +28,8 @@ inline constexpr const char* kVolumePath = "Volume Path";
 }  // namespace volumekeys
 
 // The mount points of the real file systems, in table order, each once (a
-// later mount on the same point hides the earlier one).
+// later mount on the same point hides the earlier one), each file system
+// under the mount of its root only (see volumeMounts).
 std::vector<std::string> mountedVolumePaths();
 
 struct VolumeRecord {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Paths.h"
@@ -88,6 +89,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         if (fields.size() < 6 || dash + 2 >= fields.size()) continue;
         MountEntry entry;
         if (!parseDevice(fields[2], &entry.device)) continue;
+        entry.root = decodeOctalEscapes(fields[3]);
         entry.mountPoint = decodeOctalEscapes(fields[4]);
         if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') continue;
         entry.fsType = std::string(fields[dash + 1]);
@@ -96,6 +98,20 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::vector<MountEntry> volumeMounts(const std::vector<MountEntry>& table) {
+    // The entry each file system is listed under: the first mount of its
+    // root, else the first mount of any part of it.
+    std::map<dev_t, std::size_t> chosen;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto [at, added] = chosen.emplace(table[i].device, i);
+        if (!added && table[at->second].root != "/" && table[i].root == "/") at->second = i;
+    }
+    std::vector<MountEntry> volumes;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (chosen.at(table[i].device) == i) volumes.push_back(table[i]);
+    return volumes;
 }
 
 std::optional<std::vector<MountEntry>> readMountTableIfReadable() {

@@ -18,6 +18,7 @@ namespace platform {
 
 struct MountEntry {
     dev_t device = 0;         // the major:minor the table gives for the mount
+    std::string root;         // the folder of the file system seen there ("/" for its root)
     std::string mountPoint;   // escapes of the table decoded ("\040" is a blank)
     std::string fsType;
     std::string source;       // the device, or the file system's own word ("tmpfs", "overlay")
@@ -32,6 +33,13 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 std::optional<std::vector<MountEntry>> readMountTableIfReadable();
 // The same, empty when it cannot be read.
 std::vector<MountEntry> readMountTable();
+
+// The mounts that are volumes of their own, in the table's order: each file
+// system once, under the first mount of its root. A bind mount of part of a
+// file system (its root not "/") and a second mount of the same root show a
+// volume listed already, with its size and free space, and are left out. A
+// file system seen only through parts of it keeps the first of them.
+std::vector<MountEntry> volumeMounts(const std::vector<MountEntry>& table);
 
 // The tables write blanks, tabs, line ends and backslashes as \ooo.
 std::string decodeOctalEscapes(std::string_view field);

@@ -73,8 +73,6 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-results", "text #8c8c8c on #ffffff", "the grey explanations beside the results"},
     {"ostrelle-about", "text #5094b8 on #ececec", "the about panel's version line"},
     {"ostrelle-quit-browsers-alert", "text #ffffff on #69c1f3", "the alert's title band"},
-    // Mended elsewhere: Morventa's tile descriptions fit under their tiles.
-    {"morventa-", "is drawn over the picture of morventa::HomeTile", "a tile's description over its tile"},
     // Left: the link under the main button has no caption until the first
     // scan gives it a state, so before that it is an empty clickable area.
     {"ostrelle-home", "UnderlineButton shows no face", "the link under the main button before any scan"},

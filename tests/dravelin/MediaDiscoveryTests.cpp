@@ -643,3 +643,29 @@ TEST(DriveDiscovery, ALoopDeviceOverTheSameDeviceOrFileIsSeenWhateverItsName) {
     }
     EXPECT_EQ(testenv::readFile(root / "dev/sde"), std::string(256 * 512, '\xEE'));
 }
+
+// A bind mount of a folder of the drive's file system is no volume of its
+// own, even when the table lists it before the mount of the root: the row
+// names the root's mount, and the wipe still unmounts both.
+TEST(DriveDiscovery, ABindMountOfPartOfAVolumeIsNotItsVolume) {
+    SysTree sys;
+    const fs::path sdf = sys.addDisk({"sdf", "pci0000:00/ata5/host4/target4:0:0/4:0:0:0", 8, 80, 4096});
+    sys.addPartition(sdf, "sdf1", 1, 8, 81, 2048);
+    sys.udev(8, 81, "ID_PART_ENTRY_TYPE=0x83");
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "21 1 254:1 / / rw - ext4 /dev/elsewhere rw\n"
+                       "41 21 8:81 /photos /home/u/Pictures rw - ext4 /dev/sdf1 rw\n"
+                       "42 21 8:81 / /media/u/Archive rw - ext4 /dev/sdf1 rw\n");
+    for (const char* node : {"sdf", "sdf1"}) writeBytes(testenv::root() / "dev" / node, std::vector<std::uint8_t>(4096, 0));
+
+    const DriveList list = initialDriveList();
+    ASSERT_EQ(list.rowCount(), 2);
+    const RecordPtr volume = list.recordForRow(1);
+    ASSERT_TRUE(volume && volume->isVolume());
+    EXPECT_EQ(volume->text(key::MountedPath), "/media/u/Archive");
+    EXPECT_EQ(volume->text(key::VolumeName), "Archive");
+    const auto name = std::find_if(list.names.begin(), list.names.end(),
+                                   [](const DeviceName& n) { return n.linuxName == "sdf1"; });
+    ASSERT_NE(name, list.names.end());
+    EXPECT_EQ(planWipe(*name).mountedPaths, (std::vector<std::string>{"/media/u/Archive", "/home/u/Pictures"}));
+}

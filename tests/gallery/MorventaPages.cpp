@@ -12,6 +12,7 @@
 #include "ToolStage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 namespace gallery {
@@ -130,6 +131,38 @@ Windows erasedPlain(MorventaStage& s) {
     return s.when([&] { return resultShown(s) && s.app->fileDeletionOption() == morventa::kPlainDeletion; });
 }
 
+// The home page in secure mode with erase method `method`: each tile's line
+// names the method and must fit under its tile.
+Windows homeWithMethod(MorventaStage& s, int method) {
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    s.w().buttonSettings->click();
+    s.w().secureDeletionRow->click();
+    s.w().popUpButtonFileDeletionMethod->setCurrentIndex(method);
+    s.app->popUpButtonFileDeletionMethodClicked();
+    s.w().buttonHomeSettingsPage->click();
+    return s.whenIdle();
+}
+
+// "Remove Trash Items" with a file the deleter refuses inside a folder of the
+// Trash (as a locked file is refused): the result names that file.
+Windows trashRemovedWithItemLeft(MorventaStage& s, const Walk& walk) {
+    const std::filesystem::path trash = walk.home() / ".Trash";
+    writeFile(trash / "Invoice.pdf", std::string(20000, 'i'));
+    writeFile(trash / "Photos" / "Beach.jpg", std::string(30000, 'p'));
+    writeFile(trash / "Photos" / "Locked.jpg", std::string(30000, 'l'));
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    const std::string folder = (trash / "Photos").string();
+    s.app->shredEngine().setRemover([folder](const std::string& path) {
+        if (path != folder) return engine::removeItemNoFollow(path);
+        std::filesystem::remove(std::filesystem::path(folder) / "Beach.jpg");
+        return EPERM;
+    });
+    platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    s.w().deleteTrashButton->click();
+    s.app->shredEngine().setRemover(nullptr);
+    return s.when([&] { return resultShown(s); });
+}
+
 }  // namespace
 
 std::vector<Page> morventaPages() {
@@ -144,6 +177,17 @@ std::vector<Page> morventaPages() {
         {"morventa", "trash-erasing", [](Walk& walk) { return trashErasing(walk.stage<MorventaStage>(), walk); }},
         pageOf<MorventaStage>("trash-erased", [](MorventaStage& s) { return s.when([&] { return resultShown(s); }); }),
         pageOf<MorventaStage>("erased-plain", erasedPlain),
+        {"morventa", "trash-removed-left",
+         [](Walk& walk) { return trashRemovedWithItemLeft(walk.stage<MorventaStage>(), walk); }},
+        pageOf<MorventaStage>("home-secure-0", [](MorventaStage& s) { return homeWithMethod(s, 0); }),
+        pageOf<MorventaStage>("home-secure-1", [](MorventaStage& s) { return homeWithMethod(s, 1); }),
+        pageOf<MorventaStage>("home-secure-2", [](MorventaStage& s) { return homeWithMethod(s, 2); }),
+        pageOf<MorventaStage>("home-secure-3", [](MorventaStage& s) { return homeWithMethod(s, 3); }),
+        pageOf<MorventaStage>("home-secure-4", [](MorventaStage& s) { return homeWithMethod(s, 4); }),
+        pageOf<MorventaStage>("home-secure-5", [](MorventaStage& s) { return homeWithMethod(s, 5); }),
+        pageOf<MorventaStage>("home-secure-6", [](MorventaStage& s) { return homeWithMethod(s, 6); }),
+        pageOf<MorventaStage>("home-secure-7", [](MorventaStage& s) { return homeWithMethod(s, 7); }),
+        pageOf<MorventaStage>("home-secure-8", [](MorventaStage& s) { return homeWithMethod(s, 8); }),
     };
 }
 

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -382,6 +384,77 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     EXPECT_TRUE(fs::is_empty(trash));
 }
 
+// An item the deleter refuses (a locked file, a folder holding one) stays in
+// the Trash; both ways of emptying it end on the result page naming each
+// item left, the file inside a folder rather than the folder, and log it.
+// The Trash's items are counted as the list's are: a folder by what it held.
+TEST_F(Controller, TrashItemsTheDeleterRefusesAreNamedOnTheResultPage) {
+    const fs::path trash = testenv::home() / ".Trash";
+    const std::string locked = (trash / "folder" / "locked").string();
+    const std::string stuck = (trash / "stuck").string();
+    struct Case {
+        const char* what;
+        bool removeItems;  // "Remove Trash Items", else "Erase Trash Files" in plain mode
+    };
+    for (const Case& c : {Case{"Remove Trash Items", true}, Case{"Erase Trash Files", false}}) {
+        SCOPED_TRACE(c.what);
+        testenv::writeFile(trash / "a", "a");
+        testenv::writeFile(trash / "folder" / "free", "free");
+        testenv::writeFile(trash / "folder" / "locked", "locked");
+        testenv::writeFile(trash / "stuck", "stuck");
+        start();
+        // Refuses the locked file and the stuck item, as an immutable file is refused.
+        app->shredEngine().setRemover([&](const std::string& path) {
+            if (path == stuck) return EPERM;
+            if (path == (trash / "folder").string()) {
+                fs::remove(trash / "folder" / "free");
+                return EPERM;
+            }
+            return engine::removeItemNoFollow(path);
+        });
+        testing::internal::CaptureStderr();
+        if (c.removeItems) {
+            AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+            w().deleteTrashButton->click();
+        } else {
+            w().eraseTrash->click();
+        }
+        ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 20));
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(fs::exists(trash / "a"));
+        EXPECT_FALSE(fs::exists(trash / "folder" / "free"));
+        EXPECT_TRUE(fs::exists(locked));
+        EXPECT_TRUE(fs::exists(stuck));
+        EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Finished");
+        EXPECT_TRUE(w().textFieldShredResult->text().startsWith("Deleted, not overwritten: 2 items. "))
+            << w().textFieldShredResult->text().toStdString();
+        EXPECT_TRUE(w().textFieldShredResult->text().endsWith(" Not deleted (2):"))
+            << w().textFieldShredResult->text().toStdString();
+        const QStringList notes = w().shredNotes->stringList();
+        ASSERT_EQ(notes.size(), 2);
+        EXPECT_EQ(notes[0].toStdString(), locked + " \u2014 left in place: " + std::strerror(EPERM));
+        EXPECT_EQ(notes[1].toStdString(), stuck + " \u2014 left in place: " + std::strerror(EPERM));
+        EXPECT_TRUE(w().listViewShredNotes->isVisible());
+        EXPECT_NE(log.find(locked), std::string::npos) << log;
+        EXPECT_NE(log.find(stuck), std::string::npos) << log;
+        app.reset();
+        fs::remove_all(trash);
+    }
+
+    // Nothing left: the Trash's folder is said apart from what it held.
+    testenv::writeFile(trash / "a", "a");
+    testenv::writeFile(trash / "folder" / "b", "b");
+    testenv::writeFile(trash / "folder" / "sub" / "c", "c");
+    start();
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 20));
+    EXPECT_TRUE(w().textFieldShredResult->text().startsWith(
+        "Deleted, not overwritten: 4 items, and the folder in the Trash itself. "))
+        << w().textFieldShredResult->text().toStdString();
+    EXPECT_TRUE(w().shredNotes->stringList().isEmpty());
+}
+
 // A home folder whose path goes through a link of the user's own (/home ->
 // /var/home, a home on a linked disk) is the home all the same: both ways of
 // emptying the Trash reach it. A Trash that still cannot be reached is said
@@ -404,7 +477,8 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     EXPECT_TRUE(fs::is_empty(trash));
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
     EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
-              "Overwritten and removed: 2 files. Items removed: 3. Nothing was left behind.");
+              "Overwritten and removed: 2 files. Items removed: 2, and the folder in the Trash itself. Nothing was "
+              "left behind.");
 
     testenv::writeFile(trash / "c", "c");
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
@@ -481,6 +555,53 @@ TEST_F(Controller, PageButtonsSheetAndSettingsBarAreDrawnWhole) {
     const QImage image = bar->grab().toImage();
     for (const QPoint& p : {QPoint(1, 1), QPoint(image.width() - 2, image.height() - 2)})
         EXPECT_EQ(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+}
+
+}  // namespace
+
+namespace {
+
+// Each home tile's line sits under its tile, whole, for every deletion mode
+// and method name, whether the program starts in that mode or it is chosen
+// in Settings while the home page is out of sight.
+TEST_F(Controller, EachTilesLineFitsUnderItsTileForEveryMethod) {
+    auto checkHome = [&](const char* how) {
+        SCOPED_TRACE(how);
+        testenv::pumpFor(0.05);
+        ASSERT_EQ(app->tabView()->selectedIdentifier(), "1");
+        const struct {
+            morventa::HomeTile* tile;
+            QLabel* line;
+        } columns[] = {{w().eraseFile, w().eraseFileLine},
+                       {w().eraseTrash, w().eraseTrashLine},
+                       {w().deleteTrashButton, w().deleteTrashLine}};
+        QWidget* panel = w().eraseFileLine->parentWidget();
+        for (const auto& c : columns) {
+            SCOPED_TRACE(c.line->text().toStdString());
+            const QRect tile(c.tile->mapTo(panel, QPoint(0, 0)), c.tile->size());
+            const QRect line(c.line->mapTo(panel, QPoint(0, 0)), c.line->size());
+            EXPECT_GT(line.top(), tile.bottom()) << "the line is drawn over its tile";
+            EXPECT_GE(line.height(), c.line->heightForWidth(c.line->width())) << "the line is cut";
+            EXPECT_TRUE(panel->rect().contains(line)) << "the line runs out of its panel";
+        }
+    };
+    for (int option = -1; option < 9; ++option) {
+        SCOPED_TRACE(option);
+        morventa::flushPresetData({{"presetName", "General"}, {"File Deletion Option", option}});
+        start();
+        checkHome("started so");
+        app.reset();
+    }
+    start();
+    for (int option = 0; option < 9; ++option) {
+        SCOPED_TRACE(option);
+        w().buttonSettings->click();
+        w().secureDeletionRow->click();
+        w().popUpButtonFileDeletionMethod->setCurrentIndex(option);
+        app->popUpButtonFileDeletionMethodClicked();
+        w().buttonHomeSettingsPage->click();
+        checkHome("chosen in Settings");
+    }
 }
 
 }  // namespace

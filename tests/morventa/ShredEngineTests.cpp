@@ -417,12 +417,12 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
     const fs::path outside = testenv::scratch() / "outside";
     testenv::writeFile(outside / "kept", "kept");
     fs::create_directory_symlink(outside, trash / "l");
-    morventa::removeTrashItems();
+    shred.removeFiles(morventa::trashItems(), morventa::CountAs::TrashItems);
     EXPECT_TRUE(fs::is_empty(trash));
     EXPECT_EQ(testenv::readFile(outside / "kept"), "kept");
 
     fs::remove_all(trash);
-    morventa::removeTrashItems();  // no Trash: nothing happens
+    shred.removeFiles(morventa::trashItems(), morventa::CountAs::TrashItems);  // no Trash: nothing happens
     EXPECT_TRUE(morventa::trashItems().empty());
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "FreeSpaceFill.h"
 #include "Process.h"
@@ -68,34 +69,68 @@ public:
     int trimFreeSpace(int fd) override { return FillIO::trimFreeSpace(fd); }
 };
 
+// A file system made on a loop device over an image file in `folder`,
+// mounted at `folder`/mnt. Answers why not where that cannot be done here.
+std::string makeLoopVolume(LoopVolume& loop, const fs::path& folder, const fs::path& image, std::uint64_t imageBytes,
+                           const std::string& fsType, const std::vector<std::string>& mkfsOptions) {
+    loop.losetup = findTool("losetup");
+    const std::string mkfs = findTool("mkfs." + fsType);
+    if (loop.losetup.empty() || mkfs.empty()) return "losetup or mkfs." + fsType + " missing";
+
+    fs::create_directories(folder);
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(imageBytes) - 1);
+        out.put('\0');
+    }
+    const platform::ProcessResult attach = platform::runProcess({loop.losetup, "--find", "--show", image.string()});
+    if (!attach.started || attach.exitStatus != 0) return "no loop device: " + attach.standardError;
+    loop.device = attach.standardOutput.substr(0, attach.standardOutput.find('\n'));
+    if (loop.device.empty()) return "losetup named no device";
+    std::vector<std::string> format = {mkfs};
+    format.insert(format.end(), mkfsOptions.begin(), mkfsOptions.end());
+    format.push_back(loop.device);
+    const platform::ProcessResult formatted = platform::runProcess(format);
+    if (formatted.exitStatus != 0) {
+        ADD_FAILURE() << "mkfs." << fsType << " failed: " << formatted.standardError;
+        return "mkfs." + fsType + " failed";
+    }
+    loop.mountPoint = folder / "mnt";
+    fs::create_directories(loop.mountPoint);
+    if (mount(loop.device.c_str(), loop.mountPoint.c_str(), fsType.c_str(), 0, nullptr) != 0)
+        return "cannot mount " + fsType + " here: " + std::strerror(errno);
+    loop.mounted = true;
+    return {};
+}
+
+// Marker files written until the volume is full (or `count` of them), each
+// on the disk, then deleted. Answers how many were written.
+int writeAndDeleteMarkers(const fs::path& mountPoint, int count) {
+    std::string block;
+    while (block.size() < 1024 * 1024) block += kMarker + "\n";
+    int markers = 0;
+    for (bool room = true; room && (count == 0 || markers < count); ++markers) {
+        const fs::path file = mountPoint / ("marker" + std::to_string(markers));
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) break;
+        room = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        fsync(fd);
+        close(fd);
+    }
+    for (int i = 0; i < markers; ++i) fs::remove(mountPoint / ("marker" + std::to_string(i)));
+    sync();
+    return markers;
+}
+
 // One fill of a fresh image. `releaseReserve`: the file system gives up the
 // blocks it keeps back, so the fill alone must reach every free block;
 // otherwise only the discard of the free blocks after the fill reaches them.
 void fillAFreshImage(const fs::path& folder, bool releaseReserve) {
     SCOPED_TRACE(releaseReserve ? "reserve released" : "reserve kept");
     LoopVolume loop;
-    loop.losetup = findTool("losetup");
-    const std::string mkfs = findTool("mkfs.ext4");
-    if (loop.losetup.empty() || mkfs.empty()) GTEST_SKIP() << "losetup or mkfs.ext4 missing";
-
-    fs::create_directories(folder);
     const fs::path image = folder / "volume.img";
-    {
-        std::ofstream out(image, std::ios::binary);
-        out.seekp(24 * 1024 * 1024 - 1);
-        out.put('\0');
-    }
-    const platform::ProcessResult attach = platform::runProcess({loop.losetup, "--find", "--show", image.string()});
-    if (!attach.started || attach.exitStatus != 0) GTEST_SKIP() << "no loop device: " << attach.standardError;
-    loop.device = attach.standardOutput.substr(0, attach.standardOutput.find('\n'));
-    ASSERT_FALSE(loop.device.empty());
-    const platform::ProcessResult format = platform::runProcess({mkfs, "-q", "-F", loop.device});
-    ASSERT_EQ(format.exitStatus, 0) << format.standardError;
-    loop.mountPoint = folder / "mnt";
-    fs::create_directories(loop.mountPoint);
-    if (mount(loop.device.c_str(), loop.mountPoint.c_str(), "ext4", 0, nullptr) != 0)
-        GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
-    loop.mounted = true;
+    const std::string cannot = makeLoopVolume(loop, folder, image, 24 * 1024 * 1024, "ext4", {"-q", "-F"});
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
     // ext4 holds back 2% of its blocks (at most 4,096) for its own extent
     // trees; no file write reaches them, so this file system of the test's own
     // gives them up to let the check see every other free block.
@@ -110,20 +145,7 @@ void fillAFreshImage(const fs::path& folder, bool releaseReserve) {
     // Marker files, on the disk, then deleted. Where nothing is discarded
     // they cover every block root may write, so any block the files of the
     // fill do not reach still shows one.
-    std::string block;
-    while (block.size() < 1024 * 1024) block += kMarker + "\n";
-    int markers = 0;
-    for (bool room = true; room && (releaseReserve || markers < 10); ++markers) {
-        const fs::path file = loop.mountPoint / ("marker" + std::to_string(markers));
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0);
-        room = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
-        fsync(fd);
-        close(fd);
-    }
-    ASSERT_GE(markers, 10);
-    for (int i = 0; i < markers; ++i) fs::remove(loop.mountPoint / ("marker" + std::to_string(i)));
-    sync();
+    ASSERT_GE(writeAndDeleteMarkers(loop.mountPoint, releaseReserve ? 0 : 10), 10);
     ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
 
     // The free space an ordinary user is offered, less than root may write:
@@ -171,3 +193,64 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
     fillAFreshImage(testenv::scratch() / "released", true);
     fillAFreshImage(testenv::scratch() / "kept", false);
 }
+
+// The fill as the program runs it (files of 128,000,000 bytes, the free space
+// root may write), as root on a volume whose every free block held deleted
+// data: when it says it completed with the free blocks discarded, no block of
+// the raw image still holds any of that data. Where the volume cannot
+// discard, the fill must say how much it could not reach instead.
+struct VolumeKind {
+    const char* what;
+    const char* fsType;
+    std::vector<std::string> mkfs;
+    std::uint64_t imageBytes;  // about the smallest each kind makes
+};
+
+void PrintTo(const VolumeKind& kind, std::ostream* os) { *os << kind.what; }
+
+class TindrelLoopVolume : public testing::TestWithParam<VolumeKind> {};
+
+TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const VolumeKind& kind = GetParam();
+    const fs::path folder = testenv::scratch() / "volume";
+    const fs::path image = folder / "volume.img";
+    {
+        LoopVolume loop;
+        const std::string cannot = makeLoopVolume(loop, folder, image, kind.imageBytes, kind.fsType, kind.mkfs);
+        if (!cannot.empty()) GTEST_SKIP() << cannot;
+        ASSERT_GT(writeAndDeleteMarkers(loop.mountPoint, 0), 10);
+        ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
+
+        struct statvfs vfs {};
+        ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
+        const std::uint64_t freeSpace = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+        engine::PatternBuffers buffers;
+        std::atomic<bool> stop{false};
+        tindrel::FillOutcome outcome;
+        {
+            tindrel::FreeSpaceFill fill(buffers, tindrel::PosixFillIO::shared(), stop);
+            ASSERT_TRUE(fill.createFile({loop.mountPoint, freeSpace, 0, 1}, {}));
+            outcome = fill.wipeFreeSpace({});
+        }
+        EXPECT_EQ(outcome.end, tindrel::FillEnd::Completed);
+        EXPECT_TRUE(outcome.volumeFull);
+        EXPECT_FALSE(fs::exists(tindrel::FreeSpaceFill::folderPath(loop.mountPoint)));
+        if (outcome.trim != tindrel::TrimEnd::Done) {
+            EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
+            GTEST_SKIP() << "the loop device cannot discard here";
+        }
+        EXPECT_TRUE(tindrel::unwipedSpaceNote(outcome).empty());
+        ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
+        loop.mounted = false;
+    }
+    EXPECT_EQ(countMarkers(image), 0u) << "deleted data left in free blocks after a completed fill";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, TindrelLoopVolume,
+    testing::Values(VolumeKind{"ext4_4KiB_blocks", "ext4", {"-q", "-F", "-b", "4096"}, 64ull << 20},
+                    VolumeKind{"ext4_1KiB_blocks", "ext4", {"-q", "-F", "-b", "1024"}, 64ull << 20},
+                    VolumeKind{"XFS", "xfs", {"-q", "-f"}, 300ull << 20},
+                    VolumeKind{"btrfs", "btrfs", {"-q", "-f", "--mixed"}, 64ull << 20}),
+    [](const testing::TestParamInfo<VolumeKind>& info) { return std::string(info.param.what); });

@@ -304,6 +304,37 @@ TEST(TindrelFrame, ProgressMovesWithinAFileAndTheEndSaysTheWipeFinished) {
     EXPECT_FALSE(d.buttonNext()->isHidden());
 }
 
+// The completion window belongs to the main window (a dialog of it, kept
+// above it), and the main window keeps its own way out of the finished wipe
+// whatever became of that window: hidden behind, minimised or never seen.
+TEST(TindrelFrame, TheCompletionWindowStaysAboveItsWindowAndThePageKeepsAWayOut) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    EXPECT_TRUE(d.buttonCompletedOK()->isHidden()) << "nothing to finish yet";
+    f.startWipe();
+    EXPECT_TRUE(d.buttonCompletedOK()->isHidden());
+    ASSERT_TRUE(f.waitForEnd());
+    QWidget* done = d.windowCompleted();
+    ASSERT_TRUE(done->isVisible());
+    EXPECT_EQ(done->parentWidget(), d.window());
+    EXPECT_EQ(done->windowType(), Qt::Dialog);
+
+    // The completion window out of sight: the page itself leads on.
+    done->hide();
+    QPushButton* ok = d.buttonCompletedOK();
+    EXPECT_TRUE(ok->isVisibleTo(d.window()));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(ok->text(), "OK");
+    ok->click();
+    EXPECT_TRUE(testenv::pumpUntil([&] { return f.page() == "0"; }, 5));
+    EXPECT_FALSE(d.buttonNext()->isHidden());
+    EXPECT_FALSE(d.buttonHome()->isHidden());
+    EXPECT_TRUE(ok->isHidden());
+    EXPECT_FALSE(done->isVisible());
+    EXPECT_EQ(f.terminations, 0);
+}
+
 // A fill killed part-way leaves its folder of files, and with it a full
 // volume. The next start removes such a folder of ours on every volume,
 // without following a link out of it, and leaves alone what is not ours: a

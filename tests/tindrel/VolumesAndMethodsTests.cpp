@@ -138,6 +138,22 @@ TEST(TindrelVolumes, TheLabelIsReadFromTheFirstSectorsOfExtAndFat) {
     }
 }
 
+// A bind view of a folder on "/" shows the system disk's size and free space:
+// filling it would fill "/". Only the mount of a file system's root is listed.
+TEST(TindrelVolumes, ABindMountOfAListedFileSystemIsNotListedAgain) {
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "proc/self/mountinfo",
+                       "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                       "23 22 8:1 /srv/data /mnt/view rw - ext4 /dev/sda1 rw\n"
+                       "24 22 8:17 / /Volumes/Disk rw - ext4 /dev/sdb1 rw\n"
+                       "25 22 8:17 / /Volumes/Disk-again rw - ext4 /dev/sdb1 rw\n");
+    for (const char* folder : {"mnt/view", "Volumes/Disk", "Volumes/Disk-again"}) fs::create_directories(root / folder);
+    std::vector<std::string> names;
+    for (const MountedVolume& v : MountInfoVolumes().mountedVolumes()) names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"/", "Disk"}));
+    EXPECT_FALSE(MountInfoVolumes().volumeAt(root / "mnt/view").has_value());
+}
+
 TEST(TindrelVolumes, NoMountTableListsNothing) { EXPECT_TRUE(MountInfoVolumes().mountedVolumes().empty()); }
 
 TEST(TindrelVolumes, NamesOfMountPoints) {

@@ -35,14 +35,16 @@ inline void writeMeminfo(std::uint64_t totalKiB, std::uint64_t availableKiB,
                            std::to_string(availableKiB) + " kB\n");
 }
 
-// The mount table; each mount point gets its folder under the root.
+// The mount table, each mount a file system of its own (its own device
+// number); each mount point gets its folder under the root.
 inline void writeMounts(const std::vector<std::pair<std::string, std::string>>& pointAndDevice) {
     std::string table;
     int id = 30;
     for (const auto& [point, device] : pointAndDevice) {
         std::string escaped;
         for (char c : point) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
-        table += std::to_string(id++) + " 1 8:1 / " + escaped + " rw - ext4 " + device + " rw\n";
+        table += std::to_string(id) + " 1 8:" + std::to_string(id) + " / " + escaped + " rw - ext4 " + device + " rw\n";
+        ++id;
         fs::create_directories(platform::systemPath(point));
     }
     testenv::writeFile(platform::systemPath("/proc/self/mountinfo"), table);

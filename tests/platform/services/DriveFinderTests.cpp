@@ -37,6 +37,34 @@ TEST(DriveFinder, MountTableDecodesAndSkipsPseudoFileSystems) {
               (std::vector<std::string>{"/", "/Volumes/Backup Disk", "/Volumes/Share"}));
 }
 
+// A file system is one volume, under the mount of its root: a bind mount of a
+// folder of it, or its root mounted a second time, shows the same size and
+// free space and is no volume of its own. One seen only through a part of it
+// is still listed, once.
+TEST(DriveFinder, BindMountsOfAListedFileSystemAreNoVolumesOfTheirOwn) {
+    const char* table =
+        "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "22 21 8:1 /srv/share /mnt/bind rw - ext4 /dev/sda1 rw\n"
+        "23 21 8:1 /home/u/My\\040Files /home/u/view rw - ext4 /dev/sda1 rw\n"
+        "24 21 0:45 /data /Volumes/Part rw - xfs /dev/sdc1 rw\n"
+        "25 21 0:45 /other /Volumes/Part2 rw - xfs /dev/sdc1 rw\n"
+        "26 21 8:17 /sub /Volumes/Early rw - ext4 /dev/sdb1 rw\n"
+        "27 21 8:17 / /Volumes/Backup rw - ext4 /dev/sdb1 rw\n"
+        "28 21 8:17 / /Volumes/Again rw - ext4 /dev/sdb1 rw\n"
+        "29 21 0:22 / /tmp rw - tmpfs tmpfs rw\n";
+    const auto entries = platform::parseMountInfo(table);
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries[0].root, "/");
+    EXPECT_EQ(entries[2].root, "/home/u/My Files");
+
+    std::vector<std::string> listed;
+    for (const platform::MountEntry& e : platform::volumeMounts(entries)) listed.push_back(e.mountPoint);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/", "/Volumes/Part", "/Volumes/Backup", "/tmp"}));
+
+    writeMountTable(table);
+    EXPECT_EQ(platform::mountedVolumePaths(), (std::vector<std::string>{"/", "/Volumes/Part", "/Volumes/Backup"}));
+}
+
 TEST(DriveFinder, VolumeNamesComeFromLinksOrMountPoints) {
     writeMountTable(kTable);
     fs::create_directories(platform::systemPath("/Volumes/Backup Disk"));
