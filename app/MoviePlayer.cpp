@@ -33,6 +33,14 @@ bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void MovieLayer::showEvent(QShowEvent*) {
+    if (visibilityChanged) visibilityChanged();
+}
+
+void MovieLayer::hideEvent(QHideEvent*) {
+    if (visibilityChanged) visibilityChanged();
+}
+
 void MovieLayer::paintEvent(QPaintEvent*) {
     if (frame_.isNull()) return;
     QPainter painter(this);
@@ -71,7 +79,10 @@ MoviePlayer::MoviePlayer(QWidget* host, std::filesystem::path bundle) : host_(ho
 
 // The decoders (members) stop and goes before the QObject part deletes the
 // backend's objects it owns.
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() {
+    // The layer belongs to the host and may outlive the player.
+    if (layer_) layer_->visibilityChanged = nullptr;
+}
 
 std::filesystem::path MoviePlayer::decoderModule(const std::filesystem::path& bundle) {
     return bundle / "Contents" / "PlugIns" / OSTRELLE_MEDIA_MODULE;
@@ -84,6 +95,7 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     if (hasPicture && !layer_ && host_) {
         layer_ = new MovieLayer(host_);
         layer_->hide();
+        layer_->visibilityChanged = [this] { followVisibility(); };
     }
     if (layer_) layer_->setFrame({});
     std::error_code ec;
@@ -105,6 +117,7 @@ bool MoviePlayer::giveSource(bool present, bool mayLoadBackend) {
     if (present && decodesMotionJpeg) {
         if (!frames_) {
             frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
+            followVisibility();
         }
         if (frames_->open(currentItem)) {
             if (decoder_) decoder_->setSource({});
@@ -172,6 +185,10 @@ void MoviePlayer::showFrame(const QImage& frame) {
     if (!layer_) return;
     ++framesShown_;
     layer_->setFrame(frame);
+}
+
+void MoviePlayer::followVisibility() {
+    if (frames_) frames_->setShown(layer_ && layer_->isVisible());
 }
 
 void MoviePlayer::atEnd() {

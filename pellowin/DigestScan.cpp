@@ -110,13 +110,17 @@ private:
 };
 
 // Indices, in walk order, of the files whose size at least one other file has.
+// (Every size, sorted, is looked up in: eight bytes a file where a hash map
+// of sizes took about five times that.)
 std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& files) {
-    std::unordered_map<std::uint64_t, std::uint32_t> filesOfSize;
-    filesOfSize.reserve(files.size());
-    for (const ScannedFile& file : files) ++filesOfSize[file.identity.size];
+    std::vector<std::uint64_t> sizes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) sizes[i] = files[i].identity.size;
+    std::sort(sizes.begin(), sizes.end());
     std::vector<std::size_t> shared;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (filesOfSize[files[i].identity.size] > 1) shared.push_back(i);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), files[i].identity.size);
+        if (last - first > 1) shared.push_back(i);
+    }
     return shared;
 }
 
@@ -305,7 +309,8 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         if (known == nullptr) {
             auto item = std::make_unique<ItemType>();
             item->setKeyField(*digest);
-            item->setDir({*digest, file.path, file.identity.size, file.identity});
+            // The path moves to the tree: the loop never comes back to this file.
+            item->setDir({std::move(*digest), std::move(file.path), file.identity.size, file.identity});
             btree.insert(std::move(item));
             continue;
         }
