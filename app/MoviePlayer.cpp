@@ -24,8 +24,12 @@ MovieLayer::MovieLayer(QWidget* host) : QWidget(host) {
 }
 
 void MovieLayer::setFrame(const QImage& frame) {
+    const bool hadFrame = !frame_.isNull();
     frame_ = frame;
-    update();
+    // A frame covers the whole layer with opaque pixels: what lies beneath
+    // need not be drawn again for it. Without one the layer is clear.
+    setAttribute(Qt::WA_OpaquePaintEvent, !frame_.isNull() && !frame_.hasAlphaChannel());
+    if (hadFrame || !frame_.isNull()) update();
 }
 
 bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {
