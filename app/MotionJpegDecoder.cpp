@@ -210,7 +210,7 @@ bool MotionJpegDecoder::open(const std::filesystem::path& movie) {
     timer_->stop();
     playing_ = false;
     failed_ = false;
-    shown_ = SIZE_MAX;
+    frameShown_ = SIZE_MAX;
     movie_.reset();
     if (!movie.empty()) movie_ = MotionJpegMovie::read(movie);
     return movie_.has_value();
@@ -223,11 +223,20 @@ void MotionJpegDecoder::playFrom(double seconds) {
     playing_ = true;
     from_ = std::max(0.0, seconds);
     starting_ = true;
-    shown_ = SIZE_MAX;
+    frameShown_ = SIZE_MAX;
     // The first frame from the event loop, as a backend would give it; the
     // movie's clock starts with it, so that a busy moment skips no frame the
     // play starts from.
     timer_->start(0);
+}
+
+void MotionJpegDecoder::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (!playing_ || starting_) return;
+    // Hidden: the next wake is the end. Shown: the frame of this moment now.
+    frameShown_ = SIZE_MAX;
+    timer_->start(shown ? 0 : std::max(1, int(std::ceil((movie_->durationSeconds - position()) * 1000.0))));
 }
 
 void MotionJpegDecoder::pause() {
@@ -245,12 +254,22 @@ void MotionJpegDecoder::tick() {
         if (events_.end) events_.end();
         return;
     }
+    if (!shown_) {
+        // Nothing is seen: nothing to decode before the end.
+        timer_->start(std::max(1, int(std::ceil((movie_->durationSeconds - at) * 1000.0))));
+        return;
+    }
     const std::size_t index = movie_->frameAt(at);
-    if (index != shown_) {
-        shown_ = index;
+    if (index != frameShown_) {
+        frameShown_ = index;
         const MotionJpegMovie::Frame& frame = movie_->frames[index];
-        const QImage image = QImage::fromData(
+        QImage image = QImage::fromData(
             QByteArrayView(movie_->data.constData() + frame.offset, qsizetype(frame.size)), "JPEG");
+        // Converted once, to the format the screen's buffer is drawn in, so
+        // that no paint of the frame converts it again.
+        if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
+            image.format() != QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (image.isNull()) {
             failed_ = true;
             playing_ = false;

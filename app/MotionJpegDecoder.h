@@ -54,6 +54,12 @@ public:
     void pause() override;
     bool decoding() const override { return movie_.has_value() && !failed_; }
 
+    // Whether the pictures are seen. While they are not, the movie's clock
+    // runs on but no frame is decoded: the decoder wakes only at the movie's
+    // end (which is still reported); shown again, it decodes the frame of the
+    // moment at once.
+    void setShown(bool shown);
+
 private:
     void tick();
     double position() const;
@@ -63,10 +69,11 @@ private:
     std::optional<MotionJpegMovie> movie_;
     bool playing_ = false;
     bool failed_ = false;
+    bool shown_ = true;       // the pictures are seen
     bool starting_ = false;   // the next frame is the first of a play
     double from_ = 0.0;       // where that play starts, in seconds
     double startedAt_ = 0.0;  // on the monotonic clock, less the position
-    std::size_t shown_ = SIZE_MAX;
+    std::size_t frameShown_ = SIZE_MAX;
 };
 
 }  // namespace ostrelle

@@ -24,13 +24,25 @@ MovieLayer::MovieLayer(QWidget* host) : QWidget(host) {
 }
 
 void MovieLayer::setFrame(const QImage& frame) {
+    const bool hadFrame = !frame_.isNull();
     frame_ = frame;
-    update();
+    // A frame covers the whole layer with opaque pixels: what lies beneath
+    // need not be drawn again for it. Without one the layer is clear.
+    setAttribute(Qt::WA_OpaquePaintEvent, !frame_.isNull() && !frame_.hasAlphaChannel());
+    if (hadFrame || !frame_.isNull()) update();
 }
 
 bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return false;
+}
+
+void MovieLayer::showEvent(QShowEvent*) {
+    if (visibilityChanged) visibilityChanged();
+}
+
+void MovieLayer::hideEvent(QHideEvent*) {
+    if (visibilityChanged) visibilityChanged();
 }
 
 void MovieLayer::paintEvent(QPaintEvent*) {
@@ -71,7 +83,10 @@ MoviePlayer::MoviePlayer(QWidget* host, std::filesystem::path bundle) : host_(ho
 
 // The decoders (members) stop and goes before the QObject part deletes the
 // backend's objects it owns.
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() {
+    // The layer belongs to the host and may outlive the player.
+    if (layer_) layer_->visibilityChanged = nullptr;
+}
 
 std::filesystem::path MoviePlayer::decoderModule(const std::filesystem::path& bundle) {
     return bundle / "Contents" / "PlugIns" / OSTRELLE_MEDIA_MODULE;
@@ -84,6 +99,7 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     if (hasPicture && !layer_ && host_) {
         layer_ = new MovieLayer(host_);
         layer_->hide();
+        layer_->visibilityChanged = [this] { followVisibility(); };
     }
     if (layer_) layer_->setFrame({});
     std::error_code ec;
@@ -105,6 +121,7 @@ bool MoviePlayer::giveSource(bool present, bool mayLoadBackend) {
     if (present && decodesMotionJpeg) {
         if (!frames_) {
             frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
+            followVisibility();
         }
         if (frames_->open(currentItem)) {
             if (decoder_) decoder_->setSource({});
@@ -172,6 +189,10 @@ void MoviePlayer::showFrame(const QImage& frame) {
     if (!layer_) return;
     ++framesShown_;
     layer_->setFrame(frame);
+}
+
+void MoviePlayer::followVisibility() {
+    if (frames_) frames_->setShown(layer_ && layer_->isVisible());
 }
 
 void MoviePlayer::atEnd() {

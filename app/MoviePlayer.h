@@ -30,9 +30,14 @@ public:
     explicit MovieLayer(QWidget* host);
     void setFrame(const QImage& frame);
     const QImage& frame() const { return frame_; }
+    // Told whenever the layer comes into sight or goes out of it (its own
+    // show and hide, or a view it lies in shown or hidden).
+    std::function<void()> visibilityChanged;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,6 +93,8 @@ private:
     bool giveSource(bool present, bool mayLoadBackend);
     MovieDecoder::Events decoderEvents();
     void showFrame(const QImage& frame);
+    // Lets the Motion JPEG decoder decode only while its pictures are seen.
+    void followVisibility();
     void atEnd();
 
     QPointer<QWidget> host_;

@@ -15,7 +15,10 @@
 //   bench_engine make-firefox <home> <places>    a Firefox profile with that much history
 //   bench_engine firefox-script <home> [reads]   the statements the history clean runs, as SQL text
 //                                                (with "reads", first the reads of the count and the
-//                                                clean, their rows sent to /dev/null)
+//                                                clean)
+//   bench_engine sqlite-floor <db> <script>      the floor beside the Firefox clean: libsqlite3 runs
+//                                                the script's statements one by one, sizing every
+//                                                value of every row read (no text formatting)
 //   bench_engine firefox-clean <home>            the Firefox history clean alone
 //   bench_engine firefox-count-clean <home>      what a user waits for: the scan's history count,
 //                                                then the clean
@@ -297,7 +300,6 @@ int firefoxScript(const std::string& home, bool withReads) {
     std::string script;
     if (withReads) {
         // The count reads the five tables, and the clean reads them again.
-        script += ".output /dev/null\n";
         for (int pass = 0; pass < 2; ++pass)
             for (const char* table : {"moz_historyvisits", "moz_bookmarks", "moz_hosts", "moz_places", "moz_inputhistory"})
                 script += std::string("SELECT * FROM ") + table + ";\n";
@@ -309,6 +311,52 @@ int firefoxScript(const std::string& home, bool withReads) {
     script += "DELETE FROM moz_historyvisits;\nCOMMIT;\n";
     std::fwrite(script.data(), 1, script.size(), stdout);
     return 0;
+}
+
+int sqliteFloor(const std::string& database, const std::string& scriptFile) {
+    std::FILE* in = std::fopen(scriptFile.c_str(), "rb");
+    if (!in) return 1;
+    std::string script;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) script.append(chunk, n);
+    std::fclose(in);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return 1;
+    }
+    std::uint64_t rows = 0, bytes = 0;
+    bool ok = true;
+    for (const char* next = script.c_str(); ok && *next;) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, next, -1, &statement, &tail) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+        next = tail;
+        if (!statement) continue;  // white space or a comment
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                const int type = sqlite3_column_type(statement, c);
+                if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+                    bytes += static_cast<std::uint64_t>(sqlite3_column_bytes(statement, c));
+                else if (type != SQLITE_NULL)
+                    bytes += 8;
+            }
+        }
+        ok = step == SQLITE_DONE;
+        if (!ok) std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    std::fprintf(stderr, "%llu rows, %llu bytes read\n", static_cast<unsigned long long>(rows),
+                 static_cast<unsigned long long>(bytes));
+    return ok ? 0 : 1;
 }
 
 int firefoxClean(const std::string& home) {
@@ -356,6 +404,7 @@ int main(int argc, char** argv) {
     if (op == "disk-usage") return diskUsage(path, static_cast<unsigned>(number(3, 0)));
     if (op == "make-firefox") return makeFirefox(path, static_cast<int>(number(3, 100000)));
     if (op == "firefox-script") return firefoxScript(path, argc > 3 && std::string(argv[3]) == "reads");
+    if (op == "sqlite-floor" && argc > 3) return sqliteFloor(path, argv[3]);
     if (op == "firefox-clean") return firefoxClean(path);
     if (op == "firefox-count-clean") return firefoxCountAndClean(path);
     return usage();

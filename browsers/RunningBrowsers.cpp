@@ -1,5 +1,7 @@
 #include "RunningBrowsers.h"
 
+#include <algorithm>
+
 #include "Clock.h"
 
 namespace browsers {
@@ -17,8 +19,15 @@ bool RunningBrowsers::checkForRunning(const std::string& bundleIdentifier) {
 }
 
 bool RunningBrowsers::scanBrowserRunning() {
-    for (const char* identifier : {kSafariBundleIdentifier, kChromeBundleIdentifier, kFirefoxBundleIdentifier})
-        if (checkForRunning(identifier)) return true;
+    const std::vector<std::string> asked = {kSafariBundleIdentifier, kChromeBundleIdentifier, kFirefoxBundleIdentifier};
+    // One look at the process table answers for all three.
+    const std::vector<platform::RunningApplication> running = platform::Workspace::runningBrowsers(asked);
+    for (const std::string& identifier : asked) {
+        const auto instances = std::count_if(running.begin(), running.end(), [&](const platform::RunningApplication& app) {
+            return app.bundleIdentifier == identifier;
+        });
+        if (instances == 1) return true;
+    }
     return false;
 }
 
@@ -27,7 +36,11 @@ bool RunningBrowsers::quit(const std::string& bundleIdentifier) {
     // running before the request goes, so a pid reused meanwhile is spared.
     // A request that cannot be delivered is no reason to stop: the wait below
     // tells whether the browser went.
-    for (const platform::RunningApplication& app : instances(bundleIdentifier)) platform::Workspace::terminate(app);
+    // None running (the usual answer before every browser leaf): that one
+    // look is all the quit costs.
+    const std::vector<platform::RunningApplication> running = instances(bundleIdentifier);
+    if (running.empty()) return true;
+    for (const platform::RunningApplication& app : running) platform::Workspace::terminate(app);
 
     for (int sleeps = 0; sleeps < kQuitPollLimit; ++sleeps) {
         if (instances(bundleIdentifier).empty()) return true;

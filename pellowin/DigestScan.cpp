@@ -19,6 +19,12 @@ namespace {
 // read whole: most files of one size differ there (headers, counts, offsets),
 // and one page costs little more to read than the open itself.
 constexpr std::size_t kPrefixSize = 4096;
+// Files of one size and first page, this many or more, are told apart by a
+// second sample, the last kSecondSampleSize bytes, before any is read whole.
+// Two or three are most often a file and its copies, which the whole read
+// would take anyway.
+constexpr std::uint32_t kSecondSampleFiles = 4;
+constexpr std::uint64_t kSecondSampleSize = 16 * 1024;
 // Fewer files than this are not worth starting threads for.
 constexpr std::size_t kPrefixFilesPerThread = 64;
 // The readers claim the files to digest in runs of consecutive files: a run
@@ -104,30 +110,50 @@ private:
 };
 
 // Indices, in walk order, of the files whose size at least one other file has.
+// (Every size, sorted, is looked up in: eight bytes a file where a hash map
+// of sizes took about five times that.)
 std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& files) {
-    std::unordered_map<std::uint64_t, std::uint32_t> filesOfSize;
-    filesOfSize.reserve(files.size());
-    for (const ScannedFile& file : files) ++filesOfSize[file.identity.size];
+    std::vector<std::uint64_t> sizes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) sizes[i] = files[i].identity.size;
+    std::sort(sizes.begin(), sizes.end());
     std::vector<std::size_t> shared;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (filesOfSize[files[i].identity.size] > 1) shared.push_back(i);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), files[i].identity.size);
+        if (last - first > 1) shared.push_back(i);
+    }
     return shared;
 }
 
+// Where a file is sampled: `length` bytes from `offset` on.
+struct Sample {
+    std::uint64_t offset;
+    std::size_t length;
+};
+
 // Of `candidates` (indices in walk order), those that may still have a copy
-// once first bytes are compared: every file of at most kPrefixSize bytes (its
-// first bytes are all of it: the whole read decides), every larger file whose
-// size and hash of its first kPrefixSize bytes some other candidate shares,
-// and every file whose first bytes could not be read (the whole read reports
-// it). Two files with different first bytes cannot have one digest but by an
-// MD5 collision, so what the digests group is what they grouped before.
-std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>& files,
-                                                 std::vector<std::size_t> candidates, unsigned threads,
-                                                 const std::atomic<bool>& abort) {
+// once one sample of each is compared: every file `sampleOf` gives no sample
+// (it is not told apart here), every file whose size and hash of its sample
+// some other candidate shares, and every file whose sample could not be read
+// (the whole read reports it). Two files whose samples differ cannot have one
+// digest but by an MD5 collision, so what the digests group is what they
+// grouped before. `sharing`, when given, receives for each file kept how many
+// candidates share its size and sample hash (0 for one not sampled or not
+// read).
+template <typename SampleOf>
+std::vector<std::size_t> filesSharingASample(const std::vector<ScannedFile>& files, std::vector<std::size_t> candidates,
+                                             unsigned threads, const std::atomic<bool>& abort, SampleOf sampleOf,
+                                             std::vector<std::uint32_t>* sharing = nullptr) {
     std::vector<std::size_t> probed;
+    std::vector<Sample> samples;
     for (std::size_t i : candidates)
-        if (files[i].identity.size > kPrefixSize) probed.push_back(i);
-    if (probed.empty()) return candidates;
+        if (const std::optional<Sample> sample = sampleOf(i)) {
+            probed.push_back(i);
+            samples.push_back(*sample);
+        }
+    if (probed.empty() || abort.load()) {
+        if (sharing) sharing->assign(candidates.size(), 0);
+        return candidates;
+    }
 
     std::vector<std::optional<std::uint64_t>> hashes(probed.size());
     std::atomic<std::size_t> next{0};
@@ -137,7 +163,8 @@ std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>&
             const std::size_t from = next.fetch_add(kBatch, std::memory_order_relaxed);
             if (from >= probed.size() || abort.load(std::memory_order_relaxed)) return;
             const std::size_t to = std::min(probed.size(), from + kBatch);
-            for (std::size_t k = from; k < to; ++k) hashes[k] = FileDigest::prefixHash(files[probed[k]], kPrefixSize);
+            for (std::size_t k = from; k < to; ++k)
+                hashes[k] = FileDigest::sampleHash(files[probed[k]], samples[k].offset, samples[k].length);
         }
     };
     const unsigned helpers =
@@ -149,7 +176,10 @@ std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>&
         for (unsigned t = 0; t < helpers; ++t) readers.emplace_back(work);
         for (std::thread& reader : readers) reader.join();
     }
-    if (abort.load()) return candidates;
+    if (abort.load()) {
+        if (sharing) sharing->assign(candidates.size(), 0);
+        return candidates;
+    }
 
     struct Key {
         std::uint64_t size;
@@ -168,16 +198,55 @@ std::vector<std::size_t> filesSharingTheirPrefix(const std::vector<ScannedFile>&
 
     std::vector<std::size_t> kept;
     kept.reserve(candidates.size());
+    if (sharing) sharing->clear();
     std::size_t k = 0;  // the next entry of `probed`, met in the same order
     for (std::size_t i : candidates) {
-        if (files[i].identity.size <= kPrefixSize) {
+        if (k == probed.size() || probed[k] != i) {
             kept.push_back(i);
+            if (sharing) sharing->push_back(0);
             continue;
         }
         const auto& hash = hashes[k++];
-        if (!hash || filesOfKey[{files[i].identity.size, *hash}] > 1) kept.push_back(i);
+        const std::uint32_t shared = hash ? filesOfKey[{files[i].identity.size, *hash}] : 0;
+        if (!hash || shared > 1) {
+            kept.push_back(i);
+            if (sharing) sharing->push_back(shared);
+        }
     }
     return kept;
+}
+
+// Of `candidates`, those that may still have a copy once first bytes are
+// compared (kPrefixSize bytes of each file larger than that; a smaller file's
+// first bytes are all of it: the whole read decides), and then, for the files
+// of a size and first page that at least kSecondSampleFiles files share (a
+// common header, not a file and its copy), once a second, larger sample from
+// the end of the file is compared too: files of one format often differ only
+// past their header.
+std::vector<std::size_t> filesSharingTheirSamples(const std::vector<ScannedFile>& files,
+                                                  std::vector<std::size_t> candidates, unsigned threads,
+                                                  const std::atomic<bool>& abort) {
+    std::vector<std::uint32_t> sharing;
+    std::vector<std::size_t> kept = filesSharingASample(
+        files, std::move(candidates), threads, abort,
+        [&](std::size_t i) -> std::optional<Sample> {
+            if (files[i].identity.size <= kPrefixSize) return std::nullopt;
+            return Sample{0, kPrefixSize};
+        },
+        &sharing);
+    std::vector<bool> sampledAgain(files.size(), false);
+    bool any = false;
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (sharing[k] >= kSecondSampleFiles && files[kept[k]].identity.size > kPrefixSize)
+            sampledAgain[kept[k]] = any = true;
+    if (!any) return kept;
+    return filesSharingASample(files, std::move(kept), threads, abort, [&](std::size_t i) -> std::optional<Sample> {
+        if (!sampledAgain[i]) return std::nullopt;
+        const std::uint64_t size = files[i].identity.size;
+        // The last kSecondSampleSize bytes, never reaching back into the first page.
+        const std::uint64_t offset = std::max<std::uint64_t>(kPrefixSize, size > kSecondSampleSize ? size - kSecondSampleSize : 0);
+        return Sample{offset, static_cast<std::size_t>(size - offset)};
+    });
 }
 
 }  // namespace
@@ -206,7 +275,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     // progress still covers every byte of the walk. The first bytes are read
     // while the scan is still preparing: the progress counts whole reads only.
     const std::vector<std::size_t> digested =
-        filesSharingTheirPrefix(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
+        filesSharingTheirSamples(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
     phase_ = Phase::Digesting;
     BTreeTableClass btree;
@@ -240,7 +309,8 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         if (known == nullptr) {
             auto item = std::make_unique<ItemType>();
             item->setKeyField(*digest);
-            item->setDir({*digest, file.path, file.identity.size, file.identity});
+            // The path moves to the tree: the loop never comes back to this file.
+            item->setDir({std::move(*digest), std::move(file.path), file.identity.size, file.identity});
             btree.insert(std::move(item));
             continue;
         }

@@ -5,7 +5,10 @@
 // never opened; it counts as scanned when the pass reaches it). Between the
 // two, the files of a shared size are compared by a hash of their first page,
 // and a file whose first page no other file of its size has is never read
-// whole either (it too counts as scanned when the pass reaches it). The first
+// whole either (it too counts as scanned when the pass reaches it); where
+// many files share a size and first page (a common header), they are
+// compared again by a larger sample from their end before any is read whole.
+// The first
 // file of every digest goes into a B-tree; each later file with a digest
 // already there is reported as a duplicate. Several reader threads may read
 // and hash the files ahead, in runs of consecutive files (so that a small

@@ -69,6 +69,11 @@ int openScanned(const ScannedFile& file, struct stat& st) {
 }  // namespace
 
 std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std::size_t length) {
+    return sampleHash(file, 0, length);
+}
+
+std::optional<std::uint64_t> FileDigest::sampleHash(const ScannedFile& file, std::uint64_t offset,
+                                                    std::size_t length) {
     struct stat st {};
     const int fd = openScanned(file, st);
     if (fd < 0) return std::nullopt;
@@ -77,7 +82,7 @@ std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std
     if (buffer.size() < length) buffer.resize(length);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = pread(fd, buffer.data() + done, length - done, static_cast<off_t>(done));
+        const ssize_t got = pread(fd, buffer.data() + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return std::nullopt;
         done += static_cast<std::size_t>(got);

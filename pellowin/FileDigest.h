@@ -37,6 +37,8 @@ public:
     // Two files whose hashes differ differ in those bytes; equal hashes say
     // nothing for sure.
     static std::optional<std::uint64_t> prefixHash(const ScannedFile& file, std::size_t length);
+    // The same for the `length` bytes from `offset` on.
+    static std::optional<std::uint64_t> sampleHash(const ScannedFile& file, std::uint64_t offset, std::size_t length);
 
     // The digest of a byte string (for tests and small checks).
     static std::string md5ForBytes(const std::string& bytes);

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -86,6 +85,15 @@ public:
     }
 
     const Listing& listing(std::uint32_t index) const { return listings_[index]; }
+    // The regular files all listings hold.
+    std::size_t fileCount() const {
+        std::size_t files = 0;
+        for (const Listing& listing : listings_)
+            for (const Listed& entry : listing) files += entry.kind == Listed::Kind::File;
+        return files;
+    }
+    // Frees a listing that has been taken (after the reading is over).
+    void release(std::uint32_t index) { Listing().swap(listings_[index]); }
 
 private:
     struct Task {
@@ -189,38 +197,69 @@ private:
 };
 
 // Puts the listings together in walk order: each folder's entries by name, a
-// folder's contents right after the folder itself.
+// folder's contents right after the folder itself. Each listing is let go
+// once its entries are taken, so the listings and the file list are not held
+// whole at once.
 class Assembler {
 public:
-    Assembler(const FolderReaders& readers, const std::atomic<bool>& abort, WalkResult& out)
+    Assembler(FolderReaders& readers, const std::atomic<bool>& abort, WalkResult& out)
         : readers_(readers), abort_(abort), out_(out) {}
 
     void addFolder(std::uint32_t listing, const std::string& folderPath) {
         for (const Listed& entry : readers_.listing(listing)) {
-            if (abort_.load(std::memory_order_relaxed)) return;
+            if (abort_.load(std::memory_order_relaxed)) break;
             ++out_.entries;
             if (entry.kind == Listed::Kind::File)
                 addFile(joinPath(folderPath, entry.name), entry.identity);
             else if (entry.kind == Listed::Kind::Folder)
                 addFolder(entry.folder, joinPath(folderPath, entry.name));
         }
+        readers_.release(listing);
+    }
+
+    // Drops every later path to a file already listed (a hard link, a bind
+    // mount): the first one met in walk order stays.
+    void dropFilesReachedAgain() {
+        std::vector<std::size_t> order(out_.files.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const auto key = [this](std::size_t i) {
+            return std::pair(out_.files[i].identity.device, out_.files[i].identity.inode);
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const auto ka = key(a), kb = key(b);
+            return ka != kb ? ka < kb : a < b;
+        });
+        std::vector<bool> again(out_.files.size(), false);
+        bool any = false;
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (key(order[k]) == key(order[k - 1])) again[order[k]] = any = true;
+        order = {};
+        if (!any) return;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out_.files.size(); ++i) {
+            if (again[i]) {
+                out_.totalSize -= out_.files[i].identity.size;
+                continue;
+            }
+            if (kept != i) out_.files[kept] = std::move(out_.files[i]);
+            ++kept;
+        }
+        out_.files.resize(kept);
+        out_.files.shrink_to_fit();
     }
 
 private:
     void addFile(std::string path, const FileIdentity& identity) {
-        if (!seen_.insert({identity.device, identity.inode}).second) return;
-        ScannedFile file;
+        ScannedFile& file = out_.files.emplace_back();
         file.path = std::move(path);
         file.identity = identity;
         file.entryNumber = out_.entries;
         out_.totalSize += file.identity.size;
-        out_.files.push_back(std::move(file));
     }
 
-    const FolderReaders& readers_;
+    FolderReaders& readers_;
     const std::atomic<bool>& abort_;
     WalkResult& out_;
-    std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
 }  // namespace
@@ -241,7 +280,12 @@ WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& 
     }
     FolderReaders readers(abort, threads);
     const std::uint32_t root = readers.readAll(fd, st.st_dev);
-    Assembler(readers, abort, result).addFolder(root, folder);
+    // The list is made at its final size: growing it would hold up to twice
+    // the room it needs.
+    result.files.reserve(readers.fileCount());
+    Assembler assembler(readers, abort, result);
+    assembler.addFolder(root, folder);
+    assembler.dropFilesReachedAgain();
     return result;
 }
 

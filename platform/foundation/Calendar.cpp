@@ -12,7 +12,14 @@ std::tm localFields(SystemTime t) {
     const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
     const std::time_t when = static_cast<std::time_t>(secs);
     std::tm tm{};
-    tzset();  // the zone may have been changed since the last call
+    // The zone is read once (and again whenever Clock::setTimeZone changes
+    // it), not at every conversion: with no TZ set, each read looks at
+    // /etc/localtime again, and the schedule's timers convert at every turn.
+    static const bool zoneRead = [] {
+        tzset();
+        return true;
+    }();
+    (void)zoneRead;
     localtime_r(&when, &tm);
     return tm;
 }

@@ -160,21 +160,7 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
     const fs::path root = procRoot();
     const auto& browsers = browserProcessNames();
 
-    if (auto browser = browsers.find(bundleIdentifier); browser != browsers.end()) {
-        const std::vector<std::string>& names = browser->second;
-        if (names.empty()) return found;
-        for (pid_t pid : listPids(root)) {
-            const std::string comm = commandNameOf(root, pid);
-            if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
-            if (!inOurSession(root, pid)) continue;
-            // A program of ours whose executable cannot be read has ended and
-            // waits to be reaped: it runs no more.
-            const fs::path executable = executableOf(root, pid);
-            if (executable.empty()) continue;
-            found.push_back({pid, bundleIdentifier, executable});
-        }
-        return found;
-    }
+    if (browsers.count(bundleIdentifier) != 0) return runningBrowsers({bundleIdentifier});
 
     // Info.plist is read once per bundle for the whole scan.
     std::map<fs::path, std::string> identifierOfBundle;
@@ -187,6 +173,31 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
         if (cached == identifierOfBundle.end())
             cached = identifierOfBundle.emplace(bundlePath, Bundle(bundlePath).bundleIdentifier()).first;
         if (cached->second == bundleIdentifier) found.push_back({pid, bundleIdentifier, executable});
+    }
+    return found;
+}
+
+std::vector<RunningApplication> Workspace::runningBrowsers(const std::vector<std::string>& bundleIdentifiers) {
+    std::vector<RunningApplication> found;
+    // Which identifier each process name stands for, of the browsers asked about.
+    std::map<std::string, const std::string*> identifierOfName;
+    for (const std::string& identifier : bundleIdentifiers) {
+        auto browser = browserProcessNames().find(identifier);
+        if (browser == browserProcessNames().end()) continue;
+        for (const std::string& name : browser->second) identifierOfName.emplace(name, &browser->first);
+    }
+    // Safari alone (no Linux process names) needs no look at all.
+    if (identifierOfName.empty()) return found;
+    const fs::path root = procRoot();
+    for (pid_t pid : listPids(root)) {
+        const auto named = identifierOfName.find(commandNameOf(root, pid));
+        if (named == identifierOfName.end()) continue;
+        if (!inOurSession(root, pid)) continue;
+        // A program of ours whose executable cannot be read has ended and
+        // waits to be reaped: it runs no more.
+        const fs::path executable = executableOf(root, pid);
+        if (executable.empty()) continue;
+        found.push_back({pid, *named->second, executable});
     }
     return found;
 }

@@ -32,6 +32,10 @@ public:
     // Processes whose executable lies in a bundle with this identifier; for the
     // four browsers, processes with their Linux process names. Ordered by pid.
     static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
+    // The running instances of any of these browsers, found in one look at
+    // the process table (each with its own browser's identifier), ordered by
+    // pid. Identifiers that are no browser's are left out.
+    static std::vector<RunningApplication> runningBrowsers(const std::vector<std::string>& bundleIdentifiers);
     // Of those, the ones that serve this home: our user's, with an environment
     // that can be read and names our home folder as HOME, in any spelling
     // that resolves to the same folder (a link, a trailing slash). One whose

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -128,6 +129,49 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     }));
     testenv::pumpFor(0.5);
     EXPECT_EQ(player.framesShown(), paused);
+}
+
+// A picture nobody sees is not decoded: with its view hidden (or the layer
+// taken out of sight) the movie's clock runs on and its ends still start it
+// again, but no frame is made; in sight again, the frame of the moment comes
+// at once. The frames made are already in the screen buffer's format.
+TEST(MoviePlayer, NoFrameIsDecodedWhileThePictureIsOutOfSight) {
+    QWidget window;
+    window.resize(240, 170);
+    auto* page = new QWidget(&window);
+    page->resize(220, 150);
+    window.show();
+    MoviePlayer player(page, testenv::productBundle());
+    int ends = 0;
+    player.reachedEnd = [&] { ++ends; };
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    player.setLayerShown(true);
+    player.setLoops(true);
+    player.playFrom(0);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > 0; }));
+    const QImage::Format format = player.layer()->frame().format();
+    EXPECT_TRUE(format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) << format;
+
+    struct Case {
+        const char* what;
+        std::function<void()> outOfSight, backInSight;
+    };
+    const std::vector<Case> cases = {
+        {"the page hidden", [&] { page->hide(); }, [&] { page->show(); }},
+        {"the layer hidden", [&] { player.setLayerShown(false); }, [&] { player.setLayerShown(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.outOfSight();
+        const int before = player.framesShown();
+        const int endsBefore = ends;
+        // Through a whole end of the movie: the loop goes on unseen.
+        ASSERT_TRUE(testenv::pumpUntil([&] { return ends > endsBefore; }));
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_EQ(player.framesShown(), before);
+        c.backInSight();
+        EXPECT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > before; }));
+    }
 }
 
 // Each shipped movie shows its own first picture: the scan screen's blue, the
@@ -268,6 +312,8 @@ TEST(MoviePlayer, TheShippedMoviesStartNoMediaBackend) {
     EXPECT_EQ(controller.categoryAnimations().avPlayerScan()->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_EQ(controller.categoryAnimations().avPlayerClean()->findChild<QMediaPlayer*>(), nullptr);
     EXPECT_FALSE(decoderModuleLoaded(bundle));
+    // Pictures are decoded only where they are seen.
+    controller.window()->show();
     controller.resumeScanVideo();
     EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerScan()->framesShown() > 0; }));
     EXPECT_TRUE(controller.categoryAnimations().avPlayerScan()->decoding());
@@ -429,8 +475,10 @@ TEST(MoviePlayer, AnUnreadableFrameStopsThePictureQuietly) {
     });
     QWidget host;
     host.resize(220, 150);
+    host.show();
     MoviePlayer player(&host, testenv::productBundle());
     player.replaceCurrentItem(movie, true);
+    player.setLayerShown(true);
     testing::internal::CaptureStderr();
     player.playFrom(0);
     EXPECT_TRUE(testenv::pumpUntil([&] { return !player.decoding(); }));

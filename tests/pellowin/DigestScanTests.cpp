@@ -308,17 +308,101 @@ TEST(DigestScan, FirstPagesDecideWhatIsReadWholeButNeverTheGroups) {
 
     // Files that vanish once the first pages are compared: only those still to
     // be read whole are missed. y and w differ from every file of their size
-    // in the first page; b and d share theirs with a and c.
+    // in the first page; b and d share theirs with a and c, but the four of
+    // them are sampled again at their end, where b and d differ from a and c
+    // (d's one changed byte lies in the rest of the file, which that sample
+    // covers). c, a's copy, is read whole.
     for (unsigned threads : {0u, 3u}) {
-        const std::vector<std::string> gone = {"first/y.bin", "first/w.bin", "late/b.bin", "late/d.bin"};
+        const std::vector<std::string> gone = {"first/y.bin", "first/w.bin", "late/b.bin", "late/d.bin",
+                                               "late/c.bin"};
         const ScanOutcome outcome = scan(tree, threads, false, [&] {
             for (const std::string& name : gone)
                 fs::rename(tree / name, testenv::scratch() / fs::path(name).filename());
         });
-        EXPECT_EQ(outcome.unread, 2u) << threads;
-        EXPECT_EQ(outcome.total - outcome.sizeScanned, 2u * (3 * 4096 + 100)) << threads;
-        EXPECT_EQ(outcome.list.size(), 5u) << threads;
+        EXPECT_EQ(outcome.unread, 1u) << threads;
+        EXPECT_EQ(outcome.total - outcome.sizeScanned, 1u * (3 * 4096 + 100)) << threads;
+        EXPECT_EQ(outcome.list.size(), 4u) << threads;
         for (const std::string& name : gone) fs::rename(testenv::scratch() / fs::path(name).filename(), tree / name);
+    }
+}
+
+// Files of one size whose first 16 KiB are the same (a common header), as
+// many as a format makes: the ones that differ past the header are told apart
+// by a second sample at their end and never read whole; copies, and files
+// that differ only between the first page and that sample, are read whole.
+// Sizes where the end sample would reach back into the first page, and a
+// class of three (a file and its copies: no second sample), are there too.
+fs::path makeEqualHeadTree() {
+    const fs::path tree = testenv::scratch() / "heads";
+    std::mt19937 random(16384);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    const std::string header = noise(16384);
+    for (std::size_t size : {std::size_t(64 * 1024), std::size_t(16384 + 3000)}) {
+        const std::string folder = "s" + std::to_string(size);
+        std::string kept;
+        for (int i = 0; i < 12; ++i) {
+            std::string contents = header + noise(size - header.size());
+            if (i == 0) kept = contents;
+            testenv::writeFile(tree / folder / numbered('t', i), contents);
+        }
+        testenv::writeFile(tree / folder / "t0.copy", kept);
+        testenv::writeFile(tree / folder / "t0.copy2", kept);
+        std::string middle = kept;  // the same head and end as t0: differs only between them
+        middle[5000] = static_cast<char>(middle[5000] ^ 0x33);
+        testenv::writeFile(tree / folder / "t0.middle", middle);
+    }
+    const std::string three = header + noise(1000);
+    testenv::writeFile(tree / "three/a", three);
+    testenv::writeFile(tree / "three/b", three);
+    testenv::writeFile(tree / "three/c", header + noise(1000));
+    return tree;
+}
+
+TEST(DigestScan, ASecondSampleSplitsFilesWithOneHeaderButNeverTheGroups) {
+    const fs::path tree = makeEqualHeadTree();
+    const std::vector<DuplicateFound> expected = everyFileDigested(tree);
+    ASSERT_EQ(expected.size(), 2u * 2u + 1u);
+    for (unsigned threads : {0u, 3u}) {
+        const ScanOutcome outcome = scan(tree, threads);
+        ASSERT_EQ(outcome.found.size(), expected.size()) << threads;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.found[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(outcome.found[i].first.path, expected[i].first.path) << i;
+            EXPECT_EQ(outcome.found[i].file.path, expected[i].file.path) << i;
+        }
+        EXPECT_EQ(outcome.list.size(), 3u) << threads;
+        EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
+        EXPECT_EQ(outcome.unread, 0u) << threads;
+    }
+
+    // What is read whole: every file taken away once the samples are
+    // compared is missed only if it was still to be read whole. Of each size
+    // class that is t0 and its two copies, and in the larger size the file
+    // that differs only between its first page and its end sample (in the
+    // smaller the end sample reaches back to the first page and covers the
+    // change); of the class of three, all three.
+    for (unsigned threads : {0u, 3u}) {
+        const fs::path aside = testenv::scratch() / "aside";
+        std::uint64_t missedBytes = 0;
+        const ScanOutcome outcome = scan(tree, threads, false, [&] {
+            fs::create_directories(aside);
+            for (const auto& entry : fs::recursive_directory_iterator(tree))
+                if (entry.is_regular_file()) {
+                    const std::string name = entry.path().filename().string();
+                    const std::string folder = entry.path().parent_path().filename().string();
+                    const bool middle = name == "t0.middle" && folder != "s65536";
+                    if ((name.rfind("t0", 0) == 0 && !middle) || folder == "three") missedBytes += entry.file_size();
+                }
+            fs::rename(tree, aside / "heads");
+        });
+        fs::rename(aside / "heads", tree);
+        EXPECT_EQ(outcome.unread, 4u + 3u + 3u) << threads;
+        EXPECT_EQ(outcome.total - outcome.sizeScanned, missedBytes) << threads;
+        EXPECT_EQ(outcome.list.size(), 0u) << threads;
     }
 }
 

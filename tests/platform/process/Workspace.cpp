@@ -172,6 +172,20 @@ TEST_F(WorkspaceTest, BrowsersAreFoundByTheirLinuxProcessNames) {
             EXPECT_FALSE(app.executable.empty());
         }
     }
+
+    // One look for several browsers finds what each look finds, each process
+    // under its own browser, in pid order; a bundle identifier that is no
+    // browser's finds nothing there.
+    const auto together = Workspace::runningBrowsers(
+        {"com.apple.Safari", "com.google.Chrome", "org.mozilla.firefox", "com.example.viewer"});
+    std::vector<std::pair<pid_t, std::string>> seen;
+    for (const auto& app : together) seen.emplace_back(app.pid, app.bundleIdentifier);
+    const std::vector<std::pair<pid_t, std::string>> expected = {
+        {40, "org.mozilla.firefox"}, {41, "org.mozilla.firefox"}, {42, "com.google.Chrome"},
+        {43, "com.google.Chrome"},   {47, "com.google.Chrome"},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(Workspace::runningBrowsers({"com.apple.Safari", "com.example.viewer"}).empty());
 }
 
 TEST_F(WorkspaceTest, QuitsOnlyAfterCheckingThePidStillRunsThatProgram) {

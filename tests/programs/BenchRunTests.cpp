@@ -1,0 +1,120 @@
+// bench/run's arguments, on a copy of it in a checkout of the test's own:
+// whatever it is asked, an answer that is not a bench run (the usage, a
+// refusal) makes nothing in the checkout and starts no build. cmake and
+// apt-get on its path only write down that they were called.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchRun : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(top / "bench");
+        fs::copy_file(fs::path(OSTRELLE_FIXTURES_DIR) / ".." / ".." / "bench" / "run", top / "bench" / "run");
+        for (const char* tool : {"cmake", "apt-get", "sudo", "git"}) {
+            const fs::path fake = tools() / tool;
+            testenv::writeFile(fake, "#!/bin/sh\necho \"$0 $*\" >> '" + called().string() + "'\nexit 1\n");
+            fs::permissions(fake, fs::perms::owner_all);
+        }
+        testenv::writeFile(top / "a file", "not a folder");
+    }
+
+    fs::path tools() const { return testenv::scratch() / "tools"; }
+    static fs::path called() { return testenv::scratch() / "called"; }
+
+    // Everything below the checkout, as paths relative to it.
+    std::set<std::string> checkout() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            found.insert(fs::relative(entry.path(), top).string());
+        return found;
+    }
+
+    // Runs the copy from inside the checkout with `arguments`; answers its
+    // exit status, its output in `out` and its error output in `errors`.
+    int run(const std::vector<std::string>& arguments, std::string& out, std::string& errors) {
+        std::vector<std::string> env = {"HOME=" + testenv::home().string(),
+                                        "PATH=" + tools().string() + ":/usr/bin:/bin",
+                                        "BENCH_DIR=" + testenv::scratch().string()};
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> words = {"/usr/bin/python3", (top / "bench" / "run").string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const fs::path outFile = testenv::scratch() / "out", errorFile = testenv::scratch() / "errors";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, top.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << std::strerror(spawned);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        out = testenv::readFile(outFile);
+        errors = testenv::readFile(errorFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path top = testenv::scratch() / "checkout";
+};
+
+// Asked for help, the bench prints its usage and ends; refused, it says why
+// and ends. Neither makes a folder (named after the argument or build/),
+// configures, builds or installs anything.
+TEST_F(BenchRun, AnswersHelpAndRefusesWhatItDoesNotKnowWithoutMakingAnything) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* said;  // in the output (status 0) or the error output
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "bench/run [--quick] [--cold] [--pairs N] [--only WORDS] [build folder]"},
+        {{"-h"}, 0, "bench/run --help"},
+        {{"--quick", "--help"}, 0, "--only takes comma-separated words"},
+        {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"--only", "firefox", "-x"}, 2, "unknown option -x"},
+        {{"new-build"}, 2, "new-build is not a folder"},
+        {{"a file"}, 2, "a file is not a folder"},
+        {{"--pairs"}, 2, "--pairs needs a value"},
+        {{"--pairs", "many"}, 2, "--pairs takes a whole number"},
+        {{"--only", "--quick"}, 2, "--only needs a value"},
+        {{"bench", "bench"}, 2, "only one build folder"},
+    };
+    const std::set<std::string> before = checkout();
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.arguments) what += a + " ";
+        SCOPED_TRACE(what);
+        std::string out, errors;
+        EXPECT_EQ(run(c.arguments, out, errors), c.status) << errors;
+        EXPECT_NE((c.status == 0 ? out : errors).find(c.said), std::string::npos) << out << errors;
+        EXPECT_EQ(checkout(), before);
+        EXPECT_FALSE(fs::exists(called())) << testenv::readFile(called());
+    }
+}
+
+}  // namespace
