@@ -388,6 +388,7 @@ void AppDelegate::cleanTrash() {
     platform::Clock::sleepFor(0.5);
     const TrashListing trash = listTrash();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    for (const std::string& mounted : trash.otherMounts) engine_->note(mounted, kLeftOnOtherMount);
     engine_->deleteFiles(trash.items);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
@@ -423,12 +424,14 @@ void AppDelegate::deleteTrash() {
     }
     const TrashListing trash = removeTrashItems();
     endProgressWindow();
-    // A Trash that could not be reached was not emptied: the result page says so.
-    if (!trash.problem.empty()) {
+    // A Trash that could not be reached was not emptied, and what is mounted
+    // in it stays: the result page says so.
+    if (!trash.problem.empty() || !trash.otherMounts.empty()) {
         // This removal never overwrites, whatever the setting: it is named a deletion.
         ShredOutcome outcome;
         outcome.plainDeletion = true;
-        outcome.notes.push_back({trash.folder.string(), trash.problem});
+        if (!trash.problem.empty()) outcome.notes.push_back({trash.folder.string(), trash.problem});
+        for (const std::string& mounted : trash.otherMounts) outcome.notes.push_back({mounted, kLeftOnOtherMount});
         showShredResult(outcome, false);
     }
 }

@@ -21,6 +21,9 @@ std::filesystem::path trashFolder();
 struct TrashListing {
     std::filesystem::path folder;    // trashFolder()
     std::vector<std::string> items;  // absolute paths, in name order
+    // Items on another mount than the Trash's (another file system, or a bind
+    // mount of the same one): never shredded nor removed, and not in `items`.
+    std::vector<std::string> otherMounts;
     std::string problem;             // why the Trash could not be listed; empty when it could
 };
 TrashListing listTrash();
@@ -29,7 +32,8 @@ TrashListing listTrash();
 std::vector<std::string> trashItems();
 // Removes every item in order, a folder with everything in it, without
 // overwriting anything; links go as links. Failures are skipped. Answers the
-// listing it worked from, so a Trash that could not be reached is told.
+// listing it worked from, so a Trash that could not be reached, and the items
+// left on other mounts, are told.
 TrashListing removeTrashItems();
 
 }  // namespace morventa
