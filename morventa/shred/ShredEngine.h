@@ -12,8 +12,9 @@
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
 // system, or a bind mount of the same one) is entered, written or removed;
-// the mount point is named in the outcome as left in place. Whatever is left, or removed without overwriting, is
-// logged and noted in the outcome with the reason.
+// the mount point is named in the outcome as left in place. Whatever is left,
+// or removed without overwriting, is logged and noted in the outcome with the
+// reason.
 //
 // All routines run on the calling worker thread and block it; `abortCleaning`
 // is set by the main thread.
