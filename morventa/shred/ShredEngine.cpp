@@ -64,7 +64,7 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
 // link and without entering them; `shown` is the entry's path.
 void collectOtherMounts(int parentFd, const std::string& name, const std::string& shown,
                         const engine::WalkMount& mount, std::vector<std::string>& found) {
-    if (!entryOnMount(parentFd, name, mount)) {
+    if (!engine::entryOnMount(parentFd, name, mount)) {
         found.push_back(shown);
         return;
     }
@@ -89,11 +89,6 @@ std::vector<std::string> otherMountsAt(const std::string& path) {
 
 }  // namespace
 
-bool entryOnMount(int folderFd, const std::string& name, const engine::WalkMount& mount) {
-    const engine::Fd entry(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    return !entry.valid() || engine::onMount(entry.get(), mount);
-}
-
 std::vector<std::string> folderChildren(const std::string& folder, std::vector<std::string>* otherMounts) {
     std::vector<std::string> children;
     const engine::ParentFolders folders = engine::openParentFolders(folder);
@@ -104,7 +99,7 @@ std::vector<std::string> folderChildren(const std::string& folder, std::vector<s
     engine::WalkMount mount;
     const bool mountKnown = otherMounts && engine::mountOf(fd.get(), mount);
     for (const std::string& name : engine::sortedEntries(fd.get())) {
-        if (mountKnown && !entryOnMount(fd.get(), name, mount))
+        if (mountKnown && !engine::entryOnMount(fd.get(), name, mount))
             otherMounts->push_back(folder + "/" + name);
         else
             children.push_back(folder + "/" + name);

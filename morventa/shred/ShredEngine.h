@@ -123,11 +123,6 @@ private:
 inline constexpr const char* kLeftOnOtherMount =
     "left in place: another mount (a file system or a bind mount) is there, and nothing on it is touched";
 
-// Whether the entry `name` of the open folder lies on `mount` (a link is
-// looked at as itself); an entry that cannot be opened is taken as on it, for
-// the walk that follows to refuse.
-bool entryOnMount(int folderFd, const std::string& name, const engine::WalkMount& mount);
-
 // The direct children of a folder as absolute paths, hidden ones included,
 // sorted by name; empty when it cannot be listed, is no folder, or is reached
 // through a symbolic link (a link to a folder is not listed either). Children

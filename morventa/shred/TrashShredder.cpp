@@ -49,7 +49,7 @@ TrashListing listTrash() {
                 engine::WalkMount mount;
                 const bool mountKnown = engine::mountOf(trash.get(), mount);
                 for (const std::string& name : engine::sortedEntries(trash.get(), &listError))
-                    (mountKnown && !entryOnMount(trash.get(), name, mount) ? listing.otherMounts : listing.items)
+                    (mountKnown && !engine::entryOnMount(trash.get(), name, mount) ? listing.otherMounts : listing.items)
                         .push_back(listing.folder.string() + "/" + name);
                 if (listError != 0) listing.problem = unreachable("the Trash", listError);
             }
