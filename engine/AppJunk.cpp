@@ -16,6 +16,7 @@
 #include "BundleIdentifier.h"
 #include "FatBinary.h"
 #include "JunkFiles.h"
+#include "NoFollowWalk.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "Process.h"
@@ -89,24 +90,6 @@ std::string bundleIdentifierAt(const fs::path& application) {
 bool hasCodeSignature(int bundleFd) {
     struct stat st {};
     return ::fstatat(bundleFd, "Contents/_CodeSignature", &st, 0) == 0;
-}
-
-// Removes `name` in `dirfd`: a file or link as itself, a folder with all
-// inside it. Folders of another file system than `device` are left alone.
-void removeAt(int dirfd, const std::string& name, dev_t device) {
-    struct stat st {};
-    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        ::unlinkat(dirfd, name.c_str(), 0);
-        return;
-    }
-    if (st.st_dev != device) return;
-    {
-        Folder sub(::openat(dirfd, name.c_str(), kFolderFlags));
-        if (!sub) return;
-        for (const std::string& child : namesIn(sub.fd())) removeAt(sub.fd(), child, device);
-    }
-    ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
 }
 
 // Length in UTF-16 code units of UTF-8 text.
@@ -330,13 +313,16 @@ CountResult AppJunk::scanRecents() {
 
 void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
     for (const std::string& path : paths) {
-        const fs::path file(path);
-        const std::string name = file.filename().string();
-        if (name.empty() || name == "." || name == "..") continue;
-        Folder parent(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        if (!parent || ::fstat(parent.fd(), &st) != 0) continue;
-        removeAt(parent.fd(), name, st.st_dev);
+        if (path.empty() || path.front() != '/') continue;
+        const std::vector<std::string> parts = pathComponents(path);
+        if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end()) continue;
+        // Reached without following a link; nothing on another mount than the
+        // folder holding the item (another file system, or a bind mount of the
+        // same one) is entered or removed.
+        const ParentFolders folders = openParentFolders(path);
+        WalkMount mount;
+        if (!folders.parent.valid() || !mountOf(folders.parent.get(), mount)) continue;
+        removeTree(folders.parent.get(), folders.name, mount, nullptr, nullptr);
     }
 }
 

@@ -97,8 +97,11 @@ public:
     static std::uint64_t sizeofCustomListItemsArrayElements(const platform::PlistArray& items);
     void deleteAppData(const RecentsEntry& entry);
     bool appIsRunning(const std::filesystem::path& applicationPath) const;
-    // Removes every path (a folder with all inside it), never following a
-    // link or leaving the path's file system; failures are ignored.
+    // Removes every absolute path (a folder with all inside it), never
+    // following a link on its way or below it, nor entering or removing
+    // anything on another mount than the folder holding it (another file
+    // system, or a bind mount of the same one); what stays is counted again
+    // by the next scan.
     void deleteFiles(const std::vector<std::string>& paths) const;
 
     // ---- binary cutter

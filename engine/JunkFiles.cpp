@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "NoFollowWalk.h"
 #include "Paths.h"
 
 namespace engine {
@@ -41,13 +42,27 @@ bool lstatPath(const std::filesystem::path& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Full paths of a folder's top-level entries; empty when it cannot be listed.
-std::vector<std::string> topLevelPaths(const std::filesystem::path& folder) {
+// Why a top-level entry mounted from elsewhere is not cleaned.
+constexpr const char* kOnOtherMount =
+    "another mount (a file system or a bind mount) is there; it was left alone";
+
+// Full paths of a folder's top-level entries on the folder's own mount, sorted;
+// those on another mount (another file system, or a bind mount of the same
+// one) go to `otherMounts`: what is mounted in a folder is not its content.
+// Nothing when the folder cannot be listed (errno tells why).
+std::optional<std::vector<std::string>> topLevelPaths(const std::filesystem::path& folder,
+                                                      std::vector<std::string>& otherMounts) {
+    const Fd fd(::open(folder.c_str(), kFolderOpenFlags));
+    if (!fd.valid()) return std::nullopt;
+    const auto names = readNames(fd.get());
+    if (!names) return std::nullopt;
+    WalkMount mount;
+    const bool mountKnown = mountOf(fd.get(), mount);
     std::vector<std::string> paths;
-    const auto names = sortedFolderEntries(folder);
-    if (!names) return paths;
     paths.reserve(names->size());
-    for (const std::string& name : *names) paths.push_back((folder / name).string());
+    for (const std::string& name : *names)
+        (mountKnown && !entryOnMount(fd.get(), name, mount) ? otherMounts : paths)
+            .push_back((folder / name).string());
     return paths;
 }
 
@@ -240,12 +255,14 @@ void JunkFiles::deleteJunkFiles() {
     const std::filesystem::path logs = platform::logsDirectory();
     struct stat st;
     if (!lstatPath(logs, st)) return;
-    const std::vector<std::string> paths = topLevelPaths(logs);
+    std::vector<std::string> otherMounts;
+    const std::vector<std::string> paths = topLevelPaths(logs, otherMounts).value_or(std::vector<std::string>());
+    for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
     if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(paths);
 }
 
-void JunkFiles::leaveTrash(const std::filesystem::path& trash, const std::string& why) const {
-    if (hooks_->leftInPlace) hooks_->leftInPlace(trash.string(), why);
+void JunkFiles::leaveInPlace(const std::filesystem::path& path, const std::string& why) const {
+    if (hooks_->leftInPlace) hooks_->leftInPlace(path.string(), why);
 }
 
 void JunkFiles::deleteTrashFiles() {
@@ -256,28 +273,27 @@ void JunkFiles::deleteTrashFiles() {
     if (trash.empty()) {
         // No home folder at all holds no Trash either.
         if (error != ENOENT)
-            leaveTrash(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
+            leaveInPlace(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
                                                        std::strerror(error));
         return;
     }
     struct stat st;
     if (!lstatPath(trash, st)) {
-        if (errno != ENOENT) leaveTrash(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
-        leaveTrash(trash, "the Trash is a symbolic link or no folder; it was left alone");
+        leaveInPlace(trash, "the Trash is a symbolic link or no folder; it was left alone");
         return;
     }
-    const auto names = sortedFolderEntries(trash);
-    if (!names) {
-        leaveTrash(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+    std::vector<std::string> otherMounts;
+    const auto paths = topLevelPaths(trash, otherMounts);
+    if (!paths) {
+        leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
         return;
     }
-    std::vector<std::string> paths;
-    paths.reserve(names->size());
-    for (const std::string& name : *names) paths.push_back((trash / name).string());
-    if (hooks_->deleteFiles) hooks_->deleteFiles(paths);
+    for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
+    if (hooks_->deleteFiles) hooks_->deleteFiles(*paths);
 }
 
 }  // namespace engine

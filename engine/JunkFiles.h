@@ -83,8 +83,9 @@ public:
         std::function<void(const std::vector<std::string>&)> deleteFiles;
         std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
         // Told of a folder the clean could not reach and left as it was (a
-        // Trash that is a link or no folder, or cannot be read), with why:
-        // the category is then not clean.
+        // Trash that is a link or no folder, or cannot be read), or of a
+        // top-level entry mounted from elsewhere, with why: the category is
+        // then not clean.
         std::function<void(const std::string& path, const std::string& why)> leftInPlace;
     };
 
@@ -107,7 +108,10 @@ public:
     CountResult countTrashFiles();
 
     // The log folder's top-level entries, always plainly deleted: log files
-    // hold nothing worth erasing. The folder itself stays.
+    // hold nothing worth erasing. The folder itself stays. Here and in the
+    // Trash, an entry on another mount than its folder's (another file
+    // system, or a bind mount of the same one) is not the folder's content:
+    // it is left alone and told to `leftInPlace`.
     void deleteJunkFiles();
     // The Trash's top-level entries, deleted or erased as the user's deletion
     // setting says. The folder itself stays. The Trash is found in the home's
@@ -122,7 +126,7 @@ private:
     // alone, and settle() sleeps what is left of them at the end.
     void pause(double seconds, double& owed) const;
     void settle(double& owed) const;
-    void leaveTrash(const std::filesystem::path& trash, const std::string& why) const;
+    void leaveInPlace(const std::filesystem::path& path, const std::string& why) const;
 
     const std::atomic<bool>& abortScan_;
     // Shared with the posted updates, which may outlive this object.

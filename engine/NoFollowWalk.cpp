@@ -239,6 +239,11 @@ bool onMount(int fd, const WalkMount& mount) {
     return here.mountId == mount.mountId;
 }
 
+bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount) {
+    const Fd entry(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return !entry.valid() || onMount(entry.get(), mount);
+}
+
 WalkMount walkMount(int parentFd, const std::string& name) {
     WalkMount mount;
     Fd entry(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));

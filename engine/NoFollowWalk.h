@@ -69,6 +69,11 @@ bool mountOf(int fd, WalkMount& mount);
 // mount id, the device alone decides).
 bool onMount(int fd, const WalkMount& mount);
 
+// Whether the entry `name` of the open folder lies on `mount` (a link is
+// looked at as itself, a mount point as what is mounted there); an entry that
+// cannot be opened counts as on it, for the walk that follows to refuse.
+bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount);
+
 // Removes the entry `name` of `parentFd`: a file or link as itself, a folder
 // with everything in it. Nothing on another mount than `mount` (another file
 // system, or a bind mount of the same one) is entered or removed. `abort` (may

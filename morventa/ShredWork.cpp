@@ -399,6 +399,7 @@ void AppDelegate::cleanTrash() {
     platform::Clock::sleepFor(0.5);
     const TrashListing trash = listTrash();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    for (const std::string& mounted : trash.otherMounts) engine_->note(mounted, kLeftOnOtherMount);
     engine_->deleteFiles(trash.items, CountAs::TrashItems);
     if (abortShredderClean_.load()) {
         preProcessAbortShredderClean();
@@ -437,6 +438,7 @@ void AppDelegate::deleteTrash() {
     const TrashListing trash = listTrash();
     engine_->takeOutcome();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
+    for (const std::string& mounted : trash.otherMounts) engine_->note(mounted, kLeftOnOtherMount);
     engine_->removeFiles(trash.items, CountAs::TrashItems);
     ShredOutcome outcome = engine_->takeOutcome();
     outcome.plainDeletion = true;

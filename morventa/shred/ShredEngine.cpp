@@ -62,7 +62,7 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
 // Why a removal left something, from the first error it met.
 std::string whyLeft(int error) {
     if (error == ENOTDIR || error == ELOOP) return "left in place, " + unreachable(error);
-    if (error == EXDEV) return "left in place: another file system is mounted there";
+    if (error == EXDEV) return kLeftOnOtherMount;
     return std::string("left in place: ") + std::strerror(error);
 }
 
@@ -121,14 +121,21 @@ void collectLeftovers(int folderFd, const struct statx& folder, const std::strin
 
 }  // namespace
 
-std::vector<std::string> folderChildren(const std::string& folder) {
+std::vector<std::string> folderChildren(const std::string& folder, std::vector<std::string>* otherMounts) {
     std::vector<std::string> children;
     const engine::ParentFolders folders = engine::openParentFolders(folder);
     if (!folders.parent.valid()) return children;
     const engine::Fd fd(openat(folders.parent.get(), folders.name.c_str(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return children;
-    for (const std::string& name : engine::sortedEntries(fd.get())) children.push_back(folder + "/" + name);
+    engine::WalkMount mount;
+    const bool mountKnown = otherMounts && engine::mountOf(fd.get(), mount);
+    for (const std::string& name : engine::sortedEntries(fd.get())) {
+        if (mountKnown && !engine::entryOnMount(fd.get(), name, mount))
+            otherMounts->push_back(folder + "/" + name);
+        else
+            children.push_back(folder + "/" + name);
+    }
     return children;
 }
 
@@ -227,6 +234,11 @@ std::vector<std::string> ShredOutcome::noteLines() const {
 
 ShredOutcome ShredEngine::takeOutcome() { return std::exchange(outcome_, ShredOutcome{}); }
 
+bool ShredEngine::noted(const std::string& path) const {
+    return std::any_of(outcome_.notes.begin(), outcome_.notes.end(),
+                       [&](const ShredOutcome::Note& n) { return n.path == path; });
+}
+
 void ShredEngine::note(const std::string& path, std::string why) {
     platform::NSLogf("Shredding \"%s\": %s", path.c_str(), why.c_str());
     outcome_.notes.push_back({path, std::move(why)});
@@ -292,22 +304,25 @@ void ShredEngine::eraseOne(const std::string& path) {
     if (fstatat(dirfd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
     // A link is not written; the removal takes it away as a link.
     if (S_ISLNK(st.st_mode)) return;
+    // A listed folder is walked on its own mount; a listed file must lie on
+    // its folder's.
+    const engine::WalkMount mount = engine::walkMount(dirfd, parent.name);
     if (S_ISDIR(st.st_mode)) {
         engine::Fd folder = engine::openSeenFolder(dirfd, parent.name, st);
         if (folder.valid())
-            overwriteFolder(std::move(folder), path, st.st_dev);
+            overwriteFolder(std::move(folder), path, mount);
         else
             note(path, "folder not overwritten: it changed while it was opened");
         return;
     }
-    overwriteAt(dirfd, parent.name, path, st.st_dev, UINT64_MAX);
+    overwriteAt(dirfd, parent.name, path, mount, UINT64_MAX);
     // A cancelled overwrite leaves the file in place, partly overwritten.
     if (abortCleaning_.load()) return;
     unlinkat(dirfd, parent.name.c_str(), 0);
 }
 
 // Overwrites every regular file below the open folder. False when cancelled.
-bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device) {
+bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount) {
     const int dirfd = folder.get();
     bool ok = true;
     for (const std::string& name : engine::sortedEntries(dirfd)) {
@@ -319,21 +334,23 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
         if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string childPath = shownPath + "/" + name;
         if (S_ISREG(st.st_mode)) {
-            overwriteAt(dirfd, name, childPath, device, UINT64_MAX);
+            overwriteAt(dirfd, name, childPath, mount, UINT64_MAX);
             if (abortCleaning_.load()) {
                 ok = false;
                 break;
             }
-        } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
+        } else if (S_ISDIR(st.st_mode) && st.st_dev == mount.device) {
             engine::Fd sub = engine::openSeenFolder(dirfd, name, st);
             if (!sub.valid()) {
                 note(childPath, "folder not overwritten: it changed while it was opened");
-            } else if (!overwriteFolder(std::move(sub), childPath, device)) {
+            } else if (!engine::onMount(sub.get(), mount)) {
+                note(childPath, kLeftOnOtherMount);  // a bind mount of the same file system
+            } else if (!overwriteFolder(std::move(sub), childPath, mount)) {
                 ok = false;
                 break;
             }
         } else if (S_ISDIR(st.st_mode)) {
-            note(childPath, "not overwritten: another file system is mounted there");
+            note(childPath, kLeftOnOtherMount);
         }
     }
     return ok;
@@ -341,9 +358,9 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
 
 // Opens `name` in `dirfd` for writing without following a link, creating or
 // cutting anything, and overwrites up to `sizeLimit` bytes of it when it is a
-// regular file (of the walk's file system) with one name only.
+// regular file on the walk's mount with one name only.
 void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
-                              std::optional<dev_t> device, std::uint64_t sizeLimit) {
+                              const engine::WalkMount& mount, std::uint64_t sizeLimit) {
     if (abortCleaning_.load()) return;
     const int fd = openat(dirfd, name.c_str(), engine::kOverwriteOpenFlags);
     if (fd < 0) {
@@ -352,11 +369,11 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     }
     struct stat st {};
     const bool statted = fstat(fd, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (device && st.st_dev != *device)) {
+    if (!statted || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !engine::onMount(fd, mount)) {
         if (statted && S_ISREG(st.st_mode) && st.st_nlink != 1)
             note(shownPath, "not overwritten: other hard links share its data, so only this name is removed");
         else if (statted && S_ISREG(st.st_mode))
-            note(shownPath, "not overwritten: it lies on another file system");
+            note(shownPath, kLeftOnOtherMount);
         close(fd);
         return;
     }
@@ -383,7 +400,7 @@ void ShredEngine::fillFilePath(const std::string& givenPath, std::uint64_t size)
         note(*path, "not overwritten, " + unreachable(parent.error));
         return;
     }
-    overwriteAt(parent.parent.get(), parent.name, *path, std::nullopt, size);
+    overwriteAt(parent.parent.get(), parent.name, *path, engine::walkMount(parent.parent.get(), parent.name), size);
 }
 
 bool ShredEngine::shredEntries(const std::vector<ShredEntry>& entries, const std::atomic<bool>& abortShredderClean,
@@ -397,7 +414,10 @@ bool ShredEngine::shredEntries(const std::vector<ShredEntry>& entries, const std
         struct stat own {};
         const bool isFolder = lstat(entry.path.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
         if (isFolder && entry.deleteOption != 0) {
-            const auto children = folderChildren(entry.path);
+            // The folder is kept; what is mounted in it is not its content.
+            std::vector<std::string> otherMounts;
+            const auto children = folderChildren(entry.path, &otherMounts);
+            for (const std::string& mounted : otherMounts) note(mounted, kLeftOnOtherMount);
             removeEntry(entry);
             deleteFiles(children, CountAs::Items);
         } else {

@@ -8,10 +8,13 @@
 // swapped for one while the shred runs, is refused in both modes; a listed or
 // trashed link is removed as a link; every file is opened without following a
 // link and checked to be a regular file before it is written; walks stay on
-// the file system of the item they start from. A file with more than one hard
+// the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
-// other names hold. Whatever is left, or removed without overwriting, is
-// logged and noted in the outcome with the reason.
+// other names hold. Nothing on another mount than the walk's (another file
+// system, or a bind mount of the same one) is entered, written or removed;
+// the mount point is named in the outcome as left in place. Whatever is left,
+// or removed without overwriting, is logged and noted in the outcome with the
+// reason.
 //
 // All routines run on the calling worker thread and block it; `abortCleaning`
 // is set by the main thread.
@@ -112,9 +115,10 @@ public:
     void note(const std::string& path, std::string why);
 
 private:
-    void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath, std::optional<dev_t> device,
-                     std::uint64_t sizeLimit);
-    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, dev_t device);
+    void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
+                     const engine::WalkMount& mount, std::uint64_t sizeLimit);
+    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount);
+    bool noted(const std::string& path) const;
     void eraseOne(const std::string& path);
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
@@ -130,9 +134,15 @@ private:
     ShredOutcome outcome_;
 };
 
+// Why an entry on another mount than its folder's is left alone.
+inline constexpr const char* kLeftOnOtherMount =
+    "left in place: another mount (a file system or a bind mount) is there, and nothing on it is touched";
+
 // The direct children of a folder as absolute paths, hidden ones included,
 // sorted by name; empty when it cannot be listed, is no folder, or is reached
-// through a symbolic link (a link to a folder is not listed either).
-std::vector<std::string> folderChildren(const std::string& folder);
+// through a symbolic link (a link to a folder is not listed either). Children
+// on another mount than the folder's go to `otherMounts` instead when it is
+// given.
+std::vector<std::string> folderChildren(const std::string& folder, std::vector<std::string>* otherMounts = nullptr);
 
 }  // namespace morventa

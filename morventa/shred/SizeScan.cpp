@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "NoFollowWalk.h"
 #include "SizeText.h"
 
 namespace morventa {
@@ -14,7 +15,7 @@ namespace {
 struct Walk {
     const std::atomic<bool>& abortScan;
     const std::atomic<bool>& abortClean;
-    dev_t device;
+    engine::WalkMount mount;
     Measure total;
 
     bool aborted() const { return abortScan.load() || abortClean.load(); }
@@ -38,10 +39,16 @@ struct Walk {
             struct stat st {};
             if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             total.bytes += static_cast<std::uint64_t>(st.st_size);
-            if (!S_ISDIR(st.st_mode) || st.st_dev != device) continue;
+            if (!S_ISDIR(st.st_mode) || st.st_dev != mount.device) continue;
             const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            // What cannot be entered is skipped.
-            if (sub >= 0 && !folder(sub)) {
+            if (sub < 0) continue;  // what cannot be entered is skipped
+            // Nor is a folder bound here from the same file system entered:
+            // the shred leaves it alone.
+            if (!engine::onMount(sub, mount)) {
+                close(sub);
+                continue;
+            }
+            if (!folder(sub)) {
                 ok = false;
                 break;
             }
@@ -64,8 +71,9 @@ std::optional<Measure> measurePath(const std::string& path, const std::atomic<bo
     }
     if (!S_ISDIR(st.st_mode)) return Measure{1, static_cast<std::uint64_t>(st.st_size)};
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    Walk walk{abortScan, abortClean, st.st_dev, {}};
+    Walk walk{abortScan, abortClean, {}, {}};
     if (fd < 0) return walk.aborted() ? std::nullopt : std::optional<Measure>(Measure{});
+    if (!engine::mountOf(fd, walk.mount)) walk.mount.device = st.st_dev;
     if (!walk.folder(fd)) return std::nullopt;
     return walk.total;
 }

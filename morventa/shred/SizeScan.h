@@ -5,7 +5,8 @@
 // Nothing is followed through a link: a listed link counts as one item of its
 // own size (a link whose target is gone counts as nothing, as the clean
 // skips it), and a walk counts links as items without entering them. Walks
-// stay on the folder's file system. Runs on any thread.
+// stay on the folder's mount: another file system, or a bind mount of the
+// same one, counts as one item and is not entered. Runs on any thread.
 #include <atomic>
 #include <cstdint>
 #include <optional>

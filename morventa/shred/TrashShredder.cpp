@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
+#include "ShredEngine.h"
 
 namespace morventa {
 
@@ -44,8 +45,11 @@ TrashListing listTrash() {
                 if (errno != ENOENT) listing.problem = unreachable("the Trash", errno);
             } else {
                 int listError = 0;
+                engine::WalkMount mount;
+                const bool mountKnown = engine::mountOf(trash.get(), mount);
                 for (const std::string& name : engine::sortedEntries(trash.get(), &listError))
-                    listing.items.push_back(listing.folder.string() + "/" + name);
+                    (mountKnown && !engine::entryOnMount(trash.get(), name, mount) ? listing.otherMounts : listing.items)
+                        .push_back(listing.folder.string() + "/" + name);
                 if (listError != 0) listing.problem = unreachable("the Trash", listError);
             }
         }

@@ -21,6 +21,9 @@ std::filesystem::path trashFolder();
 struct TrashListing {
     std::filesystem::path folder;    // trashFolder()
     std::vector<std::string> items;  // absolute paths, in name order
+    // Items on another mount than the Trash's (another file system, or a bind
+    // mount of the same one): never shredded nor removed, and not in `items`.
+    std::vector<std::string> otherMounts;
     std::string problem;             // why the Trash could not be listed; empty when it could
 };
 TrashListing listTrash();

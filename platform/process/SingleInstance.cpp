@@ -20,6 +20,7 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "Paths.h"
 
 namespace platform {
 
@@ -48,11 +49,13 @@ std::optional<fs::path> runtimeFolder() {
     return folder;
 }
 
-// The instance's name for this user's home: a stable digest of $HOME.
+// The instance's name for this user's home: a stable digest of the home
+// with every link on its way resolved, so that each spelling of one home
+// ($HOME through the user's link above it, a trailing slash) names one instance.
 std::string instanceKey(const std::string& name) {
-    const char* home = std::getenv("HOME");
+    const std::string home = homeDirectory().string();
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char* p = home ? home : ""; *p; ++p) {
+    for (const char* p = home.c_str(); *p; ++p) {
         hash ^= static_cast<unsigned char>(*p);
         hash *= 1099511628211ull;
     }

@@ -27,7 +27,8 @@ public:
     };
 
     // Claims the instance called `name` ("com.Maker.Program") for this user
-    // and $HOME. Returns the claim when Claimed, nothing otherwise.
+    // and home (every spelling of $HOME that resolves to the same folder is
+    // one home). Returns the claim when Claimed, nothing otherwise.
     static std::unique_ptr<SingleInstance> claim(const std::string& name, Outcome* outcome);
 
     // Where the claim's socket lies; empty when there is no usable folder.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "FatFixtures.h"
 #include "Paths.h"
 #include "PlistValue.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -278,6 +280,39 @@ TEST(AppJunk, RemovalNeverFollowsALinkInsideTheCachesFolder) {
     junk.cleanRecents();
     EXPECT_FALSE(fs::exists(caches() / "com.example.alpha"));
     EXPECT_EQ(testenv::readFile(testenv::home() / "Documents" / "thesis.txt"), "precious");
+}
+
+// A folder or a file bound into an application's caches folder from the same
+// file system is another mount: the removal neither empties nor removes it,
+// what it holds stays byte for byte, and the rest of the caches folder goes.
+TEST(AppJunk, RemovalLeavesBindMountsInsideTheCachesFolderAlone) {
+    Recorder rec;
+    makeApp(applications() / "Alpha.app", "com.example.alpha");
+    const fs::path outside = testenv::scratch() / "outside";
+    testenv::writeFile(outside / "folder" / "keep", "keep");
+    testenv::writeFile(outside / "folder" / "sub" / "keep", "keep too");
+    testenv::writeFile(outside / "file", "bound file");
+    const fs::path cache = caches() / "com.example.alpha";
+    testenv::writeFile(cache / "own", "junk");
+    testenv::writeFile(cache / "sub" / "own", "junk");
+    fs::create_directories(cache / "sub" / "bound-folder");
+    testenv::writeFile(cache / "bound-file", "");
+    const std::optional<std::string> held = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        if (!testenv::bindMount(outside / "folder", cache / "sub" / "bound-folder") ||
+            !testenv::bindMount(outside / "file", cache / "bound-file"))
+            return std::nullopt;
+        AppJunk junk = rec.junk();
+        junk.cleanRecents();
+        std::string letters;
+        letters += testenv::readFile(outside / "folder" / "keep") == "keep" ? 'y' : 'n';
+        letters += testenv::readFile(outside / "folder" / "sub" / "keep") == "keep too" ? 'y' : 'n';
+        letters += testenv::readFile(outside / "file") == "bound file" ? 'y' : 'n';
+        letters += fs::exists(cache / "own") || fs::exists(cache / "sub" / "own") ? 'n' : 'y';
+        letters += fs::exists(cache / "sub" / "bound-folder") && fs::exists(cache / "bound-file") ? 'y' : 'n';
+        return letters;
+    });
+    if (!held) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*held, "yyyyy") << "outside folder, its subfolder, outside file, own junk gone, mount points kept";
 }
 
 TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {

@@ -2,9 +2,11 @@
 // Files") over a fixture home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "Clock.h"
 #include "FileDeletion.h"
 #include "JunkFiles.h"
+#include "PrivateMounts.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
 
@@ -282,6 +285,45 @@ TEST(TrashDelete, TopLevelEntriesGoToTheDeletionSetting) {
     const std::string base = trash().string() + "/";
     EXPECT_EQ(r.erased[0], (std::vector<std::string>{base + ".a", base + "Folder", base + "b"}));
     EXPECT_TRUE(r.plain.empty());
+}
+
+// What is mounted in the Trash or the log folder is not their content: a
+// folder or a file bound into them from the same file system is not handed to
+// the removal (which would empty a bound folder, the entry itself being the
+// mount) but told as left in place; the rest goes as before.
+TEST(TrashDelete, EntriesBoundIntoTheTrashOrTheLogsAreToldAsLeftNotRemoved) {
+    const fs::path outside = testenv::scratch() / "outside";
+    file(outside / "folder" / "keep", 4);
+    file(outside / "file", 4);
+    for (const fs::path& folder : {trash(), logs()}) {
+        file(folder / "own", 1);
+        fs::create_directories(folder / "bound-folder");
+        file(folder / "bound-file", 0);
+    }
+    const std::optional<std::string> failures = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        for (const fs::path& folder : {trash(), logs()})
+            if (!testenv::bindMount(outside / "folder", folder / "bound-folder") ||
+                !testenv::bindMount(outside / "file", folder / "bound-file"))
+                return std::nullopt;
+        JunkRecorder r;
+        r.junk().deleteTrashFiles();
+        r.junk().deleteJunkFiles();
+        std::string failed;
+        const std::vector<std::string> handed[] = {r.erased.empty() ? std::vector<std::string>() : r.erased[0],
+                                                   r.plain.empty() ? std::vector<std::string>() : r.plain[0]};
+        if (handed[0] != std::vector<std::string>{(trash() / "own").string()}) failed += "Trash: only own is erased; ";
+        if (handed[1] != std::vector<std::string>{(logs() / "own").string()}) failed += "Logs: only own is deleted; ";
+        std::vector<std::string> told;
+        for (const std::string& line : r.left) told.push_back(line.substr(0, line.find(':')));
+        std::vector<std::string> expected = {(trash() / "bound-file").string(), (trash() / "bound-folder").string(),
+                                             (logs() / "bound-file").string(), (logs() / "bound-folder").string()};
+        std::sort(told.begin(), told.end());
+        std::sort(expected.begin(), expected.end());
+        if (told != expected) failed += "the four mount points are told as left; ";
+        return failed;
+    });
+    if (!failures) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*failures, "");
 }
 
 TEST(TrashDelete, NothingWithoutATrashFolder) {

@@ -2,10 +2,12 @@
 // is removed and what stays, links and hard links, cancelling, the Trash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,9 @@
 
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
+#include "PrivateMounts.h"
 #include "ShredEngine.h"
+#include "SizeScan.h"
 #include "TestEnvironment.h"
 #include "TrashShredder.h"
 
@@ -342,6 +346,125 @@ TEST_F(ShredFixture, APathThroughALinkOrAFolderSwappedForOneIsRefusedInBothModes
             fs::remove(swapped);
         }
     }
+}
+
+// A bind mount of the same file system is another mount though its device is
+// the same. In both modes the shred never enters a folder bound inside a
+// listed folder nor writes a file bound over one of its files or listed
+// itself: what they hold stays byte for byte, the result names each of them
+// as left in place, and only the folder's own files count as shredded. The
+// size scan does not count what the bound folder holds either.
+TEST_F(ShredFixture, BindMountsOfTheSameFileSystemAreLeftAloneAndNamedAsLeft) {
+    const fs::path outside = testenv::scratch() / "outside";
+    const std::string kept(40000, 'k'), boundFile(30000, 'f');
+    testenv::writeFile(outside / "folder" / "keep", kept);
+    testenv::writeFile(outside / "folder" / "deeper" / "keep", kept);
+    testenv::writeFile(outside / "file", boundFile);
+    for (const char* which : {"plain", "secure"}) {
+        testenv::writeFile(dir / which / "own", std::string(100, 'o'));
+        fs::create_directories(dir / which / "bound-folder");
+        testenv::writeFile(dir / which / "bound-file", "");
+    }
+    testenv::writeFile(dir / "listed-bound-file", "");
+    const std::optional<std::string> failures = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        for (const char* which : {"plain", "secure"})
+            if (!testenv::bindMount(outside / "folder", dir / which / "bound-folder") ||
+                !testenv::bindMount(outside / "file", dir / which / "bound-file"))
+                return std::nullopt;
+        if (!testenv::bindMount(outside / "file", dir / "listed-bound-file")) return std::nullopt;
+        std::string failed;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failed += what + "; ";
+        };
+        static const std::atomic<bool> never{false};
+        const auto measure = morventa::measurePath((dir / "plain").string(), never, never);
+        check(measure && measure->items == 3, "the size scan counts own, bound-folder and bound-file only");
+
+        struct Mode {
+            int option;
+            std::vector<std::string> listed;
+            std::vector<std::string> left;
+            std::uint64_t overwritten;
+        };
+        const std::vector<Mode> modes = {
+            {-1, {(dir / "plain").string()},
+             {(dir / "plain/bound-file").string(), (dir / "plain/bound-folder").string()}, 0},
+            {0, {(dir / "secure").string(), (dir / "listed-bound-file").string()},
+             {(dir / "listed-bound-file").string(), (dir / "secure/bound-file").string(),
+              (dir / "secure/bound-folder").string()},
+             1},
+        };
+        for (const Mode& mode : modes) {
+            const std::string label = "option " + std::to_string(mode.option) + ": ";
+            option = mode.option;
+            shred.deleteFiles(mode.listed);
+            check(testenv::readFile(outside / "folder" / "keep") == kept &&
+                      testenv::readFile(outside / "folder" / "deeper" / "keep") == kept,
+                  label + "the bound folder's files stay byte for byte");
+            check(testenv::readFile(outside / "file") == boundFile, label + "the bound file stays byte for byte");
+            check(!fs::exists(fs::path(mode.listed.front()) / "own"), label + "the folder's own file goes");
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+            std::vector<std::string> named;
+            for (const auto& n : outcome.notes) {
+                named.push_back(n.path);
+                check(n.why.find("left in place") != std::string::npos && n.why.find("mount") != std::string::npos,
+                      label + "reason given for " + n.path + ": " + n.why);
+            }
+            std::sort(named.begin(), named.end());
+            check(named == mode.left, label + "the result names exactly the mounts left, once each");
+            check(outcome.filesOverwritten == mode.overwritten, label + "only the own file counts as overwritten");
+            check(outcome.itemsRemoved == 1, label + "only the own file counts as removed");
+        }
+        return failed;
+    });
+    if (!failures) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*failures, "");
+}
+
+// What is mounted in a folder is not its content: a folder listed for its
+// contents only hands nothing bound into it to the walks and names it as
+// left; the Trash's listing, which the shred and the plain emptying both work
+// from, keeps it apart, and the emptying tells it.
+TEST_F(ShredFixture, AFolderListedForItsContentsAndTheTrashKeepWhatIsBoundIntoThem) {
+    const fs::path outside = testenv::scratch() / "outside";
+    const std::string kept(40000, 'k');
+    testenv::writeFile(outside / "folder" / "keep", kept);
+    const fs::path trash = testenv::home() / ".Trash";
+    const fs::path contents = dir / "contents";
+    for (const fs::path& folder : {contents, trash}) {
+        testenv::writeFile(folder / "own", std::string(100, 'o'));
+        fs::create_directories(folder / "bound");
+    }
+    const std::optional<std::string> failures = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        for (const fs::path& folder : {contents, trash})
+            if (!testenv::bindMount(outside / "folder", folder / "bound")) return std::nullopt;
+        std::string failed;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failed += what + "; ";
+        };
+        option = 0;
+        std::vector<ShredEntry> list = {entry(contents, 1)};
+        shred.shredEntries(list, abortShredderClean, [](const ShredEntry&) {});
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+        check(testenv::readFile(outside / "folder" / "keep") == kept, "contents only: the bound folder's file stays");
+        check(!fs::exists(contents / "own"), "contents only: the own file goes");
+        check(outcome.notes.size() == 1 && outcome.notes[0].path == (contents / "bound").string() &&
+                  outcome.notes[0].why == morventa::kLeftOnOtherMount,
+              "contents only: the result names the bound folder as left");
+        check(outcome.filesOverwritten == 1, "contents only: only the own file is overwritten");
+
+        const morventa::TrashListing listing = morventa::listTrash();
+        check(listing.items == std::vector<std::string>{(trash / "own").string()} &&
+                  listing.otherMounts == std::vector<std::string>{(trash / "bound").string()},
+              "the Trash listing keeps the bound folder apart");
+        shred.removeFiles(listing.items, morventa::CountAs::TrashItems);
+        check(shred.takeOutcome().notes.empty(), "the plain emptying takes the items the listing kept");
+        check(testenv::readFile(outside / "folder" / "keep") == kept, "Trash emptied: the bound folder's file stays");
+        check(!fs::exists(trash / "own"), "Trash emptied: the own file goes");
+        return failed;
+    });
+    if (!failures) GTEST_SKIP() << "no bind mount in a private mount namespace here";
+    EXPECT_EQ(*failures, "");
 }
 
 TEST_F(ShredFixture, TheCleanWalkTakesMarkedExistingEntriesAndKeepsFoldersWithDeleteOption) {

@@ -84,6 +84,37 @@ TEST(SingleInstance, ASecondStartAsksTheRunningInstanceToReopenAndEnds) {
     EXPECT_EQ(outcome, Outcome::Claimed);
 }
 
+// A home behind the user's own link is one home however $HOME spells it: a
+// second start through the link, through the real folder or with a trailing
+// slash hands over to the running instance instead of claiming another.
+TEST(SingleInstance, EverySpellingOfOneHomeHandsOverToTheSameInstance) {
+    const std::string home = std::getenv("HOME");
+    const fs::path real = testenv::scratch() / "var-home" / "user";
+    fs::create_directories(real);
+    const fs::path link = testenv::scratch() / "linked";
+    fs::create_directory_symlink(testenv::scratch() / "var-home", link);
+    const std::string throughLink = (link / "user").string();
+
+    setenv("HOME", throughLink.c_str(), 1);
+    Outcome outcome = Outcome::Unclaimed;
+    std::unique_ptr<SingleInstance> first = SingleInstance::claim(kName, &outcome);
+    ASSERT_EQ(outcome, Outcome::Claimed);
+    ASSERT_TRUE(first);
+    int reopens = 0;
+    first->listen([&] { ++reopens; });
+
+    const std::string spellings[] = {real.string(), real.string() + "/", throughLink + "/",
+                                     (link / "." / "user").string(), throughLink};
+    int asked = 0;
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        setenv("HOME", spelling.c_str(), 1);
+        EXPECT_EQ(secondStart(), Outcome::HandedOver);
+        EXPECT_EQ(reopens, ++asked);
+    }
+    setenv("HOME", home.c_str(), 1);
+}
+
 TEST(SingleInstance, ADeadInstancesSocketIsRemovedNeverObeyed) {
     const fs::path socket = SingleInstance::socketPath(kName);
     ASSERT_FALSE(socket.empty());
