@@ -337,10 +337,17 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
             if (entries && std::find(entries->begin(), entries->end(), *owned) != entries->end()) {
                 // The browser's part is still there (its leaf was not
                 // cleaned): everything else goes, that part stays its leaf's.
-                Folder opened(::open(folder->c_str(), kFolderFlags));
-                if (opened && ::fstat(opened.fd(), &st) == 0)
-                    for (const std::string& name : *entries)
-                        if (name != *owned) removeAt(opened.fd(), name, st.st_dev);
+                // Reached from its parent and on the parent's mount, as the
+                // whole folder's removal would be.
+                const ParentFolders folders = openParentFolders(folder->string());
+                WalkMount mount;
+                if (folders.parent.valid() && mountOf(folders.parent.get(), mount) &&
+                    entryOnMount(folders.parent.get(), folders.name, mount)) {
+                    Folder opened(::openat(folders.parent.get(), folders.name.c_str(), kFolderFlags));
+                    if (opened)
+                        for (const std::string& name : *entries)
+                            if (name != *owned) removeTree(opened.fd(), name, mount, nullptr, nullptr);
+                }
             } else if (::lstat(folder->c_str(), &st) == 0) {
                 deleteFiles({folder->string()});
             }

@@ -542,7 +542,7 @@ TEST_F(StartupTest, TerminateSchedulerTakesEverySpellingOfOurHome) {
         pid_t pid = 0;
     };
     int n = 0;
-    for (const std::string ours : {real.string(), (above / "home").string() + "/"}) {
+    for (const std::string& ours : {real.string(), (above / "home").string() + "/"}) {
         ::setenv("HOME", ours.c_str(), 1);
         std::vector<Case> cases = {
             {"the real path", real.string(), true},
