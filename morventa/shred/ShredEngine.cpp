@@ -102,12 +102,12 @@ void collectLeftovers(int folderFd, const struct statx& folder, const std::strin
         const auto st = statxAt(folderFd, name.c_str(), 0);
         if (!st) continue;  // gone meanwhile
         const std::string child = shown + "/" + name;
-        if (!S_ISDIR(st->stx_mode)) {
-            out.push_back({child, false});
-            continue;
-        }
         if (!sameMount(*st, folder)) {
             out.push_back({child, true});
+            continue;
+        }
+        if (!S_ISDIR(st->stx_mode)) {
+            out.push_back({child, false});
             continue;
         }
         const engine::Fd sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -268,10 +268,10 @@ void ShredEngine::noteLeftovers(const std::string& path, int error) {
     }
     std::vector<Leftover> left;
     const auto above = statxAt(parent.parent.get(), "", AT_EMPTY_PATH);
-    if (!S_ISDIR(item->stx_mode)) {
-        left.push_back({path, false});
-    } else if (above && !sameMount(*item, *above)) {
+    if (above && !sameMount(*item, *above)) {
         left.push_back({path, true});
+    } else if (!S_ISDIR(item->stx_mode)) {
+        left.push_back({path, false});
     } else {
         const engine::Fd folder(
             openat(parent.parent.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -284,7 +284,9 @@ void ShredEngine::noteLeftovers(const std::string& path, int error) {
     // The first error met belongs to what was left; where that was a mount
     // met on the way, the reason of anything else left is not known.
     const std::string why = error == EXDEV ? "left in place: it could not be removed" : whyLeft(error);
-    for (const Leftover& l : left) note(l.path, l.mountPoint ? whyLeft(EXDEV) : why);
+    // A mount is named once, however many of the walks met it.
+    for (const Leftover& l : left)
+        if (!l.mountPoint || !noted(l.path)) note(l.path, l.mountPoint ? whyLeft(EXDEV) : why);
 }
 
 void ShredEngine::eraseFiles(const std::vector<std::string>& paths) {
