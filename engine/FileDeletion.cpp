@@ -58,6 +58,15 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
+// The mount an item handed over is taken on: that of the folder holding it.
+// An item that is itself a mount point (a bind mount included) holds another
+// mount's content, which is left alone as anything mounted further down is.
+WalkMount holderMount(int parentFd) {
+    WalkMount mount;
+    mountOf(parentFd, mount);  // a parent that cannot be looked at gives a mount nothing lies on
+    return mount;
+}
+
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
 // the first error met (the rest of the tree is still tried). `seen` (may be
@@ -69,7 +78,7 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (seen) *seen = st;
     int error = 0;
-    const WalkMount mount = walkMount(folders.parent.get(), folders.name);
+    const WalkMount mount = holderMount(folders.parent.get());
     if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
     return error;
 }
@@ -168,6 +177,12 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
             struct stat now {};
             if (error == 0 || (error == ENOENT && ::lstat(path->c_str(), &now) != 0)) continue;  // gone
             logRemovalError(*path, error);
+            if (error == EXDEV) {
+                // A mount met on the way is left alone by any walk, the
+                // helper tool's too: the item stays, counted.
+                leaveInPlace(*path, "another mount (a file system or a bind mount) lies in it and is left alone");
+                continue;
+            }
             // Retried once by the helper tool, and waited for: what is still
             // there afterwards (the entry the walk met, or, when a link on
             // the way kept the walk from it, whatever the path names) stays.
@@ -245,7 +260,7 @@ void FileDeleter::eraseOne(const std::string& path) {
         struct stat target {};
         if (fstatat(parent.fd, folders.name.c_str(), &target, 0) != 0) return;
     }
-    eraseEntry(parent, folders.name, path, walkMount(parent.fd, folders.name));
+    eraseEntry(parent, folders.name, path, holderMount(parent.fd));
 }
 
 void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path,

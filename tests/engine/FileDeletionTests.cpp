@@ -974,10 +974,19 @@ TEST_F(FileDeletionTest, BindMountsOfTheSameFileSystemAreLeftAlone) {
         held += readAll(outside / "file") == "bound file" ? 'y' : 'n';
         held += fs::exists(dir / "secure/own") ? 'n' : 'y';
         held += deleter.filesLeftUnerased() - leftBefore == 2 ? 'y' : 'n';
+        // An item that is itself a bind mount is not emptied either, by
+        // removal or erasure, and stays counted.
+        for (const int method : {-1, 0}) {
+            option = method;
+            const std::uint64_t before = deleter.filesLeftUnerased();
+            deleter.deleteFiles({path("plain/bound-folder")});
+            held += readAll(outside / "folder/keep") == "keep" ? 'y' : 'n';
+            held += deleter.filesLeftUnerased() > before ? 'y' : 'n';
+        }
         return held;
     });
     if (!letters) GTEST_SKIP() << "no bind mount in a private mount namespace here";
-    EXPECT_EQ(*letters, "yyyyyy");
+    EXPECT_EQ(*letters, "yyyyyyyyyy");
 }
 
 }  // namespace
