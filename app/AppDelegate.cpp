@@ -260,7 +260,6 @@ void AppDelegate::makeDisplayParts() {
     needs.initAnimHost = w.homeScreens().viewInitAnimBordered;
     needs.videoHost = w.systemScanPage().avPlayerView;
     needs.imagesFolder = [this] { return imagesFolder(); };
-    needs.bundlePath = [this] { return mainBundlePath_; };
     needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
         setProgressAnimated(fraction, std::move(reached));
     };

@@ -168,8 +168,8 @@ void CategoryAnimations::setUpPlayers() {
     QWidget* host = needs_.videoHost;
     host->setAutoFillBackground(false);
     host->setAttribute(Qt::WA_TranslucentBackground);
-    avPlayerScan_ = std::make_unique<MoviePlayer>(host, needs_.bundlePath());
-    avPlayerClean_ = std::make_unique<MoviePlayer>(host, needs_.bundlePath());
+    avPlayerScan_ = std::make_unique<MoviePlayer>(host);
+    avPlayerClean_ = std::make_unique<MoviePlayer>(host);
     // Each end the picture reaches starts the bookkeeping's item again too.
     avPlayerScan_->reachedEnd = [this] { playerItemDidReachEnd(videoScan_); };
     avPlayerClean_->reachedEnd = [this] { playerItemDidReachEnd(videoClean_); };

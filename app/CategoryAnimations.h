@@ -44,10 +44,8 @@ public:
         QWidget* initAnimHost = nullptr;
         // The view the videos' layers lie in.
         QWidget* videoHost = nullptr;
-        // The bundle: its resources (the frames and the movies) and the
-        // bundle itself (where the players find their decoder).
+        // The bundle's resources: the frames and the movies.
         std::function<std::filesystem::path()> imagesFolder;
-        std::function<std::filesystem::path()> bundlePath;
         // Moves the scan percentage display to `fraction`; `reached` runs on
         // the main thread once it is there.
         std::function<void(double fraction, std::function<void()> reached)> setProgressAnimated;

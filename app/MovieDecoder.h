@@ -1,8 +1,5 @@
 #pragma once
-// The decoder behind a MoviePlayer. It is built into a module of its own in
-// the bundle's PlugIns folder and loaded at the first play: the media
-// backend's libraries (and theirs) then cost a launch nothing. Only this
-// header is shared between the program and the module.
+// What a MoviePlayer asks of its decoder and hears from it.
 //
 // Main thread only.
 #include <QImage>
@@ -10,8 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
-class QObject;
 
 namespace ostrelle {
 
@@ -30,13 +25,8 @@ public:
     virtual void setSource(const std::filesystem::path& movie) = 0;
     virtual void playFrom(double seconds) = 0;
     virtual void pause() = 0;
-    // A backend is at work and has met no error.
+    // A movie is being decoded and no error was met.
     virtual bool decoding() const = 0;
 };
-
-// The module's one entry point. The backend's objects are made as children of
-// `owner`; the decoder returned is the caller's to delete.
-using MakeMovieDecoder = MovieDecoder* (*)(QObject* owner, MovieDecoder::Events events);
-inline constexpr char kMakeMovieDecoderSymbol[] = "ostrelle_makeMovieDecoder";
 
 }  // namespace ostrelle

@@ -1,7 +1,5 @@
 #include "MoviePlayer.h"
 
-#include <dlfcn.h>
-
 #include <QEvent>
 #include <QPainter>
 
@@ -54,42 +52,11 @@ void MovieLayer::paintEvent(QPaintEvent*) {
 
 // ---- MoviePlayer
 
-namespace {
+MoviePlayer::MoviePlayer(QWidget* host) : host_(host) {}
 
-// The decoder module's entry point, or nothing (logged) where the module is
-// missing or cannot be loaded. Only the bundle's own module is taken: the path
-// is absolute, so no search path or working folder comes into it. The module
-// stays loaded for the rest of the run.
-MakeMovieDecoder loadDecoderModule(const std::filesystem::path& bundle) {
-    const std::filesystem::path module = MoviePlayer::decoderModule(bundle);
-    if (!module.is_absolute()) {
-        platform::NSLog("The videos cannot be played: the bundle's location is unknown.");
-        return nullptr;
-    }
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        platform::NSLog("The videos cannot be played: " + std::string(why ? why : module.string()));
-        return nullptr;
-    }
-    auto make = reinterpret_cast<MakeMovieDecoder>(dlsym(handle, kMakeMovieDecoderSymbol));
-    if (!make) platform::NSLog("The videos cannot be played: " + module.string() + " has no decoder.");
-    return make;
-}
-
-}  // namespace
-
-MoviePlayer::MoviePlayer(QWidget* host, std::filesystem::path bundle) : host_(host), bundle_(std::move(bundle)) {}
-
-// The decoders (members) stop and goes before the QObject part deletes the
-// backend's objects it owns.
 MoviePlayer::~MoviePlayer() {
     // The layer belongs to the host and may outlive the player.
     if (layer_) layer_->visibilityChanged = nullptr;
-}
-
-std::filesystem::path MoviePlayer::decoderModule(const std::filesystem::path& bundle) {
-    return bundle / "Contents" / "PlugIns" / OSTRELLE_MEDIA_MODULE;
 }
 
 void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool hasPicture) {
@@ -106,40 +73,28 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     const bool present = std::filesystem::is_regular_file(movie, ec);
     sourcePending_ = false;
     // Before the first play the movie waits: no screen shown at launch needs
-    // it. Once a decoder is at work a later movie goes to one at once.
-    if (!present)
-        giveSource(false, false);
-    else if (decoder_ || frames_)
-        sourcePending_ = !giveSource(true, false);
+    // it. Once the decoder is at work a later movie goes to it at once.
+    if (!present || frames_)
+        giveSource(present);
     else
         sourcePending_ = true;
 }
 
-bool MoviePlayer::giveSource(bool present, bool mayLoadBackend) {
+void MoviePlayer::giveSource(bool present) {
     active_ = nullptr;
-    // A Motion JPEG movie needs no media backend.
-    if (present && decodesMotionJpeg) {
-        if (!frames_) {
-            frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
-            followVisibility();
-        }
-        if (frames_->open(currentItem)) {
-            if (decoder_) decoder_->setSource({});
-            active_ = frames_.get();
-            return true;
-        }
-    } else if (frames_) {
-        frames_->open({});
+    if (!present) {
+        if (frames_) frames_->open({});
+        return;
     }
-    if (present && !decoder_ && !failed_ && mayLoadBackend) {
-        MakeMovieDecoder make = loadDecoderModule(bundle_);
-        failed_ = !make;
-        if (make) decoder_.reset(make(this, decoderEvents()));
+    if (!frames_) {
+        frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
+        followVisibility();
     }
-    if (!decoder_) return !present || failed_;
-    decoder_->setSource(present ? currentItem : std::filesystem::path());
-    if (present) active_ = decoder_.get();
-    return true;
+    if (frames_->open(currentItem))
+        active_ = frames_.get();
+    else
+        platform::NSLog("The video " + currentItem.filename().string() +
+                        " cannot be played: it is not a Motion JPEG movie that can be read.");
 }
 
 MovieDecoder::Events MoviePlayer::decoderEvents() {
@@ -157,7 +112,7 @@ MovieDecoder::Events MoviePlayer::decoderEvents() {
 void MoviePlayer::loadPendingSource() {
     if (!sourcePending_) return;
     sourcePending_ = false;
-    giveSource(true, true);
+    giveSource(true);
 }
 
 void MoviePlayer::setLayerShown(bool shown) {

@@ -132,7 +132,6 @@ TEST(CategoryAnimationsPart, AStartShowsFramesAndMovesTheDisplayToTheCategorysMa
     needs.initAnimHost = &host;
     needs.videoHost = &host;
     needs.imagesFolder = [images] { return images; };
-    needs.bundlePath = [] { return testenv::scratch(); };
     needs.setProgressAnimated = [&marks](double fraction, std::function<void()> reached) {
         marks.push_back(fraction);
         if (reached) reached();

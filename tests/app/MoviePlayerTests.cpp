@@ -1,15 +1,10 @@
-// The pictures of the scan and clean videos: Motion JPEG movies decoded here
-// with the image reader, any other with the media backend where one can be
-// used; shown on the host's layer, paused and looped as the
-// bookkeeping says; without a backend nothing fails and the bookkeeping runs.
-#include <dlfcn.h>
+// The pictures of the scan and clean videos: Motion JPEG movies decoded with
+// the image reader, shown on the host's layer, paused and looped as the
+// bookkeeping says; a movie that cannot be read so fails nothing and the
+// bookkeeping runs.
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QMediaPlayer>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWidget>
 
 #include <chrono>
@@ -39,32 +34,6 @@ fs::path shippedMovie(const char* name) {
     return fs::path(OSTRELLE_FIXTURES_DIR).parent_path().parent_path() / "resources" / "Ostrelle" / name;
 }
 
-// Whether the process holds the decoder module of `bundle`.
-bool decoderModuleLoaded(const fs::path& bundle) {
-    void* handle = dlopen(MoviePlayer::decoderModule(bundle).c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-}
-
-// Whether a media backend is installed here that decodes the shipped movies
-// (Motion JPEG in QuickTime): a bare player, which takes its frames and does
-// nothing with them, is given one and shows a frame of it. Without such a
-// backend the picture tests have nothing to see.
-bool backendDecodesTheMovies() {
-    QMediaPlayer bare;
-    if (!bare.isAvailable()) return false;
-    QVideoSink sink;
-    bare.setVideoSink(&sink);
-    bool framed = false;
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
-                     [&](const QVideoFrame& frame) { framed = framed || frame.isValid(); });
-    bare.setSource(QUrl::fromLocalFile(QString::fromStdString(shippedMovie("cleaning.mov").string())));
-    bare.play();
-    testenv::pumpUntil([&] { return framed || bare.error() != QMediaPlayer::NoError; });
-    bare.stop();
-    return framed;
-}
-
 bool movieNear(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -85,7 +54,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     QWidget host;
     host.resize(220, 150);
     host.show();
-    MoviePlayer player(&host, testenv::productBundle());
+    MoviePlayer player(&host);
     int ends = 0;
     player.reachedEnd = [&] { ++ends; };
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
@@ -97,8 +66,8 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     player.setLoops(true);
     player.playFrom(3.5);
     EXPECT_TRUE(player.isPlaying());
-    if (!testenv::pumpUntil([&] { return player.framesShown() > 0; }) || !player.decoding())
-        GTEST_SKIP() << "no media backend can decode here";
+    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > 0; }));
+    ASSERT_TRUE(player.decoding());
 
     // The scan screen's blue shows in the corner of the frame, give or take the
     // decoder's colour range (the light bar is far to the right at 3.5 s).
@@ -141,7 +110,7 @@ TEST(MoviePlayer, NoFrameIsDecodedWhileThePictureIsOutOfSight) {
     auto* page = new QWidget(&window);
     page->resize(220, 150);
     window.show();
-    MoviePlayer player(page, testenv::productBundle());
+    MoviePlayer player(page);
     int ends = 0;
     player.reachedEnd = [&] { ++ends; };
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
@@ -181,17 +150,12 @@ TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
         const char* name;
         QColor corner;
     } movies[] = {{"scanning.mov", QColor(17, 82, 127)}, {"cleaning.mov", QColor(30, 44, 63)}};
-    if (!backendDecodesTheMovies()) GTEST_SKIP() << "no media backend here decodes Motion JPEG movies";
     for (const auto& movie : movies) {
         SCOPED_TRACE(movie.name);
         QWidget host;
         host.resize(220, 150);
         host.show();
-        MoviePlayer player(&host, testenv::productBundle());
-        // Through the media backend, which hands the frames over in order, so the
-        // first one shown is the movie's first; the image-reader route shows the
-        // frame of the moment, a later one on a busy machine.
-        player.decodesMotionJpeg = false;
+        MoviePlayer player(&host);
         player.replaceCurrentItem(shippedMovie(movie.name), true);
         player.setLayerShown(true);
         testing::internal::CaptureStderr();
@@ -207,111 +171,15 @@ TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
     }
 }
 
-// The backend gives up a frame the main thread does not finish taking within
-// a moment and stops its pipeline (as it did while the first frame's
-// conversion set up a GPU context); the picture then starts again and plays
-// on.
-TEST(MoviePlayer, AFrameTakenSlowlyDoesNotEndThePicture) {
-    if (!backendDecodesTheMovies()) GTEST_SKIP() << "no media backend here decodes Motion JPEG movies";
-    QWidget host;
-    host.resize(220, 150);
-    host.show();
-    MoviePlayer player(&host, testenv::productBundle());
-    player.decodesMotionJpeg = false;
-    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
-    player.setLayerShown(true);
-    player.setLoops(true);
-    player.playFrom(0);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > 0 || !player.decoding(); }));
-    ASSERT_TRUE(player.decoding());
-    // The next frame is taken while the main thread is held up, far longer
-    // than any backend waits for it.
-    auto* sink = player.findChild<QVideoSink*>();
-    ASSERT_NE(sink, nullptr);
-    bool held = false;
-    QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&held] {
-        if (std::exchange(held, true)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    });
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return held; }));
-    const int before = player.framesShown();
-    const bool goesOn = testenv::pumpUntil([&] { return player.framesShown() > before + 12; });
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(goesOn) << log;
-    EXPECT_TRUE(player.decoding());
-    EXPECT_EQ(log.find("cannot be played"), std::string::npos) << log;
-    player.pause();
-}
-
-// Starting the media backend costs a launch much time and memory: for a movie
-// it plays it starts with the first play, on the movie given last, and a later
-// movie goes to the running decoder at once.
-TEST(MoviePlayer, TheMediaBackendStartsAtTheFirstPlay) {
-    QWidget host;
-    host.resize(220, 150);
-    MoviePlayer player(&host, testenv::productBundle());
-    player.decodesMotionJpeg = false;
-    const auto source = [](const char* name) {
-        return QUrl::fromLocalFile(QString::fromStdString(shippedMovie(name).string()));
-    };
-    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
-    player.replaceCurrentItem(shippedMovie("cleaning.mov"), true);
-    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_FALSE(player.decoding());
-    player.setLayerShown(true);
-    player.pause();
-    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
-
-    player.playFrom(0);
-    const QMediaPlayer* media = player.findChild<QMediaPlayer*>();
-    ASSERT_NE(media, nullptr);
-    EXPECT_EQ(media->source(), source("cleaning.mov"));
-    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
-    EXPECT_EQ(media->source(), source("scanning.mov"));
-    EXPECT_FALSE(player.isPlaying());
-    player.replaceCurrentItem(testenv::scratch() / "missing.mov", true);
-    EXPECT_TRUE(media->source().isEmpty());
-    player.playFrom(0);
-    EXPECT_EQ(player.findChildren<QMediaPlayer*>().size(), 1);
-    player.pause();
-}
-
-// The product's bundle seen through links, except that its decoder module is
-// a copy of its own: a module no earlier test of this process can have loaded
-// (a module, once loaded, stays for the rest of the run).
-fs::path bundleWithUnloadedDecoder() {
-    const fs::path product = testenv::productBundle();
-    const fs::path bundle = testenv::scratch() / "Ostrelle.app";
-    const fs::path module = MoviePlayer::decoderModule(product);
-    for (const fs::path& folder : {product / "Contents", module.parent_path()}) {
-        const fs::path mirror = bundle / fs::relative(folder, product);
-        fs::create_directories(mirror);
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            const fs::path into = mirror / entry.path().filename();
-            if (entry.path() == module)
-                fs::copy_file(module, into);
-            else if (entry.path() != module.parent_path())
-                fs::create_symlink(entry.path(), into);
-        }
-    }
-    return bundle;
-}
-
-// Nor are the media libraries loaded for the shipped movies, at launch or when
-// they play: they are Motion JPEG, decoded without the backend.
-TEST(MoviePlayer, TheShippedMoviesStartNoMediaBackend) {
-    const fs::path bundle = bundleWithUnloadedDecoder();
+// The videos start with the window: the player made for each holds its movie
+// from launch and shows its frames when played.
+TEST(MoviePlayer, TheShippedMoviesPlayInTheWindow) {
     AppDelegate controller;
-    controller.setMainBundlePath(bundle);
     controller.awakeFromNib();
     controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
     EXPECT_TRUE(controller.categoryAnimations().videoScan().hasItem());
     EXPECT_TRUE(controller.categoryAnimations().videoClean().hasItem());
-    EXPECT_EQ(controller.categoryAnimations().avPlayerScan()->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_EQ(controller.categoryAnimations().avPlayerClean()->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_FALSE(decoderModuleLoaded(bundle));
     // Pictures are decoded only where they are seen.
     controller.window()->show();
     controller.resumeScanVideo();
@@ -321,15 +189,12 @@ TEST(MoviePlayer, TheShippedMoviesStartNoMediaBackend) {
     controller.resumeCleanVideo();
     EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerClean()->framesShown() > 0; }));
     controller.pauseCleanVideo();
-    EXPECT_FALSE(decoderModuleLoaded(bundle));
-    EXPECT_EQ(controller.categoryAnimations().avPlayerScan()->findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_EQ(controller.categoryAnimations().avPlayerClean()->findChild<QMediaPlayer*>(), nullptr);
 }
 
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
     QWidget host;
     host.resize(220, 150);
-    MoviePlayer player(&host, testenv::productBundle());
+    MoviePlayer player(&host);
     player.replaceCurrentItem(testenv::scratch() / "missing.mov", false);
     EXPECT_EQ(player.layer(), nullptr);
     player.setLayerShown(true);
@@ -340,40 +205,29 @@ TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
     EXPECT_EQ(player.framesShown(), 0);
 }
 
-// A bundle without the decoder module plays no picture and says why; the
-// module is never looked for outside the bundle, as beside the working folder
-// when the bundle's location is not a full path.
-TEST(MoviePlayer, WithoutTheBundlesDecoderModuleThePlayerStaysSilent) {
+// A movie that is not a Motion JPEG movie this program reads plays no
+// picture and says why; the bookkeeping goes on.
+TEST(MoviePlayer, AMovieThatCannotBeReadPlaysNoPictureAndSaysWhy) {
     QWidget host;
     host.resize(220, 150);
-    const fs::path bare = testenv::scratch() / "Bare.app";
-    fs::create_directories(bare / "Contents" / "PlugIns");
-    MoviePlayer player(&host, bare);
-    player.decodesMotionJpeg = false;
-    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    host.show();
+    const fs::path other = testenv::scratch() / "other.mov";
+    testenv::writeFile(other, std::string(4096, 'x'));
+    MoviePlayer player(&host);
+    player.replaceCurrentItem(other, true);
+    player.setLayerShown(true);
     testing::internal::CaptureStderr();
     player.playFrom(0);
+    testenv::pumpFor(0.2);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(player.isPlaying());
     EXPECT_FALSE(player.decoding());
-    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_NE(log.find("The videos cannot be played"), std::string::npos) << log;
-
-    // A relative bundle whose module lies under the working folder.
-    const fs::path relative = "Near.app";
-    fs::create_directories(testenv::scratch() / relative / "Contents" / "PlugIns");
-    fs::copy_file(MoviePlayer::decoderModule(testenv::productBundle()),
-                  MoviePlayer::decoderModule(testenv::scratch() / relative));
-    const fs::path before = fs::current_path();
-    fs::current_path(testenv::scratch());
-    MoviePlayer near(&host, relative);
-    near.decodesMotionJpeg = false;
-    near.replaceCurrentItem(shippedMovie("scanning.mov"), true);
-    near.playFrom(0);
-    fs::current_path(before);
-    EXPECT_FALSE(near.decoding());
-    EXPECT_EQ(near.findChild<QMediaPlayer*>(), nullptr);
-    EXPECT_FALSE(decoderModuleLoaded(testenv::scratch() / relative));
+    EXPECT_EQ(player.framesShown(), 0);
+    EXPECT_NE(log.find("other.mov cannot be played"), std::string::npos) << log;
+    // A readable movie given next plays.
+    player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
+    player.playFrom(0);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return player.framesShown() > 0; }));
 }
 
 // The shipped movies' frames are read from the file's tables: a frame every
@@ -476,7 +330,7 @@ TEST(MoviePlayer, AnUnreadableFrameStopsThePictureQuietly) {
     QWidget host;
     host.resize(220, 150);
     host.show();
-    MoviePlayer player(&host, testenv::productBundle());
+    MoviePlayer player(&host);
     player.replaceCurrentItem(movie, true);
     player.setLayerShown(true);
     testing::internal::CaptureStderr();
@@ -486,7 +340,6 @@ TEST(MoviePlayer, AnUnreadableFrameStopsThePictureQuietly) {
     EXPECT_NE(log.find("bad-frame.mov cannot be played"), std::string::npos) << log;
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.framesShown(), 0);
-    EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr);
 }
 
 TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
