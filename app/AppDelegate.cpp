@@ -137,6 +137,7 @@ AppDelegate::AppDelegate(Start start) {
     awake = false;
     mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
     usageReportSite = platform::kMakerSite;
+    connectRuns();
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
     // program start shows it while the main window is still to be built.
@@ -236,10 +237,10 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.scanStopAsked = [this] { return abortScan.load(); };
-    n.stopScan = [this] { abortScan = true; };
-    n.stopClean = [this] { abortCleaning = true; };
-    n.scheduledRunUnderWay = [this] { return scheduledScanAndCleanRunning.load(); };
+    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
+    n.stopScan = [this] { scan_.stop(); };
+    n.stopClean = [this] { clean_.stop(); };
+    n.scheduledRunUnderWay = [this] { return scan_.isScheduledRun(); };
     n.stopSchedule = [this] { stopSchedule(); };
     n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
     n.showQuandrel = [this] { showQuandrel(nullptr); };
@@ -844,24 +845,16 @@ void AppDelegate::makeResults() {
     n.presets = &presets;
     n.bundlePath = [this] { return mainBundlePath_; };
     n.issuesFound = [this] { return errorCount.load(); };
-    n.scanStopAsked = [this] { return abortScan.load(); };
-    n.clearScanStop = [this] { setAbortScan(false); };
-    n.scanRunning = [this] { return scanRunning.load(); };
-    n.scanEnded = [this] { setScanRunning(false); };
+    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
+    n.scanRunning = [this] { return scan_.isRunning(); };
     n.scan = [this](const void* sender) { scan(sender); };
-    n.dropOptimize = [this] { setOptimizeAsWell(false); };
     n.clean = [this](const void* sender) { clean(sender); };
     n.errorCountFixed = [this] { return errorCountFixed.load(); };
     n.sizeCountFixed = [this] { return sizeCountFixed.load(); };
     n.errorsRemaining = [this] { return errorsRemaining.load(); };
-    n.cleanStopAsked = [this] { return abortCleaning.load(); };
-    n.cleanEnded = [this] {
-        abortCleaning.store(false);
-        cleanRunning.store(false);
-    };
+    n.cleanStopAsked = [this] { return clean_.isStopAsked(); };
     n.setScheduleCleanRunning = [this](bool running) { setScheduleCleanRunning(running); };
-    n.scheduledRun = [this] { return scheduledScanAndCleanRunning.load(); };
-    n.endScheduledRun = [this] { scheduledScanAndCleanRunning.store(false); };
+    n.scheduledRun = [this] { return scan_.isScheduledRun(); };
     n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
     n.removeProcessRunningDialog = [this] { removeProcessRunningDialog(); };
     n.showSkipPromptForScan = [this] { showSkipPromptForScan(nullptr); };
@@ -1001,13 +994,13 @@ QuitFlow& AppDelegate::quitFlow() {
     if (quitFlow_) return *quitFlow_;
     QuitFlow::Needs s;
     s.window = window_.get();
-    s.scanRunning = [this] { return scanRunning.load(); };
-    s.cleanRunning = [this] { return cleanRunning.load(); };
-    s.pauseScan = [this](bool paused) { scanPaused = paused; };
-    s.pauseClean = [this](bool paused) { cleanPaused = paused; };
-    s.stopScan = [this] { abortScan = true; };
-    s.stopClean = [this] { abortCleaning = true; };
-    s.cleanStopAsked = [this] { return abortCleaning.load(); };
+    s.scanRunning = [this] { return scan_.isRunning(); };
+    s.cleanRunning = [this] { return clean_.isRunning(); };
+    s.pauseScan = [this](bool paused) { paused ? scan_.pause() : scan_.resume(); };
+    s.pauseClean = [this](bool paused) { paused ? clean_.pause() : clean_.resume(); };
+    s.stopScan = [this] { scan_.stop(); };
+    s.stopClean = [this] { clean_.stop(); };
+    s.cleanStopAsked = [this] { return clean_.isStopAsked(); };
     s.terminatingApp = &terminatingApp;
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
         showOverlayDialog(view, buttons);
@@ -1411,7 +1404,10 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
                 alert->closeSelfDismissWindow();
                 bringMainWindowToFront();
             } else if (answer == QuitBrowsersAlert::Answer::Cancel) {
-                skipInternetIssues = true;
+                // The run under way leaves it out, and so does a clean of
+                // this scan's results.
+                scan_.skipInternetIssues();
+                clean_.skipInternetIssues();
             }
         });
     }
@@ -1453,40 +1449,10 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
 
 // ---- the two parts' needs
 
-Scan::Needs AppDelegate::scanNeeds() {
-    Scan::Needs n;
-    n.tree = &arrayScanResults;
+Run::Needs AppDelegate::runNeeds() {
+    Run::Needs n;
     n.worker = runWorker_.get();
-    n.cleaners = &cleaners_;
-
-    n.cleanRunning = [this] { return clean_.running().load(); };
-    n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
-    n.callOffLoginScan = [this] {
-        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-    };
-    n.openScanPage = [this] {
-        MainWindow& w = *window_;
-        if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
-        setAttributedTitle(w.sideBar().buttonSystemScan,
-                           setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
-        w.systemScanPage().buttonHoverMain->setAfterScanning(false, errorCount.load());
-        if (arrayWarnings.empty()) populateWarnings();
-    };
-    n.openScheduledRun = [this] { buttonSystemScanClicked(nullptr); };
-    n.closePopupsForScheduledRun = [this] {
-        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) closeAllPopups();
-    };
     n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
-    n.showScanningPage = [this] { setUIELementsForScanning(); };
-    n.refillTree = [this] {
-        arrayScanResults.clear();
-        reloadOutlineViewIssueDetails();
-        engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
-                                         presets.dictAutoMTemp,
-                                         [this](const PlistValue& preset) { presets.flushPresetData(preset); });
-    };
-
     n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
     n.browserRunning = [] { return scanBrowserRunning(); };
     n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
@@ -1516,6 +1482,46 @@ Scan::Needs AppDelegate::scanNeeds() {
         setTextFieldBinaryCutter1(skipped);
         w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
     };
+    return n;
+}
+
+void AppDelegate::connectRuns() {
+    QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
+    QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
+}
+
+Scan::Needs AppDelegate::scanNeeds() {
+    Scan::Needs n;
+    n.tree = &arrayScanResults;
+    n.cleaners = &cleaners_;
+
+    n.cleanRunning = [this] { return clean_.isRunning(); };
+    n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
+    n.callOffLoginScan = [this] {
+        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+    };
+    n.openScanPage = [this] {
+        MainWindow& w = *window_;
+        if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
+        setAttributedTitle(w.sideBar().buttonSystemScan,
+                           setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
+        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+        w.systemScanPage().buttonHoverMain->setAfterScanning(false, errorCount.load());
+        if (arrayWarnings.empty()) populateWarnings();
+    };
+    n.openScheduledRun = [this] { buttonSystemScanClicked(nullptr); };
+    n.closePopupsForScheduledRun = [this] {
+        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) closeAllPopups();
+    };
+    n.showScanningPage = [this] { setUIELementsForScanning(); };
+    n.refillTree = [this] {
+        arrayScanResults.clear();
+        reloadOutlineViewIssueDetails();
+        engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
+                                         presets.dictAutoMTemp,
+                                         [this](const PlistValue& preset) { presets.flushPresetData(preset); });
+    };
+
     n.showIssueCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
         switch (row) {
@@ -1577,13 +1583,11 @@ Scan::Needs AppDelegate::scanNeeds() {
 Clean::Needs AppDelegate::cleanNeeds() {
     Clean::Needs n;
     n.tree = &arrayScanResults;
-    n.worker = runWorker_.get();
     n.cleaners = &cleaners_;
-    n.abortCleaning = &deletion_.abortCleaning();
-    n.scanRunning = &scan_.running();
-    n.skipInternetIssues = &scan_.skipInternetIssues();
-    n.scheduledRun = &scan_.scheduledRun();
-    n.issuesFound = &scan_.issuesFound();
+    n.scanRunning = [this] { return scan_.isRunning(); };
+    n.scanSkippedInternetIssues = [this] { return scan_.skipsInternetIssues(); };
+    n.issuesFound = [this] { return scan_.issuesFound().load(); };
+    n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
@@ -1591,17 +1595,8 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.filesLeftUnerased = [this] { return fileDeleter().filesLeftUnerased(); };
 
     n.noteFixClicked = [this] { clickedfix = "1"; };
-    n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
     n.showCleaningPage = [this] { setUIELementsForCleaning(); };
 
-    n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
-    n.browserRunning = [] { return scanBrowserRunning(); };
-    n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
-    n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
-    n.showProgress = [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        if (text) progressTextParth()->setText(QString::fromStdString(*text));
-        if (ring) setProgressAnimated(double(*ring));
-    };
     n.showCleanText = [this](const QString& text) {
         if (!window_) return;
         if (text.isEmpty())
@@ -1614,27 +1609,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     };
     n.showInitializing = [this] { showCleanInitializingAnimation(); };
     n.stopInitializing = [this] { stopCleanInitializingAnimation(); };
-    n.setRow = [this](int row, const char* image, const QString& text) {
-        if (row < 0 || row >= int(std::size(kCategoryRows))) return;
-        const CategoryRow& r = kCategoryRows[row];
-        if (image)
-            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
-        (this->*r.setText)(text);
-    };
-    n.showEveryRowSkipped = [this] {
-        MainWindow& w = *window_;
-        for (QLabel* view :
-             {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory, w.systemScanPage().imageViewTrashFiles})
-            if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
-        const QString skipped = QStringLiteral("Skipped");
-        setTextFieldJunkFiles(skipped);
-        setTextFieldInternetIssues(skipped);
-        setTextFieldPCHistory(skipped);
-        setTextFieldTrashFiles(skipped);
-        setTextFieldAppJunk1(skipped);
-        setTextFieldBinaryCutter1(skipped);
-        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
-    };
     n.showStep = [this](int row) { showCleanStep(row); };
     n.showFixedCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.showSideBarCounts = [this](std::uint64_t issuesLeft) { setSideBarCounts(issuesLeft); };

@@ -163,13 +163,10 @@ void Results::setUIElementsAfterScanning() {
     if (skipped) {
         n_.setScanStatus("0");
         n_.checkLoading();
-        n_.endScheduledRun();
         n_.setScheduleCleanRunning(false);
     } else {
         n_.setScanStatus("1");
     }
-    n_.clearScanStop();
-    n_.scanEnded();
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
@@ -227,13 +224,7 @@ void Results::setUIElementsAfterScanningNothingFound() {
     autoScanRunning_.store(false);
     if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
     const bool skipped = n_.scanStopAsked();
-    if (skipped) {
-        n_.endScheduledRun();
-        n_.setScheduleCleanRunning(false);
-    }
-    n_.clearScanStop();
-    n_.scanEnded();
-    n_.dropOptimize();
+    if (skipped) n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
@@ -292,8 +283,6 @@ void Results::setUIELementsForCleaning() {
 void Results::setUIElementsAfterCleaning() {
     MainWindow& w = *n_.window;
     w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());
-    n_.endScheduledRun();
-    n_.dropOptimize();
     n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
@@ -379,7 +368,6 @@ void Results::setUIElementsAfterCleaning() {
 
     setSideBarCounts(remaining);
 
-    n_.cleanEnded();
     n_.setProgress(0);
     std::weak_ptr<bool> alive = alive_;
     platform::dispatchAsyncMain([this, alive] {

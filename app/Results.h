@@ -62,29 +62,22 @@ public:
         // The bundle the program runs from.
         std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
 
-        // The scan: issues it found, whether a stop was asked for (and
-        // clearing that), whether it runs (and its end), starting one.
+        // The scan: issues it found, whether a stop was asked for, whether
+        // it runs, starting one.
         std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
         std::function<bool()> scanStopAsked = [] { return false; };
-        std::function<void()> clearScanStop = [] {};
         std::function<bool()> scanRunning = [] { return false; };
-        std::function<void()> scanEnded = [] {};
         std::function<void(const void*)> scan = [](const void*) {};
-        // A clean does not follow the scan after all.
-        std::function<void()> dropOptimize = [] {};
         // The clean: starting one, what the last one fixed and left, whether
-        // a stop was asked for, and its end (stop and running flags cleared).
+        // a stop was asked for.
         std::function<void(const void*)> clean = [](const void*) {};
         std::function<std::uint64_t()> errorCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> sizeCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> errorsRemaining = [] { return std::uint64_t(0); };
         std::function<bool()> cleanStopAsked = [] { return false; };
-        std::function<void()> cleanEnded = [] {};
-        // The schedule: told that work runs; whether the run is a scheduled
-        // one, and ending that.
+        // The schedule: told that work runs; whether the run is a scheduled one.
         std::function<void(bool)> setScheduleCleanRunning = [](bool) {};
         std::function<bool()> scheduledRun = [] { return false; };
-        std::function<void()> endScheduledRun = [] {};
         // The login item's start, taken once: true when this is it.
         std::function<bool()> takeLoginItemLaunch = [] { return false; };
         // The in-window prompts.

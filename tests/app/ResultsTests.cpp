@@ -75,10 +75,8 @@ protected:
         // The main button draws its title from the scan's figure.
         n.issuesFound = [this] { return issuesFound; };
         n.scanStopAsked = [this] { return scanStop; };
-        n.clearScanStop = [this] { scanStop = false; };
         n.errorsRemaining = [this] { return remaining; };
         n.errorCountFixed = [this] { return fixed; };
-        n.cleanEnded = [this] { calls.push_back("cleanEnded"); };
         n.checkLoading = [this] { calls.push_back("checkLoading"); };
         n.setScanStatus = [this](const std::string& status) { calls.push_back("scanstatus " + status); };
         results = std::make_unique<Results>(std::move(n));
@@ -167,7 +165,7 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
         EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
         EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
-        EXPECT_EQ(calls, (std::vector<std::string>{"cleanEnded", "checkLoading"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"checkLoading"}));
     }
 }
 
@@ -218,7 +216,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
         EXPECT_EQ(w().systemScanPage().mainErrDescText->text(), advice);
     }
     EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
-    EXPECT_FALSE(scanStop) << "the stop was taken back once the scan ended";
+    // The scan takes its stop back itself once its page shows (ScanPartTest).
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // the fixed figures.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -79,6 +81,25 @@ protected:
         return s;
     }
 
+    // What both runs ask of the program, the same for the scan and the clean.
+    ostrelle::Run::Needs runNeeds() {
+        ostrelle::Run::Needs n;
+        n.worker = &worker;
+        n.armQuitBrowsersAlert = [this] { seen.steps.push_back("armQuitBrowsersAlert"); };
+        n.autoQuitBrowsers = [] { return false; };
+        n.browserRunning = [] { return false; };
+        n.showQuitBrowsersAlert = [this] { seen.steps.push_back("showQuitBrowsersAlert"); };
+        n.quitBrowsersAlertShown = [] { return false; };
+        n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
+            if (text) seen.progressTexts.push_back(*text);
+        };
+        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
+        n.showEveryRowSkipped = [this] { seen.steps.push_back("showEveryRowSkipped"); };
+        return n;
+    }
+    // What a scheduled run is started by.
+    int schedule = 0;
+
     platform::PlistArray tree;
     ostrelle::RunWorker worker;
     ostrelle::BrowserCleanerSet cleaners{&PartTest::services};
@@ -90,30 +111,19 @@ protected:
     Scan::Needs needs() {
         Scan::Needs n;
         n.tree = &tree;
-        n.worker = &worker;
         n.cleaners = &cleaners;
         const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
         n.cleanRunning = [] { return false; };
-        n.isSchedule = [](const void*) { return false; };
+        n.isSchedule = [this](const void* sender) { return sender == &schedule; };
         n.callOffLoginScan = step("callOffLoginScan");
         n.openScanPage = step("openScanPage");
         n.openScheduledRun = step("openScheduledRun");
         n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
-        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
         n.showScanningPage = step("showScanningPage");
         n.refillTree = [this] {
             tree.clear();
             engine::appendScanRoots(tree, browsers::browserLeafShapes());
         };
-        n.autoQuitBrowsers = [] { return false; };
-        n.browserRunning = [] { return false; };
-        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
-        n.quitBrowsersAlertShown = [] { return false; };
-        n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
-            if (text) seen.progressTexts.push_back(*text);
-        };
-        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
-        n.showEveryRowSkipped = step("showEveryRowSkipped");
         n.showIssueCount = [](const QString&) {};
         n.startCategoryAnimation = [](int, std::function<void()> reached) { reached(); };
         n.stopCategoryAnimation = [](int) {};
@@ -142,7 +152,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
     testenv::writeFile(trash() / "x", std::string(100, 'x'));
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
-    Scan scan(needs());
+    Scan scan(runNeeds(), needs());
     scan.optimizeAsWell() = true;
 
     scan.scan(this);
@@ -184,14 +194,14 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     for (int i = 0; i < 60; ++i) testenv::writeFile(logs() / ("f" + std::to_string(100 + i) + ".log"), "1234");
     testenv::writeFile(trash() / "x", "x");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
-    Scan scan(needs());
+    Scan scan(runNeeds(), needs());
     scan.optimizeAsWell() = true;
 
     scan.scan(this);
     ASSERT_TRUE(testenv::pumpUntil([&] {
         return !seen.progressTexts.empty() && seen.progressTexts.back() >= std::string("f105.log");
     }));
-    scan.stopAsked() = true;
+    scan.stop();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 
     const std::uint64_t counted = number(tree[engine::kJunkFilesRoot], key::kCount);
@@ -213,18 +223,53 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     EXPECT_FALSE(seen.saw("startClean"));
 }
 
+// One part runs scan after scan, each setting and clearing its own flags and
+// ending with its outcome: a scheduled scan stopped at once, then a whole one.
+TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
+    testenv::writeFile(logs() / "a.log", "aaaa");
+    testenv::writeFile(trash() / "x", "x");
+    Scan scan(runNeeds(), needs());
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+    scan.scan(&schedule);
+    EXPECT_TRUE(scan.isRunning());
+    EXPECT_TRUE(scan.isScheduledRun());
+    // The worker waits for the main thread before it counts anything.
+    scan.stop();
+    EXPECT_TRUE(scan.isStopAsked());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    auto outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 0u);
+    EXPECT_FALSE(scan.isRunning());
+    EXPECT_FALSE(scan.isStopAsked()) << "a new scan is not stopped before it starts";
+    EXPECT_FALSE(scan.isScheduledRun()) << "a stopped run is no longer the schedule's";
+    EXPECT_TRUE(seen.saw("showEveryRowSkipped"));
+
+    seen = Recorder();
+    scan.scan(this);
+    EXPECT_TRUE(scan.isRunning()) << "the part itself let go of the first run";
+    EXPECT_FALSE(scan.isScheduledRun());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
+    outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 2u);
+    EXPECT_EQ(scan.issuesFound().load(), 2u);
+    EXPECT_FALSE(scan.isRunning());
+    EXPECT_FALSE(seen.saw("showEveryRowSkipped"));
+    EXPECT_EQ(scan.requests(), (std::vector<const void*>{&schedule, this}));
+}
+
 class CleanPartTest : public PartTest {
 protected:
     Clean::Needs needs() {
         Clean::Needs n;
         n.tree = &tree;
-        n.worker = &worker;
         n.cleaners = &cleaners;
-        n.abortCleaning = &abortCleaning;
-        n.scanRunning = &scanRunning;
-        n.skipInternetIssues = &skipInternetIssues;
-        n.scheduledRun = &scheduledRun;
-        n.issuesFound = &issuesFound;
+        n.scanRunning = [this] { return scanRunning; };
+        n.scanSkippedInternetIssues = [] { return false; };
+        n.issuesFound = [this] { return issuesFound; };
+        n.stopDeletions = [this](bool stop) { deletionsStopped = stop; };
         const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
         n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
@@ -232,19 +277,11 @@ protected:
         n.leaveInPlace = [](const std::string&, const std::string&) {};
         n.filesLeftUnerased = [] { return std::uint64_t(0); };
         n.noteFixClicked = step("noteFixClicked");
-        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
         n.showCleaningPage = step("showCleaningPage");
-        n.autoQuitBrowsers = [] { return false; };
-        n.browserRunning = [] { return false; };
-        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
-        n.quitBrowsersAlertShown = [] { return false; };
-        n.showProgress = [](const std::optional<std::string>&, std::optional<float>) {};
         n.showCleanText = [](const QString&) {};
         n.showCleanProgress = [](int) {};
         n.showInitializing = step("showInitializing");
         n.stopInitializing = step("stopInitializing");
-        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
-        n.showEveryRowSkipped = step("showEveryRowSkipped");
         n.showStep = [](int) {};
         n.showFixedCount = [](const QString&) {};
         n.showSideBarCounts = [](std::uint64_t) {};
@@ -261,8 +298,9 @@ protected:
         (*node.dict())[key::kMark] = PlistValue(mark);
     }
 
-    std::atomic<bool> abortCleaning{false}, scanRunning{false}, skipInternetIssues{false}, scheduledRun{true};
-    std::atomic<std::uint64_t> issuesFound{0};
+    bool scanRunning = false;
+    bool deletionsStopped = true;
+    std::uint64_t issuesFound = 0;
 };
 
 TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
@@ -277,19 +315,27 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     set(tree[engine::kTrashFilesRoot], 1, 100, 1);
     set(tree[engine::kApplicationJunkRoot], 4, 40, 0);
     issuesFound = 2 + 1 + 4;
-    Clean clean(needs());
+    Clean clean(runNeeds(), needs());
 
+    QSignalSpy started(&clean, &Clean::started);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
     clean.clean(this);
-    EXPECT_TRUE(clean.running().load());
+    EXPECT_TRUE(clean.isRunning());
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(deletionsStopped) << "the deletions may go on";
     // "Internet Issues" is not marked: the clean leaves it out.
-    EXPECT_TRUE(skipInternetIssues.load());
-    EXPECT_FALSE(scheduledRun.load());
+    EXPECT_TRUE(clean.skipsInternetIssues());
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_FALSE(clean.isRunning());
 
     EXPECT_EQ(clean.fixedCount().load(), 3u);
     EXPECT_EQ(clean.fixedSize().load(), 160u);
     EXPECT_EQ(clean.remaining().load(), 4u);
-    EXPECT_EQ(issuesFound.load(), 4u) << "what is left is what the scan found less what was cleaned";
+    // What is left is what the scan found less what was cleaned.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_EQ(outcome.issues, 4u);
+    EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{4});
     for (int root : {engine::kJunkFilesRoot, engine::kTrashFilesRoot}) {
         EXPECT_EQ(number(tree[std::size_t(root)], key::kCount), 0u) << root;
@@ -311,13 +357,47 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     EXPECT_TRUE(seen.saw("showCleanedPage"));
 }
 
+// A clean stopped before its first category leaves everything, ends stopped
+// and takes its stop back, so the same part cleans whole the next time.
+TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
+    issuesFound = 1;
+    Clean clean(runNeeds(), needs());
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+
+    clean.clean(this);
+    // The worker waits for the main thread before it cleans anything.
+    clean.stop();
+    EXPECT_TRUE(deletionsStopped) << "a stop of the clean stops the deletions too";
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    auto outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 1u);
+    EXPECT_TRUE(fs::exists(logs() / "a.log"));
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, "Skipped");
+    EXPECT_FALSE(clean.isRunning());
+    EXPECT_FALSE(clean.isStopAsked());
+    EXPECT_FALSE(deletionsStopped);
+
+    clean.clean(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
+    outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 0u);
+    EXPECT_FALSE(fs::exists(logs() / "a.log"));
+    EXPECT_EQ(clean.fixedCount().load(), 1u);
+}
+
 }  // namespace
 
 // Cleans asked for while the scan runs start nothing; the record of them keeps
 // only the latest ones, so a session that runs for weeks does not grow it.
 TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     scanRunning = true;
-    Clean clean(needs());
+    Clean clean(runNeeds(), needs());
     int senders[Clean::kRequestsKept + 6];
     for (const int& sender : senders) clean.clean(&sender);
     EXPECT_FALSE(clean.running().load());
