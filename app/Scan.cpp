@@ -79,6 +79,7 @@ void Scan::endForTeardown() {
     // The run ends on the main thread, and a deletion of a clean may still
     // ask the main thread for a setting: serve it.
     while (worker().running()) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    worker().join();
     stopAsked_ = wasStopping;
 }
 
