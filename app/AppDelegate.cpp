@@ -137,7 +137,6 @@ AppDelegate::AppDelegate(Start start) {
     awake = false;
     mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
     usageReportSite = platform::kMakerSite;
-    connectRuns();
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
     // program start shows it while the main window is still to be built.
@@ -151,6 +150,7 @@ AppDelegate::AppDelegate(Start start) {
     makeResults();
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
     makeDisplayParts();
+    connectRuns();
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
@@ -1486,8 +1486,44 @@ Run::Needs AppDelegate::runNeeds() {
 }
 
 void AppDelegate::connectRuns() {
+    // A scan's end, in this order: the corner popup of a whole scan behind a
+    // hidden window; the page; the schedule's own ending; then, on later
+    // turns, the clean that follows and automation.
+    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
+        if (outcome.scheduled || outcome.stopped || window_->isVisible()) return;
+        setIssueOnPopUp(QString::number(outcome.issues));
+        showPopupScan(outcome.issues);
+    });
+    QObject::connect(&scan_, &Run::ended, results_.get(), &Results::showScanEnd);
+    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
+        if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
+    });
+    QObject::connect(
+        &scan_, &Run::ended, &clean_,
+        [this](const RunOutcome& outcome) {
+            if (outcome.cleanFollows) clean(this);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automationRunEnded(false); }, Qt::QueuedConnection);
+
+    // A clean ends the schedule's run when it starts, and leaves the issues
+    // the scan's figure then counts.
     QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
     QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
+    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automationRunEnded(true); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
+    if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    } else {
+        window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+        setIssueOnPopUp(QString::number(issues));
+        window_->cornerPopups().bramwickCheckButton->setChecked(false);
+        showBramwickPopUp();
+    }
 }
 
 Scan::Needs AppDelegate::scanNeeds() {
@@ -1547,36 +1583,6 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.pauseVideo = [this] { pauseScanVideo(); };
     n.resumeVideo = [this] { resumeScanVideo(); };
 
-    n.windowVisible = [this] { return window_->isVisible(); };
-    n.showScanDonePopup = [this](std::uint64_t issues) {
-        setIssueOnPopUp(QString::number(issues));
-        showPopupScan(issues);
-    };
-    n.showLastScanDate = [this] {
-        if (QLabel* text = window_->systemScanPage().mainLastScanText) text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
-    };
-    n.showSummary = [this](std::uint64_t issues) { setUIMainWindow(issues); };
-    n.showFoundPage = [this] { setUIElementsAfterScanning(); };
-    n.showNothingFoundPage = [this] { setUIElementsAfterScanningNothingFound(); };
-    n.reflectMarks = [this] {
-        reflectMarkStatusInOutlineViewIssueDetails();
-        reloadOutlineViewIssueDetails();
-    };
-    n.endScheduledRun = [this](std::uint64_t issues) {
-        if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
-        } else {
-            window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
-            setIssueOnPopUp(QString::number(issues));
-            window_->cornerPopups().bramwickCheckButton->setChecked(false);
-            showBramwickPopUp();
-        }
-    };
-    n.startClean = [this] { clean(this); };
-    n.resetProgressRing = [this] { setProgressAnimated(0.0); };
-    n.runEnded = [this] { automationRunEnded(false); };
     return n;
 }
 
@@ -1617,7 +1623,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
 
     n.showCleanedPage = [this] { setUIElementsAfterCleaning(); };
     n.showSummary = [this](std::uint64_t issuesLeft) { setUIMainWindow(issuesLeft); };
-    n.runEnded = [this] { automationRunEnded(true); };
     return n;
 }
 

@@ -208,9 +208,11 @@ private:
     Run::Needs runNeeds();
     Scan::Needs scanNeeds();
     Clean::Needs cleanNeeds();
-    // The scan and the clean told of each other: a clean ends the schedule's
-    // run and leaves the issues the scan's figure then counts.
+    // Who hears of the scan's and the clean's ends, connected once the
+    // window and the results part exist.
     void connectRuns();
+    // A scheduled scan's end: the window, or the corner popup that tells it.
+    void showScheduledScanEnd(std::uint64_t issues);
     std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
     BrowserCleanerSet cleaners_{[this](browsers::CookieBrowser browser) { return cleanerServices(browser); }};
     Scan scan_{runNeeds(), scanNeeds()};

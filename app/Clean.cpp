@@ -433,11 +433,11 @@ void Clean::run() {
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.
     post([this, remaining, stopped] {
-        emit ended(RunOutcome{stopped, remaining});
-        std::weak_ptr<bool> alive = alive_;
-        platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) needs_.runEnded();
-        });
+        RunOutcome outcome;
+        outcome.stopped = stopped;
+        outcome.issues = remaining;
+        outcome.bytes = fixedSize_.load();
+        emit ended(outcome);
         worker().finish();
     });
 }

@@ -76,7 +76,6 @@ public:
         // The end.
         std::function<void()> showCleanedPage;
         std::function<void(std::uint64_t issuesLeft)> showSummary;
-        std::function<void()> runEnded;
     };
 
     Clean(Run::Needs run, Needs needs);

@@ -255,6 +255,23 @@ void Results::setUIElementsAfterScanningNothingFound() {
     n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
+void Results::showScanEnd(const RunOutcome& outcome) {
+    if (QLabel* text = n_.window->systemScanPage().mainLastScanText)
+        text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
+    if (outcome.issues == 0) {
+        // A scan stopped before it found anything says nothing about the Mac:
+        // the summary of the last whole scan stays rather than an all-clear.
+        if (!outcome.stopped) mainButton_.showIssuesFound(0);
+        setUIElementsAfterScanningNothingFound();
+    } else {
+        mainButton_.showIssuesFound(outcome.issues);
+        setUIElementsAfterScanning();
+    }
+    outline_.reflectMarks();
+    outline_.reloadRows();
+    n_.setProgress(0);
+}
+
 void Results::setUIELementsForCleaning() {
     MainWindow& w = *n_.window;
     w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());

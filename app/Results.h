@@ -6,7 +6,7 @@
 // while a clean starts, and the two parts it is made of: the issue outline
 // and the main button with the box under it. The scan result tree is shared
 // with the scan and the clean; every figure and action of another part comes
-// through Needs.
+// through Needs; the end of a scan comes as its outcome (showScanEnd).
 //
 // Main thread only; the scan and clean threads reach it through calls
 // performed on the main thread.
@@ -26,9 +26,12 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
+
 #include "IssueOutline.h"
 #include "MainButton.h"
 #include "PlistValue.h"
+#include "Run.h"
 #include "TitledButton.h"
 
 class QLabel;
@@ -38,7 +41,9 @@ namespace ostrelle {
 class MainWindow;
 class Presets;
 
-class Results {
+class Results : public QObject {
+    Q_OBJECT
+
 public:
     // Every hook has a harmless default, so a test fills only what it looks at.
     struct Needs {
@@ -113,10 +118,12 @@ public:
 
     explicit Results(Needs needs);
     ~Results();
-    Results(const Results&) = delete;
-    Results& operator=(const Results&) = delete;
 
     IssueOutline& outline() { return outline_; }
+    // A scan's end: the date of the last scan, the box under the main button,
+    // the page for what it found, the outline's marks and rows, the ring at 0.
+    void showScanEnd(const ostrelle::RunOutcome& outcome);
+
     MainButton& mainButton() { return mainButton_; }
 
     // The status word of each category row, in the colour the word selects.

@@ -29,8 +29,14 @@ class RunWorker;
 // How a run ended.
 struct RunOutcome {
     bool stopped = false;
-    // Issues the scan found; after a clean, the issues it left.
+    // Issues and bytes the scan found; after a clean, the issues it left and
+    // the bytes it removed.
     std::uint64_t issues = 0;
+    std::uint64_t bytes = 0;
+    // A scan's end: it was the schedule's (and not stopped), or a clean
+    // follows it.
+    bool scheduled = false;
+    bool cleanFollows = false;
 };
 
 class Run : public QObject {

@@ -356,39 +356,22 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
             if (!done || !done->toBool()) runNeeds().setRow(index, kImageInfo, QStringLiteral("Skipped"));
         }
     }
-    if (!scheduledRun_.load() && !stopped && !needs_.windowVisible()) needs_.showScanDonePopup(issues);
-    needs_.showLastScanDate();
-    if (issues == 0) {
-        // A scan stopped before it found anything says nothing about the Mac:
-        // the summary of the last whole scan stays rather than an all-clear.
-        if (!stopped) needs_.showSummary(0);
-        needs_.showNothingFoundPage();
-    } else {
-        needs_.showSummary(issues);
-        needs_.showFoundPage();
-    }
-    // The run is over once its page shows: a stopped run is no longer the
-    // schedule's, and a scan that found nothing has nothing to clean.
+    // A scan that found nothing has nothing to clean; a scheduled scan never
+    // starts a clean.
+    if (issues == 0) optimizeAsWell_ = false;
+    RunOutcome outcome;
+    outcome.stopped = stopped;
+    outcome.issues = issues;
+    outcome.bytes = sizeFound_.load();
+    outcome.scheduled = scheduledRun_.load() && !stopped;
+    outcome.cleanFollows = !outcome.scheduled && !stopped && optimizeAsWell_.exchange(false);
+    watchProgress(false);
+    emit ended(outcome);
+    // The run is over once its end is shown: a stopped run is no longer the
+    // schedule's.
     running_ = false;
     stopAsked_ = false;
     if (stopped) scheduledRun_ = false;
-    if (issues == 0) optimizeAsWell_ = false;
-    needs_.reflectMarks();
-    std::weak_ptr<bool> alive = alive_;
-    if (scheduledRun_.load()) {
-        // A scheduled scan never starts a clean.
-        needs_.endScheduledRun(issues);
-    } else if (optimizeAsWell_.exchange(false) && !stopped) {
-        platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) needs_.startClean();
-        });
-    }
-    watchProgress(false);
-    needs_.resetProgressRing();
-    platform::dispatchAsyncMain([this, alive] {
-        if (!alive.expired()) needs_.runEnded();
-    });
-    emit ended(RunOutcome{stopped, issues});
     worker().finish();
 }
 

@@ -58,18 +58,6 @@ public:
         std::function<void()> pauseVideo;
         std::function<void()> resumeVideo;
 
-        // The end.
-        std::function<bool()> windowVisible;
-        std::function<void(std::uint64_t issues)> showScanDonePopup;
-        std::function<void()> showLastScanDate;
-        std::function<void(std::uint64_t issues)> showSummary;
-        std::function<void()> showFoundPage;
-        std::function<void()> showNothingFoundPage;
-        std::function<void()> reflectMarks;
-        std::function<void(std::uint64_t issues)> endScheduledRun;
-        std::function<void()> startClean;
-        std::function<void()> resetProgressRing;
-        std::function<void()> runEnded;
     };
 
     Scan(Run::Needs run, Needs needs);

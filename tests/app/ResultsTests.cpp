@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,43 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     for (const PlistValue* n : {&tree[1], &safari(), &leaf(0), &leaf(1)}) EXPECT_EQ(markOf(*n), 0);
     EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Unchecked);
     EXPECT_EQ(results->mainButton().itemsSelectedForCleaning(), 1u) << "the junk root alone";
+}
+
+// A scan's end as the part shows it, decided by the outcome the scan ended with
+// (the scan's stop is still asked for while its end is shown).
+TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {
+    struct Case {
+        const char* what;
+        bool stopped;
+        std::uint64_t issues;
+        ostrelle::Page page;
+        const char* detail;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"issues found", false, 3, ostrelle::Page::ScanResult, "Issues Detected: 3", "scanstatus 1"},
+        {"nothing found", false, 0, ostrelle::Page::SystemScan, "Issues Detected: 0", nullptr},
+        {"stopped with issues", true, 2, ostrelle::Page::ScanResult, "Issues Detected: 2", "scanstatus 0"},
+        {"stopped before anything", true, 0, ostrelle::Page::SystemScan, "Scan Skipped", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        issuesFound = c.issues;
+        scanStop = c.stopped;
+        calls.clear();
+        w().systemScanPage().mainLastScanText->clear();
+        results->setUIELementsForScanning();
+        ostrelle::RunOutcome outcome;
+        outcome.stopped = c.stopped;
+        outcome.issues = c.issues;
+        results->showScanEnd(outcome);
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), c.page);
+        EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QString::fromUtf8(c.detail));
+        EXPECT_TRUE(w().systemScanPage().mainLastScanText->text().startsWith(QStringLiteral("Last Scan: ")));
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+        if (c.status) EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
+    }
+    scanStop = false;
 }
 
 TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {

@@ -131,17 +131,6 @@ protected:
         n.stopBinaryCutter = [](std::function<void()> reached) { reached(); };
         n.pauseVideo = step("pauseVideo");
         n.resumeVideo = step("resumeVideo");
-        n.windowVisible = [] { return false; };
-        n.showScanDonePopup = [this](std::uint64_t) { seen.steps.push_back("showScanDonePopup"); };
-        n.showLastScanDate = step("showLastScanDate");
-        n.showSummary = [this](std::uint64_t issues) { seen.summaries.push_back(issues); };
-        n.showFoundPage = step("showFoundPage");
-        n.showNothingFoundPage = step("showNothingFoundPage");
-        n.reflectMarks = step("reflectMarks");
-        n.endScheduledRun = [this](std::uint64_t) { seen.steps.push_back("endScheduledRun"); };
-        n.startClean = step("startClean");
-        n.resetProgressRing = step("resetProgressRing");
-        n.runEnded = step("runEnded");
         return n;
     }
 };
@@ -154,6 +143,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
     Scan scan(runNeeds(), needs());
     scan.optimizeAsWell() = true;
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(this);
     EXPECT_TRUE(worker.running());
@@ -176,18 +166,17 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_FALSE(seen.progressTexts.empty());
     EXPECT_GT(scan.duration().load(), 0.0);
 
-    // The ending, in order, once every posted count was in: the popup of a
-    // whole scan behind a hidden window, the summary, the result page, then
-    // the clean that follows and the end of the run.
-    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{5});
-    const auto at = [&](const std::string& step) {
-        return std::find(seen.steps.begin(), seen.steps.end(), step) - seen.steps.begin();
-    };
-    EXPECT_LT(at("showScanDonePopup"), at("showFoundPage"));
-    EXPECT_LT(at("showFoundPage"), at("reflectMarks"));
-    EXPECT_FALSE(seen.saw("showNothingFoundPage"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
-    EXPECT_TRUE(seen.saw("startClean"));
+    // The end, once every posted count was in: one outcome, a whole scan
+    // whose clean follows; the part's flags are its own again.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 5u);
+    EXPECT_EQ(outcome.bytes, 360u);
+    EXPECT_FALSE(outcome.scheduled);
+    EXPECT_TRUE(outcome.cleanFollows);
+    EXPECT_FALSE(scan.optimizeAsWell().load()) << "the clean that follows takes it";
+    EXPECT_FALSE(scan.isRunning());
 }
 
 TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
@@ -196,6 +185,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
     Scan scan(runNeeds(), needs());
     scan.optimizeAsWell() = true;
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(this);
     ASSERT_TRUE(testenv::pumpUntil([&] {
@@ -215,12 +205,12 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
         EXPECT_FALSE(flag(tree[std::size_t(row)], key::kScanDone)) << row;
     }
     EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
-    // A stopped scan tells nothing in a corner and starts no clean.
-    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{counted});
-    EXPECT_TRUE(seen.saw("showFoundPage"));
-    EXPECT_FALSE(seen.saw("showScanDonePopup"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
-    EXPECT_FALSE(seen.saw("startClean"));
+    // A stopped scan ends stopped with what it found, and no clean follows it.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, counted);
+    EXPECT_FALSE(outcome.cleanFollows);
 }
 
 // One part runs scan after scan, each setting and clearing its own flags and
@@ -289,7 +279,6 @@ protected:
         n.resumeVideo = step("resumeVideo");
         n.showCleanedPage = step("showCleanedPage");
         n.showSummary = [this](std::uint64_t left) { seen.summaries.push_back(left); };
-        n.runEnded = step("runEnded");
         return n;
     }
     static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
@@ -353,7 +342,6 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
                                             {"Cleaning Trash", 70},
                                             {"", 100}}));
     EXPECT_EQ(clean.progressValue().load(), 100);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
     EXPECT_TRUE(seen.saw("showCleanedPage"));
 }
 
