@@ -1330,21 +1330,6 @@ namespace {
 // scan then brings the main window forward instead of its popup.
 constexpr const char* kTagAfter4Days = "after4Days";
 
-// The five category rows of the scan page, in tree order: their status text
-// and their picture.
-struct CategoryRow {
-    void (AppDelegate::*setText)(const QString&);
-    QLabel* (*image)(const MainWindow&);
-};
-const CategoryRow kCategoryRows[] = {
-    {&AppDelegate::setTextFieldJunkFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewJunkFiles; }},
-    {&AppDelegate::setTextFieldInternetIssues,
-     [](const MainWindow& w) { return w.systemScanPage().imageViewInternetIssues; }},
-    {&AppDelegate::setTextFieldTrashFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewTrashFiles; }},
-    {&AppDelegate::setTextFieldAppJunk1, [](const MainWindow& w) { return w.homeScreens().imageViewAppJunk; }},
-    {&AppDelegate::setTextFieldBinaryCutter1, [](const MainWindow& w) { return w.homeScreens().imageViewBinaryCutter; }},
-};
-
 }  // namespace
 
 // ---- teardown
@@ -1461,31 +1446,16 @@ Run::Needs AppDelegate::runNeeds() {
         if (text) progressTextParth()->setText(QString::fromStdString(*text));
         if (ring) setProgressAnimated(double(*ring));
     };
-    n.setRow = [this](int row, const char* image, const QString& text) {
-        if (row < 0 || row >= int(std::size(kCategoryRows))) return;
-        const CategoryRow& r = kCategoryRows[row];
-        if (image)
-            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
-        (this->*r.setText)(text);
-    };
-    n.showEveryRowSkipped = [this] {
-        MainWindow& w = *window_;
-        for (QLabel* view : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
-                             w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
-            if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
-        const QString skipped = QStringLiteral("Skipped");
-        setTextFieldJunkFiles(skipped);
-        setTextFieldInternetIssues(skipped);
-        setTextFieldPCHistory(skipped);
-        setTextFieldTrashFiles(skipped);
-        setTextFieldAppJunk1(skipped);
-        setTextFieldBinaryCutter1(skipped);
-        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
-    };
     return n;
 }
 
 void AppDelegate::connectRuns() {
+    // The rows of either run are the results part's to show.
+    for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
+        QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
+        QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
+    }
+
     // A scan's end, in this order: the corner popup of a whole scan behind a
     // hidden window; the page; the schedule's own ending; then, on later
     // turns, the clean that follows and automation.

@@ -152,14 +152,14 @@ void Clean::run() {
         onMain([this, text, percent] { updateProgress(progressRequest(text, percent)); });
     };
     const auto setRow = [this](int index, const char* image, const QString& text) {
-        post([this, index, image, text] { runNeeds().setRow(index, image, text); });
+        post([this, index, image, text] { showRow(index, image, text); });
     };
     // A category begins: its row reads "Cleaning" and the clean box's title
     // names it; the status text under the title is the category's own (none
     // while nothing of it is marked), not the one before's.
     const auto startCategory = [this](int index) {
         post([this, index] {
-            runNeeds().setRow(index, nullptr, QStringLiteral("Cleaning"));
+            showRow(index, nullptr, QStringLiteral("Cleaning"));
             needs_.showStep(index);
             needs_.showCleanText(QString());
         });
@@ -188,14 +188,14 @@ void Clean::run() {
             if (index < int(tree.size())) {
                 PlistValue& root = tree[std::size_t(index)];
                 if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
-                    runNeeds().setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+                    showRow(index, kImageCancel, QStringLiteral("Not Selected"));
                 } else {
                     if (remaining != 0)
-                        runNeeds().setRow(index, kImageCancel, QString::number(qulonglong(remaining)));
+                        showRow(index, kImageCancel, QString::number(qulonglong(remaining)));
                     else if (cleaned)
-                        runNeeds().setRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
+                        showRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
                     else
-                        runNeeds().setRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
+                        showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
                     if (rootStep) {
                         setNodeValue(root, key::kCleanDone, PlistValue(true));
                         if (remaining != 0 || cleaned) needs_.showFixedCount(fixed);
@@ -217,7 +217,7 @@ void Clean::run() {
 
     post([this] { needs_.showInitializing(); });
 
-    if (abortCleaning.load()) post(runNeeds().showEveryRowSkipped);
+    if (abortCleaning.load()) post([this] { emit everyRowSkipped(); });
     pauseWait();
 
     // A root category: announced, its action when marked, the scan's counts
@@ -392,9 +392,9 @@ void Clean::run() {
             if (index >= int(tree.size())) return;
             const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
             if (mark && !mark->isNull() && mark->toInt() != 0)
-                runNeeds().setRow(index, kImageInfo, QStringLiteral("Skipped"));
+                showRow(index, kImageInfo, QStringLiteral("Skipped"));
             else
-                runNeeds().setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+                showRow(index, kImageCancel, QStringLiteral("Not Selected"));
         });
     }
     if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
@@ -409,7 +409,7 @@ void Clean::run() {
             for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
                 if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
                 if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
-                    runNeeds().setRow(index, kImageInfo, QStringLiteral("Skipped"));
+                    showRow(index, kImageInfo, QStringLiteral("Skipped"));
             }
         });
     }

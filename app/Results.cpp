@@ -117,6 +117,42 @@ void Results::setTextFieldBinaryCutter1(const QString& text) {
     showStatusWord(n_.window->homeScreens().textFieldBinaryCutter, text);
 }
 
+// ---- rows of a run
+
+void Results::showRow(int row, const QString& image, const QString& text) {
+    MainWindow& w = *n_.window;
+    struct Row {
+        void (Results::*setText)(const QString&);
+        QLabel* icon;
+    };
+    const Row rows[] = {
+        {&Results::setTextFieldJunkFiles, w.systemScanPage().imageViewJunkFiles},
+        {&Results::setTextFieldInternetIssues, w.systemScanPage().imageViewInternetIssues},
+        {&Results::setTextFieldTrashFiles, w.systemScanPage().imageViewTrashFiles},
+        {&Results::setTextFieldAppJunk1, w.homeScreens().imageViewAppJunk},
+        {&Results::setTextFieldBinaryCutter1, w.homeScreens().imageViewBinaryCutter},
+    };
+    if (row < 0 || row >= int(std::size(rows))) return;
+    if (!image.isEmpty() && rows[row].icon) rows[row].icon->setPixmap(n_.image(image.toStdString()));
+    (this->*rows[row].setText)(text);
+}
+
+void Results::showEveryRowSkipped() {
+    MainWindow& w = *n_.window;
+    for (QLabel* icon : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues,
+                         w.systemScanPage().imageViewPCHistory, w.systemScanPage().imageViewTrashFiles,
+                         w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
+        if (icon) icon->setPixmap(n_.image(drivers::kImageInfo));
+    const QString skipped = QStringLiteral("Skipped");
+    setTextFieldJunkFiles(skipped);
+    setTextFieldInternetIssues(skipped);
+    setTextFieldPCHistory(skipped);
+    setTextFieldTrashFiles(skipped);
+    setTextFieldAppJunk1(skipped);
+    setTextFieldBinaryCutter1(skipped);
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+}
+
 // ---- page states
 
 void Results::resetRows(const QString& word) {

@@ -120,6 +120,11 @@ public:
     ~Results();
 
     IssueOutline& outline() { return outline_; }
+    // A category row (0 to 4, in tree order) of a running scan or clean: its
+    // status word and, unless `image` is empty, its picture.
+    void showRow(int row, const QString& image, const QString& text);
+    // Every row "Skipped" with the info picture, and no issue counted.
+    void showEveryRowSkipped();
     // A scan's end: the date of the last scan, the box under the main button,
     // the page for what it found, the outline's marks and rows, the ring at 0.
     void showScanEnd(const ostrelle::RunOutcome& outcome);

@@ -30,6 +30,10 @@ void Run::stop() {
     stopped();
 }
 
+void Run::showRow(int row, const char* image, const QString& text) {
+    emit rowChanged(row, image ? QString::fromLatin1(image) : QString(), text);
+}
+
 void Run::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
 
 const std::atomic<bool>& Run::goingAway() { return worker().tearingDown(); }

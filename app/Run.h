@@ -58,9 +58,6 @@ public:
         std::function<bool()> quitBrowsersAlertShown;
         // The worker's latest path and ring value.
         std::function<void(const std::optional<std::string>& text, std::optional<float> ring)> showProgress;
-        // A row's text and, unless null, its picture.
-        std::function<void(int row, const char* image, const QString& text)> setRow;
-        std::function<void()> showEveryRowSkipped;
     };
 
     ~Run() override;
@@ -88,7 +85,12 @@ public:
     static void quitBrowserOfNode(const std::string& browserNode);
 
 signals:
-    // Main thread, once the run has shown its last step.
+    // Main thread. A category row (0 to 4, in tree order) reads `text`, with
+    // the bundle image `image` unless that is empty.
+    void rowChanged(int row, const QString& image, const QString& text);
+    // Every row reads "Skipped": the run was stopped before it began.
+    void everyRowSkipped();
+    // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
 
 protected:
@@ -98,6 +100,8 @@ protected:
     const Needs& runNeeds() const { return base_; }
     // Runs `fn` on the main thread later, while this part lives.
     void post(std::function<void()> fn);
+    // Main thread: a row's text and, unless null, its picture.
+    void showRow(int row, const char* image, const QString& text);
     // Called by stop() once the flag is set (any thread).
     virtual void stopped() {}
 

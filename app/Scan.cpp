@@ -163,14 +163,14 @@ void Scan::run() {
         sizeFound_ += pair.second;
     };
     const auto showRowText = [this](int index, const QString& text) {
-        post([this, index, text] { runNeeds().setRow(index, nullptr, text); });
+        post([this, index, text] { showRow(index, nullptr, text); });
     };
     const auto showResult = [this](int index, std::uint64_t count) {
         post([this, index, count] {
             if (count != 0)
-                runNeeds().setRow(index, kImageCancel, QString::number(count));
+                showRow(index, kImageCancel, QString::number(count));
             else
-                runNeeds().setRow(index, kImageCheckMark, QStringLiteral("0"));
+                showRow(index, kImageCheckMark, QStringLiteral("0"));
         });
     };
     const auto refreshIssueField = [this] {
@@ -216,7 +216,7 @@ void Scan::run() {
     // Auto-quit: the alert when a browser runs; the wait around it either way.
     if (autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(needs_.pauseVideo, needs_.resumeVideo);
 
-    if (stopAsked_.load()) post(runNeeds().showEveryRowSkipped);
+    if (stopAsked_.load()) post([this] { emit everyRowSkipped(); });
     pausePoint();
 
     // The five categories; each ends early when a stop ends the counting.
@@ -329,7 +329,7 @@ void Scan::run() {
         junkOrTrash(engine::kJunkFilesRoot, false, 1.0);
         if (stopAsked_.load()) return;
         if (skipInternetIssues_.load())
-            post([this] { runNeeds().setRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
+            post([this] { showRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
         else
             internetIssues();
         if (stopAsked_.load()) return;
@@ -353,7 +353,7 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
     if (stopped) {
         for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
             const PlistValue* done = tree[std::size_t(index)].find(key::kScanDone);
-            if (!done || !done->toBool()) runNeeds().setRow(index, kImageInfo, QStringLiteral("Skipped"));
+            if (!done || !done->toBool()) showRow(index, kImageInfo, QStringLiteral("Skipped"));
         }
     }
     // A scan that found nothing has nothing to clean; a scheduled scan never

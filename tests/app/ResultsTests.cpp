@@ -147,6 +147,26 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     EXPECT_EQ(results->mainButton().itemsSelectedForCleaning(), 1u) << "the junk root alone";
 }
 
+// A run's rows reach their own fields, in tree order; a row out of range
+// changes nothing, and a stop before the start skips every row.
+TEST_F(ResultsPartTest, ARunsRowsReachTheirFields) {
+    const QLabel* fields[] = {w().systemScanPage().textFieldCountJunkFiles,
+                              w().systemScanPage().textFieldCountInternetIssues,
+                              w().systemScanPage().textFieldCountTrashFiles, w().homeScreens().textFieldAppJunk,
+                              w().homeScreens().textFieldBinaryCutter};
+    results->setUIELementsForScanning();
+    for (int row = 0; row < 5; ++row) results->showRow(row, QStringLiteral("cancel.png"), QString::number(row + 10));
+    results->showRow(5, {}, QStringLiteral("99"));
+    results->showRow(-1, {}, QStringLiteral("99"));
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(fields[row]->text(), QString::number(row + 10)) << row;
+
+    w().scanResultPage().textFieldErrorCount->setText(QStringLiteral("7"));
+    results->showEveryRowSkipped();
+    for (const QLabel* field : fields) EXPECT_EQ(field->text(), QStringLiteral("Skipped"));
+    EXPECT_EQ(w().systemScanPage().textFieldCountPCHistory->text(), QStringLiteral("Skipped"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("0"));
+}
+
 // A scan's end as the part shows it, decided by the outcome the scan ended with
 // (the scan's stop is still asked for while its end is shown).
 TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {

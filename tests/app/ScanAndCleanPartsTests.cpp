@@ -93,9 +93,14 @@ protected:
         n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
             if (text) seen.progressTexts.push_back(*text);
         };
-        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
-        n.showEveryRowSkipped = [this] { seen.steps.push_back("showEveryRowSkipped"); };
         return n;
+    }
+    // The rows a run shows, as its signals tell them.
+    void watch(ostrelle::Run& run) {
+        QObject::connect(&run, &ostrelle::Run::rowChanged, [this](int row, const QString& image, const QString& text) {
+            seen.row(row, image.isEmpty() ? nullptr : image.toStdString().c_str(), text);
+        });
+        QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
     }
     // What a scheduled run is started by.
     int schedule = 0;
@@ -142,6 +147,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(trash() / "x", std::string(100, 'x'));
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
     Scan scan(runNeeds(), needs());
+    watch(scan);
     scan.optimizeAsWell() = true;
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
@@ -184,6 +190,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     testenv::writeFile(trash() / "x", "x");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
     Scan scan(runNeeds(), needs());
+    watch(scan);
     scan.optimizeAsWell() = true;
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
@@ -219,6 +226,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     testenv::writeFile(logs() / "a.log", "aaaa");
     testenv::writeFile(trash() / "x", "x");
     Scan scan(runNeeds(), needs());
+    watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(&schedule);
@@ -305,6 +313,7 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     set(tree[engine::kApplicationJunkRoot], 4, 40, 0);
     issuesFound = 2 + 1 + 4;
     Clean clean(runNeeds(), needs());
+    watch(clean);
 
     QSignalSpy started(&clean, &Clean::started);
     QSignalSpy ended(&clean, &ostrelle::Run::ended);
@@ -354,6 +363,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     set(tree[engine::kJunkFilesRoot], 1, 10, 1);
     issuesFound = 1;
     Clean clean(runNeeds(), needs());
+    watch(clean);
     QSignalSpy ended(&clean, &ostrelle::Run::ended);
 
     clean.clean(this);
@@ -386,6 +396,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
 TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     scanRunning = true;
     Clean clean(runNeeds(), needs());
+    watch(clean);
     int senders[Clean::kRequestsKept + 6];
     for (const int& sender : senders) clean.clean(&sender);
     EXPECT_FALSE(clean.running().load());
