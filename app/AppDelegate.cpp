@@ -1442,18 +1442,20 @@ Run::Needs AppDelegate::runNeeds() {
     n.browserRunning = [] { return scanBrowserRunning(); };
     n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
     n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
-    n.showProgress = [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        if (text) progressTextParth()->setText(QString::fromStdString(*text));
-        if (ring) setProgressAnimated(double(*ring));
-    };
     return n;
 }
 
 void AppDelegate::connectRuns() {
-    // The rows of either run are the results part's to show.
+    // The rows and the path of either run are the results part's to show,
+    // its ring value the percentage display's.
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
+        QObject::connect(run, &Run::progressChanged, results_.get(),
+                         [this](const std::optional<std::string>& path, std::optional<float> ring) {
+                             results_->showProgressPath(path);
+                             if (ring) setProgressAnimated(double(*ring));
+                         });
     }
 
     // A scan's end, in this order: the corner popup of a whole scan behind a

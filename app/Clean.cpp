@@ -211,7 +211,7 @@ void Clean::run() {
     bool autoQuitBrowsers = false;
     onMain([&] {
         autoQuitBrowsers = runNeeds().autoQuitBrowsers();
-        worker().progress().begin(runNeeds().showProgress);
+        worker().progress().begin(progressShow());
     });
     if (!skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
 

@@ -153,6 +153,10 @@ void Results::showEveryRowSkipped() {
     w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
 }
 
+void Results::showProgressPath(const std::optional<std::string>& path) {
+    if (path) n_.window->systemScanPage().progressTextParth->setText(QString::fromStdString(*path));
+}
+
 // ---- page states
 
 void Results::resetRows(const QString& word) {

@@ -125,6 +125,8 @@ public:
     void showRow(int row, const QString& image, const QString& text);
     // Every row "Skipped" with the info picture, and no issue counted.
     void showEveryRowSkipped();
+    // The path a running scan or clean is at, when it tells one.
+    void showProgressPath(const std::optional<std::string>& path);
     // A scan's end: the date of the last scan, the box under the main button,
     // the page for what it found, the outline's marks and rows, the ring at 0.
     void showScanEnd(const ostrelle::RunOutcome& outcome);

@@ -34,6 +34,12 @@ void Run::showRow(int row, const char* image, const QString& text) {
     emit rowChanged(row, image ? QString::fromLatin1(image) : QString(), text);
 }
 
+std::function<void(const std::optional<std::string>&, std::optional<float>)> Run::progressShow() {
+    return [this](const std::optional<std::string>& text, std::optional<float> ring) {
+        emit progressChanged(text, ring);
+    };
+}
+
 void Run::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
 
 const std::atomic<bool>& Run::goingAway() { return worker().tearingDown(); }

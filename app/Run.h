@@ -56,8 +56,6 @@ public:
         std::function<bool()> browserRunning;
         std::function<void()> showQuitBrowsersAlert;
         std::function<bool()> quitBrowsersAlertShown;
-        // The worker's latest path and ring value.
-        std::function<void(const std::optional<std::string>& text, std::optional<float> ring)> showProgress;
     };
 
     ~Run() override;
@@ -90,6 +88,8 @@ signals:
     void rowChanged(int row, const QString& image, const QString& text);
     // Every row reads "Skipped": the run was stopped before it began.
     void everyRowSkipped();
+    // The worker's latest path, ring value or both.
+    void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
     // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
 
@@ -100,6 +100,8 @@ protected:
     const Needs& runNeeds() const { return base_; }
     // Runs `fn` on the main thread later, while this part lives.
     void post(std::function<void()> fn);
+    // What shows the worker's progress: emits progressChanged (main thread).
+    std::function<void(const std::optional<std::string>&, std::optional<float>)> progressShow();
     // Main thread: a row's text and, unless null, its picture.
     void showRow(int row, const char* image, const QString& text);
     // Called by stop() once the flag is set (any thread).

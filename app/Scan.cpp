@@ -66,7 +66,7 @@ Scan::Scan(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(
 void Scan::watchProgress(bool on) {
     ProgressWatch& watch = worker().progress();
     if (on)
-        watch.begin(runNeeds().showProgress);
+        watch.begin(progressShow());
     else
         watch.end();
 }
@@ -99,10 +99,10 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
         std::weak_ptr<bool> alive = alive_;
         hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
         hooks.setProgressText = [this, alive](const std::string& path) {
-            if (!alive.expired()) runNeeds().showProgress(path, std::nullopt);
+            if (!alive.expired()) emit progressChanged(path, std::nullopt);
         };
         hooks.setProgressAnimated = [this, alive](float fraction) {
-            if (!alive.expired()) runNeeds().showProgress(std::nullopt, fraction);
+            if (!alive.expired()) emit progressChanged(std::nullopt, fraction);
         };
     }
     engine::JunkFiles junk(stopAsked_, std::move(hooks));

@@ -90,9 +90,6 @@ protected:
         n.browserRunning = [] { return false; };
         n.showQuitBrowsersAlert = [this] { seen.steps.push_back("showQuitBrowsersAlert"); };
         n.quitBrowsersAlertShown = [] { return false; };
-        n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
-            if (text) seen.progressTexts.push_back(*text);
-        };
         return n;
     }
     // The rows a run shows, as its signals tell them.
@@ -101,6 +98,10 @@ protected:
             seen.row(row, image.isEmpty() ? nullptr : image.toStdString().c_str(), text);
         });
         QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
+        QObject::connect(&run, &ostrelle::Run::progressChanged,
+                         [this](const std::optional<std::string>& text, std::optional<float>) {
+                             if (text) seen.progressTexts.push_back(*text);
+                         });
     }
     // What a scheduled run is started by.
     int schedule = 0;
