@@ -8,8 +8,8 @@
 // with the scan and the clean; every figure and action of another part comes
 // through Needs; the end of a scan comes as its outcome (showScanEnd).
 //
-// Main thread only; the scan and clean threads reach it through calls
-// performed on the main thread.
+// Main thread only; the scan and the clean reach it through their signals
+// (rows, the path they are at, a scan's end), connected by the controller.
 #include <QColor>
 #include <QDateTime>
 #include <QPixmap>

@@ -9,7 +9,8 @@
 // and every screen change to the main thread as owned values, without waiting;
 // it waits only for the answers it needs (that copy, whether the browser quit
 // alert is still up, the percentage display reaching a category's mark). Its
-// last post ends the run on the main thread.
+// last post ends the run on the main thread, which emits `ended` with the
+// outcome: what the page, the popups and the clean make of it is theirs.
 #include <QString>
 
 #include <atomic>
