@@ -150,6 +150,7 @@ AppDelegate::AppDelegate(Start start) {
     makeResults();
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
     makeDisplayParts();
+    connectRuns();
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
@@ -236,10 +237,10 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.scanStopAsked = [this] { return abortScan.load(); };
-    n.stopScan = [this] { abortScan = true; };
-    n.stopClean = [this] { abortCleaning = true; };
-    n.scheduledRunUnderWay = [this] { return scheduledScanAndCleanRunning.load(); };
+    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
+    n.stopScan = [this] { scan_.stop(); };
+    n.stopClean = [this] { clean_.stop(); };
+    n.scheduledRunUnderWay = [this] { return scan_.isScheduledRun(); };
     n.stopSchedule = [this] { stopSchedule(); };
     n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
     n.showQuandrel = [this] { showQuandrel(nullptr); };
@@ -843,24 +844,16 @@ void AppDelegate::makeResults() {
     n.presets = &presets;
     n.bundlePath = [this] { return mainBundlePath_; };
     n.issuesFound = [this] { return errorCount.load(); };
-    n.scanStopAsked = [this] { return abortScan.load(); };
-    n.clearScanStop = [this] { setAbortScan(false); };
-    n.scanRunning = [this] { return scanRunning.load(); };
-    n.scanEnded = [this] { setScanRunning(false); };
+    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
+    n.scanRunning = [this] { return scan_.isRunning(); };
     n.scan = [this](const void* sender) { scan(sender); };
-    n.dropOptimize = [this] { setOptimizeAsWell(false); };
     n.clean = [this](const void* sender) { clean(sender); };
     n.errorCountFixed = [this] { return errorCountFixed.load(); };
     n.sizeCountFixed = [this] { return sizeCountFixed.load(); };
     n.errorsRemaining = [this] { return errorsRemaining.load(); };
-    n.cleanStopAsked = [this] { return abortCleaning.load(); };
-    n.cleanEnded = [this] {
-        abortCleaning.store(false);
-        cleanRunning.store(false);
-    };
+    n.cleanStopAsked = [this] { return clean_.isStopAsked(); };
     n.setScheduleCleanRunning = [this](bool running) { setScheduleCleanRunning(running); };
-    n.scheduledRun = [this] { return scheduledScanAndCleanRunning.load(); };
-    n.endScheduledRun = [this] { scheduledScanAndCleanRunning.store(false); };
+    n.scheduledRun = [this] { return scan_.isScheduledRun(); };
     n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
     n.removeProcessRunningDialog = [this] { removeProcessRunningDialog(); };
     n.showSkipPromptForScan = [this] { showSkipPromptForScan(nullptr); };
@@ -1000,13 +993,13 @@ QuitFlow& AppDelegate::quitFlow() {
     if (quitFlow_) return *quitFlow_;
     QuitFlow::Needs s;
     s.window = window_.get();
-    s.scanRunning = [this] { return scanRunning.load(); };
-    s.cleanRunning = [this] { return cleanRunning.load(); };
-    s.pauseScan = [this](bool paused) { scanPaused = paused; };
-    s.pauseClean = [this](bool paused) { cleanPaused = paused; };
-    s.stopScan = [this] { abortScan = true; };
-    s.stopClean = [this] { abortCleaning = true; };
-    s.cleanStopAsked = [this] { return abortCleaning.load(); };
+    s.scanRunning = [this] { return scan_.isRunning(); };
+    s.cleanRunning = [this] { return clean_.isRunning(); };
+    s.pauseScan = [this](bool paused) { paused ? scan_.pause() : scan_.resume(); };
+    s.pauseClean = [this](bool paused) { paused ? clean_.pause() : clean_.resume(); };
+    s.stopScan = [this] { scan_.stop(); };
+    s.stopClean = [this] { clean_.stop(); };
+    s.cleanStopAsked = [this] { return clean_.isStopAsked(); };
     s.terminatingApp = &terminatingApp;
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
         showOverlayDialog(view, buttons);
@@ -1336,21 +1329,6 @@ namespace {
 // scan then brings the main window forward instead of its popup.
 constexpr const char* kTagAfter4Days = "after4Days";
 
-// The five category rows of the scan page, in tree order: their status text
-// and their picture.
-struct CategoryRow {
-    void (AppDelegate::*setText)(const QString&);
-    QLabel* (*image)(const MainWindow&);
-};
-const CategoryRow kCategoryRows[] = {
-    {&AppDelegate::setTextFieldJunkFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewJunkFiles; }},
-    {&AppDelegate::setTextFieldInternetIssues,
-     [](const MainWindow& w) { return w.systemScanPage().imageViewInternetIssues; }},
-    {&AppDelegate::setTextFieldTrashFiles, [](const MainWindow& w) { return w.systemScanPage().imageViewTrashFiles; }},
-    {&AppDelegate::setTextFieldAppJunk1, [](const MainWindow& w) { return w.homeScreens().imageViewAppJunk; }},
-    {&AppDelegate::setTextFieldBinaryCutter1, [](const MainWindow& w) { return w.homeScreens().imageViewBinaryCutter; }},
-};
-
 }  // namespace
 
 // ---- teardown
@@ -1410,7 +1388,10 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
                 alert->closeSelfDismissWindow();
                 bringMainWindowToFront();
             } else if (answer == QuitBrowsersAlert::Answer::Cancel) {
-                skipInternetIssues = true;
+                // The run under way leaves it out, and so does a clean of
+                // this scan's results.
+                scan_.skipInternetIssues();
+                clean_.skipInternetIssues();
             }
         });
     }
@@ -1452,13 +1433,76 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
 
 // ---- the two parts' needs
 
+Run::Needs AppDelegate::runNeeds() {
+    Run::Needs n;
+    n.worker = runWorker_.get();
+    n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
+    n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
+    n.browserRunning = [] { return scanBrowserRunning(); };
+    n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
+    n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
+    return n;
+}
+
+void AppDelegate::connectRuns() {
+    // The rows and the path of either run are the results part's to show,
+    // its ring value the percentage display's.
+    for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
+        QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
+        QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
+        QObject::connect(run, &Run::progressChanged, results_.get(),
+                         [this](const std::optional<std::string>& path, std::optional<float> ring) {
+                             results_->showProgressPath(path);
+                             if (ring) setProgressAnimated(double(*ring));
+                         });
+    }
+
+    // A scan's end, in this order: the corner popup of a whole scan behind a
+    // hidden window; the page; the schedule's own ending; then, on later
+    // turns, the clean that follows and automation.
+    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
+        if (outcome.scheduled || outcome.stopped || window_->isVisible()) return;
+        setIssueOnPopUp(QString::number(outcome.issues));
+        showPopupScan(outcome.issues);
+    });
+    QObject::connect(&scan_, &Run::ended, results_.get(), &Results::showScanEnd);
+    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
+        if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
+    });
+    QObject::connect(
+        &scan_, &Run::ended, &clean_,
+        [this](const RunOutcome& outcome) {
+            if (outcome.cleanFollows) clean(this);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automationRunEnded(false); }, Qt::QueuedConnection);
+
+    // A clean ends the schedule's run when it starts, and leaves the issues
+    // the scan's figure then counts.
+    QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
+    QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
+    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automationRunEnded(true); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
+    if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    } else {
+        window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+        setIssueOnPopUp(QString::number(issues));
+        window_->cornerPopups().bramwickCheckButton->setChecked(false);
+        showBramwickPopUp();
+    }
+}
+
 Scan::Needs AppDelegate::scanNeeds() {
     Scan::Needs n;
     n.tree = &arrayScanResults;
-    n.worker = runWorker_.get();
     n.cleaners = &cleaners_;
 
-    n.cleanRunning = [this] { return clean_.running().load(); };
+    n.cleanRunning = [this] { return clean_.isRunning(); };
     n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
     n.callOffLoginScan = [this] {
         if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
@@ -1476,7 +1520,6 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.closePopupsForScheduledRun = [this] {
         if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) closeAllPopups();
     };
-    n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
     n.showScanningPage = [this] { setUIELementsForScanning(); };
     n.refillTree = [this] {
         arrayScanResults.clear();
@@ -1486,35 +1529,6 @@ Scan::Needs AppDelegate::scanNeeds() {
                                          [this](const PlistValue& preset) { presets.flushPresetData(preset); });
     };
 
-    n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
-    n.browserRunning = [] { return scanBrowserRunning(); };
-    n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
-    n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
-    n.showProgress = [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        if (text) progressTextParth()->setText(QString::fromStdString(*text));
-        if (ring) setProgressAnimated(double(*ring));
-    };
-    n.setRow = [this](int row, const char* image, const QString& text) {
-        if (row < 0 || row >= int(std::size(kCategoryRows))) return;
-        const CategoryRow& r = kCategoryRows[row];
-        if (image)
-            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
-        (this->*r.setText)(text);
-    };
-    n.showEveryRowSkipped = [this] {
-        MainWindow& w = *window_;
-        for (QLabel* view : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory,
-                             w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
-            if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
-        const QString skipped = QStringLiteral("Skipped");
-        setTextFieldJunkFiles(skipped);
-        setTextFieldInternetIssues(skipped);
-        setTextFieldPCHistory(skipped);
-        setTextFieldTrashFiles(skipped);
-        setTextFieldAppJunk1(skipped);
-        setTextFieldBinaryCutter1(skipped);
-        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
-    };
     n.showIssueCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
         switch (row) {
@@ -1540,49 +1554,17 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.pauseVideo = [this] { pauseScanVideo(); };
     n.resumeVideo = [this] { resumeScanVideo(); };
 
-    n.windowVisible = [this] { return window_->isVisible(); };
-    n.showScanDonePopup = [this](std::uint64_t issues) {
-        setIssueOnPopUp(QString::number(issues));
-        showPopupScan(issues);
-    };
-    n.showLastScanDate = [this] {
-        if (QLabel* text = window_->systemScanPage().mainLastScanText) text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
-    };
-    n.showSummary = [this](std::uint64_t issues) { setUIMainWindow(issues); };
-    n.showFoundPage = [this] { setUIElementsAfterScanning(); };
-    n.showNothingFoundPage = [this] { setUIElementsAfterScanningNothingFound(); };
-    n.reflectMarks = [this] {
-        reflectMarkStatusInOutlineViewIssueDetails();
-        reloadOutlineViewIssueDetails();
-    };
-    n.endScheduledRun = [this](std::uint64_t issues) {
-        if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
-        } else {
-            window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
-            setIssueOnPopUp(QString::number(issues));
-            window_->cornerPopups().bramwickCheckButton->setChecked(false);
-            showBramwickPopUp();
-        }
-    };
-    n.startClean = [this] { clean(this); };
-    n.resetProgressRing = [this] { setProgressAnimated(0.0); };
-    n.runEnded = [this] { automationRunEnded(false); };
     return n;
 }
 
 Clean::Needs AppDelegate::cleanNeeds() {
     Clean::Needs n;
     n.tree = &arrayScanResults;
-    n.worker = runWorker_.get();
     n.cleaners = &cleaners_;
-    n.abortCleaning = &deletion_.abortCleaning();
-    n.scanRunning = &scan_.running();
-    n.skipInternetIssues = &scan_.skipInternetIssues();
-    n.scheduledRun = &scan_.scheduledRun();
-    n.issuesFound = &scan_.issuesFound();
+    n.scanRunning = [this] { return scan_.isRunning(); };
+    n.scanSkippedInternetIssues = [this] { return scan_.skipsInternetIssues(); };
+    n.issuesFound = [this] { return scan_.issuesFound().load(); };
+    n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
@@ -1590,17 +1572,8 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.filesLeftUnerased = [this] { return fileDeleter().filesLeftUnerased(); };
 
     n.noteFixClicked = [this] { clickedfix = "1"; };
-    n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
     n.showCleaningPage = [this] { setUIELementsForCleaning(); };
 
-    n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
-    n.browserRunning = [] { return scanBrowserRunning(); };
-    n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
-    n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
-    n.showProgress = [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        if (text) progressTextParth()->setText(QString::fromStdString(*text));
-        if (ring) setProgressAnimated(double(*ring));
-    };
     n.showCleanText = [this](const QString& text) {
         if (!window_) return;
         if (text.isEmpty())
@@ -1613,27 +1586,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     };
     n.showInitializing = [this] { showCleanInitializingAnimation(); };
     n.stopInitializing = [this] { stopCleanInitializingAnimation(); };
-    n.setRow = [this](int row, const char* image, const QString& text) {
-        if (row < 0 || row >= int(std::size(kCategoryRows))) return;
-        const CategoryRow& r = kCategoryRows[row];
-        if (image)
-            if (QLabel* view = r.image(*window_)) view->setPixmap(bundleImage(image));
-        (this->*r.setText)(text);
-    };
-    n.showEveryRowSkipped = [this] {
-        MainWindow& w = *window_;
-        for (QLabel* view :
-             {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewPCHistory, w.systemScanPage().imageViewTrashFiles})
-            if (view) view->setPixmap(bundleImage(drivers::kImageInfo));
-        const QString skipped = QStringLiteral("Skipped");
-        setTextFieldJunkFiles(skipped);
-        setTextFieldInternetIssues(skipped);
-        setTextFieldPCHistory(skipped);
-        setTextFieldTrashFiles(skipped);
-        setTextFieldAppJunk1(skipped);
-        setTextFieldBinaryCutter1(skipped);
-        w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
-    };
     n.showStep = [this](int row) { showCleanStep(row); };
     n.showFixedCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
     n.showSideBarCounts = [this](std::uint64_t issuesLeft) { setSideBarCounts(issuesLeft); };
@@ -1642,7 +1594,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
 
     n.showCleanedPage = [this] { setUIElementsAfterCleaning(); };
     n.showSummary = [this](std::uint64_t issuesLeft) { setUIMainWindow(issuesLeft); };
-    n.runEnded = [this] { automationRunEnded(true); };
     return n;
 }
 

@@ -205,12 +205,18 @@ private:
     // runs. Its needs read `presets` only when asked, never while being made.
     Deletion::Needs deletionNeeds();
     Deletion deletion_{deletionNeeds()};
+    Run::Needs runNeeds();
     Scan::Needs scanNeeds();
     Clean::Needs cleanNeeds();
+    // Who hears of the scan's and the clean's ends, connected once the
+    // window and the results part exist.
+    void connectRuns();
+    // A scheduled scan's end: the window, or the corner popup that tells it.
+    void showScheduledScanEnd(std::uint64_t issues);
     std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
     BrowserCleanerSet cleaners_{[this](browsers::CookieBrowser browser) { return cleanerServices(browser); }};
-    Scan scan_{scanNeeds()};
-    Clean clean_{cleanNeeds()};
+    Scan scan_{runNeeds(), scanNeeds()};
+    Clean clean_{runNeeds(), cleanNeeds()};
     std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
 
 public:
@@ -586,7 +592,7 @@ public:
     // While set, the scan thread waits at its pause points (a quit prompt is up).
     std::atomic<bool>& scanPaused = scan_.paused();
     // "Internet Issues" is left out of the running scan or clean.
-    std::atomic<bool>& skipInternetIssues = scan_.skipInternetIssues();
+    std::atomic<bool>& skipInternetIssues = scan_.skipInternetIssuesFlag();
     // A clean follows the scan.
     std::atomic<bool>& optimizeAsWell = scan_.optimizeAsWell();
     // How long the last scan lasted, in program seconds.

@@ -9,7 +9,6 @@
 #include "JunkFiles.h"
 #include "RunValues.h"
 #include "RunWorker.h"
-#include "Scan.h"
 #include "ScanTree.h"
 #include "Threads.h"
 
@@ -26,8 +25,6 @@ namespace {
 constexpr const char* kRequestDescription = "DESCRIPTION";
 constexpr const char* kRequestFloatValue = "floatValue";
 
-// The longest stretch a wait sleeps before looking at the teardown flag.
-constexpr double kSleepSlice = 0.05;
 // One percent of the progress climb.
 constexpr double kProgressStep = 0.1;
 
@@ -52,9 +49,11 @@ bool notSelected(const PlistValue& node) {
 
 }  // namespace
 
-Clean::Clean(Needs needs) : needs_(std::move(needs)) {}
+Clean::Clean(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
 
-void Clean::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
+void Clean::stopped() {
+    if (needs_.stopDeletions) needs_.stopDeletions(true);
+}
 
 // ---- progress
 
@@ -99,17 +98,17 @@ void Clean::deleteSystemData(const PlistValue& root) {
     hooks.simpleDeleteFiles = needs_.simpleDeleteFiles;
     // What could not be reached keeps the category from reading as cleaned.
     hooks.leftInPlace = needs_.leaveInPlace;
-    engine::JunkFiles junk(*needs_.abortCleaning, std::move(hooks));
+    engine::JunkFiles junk(stopAsked_, std::move(hooks));
     junk.deleteSystemData(root);
 }
 
 // ---- the run
 
 void Clean::clean(const void* sender) {
-    std::atomic<bool>& scanRunning = *needs_.scanRunning;
+    const bool scanRunning = needs_.scanRunning();
     // The scan's run asks for the clean that follows it before its very last
     // step: the clean starts once that run is done.
-    if (!running_.load() && !scanRunning.load() && worker().running()) {
+    if (!running_.load() && !scanRunning && worker().running()) {
         platform::dispatchAsyncMain([this, sender, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired()) clean(sender);
         });
@@ -117,15 +116,19 @@ void Clean::clean(const void* sender) {
     }
     if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
-    if (running_.load() || scanRunning.load()) return;
+    if (running_.load() || scanRunning) return;
     needs_.noteFixClicked();
     updateProgress(progressRequest("Preparing for clean...", 1));
-    *needs_.scheduledRun = false;
+    emit started();
+    // "Internet Issues" is left out when the scan left it out or it is not marked.
     PlistArray& tree = *needs_.tree;
-    if (tree.size() > std::size_t(engine::kInternetIssuesRoot) && notSelected(tree[engine::kInternetIssuesRoot]))
-        *needs_.skipInternetIssues = true;
-    *needs_.abortCleaning = false;
-    needs_.armQuitBrowsersAlert();
+    skipInternetIssues_ = needs_.scanSkippedInternetIssues() ||
+                          (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
+                           notSelected(tree[engine::kInternetIssuesRoot]));
+    stopAsked_ = false;
+    needs_.stopDeletions(false);
+    runNeeds().armQuitBrowsersAlert();
+    issuesFound_ = needs_.issuesFound();
     running_ = true;
     fixedCount_ = 0;
     fixedSize_ = 0;
@@ -137,44 +140,32 @@ void Clean::clean(const void* sender) {
 
 void Clean::run() {
     // The part outlives the run: teardown waits for the run's end.
-    const std::atomic<bool>& goingAway = worker().tearingDown();
-    const std::atomic<bool>& abortCleaning = *needs_.abortCleaning;
-    const std::atomic<bool>& skipInternetIssues = *needs_.skipInternetIssues;
+    const std::atomic<bool>& away = goingAway();
+    const std::atomic<bool>& abortCleaning = stopAsked_;
+    const std::atomic<bool>& skipInternetIssues = skipInternetIssues_;
     // Work whose answer the worker needs.
     const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
-    const auto stopping = [&] { return abortCleaning.load() || goingAway.load(); };
-    const auto sleep = [&](double seconds) {
-        while (seconds > 0 && !goingAway.load()) {
-            const double step = std::min(seconds, kSleepSlice);
-            platform::Clock::sleepFor(step);
-            seconds -= step;
-        }
-    };
-    const auto pauseWait = [&] {
-        if (!paused_.load()) return;
-        post([this] { needs_.pauseVideo(); });
-        while (paused_.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
-        post([this] { needs_.resumeVideo(); });
-    };
+    const auto stopping = [&] { return abortCleaning.load() || away.load(); };
+    const auto pauseWait = [this] { pausePoint(needs_.pauseVideo, needs_.resumeVideo); };
     // The climb of the bar: the worker goes on once it is done.
     const auto progress = [&](const std::string& text, int percent) {
         onMain([this, text, percent] { updateProgress(progressRequest(text, percent)); });
     };
     const auto setRow = [this](int index, const char* image, const QString& text) {
-        post([this, index, image, text] { needs_.setRow(index, image, text); });
+        post([this, index, image, text] { showRow(index, image, text); });
     };
     // A category begins: its row reads "Cleaning" and the clean box's title
     // names it; the status text under the title is the category's own (none
     // while nothing of it is marked), not the one before's.
     const auto startCategory = [this](int index) {
         post([this, index] {
-            needs_.setRow(index, nullptr, QStringLiteral("Cleaning"));
+            showRow(index, nullptr, QStringLiteral("Cleaning"));
             needs_.showStep(index);
             needs_.showCleanText(QString());
         });
     };
     const auto issuesLeft = [this] {
-        const std::uint64_t found = needs_.issuesFound->load(), fixed = fixedCount_.load();
+        const std::uint64_t found = issuesFound_.load(), fixed = fixedCount_.load();
         return found > fixed ? found - fixed : 0;
     };
     // The root at `index` of the live tree, read or changed on the main
@@ -197,14 +188,14 @@ void Clean::run() {
             if (index < int(tree.size())) {
                 PlistValue& root = tree[std::size_t(index)];
                 if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
-                    needs_.setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+                    showRow(index, kImageCancel, QStringLiteral("Not Selected"));
                 } else {
                     if (remaining != 0)
-                        needs_.setRow(index, kImageCancel, QString::number(qulonglong(remaining)));
+                        showRow(index, kImageCancel, QString::number(qulonglong(remaining)));
                     else if (cleaned)
-                        needs_.setRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
+                        showRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
                     else
-                        needs_.setRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
+                        showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
                     if (rootStep) {
                         setNodeValue(root, key::kCleanDone, PlistValue(true));
                         if (remaining != 0 || cleaned) needs_.showFixedCount(fixed);
@@ -219,22 +210,14 @@ void Clean::run() {
     // wait around it.
     bool autoQuitBrowsers = false;
     onMain([&] {
-        autoQuitBrowsers = needs_.autoQuitBrowsers();
-        worker().progress().begin(needs_.showProgress);
+        autoQuitBrowsers = runNeeds().autoQuitBrowsers();
+        worker().progress().begin(progressShow());
     });
-    if (!skipInternetIssues.load() && autoQuitBrowsers) {
-        if (needs_.browserRunning()) post([this] { needs_.showQuitBrowsersAlert(); });
-        while (!goingAway.load()) {
-            bool shown = false;
-            onMain([this, &shown] { shown = needs_.quitBrowsersAlertShown(); });
-            sleep(1.0);
-            if (!shown) break;
-        }
-    }
+    if (!skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
 
     post([this] { needs_.showInitializing(); });
 
-    if (abortCleaning.load()) post([this] { needs_.showEveryRowSkipped(); });
+    if (abortCleaning.load()) post([this] { emit everyRowSkipped(); });
     pauseWait();
 
     // A root category: announced, its action when marked, the scan's counts
@@ -299,22 +282,9 @@ void Clean::run() {
         bool cleanedSomething = false;
         std::uint64_t fixedHere = 0;
         std::vector<BrowserShape> browsers;
-        bool hasChildren = false;
-        withRoot(index, [&](PlistValue& root) {
-            const PlistArray* nodes = engine::itemChildren(root);
-            hasChildren = nodes != nullptr;
-            if (!nodes) return;
-            for (const PlistValue& node : *nodes) {
-                BrowserShape shape;
-                shape.description = engine::itemDescription(node).value_or("");
-                if (const PlistArray* leaves = engine::itemChildren(node))
-                    for (const PlistValue& leaf : *leaves)
-                        shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
-                browsers.push_back(std::move(shape));
-            }
-        });
+        withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
         bool stopped = false;
-        for (std::size_t n = 0; hasChildren && n < browsers.size() && !stopped; ++n) {
+        for (std::size_t n = 0; n < browsers.size() && !stopped; ++n) {
             const BrowserShape& node = browsers[n];
             for (std::size_t l = 0; l < node.leaves.size(); ++l) {
                 pauseWait();
@@ -325,7 +295,7 @@ void Clean::run() {
                 if (!isKnownBrowser(node.description)) continue;
                 // Before every leaf, marked or not: a browser started again
                 // meanwhile must not hold its data open.
-                if (autoQuitBrowsers) Scan::quitBrowserOfNode(node.description);
+                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
                 const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
                 if (!row) continue;
                 bool marked = false;
@@ -411,7 +381,6 @@ void Clean::run() {
     };
 
     if (!stopping()) {
-        *needs_.scheduledRun = false;
         rootStep({engine::kJunkFilesRoot, "Cleaning Junk Files", 45, 10.0, nullptr}, systemData);
     }
     if (!stopping() && !skipInternetIssues.load()) {
@@ -423,9 +392,9 @@ void Clean::run() {
             if (index >= int(tree.size())) return;
             const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
             if (mark && !mark->isNull() && mark->toInt() != 0)
-                needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+                showRow(index, kImageInfo, QStringLiteral("Skipped"));
             else
-                needs_.setRow(index, kImageCancel, QStringLiteral("Not Selected"));
+                showRow(index, kImageCancel, QStringLiteral("Not Selected"));
         });
     }
     if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
@@ -440,7 +409,7 @@ void Clean::run() {
             for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
                 if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
                 if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
-                    needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+                    showRow(index, kImageInfo, QStringLiteral("Skipped"));
             }
         });
     }
@@ -448,22 +417,27 @@ void Clean::run() {
     // ---- the end
     const std::uint64_t remaining = issuesLeft();
     remaining_ = remaining;
+    const bool stopped = abortCleaning.load();
     // The summary box says what is left as the result page does, from the
     // moment that page shows.
     post([this, remaining] {
         worker().progress().end();
         needs_.stopInitializing();
         needs_.showCleanedPage();
+        // The run is over once its page shows.
+        running_ = false;
+        stopAsked_ = false;
+        needs_.stopDeletions(false);
         needs_.showSummary(remaining);
     });
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.
-    post([this, remaining] {
-        *needs_.issuesFound = remaining;
-        std::weak_ptr<bool> alive = alive_;
-        platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) needs_.runEnded();
-        });
+    post([this, remaining, stopped] {
+        RunOutcome outcome;
+        outcome.stopped = stopped;
+        outcome.issues = remaining;
+        outcome.bytes = fixedSize_.load();
+        emit ended(outcome);
         worker().finish();
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The system clean: owns the clean's run flags (running, paused), its figures
-// (issues and bytes fixed, issues left, the progress value, the requests
-// recorded) and the body of its worker. The stop asked for is the deletion's
-// `abortCleaning`, which every deletion routine also reads.
+// The system clean: a run (Run.h) that also owns its figures (issues and
+// bytes fixed, issues left, the progress value, the requests recorded) and the
+// body of its worker. A stop asked of it also stops the deletion routines at
+// their next item.
 //
 // clean() runs on the main thread: it prepares the run and hands it to the
 // shared worker, whose thread walks the five categories in tree order, calls
@@ -28,26 +28,27 @@
 
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
+#include "Run.h"
 
 namespace ostrelle {
 
-class RunWorker;
+class Clean : public Run {
+    Q_OBJECT
 
-class Clean {
 public:
     // Every hook runs on the main thread unless it says otherwise; rows are
     // the five category rows of the scan page in tree order.
     struct Needs {
         platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
-        RunWorker* worker = nullptr;
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
-        // The clean's stop (the deletion's), and the scan's figures and flags
-        // a clean reads or moves.
-        std::atomic<bool>* abortCleaning = nullptr;
-        std::atomic<bool>* scanRunning = nullptr;
-        std::atomic<bool>* skipInternetIssues = nullptr;
-        std::atomic<bool>* scheduledRun = nullptr;
-        std::atomic<std::uint64_t>* issuesFound = nullptr;
+        // What the scan says: whether it runs, whether it left "Internet
+        // Issues" out, the issues it found (read when a clean starts).
+        std::function<bool()> scanRunning;
+        std::function<bool()> scanSkippedInternetIssues;
+        std::function<std::uint64_t()> issuesFound;
+        // Stops the deletion routines at their next item, or lets them go on
+        // (any thread).
+        std::function<void(bool stop)> stopDeletions;
 
         // Deletion, on the worker thread.
         std::function<void(const std::vector<std::string>& paths)> deleteFiles;
@@ -57,23 +58,14 @@ public:
 
         // Starting a run.
         std::function<void()> noteFixClicked;
-        std::function<void()> armQuitBrowsersAlert;
         std::function<void()> showCleaningPage;
 
         // During the run.
-        std::function<bool()> autoQuitBrowsers;
-        std::function<bool()> browserRunning;  // worker thread
-        std::function<void()> showQuitBrowsersAlert;
-        std::function<bool()> quitBrowsersAlertShown;
-        std::function<void(const std::optional<std::string>& text, std::optional<float> ring)> showProgress;
         // The clean box's status text (empty: none) and bar.
         std::function<void(const QString& text)> showCleanText;
         std::function<void(int value)> showCleanProgress;
         std::function<void()> showInitializing;
         std::function<void()> stopInitializing;
-        // A row's text and its picture.
-        std::function<void(int row, const char* image, const QString& text)> setRow;
-        std::function<void()> showEveryRowSkipped;
         // The clean box's title names the category.
         std::function<void(int row)> showStep;
         std::function<void(const QString& count)> showFixedCount;
@@ -84,10 +76,9 @@ public:
         // The end.
         std::function<void()> showCleanedPage;
         std::function<void(std::uint64_t issuesLeft)> showSummary;
-        std::function<void()> runEnded;
     };
 
-    explicit Clean(Needs needs);
+    Clean(Run::Needs run, Needs needs);
     Clean(const Clean&) = delete;
     Clean& operator=(const Clean&) = delete;
 
@@ -107,10 +98,6 @@ public:
     // Junk Files and Trash Files: their folders' entries go (worker thread).
     void deleteSystemData(const platform::PlistValue& root);
 
-    // Run flags, read by any thread.
-    std::atomic<bool>& running() { return running_; }
-    // While set, the worker waits at its pause points (the quit flow).
-    std::atomic<bool>& paused() { return paused_; }
     // Issues and bytes the last clean removed, and issues it left.
     std::atomic<std::uint64_t>& fixedCount() { return fixedCount_; }
     std::atomic<std::uint64_t>& fixedSize() { return fixedSize_; }
@@ -124,21 +111,23 @@ public:
     std::vector<const void*>& requests() { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
 
-private:
-    RunWorker& worker() { return *needs_.worker; }
-    // Runs `fn` on the main thread later, while this part lives.
-    void post(std::function<void()> fn);
+signals:
+    // Main thread: a clean has begun (the schedule's run, if any, is over).
+    void started();
 
+protected:
+    void stopped() override;
+
+private:
     Needs needs_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> paused_{false};
+    // The scan's issues when the clean began.
+    std::atomic<std::uint64_t> issuesFound_{0};
     std::atomic<std::uint64_t> fixedCount_{0};
     std::atomic<std::uint64_t> fixedSize_{0};
     std::atomic<std::uint64_t> remaining_{0};
     std::atomic<int> progressValue_{0};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ostrelle

@@ -117,6 +117,46 @@ void Results::setTextFieldBinaryCutter1(const QString& text) {
     showStatusWord(n_.window->homeScreens().textFieldBinaryCutter, text);
 }
 
+// ---- rows of a run
+
+void Results::showRow(int row, const QString& image, const QString& text) {
+    MainWindow& w = *n_.window;
+    struct Row {
+        void (Results::*setText)(const QString&);
+        QLabel* icon;
+    };
+    const Row rows[] = {
+        {&Results::setTextFieldJunkFiles, w.systemScanPage().imageViewJunkFiles},
+        {&Results::setTextFieldInternetIssues, w.systemScanPage().imageViewInternetIssues},
+        {&Results::setTextFieldTrashFiles, w.systemScanPage().imageViewTrashFiles},
+        {&Results::setTextFieldAppJunk1, w.homeScreens().imageViewAppJunk},
+        {&Results::setTextFieldBinaryCutter1, w.homeScreens().imageViewBinaryCutter},
+    };
+    if (row < 0 || row >= int(std::size(rows))) return;
+    if (!image.isEmpty() && rows[row].icon) rows[row].icon->setPixmap(n_.image(image.toStdString()));
+    (this->*rows[row].setText)(text);
+}
+
+void Results::showEveryRowSkipped() {
+    MainWindow& w = *n_.window;
+    for (QLabel* icon : {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues,
+                         w.systemScanPage().imageViewPCHistory, w.systemScanPage().imageViewTrashFiles,
+                         w.homeScreens().imageViewAppJunk, w.homeScreens().imageViewBinaryCutter})
+        if (icon) icon->setPixmap(n_.image(drivers::kImageInfo));
+    const QString skipped = QStringLiteral("Skipped");
+    setTextFieldJunkFiles(skipped);
+    setTextFieldInternetIssues(skipped);
+    setTextFieldPCHistory(skipped);
+    setTextFieldTrashFiles(skipped);
+    setTextFieldAppJunk1(skipped);
+    setTextFieldBinaryCutter1(skipped);
+    w.scanResultPage().textFieldErrorCount->setText(QStringLiteral("0"));
+}
+
+void Results::showProgressPath(const std::optional<std::string>& path) {
+    if (path) n_.window->systemScanPage().progressTextParth->setText(QString::fromStdString(*path));
+}
+
 // ---- page states
 
 void Results::resetRows(const QString& word) {
@@ -163,13 +203,10 @@ void Results::setUIElementsAfterScanning() {
     if (skipped) {
         n_.setScanStatus("0");
         n_.checkLoading();
-        n_.endScheduledRun();
         n_.setScheduleCleanRunning(false);
     } else {
         n_.setScanStatus("1");
     }
-    n_.clearScanStop();
-    n_.scanEnded();
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
@@ -227,13 +264,7 @@ void Results::setUIElementsAfterScanningNothingFound() {
     autoScanRunning_.store(false);
     if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
     const bool skipped = n_.scanStopAsked();
-    if (skipped) {
-        n_.endScheduledRun();
-        n_.setScheduleCleanRunning(false);
-    }
-    n_.clearScanStop();
-    n_.scanEnded();
-    n_.dropOptimize();
+    if (skipped) n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
@@ -264,6 +295,23 @@ void Results::setUIElementsAfterScanningNothingFound() {
     n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
+void Results::showScanEnd(const RunOutcome& outcome) {
+    if (QLabel* text = n_.window->systemScanPage().mainLastScanText)
+        text->setText(QStringLiteral("Last Scan: %1").arg(curentDate()));
+    if (outcome.issues == 0) {
+        // A scan stopped before it found anything says nothing about the Mac:
+        // the summary of the last whole scan stays rather than an all-clear.
+        if (!outcome.stopped) mainButton_.showIssuesFound(0);
+        setUIElementsAfterScanningNothingFound();
+    } else {
+        mainButton_.showIssuesFound(outcome.issues);
+        setUIElementsAfterScanning();
+    }
+    outline_.reflectMarks();
+    outline_.reloadRows();
+    n_.setProgress(0);
+}
+
 void Results::setUIELementsForCleaning() {
     MainWindow& w = *n_.window;
     w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());
@@ -292,8 +340,6 @@ void Results::setUIELementsForCleaning() {
 void Results::setUIElementsAfterCleaning() {
     MainWindow& w = *n_.window;
     w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());
-    n_.endScheduledRun();
-    n_.dropOptimize();
     n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
@@ -379,7 +425,6 @@ void Results::setUIElementsAfterCleaning() {
 
     setSideBarCounts(remaining);
 
-    n_.cleanEnded();
     n_.setProgress(0);
     std::weak_ptr<bool> alive = alive_;
     platform::dispatchAsyncMain([this, alive] {

@@ -6,10 +6,10 @@
 // while a clean starts, and the two parts it is made of: the issue outline
 // and the main button with the box under it. The scan result tree is shared
 // with the scan and the clean; every figure and action of another part comes
-// through Needs.
+// through Needs; the end of a scan comes as its outcome (showScanEnd).
 //
-// Main thread only; the scan and clean threads reach it through calls
-// performed on the main thread.
+// Main thread only; the scan and the clean reach it through their signals
+// (rows, the path they are at, a scan's end), connected by the controller.
 #include <QColor>
 #include <QDateTime>
 #include <QPixmap>
@@ -26,9 +26,12 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
+
 #include "IssueOutline.h"
 #include "MainButton.h"
 #include "PlistValue.h"
+#include "Run.h"
 #include "TitledButton.h"
 
 class QLabel;
@@ -38,7 +41,9 @@ namespace ostrelle {
 class MainWindow;
 class Presets;
 
-class Results {
+class Results : public QObject {
+    Q_OBJECT
+
 public:
     // Every hook has a harmless default, so a test fills only what it looks at.
     struct Needs {
@@ -62,29 +67,22 @@ public:
         // The bundle the program runs from.
         std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
 
-        // The scan: issues it found, whether a stop was asked for (and
-        // clearing that), whether it runs (and its end), starting one.
+        // The scan: issues it found, whether a stop was asked for, whether
+        // it runs, starting one.
         std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
         std::function<bool()> scanStopAsked = [] { return false; };
-        std::function<void()> clearScanStop = [] {};
         std::function<bool()> scanRunning = [] { return false; };
-        std::function<void()> scanEnded = [] {};
         std::function<void(const void*)> scan = [](const void*) {};
-        // A clean does not follow the scan after all.
-        std::function<void()> dropOptimize = [] {};
         // The clean: starting one, what the last one fixed and left, whether
-        // a stop was asked for, and its end (stop and running flags cleared).
+        // a stop was asked for.
         std::function<void(const void*)> clean = [](const void*) {};
         std::function<std::uint64_t()> errorCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> sizeCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> errorsRemaining = [] { return std::uint64_t(0); };
         std::function<bool()> cleanStopAsked = [] { return false; };
-        std::function<void()> cleanEnded = [] {};
-        // The schedule: told that work runs; whether the run is a scheduled
-        // one, and ending that.
+        // The schedule: told that work runs; whether the run is a scheduled one.
         std::function<void(bool)> setScheduleCleanRunning = [](bool) {};
         std::function<bool()> scheduledRun = [] { return false; };
-        std::function<void()> endScheduledRun = [] {};
         // The login item's start, taken once: true when this is it.
         std::function<bool()> takeLoginItemLaunch = [] { return false; };
         // The in-window prompts.
@@ -120,10 +118,19 @@ public:
 
     explicit Results(Needs needs);
     ~Results();
-    Results(const Results&) = delete;
-    Results& operator=(const Results&) = delete;
 
     IssueOutline& outline() { return outline_; }
+    // A category row (0 to 4, in tree order) of a running scan or clean: its
+    // status word and, unless `image` is empty, its picture.
+    void showRow(int row, const QString& image, const QString& text);
+    // Every row "Skipped" with the info picture, and no issue counted.
+    void showEveryRowSkipped();
+    // The path a running scan or clean is at, when it tells one.
+    void showProgressPath(const std::optional<std::string>& path);
+    // A scan's end: the date of the last scan, the box under the main button,
+    // the page for what it found, the outline's marks and rows, the ring at 0.
+    void showScanEnd(const ostrelle::RunOutcome& outcome);
+
     MainButton& mainButton() { return mainButton_; }
 
     // The status word of each category row, in the colour the word selects.

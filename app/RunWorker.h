@@ -1,13 +1,16 @@
 #pragma once
 // The one worker thread the scan and the clean share, never both at once (a
 // clean asked for while the scan's run ends starts after it), and the
-// progress watch of that worker.
+// progress watch of that worker. It owns the thread and joins it: the next
+// start, teardown and its own end wait for the last one.
 //
 // A run is under way from start() on the main thread until finish(), which
 // the run's last step calls on the main thread once everything it posted
-// there has been shown. The worker thread only reads the flags.
+// there has been shown; the thread's work ends right after posting that step.
+// The worker thread only reads the flags.
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "ProgressWatch.h"
 
@@ -15,8 +18,17 @@ namespace ostrelle {
 
 class RunWorker {
 public:
-    // Main thread: marks the run under way and hands `work` to a detached thread.
+    RunWorker() = default;
+    ~RunWorker();
+    RunWorker(const RunWorker&) = delete;
+    RunWorker& operator=(const RunWorker&) = delete;
+
+    // Main thread: marks the run under way and hands `work` to the thread,
+    // once the last run's thread has ended.
     void start(std::function<void()> work);
+    // Waits for the thread of the last run (main thread, once that run has
+    // finished or was torn down).
+    void join();
     // Main thread: the run has shown its last step.
     void finish() { running_ = false; }
     bool running() const { return running_.load(); }
@@ -35,6 +47,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> tearingDown_{false};
     ProgressWatch progress_;
+    std::thread thread_;
 };
 
 }  // namespace ostrelle

@@ -25,9 +25,6 @@ using namespace drivers;
 
 namespace {
 
-// How often the scan looks whether the auto-quit alert has been answered.
-constexpr double kAlertPoll = 1.0;
-
 // A one-shot gate the worker waits on until the main thread opens it (or the
 // controller goes).
 class Gate {
@@ -64,14 +61,12 @@ void storeInNode(PlistValue& node, const engine::CountResult& pair) {
 
 }  // namespace
 
-Scan::Scan(Needs needs) : needs_(std::move(needs)) {}
-
-void Scan::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
+Scan::Scan(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
 
 void Scan::watchProgress(bool on) {
     ProgressWatch& watch = worker().progress();
     if (on)
-        watch.begin(needs_.showProgress);
+        watch.begin(progressShow());
     else
         watch.end();
 }
@@ -84,6 +79,7 @@ void Scan::endForTeardown() {
     // The run ends on the main thread, and a deletion of a clean may still
     // ask the main thread for a setting: serve it.
     while (worker().running()) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
+    worker().join();
     stopAsked_ = wasStopping;
 }
 
@@ -103,10 +99,10 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
         std::weak_ptr<bool> alive = alive_;
         hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
         hooks.setProgressText = [this, alive](const std::string& path) {
-            if (!alive.expired()) needs_.showProgress(path, std::nullopt);
+            if (!alive.expired()) emit progressChanged(path, std::nullopt);
         };
         hooks.setProgressAnimated = [this, alive](float fraction) {
-            if (!alive.expired()) needs_.showProgress(std::nullopt, fraction);
+            if (!alive.expired()) emit progressChanged(std::nullopt, fraction);
         };
     }
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
@@ -118,18 +114,6 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
 
 engine::CountResult Scan::scanRecents() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanRecents(); }
 engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanBinary(); }
-
-void Scan::quitBrowserOfNode(const std::string& browserNode) {
-    namespace node = engine::browsernode;
-    if (browserNode == node::kSafari)
-        browsers::RunningBrowsers::quitSafari();
-    else if (browserNode == node::kFirefox)
-        browsers::RunningBrowsers::quitFirefox();
-    else if (browserNode == node::kChrome)
-        browsers::RunningBrowsers::quitChrome();
-    else if (browserNode == node::kOpera)
-        browsers::RunningBrowsers::quitOpera();
-}
 
 // ---- the run
 
@@ -153,7 +137,7 @@ void Scan::scan(const void* sender) {
     }
 
     stopAsked_ = false;
-    needs_.armQuitBrowsersAlert();
+    runNeeds().armQuitBrowsersAlert();
     running_ = true;
     issuesFound_ = 0;
     sizeFound_ = 0;
@@ -166,36 +150,27 @@ void Scan::scan(const void* sender) {
 
 void Scan::run() {
     // The part outlives the run: teardown waits for the run's end.
-    const std::atomic<bool>& goingAway = worker().tearingDown();
     // A category start or the binary stop, performed on the main thread;
     // returns once the percentage display has reached its mark.
     const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
         auto gate = std::make_shared<Gate>();
         post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
-        gate->wait(goingAway);
+        gate->wait(goingAway());
     };
-    const auto sleep = [&](double seconds) {
-        if (!goingAway.load()) platform::Clock::sleepFor(seconds);
-    };
-    const auto pausePoint = [&] {
-        if (!paused_.load()) return;
-        post([this] { needs_.pauseVideo(); });
-        while (paused_.load() && !goingAway.load()) platform::Clock::sleepFor(kPausePoll);
-        post([this] { needs_.resumeVideo(); });
-    };
+    const auto pausePoint = [this] { Run::pausePoint(needs_.pauseVideo, needs_.resumeVideo); };
     const auto addToTotals = [this](const engine::CountResult& pair) {
         issuesFound_ += pair.first;
         sizeFound_ += pair.second;
     };
     const auto showRowText = [this](int index, const QString& text) {
-        post([this, index, text] { needs_.setRow(index, nullptr, text); });
+        post([this, index, text] { showRow(index, nullptr, text); });
     };
     const auto showResult = [this](int index, std::uint64_t count) {
         post([this, index, count] {
             if (count != 0)
-                needs_.setRow(index, kImageCancel, QString::number(count));
+                showRow(index, kImageCancel, QString::number(count));
             else
-                needs_.setRow(index, kImageCheckMark, QStringLiteral("0"));
+                showRow(index, kImageCheckMark, QStringLiteral("0"));
         });
     };
     const auto refreshIssueField = [this] {
@@ -223,43 +198,25 @@ void Scan::run() {
     // What the worker works from: the tree's shape and the settings, read
     // on the main thread where they live.
     PlistArray roots;
-    std::vector<BrowserShape> browserNodes;
     bool autoQuitBrowsers = false;
     platform::performOnMainThread(
         [&] {
             roots = *needs_.tree;
-            autoQuitBrowsers = needs_.autoQuitBrowsers();
+            autoQuitBrowsers = runNeeds().autoQuitBrowsers();
             watchProgress(true);
         },
         true);
-    if (roots.size() > std::size_t(engine::kInternetIssuesRoot))
-        if (const PlistArray* nodes = engine::itemChildren(roots[engine::kInternetIssuesRoot]))
-            for (const PlistValue& node : *nodes) {
-                BrowserShape shape;
-                shape.description = engine::itemDescription(node).value_or("");
-                if (const PlistArray* leaves = engine::itemChildren(node))
-                    for (const PlistValue& leaf : *leaves) shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
-                browserNodes.push_back(std::move(shape));
-            }
+    const std::vector<BrowserShape> browserNodes = roots.size() > std::size_t(engine::kInternetIssuesRoot)
+                                                       ? browserShapes(roots[engine::kInternetIssuesRoot])
+                                                       : std::vector<BrowserShape>{};
     const auto rootAt = [&](int index) -> PlistValue {
         return index < int(roots.size()) ? roots[std::size_t(index)] : PlistValue(PlistDict{});
     };
 
     // Auto-quit: the alert when a browser runs; the wait around it either way.
-    if (autoQuitBrowsers && !skipInternetIssues_.load()) {
-        if (needs_.browserRunning()) post([this] { needs_.showQuitBrowsersAlert(); });
-        post([this] { needs_.pauseVideo(); });
-        while (!goingAway.load()) {
-            bool shown = false;
-            platform::performOnMainThread([this, &shown] { shown = needs_.quitBrowsersAlertShown(); }, true);
-            if (!shown) break;
-            platform::Clock::sleepFor(kAlertPoll);
-        }
-        post([this] { needs_.resumeVideo(); });
-        sleep(1.0);
-    }
+    if (autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(needs_.pauseVideo, needs_.resumeVideo);
 
-    if (stopAsked_.load()) post([this] { needs_.showEveryRowSkipped(); });
+    if (stopAsked_.load()) post([this] { emit everyRowSkipped(); });
     pausePoint();
 
     // The five categories; each ends early when a stop ends the counting.
@@ -372,7 +329,7 @@ void Scan::run() {
         junkOrTrash(engine::kJunkFilesRoot, false, 1.0);
         if (stopAsked_.load()) return;
         if (skipInternetIssues_.load())
-            post([this] { needs_.setRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
+            post([this] { showRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
         else
             internetIssues();
         if (stopAsked_.load()) return;
@@ -396,35 +353,25 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
     if (stopped) {
         for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
             const PlistValue* done = tree[std::size_t(index)].find(key::kScanDone);
-            if (!done || !done->toBool()) needs_.setRow(index, kImageInfo, QStringLiteral("Skipped"));
+            if (!done || !done->toBool()) showRow(index, kImageInfo, QStringLiteral("Skipped"));
         }
     }
-    if (!scheduledRun_.load() && !stopped && !needs_.windowVisible()) needs_.showScanDonePopup(issues);
-    needs_.showLastScanDate();
-    if (issues == 0) {
-        // A scan stopped before it found anything says nothing about the Mac:
-        // the summary of the last whole scan stays rather than an all-clear.
-        if (!stopped) needs_.showSummary(0);
-        needs_.showNothingFoundPage();
-    } else {
-        needs_.showSummary(issues);
-        needs_.showFoundPage();
-    }
-    needs_.reflectMarks();
-    std::weak_ptr<bool> alive = alive_;
-    if (scheduledRun_.load()) {
-        // A scheduled scan never starts a clean.
-        needs_.endScheduledRun(issues);
-    } else if (optimizeAsWell_.load() && !stopped) {
-        platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) needs_.startClean();
-        });
-    }
+    // A scan that found nothing has nothing to clean; a scheduled scan never
+    // starts a clean.
+    if (issues == 0) optimizeAsWell_ = false;
+    RunOutcome outcome;
+    outcome.stopped = stopped;
+    outcome.issues = issues;
+    outcome.bytes = sizeFound_.load();
+    outcome.scheduled = scheduledRun_.load() && !stopped;
+    outcome.cleanFollows = !outcome.scheduled && !stopped && optimizeAsWell_.exchange(false);
     watchProgress(false);
-    needs_.resetProgressRing();
-    platform::dispatchAsyncMain([this, alive] {
-        if (!alive.expired()) needs_.runEnded();
-    });
+    emit ended(outcome);
+    // The run is over once its end is shown: a stopped run is no longer the
+    // schedule's.
+    running_ = false;
+    stopAsked_ = false;
+    if (stopped) scheduledRun_ = false;
     worker().finish();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The system scan: owns the scan's run flags (running, paused, the stop asked
-// for), its figures (issues and bytes found, how long it lasted, the requests
-// recorded) and the body of its worker.
+// The system scan: a run (Run.h) that also owns whether a clean follows it and
+// whether the schedule started it, its figures (issues and bytes found, how
+// long it lasted, the requests recorded) and the body of its worker.
 //
 // scan() runs on the main thread: it prepares the run and hands it to the
 // shared worker, whose thread counts the five categories in tree order. The
@@ -9,7 +9,8 @@
 // and every screen change to the main thread as owned values, without waiting;
 // it waits only for the answers it needs (that copy, whether the browser quit
 // alert is still up, the percentage display reaching a category's mark). Its
-// last post ends the run on the main thread.
+// last post ends the run on the main thread, which emits `ended` with the
+// outcome: what the page, the popups and the clean make of it is theirs.
 #include <QString>
 
 #include <atomic>
@@ -22,19 +23,19 @@
 
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
+#include "Run.h"
 #include "ScanItem.h"
 
 namespace ostrelle {
 
-class RunWorker;
+class Scan : public Run {
+    Q_OBJECT
 
-class Scan {
 public:
     // Every hook runs on the main thread unless it says otherwise; rows are
     // the five category rows of the scan page in tree order.
     struct Needs {
         platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
-        RunWorker* worker = nullptr;
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
 
         // Starting a run.
@@ -45,20 +46,11 @@ public:
         std::function<void()> openScanPage;
         std::function<void()> openScheduledRun;
         std::function<void()> closePopupsForScheduledRun;
-        std::function<void()> armQuitBrowsersAlert;
         std::function<void()> showScanningPage;
         // Empties the tree and fills it with this run's categories.
         std::function<void()> refillTree;
 
         // During the run.
-        std::function<bool()> autoQuitBrowsers;
-        std::function<bool()> browserRunning;  // worker thread
-        std::function<void()> showQuitBrowsersAlert;
-        std::function<bool()> quitBrowsersAlertShown;
-        std::function<void(const std::optional<std::string>& text, std::optional<float> ring)> showProgress;
-        // A row's text and, unless null, its picture.
-        std::function<void(int row, const char* image, const QString& text)> setRow;
-        std::function<void()> showEveryRowSkipped;
         std::function<void(const QString& count)> showIssueCount;
         std::function<void(int row, std::function<void()> reached)> startCategoryAnimation;
         std::function<void(int row)> stopCategoryAnimation;
@@ -67,21 +59,9 @@ public:
         std::function<void()> pauseVideo;
         std::function<void()> resumeVideo;
 
-        // The end.
-        std::function<bool()> windowVisible;
-        std::function<void(std::uint64_t issues)> showScanDonePopup;
-        std::function<void()> showLastScanDate;
-        std::function<void(std::uint64_t issues)> showSummary;
-        std::function<void()> showFoundPage;
-        std::function<void()> showNothingFoundPage;
-        std::function<void()> reflectMarks;
-        std::function<void(std::uint64_t issues)> endScheduledRun;
-        std::function<void()> startClean;
-        std::function<void()> resetProgressRing;
-        std::function<void()> runEnded;
     };
 
-    explicit Scan(Needs needs);
+    Scan(Run::Needs run, Needs needs);
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
@@ -97,23 +77,19 @@ public:
     engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);
     engine::CountResult scanRecents();
     engine::CountResult scanBinary();
-    // Quits the browser of a node ("Safari Issues", ...); others are ignored.
-    static void quitBrowserOfNode(const std::string& browserNode);
     // Begins or ends showing the worker's progress (main thread).
     void watchProgress(bool on);
 
-    // Run flags, read by any thread.
-    std::atomic<bool>& running() { return running_; }
-    std::atomic<bool>& paused() { return paused_; }
-    // A stop of the running scan was asked for (the skip prompt's Yes); the
-    // percentage display then climbs without pauses.
-    std::atomic<bool>& stopAsked() { return stopAsked_; }
-    // "Internet Issues" is left out of the running scan or clean.
-    std::atomic<bool>& skipInternetIssues() { return skipInternetIssues_; }
-    // A clean follows the scan.
+    // A clean follows the scan (taken by the clean it starts).
     std::atomic<bool>& optimizeAsWell() { return optimizeAsWell_; }
-    // The running scan (and the clean after it) was started by the schedule.
+    // The last scan was started by the schedule; it stays so until the next
+    // scan or clean starts, or the scan is stopped.
     std::atomic<bool>& scheduledRun() { return scheduledRun_; }
+    bool isScheduledRun() const { return scheduledRun_.load(); }
+    // A clean started: the schedule's run is over (main thread).
+    void endScheduledRun() { scheduledRun_ = false; }
+    // A clean ended: the issues it left are the ones found now (main thread).
+    void cleaned(const RunOutcome& outcome) { issuesFound_ = outcome.issues; }
 
     // Figures: issues found (the issues left once a clean ends), bytes found,
     // how long the last scan lasted in program seconds.
@@ -125,24 +101,16 @@ public:
     static constexpr std::size_t kRequestsKept = 64;
 
 private:
-    RunWorker& worker() { return *needs_.worker; }
-    // Runs `fn` on the main thread later, while this part lives.
-    void post(std::function<void()> fn);
     // The main thread's part of the run's end.
     void finishRun(bool stopped, std::uint64_t issues);
 
     Needs needs_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> paused_{false};
-    std::atomic<bool> stopAsked_{false};
-    std::atomic<bool> skipInternetIssues_{false};
     std::atomic<bool> optimizeAsWell_{false};
     std::atomic<bool> scheduledRun_{false};
     std::atomic<std::uint64_t> issuesFound_{0};
     std::atomic<std::uint64_t> sizeFound_{0};
     std::atomic<double> duration_{0.0};
     std::vector<const void*> requests_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ostrelle

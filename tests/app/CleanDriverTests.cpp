@@ -141,7 +141,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     controller_.clean(window().systemScanPage().buttonHoverMain);
     EXPECT_TRUE(controller_.cleanRunning.load());
     EXPECT_EQ(controller_.clickedfix, "1");
-    EXPECT_TRUE(controller_.skipInternetIssues.load());
+    EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
     EXPECT_EQ(window().systemScanPage().buttonHoverMain->buttonState(), 3);
     // A second request while it runs changes nothing.
     controller_.clean(window().systemScanPage().buttonHoverMain);
@@ -224,7 +224,7 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     markSafari();
     window().show();
     controller_.clean(window().systemScanPage().buttonHoverMain);
-    EXPECT_FALSE(controller_.skipInternetIssues.load());
+    EXPECT_FALSE(controller_.cleanPart().skipsInternetIssues());
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(controller_.cleanProgressRequests,
@@ -266,7 +266,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     std::function<void()> watch = [&] {
         const auto& requests = controller_.cleanProgressRequests;
         if (!requests.empty() && requests.back().first == "Repairing Safari Cache") {
-            controller_.abortCleaning = true;
+            controller_.cleanPart().stop();
             watching = false;
         }
         if (watching) platform::dispatchAsyncMain(watch);
@@ -406,7 +406,7 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     window().show();
     controller_.clean(window().systemScanPage().buttonHoverMain);
     // The thread cannot pass its first main-thread step before this returns.
-    controller_.abortCleaning = true;
+    controller_.cleanPart().stop();
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(fs::directory_iterator(logs()) != fs::directory_iterator(), true);
@@ -419,7 +419,8 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
     EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 5 Errors/Issues.");
-    EXPECT_FALSE(controller_.abortCleaning.load()) << "the result screen clears the request";
+    EXPECT_FALSE(controller_.abortCleaning.load()) << "the clean takes the request back once its page shows";
+    EXPECT_FALSE(controller_.cleanPart().isStopAsked());
 }
 
 TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
@@ -434,7 +435,7 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     // Held at the first browser leaf, then stopped there.
     controller_.cleanPaused = true;
     ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Cleaning"; }));
-    controller_.abortCleaning = true;
+    controller_.cleanPart().stop();
     controller_.cleanPaused = false;
     ASSERT_TRUE(cleanEnded());
 
@@ -455,8 +456,7 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     markSafari();
     window().show();
     controller_.clean(window().systemScanPage().buttonHoverMain);
-    // What the auto-quit alert's Cancel does.
-    controller_.skipInternetIssues = true;
+    controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));

@@ -340,12 +340,14 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
         controller->abortScan = false;
         controller->abortCleaning = false;
+        controller->cleanPart().stopAsked() = false;
         controller->scheduledScanAndCleanRunning = scheduled;
         w().systemScanPage().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(w().dialogViews().buttonSkipPromptForScanYes);
         EXPECT_TRUE(controller->abortScan);
         EXPECT_EQ(controller->abortCleaning.load(), scheduled);
+        EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
         EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
         EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->attributedTitle(), "Scan Again");
         EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
@@ -375,7 +377,8 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
 TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
     controller->showSkipPromptForClean();
     clickOn(w().dialogViews().buttonSkipPromptForCleanYes);
-    EXPECT_TRUE(controller->abortCleaning);
+    EXPECT_TRUE(controller->cleanPart().isStopAsked());
+    EXPECT_TRUE(controller->abortCleaning) << "and with it the deletions";
     EXPECT_FALSE(controller->abortScan);
     EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForClean));
     EXPECT_EQ(dialogsShown(), 0);

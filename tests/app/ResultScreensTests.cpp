@@ -139,14 +139,13 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 
 // ---- after a scan
 
+// The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
-    controller->scanRunning = true;
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->errorCount = 7;
     controller->setUIElementsAfterScanning();
 
     EXPECT_EQ(controller->scanstatus, "1");
-    EXPECT_FALSE(controller->scanRunning);
     EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
     w().systemScanPage().buttonHoverMain->grab();
@@ -182,26 +181,25 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     }
 }
 
-TEST_F(ResultScreensTest, AnAbortedScanClearsTheScheduledRunAndChecksTheReport) {
+TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     controller->abortScan = true;
     controller->scheduledScanAndCleanRunning = true;
     controller->errorCount = 2;
     controller->setUIElementsAfterScanning();
     EXPECT_EQ(controller->scanstatus, "0");
-    EXPECT_FALSE(controller->abortScan);
-    EXPECT_FALSE(controller->scheduledScanAndCleanRunning);
     EXPECT_GE(controller->usageReport.checkLoadingCalls, 1);
+    // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
+    controller->abortScan = false;
+    controller->scheduledScanAndCleanRunning = false;
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
     w().systemScanPage().buttonHoverMain->setButtonState(2);
     w().systemScanPage().buttonUnderlineMain->setButtonState(2);
-    controller->scanRunning = true;
     controller->setUIElementsAfterScanningNothingFound();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_FALSE(controller->scanRunning);
     EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
     // No bare "0 %" in the ring once the run is over; the next scan shows
     // its progress again.
@@ -235,8 +233,8 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         controller->errorsRemaining = c.remaining;
         controller->errorCountFixed = c.fixed;
         controller->sizeCountFixed = 123456789;
-        controller->abortCleaning = c.aborted;
-        controller->cleanRunning = true;
+        // The clean's own flags are its to clear (CleanPartTest).
+        controller->cleanPart().stopAsked() = c.aborted;
         w().systemScanPage().buttonUnderlineMain->show();
         controller->setUIElementsAfterCleaning();
 
@@ -252,8 +250,6 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
         EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
         EXPECT_FALSE(w().systemScanPage().buttonUnderlineMain->isEnabled());
-        EXPECT_FALSE(controller->abortCleaning);
-        EXPECT_FALSE(controller->cleanRunning);
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
         EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
     }

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +76,8 @@ protected:
         // The main button draws its title from the scan's figure.
         n.issuesFound = [this] { return issuesFound; };
         n.scanStopAsked = [this] { return scanStop; };
-        n.clearScanStop = [this] { scanStop = false; };
         n.errorsRemaining = [this] { return remaining; };
         n.errorCountFixed = [this] { return fixed; };
-        n.cleanEnded = [this] { calls.push_back("cleanEnded"); };
         n.checkLoading = [this] { calls.push_back("checkLoading"); };
         n.setScanStatus = [this](const std::string& status) { calls.push_back("scanstatus " + status); };
         results = std::make_unique<Results>(std::move(n));
@@ -148,6 +147,63 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     EXPECT_EQ(results->mainButton().itemsSelectedForCleaning(), 1u) << "the junk root alone";
 }
 
+// A run's rows reach their own fields, in tree order; a row out of range
+// changes nothing, and a stop before the start skips every row.
+TEST_F(ResultsPartTest, ARunsRowsReachTheirFields) {
+    const QLabel* fields[] = {w().systemScanPage().textFieldCountJunkFiles,
+                              w().systemScanPage().textFieldCountInternetIssues,
+                              w().systemScanPage().textFieldCountTrashFiles, w().homeScreens().textFieldAppJunk,
+                              w().homeScreens().textFieldBinaryCutter};
+    results->setUIELementsForScanning();
+    for (int row = 0; row < 5; ++row) results->showRow(row, QStringLiteral("cancel.png"), QString::number(row + 10));
+    results->showRow(5, {}, QStringLiteral("99"));
+    results->showRow(-1, {}, QStringLiteral("99"));
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(fields[row]->text(), QString::number(row + 10)) << row;
+
+    w().scanResultPage().textFieldErrorCount->setText(QStringLiteral("7"));
+    results->showEveryRowSkipped();
+    for (const QLabel* field : fields) EXPECT_EQ(field->text(), QStringLiteral("Skipped"));
+    EXPECT_EQ(w().systemScanPage().textFieldCountPCHistory->text(), QStringLiteral("Skipped"));
+    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("0"));
+}
+
+// A scan's end as the part shows it, decided by the outcome the scan ended with
+// (the scan's stop is still asked for while its end is shown).
+TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {
+    struct Case {
+        const char* what;
+        bool stopped;
+        std::uint64_t issues;
+        ostrelle::Page page;
+        const char* detail;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"issues found", false, 3, ostrelle::Page::ScanResult, "Issues Detected: 3", "scanstatus 1"},
+        {"nothing found", false, 0, ostrelle::Page::SystemScan, "Issues Detected: 0", nullptr},
+        {"stopped with issues", true, 2, ostrelle::Page::ScanResult, "Issues Detected: 2", "scanstatus 0"},
+        {"stopped before anything", true, 0, ostrelle::Page::SystemScan, "Scan Skipped", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        issuesFound = c.issues;
+        scanStop = c.stopped;
+        calls.clear();
+        w().systemScanPage().mainLastScanText->clear();
+        results->setUIELementsForScanning();
+        ostrelle::RunOutcome outcome;
+        outcome.stopped = c.stopped;
+        outcome.issues = c.issues;
+        results->showScanEnd(outcome);
+        EXPECT_EQ(w().pageTabView()->selectedIdentifier(), c.page);
+        EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QString::fromUtf8(c.detail));
+        EXPECT_TRUE(w().systemScanPage().mainLastScanText->text().startsWith(QStringLiteral("Last Scan: ")));
+        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+        if (c.status) EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
+    }
+    scanStop = false;
+}
+
 TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
     struct Case {
         std::uint64_t remaining, fixed;
@@ -167,7 +223,7 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
         EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
         EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
-        EXPECT_EQ(calls, (std::vector<std::string>{"cleanEnded", "checkLoading"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"checkLoading"}));
     }
 }
 
@@ -218,7 +274,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
         EXPECT_EQ(w().systemScanPage().mainErrDescText->text(), advice);
     }
     EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
-    EXPECT_FALSE(scanStop) << "the stop was taken back once the scan ended";
+    // The scan takes its stop back itself once its page shows (ScanPartTest).
 }
 
 }  // namespace

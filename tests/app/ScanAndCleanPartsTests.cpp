@@ -4,6 +4,8 @@
 // the fixed figures.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -79,6 +81,31 @@ protected:
         return s;
     }
 
+    // What both runs ask of the program, the same for the scan and the clean.
+    ostrelle::Run::Needs runNeeds() {
+        ostrelle::Run::Needs n;
+        n.worker = &worker;
+        n.armQuitBrowsersAlert = [this] { seen.steps.push_back("armQuitBrowsersAlert"); };
+        n.autoQuitBrowsers = [] { return false; };
+        n.browserRunning = [] { return false; };
+        n.showQuitBrowsersAlert = [this] { seen.steps.push_back("showQuitBrowsersAlert"); };
+        n.quitBrowsersAlertShown = [] { return false; };
+        return n;
+    }
+    // The rows a run shows, as its signals tell them.
+    void watch(ostrelle::Run& run) {
+        QObject::connect(&run, &ostrelle::Run::rowChanged, [this](int row, const QString& image, const QString& text) {
+            seen.row(row, image.isEmpty() ? nullptr : image.toStdString().c_str(), text);
+        });
+        QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
+        QObject::connect(&run, &ostrelle::Run::progressChanged,
+                         [this](const std::optional<std::string>& text, std::optional<float>) {
+                             if (text) seen.progressTexts.push_back(*text);
+                         });
+    }
+    // What a scheduled run is started by.
+    int schedule = 0;
+
     platform::PlistArray tree;
     ostrelle::RunWorker worker;
     ostrelle::BrowserCleanerSet cleaners{&PartTest::services};
@@ -90,30 +117,19 @@ protected:
     Scan::Needs needs() {
         Scan::Needs n;
         n.tree = &tree;
-        n.worker = &worker;
         n.cleaners = &cleaners;
         const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
         n.cleanRunning = [] { return false; };
-        n.isSchedule = [](const void*) { return false; };
+        n.isSchedule = [this](const void* sender) { return sender == &schedule; };
         n.callOffLoginScan = step("callOffLoginScan");
         n.openScanPage = step("openScanPage");
         n.openScheduledRun = step("openScheduledRun");
         n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
-        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
         n.showScanningPage = step("showScanningPage");
         n.refillTree = [this] {
             tree.clear();
             engine::appendScanRoots(tree, browsers::browserLeafShapes());
         };
-        n.autoQuitBrowsers = [] { return false; };
-        n.browserRunning = [] { return false; };
-        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
-        n.quitBrowsersAlertShown = [] { return false; };
-        n.showProgress = [this](const std::optional<std::string>& text, std::optional<float>) {
-            if (text) seen.progressTexts.push_back(*text);
-        };
-        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
-        n.showEveryRowSkipped = step("showEveryRowSkipped");
         n.showIssueCount = [](const QString&) {};
         n.startCategoryAnimation = [](int, std::function<void()> reached) { reached(); };
         n.stopCategoryAnimation = [](int) {};
@@ -121,17 +137,6 @@ protected:
         n.stopBinaryCutter = [](std::function<void()> reached) { reached(); };
         n.pauseVideo = step("pauseVideo");
         n.resumeVideo = step("resumeVideo");
-        n.windowVisible = [] { return false; };
-        n.showScanDonePopup = [this](std::uint64_t) { seen.steps.push_back("showScanDonePopup"); };
-        n.showLastScanDate = step("showLastScanDate");
-        n.showSummary = [this](std::uint64_t issues) { seen.summaries.push_back(issues); };
-        n.showFoundPage = step("showFoundPage");
-        n.showNothingFoundPage = step("showNothingFoundPage");
-        n.reflectMarks = step("reflectMarks");
-        n.endScheduledRun = [this](std::uint64_t) { seen.steps.push_back("endScheduledRun"); };
-        n.startClean = step("startClean");
-        n.resetProgressRing = step("resetProgressRing");
-        n.runEnded = step("runEnded");
         return n;
     }
 };
@@ -142,8 +147,10 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(logs() / "c.log", std::string(30, 'c'));
     testenv::writeFile(trash() / "x", std::string(100, 'x'));
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
-    Scan scan(needs());
+    Scan scan(runNeeds(), needs());
+    watch(scan);
     scan.optimizeAsWell() = true;
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(this);
     EXPECT_TRUE(worker.running());
@@ -166,32 +173,33 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_FALSE(seen.progressTexts.empty());
     EXPECT_GT(scan.duration().load(), 0.0);
 
-    // The ending, in order, once every posted count was in: the popup of a
-    // whole scan behind a hidden window, the summary, the result page, then
-    // the clean that follows and the end of the run.
-    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{5});
-    const auto at = [&](const std::string& step) {
-        return std::find(seen.steps.begin(), seen.steps.end(), step) - seen.steps.begin();
-    };
-    EXPECT_LT(at("showScanDonePopup"), at("showFoundPage"));
-    EXPECT_LT(at("showFoundPage"), at("reflectMarks"));
-    EXPECT_FALSE(seen.saw("showNothingFoundPage"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
-    EXPECT_TRUE(seen.saw("startClean"));
+    // The end, once every posted count was in: one outcome, a whole scan
+    // whose clean follows; the part's flags are its own again.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 5u);
+    EXPECT_EQ(outcome.bytes, 360u);
+    EXPECT_FALSE(outcome.scheduled);
+    EXPECT_TRUE(outcome.cleanFollows);
+    EXPECT_FALSE(scan.optimizeAsWell().load()) << "the clean that follows takes it";
+    EXPECT_FALSE(scan.isRunning());
 }
 
 TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     for (int i = 0; i < 60; ++i) testenv::writeFile(logs() / ("f" + std::to_string(100 + i) + ".log"), "1234");
     testenv::writeFile(trash() / "x", "x");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
-    Scan scan(needs());
+    Scan scan(runNeeds(), needs());
+    watch(scan);
     scan.optimizeAsWell() = true;
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(this);
     ASSERT_TRUE(testenv::pumpUntil([&] {
         return !seen.progressTexts.empty() && seen.progressTexts.back() >= std::string("f105.log");
     }));
-    scan.stopAsked() = true;
+    scan.stop();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 
     const std::uint64_t counted = number(tree[engine::kJunkFilesRoot], key::kCount);
@@ -205,12 +213,50 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
         EXPECT_FALSE(flag(tree[std::size_t(row)], key::kScanDone)) << row;
     }
     EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
-    // A stopped scan tells nothing in a corner and starts no clean.
-    EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{counted});
-    EXPECT_TRUE(seen.saw("showFoundPage"));
-    EXPECT_FALSE(seen.saw("showScanDonePopup"));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
-    EXPECT_FALSE(seen.saw("startClean"));
+    // A stopped scan ends stopped with what it found, and no clean follows it.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, counted);
+    EXPECT_FALSE(outcome.cleanFollows);
+}
+
+// One part runs scan after scan, each setting and clearing its own flags and
+// ending with its outcome: a scheduled scan stopped at once, then a whole one.
+TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
+    testenv::writeFile(logs() / "a.log", "aaaa");
+    testenv::writeFile(trash() / "x", "x");
+    Scan scan(runNeeds(), needs());
+    watch(scan);
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+    scan.scan(&schedule);
+    EXPECT_TRUE(scan.isRunning());
+    EXPECT_TRUE(scan.isScheduledRun());
+    // The worker waits for the main thread before it counts anything.
+    scan.stop();
+    EXPECT_TRUE(scan.isStopAsked());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    auto outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 0u);
+    EXPECT_FALSE(scan.isRunning());
+    EXPECT_FALSE(scan.isStopAsked()) << "a new scan is not stopped before it starts";
+    EXPECT_FALSE(scan.isScheduledRun()) << "a stopped run is no longer the schedule's";
+    EXPECT_TRUE(seen.saw("showEveryRowSkipped"));
+
+    seen = Recorder();
+    scan.scan(this);
+    EXPECT_TRUE(scan.isRunning()) << "the part itself let go of the first run";
+    EXPECT_FALSE(scan.isScheduledRun());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
+    outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 2u);
+    EXPECT_EQ(scan.issuesFound().load(), 2u);
+    EXPECT_FALSE(scan.isRunning());
+    EXPECT_FALSE(seen.saw("showEveryRowSkipped"));
+    EXPECT_EQ(scan.requests(), (std::vector<const void*>{&schedule, this}));
 }
 
 class CleanPartTest : public PartTest {
@@ -218,13 +264,11 @@ protected:
     Clean::Needs needs() {
         Clean::Needs n;
         n.tree = &tree;
-        n.worker = &worker;
         n.cleaners = &cleaners;
-        n.abortCleaning = &abortCleaning;
-        n.scanRunning = &scanRunning;
-        n.skipInternetIssues = &skipInternetIssues;
-        n.scheduledRun = &scheduledRun;
-        n.issuesFound = &issuesFound;
+        n.scanRunning = [this] { return scanRunning; };
+        n.scanSkippedInternetIssues = [] { return false; };
+        n.issuesFound = [this] { return issuesFound; };
+        n.stopDeletions = [this](bool stop) { deletionsStopped = stop; };
         const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
         n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
@@ -232,19 +276,11 @@ protected:
         n.leaveInPlace = [](const std::string&, const std::string&) {};
         n.filesLeftUnerased = [] { return std::uint64_t(0); };
         n.noteFixClicked = step("noteFixClicked");
-        n.armQuitBrowsersAlert = step("armQuitBrowsersAlert");
         n.showCleaningPage = step("showCleaningPage");
-        n.autoQuitBrowsers = [] { return false; };
-        n.browserRunning = [] { return false; };
-        n.showQuitBrowsersAlert = step("showQuitBrowsersAlert");
-        n.quitBrowsersAlertShown = [] { return false; };
-        n.showProgress = [](const std::optional<std::string>&, std::optional<float>) {};
         n.showCleanText = [](const QString&) {};
         n.showCleanProgress = [](int) {};
         n.showInitializing = step("showInitializing");
         n.stopInitializing = step("stopInitializing");
-        n.setRow = [this](int row, const char* image, const QString& text) { seen.row(row, image, text); };
-        n.showEveryRowSkipped = step("showEveryRowSkipped");
         n.showStep = [](int) {};
         n.showFixedCount = [](const QString&) {};
         n.showSideBarCounts = [](std::uint64_t) {};
@@ -252,7 +288,6 @@ protected:
         n.resumeVideo = step("resumeVideo");
         n.showCleanedPage = step("showCleanedPage");
         n.showSummary = [this](std::uint64_t left) { seen.summaries.push_back(left); };
-        n.runEnded = step("runEnded");
         return n;
     }
     static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
@@ -261,8 +296,9 @@ protected:
         (*node.dict())[key::kMark] = PlistValue(mark);
     }
 
-    std::atomic<bool> abortCleaning{false}, scanRunning{false}, skipInternetIssues{false}, scheduledRun{true};
-    std::atomic<std::uint64_t> issuesFound{0};
+    bool scanRunning = false;
+    bool deletionsStopped = true;
+    std::uint64_t issuesFound = 0;
 };
 
 TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
@@ -277,19 +313,28 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     set(tree[engine::kTrashFilesRoot], 1, 100, 1);
     set(tree[engine::kApplicationJunkRoot], 4, 40, 0);
     issuesFound = 2 + 1 + 4;
-    Clean clean(needs());
+    Clean clean(runNeeds(), needs());
+    watch(clean);
 
+    QSignalSpy started(&clean, &Clean::started);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
     clean.clean(this);
-    EXPECT_TRUE(clean.running().load());
+    EXPECT_TRUE(clean.isRunning());
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(deletionsStopped) << "the deletions may go on";
     // "Internet Issues" is not marked: the clean leaves it out.
-    EXPECT_TRUE(skipInternetIssues.load());
-    EXPECT_FALSE(scheduledRun.load());
+    EXPECT_TRUE(clean.skipsInternetIssues());
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_FALSE(clean.isRunning());
 
     EXPECT_EQ(clean.fixedCount().load(), 3u);
     EXPECT_EQ(clean.fixedSize().load(), 160u);
     EXPECT_EQ(clean.remaining().load(), 4u);
-    EXPECT_EQ(issuesFound.load(), 4u) << "what is left is what the scan found less what was cleaned";
+    // What is left is what the scan found less what was cleaned.
+    ASSERT_EQ(ended.size(), 1);
+    const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+    EXPECT_EQ(outcome.issues, 4u);
+    EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(seen.summaries, std::vector<std::uint64_t>{4});
     for (int root : {engine::kJunkFilesRoot, engine::kTrashFilesRoot}) {
         EXPECT_EQ(number(tree[std::size_t(root)], key::kCount), 0u) << root;
@@ -307,8 +352,42 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
                                             {"Cleaning Trash", 70},
                                             {"", 100}}));
     EXPECT_EQ(clean.progressValue().load(), 100);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return seen.saw("runEnded"); }));
     EXPECT_TRUE(seen.saw("showCleanedPage"));
+}
+
+// A clean stopped before its first category leaves everything, ends stopped
+// and takes its stop back, so the same part cleans whole the next time.
+TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
+    issuesFound = 1;
+    Clean clean(runNeeds(), needs());
+    watch(clean);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+
+    clean.clean(this);
+    // The worker waits for the main thread before it cleans anything.
+    clean.stop();
+    EXPECT_TRUE(deletionsStopped) << "a stop of the clean stops the deletions too";
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    auto outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 1u);
+    EXPECT_TRUE(fs::exists(logs() / "a.log"));
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, "Skipped");
+    EXPECT_FALSE(clean.isRunning());
+    EXPECT_FALSE(clean.isStopAsked());
+    EXPECT_FALSE(deletionsStopped);
+
+    clean.clean(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
+    outcome = ended.back().front().value<ostrelle::RunOutcome>();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.issues, 0u);
+    EXPECT_FALSE(fs::exists(logs() / "a.log"));
+    EXPECT_EQ(clean.fixedCount().load(), 1u);
 }
 
 }  // namespace
@@ -317,7 +396,8 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
 // only the latest ones, so a session that runs for weeks does not grow it.
 TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     scanRunning = true;
-    Clean clean(needs());
+    Clean clean(runNeeds(), needs());
+    watch(clean);
     int senders[Clean::kRequestsKept + 6];
     for (const int& sender : senders) clean.clean(&sender);
     EXPECT_FALSE(clean.running().load());

@@ -403,8 +403,7 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
     window().show();
     controller_.scan(&controller_);
-    // What the auto-quit alert's Cancel does.
-    controller_.skipInternetIssues = true;
+    controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
     EXPECT_EQ(controller_.errorCount.load(), 0u);

@@ -1,0 +1,105 @@
+#include "Run.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Clock.h"
+#include "RunWorker.h"
+#include "RunningBrowsers.h"
+#include "ScanItem.h"
+#include "ScanTree.h"
+#include "Threads.h"
+
+namespace ostrelle {
+
+namespace {
+
+// The longest stretch a wait sleeps before looking at the teardown flag.
+constexpr double kSleepSlice = 0.05;
+// How often a run looks whether the browser-quit alert has been answered.
+constexpr double kAlertPoll = 1.0;
+
+}  // namespace
+
+Run::Run(Needs needs) : base_(std::move(needs)) { qRegisterMetaType<RunOutcome>(); }
+
+Run::~Run() = default;
+
+void Run::stop() {
+    stopAsked_ = true;
+    stopped();
+}
+
+void Run::showRow(int row, const char* image, const QString& text) {
+    emit rowChanged(row, image ? QString::fromLatin1(image) : QString(), text);
+}
+
+std::function<void(const std::optional<std::string>&, std::optional<float>)> Run::progressShow() {
+    return [this](const std::optional<std::string>& text, std::optional<float> ring) {
+        emit progressChanged(text, ring);
+    };
+}
+
+void Run::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(alive_, std::move(fn)); }
+
+const std::atomic<bool>& Run::goingAway() { return worker().tearingDown(); }
+
+void Run::sleep(double seconds) {
+    const std::atomic<bool>& away = goingAway();
+    while (seconds > 0 && !away.load()) {
+        const double step = std::min(seconds, kSleepSlice);
+        platform::Clock::sleepFor(step);
+        seconds -= step;
+    }
+}
+
+void Run::pausePoint(const std::function<void()>& pauseVideo, const std::function<void()>& resumeVideo) {
+    if (!paused_.load()) return;
+    post(pauseVideo);
+    const std::atomic<bool>& away = goingAway();
+    while (paused_.load() && !away.load()) platform::Clock::sleepFor(drivers::kPausePoll);
+    post(resumeVideo);
+}
+
+void Run::waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo,
+                                   const std::function<void()>& resumeVideo) {
+    if (base_.browserRunning()) post(base_.showQuitBrowsersAlert);
+    if (pauseVideo) post(pauseVideo);
+    const std::atomic<bool>& away = goingAway();
+    while (!away.load()) {
+        bool shown = false;
+        platform::performOnMainThread([this, &shown] { shown = base_.quitBrowsersAlertShown(); }, true);
+        if (!shown) break;
+        sleep(kAlertPoll);
+    }
+    if (resumeVideo) post(resumeVideo);
+    sleep(kAlertPoll);
+}
+
+std::vector<drivers::BrowserShape> Run::browserShapes(const platform::PlistValue& internetIssues) {
+    std::vector<drivers::BrowserShape> shapes;
+    if (const platform::PlistArray* nodes = engine::itemChildren(internetIssues))
+        for (const platform::PlistValue& node : *nodes) {
+            drivers::BrowserShape shape;
+            shape.description = engine::itemDescription(node).value_or("");
+            if (const platform::PlistArray* leaves = engine::itemChildren(node))
+                for (const platform::PlistValue& leaf : *leaves)
+                    shape.leaves.push_back(engine::itemDescription(leaf).value_or(""));
+            shapes.push_back(std::move(shape));
+        }
+    return shapes;
+}
+
+void Run::quitBrowserOfNode(const std::string& browserNode) {
+    namespace node = engine::browsernode;
+    if (browserNode == node::kSafari)
+        browsers::RunningBrowsers::quitSafari();
+    else if (browserNode == node::kFirefox)
+        browsers::RunningBrowsers::quitFirefox();
+    else if (browserNode == node::kChrome)
+        browsers::RunningBrowsers::quitChrome();
+    else if (browserNode == node::kOpera)
+        browsers::RunningBrowsers::quitOpera();
+}
+
+}  // namespace ostrelle

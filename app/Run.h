@@ -1,0 +1,137 @@
+#pragma once
+// What the scan and the clean share: each run's own flags (running, paused,
+// the stop asked for, "Internet Issues" left out), the verbs the rest of the
+// program uses on them, and the skeleton both workers walk: the pause points,
+// the wait around the browser-quit alert and the shape of the browser nodes.
+// A run sets and clears its own flags; the rest of the program asks it to stop
+// or pause and hears of its end through `ended`.
+//
+// The verbs and the flags' readers may be called on any thread; `ended` is
+// emitted on the main thread. The skeleton's helpers run on the worker.
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlistValue.h"
+#include "RunValues.h"
+
+namespace ostrelle {
+
+class RunWorker;
+
+// How a run ended.
+struct RunOutcome {
+    bool stopped = false;
+    // Issues and bytes the scan found; after a clean, the issues it left and
+    // the bytes it removed.
+    std::uint64_t issues = 0;
+    std::uint64_t bytes = 0;
+    // A scan's end: it was the schedule's (and not stopped), or a clean
+    // follows it.
+    bool scheduled = false;
+    bool cleanFollows = false;
+};
+
+class Run : public QObject {
+    Q_OBJECT
+
+public:
+    // What both runs ask of the rest of the program. Every hook runs on the
+    // main thread unless it says otherwise; rows are the five category rows
+    // of the scan page in tree order.
+    struct Needs {
+        RunWorker* worker = nullptr;
+        // The browser-quit alert: armed for a run, whether it is to be
+        // shown, whether a browser runs (worker thread), showing it and
+        // whether it is still up.
+        std::function<void()> armQuitBrowsersAlert;
+        std::function<bool()> autoQuitBrowsers;
+        std::function<bool()> browserRunning;
+        std::function<void()> showQuitBrowsersAlert;
+        std::function<bool()> quitBrowsersAlertShown;
+    };
+
+    ~Run() override;
+
+    // Any thread.
+    bool isRunning() const { return running_.load(); }
+    bool isPaused() const { return paused_.load(); }
+    bool isStopAsked() const { return stopAsked_.load(); }
+    bool skipsInternetIssues() const { return skipInternetIssues_.load(); }
+    // The run stops at its next point; a pause holds it at its next pause
+    // point until resumed. Neither waits.
+    void stop();
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
+    void skipInternetIssues() { skipInternetIssues_ = true; }
+
+    // The flags themselves, under the controller's names for them.
+    std::atomic<bool>& running() { return running_; }
+    std::atomic<bool>& paused() { return paused_; }
+    std::atomic<bool>& stopAsked() { return stopAsked_; }
+    std::atomic<bool>& skipInternetIssuesFlag() { return skipInternetIssues_; }
+
+    // Quits the browser of a node ("Safari Issues", ...); others are ignored.
+    static void quitBrowserOfNode(const std::string& browserNode);
+
+signals:
+    // Main thread. A category row (0 to 4, in tree order) reads `text`, with
+    // the bundle image `image` unless that is empty.
+    void rowChanged(int row, const QString& image, const QString& text);
+    // Every row reads "Skipped": the run was stopped before it began.
+    void everyRowSkipped();
+    // The worker's latest path, ring value or both.
+    void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
+    // Once the run has shown its last step.
+    void ended(const ostrelle::RunOutcome& outcome);
+
+protected:
+    explicit Run(Needs needs);
+
+    RunWorker& worker() { return *base_.worker; }
+    const Needs& runNeeds() const { return base_; }
+    // Runs `fn` on the main thread later, while this part lives.
+    void post(std::function<void()> fn);
+    // What shows the worker's progress: emits progressChanged (main thread).
+    std::function<void(const std::optional<std::string>&, std::optional<float>)> progressShow();
+    // Main thread: a row's text and, unless null, its picture.
+    void showRow(int row, const char* image, const QString& text);
+    // Called by stop() once the flag is set (any thread).
+    virtual void stopped() {}
+
+    // ---- the skeleton, on the worker thread
+    // Set while the controller goes: every wait ends at once.
+    const std::atomic<bool>& goingAway();
+    // Sleeps `seconds` of program time in short slices, ending early when
+    // the controller goes.
+    void sleep(double seconds);
+    // Waits while paused, with the video paused meanwhile.
+    void pausePoint(const std::function<void()>& pauseVideo, const std::function<void()>& resumeVideo);
+    // When a browser runs, the alert; then the wait until it is gone, at
+    // least one second, with the video (if any) paused meanwhile.
+    void waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo = {},
+                                  const std::function<void()>& resumeVideo = {});
+    // The browser nodes below "Internet Issues" and their leaves.
+    static std::vector<drivers::BrowserShape> browserShapes(const platform::PlistValue& internetIssues);
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> stopAsked_{false};
+    std::atomic<bool> skipInternetIssues_{false};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+private:
+    Needs base_;
+};
+
+}  // namespace ostrelle
+
+Q_DECLARE_METATYPE(ostrelle::RunOutcome)
