@@ -199,7 +199,9 @@ TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {
         EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QString::fromUtf8(c.detail));
         EXPECT_TRUE(w().systemScanPage().mainLastScanText->text().startsWith(QStringLiteral("Last Scan: ")));
         EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-        if (c.status) EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
+        if (c.status) {
+            EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
+        }
     }
     scanStop = false;
 }
