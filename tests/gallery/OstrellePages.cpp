@@ -235,7 +235,7 @@ Windows doneWidest(OstrelleStage& s) {
     app.errorCountFixed = 11'111;
     app.sizeCountFixed = 1'023'990'000'000ull;
     app.errorsRemaining = 88'888;
-    app.abortCleaning = true;
+    app.cleanPart().stop();
     app.setUIElementsAfterCleaning();
     app.setUIMainWindow(88'888);
     return s.when([] { return true; });
