@@ -775,7 +775,6 @@ void AppDelegate::scanAtLogin() {
     scanTimerAtLogin.reset();
 }
 
-void AppDelegate::updateProgressText(const platform::Notification& note) { queueProgressText(this, alive_, note); }
 
 void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
                                     const platform::Notification& note) {
@@ -1305,8 +1304,6 @@ void AppDelegate::connectIPhotoPanel() {
     iPhotoPanel->connect(std::move(context));
 }
 
-QTableView* AppDelegate::_tableView() const { return window_->mailPage().mailTableView; }
-QTableView* AppDelegate::_tableViewItems() const { return window_->mailPage().mailTableViewItems; }
 QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().itemPopup; }
 
 void AppDelegate::enableOrDisableLoginItem() {

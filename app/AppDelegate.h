@@ -176,10 +176,9 @@ public:
     // main thread, and only while the controller lives (`alive`).
     static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
                                                          std::shared_ptr<const std::atomic<bool>> splashVisible);
-    // Shows the "status" text of a "notif" notification as the progress text.
-    void updateProgressText(const platform::Notification& note);
-    // The same for a note posted on any thread: the text is set on the main
-    // queue while the controller (`alive`) lives.
+    // Shows the "status" text of a "notif" notification, posted on any
+    // thread, as the progress text: set on the main queue while the
+    // controller (`alive`) lives.
     static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
                                   const platform::Notification& note);
 
@@ -418,13 +417,10 @@ public:
     SplashWindow* windowSplashScreen() const { return windowSplashScreen_.get(); }
     controls::JESCircularProgressView* circularIndicator1() const;
     QLabel* progressTextParth() const;
-    // The mail attachments panel's kinds and items tables and items order.
-    QTableView* _tableView() const;
-    QTableView* _tableViewItems() const;
+    // The mail attachments panel's items order.
     QComboBox* itemPopup() const;
 
     // The bundle the program runs from; tests point it at a fixture bundle.
-    const std::filesystem::path& mainBundlePath() const { return mainBundlePath_; }
     void setMainBundlePath(std::filesystem::path path) { mainBundlePath_ = std::move(path); }
     // An image of the bundle's resources by name (a null image when missing).
     const QPixmap& bundleImage(const std::string& name) const;
@@ -539,13 +535,11 @@ public:
     void setIssueOutlineMark(const std::vector<int>& path, int value) { results_->outline().setMark(path, value); }
     void outlineViewSelectionDidChange() { results_->outline().selectionDidChange(); }
     void reflectMarkStatusInOutlineViewIssueDetails() { results_->outline().reflectMarks(); }
-    void buttonUnderlineMainClicked(QObject* sender) { results_->mainButton().underlineClicked(sender); }
     void doScanning(QObject*) { results_->mainButton().doScanning(); }
     void doCleaning(QObject*) { results_->mainButton().doCleaning(); }
     std::uint64_t itemsSelectedForCleaning() const { return results_->mainButton().itemsSelectedForCleaning(); }
     void showResultTab(QObject*) { results_->showResultTab(); }
     QString curentDate() const { return results_->curentDate(); }
-    void deleteAppJunk(QObject*) {}
     // The clean; every request is recorded.
     void clean(const void* sender) { clean_.clean(sender); }
     std::vector<const void*>& cleanRequests = clean_.requests();
@@ -564,10 +558,6 @@ public:
     void stopCleanInitializingAnimation() { results_->stopCleanInitializingAnimation(); }
     void setSideBarCounts(std::uint64_t issuesLeft) { results_->setSideBarCounts(issuesLeft); }
     void showCleanStep(int root) { results_->showCleanStep(root); }
-    void setMainButtonState(int state) { results_->mainButton().setState(state); }
-    QString mainButtonTitle() const { return results_->mainButton().title(); }
-    QString mainBoxAdvice() const { return results_->mainButton().advice(); }
-    void showMainBoxScanSkipped() { results_->mainButton().showScanSkipped(); }
     std::optional<std::string> appVersion() const { return results_->appVersion(); }
     static std::int64_t daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
         return Results::daysBetweenDate(from, to);
@@ -607,7 +597,6 @@ public:
     void setUIMainWindow(std::uint64_t issueCount);
     void reloadOutlineViewIssueDetails() { reloadIssueOutlineRows(); }
     void setAbortScan(bool value) { abortScan = value; }
-    void setScanRunning(bool value) { scanRunning = value; }
     void setOptimizeAsWell(bool value) { optimizeAsWell = value; }
     // The Optimize action: a scan followed by a clean, unless one runs.
     void optimize(QObject* sender);
@@ -709,10 +698,6 @@ public:
     void stopAnimatingInitAnim() { categoryAnimations_->stopAnimatingInitAnim(); }
     // The ticks: the next frame into the view.
     void updateImageJunkFiles() { categoryAnimations_->updateImage(AnimatedCategory::JunkFiles); }
-    void updateImageInternetIssues() { categoryAnimations_->updateImage(AnimatedCategory::InternetIssues); }
-    void updateImageTrashFiles() { categoryAnimations_->updateImage(AnimatedCategory::TrashFiles); }
-    void updateImageAppJunk() { categoryAnimations_->updateImage(AnimatedCategory::AppJunk); }
-    void updateImageBinary() { categoryAnimations_->updateImage(AnimatedCategory::BinaryCutter); }
     void updateImageInitAnim() { categoryAnimations_->updateImageInitAnim(); }
     // The frames of "animation.tiff" and "please wait.tiff" (read on first use).
     const std::vector<QPixmap>& imageAnimation() { return categoryAnimations_->imageAnimation(); }
@@ -850,25 +835,6 @@ public:
     // The page, made on first use with its controls wired to the actions
     // below. Main thread only.
     CookieSettingsPage* cookieSettingsPage() { return cookieSettings_.page(); }
-    // Send the selected rows of the delete (keep) table to the other list,
-    // then make the Apply button show whether anything is left to apply.
-    void sendSafariCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Safari, Table::ToDelete); }
-    void sendSafariCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Safari, Table::ToKeep); }
-    void sendFirefoxCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Firefox, Table::ToDelete); }
-    void sendFirefoxCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Firefox, Table::ToKeep); }
-    void sendChromeCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Chrome, Table::ToDelete); }
-    void sendChromeCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Chrome, Table::ToKeep); }
-    void sendOperaCookieToKeep(QObject*) { cookieSettings_.sendSelection(Browser::Opera, Table::ToDelete); }
-    void sendOperaCookieToDelete(QObject*) { cookieSettings_.sendSelection(Browser::Opera, Table::ToKeep); }
-    // Filter a table by the current text of its search field.
-    void searchSafariCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Safari, Table::ToDelete); }
-    void searchSafariCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Safari, Table::ToKeep); }
-    void searchFirefoxCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Firefox, Table::ToDelete); }
-    void searchFirefoxCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Firefox, Table::ToKeep); }
-    void searchChromeCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Chrome, Table::ToDelete); }
-    void searchChromeCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Chrome, Table::ToKeep); }
-    void searchOperaCookiesToDelete(QObject*) { cookieSettings_.search(Browser::Opera, Table::ToDelete); }
-    void searchOperaCookiesToKeep(QObject*) { cookieSettings_.search(Browser::Opera, Table::ToKeep); }
     // A browser tab (the sender): a disabled or missing tab does nothing;
     // otherwise its browser's item shows and the tab alone is clicked.
     void buttonCookiesSettingsTabSafariClicked(QObject* tab) { cookieSettings_.tabClicked(Browser::Safari, tab); }
@@ -879,11 +845,6 @@ public:
     void setCookiesSettingsTopButtonClicked(controls::ButtonSettingsTop* tab) {
         cookieSettings_.setTopButtonClicked(tab);
     }
-    // The cookie lists' table hooks; nothing happens before the page exists.
-    void clearCookieTableSelection(Browser browser, Table table) {
-        cookieSettings_.clearTableSelection(browser, table);
-    }
-    void reloadCookieTable(Browser browser, Table table) { cookieSettings_.reloadTable(browser, table); }
 
 protected:
     std::filesystem::path imagesFolder() const override;

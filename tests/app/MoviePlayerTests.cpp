@@ -164,9 +164,22 @@ TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(shown && player.framesShown() > 0) << log;
         EXPECT_EQ(log.find("cannot be played"), std::string::npos) << log;
+        // The frame of the moment (on a busy machine any of them) is one of
+        // the movie's own pictures, and its first shows the movie's colour.
         const QImage frame = player.layer()->frame();
         ASSERT_EQ(frame.size(), QSize(220, 150));
-        EXPECT_TRUE(movieNear(frame.pixelColor(3, 3), movie.corner, 20)) << frame.pixelColor(3, 3).name().toStdString();
+        const auto read = MotionJpegMovie::read(shippedMovie(movie.name));
+        ASSERT_TRUE(read);
+        bool found = false;
+        QImage first;
+        for (const auto& f : read->frames) {
+            const QImage picture = QImage::fromData(read->data.mid(qsizetype(f.offset), qsizetype(f.size)), "JPEG")
+                                       .convertToFormat(frame.format());
+            if (first.isNull()) first = picture;
+            found = found || picture == frame;
+        }
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(movieNear(first.pixelColor(3, 3), movie.corner, 20)) << first.pixelColor(3, 3).name().toStdString();
         player.pause();
     }
 }
