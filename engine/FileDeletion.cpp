@@ -58,15 +58,6 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-// The mount an item handed over is taken on: that of the folder holding it.
-// An item that is itself a mount point (a bind mount included) holds another
-// mount's content, which is left alone as anything mounted further down is.
-WalkMount holderMount(int parentFd) {
-    WalkMount mount;
-    mountOf(parentFd, mount);  // a parent that cannot be looked at gives a mount nothing lies on
-    return mount;
-}
-
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
 // the first error met (the rest of the tree is still tried). `seen` (may be

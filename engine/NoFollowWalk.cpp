@@ -244,15 +244,19 @@ bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount)
     return !entry.valid() || onMount(entry.get(), mount);
 }
 
+WalkMount holderMount(int parentFd) {
+    WalkMount mount;
+    mountOf(parentFd, mount);  // a parent that cannot be looked at gives a mount nothing lies on
+    return mount;
+}
+
 WalkMount walkMount(int parentFd, const std::string& name) {
     WalkMount mount;
     Fd entry(::openat(parentFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st{};
     if (entry.valid() && ::fstat(entry.get(), &st) == 0 && S_ISDIR(st.st_mode) && mountOf(entry.get(), mount))
         return mount;
-    mount = WalkMount();
-    mountOf(parentFd, mount);  // a parent that cannot be looked at gives a mount nothing lies on
-    return mount;
+    return holderMount(parentFd);
 }
 
 }  // namespace engine

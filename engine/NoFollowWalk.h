@@ -88,5 +88,9 @@ bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, c
 // the entry's own when it is a folder (a folder mounted from elsewhere is
 // emptied but kept), else the parent's.
 WalkMount walkMount(int parentFd, const std::string& name);
+// The mount of the folder `parentFd` itself: for an item handed over to be
+// removed or erased, whose content is another mount's when the item is itself
+// a mount point (a bind mount included), and then left alone.
+WalkMount holderMount(int parentFd);
 
 }  // namespace engine

@@ -94,11 +94,7 @@ bool onPath(const std::string& path, Work work) {
         if (folders.error != ENOENT) platform::NSLogf("Not following %s: a folder on its way is not a folder", path.c_str());
         return false;
     }
-    // On the mount of the folder holding the item: an item that is itself a
-    // mount point holds another mount's content, left alone.
-    engine::WalkMount mount;
-    engine::mountOf(folders.parent.get(), mount);
-    return work(folders.parent.get(), folders.name, mount);
+    return work(folders.parent.get(), folders.name, engine::holderMount(folders.parent.get()));
 }
 
 }  // namespace

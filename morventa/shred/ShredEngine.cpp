@@ -66,21 +66,6 @@ std::string whyLeft(int error) {
     return std::string("left in place: ") + std::strerror(error);
 }
 
-std::optional<struct statx> statxAt(int dirfd, const char* name, int flags) {
-    struct statx st {};
-    if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_MNT_ID, &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
-// The same mount: same device, and the same mount where the kernel tells it
-// (a bind mount of the same file system has the device of its parent).
-bool sameMount(const struct statx& a, const struct statx& b) {
-    if (a.stx_dev_major != b.stx_dev_major || a.stx_dev_minor != b.stx_dev_minor) return false;
-    if ((a.stx_mask & STATX_MNT_ID) && (b.stx_mask & STATX_MNT_ID)) return a.stx_mnt_id == b.stx_mnt_id;
-    return true;
-}
-
 struct Leftover {
     std::string path;
     bool mountPoint = false;
@@ -90,7 +75,7 @@ struct Leftover {
 // order: each file or link, each folder that is empty, cannot be read or is
 // mounted from elsewhere; a folder holding such items is not named itself.
 // Read only, never through a link, never into another mount.
-void collectLeftovers(int folderFd, const struct statx& folder, const std::string& shown,
+void collectLeftovers(int folderFd, const engine::WalkMount& mount, const std::string& shown,
                       std::vector<Leftover>& out) {
     int error = 0;
     const std::vector<std::string> names = engine::sortedEntries(folderFd, &error);
@@ -99,23 +84,22 @@ void collectLeftovers(int folderFd, const struct statx& folder, const std::strin
         return;
     }
     for (const std::string& name : names) {
-        const auto st = statxAt(folderFd, name.c_str(), 0);
-        if (!st) continue;  // gone meanwhile
+        struct stat st {};
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
         const std::string child = shown + "/" + name;
-        if (!sameMount(*st, folder)) {
+        if (!engine::entryOnMount(folderFd, name, mount)) {
             out.push_back({child, true});
             continue;
         }
-        if (!S_ISDIR(st->stx_mode)) {
+        if (!S_ISDIR(st.st_mode)) {
             out.push_back({child, false});
             continue;
         }
-        const engine::Fd sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const auto opened = sub.valid() ? statxAt(sub.get(), "", AT_EMPTY_PATH) : std::nullopt;
-        if (!opened || opened->stx_ino != st->stx_ino || !sameMount(*opened, *st))
+        const engine::Fd sub = engine::openSeenFolder(folderFd, name, st);
+        if (!sub.valid() || !engine::onMount(sub.get(), mount))
             out.push_back({child, false});
         else
-            collectLeftovers(sub.get(), *opened, child, out);
+            collectLeftovers(sub.get(), mount, child, out);
     }
 }
 
@@ -260,24 +244,24 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
 
 void ShredEngine::noteLeftovers(const std::string& path, int error) {
     const engine::ParentFolders parent = engine::openParentFolders(path);
-    const auto item = parent.parent.valid() ? statxAt(parent.parent.get(), parent.name.c_str(), 0) : std::nullopt;
-    if (!item) {
+    struct stat item {};
+    if (!parent.parent.valid() || fstatat(parent.parent.get(), parent.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
         // Refused on the way there, or gone after all.
         if (!parent.parent.valid() || errno != ENOENT) note(path, whyLeft(error));
         return;
     }
     std::vector<Leftover> left;
-    const auto above = statxAt(parent.parent.get(), "", AT_EMPTY_PATH);
-    if (above && !sameMount(*item, *above)) {
+    engine::WalkMount mount;
+    if (!engine::mountOf(parent.parent.get(), mount)) {
+        left.push_back({path, false});
+    } else if (!engine::entryOnMount(parent.parent.get(), parent.name, mount)) {
         left.push_back({path, true});
-    } else if (!S_ISDIR(item->stx_mode)) {
+    } else if (!S_ISDIR(item.st_mode)) {
         left.push_back({path, false});
     } else {
-        const engine::Fd folder(
-            openat(parent.parent.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const auto opened = folder.valid() ? statxAt(folder.get(), "", AT_EMPTY_PATH) : std::nullopt;
-        if (opened && opened->stx_ino == item->stx_ino && sameMount(*opened, *item))
-            collectLeftovers(folder.get(), *opened, path, left);
+        const engine::Fd folder = engine::openSeenFolder(parent.parent.get(), parent.name, item);
+        if (folder.valid() && engine::onMount(folder.get(), mount))
+            collectLeftovers(folder.get(), mount, path, left);
         else
             left.push_back({path, false});
     }
