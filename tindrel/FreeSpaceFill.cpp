@@ -1,6 +1,5 @@
 #include "FreeSpaceFill.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,57 +24,17 @@ int openDirectoryAt(int parentFd, const char* name) {
     return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes everything inside the open folder, depth first. Each entry is looked
-// at without following links and opened relative to its parent; a folder of
-// another mount (something mounted or bound inside) is left alone.
-bool removeContentsOn(int folderFd, const engine::WalkMount& mount) {
-    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return false;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    bool ok = true;
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = ok && errno == ENOENT;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != mount.device) {
-                ok = false;
-                continue;
-            }
-            const int sub = openDirectoryAt(folderFd, name.c_str());
-            if (sub < 0) {
-                ok = false;
-                continue;
-            }
-            struct stat opened {};
-            const bool same = fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
-                              engine::onMount(sub, mount);
-            ok = same && removeContentsOn(sub, mount) && ok;
-            close(sub);
-            if (same && unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
-        } else if (unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-// The same for the open folder on `device`, staying on the folder's mount.
+// Removes everything inside the open folder on `device`, never following a
+// link and staying on the folder's mount: anything on another mount
+// (something mounted or bound inside) is left alone.
 bool removeContents(int folderFd, dev_t device) {
     engine::WalkMount mount;
-    return engine::mountOf(folderFd, mount) && mount.device == device && removeContentsOn(folderFd, mount);
+    if (!engine::mountOf(folderFd, mount) || mount.device != device) return false;
+    int error = 0;
+    const std::vector<std::string> names = engine::sortedEntries(folderFd, &error);
+    bool ok = error == 0;
+    for (const std::string& name : names) ok = engine::removeTree(folderFd, name, mount, nullptr, nullptr) && ok;
+    return ok;
 }
 
 // The hidden folder inside the open volume root when it is a real folder of
