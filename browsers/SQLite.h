@@ -30,8 +30,7 @@
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "SqliteHandles.h"
 
 namespace browsers {
 
@@ -224,11 +223,11 @@ private:
 
     std::string path_;
     int ownRetriesLeft_ = 0;
-    sqlite3* db_ = nullptr;
+    platform::sqlite::Connection db_;
     // The last statement run, kept prepared: a unit runs the same text (a
     // long IN list) many times over with other values.
     std::string keptText_;
-    sqlite3_stmt* kept_ = nullptr;
+    platform::sqlite::Statement kept_;
     bool active_ = false;
     std::string errorCode_ = SQLiteResult::kUninitialized;
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "Process.h"
+#include "SqliteHandles.h"
 
 namespace platform {
 
@@ -194,18 +194,19 @@ private:
             side += suffix;
             if (!tightenMode(side, error)) return {Outcome::Failed, error};
         }
-        return body(db_);
+        return body(db_.get());
     }
 
     Attempt open(const fs::path& path) {
         owner_ = ::getpid();
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-        if (rc != SQLITE_OK) return failure(db_, rc);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        std::string message;
+        int rc = sqlite::open(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr, db_, &message);
+        if (rc != SQLITE_OK) return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
+        sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
         for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                                 "CREATE TABLE IF NOT EXISTS tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL)"}) {
-            rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) return failure(db_, rc);
+            rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failure(db_.get(), rc);
         }
         return {};
     }
@@ -214,13 +215,15 @@ private:
         if (!db_) return;
         // A connection inherited through fork() belongs to the parent: closing
         // it here could release or clean up what the parent still uses.
-        if (owner_ == ::getpid()) sqlite3_close_v2(db_);
-        db_ = nullptr;
+        if (owner_ == ::getpid())
+            db_.reset();
+        else
+            (void)db_.release();
         path_.clear();
     }
 
     std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    sqlite::Connection db_;
     pid_t owner_ = 0;
     fs::path path_;
     FileIdentity identity_;
@@ -228,35 +231,30 @@ private:
 };
 
 Attempt readValue(sqlite3* db, const std::string& tag, std::optional<std::string>& value) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT value FROM tags WHERE tag = ?1", -1, &stmt, nullptr);
+    sqlite::Statement stmt;
+    int rc = sqlite::prepare(db, "SELECT value FROM tags WHERE tag = ?1", stmt);
     if (rc != SQLITE_OK) return failure(db, rc);
-    sqlite3_bind_text(stmt, 1, tag.data(), static_cast<int>(tag.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
+    sqlite::bindText(stmt.get(), 1, tag);
+    rc = sqlite3_step(stmt.get());
     value.reset();
     if (rc == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const int length = sqlite3_column_bytes(stmt, 0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        const int length = sqlite3_column_bytes(stmt.get(), 0);
         value = std::string(text ? text : "", static_cast<size_t>(length));
         rc = SQLITE_DONE;
     }
-    Attempt result = rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
-    sqlite3_finalize(stmt);
-    return result;
+    return rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
 }
 
 Attempt writeValue(sqlite3* db, const std::string& tag, const std::string& value) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, "INSERT INTO tags(tag, value) VALUES(?1, ?2) ON CONFLICT(tag) DO UPDATE SET value = excluded.value", -1,
-        &stmt, nullptr);
+    sqlite::Statement stmt;
+    int rc = sqlite::prepare(
+        db, "INSERT INTO tags(tag, value) VALUES(?1, ?2) ON CONFLICT(tag) DO UPDATE SET value = excluded.value", stmt);
     if (rc != SQLITE_OK) return failure(db, rc);
-    sqlite3_bind_text(stmt, 1, tag.data(), static_cast<int>(tag.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    Attempt result = rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
-    sqlite3_finalize(stmt);
-    return result;
+    sqlite::bindText(stmt.get(), 1, tag);
+    sqlite::bindText(stmt.get(), 2, value);
+    rc = sqlite3_step(stmt.get());
+    return rc == SQLITE_DONE ? Attempt{} : failure(db, rc);
 }
 
 }  // namespace
