@@ -34,7 +34,6 @@
 #include "HoverTrackingButton.h"
 #include "Images.h"
 #include "JESCircularProgressView.h"
-#include "ListCells.h"
 #include "Log.h"
 #include "LoginItemSetting.h"
 #include "MainWindow.h"

@@ -2,10 +2,7 @@
 // counts and the clean's starting overlay. Main thread only.
 #include "Results.h"
 
-#include <QFontMetricsF>
-#include <QTreeWidget>
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <iterator>
 #include <utility>
@@ -15,15 +12,10 @@
 #include "Clock.h"
 #include "ColouredText.h"
 #include "Drawing.h"
-#include "HoverButton.h"
-#include "JESCircularProgressView.h"
 #include "MainWindow.h"
 #include "Presets.h"
 #include "SizeText.h"
 #include "Threads.h"
-#include "UnderlineButton.h"
-#include "ViewImageViewRiskMeter.h"
-#include "ViewTopBar.h"
 #include "ViewTransparent.h"
 
 namespace ostrelle {

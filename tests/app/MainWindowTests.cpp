@@ -308,6 +308,12 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
             EXPECT_TRUE(c.owner->isVisibleTo(&w));
         }
     }
+    // Nothing else lies in the page tab view: no page is built and then
+    // emptied into another.
+    for (QWidget* child : w.pageTabView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(child->metaObject()->className());
+        EXPECT_NE(w.pageTabView()->indexOf(child), -1);
+    }
 }
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
