@@ -34,7 +34,6 @@
 #include "HoverTrackingButton.h"
 #include "Images.h"
 #include "JESCircularProgressView.h"
-#include "ListCells.h"
 #include "Log.h"
 #include "LoginItemSetting.h"
 #include "MainWindow.h"
@@ -209,9 +208,6 @@ const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
     return platform::imageNamedIn(imagesFolder(), name);
 }
 
-controls::JESCircularProgressView* AppDelegate::circularIndicator1() const { return window_->systemScanPage().circularIndicator1; }
-
-QLabel* AppDelegate::progressTextParth() const { return window_->systemScanPage().progressTextParth; }
 
 // ---- navigation and popups: their needs, answered by the other parts
 
@@ -244,7 +240,7 @@ Popups& AppDelegate::popups() {
     n.stopSchedule = [this] { stopSchedule(); };
     n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
     n.showQuandrel = [this] { showQuandrel(nullptr); };
-    n.pressMainButton = [this] { buttonHoverMainClicked(window_->systemScanPage().buttonHoverMain); };
+    n.pressMainButton = [this] { buttonHoverMainClicked(&window_->homeScreens()); };
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -253,13 +249,13 @@ Popups& AppDelegate::popups() {
 
 void AppDelegate::makeDisplayParts() {
     MainWindow& w = *window_;
-    progressDisplay_ = std::make_unique<ProgressDisplay>(ProgressDisplay::Needs{
-        w.systemScanPage().textScanProcess, w.systemScanPage().textPercentages, w.systemScanPage().circularIndicator1, [this] { return abortScan.load(); }});
+    const SystemScanPage::Ring ring = w.systemScanPage().progressRing();
+    progressDisplay_ = std::make_unique<ProgressDisplay>(
+        ProgressDisplay::Needs{ring.number, ring.percentSign, ring.ring, [this] { return abortScan.load(); }});
     CategoryAnimations::Needs needs;
-    needs.icons = {w.systemScanPage().imageViewJunkFiles, w.systemScanPage().imageViewInternetIssues, w.systemScanPage().imageViewTrashFiles, w.homeScreens().imageViewAppJunk,
-                   w.homeScreens().imageViewBinaryCutter};
-    needs.initAnimHost = w.homeScreens().viewInitAnimBordered;
-    needs.videoHost = w.systemScanPage().avPlayerView;
+    needs.icons = w.systemScanPage().rowIcons();
+    needs.initAnimHost = w.homeScreens().cleanBox();
+    needs.videoHost = w.systemScanPage().videoHost();
     needs.imagesFolder = [this] { return imagesFolder(); };
     needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
         setProgressAnimated(fraction, std::move(reached));
@@ -281,7 +277,6 @@ void AppDelegate::awakeFromNib() {
     alreadyLoaded = false;
     clickedcontinue = "0";
     clickedfix = "0";
-    w.cleanResultPage().textCleanAnim->setText(QStringLiteral("Preparing for clean..."));
 
     // Tag store.
     tagStore = std::make_unique<platform::Authentication>();
@@ -424,14 +419,9 @@ void AppDelegate::awakeFromNib() {
     connectToolsPanel();
 
     // Main page.
-    for (QLabel* count : {w.systemScanPage().textFieldCountJunkFiles, w.systemScanPage().textFieldCountInternetIssues, w.systemScanPage().textFieldCountPCHistory,
-                          w.systemScanPage().textFieldCountTrashFiles})
-        count->clear();
-    w.systemScanPage().buttonHoverMain->setImageGreenOrangeBlue(&bundleImage("One Click Green.png"),
-                                               &bundleImage("One Click Orange.png"),
-                                               &bundleImage("One Click Blue.png"));
-    w.systemScanPage().buttonHoverMain->setViewTransparent(viewTransparentDummy());
-    w.systemScanPage().buttonHoverMain->setCornerRadius(40.0);
+    w.homeScreens().setMainButtonImages(&bundleImage("One Click Green.png"), &bundleImage("One Click Orange.png"),
+                                        &bundleImage("One Click Blue.png"));
+    w.homeScreens().setOverlayCounter(viewTransparentDummy());
     w.sideBar().imageUserPic->setCornerRadius(25.0);
     w.cornerPopups().boxBramwick->setCornerRadius(12.0);
     w.cornerPopups().boxBramwick2->setFrameShape(QFrame::Box);
@@ -452,40 +442,13 @@ void AppDelegate::awakeFromNib() {
         button->setHighlightsWhenPressed(false);
     }
 
-    w.systemScanPage().buttonUnderlineMain->setViewTransparent(viewTransparentDummy());
-    w.systemScanPage().buttonFullSpecs->setViewTransparent(viewTransparentDummy());
-    w.systemScanPage().buttonFullSpecs->setEnabled(false);
-    w.systemScanPage().buttonFullSpecs->hide();
-
     // Issue list.
-    w.scanResultPage().textFieldErrorCount->clear();
-    controls::setTextColor(w.scanResultPage().textFieldIssuesDescription, controls::blended(controls::grayColor(), 0.1, Qt::white));
-    w.scanResultPage().textFieldIssuesDescription->clear();
-    w.scanResultPage().outlineViewIssuesDetails->setItemDelegateForColumn(
-        0, new controls::OutlineViewListCell(w.scanResultPage().outlineViewIssuesDetails));
-    QObject::connect(w.scanResultPage().outlineViewIssuesDetails, &QTreeWidget::itemClicked,
-                     [this, outline = w.scanResultPage().outlineViewIssuesDetails] { singleClickAction(outline); });
+    QObject::connect(&w.scanResultPage(), &ScanResultPage::rowClicked,
+                     [this, outline = w.scanResultPage().issueOutline()] { singleClickAction(outline); });
 
     // Result headers.
     const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
     w.sideBar().topBarBottom->setFillColor(barBlue);
-    w.systemScanPage().topBarComputerInfo->setFillColor(barBlue);
-    w.cleanResultPage().topBarCleanResult->setFillColor(barBlue);
-    w.scanResultPage().topBarScanResult->setFillColor(Qt::white);
-    w.scanResultPage().topBarScanResultATF->setFillColor(Qt::white);
-    for (QLabel* header : {w.scanResultPage().textFieldScanResultHeader, w.scanResultPage().textFieldScanResultATFHeader, w.cleanResultPage().textFieldCleanResultHeader}) {
-        controls::setTextColor(header, Qt::white);
-        header->setAutoFillBackground(false);
-        header->setFrameShape(QFrame::NoFrame);
-    }
-    w.scanResultPage().textFieldScanResultHeader->setText(QStringLiteral("Scanning Completed"));
-    w.scanResultPage().textFieldScanResultATFHeader->setText(QStringLiteral("Errors/Issues Found"));
-    w.cleanResultPage().textFieldCleanResultHeader->clear();
-
-    // Computer information (its picture comes with finishLaunchSetUp).
-    for (QLabel* field : {w.systemScanPage().textFieldComputerName, w.systemScanPage().textFieldComputerModel, w.systemScanPage().textFieldComputerCPUType,
-                          w.systemScanPage().textFieldComputerCPUCores, w.systemScanPage().textFieldComputerRAMSize, w.systemScanPage().textFieldComputerOSVersion})
-        field->clear();
 
     // Videos.
     categoryAnimations_->setUpPlayers();
@@ -501,13 +464,7 @@ void AppDelegate::awakeFromNib() {
         double size;
     };
     const Title titles[] = {
-        {w.systemScanPage().buttonCancelScan, "         Cancel Scan", Qt::white, 16},
-        {w.systemScanPage().buttonContinue, "           Continue", Qt::white, 16},
-        {w.systemScanPage().buttonFixIssues, "           Fix Issues", Qt::white, 16},
         {w.fastStartupsPage().buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
-        {w.scanResultPage().mainFixButton, "          Fix Issues", Qt::white, 15},
-        {w.scanResultPage().mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
-        {w.scanResultPage().mainZeroScanButton, "      Start New Scan", Qt::white, 15},
         {w.extensionsPage().backTool, "           Back", Qt::white, 16},
         {w.mailPage().emailBackButton, "           Back", Qt::white, 16},
         {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
@@ -515,7 +472,6 @@ void AppDelegate::awakeFromNib() {
         {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
         {w.mailPage().cleanMailButton, "           Clean", Qt::white, 16},
         {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
-        {w.cleanResultPage().buttonStartOver, "     Start Over", Qt::white, 16},
         {w.iPhotoResultsPage().buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
         {w.iPhotoLibraryPage().buttonScanLibrary, "Scan", Qt::white, 16},
         {w.iPhotoLibraryPage().buttonChangeLibrary, "Change Library", Qt::white, 16},
@@ -535,7 +491,7 @@ void AppDelegate::finishLaunchSetUp() {
     // asks every image plugin, which costs more than the rest of the page.
     QPixmap computer = QIcon::fromTheme(QStringLiteral("computer")).pixmap(64, 64);
     if (computer.isNull()) computer = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64);
-    if (!computer.isNull()) window_->systemScanPage().imageViewComputerIcon->setPixmap(computer);
+    if (!computer.isNull()) window_->systemScanPage().showComputerIcon(computer);
     settingsWindow();
 }
 
@@ -578,7 +534,6 @@ void AppDelegate::loginItemsRemoved() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     MainWindow& w = *window_;
-    w.systemScanPage().textScanProcess->setText(QStringLiteral("0"));
     w.sideBar().imageUserPic->setImage(userImage());
     const QString name = QString::fromStdString(userName());
     w.sideBar().textUserName->setText(name);
@@ -679,12 +634,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         showSystemInformation(w, alive, profiler);
     });
     buttonSystemScanClicked(nullptr);
-
-    controls::JESCircularProgressView* ring = window_->systemScanPage().circularIndicator1;
-    ring->setAnimationDuration(0.5);
-    ring->setOuterLineWidth(1.0);
-    ring->setProgressLineWidth(8.7);
-    ring->setTintColor(QColor::fromRgbF(0.4196078431372549f, 0.7254901960784313f, 0.27058823529411763f, 1.0f));
 
     initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
@@ -790,7 +739,7 @@ void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool>
     else
         return;
     platform::dispatchAsyncMain([controller, alive = std::move(alive), text] {
-        if (!alive.expired()) controller->progressTextParth()->setText(text);
+        if (!alive.expired()) controller->window()->homeScreens().setProgressText(text);
     });
 }
 
@@ -935,12 +884,9 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
     platform::performOnMainThread(
         [alive, w, t] {
             if (alive.expired()) return;
-            w->systemScanPage().textFieldComputerName->setText(QString::fromStdString(t.computerName));
-            w->systemScanPage().textFieldComputerModel->setText(QString::fromStdString(t.computerModel));
-            w->systemScanPage().textFieldComputerCPUType->setText(QString::fromStdString(t.cpuType));
-            w->systemScanPage().textFieldComputerCPUCores->setText(QString::fromStdString(t.cpuCores));
-            w->systemScanPage().textFieldComputerRAMSize->setText(QString::fromStdString(t.ramSize));
-            w->systemScanPage().textFieldComputerOSVersion->setText(QString::fromStdString(t.osVersion));
+            const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+            w->systemScanPage().showComputer({text(t.computerName), text(t.computerModel), text(t.cpuType),
+                                              text(t.cpuCores), text(t.ramSize), text(t.osVersion)});
         },
         false);
 }
@@ -1359,18 +1305,15 @@ void AppDelegate::updateSolution() {
         }
         return false;
     };
-    const auto show = [this](bool present, QLabel* text, TitledButton* button) {
-        text->setText(present ? QStringLiteral("Present") : QStringLiteral("Not Present"));
-        if (present)
-            setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("          Open"), 14));
-        else
-            setAttributedTitle(button, setAttributes(Qt::white, QStringLiteral("    Download Now"), 12));
+    const auto show = [this, &w](int which, bool present) {
+        w.systemScanPage().showSolution(
+            which, present ? QStringLiteral("Present") : QStringLiteral("Not Present"),
+            present ? setAttributes(Qt::white, QStringLiteral("          Open"), 14)
+                    : setAttributes(Qt::white, QStringLiteral("    Download Now"), 12));
     };
     // Data recovery, then video repair.
-    show(installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}), w.systemScanPage().solution1Text,
-         w.systemScanPage().solution1Button);
-    show(installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}), w.systemScanPage().solution2Text,
-         w.systemScanPage().soloution2Button);
+    show(0, installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}));
+    show(1, installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}));
     checkfileOnSerwer();
 }
 
@@ -1408,7 +1351,7 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
         }
         const QString text = QString::fromStdString(path);
         platform::dispatchAsyncMain([this, alive, text] {
-            if (!alive.expired()) progressTextParth()->setText(text);
+            if (!alive.expired()) window_->homeScreens().setProgressText(text);
         });
     };
     // The keep list lives in the controller's cookie lists, on the main thread.
@@ -1506,11 +1449,11 @@ Scan::Needs AppDelegate::scanNeeds() {
     };
     n.openScanPage = [this] {
         MainWindow& w = *window_;
-        if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
+        w.systemScanPage().showResultArea(ResultArea::Ring);
         setAttributedTitle(w.sideBar().buttonSystemScan,
                            setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
         w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
-        w.systemScanPage().buttonHoverMain->setAfterScanning(false, errorCount.load());
+        w.homeScreens().setMainButtonAfterScanning(false, errorCount.load());
         if (arrayWarnings.empty()) populateWarnings();
     };
     n.openScheduledRun = [this] { buttonSystemScanClicked(nullptr); };
@@ -1526,7 +1469,7 @@ Scan::Needs AppDelegate::scanNeeds() {
                                          [this](const PlistValue& preset) { presets.flushPresetData(preset); });
     };
 
-    n.showIssueCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
+    n.showIssueCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
     n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
         switch (row) {
         case engine::kJunkFilesRoot: startAnimatingJunkFilesIcon(std::move(reached)); break;
@@ -1572,19 +1515,15 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.showCleaningPage = [this] { setUIELementsForCleaning(); };
 
     n.showCleanText = [this](const QString& text) {
-        if (!window_) return;
-        if (text.isEmpty())
-            window_->cleanResultPage().textCleanAnim->clear();
-        else
-            window_->cleanResultPage().textCleanAnim->setText(text);
+        if (window_) window_->homeScreens().setCleanStatus(text);
     };
     n.showCleanProgress = [this](int value) {
-        if (window_ && window_->homeScreens().cleanProgressIndi) window_->homeScreens().cleanProgressIndi->setValue(value);
+        if (window_) window_->homeScreens().setCleanProgress(value);
     };
     n.showInitializing = [this] { showCleanInitializingAnimation(); };
     n.stopInitializing = [this] { stopCleanInitializingAnimation(); };
     n.showStep = [this](int row) { showCleanStep(row); };
-    n.showFixedCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
+    n.showFixedCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
     n.showSideBarCounts = [this](std::uint64_t issuesLeft) { setSideBarCounts(issuesLeft); };
     n.pauseVideo = [this] { pauseCleanVideo(); };
     n.resumeVideo = [this] { resumeCleanVideo(); };

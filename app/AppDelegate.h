@@ -415,8 +415,6 @@ public:
     // ---- plain stored properties (the window owns the objects)
     MainWindow* window() const { return window_.get(); }
     SplashWindow* windowSplashScreen() const { return windowSplashScreen_.get(); }
-    controls::JESCircularProgressView* circularIndicator1() const;
-    QLabel* progressTextParth() const;
     // The mail attachments panel's items order.
     QComboBox* itemPopup() const;
 
@@ -545,7 +543,6 @@ public:
     std::vector<const void*>& cleanRequests = clean_.requests();
     void setTextFieldJunkFiles(const QString& text) { results_->setTextFieldJunkFiles(text); }
     void setTextFieldInternetIssues(const QString& text) { results_->setTextFieldInternetIssues(text); }
-    void setTextFieldPCHistory(const QString& text) { results_->setTextFieldPCHistory(text); }
     void setTextFieldTrashFiles(const QString& text) { results_->setTextFieldTrashFiles(text); }
     void setTextFieldAppJunk1(const QString& text) { results_->setTextFieldAppJunk1(text); }
     void setTextFieldBinaryCutter1(const QString& text) { results_->setTextFieldBinaryCutter1(text); }

@@ -98,7 +98,7 @@ std::vector<int> pathOf(const QTreeWidgetItem* item) {
 IssueOutline::IssueOutline(Needs needs) : n_(std::move(needs)) {}
 
 void IssueOutline::reloadRows() {
-    QTreeWidget* outline = n_.window->scanResultPage().outlineViewIssuesDetails;
+    QTreeWidget* outline = n_.window->scanResultPage().issueOutline();
     PlistArray& tree = n_.tree;
     syncing_ = true;
     // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
@@ -176,26 +176,26 @@ void IssueOutline::setMark(const std::vector<int>& path, int value) {
 void IssueOutline::selectionDidChange() {
     MainWindow& w = *n_.window;
     QString text = QString::fromUtf8(kGeneralHelpText);
-    const QList<QTreeWidgetItem*> selected = w.scanResultPage().outlineViewIssuesDetails->selectedItems();
+    const QList<QTreeWidgetItem*> selected = w.scanResultPage().issueOutline()->selectedItems();
     if (!selected.isEmpty()) {
         const std::vector<int> path = pathOf(selected.front());
         if (const PlistValue* node = issuemarks::nodeAtPath(n_.tree, path.data(), int(path.size())))
             if (const PlistValue* info = node->find(key::kInfoDescription); info && info->isString())
                 text = QString::fromStdString(info->toString());
     }
-    w.scanResultPage().textFieldIssuesDescription->setText(text);
+    w.scanResultPage().setDescription(text);
 }
 
 void IssueOutline::reflectMarks() {
     const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(n_.tree);
     MainWindow& w = *n_.window;
-    setCountLine(w.homeScreens().textTotalIssues, QStringLiteral("%1 Issues Selected to Repair"), totals.issues());
-    setCountLine(w.homeScreens().textTotalJunk, QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
+    w.scanResultPage().setTotals(QStringLiteral("%1 Issues Selected to Repair"), totals.issues(),
+                                 QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
 }
 
 void IssueOutline::setUp() {
     MainWindow& w = *n_.window;
-    QTreeWidget* outline = w.scanResultPage().outlineViewIssuesDetails;
+    QTreeWidget* outline = w.scanResultPage().issueOutline();
     outline->setColumnCount(2);
     outline->setItemDelegateForColumn(kMarkColumn, new MarkCellDelegate(outline));
     outline->setExpandsOnDoubleClick(true);

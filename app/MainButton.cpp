@@ -2,15 +2,12 @@
 // Main thread only.
 #include "MainButton.h"
 
-#include <QAbstractButton>
 #include <utility>
 
 #include "ControlTags.h"
 #include "Drawing.h"
-#include "HoverButton.h"
 #include "IssueMarks.h"
 #include "MainWindow.h"
-#include "UnderlineButton.h"
 
 namespace ostrelle {
 
@@ -25,26 +22,27 @@ MainButton::MainButton(Needs needs) : n_(std::move(needs)) {}
 
 void MainButton::setUp() {
     MainWindow& w = *n_.window;
-    QObject::connect(w.systemScanPage().buttonHoverMain, &QAbstractButton::clicked, &receiver_,
-                     [this, b = w.systemScanPage().buttonHoverMain] { hoverClicked(b); });
-    QObject::connect(w.systemScanPage().buttonUnderlineMain, &QAbstractButton::clicked, &receiver_,
-                     [this, b = w.systemScanPage().buttonUnderlineMain] { underlineClicked(b); });
+    QObject::connect(&w.homeScreens(), &HomeScreens::mainButtonClicked, &receiver_,
+                     [this](QObject* control) { hoverClicked(control); });
+    QObject::connect(&w.homeScreens(), &HomeScreens::linkClicked, &receiver_,
+                     [this](QObject* control) { underlineClicked(control); });
 }
 
 // ---- clicks
 
 void MainButton::hoverClicked(QObject*) {
     MainWindow& w = *n_.window;
-    switch (w.systemScanPage().buttonHoverMain->buttonState()) {
+    HomeScreens& home = w.homeScreens();
+    switch (home.mainButtonState()) {
     case 0:
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (n_.issuesFound() != 0 && !w.systemScanPage().buttonUnderlineMain->isHidden()) {
+        if (n_.issuesFound() != 0 && home.isLinkShown()) {
             n_.showResultTab();
         } else {
-            w.systemScanPage().buttonUnderlineMain->setEnabled(true);
-            n_.scan(w.systemScanPage().buttonHoverMain);
+            home.setLinkEnabled(true);
+            n_.scan(home.mainButtonSender());
         }
         break;
     case 1:
@@ -59,18 +57,19 @@ void MainButton::hoverClicked(QObject*) {
 void MainButton::underlineClicked(QObject* sender) {
     if (n_.scanStopAsked() && controlTag(sender) == 10) return;
     MainWindow& w = *n_.window;
-    switch (w.systemScanPage().buttonUnderlineMain->buttonState()) {
+    HomeScreens& home = w.homeScreens();
+    switch (home.linkState()) {
     case 0:
     case 4:
-        n_.scan(w.systemScanPage().buttonUnderlineMain);
+        n_.scan(home.linkSender());
         break;
     case 1:
         w.sideBar().buttonSystemScan->setAttributedTitle(
             n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
-        w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
+        home.showScreen(HomeScreen::Ring);
         w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
         setState(6);
-        w.systemScanPage().buttonUnderlineMain->setButtonState(0);
+        home.setLinkState(0);
         break;
     case 2:
         n_.showSkipPromptForScan();
@@ -86,14 +85,14 @@ void MainButton::underlineClicked(QObject* sender) {
 void MainButton::doScanning() {
     if (n_.scanRunning()) return;
     if (!n_.usageReportSent()) n_.checkLoading();
-    n_.scan(n_.window->systemScanPage().buttonHoverMain);
+    n_.scan(n_.window->homeScreens().mainButtonSender());
 }
 
 void MainButton::doCleaning() {
     if (itemsSelectedForCleaning() == 0)
         n_.showNothingSelectedForClean();
     else
-        n_.clean(n_.window->systemScanPage().buttonHoverMain);
+        n_.clean(n_.window->homeScreens().mainButtonSender());
 }
 
 std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::itemsSelectedForCleaning(n_.tree); }
@@ -102,12 +101,12 @@ std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::
 
 void MainButton::setState(int state) {
     MainWindow& w = *n_.window;
-    w.systemScanPage().buttonHoverMain->setButtonState(state);
-    if (box_ != Box::Other) w.systemScanPage().mainErrDescText->setText(advice());
+    w.homeScreens().setMainButtonState(state);
+    if (box_ != Box::Other) w.systemScanPage().setAdvice(advice());
 }
 
 QString MainButton::title() const {
-    switch (n_.window->systemScanPage().buttonHoverMain->buttonState()) {
+    switch (n_.window->homeScreens().mainButtonState()) {
     case 0:
         return QStringLiteral("Continue");
     case 1:
@@ -117,8 +116,8 @@ QString MainButton::title() const {
     case 3:
         return QStringLiteral("We Are Fixing");
     case 6:
-        return n_.window->systemScanPage().buttonHoverMain->continuesAfterScan() ? QStringLiteral("Continue")
-                                                                : QStringLiteral("Run Optimizer");
+        return n_.window->homeScreens().mainButtonContinuesAfterScan() ? QStringLiteral("Continue")
+                                                                        : QStringLiteral("Run Optimizer");
     default:
         return {};
     }
@@ -129,7 +128,7 @@ QString MainButton::advice() const {
                              ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
                                               "Mac is not known.")
                              : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
-    const int state = n_.window->systemScanPage().buttonHoverMain->buttonState();
+    const int state = n_.window->homeScreens().mainButtonState();
     // While a scan or a clean runs the button takes no click: nothing to name.
     if (state == 2 || state == 3) return said;
     const QString action = box_ == Box::ScanSkipped ? QStringLiteral("to scan it again")
@@ -140,20 +139,16 @@ QString MainButton::advice() const {
 void MainButton::showIssuesFound(std::uint64_t issueCount) {
     MainWindow& w = *n_.window;
     if (issueCount != 0) {
-        w.systemScanPage().mainIssuesDetailText->setText(
-            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)));
-        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(173, 35, 30));
-        w.systemScanPage().mainImage->setPixmap(n_.image("55x55.png"));
-        w.systemScanPage().mainSomeIssueBox->setHidden(false);
+        w.systemScanPage().showIssueSummary(
+            QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)),
+            QColor(173, 35, 30), n_.image("55x55.png"), true);
         box_ = Box::Issues;
-        w.systemScanPage().mainErrDescText->setText(advice());
+        w.systemScanPage().setAdvice(advice());
     } else {
         box_ = Box::Other;
-        w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Issues Detected: 0"));
-        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, QColor(88, 170, 56));
-        w.systemScanPage().mainImage->setPixmap(n_.image("check-mark2.png"));
-        w.systemScanPage().mainSomeIssueBox->setHidden(true);
-        w.systemScanPage().mainErrDescText->setText(QStringLiteral(
+        w.systemScanPage().showIssueSummary(QStringLiteral("Issues Detected: 0"), QColor(88, 170, 56),
+                                            n_.image("check-mark2.png"), false);
+        w.systemScanPage().setAdvice(QStringLiteral(
             "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
             "recommend you scan your computer regularly to help keep your issues free."));
     }
@@ -162,12 +157,10 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
 void MainButton::showScanSkipped() {
     MainWindow& w = *n_.window;
     box_ = Box::ScanSkipped;
-    w.systemScanPage().mainIssuesDetailText->setText(QStringLiteral("Scan Skipped"));
-    if (n_.taOrange && n_.taOrange->foreground)
-        controls::setTextColor(w.systemScanPage().mainIssuesDetailText, *n_.taOrange->foreground);
-    w.systemScanPage().mainImage->setPixmap(n_.image("info.png"));
-    w.systemScanPage().mainSomeIssueBox->setHidden(true);
-    w.systemScanPage().mainErrDescText->setText(advice());
+    std::optional<QColor> orange;
+    if (n_.taOrange) orange = n_.taOrange->foreground;
+    w.systemScanPage().showIssueSummary(QStringLiteral("Scan Skipped"), orange, n_.image("info.png"), false);
+    w.systemScanPage().setAdvice(advice());
 }
 
 }  // namespace ostrelle

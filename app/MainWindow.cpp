@@ -32,9 +32,6 @@ MainWindow::MainWindow() {
     sideBar_.build(this);
     pageTabView_ = new MainPageTabView(this);
     pageTabView_->setGeometry(200, 40, 812, 451);
-    systemScanPage_.build(*pageTabView_);
-    scanResultPage_.build(*pageTabView_);
-    cleanResultPage_.build(*pageTabView_);
     fastStartupsPage_.build(*pageTabView_);
     toolsPage_.build(*pageTabView_);
     extensionsPage_.build(*pageTabView_);
@@ -45,7 +42,9 @@ MainWindow::MainWindow() {
     dialogViews_.build();
     progressSheetViews_.build(this);
     cornerPopups_.build(this);
-    homeScreens_.build({this, pageTabView_, &sideBar_, &systemScanPage_, &scanResultPage_, &cleanResultPage_});
+    homeScreens_ = new HomeScreens(this, *pageTabView_);
+    // Side-bar count lines under the System Scan button.
+    sideBar_.buildCountLines();
     pageTabView_->selectTabViewItemWithIdentifier(Page::SystemScan);
 }
 

@@ -24,7 +24,7 @@
 #include "pages/PageTabView.h"
 #include "pages/ProgressSheetViews.h"
 #include "pages/RadioMatrix.h"
-#include "pages/ResultPages.h"
+#include "pages/ScanResultPage.h"
 #include "pages/RoundedImageView.h"
 #include "pages/SettingsPage.h"
 #include "pages/SideBar.h"
@@ -104,12 +104,12 @@ public:
 
     SideBar& sideBar() { return sideBar_; }
     const SideBar& sideBar() const { return sideBar_; }
-    SystemScanPage& systemScanPage() { return systemScanPage_; }
-    const SystemScanPage& systemScanPage() const { return systemScanPage_; }
-    ScanResultPage& scanResultPage() { return scanResultPage_; }
-    const ScanResultPage& scanResultPage() const { return scanResultPage_; }
-    CleanResultPage& cleanResultPage() { return cleanResultPage_; }
-    const CleanResultPage& cleanResultPage() const { return cleanResultPage_; }
+    // The home screens' two screens (the System Scan, scan result and clean
+    // result pages are the home screens).
+    SystemScanPage& systemScanPage() { return homeScreens_->statusRows(); }
+    const SystemScanPage& systemScanPage() const { return homeScreens_->statusRows(); }
+    ScanResultPage& scanResultPage() { return homeScreens_->issueList(); }
+    const ScanResultPage& scanResultPage() const { return homeScreens_->issueList(); }
     FastStartupsPage& fastStartupsPage() { return fastStartupsPage_; }
     const FastStartupsPage& fastStartupsPage() const { return fastStartupsPage_; }
     ToolsPage& toolsPage() { return toolsPage_; }
@@ -130,8 +130,8 @@ public:
     const ProgressSheetViews& progressSheetViews() const { return progressSheetViews_; }
     CornerPopupViews& cornerPopups() { return cornerPopups_; }
     const CornerPopupViews& cornerPopups() const { return cornerPopups_; }
-    HomeScreens& homeScreens() { return homeScreens_; }
-    const HomeScreens& homeScreens() const { return homeScreens_; }
+    HomeScreens& homeScreens() { return *homeScreens_; }
+    const HomeScreens& homeScreens() const { return *homeScreens_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,9 +139,6 @@ protected:
 private:
     MainPageTabView* pageTabView_ = nullptr;
     SideBar sideBar_;
-    SystemScanPage systemScanPage_;
-    ScanResultPage scanResultPage_;
-    CleanResultPage cleanResultPage_;
     FastStartupsPage fastStartupsPage_;
     ToolsPage toolsPage_;
     ExtensionsPage extensionsPage_;
@@ -152,7 +149,7 @@ private:
     OverlayDialogViews dialogViews_;
     ProgressSheetViews progressSheetViews_;
     CornerPopupViews cornerPopups_;
-    HomeScreens homeScreens_;
+    HomeScreens* homeScreens_ = nullptr;
 };
 
 // The splash window of the normal launch. Its visibility can be read from any

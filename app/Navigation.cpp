@@ -72,7 +72,7 @@ void Navigation::connectWindow() {
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
-             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().outlineViewIssuesDetails})
+             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().issueOutline()})
         list->viewport()->installEventFilter(new ClickedRowTracker(list, this));
 }
 

@@ -183,7 +183,7 @@ void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
     needs_.stopScan();
     // A scheduled scan goes on into its clean: that is called off too.
     if (needs_.scheduledRunUnderWay()) needs_.stopClean();
-    needs_.window->systemScanPage().buttonUnderlineMain->setButtonState(0);
+    needs_.window->homeScreens().setLinkState(0);
     removeSkipPromptForScan();
 }
 
@@ -369,13 +369,13 @@ void Popups::checkBoxPopupScanClicked(QObject*) {
 void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
     closePopup(needs_.window->cornerPopups().windowPopupAutoScanStarted);
     needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->systemScanPage().buttonHoverMain->buttonState())) needs_.pressMainButton();
+    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
 }
 
 void Popups::buttonPopupScanFixNowClicked(QObject*) {
     closePopup(needs_.window->cornerPopups().windowPopupScan);
     needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->systemScanPage().buttonHoverMain->buttonState())) needs_.pressMainButton();
+    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
 }
 
 // ---- progress sheet and alerts

@@ -136,7 +136,6 @@ public:
     // The status word of each category row, in the colour the word selects.
     void setTextFieldJunkFiles(const QString& text);
     void setTextFieldInternetIssues(const QString& text);
-    void setTextFieldPCHistory(const QString& text);
     void setTextFieldTrashFiles(const QString& text);
     void setTextFieldAppJunk1(const QString& text);
     void setTextFieldBinaryCutter1(const QString& text);
@@ -172,8 +171,8 @@ public:
 
 private:
     const TextAttributes& statusAttributes(const QString& word) const;
-    void showStatusWord(QLabel* field, const QString& word) const;
-    // All six rows: the same word and the waiting icon.
+    void showStatusWord(int row, const QString& word) const;
+    // Every row: the same word and the waiting icon.
     void resetRows(const QString& word);
 
     Needs n_;
@@ -181,10 +180,6 @@ private:
     MainButton mainButton_;
     // An automatic scan runs (cleared when a scan ends).
     std::atomic<bool> autoScanRunning_{false};
-    // Where the companion of the main button lies while no clean overlay
-    // carries it.
-    QPointer<QWidget> cancelLinkHome_;
-    QRect cancelLinkFrame_;
     // Work queued for a later turn of the main loop checks this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -34,8 +34,8 @@ void ToolsPanelWiring::connect() {
         platform::Workspace::launchApplication(bundle, over());
     };
     open.openURL = [](const std::string& url) { platform::Workspace::openURL(url); };
-    open.solution1Text = [w] { return w->systemScanPage().solution1Text->text(); };
-    open.solution2Text = [w] { return w->systemScanPage().solution2Text->text(); };
+    open.solution1Text = [w] { return w->systemScanPage().solutionStatus(0); };
+    open.solution2Text = [w] { return w->systemScanPage().solutionStatus(1); };
     panel.setOpeners(std::move(open));
 }
 

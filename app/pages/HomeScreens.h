@@ -1,84 +1,112 @@
 #pragma once
-// The System Scan page's screens: the page shows the main buttons over the
-// home-screen tab view, whose items are the status rows with the progress
-// ring or the last result, and the issue outline. The scan, the clean and the
-// main button switch between them (HomeScreen, ResultArea). Built last, from
-// the controls of the System Scan, scan result and clean result pages, which
-// it moves in. Owned by MainWindow; main thread only.
+// The System Scan page: the home screens (the status rows with the progress
+// ring or the last result, and the issue outline) under the main button, its
+// companion link and the path line; plus the box a running clean shows over
+// the result area. The System Scan, scan result and clean result pages are
+// this one page. It styles its own controls and is told what to show; the
+// main button part, the results and the run decide. Owned by MainWindow; main
+// thread only.
+#include <QWidget>
+
+#include <cstdint>
+
 #include "Page.h"
 #include "PageTabView.h"
 
 class QLabel;
+class QPixmap;
 class QProgressBar;
-class QWidget;
 
 namespace controls {
+class HoverButton;
+class UnderlineButton;
+class UnderlineButtonSpecs;
 class ViewBackgroundWhite;
 class ViewBorderedInitializingAnim;
-class ViewImageViewRiskMeter;
+class ViewTransparent;
 }  // namespace controls
 
 namespace ostrelle {
 
-class CleanResultPage;
 class ScanResultPage;
-class SideBar;
 class SystemScanPage;
 
-class HomeScreens {
+class HomeScreens final : public QWidget {
+    Q_OBJECT
 public:
-    // The pages whose controls the home screens take in.
-    struct Needs {
-        QWidget* window = nullptr;
-        MainPageTabView* pages = nullptr;
-        SideBar* sideBar = nullptr;
-        SystemScanPage* scan = nullptr;
-        ScanResultPage* issues = nullptr;
-        CleanResultPage* cleaned = nullptr;
-    };
+    // Shows itself as the System Scan, scan result and clean result pages of
+    // `pages`; the clean's box lies on `window` while hidden.
+    HomeScreens(QWidget* window, MainPageTabView& pages);
 
-    TabView<HomeScreen>* tabViewHomeScreen = nullptr;
-    // The white ground of the home screens.
-    controls::ViewBackgroundWhite* viewBackgroundWhiteHomeTab = nullptr;
-    TabView<ResultArea>* tabScanAndResult = nullptr;
-    QLabel* imageViewAppJunk = nullptr;
-    QLabel* imageViewBinaryCutter = nullptr;
-    QLabel* textFieldAppJunk = nullptr;
-    QLabel* textFieldBinaryCutter = nullptr;
-    QLabel* textFieldErorrsFoundOrFixedTitle = nullptr;
-    QLabel* imageViewScanResultIcon = nullptr;
-    QLabel* textFieldScanResult = nullptr;
-    QLabel* textFieldScanResultATF = nullptr;
-    QLabel* textTotalIssues = nullptr;
-    QLabel* textTotalJunk = nullptr;
-    QLabel* textFieldActivatedCleanedSizeFixed = nullptr;
-    QLabel* textFieldActivatedCleanedSizeFixedFollowField = nullptr;
-    QLabel* textFieldActivatedCleanedErrorsFixed = nullptr;
-    QLabel* textFieldActivatedCleanedErrorsFixedFollowField = nullptr;
-    // The risk scale on the clean result, with the result texts beside it.
-    controls::ViewImageViewRiskMeter* imageViewRiskMeter = nullptr;
-    controls::ViewBorderedInitializingAnim* viewInitAnimBordered = nullptr;
-    // The clean box's title: the step under way.
-    QLabel* textCleanStep = nullptr;
-    // The clean's progress, 0 to 100, inside viewInitAnimBordered (where the
-    // clean's status text textCleanAnim lies too).
-    QProgressBar* cleanProgressIndi = nullptr;
+    // The two screens, with their own intents.
+    SystemScanPage& statusRows() { return *rows_; }
+    const SystemScanPage& statusRows() const { return *rows_; }
+    ScanResultPage& issueList() { return *issues_; }
+    const ScanResultPage& issueList() const { return *issues_; }
 
-    void build(const Needs& needs);
-    // The page the System Scan, scan result and clean result pages all show.
-    QWidget* view() const { return view_; }
+    void showScreen(HomeScreen screen);
+    std::optional<HomeScreen> shownScreen() const;
 
-    // The two shapes of the ring-or-result area: beside the ring (while a
-    // run goes and after a scan), and after a clean across the middle of the
-    // page, the computer's panel and the video making room, with the risk
-    // scale under the header and summary (the cleaned size and count go
-    // beside the scale).
-    void layOutResultBesideRing();
-    void layOutCleanResult();
+    // ---- the main button and its companion link
+    int mainButtonState() const;
+    void setMainButtonState(int state);
+    void setMainButtonAfterScanning(bool afterScanning, std::uint64_t issuesFound);
+    bool mainButtonContinuesAfterScan() const;
+    int linkState() const;
+    void setLinkState(int state);
+    void setLinkShown(bool shown);
+    void setLinkEnabled(bool enabled);
+    bool isLinkShown() const;
+    // What a run started from the button or the link names as its sender.
+    const void* mainButtonSender() const;
+    const void* linkSender() const;
+    // The button's three pictures and the overlay counter the buttons ask
+    // before they take a click.
+    void setMainButtonImages(const QPixmap* green, const QPixmap* orange, const QPixmap* blue);
+    void setOverlayCounter(controls::ViewTransparent* overlay);
+
+    // ---- the path a run looks at
+    void setProgressText(const QString& path);
+    QString progressText() const;
+
+    // ---- the clean's box over the result area
+    void setCleanStep(const QString& step);
+    void setCleanStatus(const QString& status);
+    void setCleanProgress(int percent);
+    bool cleanBoxShown() const;
+    // Puts the box (and the companion link, which must still take its
+    // clicks) on `overlay`; false when the box lies on an overlay already.
+    bool putCleanBoxOn(controls::ViewTransparent* overlay);
+    // Takes them back; the overlay they lay on, or none when the box lay on
+    // none.
+    controls::ViewTransparent* takeCleanBoxBack();
+    // Hand-over: the category animations play the please-wait frames in the
+    // box's upper part.
+    QWidget* cleanBox() const;
+
+signals:
+    // `control` is the control clicked (its tag tells it apart).
+    void mainButtonClicked(QObject* control);
+    void linkClicked(QObject* control);
 
 private:
-    Needs needs_;
-    QWidget* view_ = nullptr;
+    QWidget* window_;
+    controls::ViewBackgroundWhite* viewBackgroundWhiteHomeTab_ = nullptr;
+    TabView<HomeScreen>* tabViewHomeScreen_ = nullptr;
+    SystemScanPage* rows_ = nullptr;
+    ScanResultPage* issues_ = nullptr;
+    controls::HoverButton* buttonHoverMain_ = nullptr;
+    controls::UnderlineButton* buttonUnderlineMain_ = nullptr;
+    controls::UnderlineButtonSpecs* buttonFullSpecs_ = nullptr;
+    QLabel* progressTextParth_ = nullptr;
+    controls::ViewBorderedInitializingAnim* viewInitAnimBordered_ = nullptr;
+    QLabel* textCleanStep_ = nullptr;
+    QLabel* textCleanAnim_ = nullptr;
+    QProgressBar* cleanProgressIndi_ = nullptr;
+    // Where the companion link lies while the clean's box is not shown.
+    QRect linkFrame_;
+
+    void buildCleanBox();
 };
 
 }  // namespace ostrelle

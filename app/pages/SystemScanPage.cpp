@@ -2,96 +2,420 @@
 
 #include <QFrame>
 
+#include <cmath>
+
 #include "Drawing.h"
-#include "HoverButton.h"
 #include "JESCircularProgressView.h"
 #include "MainWindowBuilding.h"
-#include "PathLine.h"
-#include "UnderlineButton.h"
-#include "UnderlineButtonSpecs.h"
+#include "TitledButton.h"
+#include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 
 namespace ostrelle {
 
-void SystemScanPage::build(MainPageTabView& pages) {
-    using namespace windowbuilding;
-    auto* page = new QWidget;
-    view_ = page;
-    pages.addPage(Page::SystemScan, page);
+namespace {
 
-    QLabel** images[] = {&imageViewJunkFiles, &imageViewInternetIssues, &imageViewPCHistory, &imageViewTrashFiles};
-    QLabel** counts[] = {&textFieldCountJunkFiles, &textFieldCountInternetIssues, &textFieldCountPCHistory,
-                         &textFieldCountTrashFiles};
-    for (int i = 0; i < 4; ++i) {
-        const int x = 40 + i * 190;
-        *images[i] = makeLabel(page, QRect(x + 51, 16, 48, 48), Qt::AlignCenter);
-        *counts[i] = makeLabel(page, QRect(x, 68, 150, 18), Qt::AlignCenter);
+using windowbuilding::makeLabel;
+
+// The blue of the page's bars.
+const QColor kBarBlue = QColor::fromRgbF(0.0118f, 0.3725f, 0.5608f);
+
+// The middle of the page, between the computer's panel and the video.
+const QRect kResultBesideRing(246, 96, 320, 162);
+// After a clean: the whole middle band of the page, 10 points in from its
+// sides, from under the status rows to above the issue counter.
+const QRect kCleanResult(10, 92, 792, 162);
+
+QLabel* named(QLabel* label, const char* name) {
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+}  // namespace
+
+SystemScanPage::SystemScanPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("systemScanPage"));
+    // The order of building is the order the controls stack in.
+    buildRows();
+    buildComputerPanel();
+    buildSummaryAndSolutions();
+    buildResultArea();
+}
+
+void SystemScanPage::buildRows() {
+    // The five categories in tree order, each named above its status picture
+    // and text.
+    static const char* const iconNames[kRowCount] = {"imageViewJunkFiles", "imageViewInternetIssues",
+                                                     "imageViewTrashFiles", "imageViewAppJunk",
+                                                     "imageViewBinaryCutter"};
+    static const char* const statusNames[kRowCount] = {"textFieldCountJunkFiles", "textFieldCountInternetIssues",
+                                                       "textFieldCountTrashFiles", "textFieldAppJunk",
+                                                       "textFieldBinaryCutter"};
+    for (int i = 0; i < 3; ++i) {
+        rows_[i].icon = named(makeLabel(this, QRect(), Qt::AlignCenter), iconNames[i]);
+        rows_[i].status = named(makeLabel(this, QRect(), Qt::AlignCenter), statusNames[i]);
     }
+}
 
-    topBarComputerInfo = new controls::ViewTopBar(page);
-    topBarComputerInfo->setGeometry(20, 100, 220, 24);
-    QLabel* computerTitle = makeLabel(topBarComputerInfo, QRect(8, 2, 204, 20));
+void SystemScanPage::buildComputerPanel() {
+    topBarComputerInfo_ = new controls::ViewTopBar(this);
+    topBarComputerInfo_->setObjectName(QStringLiteral("topBarComputerInfo"));
+    topBarComputerInfo_->setGeometry(20, 100, 220, 24);
+    topBarComputerInfo_->setFillColor(kBarBlue);
+    QLabel* computerTitle = makeLabel(topBarComputerInfo_, QRect(8, 2, 204, 20));
     computerTitle->setText(QStringLiteral("This Computer"));
     QPalette white = computerTitle->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     computerTitle->setPalette(white);
-    imageViewComputerIcon = makeLabel(page, QRect(20, 130, 48, 48), Qt::AlignCenter);
-    QLabel** info[] = {&textFieldComputerName,     &textFieldComputerModel,   &textFieldComputerCPUType,
-                       &textFieldComputerCPUCores, &textFieldComputerRAMSize, &textFieldComputerOSVersion};
+    imageViewComputerIcon_ = named(makeLabel(this, QRect(20, 130, 48, 48), Qt::AlignCenter), "imageViewComputerIcon");
+    static const char* const fieldNames[6] = {"textFieldComputerName",     "textFieldComputerModel",
+                                              "textFieldComputerCPUType",  "textFieldComputerCPUCores",
+                                              "textFieldComputerRAMSize",  "textFieldComputerOSVersion"};
     int y = 184;
-    for (QLabel** field : info) {
-        *field = makeLabel(page, QRect(20, y, 220, 18));
+    for (int i = 0; i < 6; ++i) {
+        computerFields_[i] = named(makeLabel(this, QRect(20, y, 220, 18)), fieldNames[i]);
         y += 20;
     }
-
-    circularIndicator1 = new controls::JESCircularProgressView(QRect(331, 100, 150, 150), page);
-    textScanProcess = makeLabel(page, QRect(346, 155, 80, 40), Qt::AlignRight | Qt::AlignVCenter);
-    QFont big = textScanProcess->font();
-    big.setPointSizeF(26);
-    textScanProcess->setFont(big);
-    textPercentages = makeLabel(page, QRect(426, 163, 40, 30));
-
-    avPlayerView = new QWidget(page);
-    avPlayerView->setGeometry(572, 100, 220, 150);
-    mainLastScanText = makeLabel(page, QRect(20, 310, 220, 18));
-    mainSomeIssueBox = new QFrame(page);
-    mainSomeIssueBox->setGeometry(80, 376, 480, 68);
-    mainSomeIssueBox->setFrameShape(QFrame::Box);
-    // Framed only around a scan's issues: empty before the first scan.
-    mainSomeIssueBox->hide();
-    mainImage = makeLabel(page, QRect(20, 382, 55, 55), Qt::AlignCenter);
-    mainIssuesDetailText = makeLabel(page, QRect(88, 380, 460, 20));
-    mainErrDescText = makeLabel(page, QRect(88, 400, 460, 42));
-    mainErrDescText->setWordWrap(true);
-    // Each row names the product it offers above whether it is installed.
-    solution1Name = makeLabel(page, QRect(572, 374, 104, 16));
-    solution1Name->setText(QStringLiteral("Wendrift"));
-    solution1Name->setToolTip(QStringLiteral("Data recovery"));
-    solution1Text = makeLabel(page, QRect(572, 390, 104, 16));
-    solution1Button = makeButton(page, QRect(680, 376, 120, 28), QColor(3, 95, 143));
-    solution2Name = makeLabel(page, QRect(572, 408, 104, 16));
-    solution2Name->setText(QStringLiteral("Kellabor"));
-    solution2Name->setToolTip(QStringLiteral("Video repair"));
-    solution2Text = makeLabel(page, QRect(572, 424, 104, 16));
-    soloution2Button = makeButton(page, QRect(680, 410, 120, 28), QColor(3, 95, 143));
-    for (QLabel* name : {solution1Name, solution2Name}) name->setFont(controls::systemFont(12, true));
-    for (QLabel* status : {solution1Text, solution2Text}) status->setFont(controls::systemFont(11));
-
-    buttonHoverMain = new controls::HoverButton(page);
-    buttonHoverMain->setGeometry(246, 262, 320, 90);
-    buttonUnderlineMain = new controls::UnderlineButton(page);
-    buttonUnderlineMain->setGeometry(406, 356, 150, 18);
-    buttonFullSpecs = new controls::UnderlineButtonSpecs(QStringLiteral("Full Specs"), page);
-    buttonFullSpecs->setGeometry(140, 304, 100, 18);
-
-    buttonCancelScan = makeButton(page, QRect(316, 380, 180, 32), kButtonBlue);
-    buttonContinue = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
-    buttonFixIssues = makeButton(page, QRect(316, 380, 180, 32), kButtonGreen);
-    for (TitledButton* hidden : {buttonCancelScan, buttonContinue, buttonFixIssues}) hidden->hide();
-
-    progressTextParth = new PathLine(page);
-    progressTextParth->setGeometry(20, 356, 380, 16);
-    progressTextParth->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
+
+void SystemScanPage::buildSummaryAndSolutions() {
+    avPlayerView_ = new QWidget(this);
+    avPlayerView_->setObjectName(QStringLiteral("avPlayerView"));
+    avPlayerView_->setGeometry(572, 100, 220, 150);
+    mainLastScanText_ = named(makeLabel(this, QRect(20, 310, 220, 18)), "mainLastScanText");
+    mainSomeIssueBox_ = new QFrame(this);
+    mainSomeIssueBox_->setObjectName(QStringLiteral("mainSomeIssueBox"));
+    mainSomeIssueBox_->setGeometry(80, 376, 480, 68);
+    mainSomeIssueBox_->setFrameShape(QFrame::Box);
+    // Framed only around a scan's issues: empty before the first scan.
+    mainSomeIssueBox_->hide();
+    mainImage_ = named(makeLabel(this, QRect(20, 382, 55, 55), Qt::AlignCenter), "mainImage");
+    mainIssuesDetailText_ = named(makeLabel(this, QRect(88, 380, 460, 20)), "mainIssuesDetailText");
+    mainErrDescText_ = named(makeLabel(this, QRect(88, 400, 460, 42)), "mainErrDescText");
+    mainErrDescText_->setWordWrap(true);
+
+    // Each row names the product it offers above whether it is installed.
+    struct Solution {
+        const char* product;
+        const char* purpose;
+        const char* nameName;
+        const char* textName;
+        const char* buttonName;
+        int y;
+    };
+    static const Solution solutions[2] = {
+        {"Wendrift", "Data recovery", "solution1Name", "solution1Text", "solution1Button", 374},
+        {"Kellabor", "Video repair", "solution2Name", "solution2Text", "soloution2Button", 408},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Solution& s = solutions[i];
+        QLabel* name = named(makeLabel(this, QRect(572, s.y, 104, 16)), s.nameName);
+        name->setText(QString::fromLatin1(s.product));
+        name->setToolTip(QString::fromLatin1(s.purpose));
+        name->setFont(controls::systemFont(12, true));
+        solutionTexts_[i] = named(makeLabel(this, QRect(572, s.y + 16, 104, 16)), s.textName);
+        solutionTexts_[i]->setFont(controls::systemFont(11));
+        solutionButtons_[i] = windowbuilding::makeButton(this, QRect(680, s.y + 2, 120, 28), QColor(3, 95, 143));
+        solutionButtons_[i]->setObjectName(QString::fromLatin1(s.buttonName));
+    }
+
+    // The two rows that came with the home screens, then the names over all.
+    for (int i = 3; i < kRowCount; ++i) {
+        rows_[i].icon = named(makeLabel(this, QRect(), Qt::AlignCenter), i == 3 ? "imageViewAppJunk"
+                                                                              : "imageViewBinaryCutter");
+    }
+    for (int i = 3; i < kRowCount; ++i) {
+        rows_[i].status = named(makeLabel(this, QRect(), Qt::AlignCenter), i == 3 ? "textFieldAppJunk"
+                                                                                : "textFieldBinaryCutter");
+    }
+    static const char* const titles[kRowCount] = {"Junk Files", "Internet Issues", "Trash Files", "Application Junk",
+                                                  "Binary Cutter"};
+    constexpr int kColumn = 812 / kRowCount;
+    for (int i = 0; i < kRowCount; ++i) {
+        const int x = i * kColumn;
+        QLabel* name = makeLabel(this, QRect(x, 6, kColumn, 18), Qt::AlignCenter);
+        name->setText(QString::fromLatin1(titles[i]));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        rows_[i].icon->setGeometry(x + (kColumn - 44) / 2, 24, 44, 44);
+        rows_[i].status->setGeometry(x, 70, kColumn, 18);
+    }
+
+    // The issue counter beside the video.
+    textFieldErorrsFoundOrFixedTitle_ =
+        named(makeLabel(this, QRect(572, 256, 220, 18), Qt::AlignCenter), "textFieldErorrsFoundOrFixedTitle");
+    textFieldErorrsFoundOrFixedTitle_->setFont(controls::systemFont(14, true));
+    textFieldErrorCount_ = named(makeLabel(this, QRect(572, 276, 220, 34), Qt::AlignCenter), "textFieldErrorCount");
+    textFieldErrorCount_->setFont(controls::systemFont(28, true));
+}
+
+void SystemScanPage::buildResultArea() {
+    tabScanAndResult_ = new TabView<ResultArea>(this);
+    tabScanAndResult_->setObjectName(QStringLiteral("tabScanAndResult"));
+    tabScanAndResult_->setGeometry(kResultBesideRing);
+
+    auto* ring = new QWidget;
+    tabScanAndResult_->addPage(ResultArea::Ring, ring);
+    circularIndicator1_ = new controls::JESCircularProgressView(QRect(85, 4, 150, 150), ring);
+    circularIndicator1_->setObjectName(QStringLiteral("circularIndicator1"));
+    circularIndicator1_->setAnimationDuration(0.5);
+    circularIndicator1_->setOuterLineWidth(1.0);
+    circularIndicator1_->setProgressLineWidth(8.7);
+    circularIndicator1_->setTintColor(
+        QColor::fromRgbF(0.4196078431372549f, 0.7254901960784313f, 0.27058823529411763f, 1.0f));
+    textScanProcess_ = named(makeLabel(ring, QRect(100, 59, 80, 40), Qt::AlignRight | Qt::AlignVCenter),
+                             "textScanProcess");
+    QFont big = textScanProcess_->font();
+    big.setPointSizeF(26);
+    textScanProcess_->setFont(big);
+    textScanProcess_->setText(QStringLiteral("0"));
+    // The figure is a run's progress: before the first scan it says nothing.
+    textScanProcess_->hide();
+    textPercentages_ = named(makeLabel(ring, QRect(180, 67, 40, 30)), "textPercentages");
+
+    auto* result = new QWidget;
+    tabScanAndResult_->addPage(ResultArea::Result, result);
+    // The result's bar carries no text here (the header lies on the box's
+    // white) and a bar paints its fixed near-black grey whatever colour it is
+    // given, so it stays hidden; it keeps the colour of the outcome.
+    topBarScanResult_ = new controls::ViewTopBar(result);
+    topBarScanResult_->setObjectName(QStringLiteral("topBarScanResult"));
+    topBarScanResult_->setGeometry(0, 0, 320, 6);
+    topBarScanResult_->setFillColor(Qt::white);
+    topBarScanResult_->hide();
+    imageViewScanResultIcon_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "imageViewScanResultIcon");
+    textFieldScanResultHeader_ = named(makeLabel(result, QRect()), "textFieldScanResultHeader");
+    textFieldScanResultHeader_->setFont(controls::systemFont(14, true));
+    controls::setTextColor(textFieldScanResultHeader_, controls::grayColor());
+    textFieldScanResultHeader_->setText(QStringLiteral("Scanning Completed"));
+    textFieldScanResult_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResult");
+    textFieldScanResult_->setWordWrap(true);
+    textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
+    // The cleaned size and count, one above the other (the short count text
+    // above them is empty after a clean).
+    textFieldActivatedCleanedSizeFixed_ =
+        named(makeLabel(result, QRect(60, 98, 80, 32)), "textFieldActivatedCleanedSizeFixed");
+    textFieldActivatedCleanedSizeFixedFollowField_ =
+        named(makeLabel(result, QRect(145, 98, 110, 32)), "textFieldActivatedCleanedSizeFixedFollowField");
+    textFieldActivatedCleanedSizeFixedFollowField_->setText(QStringLiteral("Cleaned"));
+    textFieldActivatedCleanedErrorsFixed_ =
+        named(makeLabel(result, QRect(60, 130, 60, 32)), "textFieldActivatedCleanedErrorsFixed");
+    textFieldActivatedCleanedErrorsFixedFollowField_ =
+        named(makeLabel(result, QRect(125, 130, 130, 32)), "textFieldActivatedCleanedErrorsFixedFollowField");
+    textFieldActivatedCleanedErrorsFixedFollowField_->setText(QStringLiteral("Errors Fixed"));
+    for (QLabel* follow : {textFieldActivatedCleanedSizeFixedFollowField_, textFieldActivatedCleanedErrorsFixedFollowField_})
+        follow->setFont(controls::systemFont(14));
+    hideCleanedFigures();
+    // The risk scale: shown, with the result laid out beside it, only after
+    // a clean.
+    imageViewRiskMeter_ = new controls::ViewImageViewRiskMeter(result);
+    imageViewRiskMeter_->setObjectName(QStringLiteral("imageViewRiskMeter"));
+    imageViewRiskMeter_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imageViewRiskMeter_->hide();
+    layOutResultBesideRing();
+    tabScanAndResult_->selectTabViewItemWithIdentifier(ResultArea::Ring);
+}
+
+// ---- the status rows
+
+void SystemScanPage::showRowStatus(int row, const QString& word, const QColor& colour, const QFont& font) {
+    if (row < 0 || row >= kRowCount) return;
+    QLabel* field = rows_[row].status;
+    controls::setTextColor(field, colour);
+    field->setFont(font);
+    field->setTextFormat(Qt::PlainText);
+    field->setText(word);
+}
+
+void SystemScanPage::showRowIcon(int row, const QPixmap& icon) {
+    if (row >= 0 && row < kRowCount) rows_[row].icon->setPixmap(icon);
+}
+
+QString SystemScanPage::rowStatus(int row) const {
+    return row >= 0 && row < kRowCount ? rows_[row].status->text() : QString();
+}
+
+// ---- the computer's panel
+
+void SystemScanPage::showComputer(const ComputerFacts& facts) {
+    const QString* values[6] = {&facts.name,     &facts.model,   &facts.cpuType,
+                                &facts.cpuCores, &facts.ramSize, &facts.osVersion};
+    for (int i = 0; i < 6; ++i) computerFields_[i]->setText(*values[i]);
+}
+
+void SystemScanPage::showComputerIcon(const QPixmap& icon) { imageViewComputerIcon_->setPixmap(icon); }
+
+// ---- the issue counter
+
+void SystemScanPage::setCounterTitle(const QString& title) { textFieldErorrsFoundOrFixedTitle_->setText(title); }
+void SystemScanPage::setCounter(const QString& count) { textFieldErrorCount_->setText(count); }
+void SystemScanPage::setCounterColour(const QColor& colour) { controls::setTextColor(textFieldErrorCount_, colour); }
+QString SystemScanPage::counter() const { return textFieldErrorCount_->text(); }
+
+// ---- the middle
+
+void SystemScanPage::showResultArea(ResultArea area) { tabScanAndResult_->selectTabViewItemWithIdentifier(area); }
+
+std::optional<ResultArea> SystemScanPage::shownResultArea() const { return tabScanAndResult_->selectedIdentifier(); }
+
+void SystemScanPage::setRunFigureShown(bool shown) {
+    textScanProcess_->setVisible(shown);
+    textPercentages_->setVisible(shown);
+}
+
+void SystemScanPage::setResultIcon(const QPixmap& icon) {
+    if (icon.isNull())
+        imageViewScanResultIcon_->clear();
+    else
+        imageViewScanResultIcon_->setPixmap(icon);
+}
+
+void SystemScanPage::setResultHeader(const QString& header) { textFieldScanResultHeader_->setText(header); }
+QString SystemScanPage::resultHeader() const { return textFieldScanResultHeader_->text(); }
+void SystemScanPage::setResultBarColour(const QColor& colour) { topBarScanResult_->setFillColor(colour); }
+
+void SystemScanPage::setResultSummary(const QList<ColouredRun>& runs, const QFont& font,
+                                      std::optional<Qt::Alignment> alignment) {
+    setColouredText(textFieldScanResult_, runs, font, alignment);
+}
+
+void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
+                                        std::optional<Qt::Alignment> alignment) {
+    setColouredText(textFieldScanResultATF_, runs, font, alignment);
+}
+
+void SystemScanPage::clearResultSummary() { textFieldScanResult_->clear(); }
+void SystemScanPage::clearResultCountLine() { textFieldScanResultATF_->clear(); }
+
+void SystemScanPage::hideCleanedFigures() {
+    for (QLabel* cleaned : {textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_,
+                            textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_})
+        cleaned->hide();
+}
+
+void SystemScanPage::showCleanedFigures(const QString& size, const QString& count) {
+    const QRect scale = imageViewRiskMeter_->geometry();
+    const int valuesLeft = scale.x() + scale.width() + 12;
+    // Each line as tall as its 28-point value, the label beside it on the
+    // same middle.
+    const auto line = [&](QLabel* value, QLabel* follow, int top) {
+        value->setGeometry(valuesLeft, top, value->width(), 40);
+        follow->setGeometry(follow->x(), top, follow->width(), 40);
+    };
+    line(textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_, scale.y() + 10);
+    line(textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_, scale.y() + 52);
+    // A value takes 28 points where it fits with its label in the room right
+    // of the scale, and as much less as it needs where not ("1023.99 GB").
+    const int room = tabScanAndResult_->width() - valuesLeft;
+    auto place = [room](QLabel* value, QLabel* follow, const QString& text) {
+        QFont valueFont = controls::systemFont(28);
+        for (int points = 27; points >= 14 && controls::textWidth(text, valueFont) + 11 + follow->width() > room;
+             --points)
+            valueFont = controls::systemFont(points);
+        QRect frame = value->geometry();
+        frame.setWidth(int(std::lround(controls::textWidth(text, valueFont) + 5)));
+        value->setGeometry(frame);
+        QRect label = follow->geometry();
+        label.moveLeft(frame.x() + frame.width() + 5);
+        follow->setGeometry(label);
+        value->setFont(valueFont);
+        value->setText(text);
+        value->show();
+        follow->show();
+    };
+    place(textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_, size);
+    place(textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_, count);
+}
+
+void SystemScanPage::setRiskScale(const QPixmap& scale) { imageViewRiskMeter_->setPixmap(scale); }
+
+// What stands beside the result area and gives way to a clean's result. The
+// issue counter goes too: the result shows the count fixed beside the scale.
+std::array<QWidget*, 11> SystemScanPage::besideTheResult() const {
+    return {topBarComputerInfo_,   imageViewComputerIcon_, computerFields_[0], computerFields_[1],
+            computerFields_[2],    computerFields_[3],     computerFields_[4], computerFields_[5],
+            avPlayerView_,         textFieldErorrsFoundOrFixedTitle_, textFieldErrorCount_};
+}
+
+void SystemScanPage::layOutResultBesideRing() {
+    const bool afterClean = tabScanAndResult_->geometry() == kCleanResult;
+    tabScanAndResult_->setGeometry(kResultBesideRing);
+    imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
+    textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
+    // Three lines for the summary: a five-digit count wraps it so.
+    textFieldScanResult_->setGeometry(0, 42, 320, 62);
+    textFieldScanResultATF_->setGeometry(0, 106, 320, 22);
+    imageViewRiskMeter_->hide();
+    if (afterClean)
+        for (QWidget* beside : besideTheResult()) beside->show();
+}
+
+void SystemScanPage::layOutCleanResult() {
+    for (QWidget* beside : besideTheResult()) beside->hide();
+    tabScanAndResult_->setGeometry(kCleanResult);
+    tabScanAndResult_->raise();
+    // The scale at the foot of the area, at its picture's size (its captions
+    // lie at fixed places over the picture); the header and the summary above
+    // it, as wide as it is.
+    const QPixmap scale = imageViewRiskMeter_->pixmap();
+    const QSize scaleSize = scale.isNull() ? QSize(578, 100) : scale.deviceIndependentSize().toSize();
+    imageViewRiskMeter_->setGeometry(QRect(QPoint(0, kCleanResult.height() - scaleSize.height()), scaleSize));
+    imageViewRiskMeter_->show();
+    const int textLeft = 46, textWidth = scaleSize.width() - textLeft;
+    imageViewScanResultIcon_->setGeometry(0, 6, 40, 40);
+    textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
+    textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
+    textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
+    textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The labels after the cleaned size and count take no more room than
+    // their words: the values beside the scale have little.
+    for (QLabel* follow : {textFieldActivatedCleanedSizeFixedFollowField_, textFieldActivatedCleanedErrorsFixedFollowField_})
+        follow->resize(follow->sizeHint().width(), follow->height());
+}
+
+QRect SystemScanPage::resultAreaIn(const QWidget* ancestor) const {
+    return QRect(tabScanAndResult_->mapTo(ancestor, QPoint(0, 0)), tabScanAndResult_->size());
+}
+
+// ---- the last scan and the summary box
+
+void SystemScanPage::setLastScanText(const QString& text) { mainLastScanText_->setText(text); }
+
+void SystemScanPage::showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
+                                      bool framed) {
+    mainIssuesDetailText_->setText(line);
+    if (colour) controls::setTextColor(mainIssuesDetailText_, *colour);
+    mainImage_->setPixmap(picture);
+    mainSomeIssueBox_->setHidden(!framed);
+}
+
+void SystemScanPage::setAdvice(const QString& advice) { mainErrDescText_->setText(advice); }
+
+// ---- the maker's other applications
+
+void SystemScanPage::showSolution(int which, const QString& status, const AttributedString& buttonTitle) {
+    if (which < 0 || which > 1) return;
+    solutionTexts_[which]->setText(status);
+    solutionButtons_[which]->setAttributedTitle(buttonTitle);
+}
+
+QString SystemScanPage::solutionStatus(int which) const {
+    return which >= 0 && which <= 1 ? solutionTexts_[which]->text() : QString();
+}
+
+// ---- hand-overs
+
+SystemScanPage::Ring SystemScanPage::progressRing() const {
+    return {textScanProcess_, textPercentages_, circularIndicator1_};
+}
+
+std::array<QLabel*, SystemScanPage::kRowCount> SystemScanPage::rowIcons() const {
+    std::array<QLabel*, kRowCount> icons{};
+    for (int i = 0; i < kRowCount; ++i) icons[i] = rows_[i].icon;
+    return icons;
+}
+
+QWidget* SystemScanPage::videoHost() const { return avPlayerView_; }
 
 }  // namespace ostrelle

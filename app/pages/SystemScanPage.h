@@ -1,80 +1,157 @@
 #pragma once
-// The System Scan page's own controls: the category pictures and counts, the
-// computer's panel, the progress ring, the video, the last scan's summary, the
-// maker's other applications and the main buttons. Built first as a page of
-// its own; the home screens then take its controls in (HomeScreens). Owned
-// by MainWindow; main thread only.
+// The status rows' screen of the home screens: a row per category with its
+// status word and picture, the computer's panel, the progress ring or the
+// last result in the middle, the video, the issue counter, the last scan's
+// summary and the maker's other applications. It styles its own controls and
+// is told what to show; it knows no scan or clean. Owned by HomeScreens;
+// main thread only.
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+#include "ColouredText.h"
 #include "Page.h"
 #include "PageTabView.h"
 
 class QFrame;
 class QLabel;
-class QWidget;
 
 namespace controls {
-class HoverButton;
 class JESCircularProgressView;
-class UnderlineButton;
-class UnderlineButtonSpecs;
+class ViewImageViewRiskMeter;
 class ViewTopBar;
 }  // namespace controls
 
 namespace ostrelle {
 
 class TitledButton;
+struct AttributedString;
 
-class SystemScanPage {
+class SystemScanPage final : public QWidget {
+    Q_OBJECT
 public:
-    controls::HoverButton* buttonHoverMain = nullptr;
-    controls::UnderlineButton* buttonUnderlineMain = nullptr;
-    controls::UnderlineButtonSpecs* buttonFullSpecs = nullptr;
-    controls::JESCircularProgressView* circularIndicator1 = nullptr;
-    QLabel* textScanProcess = nullptr;
-    QLabel* textPercentages = nullptr;
-    QLabel* progressTextParth = nullptr;
-    QLabel* imageViewJunkFiles = nullptr;
-    QLabel* imageViewInternetIssues = nullptr;
-    QLabel* imageViewPCHistory = nullptr;
-    QLabel* imageViewTrashFiles = nullptr;
-    QLabel* textFieldCountJunkFiles = nullptr;
-    QLabel* textFieldCountInternetIssues = nullptr;
-    QLabel* textFieldCountPCHistory = nullptr;
-    QLabel* textFieldCountTrashFiles = nullptr;
-    QWidget* avPlayerView = nullptr;
-    // "Last Scan: <date>" of the last scan that ended.
-    QLabel* mainLastScanText = nullptr;
-    // The issue summary of the last scan: its count line, picture, the box
-    // shown while issues remain, and the advice under it.
-    QLabel* mainIssuesDetailText = nullptr;
-    QLabel* mainImage = nullptr;
-    QFrame* mainSomeIssueBox = nullptr;
-    QLabel* mainErrDescText = nullptr;
-    // The maker's other applications: the name of each, whether it is
-    // installed, and its Open or Download button.
-    QLabel* solution1Name = nullptr;
-    QLabel* solution2Name = nullptr;
-    QLabel* solution1Text = nullptr;
-    QLabel* solution2Text = nullptr;
-    TitledButton* solution1Button = nullptr;
-    TitledButton* soloution2Button = nullptr;
-    controls::ViewTopBar* topBarComputerInfo = nullptr;
-    QLabel* imageViewComputerIcon = nullptr;
-    QLabel* textFieldComputerName = nullptr;
-    QLabel* textFieldComputerModel = nullptr;
-    QLabel* textFieldComputerCPUType = nullptr;
-    QLabel* textFieldComputerCPUCores = nullptr;
-    QLabel* textFieldComputerRAMSize = nullptr;
-    QLabel* textFieldComputerOSVersion = nullptr;
-    TitledButton* buttonCancelScan = nullptr;
-    TitledButton* buttonContinue = nullptr;
-    TitledButton* buttonFixIssues = nullptr;
+    // One row per category of the scan result tree, in tree order.
+    static constexpr int kRowCount = 5;
 
-    void build(MainPageTabView& pages);
-    // The page its controls were made on: the status rows of the home screens.
-    QWidget* view() const { return view_; }
+    explicit SystemScanPage(QWidget* parent = nullptr);
+
+    // ---- the status rows (row: the category's root index)
+    void showRowStatus(int row, const QString& word, const QColor& colour, const QFont& font);
+    void showRowIcon(int row, const QPixmap& icon);
+    QString rowStatus(int row) const;
+
+    // ---- the computer's panel
+    struct ComputerFacts {
+        QString name, model, cpuType, cpuCores, ramSize, osVersion;
+    };
+    void showComputer(const ComputerFacts& facts);
+    void showComputerIcon(const QPixmap& icon);
+
+    // ---- the issue counter beside the video
+    void setCounterTitle(const QString& title);
+    void setCounter(const QString& count);
+    void setCounterColour(const QColor& colour);
+    QString counter() const;
+
+    // ---- the middle: the progress ring or the last result
+    void showResultArea(ResultArea area);
+    std::optional<ResultArea> shownResultArea() const;
+    // The ring's figure and percent sign: shown while a run goes.
+    void setRunFigureShown(bool shown);
+    void setResultIcon(const QPixmap& icon);
+    void setResultHeader(const QString& header);
+    QString resultHeader() const;
+    // The colour the result's bar keeps for the outcome (the bar itself
+    // stays hidden on the home screen).
+    void setResultBarColour(const QColor& colour);
+    // The summary and the short count line under the header, in coloured
+    // runs (the alignment kept when none is given).
+    void setResultSummary(const QList<ColouredRun>& runs, const QFont& font, std::optional<Qt::Alignment> alignment);
+    void setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
+                            std::optional<Qt::Alignment> alignment);
+    void clearResultSummary();
+    void clearResultCountLine();
+    // The cleaned size and count beside the risk scale, each value as wide
+    // as its text plus 5 and its label 5 points right of it.
+    void showCleanedFigures(const QString& size, const QString& count);
+    void hideCleanedFigures();
+    void setRiskScale(const QPixmap& scale);
+    // The two shapes of the result area: beside the ring (while a run goes
+    // and after a scan), and after a clean across the middle of the page,
+    // the computer's panel, the video and the counter making room, with the
+    // risk scale under the header and summary.
+    void layOutResultBesideRing();
+    void layOutCleanResult();
+    // The result area's frame in `ancestor`'s coordinates.
+    QRect resultAreaIn(const QWidget* ancestor) const;
+
+    // ---- the last scan and the summary box under the main button
+    void setLastScanText(const QString& text);
+    // The count line (in `colour` when one is given), its picture and
+    // whether the box frames them.
+    void showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
+                          bool framed);
+    void setAdvice(const QString& advice);
+
+    // ---- the maker's other applications (0: data recovery, 1: video repair)
+    void showSolution(int which, const QString& status, const AttributedString& buttonTitle);
+    QString solutionStatus(int which) const;
+
+    // ---- hand-overs: the parts that animate these own what they show
+    // The ring, its figure and its percent sign, which the progress display
+    // drives.
+    struct Ring {
+        QLabel* number = nullptr;
+        QLabel* percentSign = nullptr;
+        controls::JESCircularProgressView* ring = nullptr;
+    };
+    Ring progressRing() const;
+    // The rows' pictures, which the category animations play frames in.
+    std::array<QLabel*, kRowCount> rowIcons() const;
+    // The view the videos' layers lie in.
+    QWidget* videoHost() const;
 
 private:
-    QWidget* view_ = nullptr;
+    struct Row {
+        QLabel* icon = nullptr;
+        QLabel* status = nullptr;
+    };
+    std::array<Row, kRowCount> rows_{};
+    controls::ViewTopBar* topBarComputerInfo_ = nullptr;
+    QLabel* imageViewComputerIcon_ = nullptr;
+    std::array<QLabel*, 6> computerFields_{};
+    QWidget* avPlayerView_ = nullptr;
+    QLabel* mainLastScanText_ = nullptr;
+    QFrame* mainSomeIssueBox_ = nullptr;
+    QLabel* mainImage_ = nullptr;
+    QLabel* mainIssuesDetailText_ = nullptr;
+    QLabel* mainErrDescText_ = nullptr;
+    std::array<QLabel*, 2> solutionTexts_{};
+    std::array<TitledButton*, 2> solutionButtons_{};
+    QLabel* textFieldErorrsFoundOrFixedTitle_ = nullptr;
+    QLabel* textFieldErrorCount_ = nullptr;
+    TabView<ResultArea>* tabScanAndResult_ = nullptr;
+    controls::JESCircularProgressView* circularIndicator1_ = nullptr;
+    QLabel* textScanProcess_ = nullptr;
+    QLabel* textPercentages_ = nullptr;
+    controls::ViewTopBar* topBarScanResult_ = nullptr;
+    QLabel* imageViewScanResultIcon_ = nullptr;
+    QLabel* textFieldScanResultHeader_ = nullptr;
+    QLabel* textFieldScanResult_ = nullptr;
+    QLabel* textFieldScanResultATF_ = nullptr;
+    QLabel* textFieldActivatedCleanedSizeFixed_ = nullptr;
+    QLabel* textFieldActivatedCleanedSizeFixedFollowField_ = nullptr;
+    QLabel* textFieldActivatedCleanedErrorsFixed_ = nullptr;
+    QLabel* textFieldActivatedCleanedErrorsFixedFollowField_ = nullptr;
+    controls::ViewImageViewRiskMeter* imageViewRiskMeter_ = nullptr;
+
+    void buildRows();
+    void buildComputerPanel();
+    void buildSummaryAndSolutions();
+    void buildResultArea();
+    std::array<QWidget*, 11> besideTheResult() const;
 };
 
 }  // namespace ostrelle

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "../engine/FatFixtures.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
@@ -60,7 +61,7 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
 
     for (const int root : {engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(1);
-    controller.clean(controller.window()->systemScanPage().buttonHoverMain);
+    controller.clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
         [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
     EXPECT_FALSE(fs::exists(cache));
@@ -101,7 +102,7 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
 
     controller.abortScan = true;
     (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
-    controller.clean(controller.window()->systemScanPage().buttonHoverMain);
+    controller.clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
         [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;

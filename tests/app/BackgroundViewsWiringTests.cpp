@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "MainWindow.h"
 #include "Schedule.h"
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(BackgroundViewsWiringTest, PanelsPaintTheirGrounds) {
     // Home screens: the white ground lies under everything on the page.
-    controls::ViewBackgroundWhite* home = w().homeScreens().viewBackgroundWhiteHomeTab;
+    controls::ViewBackgroundWhite* home = testenv::child<controls::ViewBackgroundWhite>(w(), "viewBackgroundWhiteHomeTab");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->parentWidget()->children().first(), home);
     EXPECT_EQ(home->size(), QSize(812, 451));
@@ -88,7 +89,7 @@ TEST_F(BackgroundViewsWiringTest, PanelsPaintTheirGrounds) {
 }
 
 TEST_F(BackgroundViewsWiringTest, InitialisingBoxIsWhiteWithRoundedCorners) {
-    controls::ViewBorderedInitializingAnim* box = w().homeScreens().viewInitAnimBordered;
+    controls::ViewBorderedInitializingAnim* box = testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered");
     ASSERT_NE(box, nullptr);
     const QImage image = renderOn(*box, Qt::magenta);
     EXPECT_TRUE(near(image.pixelColor(box->width() / 2, 5), Qt::white));

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "CategoryAnimations.h"
 #include "Clock.h"
@@ -68,18 +69,18 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
         (controller_.*start)([&reached] { reached = true; });
         ASSERT_TRUE(animations().animating());
         ASSERT_TRUE(pumpUntil([&] { return reached; })) << mark;
-        EXPECT_EQ(window().systemScanPage().textScanProcess->text(), mark);
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), mark);
     }
     // The binary cutter's icon keeps its last picture.
     QPixmap frame(8, 8);
     frame.fill(Qt::red);
-    window().homeScreens().imageViewBinaryCutter->setPixmap(frame);
+    testenv::child<QLabel>(window(), "imageViewBinaryCutter")->setPixmap(frame);
     bool full = false;
     controller_.stopAnimatingBinaryCutter([&full] { full = true; });
     EXPECT_FALSE(animations().animating());
     ASSERT_TRUE(pumpUntil([&] { return full; }));
-    EXPECT_EQ(window().systemScanPage().textScanProcess->text(), "100");
-    EXPECT_FALSE(window().homeScreens().imageViewBinaryCutter->pixmap().isNull());
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), "100");
+    EXPECT_FALSE(testenv::child<QLabel>(window(), "imageViewBinaryCutter")->pixmap().isNull());
 }
 
 TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
@@ -97,10 +98,10 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
 
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
-    window().systemScanPage().imageViewJunkFiles->setPixmap(frame);
+    testenv::child<QLabel>(window(), "imageViewJunkFiles")->setPixmap(frame);
     controller_.stopAnimatingJunkFilesIcon();
     EXPECT_FALSE(animations().animating());
-    EXPECT_TRUE(window().systemScanPage().imageViewJunkFiles->pixmap().isNull());
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "imageViewJunkFiles")->pixmap().isNull());
     // Stopping again is harmless.
     controller_.stopAnimatingJunkFilesIcon();
 

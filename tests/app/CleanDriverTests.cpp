@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "FakeProcesses.h"
@@ -138,13 +139,13 @@ protected:
 TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     window().show();
     // "Internet Issues" is not marked: it is left out.
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     EXPECT_TRUE(controller_.cleanRunning.load());
     EXPECT_EQ(controller_.clickedfix, "1");
     EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
-    EXPECT_EQ(window().systemScanPage().buttonHoverMain->buttonState(), 3);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 3);
     // A second request while it runs changes nothing.
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(controller_.cleanProgressRequests,
@@ -166,15 +167,15 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     }
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
 
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Not Selected");
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
-    EXPECT_EQ(window().homeScreens().textFieldAppJunk->text(), "No Errors/Issues");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Not Selected");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldAppJunk")->text(), "No Errors/Issues");
     // The clean result screen.
-    EXPECT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
-    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "5");
-    EXPECT_EQ(window().systemScanPage().buttonHoverMain->buttonState(), 6);
+    EXPECT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Ring);
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "5");
+    EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 6);
     EXPECT_EQ(controller_.cleanRequests.size(), 2u);
 }
 
@@ -188,7 +189,7 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     } failing;
     controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
     controller_.fileDeleter().setWriter(&failing);
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
     controller_.fileDeleter().setWriter(nullptr);
 
@@ -198,8 +199,8 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
-    EXPECT_NE(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_NE(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
 }
 
 // Under plain removal, a Trash entry the user may not remove goes to the
@@ -208,7 +209,7 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
 TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     const fs::path held = trash() / "y";
     platform::FileAccess::setDenial([&](const fs::path& p, platform::FileAccess::Check) { return p == held; });
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
     platform::FileAccess::setDenial(nullptr);
 
@@ -216,14 +217,14 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     EXPECT_EQ(testenv::readFile(held), std::string(200, 'y'));
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
-    EXPECT_NE(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
+    EXPECT_NE(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     markSafari();
     window().show();
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     EXPECT_FALSE(controller_.cleanPart().skipsInternetIssues());
     ASSERT_TRUE(cleanEnded());
 
@@ -241,12 +242,12 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(controller_.sizeCountFixed.load(), 60u + 100u + 300u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 4u);
     EXPECT_EQ(controller_.errorCount.load(), 4u);
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "4");
-    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "4");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "7");
     // Completed, but not everything was selected: what is left is told, not
     // that the errors have been fixed.
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
-    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 4 Errors/Issues.");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")), "It is recommended to Repair 4 Errors/Issues.");
 }
 
 // A stop while "Internet Issues" is under way, after some of its leaves were
@@ -273,7 +274,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     };
     platform::dispatchAsyncMain(watch);
     window().show();
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
     watching = false;
     QCoreApplication::processEvents();
@@ -287,16 +288,16 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 4u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 2u + 3u + 2u);
 
-    QLabel* internet = window().systemScanPage().textFieldCountInternetIssues;
+    QLabel* internet = testenv::child<QLabel>(window(), "textFieldCountInternetIssues");
     EXPECT_EQ(internet->text(), "4 Cleaned");
     EXPECT_EQ(internet->palette().color(QPalette::WindowText), *controller_.taOrange.foreground);
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 7 Errors/Issues.");
-    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "7");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")), "It is recommended to Repair 7 Errors/Issues.");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "7");
     // The issue box agrees with the summary from the moment the page shows.
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 7");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 7");
 }
 
 // Every category marked, the four browsers installed and Firefox running: the
@@ -356,7 +357,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         const auto alertsBefore = alertsShown();
 
         window().show();
-        controller_.clean(window().systemScanPage().buttonHoverMain);
+        controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
         ASSERT_TRUE(cleanEnded());
 
         EXPECT_EQ(alertsShown(), alertsBefore + 1);
@@ -394,17 +395,17 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
             EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
         }
-        for (QLabel* row : {window().systemScanPage().textFieldCountJunkFiles, window().systemScanPage().textFieldCountInternetIssues,
-                            window().systemScanPage().textFieldCountTrashFiles, window().homeScreens().textFieldAppJunk})
+        for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
+                            testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk")})
             EXPECT_EQ(row->text(), "Cleaned");
-        EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
-        EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(found));
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), QString::number(found));
     }
 }
 
 TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     window().show();
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     // The thread cannot pass its first main-thread step before this returns.
     controller_.cleanPart().stop();
     ASSERT_TRUE(cleanEnded());
@@ -414,11 +415,11 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 0u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 5u);
     EXPECT_EQ(controller_.errorCount.load(), 5u);
-    for (QLabel* row : {window().systemScanPage().textFieldCountJunkFiles, window().systemScanPage().textFieldCountInternetIssues,
-                        window().systemScanPage().textFieldCountTrashFiles, window().homeScreens().textFieldAppJunk})
+    for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
+                        testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk")})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(testenv::plainText(window().homeScreens().textFieldScanResult), "It is recommended to Repair 5 Errors/Issues.");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")), "It is recommended to Repair 5 Errors/Issues.");
     EXPECT_FALSE(controller_.abortCleaning.load()) << "the clean takes the request back once its page shows";
     EXPECT_FALSE(controller_.cleanPart().isStopAsked());
 }
@@ -426,7 +427,7 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
 TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     markSafari();
     window().show();
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& request : controller_.cleanProgressRequests)
             if (request.first == "Cleaning Junk Files") return true;
@@ -434,7 +435,7 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     }));
     // Held at the first browser leaf, then stopped there.
     controller_.cleanPaused = true;
-    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Cleaning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Cleaning"; }));
     controller_.cleanPart().stop();
     controller_.cleanPaused = false;
     ASSERT_TRUE(cleanEnded());
@@ -446,16 +447,16 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
     EXPECT_EQ(controller_.errorsRemaining.load(), 8u);
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "Cleaned");
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
 }
 
 TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     markSafari();
     window().show();
-    controller_.clean(window().systemScanPage().buttonHoverMain);
+    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(cleanEnded());
 
@@ -463,7 +464,7 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
     EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 6u);
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
     EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
     EXPECT_EQ(controller_.errorCount.load(), 6u);
@@ -491,13 +492,13 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
 
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
-    EXPECT_EQ(window().cleanResultPage().textCleanAnim->text(), "Step");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     EXPECT_EQ(shown, climb(0, 30));
 
     shown.clear();
     controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
     EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
-    EXPECT_EQ(window().cleanResultPage().textCleanAnim->text(), "Step");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     // From 30 back to 0 at once, then up one point at a time.
     EXPECT_EQ(shown, climb(0, 10));
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "HoverButton.h"
 #include "IssueMarks.h"
@@ -81,7 +82,7 @@ protected:
     QTreeWidgetItem* row(std::initializer_list<int> path) {
         QTreeWidgetItem* item = nullptr;
         for (int index : path)
-            item = item ? item->child(index) : w().scanResultPage().outlineViewIssuesDetails->topLevelItem(index);
+            item = item ? item->child(index) : testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItem(index);
         return item;
     }
 
@@ -174,7 +175,7 @@ TEST_F(IssueOutlineTest, RowsShowTheNodesAndDisableTheBoxOfWhatFoundNothing) {
     setCount(root(engine::kJunkFilesRoot), 12);
     setLeafCount(0, 1, 3);
     controller->reloadIssueOutlineRows();
-    QTreeWidget* outline = w().scanResultPage().outlineViewIssuesDetails;
+    QTreeWidget* outline = testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails");
     ASSERT_EQ(outline->topLevelItemCount(), 5);
     const auto cell = row({0})->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
     EXPECT_EQ(cell.description, QStringLiteral("Junk Files"));
@@ -211,7 +212,7 @@ TEST_F(IssueOutlineTest, EveryMarkBoxIsFramedInEveryState) {
     setMarkOf(leaves(0)[0], 0);
     setMarkOf(leaves(0)[1], 1);
     controller->reloadIssueOutlineRows();
-    QTreeWidget* outline = w().scanResultPage().outlineViewIssuesDetails;
+    QTreeWidget* outline = testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails");
     row({1})->setExpanded(true);
     row({1, 0})->setExpanded(true);
     outline->clearSelection();
@@ -276,26 +277,26 @@ TEST_F(IssueOutlineTest, ReflectionClearsWhatFoundNothingAndWritesBothTotals) {
     EXPECT_EQ(markOf(root(engine::kApplicationJunkRoot)), 0) << "a root that found nothing";
 
     // The junk count is not part of the issue total.
-    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("5 Issues Selected to Repair"));
-    EXPECT_EQ(plainText(w().homeScreens().textTotalJunk), QStringLiteral("12 Junk Files Selected to Clean"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("5 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("12 Junk Files Selected to Clean"));
     const QColor red = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f);
-    const std::vector<TextRun> issues = runsOf(w().homeScreens().textTotalIssues);
+    const std::vector<TextRun> issues = runsOf(testenv::child<QLabel>(w(), "textTotalIssues"));
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].text, QStringLiteral("5"));
     EXPECT_EQ(issues[0].color.rgb(), red.rgb());
     EXPECT_NE(issues[1].color.rgb(), red.rgb());
-    const std::vector<TextRun> junk = runsOf(w().homeScreens().textTotalJunk);
+    const std::vector<TextRun> junk = runsOf(testenv::child<QLabel>(w(), "textTotalJunk"));
     ASSERT_GE(junk.size(), 2u);
     EXPECT_EQ(junk[0].text, QStringLiteral("12"));
     EXPECT_EQ(junk[0].color.rgb(), red.rgb());
-    EXPECT_TRUE(w().homeScreens().textTotalIssues->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(testenv::child<QLabel>(w(), "textTotalIssues")->alignment() & Qt::AlignHCenter);
 
     // Unmarking junk and marking Firefox history moves both totals.
     setMarkOf(root(engine::kJunkFilesRoot), 0);
     setMarkOf(leaves(1)[0], 1);
     controller->reflectMarkStatusInOutlineViewIssueDetails();
-    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("13 Issues Selected to Repair"));
-    EXPECT_EQ(plainText(w().homeScreens().textTotalJunk), QStringLiteral("0 Junk Files Selected to Clean"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("13 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("0 Junk Files Selected to Clean"));
     EXPECT_EQ(markOf(browsers()[1]), 1);
 }
 
@@ -325,14 +326,14 @@ TEST_F(IssueOutlineTest, SelectionShowsTheHelpTextOfItsNode) {
         "your preference.");
     controller->reloadIssueOutlineRows();
     controller->outlineViewSelectionDidChange();
-    EXPECT_EQ(w().scanResultPage().textFieldIssuesDescription->text(), general);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldIssuesDescription")->text(), general);
     row({2})->setSelected(true);
-    EXPECT_EQ(w().scanResultPage().textFieldIssuesDescription->text().toStdString(),
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldIssuesDescription")->text().toStdString(),
               root(engine::kTrashFilesRoot).find(key::kInfoDescription)->toString());
-    w().scanResultPage().outlineViewIssuesDetails->clearSelection();
+    testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->clearSelection();
     (*root(engine::kTrashFilesRoot).dict()).erase(key::kInfoDescription);
     row({2})->setSelected(true);
-    EXPECT_EQ(w().scanResultPage().textFieldIssuesDescription->text(), general);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldIssuesDescription")->text(), general);
 }
 
 // ---- what the clean entry counts

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Alerts.h"
 #include "QuitFlow.h"
@@ -105,16 +106,16 @@ protected:
             << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), centre));
     }
-    void clickMain() { userClick(window().systemScanPage().buttonHoverMain); }
-    void clickLink() { userClick(window().systemScanPage().buttonUnderlineMain); }
+    void clickMain() { userClick(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")); }
+    void clickLink() { userClick(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")); }
 
     // What the main button and its companion read.
     QString mainTitle() {
-        window().systemScanPage().buttonHoverMain->grab();
-        return window().systemScanPage().buttonHoverMain->title();
+        testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->grab();
+        return testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->title();
     }
     QString linkText() {
-        return controls::UnderlineButton::captionForState(window().systemScanPage().buttonUnderlineMain->buttonState());
+        return controls::UnderlineButton::captionForState(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->buttonState());
     }
 
     bool shows(const QLabel* view, const char* image) {
@@ -129,11 +130,11 @@ protected:
     };
     std::vector<Row> rows() {
         MainWindow& w = window();
-        return {{"Junk Files", w.systemScanPage().textFieldCountJunkFiles, w.systemScanPage().imageViewJunkFiles},
-                {"Internet Issues", w.systemScanPage().textFieldCountInternetIssues, w.systemScanPage().imageViewInternetIssues},
-                {"Trash Files", w.systemScanPage().textFieldCountTrashFiles, w.systemScanPage().imageViewTrashFiles},
-                {"Application Junk", w.homeScreens().textFieldAppJunk, w.homeScreens().imageViewAppJunk},
-                {"Binary Cutter", w.homeScreens().textFieldBinaryCutter, w.homeScreens().imageViewBinaryCutter}};
+        return {{"Junk Files", testenv::child<QLabel>(w, "textFieldCountJunkFiles"), testenv::child<QLabel>(w, "imageViewJunkFiles")},
+                {"Internet Issues", testenv::child<QLabel>(w, "textFieldCountInternetIssues"), testenv::child<QLabel>(w, "imageViewInternetIssues")},
+                {"Trash Files", testenv::child<QLabel>(w, "textFieldCountTrashFiles"), testenv::child<QLabel>(w, "imageViewTrashFiles")},
+                {"Application Junk", testenv::child<QLabel>(w, "textFieldAppJunk"), testenv::child<QLabel>(w, "imageViewAppJunk")},
+                {"Binary Cutter", testenv::child<QLabel>(w, "textFieldBinaryCutter"), testenv::child<QLabel>(w, "imageViewBinaryCutter")}};
     }
 
     bool scanEnded() {
@@ -145,7 +146,7 @@ protected:
                          kLongWait);
     }
     bool cleanOverlayShown() {
-        return pumpUntil([&] { return window().homeScreens().viewInitAnimBordered->isVisible(); }, kLongWait);
+        return pumpUntil([&] { return testenv::child<controls::ViewBorderedInitializingAnim>(window(), "viewInitAnimBordered")->isVisible(); }, kLongWait);
     }
 
     // A scan from the main button, to its end.
@@ -170,19 +171,19 @@ protected:
 TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
     // Before the first scan the ring shows no figure; a scan that found
     // nothing leaves none either (no bare "0 %").
-    EXPECT_FALSE(window().systemScanPage().textScanProcess->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window(), "textScanProcess")->isVisible());
     // A plain home: no Library folder, no Trash, no browser.
     scanFromMainButton();
-    EXPECT_FALSE(window().systemScanPage().textScanProcess->isVisible());
-    EXPECT_FALSE(window().systemScanPage().textPercentages->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window(), "textScanProcess")->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window(), "textPercentages")->isVisible());
 
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.text->text(), "0");
         EXPECT_TRUE(shows(row.image, "check-mark.png"));
     }
-    EXPECT_EQ(window().scanResultPage().textFieldErrorCount->text(), "0");
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldErrorCount")->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 0");
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     // The buttons left their scanning states.
     EXPECT_EQ(mainTitle(), "Run Optimizer");
@@ -193,7 +194,7 @@ TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
     EXPECT_TRUE(controller().scanRunning.load());
     EXPECT_EQ(mainTitle(), "We Are Scanning");
     // The running scan shows its progress.
-    EXPECT_TRUE(window().systemScanPage().textScanProcess->isVisible());
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "textScanProcess")->isVisible());
     ASSERT_TRUE(scanEnded());
     scanFromMainButton();
     EXPECT_EQ(mainTitle(), "Run Optimizer");
@@ -204,7 +205,7 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     testenv::writeFile(trash() / "old.txt", "old");
 
     clickMain();
-    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text() == "Scanning"; }));
     EXPECT_EQ(linkText(), "Skip");
     clickLink();
     answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
@@ -220,12 +221,12 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     EXPECT_EQ(linkText(), "Scan Again");
     EXPECT_FALSE(window().dialogViews().viewSkipPromptForScan->isVisible());
     // Nor does the summary claim a healthy Mac.
-    EXPECT_FALSE(window().systemScanPage().mainErrDescText->text().startsWith("Congratulation"));
-    EXPECT_NE(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
+    EXPECT_FALSE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Congratulation"));
+    EXPECT_NE(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 0");
     // A new scan counts what is there.
     scanFromMainButton();
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "5");
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "5");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_TRUE(fs::exists(trash() / "old.txt"));
 }
 
@@ -236,16 +237,16 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     for (int i = 0; i < 5; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
     testenv::writeFile(trash() / "old.txt", "old");
     MainWindow& w = window();
-    const auto advice = [&] { return w.systemScanPage().mainErrDescText->text(); };
+    const auto advice = [&] { return testenv::child<QLabel>(w, "mainErrDescText")->text(); };
     const auto namesTheButton = [&] { return advice().contains("Click '" + mainTitle() + "'"); };
 
     // Completed, six issues found.
     scanFromMainButton();
-    EXPECT_EQ(w.systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 6");
+    EXPECT_EQ(testenv::child<QLabel>(w, "mainIssuesDetailText")->text(), "Issues Detected: 6");
     EXPECT_EQ(mainTitle(), "Continue");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
-    EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
-    EXPECT_EQ(w.systemScanPage().progressTextParth->text(), "") << "the path line is cleared when the scan ends";
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldScanResultHeader")->text(), "Scanning Completed");
+    EXPECT_EQ(testenv::child<QLabel>(w, "progressTextParth")->text(), "") << "the path line is cleared when the scan ends";
     // To the results and back: the box follows the button.
     clickMain();
     EXPECT_EQ(mainTitle(), "Fix Errors");
@@ -258,21 +259,21 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     clickLink();  // "Scan Again"
     ASSERT_TRUE(controller().scanRunning.load());
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
-    ASSERT_TRUE(pumpUntil([&] { return w.systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(w, "textFieldCountJunkFiles")->text() == "Scanning"; }));
     clickLink();  // "Skip"
     answerSkipPromptYes(w.dialogViews().buttonSkipPromptForScanYes);
     ASSERT_TRUE(scanEnded());
 
     for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
-    EXPECT_EQ(w.scanResultPage().textFieldErrorCount->text(), "0");
-    EXPECT_EQ(w.systemScanPage().mainIssuesDetailText->text(), "Scan Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldErrorCount")->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(w, "mainIssuesDetailText")->text(), "Scan Skipped");
     EXPECT_FALSE(advice().contains("6")) << advice().toStdString();
     EXPECT_FALSE(advice().startsWith("Congratulation"));
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
     EXPECT_EQ(testenv::plainText(w.sideBar().textErrorScan), "") << "no count of the scan before";
     EXPECT_EQ(testenv::plainText(w.sideBar().textJunkScan), "");
-    EXPECT_EQ(w.systemScanPage().progressTextParth->text(), "");
+    EXPECT_EQ(testenv::child<QLabel>(w, "progressTextParth")->text(), "");
 }
 
 // ---- 2 and 3. the clean shows its progress and can be cancelled
@@ -294,7 +295,7 @@ protected:
         scanFromMainButton();
         ASSERT_EQ(mainTitle(), "Continue");
         clickMain();
-        ASSERT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+        ASSERT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
         ASSERT_EQ(mainTitle(), "Fix Errors");
         // The clean's pauses give the user (this test) time to reach Cancel.
         platform::Clock::setTimeScale(cleanScale_);
@@ -314,19 +315,19 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     answerSkipPromptYes(window().dialogViews().buttonSkipPromptForCleanYes);
     ASSERT_TRUE(cleanEnded());
 
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Skipped");
-    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "info.png"));
-    EXPECT_EQ(window().homeScreens().textFieldAppJunk->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Skipped");
+    EXPECT_TRUE(shows(testenv::child<QLabel>(window(), "imageViewTrashFiles"), "info.png"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldAppJunk")->text(), "Skipped");
     // The Trash was never touched.
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_TRUE(fs::exists(trash() / "y"));
-    EXPECT_FALSE(window().homeScreens().viewInitAnimBordered->isVisible());
+    EXPECT_FALSE(testenv::child<controls::ViewBorderedInitializingAnim>(window(), "viewInitAnimBordered")->isVisible());
     EXPECT_FALSE(window().dialogViews().viewSkipPromptForClean->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     // Stopped with the Trash left: nothing says the errors have been fixed.
-    EXPECT_FALSE(testenv::plainText(window().homeScreens().textFieldScanResult).contains("fixed"))
-        << testenv::plainText(window().homeScreens().textFieldScanResult).toStdString();
+    EXPECT_FALSE(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")).contains("fixed"))
+        << testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")).toStdString();
 }
 
 TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
@@ -338,11 +339,11 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
     ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
     userClick(no);
     // The link is back on top, above the clean's overlay.
-    ASSERT_TRUE(window().homeScreens().viewInitAnimBordered->isVisible());
-    const QPoint centre = window().systemScanPage().buttonUnderlineMain->mapTo(&window(), window().systemScanPage().buttonUnderlineMain->rect().center());
-    EXPECT_EQ(window().childAt(centre), window().systemScanPage().buttonUnderlineMain);
+    ASSERT_TRUE(testenv::child<controls::ViewBorderedInitializingAnim>(window(), "viewInitAnimBordered")->isVisible());
+    const QPoint centre = testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->mapTo(&window(), testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->rect().center());
+    EXPECT_EQ(window().childAt(centre), testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain"));
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
     EXPECT_TRUE(fs::is_empty(trash()));
     EXPECT_TRUE(fs::is_empty(logs()));
 }
@@ -350,10 +351,9 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
 TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
-    QWidget* box = window().homeScreens().viewInitAnimBordered;
+    QWidget* box = testenv::child<controls::ViewBorderedInitializingAnim>(window(), "viewInitAnimBordered");
     // The box covers the area that still holds the scan's result text.
-    const QRect resultArea(window().homeScreens().tabScanAndResult->mapTo(&window(), QPoint(0, 0)),
-                           window().homeScreens().tabScanAndResult->size());
+    const QRect resultArea(window().systemScanPage().resultAreaIn(&window()));
     EXPECT_TRUE(box->geometry().contains(resultArea));
     EXPECT_TRUE(box->autoFillBackground());
     EXPECT_EQ(box->palette().color(QPalette::Window).alpha(), 255);
@@ -363,15 +363,15 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
     // The bar climbs while the main thread runs its loop inside each
     // progress step: every value it takes is heard as it is set.
     std::set<int> barValues;
-    QObject::connect(window().homeScreens().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
-        if (window().homeScreens().cleanProgressIndi->isVisible()) barValues.insert(value);
+    QObject::connect(testenv::child<QProgressBar>(window(), "cleanProgressIndi"), &QProgressBar::valueChanged, [&](int value) {
+        if (testenv::child<QProgressBar>(window(), "cleanProgressIndi")->isVisible()) barValues.insert(value);
     });
     bool animationSeen = false;
     const auto seen = [&] {
-        if (window().cleanResultPage().textCleanAnim->isVisible()) statusTexts.insert(window().cleanResultPage().textCleanAnim->text());
-        junkRow.insert(window().systemScanPage().textFieldCountJunkFiles->text());
-        trashRow.insert(window().systemScanPage().textFieldCountTrashFiles->text());
-        fixedCounts.insert(window().scanResultPage().textFieldErrorCount->text());
+        if (testenv::child<QLabel>(window(), "textCleanAnim")->isVisible()) statusTexts.insert(testenv::child<QLabel>(window(), "textCleanAnim")->text());
+        junkRow.insert(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text());
+        trashRow.insert(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text());
+        fixedCounts.insert(testenv::child<QLabel>(window(), "textFieldErrorCount")->text());
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->isVisible() && !label->pixmap().isNull()) animationSeen = true;
         return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
@@ -388,7 +388,7 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
     EXPECT_TRUE(trashRow.count("Cleaning"));
     EXPECT_TRUE(fixedCounts.count("3"));  // after Junk Files
     EXPECT_TRUE(fixedCounts.count("5"));  // after Trash Files
-    EXPECT_EQ(window().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), "5");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "5");
     EXPECT_TRUE(fs::is_empty(trash()));
     EXPECT_TRUE(fs::is_empty(logs()));
 }
@@ -399,14 +399,14 @@ TEST_F(MainRoadTest, TrashOfOneItemCountsItAndIsEmptied) {
     testenv::writeFile(trash() / "only.txt", std::string(42, 'o'));
     testenv::writeFile(trash() / ".DS_Store", std::string(8, 'd'));
     scanFromMainButton();
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
-    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "cancel.png"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
+    EXPECT_TRUE(shows(testenv::child<QLabel>(window(), "imageViewTrashFiles"), "cancel.png"));
     EXPECT_EQ(mainTitle(), "Continue");
 
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_TRUE(fs::is_directory(trash()));
     EXPECT_TRUE(fs::is_empty(trash()));
 }
@@ -427,11 +427,11 @@ TEST_F(MainRoadTest, TheTrashOfAHomeBehindALinkIsEmptied) {
     testenv::writeFile(realTrash / "only.txt", std::string(42, 'o'));
     testenv::writeFile(realTrash / "folder" / "inner.txt", "i");
     scanFromMainButton();
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "3");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "3");
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "Cleaned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_TRUE(fs::is_empty(realTrash));
 }
 
@@ -441,12 +441,12 @@ TEST_F(MainRoadTest, ATrashThatIsALinkIsLeftAloneAndNotPassedOffAsCleaned) {
     testenv::writeFile(outside / "keep", "keep");
     fs::create_directory_symlink(outside, realTrash);
     scanFromMainButton();
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     clickMain();
     clickMain();  // "Fix Errors"
     ASSERT_TRUE(cleanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "1");
-    EXPECT_TRUE(shows(window().systemScanPage().imageViewTrashFiles, "cancel.png"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
+    EXPECT_TRUE(shows(testenv::child<QLabel>(window(), "imageViewTrashFiles"), "cancel.png"));
     EXPECT_TRUE(fs::is_symlink(realTrash));
     EXPECT_EQ(testenv::readFile(outside / "keep"), "keep");
 }
@@ -460,12 +460,12 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
 
     clickMain();
-    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }, kLongWait));
     clickLink();
     answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
     ASSERT_TRUE(scanEnded());
 
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "2");
     for (const Row& row : rows()) {
         if (std::string(row.name) == "Junk Files") continue;
         SCOPED_TRACE(row.name);
@@ -477,8 +477,8 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     // (and what lies below it) skipped, none a green 0.
     EXPECT_EQ(mainTitle(), "Continue");
     clickMain();
-    ASSERT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
-    QTreeWidget* outline = window().scanResultPage().outlineViewIssuesDetails;
+    ASSERT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
+    QTreeWidget* outline = testenv::child<QTreeWidget>(window(), "outlineViewIssuesDetails");
     ASSERT_EQ(outline->topLevelItemCount(), 5);
     const auto cellText = [&](QTreeWidgetItem* item) {
         const auto cell = item->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
@@ -510,21 +510,21 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     testenv::writeFile(logs() / "new.log", "n");
     testenv::writeFile(logs() / "newer.log", "nn");
     scanFromMainButton();
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "2");
     EXPECT_EQ(mainTitle(), "Continue");
     EXPECT_EQ(linkText(), "Scan Again");
-    EXPECT_TRUE(window().systemScanPage().buttonUnderlineMain->isVisible());
+    EXPECT_TRUE(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->isVisible());
 
     // "Continue" leads to the results, not to yet another scan.
     const std::size_t scans = controller().scanRequests.size();
     clickMain();
     EXPECT_EQ(controller().scanRequests.size(), scans);
-    EXPECT_EQ(window().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+    EXPECT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(mainTitle(), "Fix Errors");
     clickMain();
     ASSERT_TRUE(cleanEnded());
     EXPECT_TRUE(fs::is_empty(logs()));
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
 }
 
 
@@ -534,7 +534,7 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
     scanAndStartTheClean();
     ASSERT_TRUE(cleanEnded());
     MainWindow& w = window();
-    QLabel* scale = w.homeScreens().imageViewRiskMeter;
+    QLabel* scale = testenv::child<controls::ViewImageViewRiskMeter>(w, "imageViewRiskMeter");
     ASSERT_TRUE(scale->isVisible());
     ASSERT_FALSE(scale->pixmap().isNull());
     const auto inWindow = [&](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
@@ -552,9 +552,9 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
     }
     // The result beside it: the header and summary above, the cleaned size
     // and count to its right.
-    EXPECT_LE(inWindow(w.homeScreens().textFieldScanResult).bottom(), frame.top());
-    EXPECT_LE(inWindow(w.scanResultPage().textFieldScanResultHeader).bottom(), frame.top());
-    for (QLabel* value : {w.homeScreens().textFieldActivatedCleanedSizeFixed, w.homeScreens().textFieldActivatedCleanedErrorsFixed}) {
+    EXPECT_LE(inWindow(testenv::child<QLabel>(w, "textFieldScanResult")).bottom(), frame.top());
+    EXPECT_LE(inWindow(testenv::child<QLabel>(w, "textFieldScanResultHeader")).bottom(), frame.top());
+    for (QLabel* value : {testenv::child<QLabel>(w, "textFieldActivatedCleanedSizeFixed"), testenv::child<QLabel>(w, "textFieldActivatedCleanedErrorsFixed")}) {
         EXPECT_TRUE(value->isVisible());
         EXPECT_GT(inWindow(value).left(), frame.right());
         EXPECT_GE(inWindow(value).top(), frame.top());
@@ -568,22 +568,22 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 
     // The count fixed is shown once: the issue counter under the video
     // gives way with it.
-    const QString fixed = w.homeScreens().textFieldActivatedCleanedErrorsFixed->text();
+    const QString fixed = testenv::child<QLabel>(w, "textFieldActivatedCleanedErrorsFixed")->text();
     int shownFixed = 0;
     for (QLabel* label : w.findChildren<QLabel*>())
         if (label->isVisible() && label->text() == fixed) ++shownFixed;
     EXPECT_EQ(shownFixed, 1) << fixed.toStdString();
-    EXPECT_FALSE(w.scanResultPage().textFieldErrorCount->isVisible());
-    EXPECT_FALSE(w.homeScreens().textFieldErorrsFoundOrFixedTitle->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(w, "textFieldErrorCount")->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(w, "textFieldErorrsFoundOrFixedTitle")->isVisible());
 
     // The next scan gives the middle back to the ring, the computer's panel,
     // the video and the counter.
     clickMain();  // "Run Optimizer"
     EXPECT_FALSE(scale->isVisible());
-    EXPECT_TRUE(w.systemScanPage().topBarComputerInfo->isVisible());
-    EXPECT_TRUE(w.systemScanPage().avPlayerView->isVisible());
-    EXPECT_TRUE(w.scanResultPage().textFieldErrorCount->isVisible());
-    EXPECT_TRUE(w.systemScanPage().textScanProcess->isVisible());
+    EXPECT_TRUE(testenv::child<controls::ViewTopBar>(w, "topBarComputerInfo")->isVisible());
+    EXPECT_TRUE(testenv::child<QWidget>(w, "avPlayerView")->isVisible());
+    EXPECT_TRUE(testenv::child<QLabel>(w, "textFieldErrorCount")->isVisible());
+    EXPECT_TRUE(testenv::child<QLabel>(w, "textScanProcess")->isVisible());
     ASSERT_TRUE(scanEnded());
 }
 
@@ -611,16 +611,16 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
     // The bar may start again with each step, never within one.
     std::map<QString, int> lastValue;
     std::set<QString> wentBack;
-    QObject::connect(window().homeScreens().cleanProgressIndi, &QProgressBar::valueChanged, [&](int value) {
-        if (!window().homeScreens().cleanProgressIndi->isVisible()) return;
-        const QString step = window().homeScreens().textCleanStep->text();
+    QObject::connect(testenv::child<QProgressBar>(window(), "cleanProgressIndi"), &QProgressBar::valueChanged, [&](int value) {
+        if (!testenv::child<QProgressBar>(window(), "cleanProgressIndi")->isVisible()) return;
+        const QString step = testenv::child<QLabel>(window(), "textCleanStep")->text();
         if (lastValue.count(step) && value < lastValue[step]) wentBack.insert(step);
         lastValue[step] = value;
     });
     ASSERT_TRUE(pumpUntil(
         [&] {
             lookForStaleTexts();
-            if (window().homeScreens().textCleanStep->isVisible()) titles.insert(window().homeScreens().textCleanStep->text());
+            if (testenv::child<QLabel>(window(), "textCleanStep")->isVisible()) titles.insert(testenv::child<QLabel>(window(), "textCleanStep")->text());
             return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
         },
         kLongWait));
@@ -630,7 +630,7 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
     EXPECT_TRUE(titles.count("Step 3 of 5: Trash Files"));
     EXPECT_EQ(wentBack, std::set<QString>());
     EXPECT_TRUE(lastValue.count("Step 3 of 5: Trash Files") && lastValue["Step 3 of 5: Trash Files"] == 100);
-    EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Completed");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
 }
 
 TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
@@ -697,8 +697,8 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "the results";
 
     // Each category's explanation shows whole when its row is selected.
-    QTreeWidget* outline = window().scanResultPage().outlineViewIssuesDetails;
-    QLabel* explanation = window().scanResultPage().textFieldIssuesDescription;
+    QTreeWidget* outline = testenv::child<QTreeWidget>(window(), "outlineViewIssuesDetails");
+    QLabel* explanation = testenv::child<QLabel>(window(), "textFieldIssuesDescription");
     for (int root = 0; root < outline->topLevelItemCount(); ++root) {
         outline->setCurrentItem(outline->topLevelItem(root));
         SCOPED_TRACE(explanation->text().left(40).toStdString());

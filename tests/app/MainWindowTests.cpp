@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "Clock.h"
@@ -64,7 +65,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     const auto* warnings = controller.tableViewWarningsDelegate.get();
 
     // What the user and the program changed since.
-    w.cleanResultPage().textCleanAnim->setText("Cleaning...");
+    testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
     w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.clickedfix = "3";
@@ -72,7 +73,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
-    EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Cleaning...");
+    EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Cleaning...");
     EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), 5);
     EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->count(), 9);
     EXPECT_EQ(w.settingsPage().popUpButtonAutoMOnIdle->count(), 4);
@@ -191,9 +192,9 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     ASSERT_NE(controller.viewTransparentDummy(), nullptr);
     EXPECT_FALSE(controller.viewTransparentDummy()->isVisible());
     EXPECT_EQ(controller.viewTransparentDummy()->parentWidget(), nullptr);
-    EXPECT_EQ(w.systemScanPage().buttonHoverMain->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(w.systemScanPage().buttonUnderlineMain->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(w.systemScanPage().buttonFullSpecs->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w, "buttonHoverMain")->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain")->viewTransparent(), controller.viewTransparentDummy());
+    EXPECT_EQ(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->viewTransparent(), controller.viewTransparentDummy());
 
     ASSERT_FALSE(controller.schedule->cleanRunning());
     {
@@ -210,7 +211,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
-    EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Preparing for clean...");
+    EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Preparing for clean...");
     EXPECT_FALSE(w.mailPage().cleanMailButton->isEnabled());
     EXPECT_TRUE(controller.alreadyLoaded);
     EXPECT_FALSE(controller.alwaysLoad);
@@ -224,12 +225,11 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(w.sideBar().buttonSetting->text(), "                 Settings");
     EXPECT_EQ(w.sideBar().buttonHelp->text(), "Help");
     EXPECT_EQ(w.cornerPopups().buttonBramwick->text(), "       Click Here to Review");
-    EXPECT_FALSE(w.systemScanPage().buttonFullSpecs->isEnabled());
-    EXPECT_TRUE(w.systemScanPage().buttonFullSpecs->isHidden());
-    EXPECT_EQ(w.systemScanPage().buttonHoverMain->cornerRadius(), 40.0);
+    EXPECT_FALSE(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->isEnabled());
+    EXPECT_TRUE(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->isHidden());
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w, "buttonHoverMain")->cornerRadius(), 40.0);
     EXPECT_EQ(w.sideBar().imageUserPic->cornerRadius(), 25.0);
-    EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
-    EXPECT_EQ(w.scanResultPage().textFieldScanResultATFHeader->text(), "Errors/Issues Found");
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldScanResultHeader")->text(), "Scanning Completed");
     EXPECT_FALSE(w.extensionsPage().buttonCheckBoxExtSubList->isEnabled());
     EXPECT_TRUE(w.extensionsPage().buttonCheckBoxExtMainList->isEnabled());
     EXPECT_TRUE(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList->isTristate());
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     controller.applicationDidFinishLaunching();
     EXPECT_EQ(controller.navigation().selectedPage(), 0);
     EXPECT_EQ(controller.window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    EXPECT_EQ(controller.window()->systemScanPage().textScanProcess->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textScanProcess")->text(), "0");
     EXPECT_FALSE(controller.window()->sideBar().textUserName->text().isEmpty());
     EXPECT_EQ(controller.window()->sideBar().textUserName->toolTip(), controller.window()->sideBar().textUserName->text());
 }
@@ -281,9 +281,9 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
         Page page;
         QWidget* owner;
     } cases[] = {
-        {Page::SystemScan, w.homeScreens().view()},
-        {Page::ScanResult, w.homeScreens().view()},
-        {Page::CleanResult, w.homeScreens().view()},
+        {Page::SystemScan, &w.homeScreens()},
+        {Page::ScanResult, &w.homeScreens()},
+        {Page::CleanResult, &w.homeScreens()},
         {Page::Tools, w.toolsPage().view()},
         {Page::FastStartups, w.fastStartupsPage().view()},
         {Page::Settings, settings},
@@ -307,6 +307,12 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
             EXPECT_EQ(w.pageTabView()->currentWidget(), c.owner);
             EXPECT_TRUE(c.owner->isVisibleTo(&w));
         }
+    }
+    // Nothing else lies in the page tab view: no page is built and then
+    // emptied into another.
+    for (QWidget* child : w.pageTabView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(child->metaObject()->className());
+        EXPECT_NE(w.pageTabView()->indexOf(child), -1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "MainWindow.h"
@@ -368,7 +369,7 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     EXPECT_EQ(clean.currentItem, shippedMovie("cleaning.mov"));
     ASSERT_NE(scan.layer(), nullptr);
     ASSERT_NE(clean.layer(), nullptr);
-    EXPECT_EQ(scan.layer()->parentWidget(), controller.window()->systemScanPage().avPlayerView);
+    EXPECT_EQ(scan.layer()->parentWidget(), testenv::child<QWidget>(controller.window(), "avPlayerView"));
     EXPECT_FALSE(scan.isPlaying() || clean.isPlaying());
 
     controller.playCleanVideo();

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "ButtonAutoMSwitch.h"
 #include "ButtonPopupClose.h"
@@ -210,8 +211,8 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
         QKeyEvent up(QEvent::KeyRelease, key, modifiers);
         QApplication::sendEvent(target, &up);
     };
-    QWidget* mainButton = w().systemScanPage().buttonHoverMain;
-    const int stateBefore = w().systemScanPage().buttonHoverMain->buttonState();
+    QWidget* mainButton = testenv::child<controls::HoverButton>(w(), "buttonHoverMain");
+    const int stateBefore = testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState();
     mainButton->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(w().focusWidget(), mainButton);
 
@@ -244,7 +245,7 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
     press(mainButton, Qt::Key_Tab);
     press(&w(), Qt::Key_Space);
     EXPECT_FALSE(controller->isScanThreadRunning());
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), stateBefore);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), stateBefore);
     EXPECT_TRUE(insideDialog());
     EXPECT_TRUE(shown(dialog));
 
@@ -325,12 +326,12 @@ INSTANTIATE_TEST_SUITE_P(Buttons, DialogButtonTest, testing::ValuesIn(kClickCase
 TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
     for (QWidget* button : {static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanNo),
                             static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanClose)}) {
-        w().systemScanPage().buttonUnderlineMain->setButtonState(2);
+        testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(button);
         EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
         EXPECT_FALSE(controller->abortScan);
-        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 2);
+        EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
     }
 }
@@ -342,21 +343,21 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         controller->abortCleaning = false;
         controller->cleanPart().stopAsked() = false;
         controller->scheduledScanAndCleanRunning = scheduled;
-        w().systemScanPage().buttonUnderlineMain->setButtonState(2);
+        testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(w().dialogViews().buttonSkipPromptForScanYes);
         EXPECT_TRUE(controller->abortScan);
         EXPECT_EQ(controller->abortCleaning.load(), scheduled);
         EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
-        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->attributedTitle(), "Scan Again");
+        EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
+        EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->attributedTitle(), "Scan Again");
         EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
         EXPECT_EQ(dialogsShown(), 0);
     }
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
-    controls::UnderlineButton* sender = w().systemScanPage().buttonUnderlineMain;
+    controls::UnderlineButton* sender = testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain");
     sender->setTag(10);
     controller->abortScan = true;
     controller->showSkipPromptForScan(sender);
@@ -635,12 +636,12 @@ TEST_F(OverlayDialogsTest, FixNowWhileAScanRunsOnlyBringsTheWindowForward) {
     MainWindow& win = w();
     EXPECT_EQ(win.cornerPopups().buttonPopupScanFixNow->text(), "Fix Now");
     win.hide();
-    win.systemScanPage().buttonHoverMain->setButtonState(2);
+    testenv::child<controls::HoverButton>(win, "buttonHoverMain")->setButtonState(2);
     win.cornerPopups().windowPopupScan->show();
     win.cornerPopups().buttonPopupScanFixNow->click();
     EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
     EXPECT_TRUE(win.isVisible());
-    EXPECT_EQ(win.systemScanPage().buttonHoverMain->buttonState(), 2);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(win, "buttonHoverMain")->buttonState(), 2);
 }
 
 }  // namespace

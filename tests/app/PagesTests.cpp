@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "Alerts.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
@@ -265,14 +266,14 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     const ClimbCase& c = GetParam();
     // Steps of 3 ms or 1 ms here: a sampler on every turn of the loop sees each.
     platform::Clock::setTimeScale(0.01);
-    w().systemScanPage().textScanProcess->setText(QString::fromUtf8(c.shownBefore));
-    w().systemScanPage().textPercentages->setText(QStringLiteral("unchanged"));
+    testenv::child<QLabel>(w(), "textScanProcess")->setText(QString::fromUtf8(c.shownBefore));
+    testenv::child<QLabel>(w(), "textPercentages")->setText(QStringLiteral("unchanged"));
     bool done = false;
     controller->setProgressAnimated(c.fraction, [&] { done = true; });
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), c.firstShown);
-    std::vector<int> shown{w().systemScanPage().textScanProcess->text().toInt()};
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), c.firstShown);
+    std::vector<int> shown{testenv::child<QLabel>(w(), "textScanProcess")->text().toInt()};
     platform::Timer sampler(0.0, true, [&] {
-        const int value = w().systemScanPage().textScanProcess->text().toInt();
+        const int value = testenv::child<QLabel>(w(), "textScanProcess")->text().toInt();
         if (value != shown.back()) shown.push_back(value);
     });
     sampler.start();
@@ -284,11 +285,11 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     for (int v = std::stoi(c.firstShown); v <= std::stoi(c.shownAfter); ++v) expected.push_back(v);
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(controller->isProgressClimbing());
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), c.shownAfter);
-    EXPECT_EQ(w().systemScanPage().textPercentages->text(), c.percentSign ? c.percentSign : "unchanged");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), c.shownAfter);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textPercentages")->text(), c.percentSign ? c.percentSign : "unchanged");
     // The ring follows the number it climbed to.
     if (c.percentSign) {
-        EXPECT_NEAR(w().systemScanPage().circularIndicator1->progress(), w().systemScanPage().textScanProcess->text().toInt() / 100.0, 1e-6);
+        EXPECT_NEAR(testenv::child<controls::JESCircularProgressView>(w(), "circularIndicator1")->progress(), testenv::child<QLabel>(w(), "textScanProcess")->text().toInt() / 100.0, 1e-6);
     }
 }
 
@@ -315,12 +316,12 @@ TEST_F(PagesTest, ZeroResetsTheDisplayAndEndsAClimb) {
     controller->setProgressAnimated(0.0, [&] { ++doneCount; });
     EXPECT_EQ(doneCount, 2) << "the climb's caller is let go too";
     EXPECT_FALSE(controller->isProgressClimbing());
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "0");
-    EXPECT_EQ(w().systemScanPage().textPercentages->text(), "%");
-    EXPECT_EQ(w().systemScanPage().circularIndicator1->progress(), 0.0);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textPercentages")->text(), "%");
+    EXPECT_EQ(testenv::child<controls::JESCircularProgressView>(w(), "circularIndicator1")->progress(), 0.0);
     // No arc is left beside the "0": the ring is empty at once.
-    EXPECT_EQ(w().systemScanPage().circularIndicator1->strokeEnd(), 0.0);
-    EXPECT_FALSE(w().systemScanPage().circularIndicator1->isAnimating());
+    EXPECT_EQ(testenv::child<controls::JESCircularProgressView>(w(), "circularIndicator1")->strokeEnd(), 0.0);
+    EXPECT_FALSE(testenv::child<controls::JESCircularProgressView>(w(), "circularIndicator1")->isAnimating());
 }
 
 TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
@@ -351,7 +352,7 @@ TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
     controller->setProgressAnimated(0.06, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_GE(elapsed.elapsed(), 15);
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "6");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "6");
 }
 
 TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
@@ -360,29 +361,29 @@ TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
     controller->setProgressAnimated(0.10, [&] { order.push_back("climb done"); });
     // The call returned at once, with the first point shown.
     EXPECT_TRUE(controller->isProgressClimbing());
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "1");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "1");
     QString shownWhenServed;
     platform::Timer zero(0.0, false, [&] {
         order.push_back("zero timer");
-        shownWhenServed = w().systemScanPage().textScanProcess->text();
+        shownWhenServed = testenv::child<QLabel>(w(), "textScanProcess")->text();
     });
     zero.start();
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"zero timer", "climb done"}));
     EXPECT_LT(shownWhenServed.toInt(), 10);
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "10");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "10");
 }
 
 TEST_F(PagesTest, LaterCallsJoinTheClimbAndEachIsLetGoAtItsOwnPoint) {
     platform::Clock::setTimeScale(1e-3);
     QString shownAtFirst, shownAtSecond;
-    controller->setProgressAnimated(0.20, [&] { shownAtFirst = w().systemScanPage().textScanProcess->text(); });
-    controller->setProgressAnimated(0.05, [&] { shownAtSecond = w().systemScanPage().textScanProcess->text(); });
+    controller->setProgressAnimated(0.20, [&] { shownAtFirst = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
+    controller->setProgressAnimated(0.05, [&] { shownAtSecond = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
     controller->setProgressAnimated(0.03, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !shownAtFirst.isEmpty(); }));
     EXPECT_EQ(shownAtSecond, "5");
     EXPECT_EQ(shownAtFirst, "20");
-    EXPECT_EQ(w().systemScanPage().textScanProcess->text(), "20");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "20");
 }
 
 TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
 #include "Drawing.h"
@@ -98,12 +99,11 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
     };
     using Setter = void (AppDelegate::*)(const QString&);
     const std::pair<Setter, QLabel*> rows[] = {
-        {&AppDelegate::setTextFieldJunkFiles, w().systemScanPage().textFieldCountJunkFiles},
-        {&AppDelegate::setTextFieldInternetIssues, w().systemScanPage().textFieldCountInternetIssues},
-        {&AppDelegate::setTextFieldPCHistory, w().systemScanPage().textFieldCountPCHistory},
-        {&AppDelegate::setTextFieldTrashFiles, w().systemScanPage().textFieldCountTrashFiles},
-        {&AppDelegate::setTextFieldAppJunk1, w().homeScreens().textFieldAppJunk},
-        {&AppDelegate::setTextFieldBinaryCutter1, w().homeScreens().textFieldBinaryCutter},
+        {&AppDelegate::setTextFieldJunkFiles, testenv::child<QLabel>(w(), "textFieldCountJunkFiles")},
+        {&AppDelegate::setTextFieldInternetIssues, testenv::child<QLabel>(w(), "textFieldCountInternetIssues")},
+        {&AppDelegate::setTextFieldTrashFiles, testenv::child<QLabel>(w(), "textFieldCountTrashFiles")},
+        {&AppDelegate::setTextFieldAppJunk1, testenv::child<QLabel>(w(), "textFieldAppJunk")},
+        {&AppDelegate::setTextFieldBinaryCutter1, testenv::child<QLabel>(w(), "textFieldBinaryCutter")},
     };
     for (const auto& [setter, field] : rows)
         for (const Case& c : cases) {
@@ -117,24 +117,24 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
 TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
     controller->setUIELementsForScanning();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
-    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Result);
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 2);
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 2);
-    EXPECT_EQ(w().homeScreens().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Found"));
-    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("0"));
-    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), kRed);
-    for (QLabel* row : {w().systemScanPage().textFieldCountJunkFiles, w().systemScanPage().textFieldCountInternetIssues, w().systemScanPage().textFieldCountPCHistory,
-                        w().systemScanPage().textFieldCountTrashFiles, w().homeScreens().textFieldAppJunk, w().homeScreens().textFieldBinaryCutter})
+    EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Result);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 2);
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 2);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErorrsFoundOrFixedTitle")->text(), QStringLiteral("Errors/Issues Found"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->text(), QStringLiteral("0"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->palette().color(QPalette::WindowText).rgb(), kRed);
+    for (QLabel* row : {testenv::child<QLabel>(w(), "textFieldCountJunkFiles"), testenv::child<QLabel>(w(), "textFieldCountInternetIssues"),
+                        testenv::child<QLabel>(w(), "textFieldCountTrashFiles"), testenv::child<QLabel>(w(), "textFieldAppJunk"), testenv::child<QLabel>(w(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
 
-    w().systemScanPage().buttonHoverMain->setAfterScanning(true, controller->errorCount.load());
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, controller->errorCount.load());
     controller->setUIELementsForCleaning();
-    EXPECT_FALSE(w().systemScanPage().buttonHoverMain->afterScanning());
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 3);
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 3);
-    EXPECT_EQ(w().homeScreens().textFieldErorrsFoundOrFixedTitle->text(), QStringLiteral("Errors/Issues Fixed"));
-    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->palette().color(QPalette::WindowText).rgb(), device(0.0941, 0.5294, 0.0235));
-    EXPECT_EQ(w().homeScreens().textFieldBinaryCutter->text(), QStringLiteral("To Be Cleaned"));
+    EXPECT_FALSE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 3);
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 3);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErorrsFoundOrFixedTitle")->text(), QStringLiteral("Errors/Issues Fixed"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->palette().color(QPalette::WindowText).rgb(), device(0.0941, 0.5294, 0.0235));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldBinaryCutter")->text(), QStringLiteral("To Be Cleaned"));
 }
 
 // ---- after a scan
@@ -146,22 +146,22 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     controller->setUIElementsAfterScanning();
 
     EXPECT_EQ(controller->scanstatus, "1");
-    EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-    w().systemScanPage().buttonHoverMain->grab();
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QStringLiteral("Continue"));
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_EQ(w().homeScreens().tabScanAndResult->selectedIdentifier(), ostrelle::ResultArea::Result);
-    EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QStringLiteral("Scanning Completed"));
-    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("7"));
+    EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->title(), QStringLiteral("Continue"));
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
+    EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QStringLiteral("Scanning Completed"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->text(), QStringLiteral("7"));
 
-    const std::vector<TextRun> summary = runsOf(w().homeScreens().textFieldScanResult);
+    const std::vector<TextRun> summary = runsOf(testenv::child<QLabel>(w(), "textFieldScanResult"));
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_EQ(summary[0].text, QStringLiteral("7 Errors/Issues "));
     EXPECT_EQ(summary[0].color.rgb(), kRed);
     EXPECT_EQ(summary[1].text, QStringLiteral("have been found, Click \"Continue\" to start fixing."));
     EXPECT_EQ(summary[1].color.rgb(), kBlue);
-    const std::vector<TextRun> shortText = runsOf(w().homeScreens().textFieldScanResultATF);
+    const std::vector<TextRun> shortText = runsOf(testenv::child<QLabel>(w(), "textFieldScanResultATF"));
     ASSERT_EQ(shortText.size(), 1u);
     EXPECT_EQ(shortText[0].text, QStringLiteral("7 Errors/Issues Found."));
 
@@ -194,20 +194,20 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
-    w().systemScanPage().buttonHoverMain->setButtonState(2);
-    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setButtonState(2);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     controller->setUIElementsAfterScanningNothingFound();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_TRUE(w().systemScanPage().buttonHoverMain->afterScanning());
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
+    EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     // No bare "0 %" in the ring once the run is over; the next scan shows
     // its progress again.
-    EXPECT_TRUE(w().systemScanPage().textScanProcess->isHidden());
-    EXPECT_TRUE(w().systemScanPage().textPercentages->isHidden());
+    EXPECT_TRUE(testenv::child<QLabel>(w(), "textScanProcess")->isHidden());
+    EXPECT_TRUE(testenv::child<QLabel>(w(), "textPercentages")->isHidden());
     controller->setUIELementsForScanning();
-    EXPECT_FALSE(w().systemScanPage().textScanProcess->isHidden());
-    EXPECT_FALSE(w().systemScanPage().textPercentages->isHidden());
+    EXPECT_FALSE(testenv::child<QLabel>(w(), "textScanProcess")->isHidden());
+    EXPECT_FALSE(testenv::child<QLabel>(w(), "textPercentages")->isHidden());
 }
 
 // ---- after a clean
@@ -235,36 +235,36 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         controller->sizeCountFixed = 123456789;
         // The clean's own flags are its to clear (CleanPartTest).
         controller->cleanPart().stopAsked() = c.aborted;
-        w().systemScanPage().buttonUnderlineMain->show();
+        testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->show();
         controller->setUIElementsAfterCleaning();
 
-        EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QString::fromUtf8(c.header)) << c.remaining;
-        const std::vector<TextRun> summary = runsOf(w().homeScreens().textFieldScanResult);
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QString::fromUtf8(c.header)) << c.remaining;
+        const std::vector<TextRun> summary = runsOf(testenv::child<QLabel>(w(), "textFieldScanResult"));
         ASSERT_EQ(summary.size(), c.summary.size()) << c.remaining;
         for (std::size_t i = 0; i < summary.size(); ++i) {
             EXPECT_EQ(summary[i].text, QString::fromUtf8(c.summary[i].first));
             EXPECT_EQ(summary[i].color.rgb(), c.summary[i].second);
         }
-        EXPECT_EQ(w().scanResultPage().topBarScanResult->fillColor().rgb(), c.remaining ? device(0.0118, 0.3725, 0.5608) : kGreen);
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-        EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-        EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
-        EXPECT_FALSE(w().systemScanPage().buttonUnderlineMain->isEnabled());
+        EXPECT_EQ(testenv::child<controls::ViewTopBar>(w(), "topBarScanResult")->fillColor().rgb(), c.remaining ? device(0.0118, 0.3725, 0.5608) : kGreen);
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
+        EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
+        EXPECT_TRUE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isHidden());
+        EXPECT_FALSE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isEnabled());
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-        EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
+        EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Ring);
     }
 
     // Each value as wide as its text plus 5, its label 5 points on.
     const QString size = QString::fromStdString(engine::getFormattedStringForSize(123456789));
-    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedSizeFixed->text(), size);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixed")->text(), size);
     for (const auto& [value, follow] :
-         {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
-          std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+         {std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixedFollowField")},
+          std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixedFollowField")}}) {
         EXPECT_EQ(value->width(), int(std::lround(controls::textWidth(value->text(), value->font()) + 5)));
         EXPECT_EQ(follow->x(), value->x() + value->width() + 5);
     }
-    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QStringLiteral("4"));
-    EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->font(), controls::systemFont(28));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed")->text(), QStringLiteral("4"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed")->font(), controls::systemFont(28));
 }
 
 TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
@@ -280,10 +280,10 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
         controller->sizeCountFixed = bytes;
         controller->cleanRunning = true;
         controller->setUIElementsAfterCleaning();
-        const QWidget* area = w().homeScreens().tabScanAndResult;
+        const QWidget* area = testenv::child<QWidget>(w(), "tabScanAndResult");
         for (const auto& [value, follow] :
-             {std::pair{w().homeScreens().textFieldActivatedCleanedSizeFixed, w().homeScreens().textFieldActivatedCleanedSizeFixedFollowField},
-              std::pair{w().homeScreens().textFieldActivatedCleanedErrorsFixed, w().homeScreens().textFieldActivatedCleanedErrorsFixedFollowField}}) {
+             {std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixedFollowField")},
+              std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixedFollowField")}}) {
             SCOPED_TRACE(value->text().toStdString());
             EXPECT_GE(value->width(), controls::textWidth(value->text(), value->font()));
             EXPECT_GE(follow->width(), controls::textWidth(follow->text(), follow->font()));
@@ -298,14 +298,14 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCount
     for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
         controller->errorCount = count;
         controller->setUIElementsAfterScanning();
-        QLabel* summary = w().homeScreens().textFieldScanResult;
+        QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
         QTextDocument doc;
         doc.setDocumentMargin(0);
         doc.setDefaultFont(summary->font());
         doc.setHtml(summary->text());
         doc.setTextWidth(summary->width());
         EXPECT_LE(doc.size().height(), summary->height()) << count;
-        EXPECT_GE(w().homeScreens().textFieldScanResultATF->y(), summary->y() + summary->height()) << count;
+        EXPECT_GE(testenv::child<QLabel>(w(), "textFieldScanResultATF")->y(), summary->y() + summary->height()) << count;
     }
 }
 
@@ -314,7 +314,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     // white: no dark strip runs across them.
     const auto darkPixelsInTopRows = [this] {
         const QImage window = w().grab().toImage();
-        const QRect box(w().homeScreens().tabScanAndResult->mapTo(&w(), QPoint(0, 0)), w().homeScreens().tabScanAndResult->size());
+        const QRect box(w().systemScanPage().resultAreaIn(&w()));
         int dark = 0;
         for (int y = box.top(); y < box.top() + 8; ++y)
             for (int x = box.left(); x <= box.right(); ++x)
@@ -324,7 +324,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->errorCount = 7;
     controller->setUIElementsAfterScanning();
-    EXPECT_EQ(w().homeScreens().tabScanAndResult->selectedIdentifier(), ostrelle::ResultArea::Result);
+    EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
     controller->errorsRemaining = 0;
     controller->errorCountFixed = 7;
@@ -338,24 +338,24 @@ TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) 
     controller->setUIElementsAfterCleaning();
     QCoreApplication::processEvents();
     QTextDocument doc;
-    doc.setHtml(w().homeScreens().textTotalIssues->text());
+    doc.setHtml(testenv::child<QLabel>(w(), "textTotalIssues")->text());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("6 Issues Selected to Repair"));
-    doc.setHtml(w().homeScreens().textTotalJunk->text());
+    doc.setHtml(testenv::child<QLabel>(w(), "textTotalJunk")->text());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("2 Junk Files Selected to Clean"));
 }
 
 TEST_F(ResultScreensTest, TheInitialisingOverlayComesAndGoesWithTheDialogCount) {
     const int before = controller->viewTransparentDummy()->viewsOverlaidCount();
     controller->showCleanInitializingAnimation();
-    auto* overlay = qobject_cast<controls::ViewTransparent*>(w().homeScreens().viewInitAnimBordered->parentWidget());
+    auto* overlay = qobject_cast<controls::ViewTransparent*>(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->parentWidget());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1012, 521));
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1);
     controller->showCleanInitializingAnimation();
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1) << "shown once";
     controller->stopCleanInitializingAnimation();
-    EXPECT_EQ(w().homeScreens().viewInitAnimBordered->parentWidget(), &w());
-    EXPECT_TRUE(w().homeScreens().viewInitAnimBordered->isHidden());
+    EXPECT_EQ(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->parentWidget(), &w());
+    EXPECT_TRUE(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->isHidden());
     EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before);
 }
 
@@ -365,30 +365,30 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     setRoot(engine::kTrashFilesRoot, 3, 0);  // issues, not selected
     setRoot(engine::kJunkFilesRoot, 0, 1);   // selected, no issues
     showResultsOf(3);
-    ASSERT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
-    w().systemScanPage().buttonHoverMain->grab();
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QStringLiteral("Fix Errors"));
+    ASSERT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->title(), QStringLiteral("Fix Errors"));
 
-    w().systemScanPage().buttonHoverMain->click();
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_TRUE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     // Either button closes it and leaves everything as it was.
     w().dialogViews().buttonNothingSelectedForCleanOK->click();
     EXPECT_FALSE(nothingSelectedShown());
-    w().systemScanPage().buttonHoverMain->click();
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     ASSERT_TRUE(nothingSelectedShown());
     w().dialogViews().buttonNothingSelectedForCleanClose->click();
     EXPECT_FALSE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
-    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
+    EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
 
     // Selected with issues: the clean starts from the main button.
     setRoot(engine::kTrashFilesRoot, 3, 1);
-    w().systemScanPage().buttonHoverMain->click();
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_FALSE(nothingSelectedShown());
     ASSERT_EQ(controller->cleanRequests.size(), 1u);
-    EXPECT_EQ(controller->cleanRequests.front(), w().systemScanPage().buttonHoverMain);
+    EXPECT_EQ(controller->cleanRequests.front(), testenv::child<controls::HoverButton>(w(), "buttonHoverMain"));
 }
 
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
@@ -396,22 +396,22 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     setRoot(engine::kTrashFilesRoot, 5, 1);
     controller->errorCount = 5;
     controller->setUIElementsAfterScanning();
-    w().systemScanPage().buttonHoverMain->click();
-    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Outline);
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
+    EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 1);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 1);
     EXPECT_EQ(controller->clickedcontinue, "1");
     EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
-    EXPECT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
+    EXPECT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 5) << "the outline was reloaded";
 
     // While a scan or a clean runs the button does nothing.
     for (int running : {2, 3}) {
-        w().systemScanPage().buttonHoverMain->setButtonState(running);
-        w().homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(ostrelle::HomeScreen::Result);
-        w().systemScanPage().buttonHoverMain->click();
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), running);
-        EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Result);
+        testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setButtonState(running);
+        w().homeScreens().showScreen(ostrelle::HomeScreen::Result);
+        testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), running);
+        EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Result);
         EXPECT_FALSE(nothingSelectedShown());
         EXPECT_TRUE(controller->cleanRequests.empty());
     }
@@ -420,28 +420,28 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
 TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     showResultsOf(4);
     // "Cancel" on the result list: back to the scan-complete page.
-    w().systemScanPage().buttonUnderlineMain->click();
-    EXPECT_EQ(w().homeScreens().tabViewHomeScreen->selectedIdentifier(), ostrelle::HomeScreen::Ring);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
+    EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Ring);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-    EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
     EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
 
     // "Skip" while scanning and "Cancel" while cleaning ask first.
-    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
-    w().systemScanPage().buttonUnderlineMain->click();
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
     EXPECT_NE(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
     controller->removeSkipPromptForScan();
-    w().systemScanPage().buttonUnderlineMain->setButtonState(3);
-    w().systemScanPage().buttonUnderlineMain->click();
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(3);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
     EXPECT_NE(w().dialogViews().viewSkipPromptForClean->parentWidget(), nullptr);
     controller->removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
     controller->abortScan = true;
-    w().systemScanPage().buttonUnderlineMain->setTag(10);
-    w().systemScanPage().buttonUnderlineMain->setButtonState(2);
-    w().systemScanPage().buttonUnderlineMain->click();
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setTag(10);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
+    testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
     EXPECT_EQ(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
 }
 
@@ -450,7 +450,7 @@ TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     controller->doScanning(nullptr);
     EXPECT_EQ(controller->usageReport.checkLoadingCalls + controller->usageReport.loadWebViewCalls, 0)
         << "no usage report";
-    EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 0);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
 }
 
 // The path line under the main button: a path too long for it loses whole

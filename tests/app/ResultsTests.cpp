@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "LabelText.h"
@@ -96,7 +97,7 @@ protected:
     QTreeWidgetItem* row(std::initializer_list<int> path) {
         QTreeWidgetItem* item = nullptr;
         for (int index : path)
-            item = item ? item->child(index) : w().scanResultPage().outlineViewIssuesDetails->topLevelItem(index);
+            item = item ? item->child(index) : testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItem(index);
         return item;
     }
 
@@ -111,7 +112,7 @@ protected:
 
 TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     results->outline().reloadRows();
-    ASSERT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 3);
+    ASSERT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 3);
     // History unmarked, cache marked: the browser and its root are mixed.
     EXPECT_EQ(row({1, 0, 0})->checkState(1), Qt::Unchecked);
     EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Checked);
@@ -130,15 +131,15 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     EXPECT_EQ(markOf(leaf(2)), 0);
     for (QTreeWidgetItem* item : {row({1}), row({1, 0}), row({1, 0, 0}), row({1, 0, 1})})
         EXPECT_EQ(item->checkState(1), Qt::Checked);
-    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("9 Issues Selected to Repair"));
-    EXPECT_EQ(plainText(w().homeScreens().textTotalJunk), QStringLiteral("3 Junk Files Selected to Clean"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("9 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("3 Junk Files Selected to Clean"));
 
     // One leaf unticked: its parents turn mixed and the total drops.
     row({1, 0, 0})->setCheckState(1, Qt::Unchecked);
     EXPECT_EQ(markOf(leaf(0)), 0);
     EXPECT_EQ(row({1, 0})->checkState(1), Qt::PartiallyChecked);
     EXPECT_EQ(row({1})->checkState(1), Qt::PartiallyChecked);
-    EXPECT_EQ(plainText(w().homeScreens().textTotalIssues), QStringLiteral("5 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("5 Issues Selected to Repair"));
 
     // The root unticked: nothing below it stays marked.
     row({1})->setCheckState(1, Qt::Unchecked);
@@ -150,21 +151,20 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
 // A run's rows reach their own fields, in tree order; a row out of range
 // changes nothing, and a stop before the start skips every row.
 TEST_F(ResultsPartTest, ARunsRowsReachTheirFields) {
-    const QLabel* fields[] = {w().systemScanPage().textFieldCountJunkFiles,
-                              w().systemScanPage().textFieldCountInternetIssues,
-                              w().systemScanPage().textFieldCountTrashFiles, w().homeScreens().textFieldAppJunk,
-                              w().homeScreens().textFieldBinaryCutter};
+    const QLabel* fields[] = {testenv::child<QLabel>(w(), "textFieldCountJunkFiles"),
+                              testenv::child<QLabel>(w(), "textFieldCountInternetIssues"),
+                              testenv::child<QLabel>(w(), "textFieldCountTrashFiles"), testenv::child<QLabel>(w(), "textFieldAppJunk"),
+                              testenv::child<QLabel>(w(), "textFieldBinaryCutter")};
     results->setUIELementsForScanning();
     for (int row = 0; row < 5; ++row) results->showRow(row, QStringLiteral("cancel.png"), QString::number(row + 10));
     results->showRow(5, {}, QStringLiteral("99"));
     results->showRow(-1, {}, QStringLiteral("99"));
     for (int row = 0; row < 5; ++row) EXPECT_EQ(fields[row]->text(), QString::number(row + 10)) << row;
 
-    w().scanResultPage().textFieldErrorCount->setText(QStringLiteral("7"));
+    testenv::child<QLabel>(w(), "textFieldErrorCount")->setText(QStringLiteral("7"));
     results->showEveryRowSkipped();
     for (const QLabel* field : fields) EXPECT_EQ(field->text(), QStringLiteral("Skipped"));
-    EXPECT_EQ(w().systemScanPage().textFieldCountPCHistory->text(), QStringLiteral("Skipped"));
-    EXPECT_EQ(w().scanResultPage().textFieldErrorCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->text(), QStringLiteral("0"));
 }
 
 // A scan's end as the part shows it, decided by the outcome the scan ended with
@@ -189,16 +189,16 @@ TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {
         issuesFound = c.issues;
         scanStop = c.stopped;
         calls.clear();
-        w().systemScanPage().mainLastScanText->clear();
+        testenv::child<QLabel>(w(), "mainLastScanText")->clear();
         results->setUIELementsForScanning();
         ostrelle::RunOutcome outcome;
         outcome.stopped = c.stopped;
         outcome.issues = c.issues;
         results->showScanEnd(outcome);
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), c.page);
-        EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QString::fromUtf8(c.detail));
-        EXPECT_TRUE(w().systemScanPage().mainLastScanText->text().startsWith(QStringLiteral("Last Scan: ")));
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
+        EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QString::fromUtf8(c.detail));
+        EXPECT_TRUE(testenv::child<QLabel>(w(), "mainLastScanText")->text().startsWith(QStringLiteral("Last Scan: ")));
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
         if (c.status) {
             EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
         }
@@ -218,13 +218,13 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         fixed = c.fixed;
         calls.clear();
         results->setUIELementsForCleaning();
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 3);
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 3);
         results->setUIElementsAfterCleaning();
-        EXPECT_EQ(plainText(w().homeScreens().textFieldScanResult), QString::fromUtf8(c.summary));
-        EXPECT_EQ(w().scanResultPage().textFieldScanResultHeader->text(), QStringLiteral("Cleaning Completed"));
-        EXPECT_EQ(w().homeScreens().textFieldActivatedCleanedErrorsFixed->text(), QString::number(c.fixed));
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
-        EXPECT_TRUE(w().systemScanPage().buttonUnderlineMain->isHidden());
+        EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResult")), QString::fromUtf8(c.summary));
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QStringLiteral("Cleaning Completed"));
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed")->text(), QString::number(c.fixed));
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
+        EXPECT_TRUE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isHidden());
         EXPECT_EQ(calls, (std::vector<std::string>{"checkLoading"}));
     }
 }
@@ -251,7 +251,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
          },
          "Continue", unresolved, toHealth},
         {"the result list", [&] { results->showResultTab(); }, "Fix Errors", unresolved, toHealth},
-        {"its Cancel", [&] { w().systemScanPage().buttonUnderlineMain->click(); }, "Continue", unresolved, toHealth},
+        {"its Cancel", [&] { testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click(); }, "Continue", unresolved, toHealth},
         {"a clean runs", [&] { results->setUIELementsForCleaning(); }, "We Are Fixing", unresolved, {}},
         {"the clean ended", [&] { results->setUIElementsAfterCleaning(); }, "Run Optimizer", unresolved, toHealth},
         {"a scan runs", [&] { results->setUIELementsForScanning(); }, "We Are Scanning", unresolved, {}},
@@ -266,16 +266,16 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        w().systemScanPage().buttonHoverMain->grab();
-        EXPECT_EQ(w().systemScanPage().buttonHoverMain->title(), QString::fromUtf8(step.title));
-        EXPECT_EQ(results->mainButton().title(), w().systemScanPage().buttonHoverMain->title());
+        testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
+        EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->title(), QString::fromUtf8(step.title));
+        EXPECT_EQ(results->mainButton().title(), testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->title());
         const QString advice = step.action.isEmpty()
                                    ? step.said
                                    : step.said + QStringLiteral(" Click '%1' above %2.").arg(step.title, step.action);
         EXPECT_EQ(results->mainButton().advice(), advice);
-        EXPECT_EQ(w().systemScanPage().mainErrDescText->text(), advice);
+        EXPECT_EQ(testenv::child<QLabel>(w(), "mainErrDescText")->text(), advice);
     }
-    EXPECT_EQ(w().systemScanPage().mainIssuesDetailText->text(), QStringLiteral("Scan Skipped"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QStringLiteral("Scan Skipped"));
     // The scan takes its stop back itself once its page shows (ScanPartTest).
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "BrowserLeaves.h"
@@ -128,19 +129,19 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_EQ(controller_.errorCount.load(), 6 + 3 + cacheCount);
     EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
 
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "6");
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), QString::number(cacheCount));
-    EXPECT_EQ(window().systemScanPage().textFieldCountTrashFiles->text(), "3");
-    EXPECT_EQ(window().homeScreens().textFieldAppJunk->text(), "0");
-    EXPECT_EQ(window().homeScreens().textFieldBinaryCutter->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "6");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), QString::number(cacheCount));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "3");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldAppJunk")->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldBinaryCutter")->text(), "0");
     // The display went through every mark to 100 and was then reset.
-    EXPECT_EQ(window().systemScanPage().textScanProcess->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), "0");
 
     EXPECT_FALSE(controller_.scanRunning.load());
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
     EXPECT_GT(controller_.scanduration.load(), 0.0);
-    EXPECT_TRUE(window().systemScanPage().mainLastScanText->text().startsWith("Last Scan: "));
-    EXPECT_GT(window().systemScanPage().mainLastScanText->text().size(), QString("Last Scan: ").size());
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "mainLastScanText")->text().startsWith("Last Scan: "));
+    EXPECT_GT(testenv::child<QLabel>(window(), "mainLastScanText")->text().size(), QString("Last Scan: ").size());
     // The window was up: no corner popup.
     EXPECT_FALSE(window().cornerPopups().bramwick->isVisible());
 }
@@ -151,41 +152,41 @@ TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(controller_.errorCount.load(), 0u);
     EXPECT_EQ(controller_.sizeCount.load(), 0u);
-    for (QLabel* row : {window().systemScanPage().textFieldCountJunkFiles, window().systemScanPage().textFieldCountInternetIssues,
-                        window().systemScanPage().textFieldCountTrashFiles, window().homeScreens().textFieldAppJunk, window().homeScreens().textFieldBinaryCutter})
+    for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
+                        testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "0");
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
-    ASSERT_TRUE(pumpUntil([&] { return !window().systemScanPage().mainIssuesDetailText->text().isEmpty(); }));
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
-    EXPECT_TRUE(window().systemScanPage().mainSomeIssueBox->isHidden());
+    ASSERT_TRUE(pumpUntil([&] { return !testenv::child<QLabel>(window(), "mainIssuesDetailText")->text().isEmpty(); }));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 0");
+    EXPECT_TRUE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
 }
 
 TEST_F(ScanDriverTest, MainWindowSummaryFollowsTheIssueCount) {
     controller_.setUIMainWindow(12345678901ull);
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 12345678901");
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->palette().color(QPalette::WindowText), QColor(173, 35, 30));
-    EXPECT_FALSE(window().systemScanPage().mainSomeIssueBox->isHidden());
-    EXPECT_TRUE(window().systemScanPage().mainErrDescText->text().startsWith("Our scan indicated"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 12345678901");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->palette().color(QPalette::WindowText), QColor(173, 35, 30));
+    EXPECT_FALSE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Our scan indicated"));
     controller_.setUIMainWindow(0);
-    EXPECT_EQ(window().systemScanPage().mainIssuesDetailText->palette().color(QPalette::WindowText), QColor(88, 170, 56));
-    EXPECT_TRUE(window().systemScanPage().mainSomeIssueBox->isHidden());
-    EXPECT_TRUE(window().systemScanPage().mainErrDescText->text().startsWith("Congratulation!"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->palette().color(QPalette::WindowText), QColor(88, 170, 56));
+    EXPECT_TRUE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Congratulation!"));
 }
 
 TEST_F(ScanDriverTest, OtherProductsShowWhetherTheyAreInstalled) {
     // Before any scan: no empty issue frame, the link reads its caption, and
     // each product row says which product it offers.
-    EXPECT_TRUE(window().systemScanPage().mainSomeIssueBox->isHidden());
-    EXPECT_EQ(window().systemScanPage().buttonUnderlineMain->attributedTitle(), QStringLiteral("Scan Again"));
-    EXPECT_EQ(window().systemScanPage().solution1Name->text(), "Wendrift");
-    EXPECT_EQ(window().systemScanPage().solution2Name->text(), "Kellabor");
+    EXPECT_TRUE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->attributedTitle(), QStringLiteral("Scan Again"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "solution1Name")->text(), "Wendrift");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "solution2Name")->text(), "Kellabor");
     fs::create_directories(platform::systemPath("/Applications/Kellabor/Kellabor.app"));
     controller_.updateSolution();
-    EXPECT_EQ(window().systemScanPage().solution1Text->text(), "Not Present");
-    EXPECT_EQ(window().systemScanPage().solution2Text->text(), "Present");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "solution1Text")->text(), "Not Present");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "solution2Text")->text(), "Present");
     fs::create_directories(platform::systemPath("/Applications/Wendrift.app"));
     controller_.updateSolution();
-    EXPECT_EQ(window().systemScanPage().solution1Text->text(), "Present");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "solution1Text")->text(), "Present");
 }
 
 struct EndingCase {
@@ -267,17 +268,17 @@ TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
 
     const engine::CountResult junk = controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
     EXPECT_EQ(junk, engine::CountResult(3, 30 + lstatSize(logs() / "sub")));
-    EXPECT_EQ(window().systemScanPage().progressTextParth->text(), "sub/z.log");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "progressTextParth")->text(), "sub/z.log");
 
     const engine::CountResult trashed = controller_.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
     EXPECT_EQ(trashed, engine::CountResult(2, 12));
-    EXPECT_EQ(window().systemScanPage().progressTextParth->text(), "y");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "progressTextParth")->text(), "y");
     controller_.scanPart().watchProgress(false);
 
     // Unwatched, the updates go through the main queue as they come.
     testenv::writeFile(logs() / "zz.log", "z");
     controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
-    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().progressTextParth->text() == "zz.log"; }));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "progressTextParth")->text() == "zz.log"; }));
 }
 
 TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
@@ -289,7 +290,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     controller_.scan(&controller_);
     // Stop once a few log entries have been counted.
     ASSERT_TRUE(pumpUntil([&] {
-        const QString shown = window().systemScanPage().progressTextParth->text();
+        const QString shown = testenv::child<QLabel>(window(), "progressTextParth")->text();
         return shown.startsWith("f1") && shown >= QStringLiteral("f105.log");
     }));
     controller_.setAbortScan(true);
@@ -298,10 +299,10 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     const std::uint64_t counted = scanNumber(controller_.arrayScanResults[0], key::kCount);
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), QString::number(counted));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), QString::number(counted));
     EXPECT_EQ(controller_.errorCount.load(), counted);
-    for (QLabel* row : {window().systemScanPage().textFieldCountInternetIssues, window().systemScanPage().textFieldCountTrashFiles,
-                        window().homeScreens().textFieldAppJunk, window().homeScreens().textFieldBinaryCutter})
+    for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
+                        testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
@@ -325,12 +326,12 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     pumpFor(0.15);
     EXPECT_TRUE(controller_.isScanThreadRunning());
     EXPECT_TRUE(controller_.scanRunning.load());
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "To Be Scanned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "To Be Scanned");
     EXPECT_FALSE(controller_.categoryAnimations().videoScan().isPlaying());
 
     controller_.scanPaused = false;
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "1");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     // The pause ended by resuming the scan video.
     EXPECT_TRUE(controller_.categoryAnimations().videoScan().isPlaying());
 }
@@ -342,7 +343,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     window().show();
     controller_.scan(&controller_);
     // The display climbs to its mark before the first leaf: pause then.
-    ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; }));
+    ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }));
     controller_.scanPaused = true;
     controller_.categoryAnimations().videoScan().pauseTime = -1;
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
@@ -356,11 +357,11 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     controller_.setAbortScan(true);
     controller_.scanPaused = false;
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "1");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[0]));
     EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
-    for (QLabel* row : {window().systemScanPage().textFieldCountInternetIssues, window().systemScanPage().textFieldCountTrashFiles,
-                        window().homeScreens().textFieldAppJunk, window().homeScreens().textFieldBinaryCutter})
+    for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
+                        testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(controller_.errorCount.load(), 1u);
 }
@@ -405,7 +406,7 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     controller_.scan(&controller_);
     controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(window().systemScanPage().textFieldCountInternetIssues->text(), "Skipped");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_EQ(controller_.errorCount.load(), 0u);
     EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[2]));

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "Clock.h"
@@ -236,7 +237,7 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
     prepareStart(c);
 
     AppDelegate controller;
-    QLabel* picture = controller.window()->systemScanPage().imageViewComputerIcon;
+    QLabel* picture = testenv::child<QLabel>(controller.window(), "imageViewComputerIcon");
     QWidget* placeholder = controller.window()->pageTabView()->page(ostrelle::Page::Settings);
     // What the main window holds when it first comes up.
     struct AtShow : QObject {
@@ -298,7 +299,7 @@ TEST_P(SplashFirstTest, TheSplashPaintsBeforeTheWindowsAreBuilt) {
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal);
 
     ShowWatcher window(controller.window());
-    QLabel* picture = controller.window()->systemScanPage().imageViewComputerIcon;
+    QLabel* picture = testenv::child<QLabel>(controller.window(), "imageViewComputerIcon");
     launch(controller);
     EXPECT_EQ(controller.launchMode, c.mode);
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal) << "the splash stays until the main window";
@@ -477,11 +478,11 @@ TEST_F(StartupTest, ProgressTextsFromAnyThreadReachTheField) {
             platform::Notification{"notif", nullptr, {{"status", std::string("/Applications/Some.app")}}});
     });
     poster.join();
-    ASSERT_TRUE(pumpUntil([&] { return controller.progressTextParth()->text() == "/Applications/Some.app"; }));
+    ASSERT_TRUE(pumpUntil([&] { return controller.window()->homeScreens().progressText() == "/Applications/Some.app"; }));
     // A note without a status changes nothing.
     platform::NotificationCenter::defaultCenter().post("notif", nullptr);
     pumpFor(0.01);
-    EXPECT_EQ(controller.progressTextParth()->text(), "/Applications/Some.app");
+    EXPECT_EQ(controller.window()->homeScreens().progressText(), "/Applications/Some.app");
 }
 
 // ---- starting and stopping other programs

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
+#include "Child.h"
 #include "AppDelegate.h"
 #include "MainWindow.h"
 #include "SystemInformation.h"
@@ -156,14 +157,14 @@ TEST(SystemInformation, TheInformationThreadFillsTheSixFields) {
     controller.systemProfilerPath = writeProfiler(testenv::scratch() / "tools", "SPSoftwareDataType");
     std::thread worker([&] { controller.hwAndSWInfoThread(); });
     MainWindow& w = *controller.window();
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !w.systemScanPage().textFieldComputerOSVersion->text().isEmpty(); }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !testenv::child<QLabel>(w, "textFieldComputerOSVersion")->text().isEmpty(); }));
     worker.join();
-    EXPECT_EQ(w.systemScanPage().textFieldComputerName->text(), QStringLiteral("office-pc"));
-    EXPECT_EQ(w.systemScanPage().textFieldComputerModel->text(), QStringLiteral("OptiPlex 9020"));
-    EXPECT_EQ(w.systemScanPage().textFieldComputerCPUType->text(), QStringLiteral("CPU Type: Intel Core i7 3.40 GHz"));
-    EXPECT_EQ(w.systemScanPage().textFieldComputerCPUCores->text(), QStringLiteral("Cores: 4"));
-    EXPECT_EQ(w.systemScanPage().textFieldComputerRAMSize->text(), QStringLiteral("16 GB RAM, 250.06 GB HDD"));
-    EXPECT_EQ(w.systemScanPage().textFieldComputerOSVersion->text(), QStringLiteral("OS: Not Detected!"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerName")->text(), QStringLiteral("office-pc"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerModel")->text(), QStringLiteral("OptiPlex 9020"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerCPUType")->text(), QStringLiteral("CPU Type: Intel Core i7 3.40 GHz"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerCPUCores")->text(), QStringLiteral("Cores: 4"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerRAMSize")->text(), QStringLiteral("16 GB RAM, 250.06 GB HDD"));
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldComputerOSVersion")->text(), QStringLiteral("OS: Not Detected!"));
 }
 
 }  // namespace

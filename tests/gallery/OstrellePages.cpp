@@ -13,6 +13,7 @@
 #include "OstrelleStage.h"
 #include "QuitBrowsersAlert.h"
 #include "QuitFlow.h"
+#include "ScanItem.h"
 #include "SettingsWindow.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
@@ -34,9 +35,9 @@ Windows home(OstrelleStage& s) {
 Windows scanning(OstrelleStage& s) {
     s.launch();
     MainWindow& w = s.w();
-    w.systemScanPage().buttonHoverMain->click();
+    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();
     // Junk Files counted, the next category under way.
-    return s.when([&] { return w.systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; });
+    return s.when([&] { return w.systemScanPage().rowStatus(engine::kInternetIssuesRoot) == "Scanning"; });
 }
 
 // Another page asked for while the scan runs.
@@ -51,7 +52,7 @@ Windows processRunning(OstrelleStage& s) {
 // clean) asks whether to stop the run under way.
 Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* prompt) {
     if (!running.load()) return {};
-    s.w().systemScanPage().buttonUnderlineMain->click();
+    s.w().findChild<controls::UnderlineButton*>(QStringLiteral("buttonUnderlineMain"))->click();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
 
@@ -108,14 +109,14 @@ Windows scanDone(OstrelleStage& s) {
 
 Windows results(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.systemScanPage().buttonHoverMain->click();  // "Continue"
-    return s.when([&] { return w.homeScreens().tabViewHomeScreen->selectedIdentifier() == ostrelle::HomeScreen::Outline; }, 2.0);
+    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();  // "Continue"
+    return s.when([&] { return w.homeScreens().shownScreen() == ostrelle::HomeScreen::Outline; }, 2.0);
 }
 
 // The results with every category open and a browser's leaf selected, whose
 // explanation shows beside the list.
 Windows resultsDetails(OstrelleStage& s) {
-    QTreeWidget* outline = s.w().scanResultPage().outlineViewIssuesDetails;
+    QTreeWidget* outline = s.w().findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"));
     if (outline->topLevelItemCount() < 2) return {};
     outline->expandAll();
     QTreeWidgetItem* category = outline->topLevelItem(1);
@@ -127,8 +128,8 @@ Windows resultsDetails(OstrelleStage& s) {
 // call, so the marks of the scan stay for the clean that follows.
 Windows nothingSelected(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.scanResultPage().outlineViewIssuesDetails->setCurrentItem(nullptr);
-    w.scanResultPage().outlineViewIssuesDetails->collapseAll();
+    w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->setCurrentItem(nullptr);
+    w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->collapseAll();
     s.app().showViewNothingSelectedForClean();
     return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
 }
@@ -136,8 +137,8 @@ Windows nothingSelected(OstrelleStage& s) {
 Windows cleaning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (shown(w.dialogViews().viewNothingSelectedForClean)) w.dialogViews().buttonNothingSelectedForCleanOK->click();
-    w.systemScanPage().buttonHoverMain->click();  // "Fix Errors"
-    return s.when([&] { return shown(w.homeScreens().viewInitAnimBordered) && w.homeScreens().cleanProgressIndi->value() >= 15; });
+    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();  // "Fix Errors"
+    return s.when([&] { return shown(w.findChild<controls::ViewBorderedInitializingAnim*>(QStringLiteral("viewInitAnimBordered"))) && w.findChild<QProgressBar*>(QStringLiteral("cleanProgressIndi"))->value() >= 15; });
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {

@@ -40,7 +40,7 @@ void OstrelleStage::launch() {
     window.raise();
     window.activateWindow();
     // The computer's description comes from the system profiler's thread.
-    pumpUntil([&] { return !window.systemScanPage().textFieldComputerModel->text().isEmpty(); });
+    pumpUntil([&] { return !window.findChild<QLabel*>(QStringLiteral("textFieldComputerModel"))->text().isEmpty(); });
 }
 
 bool OstrelleStage::workEnded() {
