@@ -66,11 +66,11 @@ QuitFlow::~QuitFlow() {
 }
 
 bool QuitFlow::windowShouldClose() {
-    if (*s_.terminatingApp) return true;
+    if (terminatingApp) return true;
     terminateApp();
     // A quit decided while nothing runs lets the window close now; the
     // application follows. A prompt keeps it open.
-    return *s_.terminatingApp;
+    return terminatingApp;
 }
 
 void QuitFlow::terminateApp() {
@@ -82,7 +82,7 @@ void QuitFlow::terminateApp() {
         s_.pauseClean(true);
         showWindowClosePromptCleanRunning();
     } else {
-        *s_.terminatingApp = true;
+        terminatingApp = true;
         detachTerminateWaitingThread();
     }
 }
@@ -137,7 +137,7 @@ void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
     s_.pauseScan(false);
     removeWindowClosePromptScanRunning();
-    *s_.terminatingApp = true;
+    terminatingApp = true;
     if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
     // The scan is not waited for: the program ends now and teardown stops it.
     s_.terminate();
@@ -153,7 +153,7 @@ void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     s_.stopClean();
     s_.pauseClean(false);
     removeWindowClosePromptCleanRunning();
-    *s_.terminatingApp = true;
+    terminatingApp = true;
     detachTerminateWaitingThread();
 }
 

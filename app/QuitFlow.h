@@ -61,8 +61,6 @@ public:
         // Whether the clean was asked to stop; called on the quit's thread too,
         // while `alive` lives.
         std::function<bool()> cleanStopAsked;
-        // The controller's "quit decided" mark (it outlives this object).
-        bool* terminatingApp = nullptr;
         // The in-window dialog pattern.
         std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
         std::function<void(QWidget*)> removeOverlayDialog;
@@ -90,6 +88,8 @@ public:
     bool windowShouldClose();
     // The quit decision (Quit, the window's close, the popups' quit).
     void terminateApp();
+    // Set once a quit is decided: the window may close from then on.
+    bool terminatingApp = false;
     // Asks a running scan and a running clean to stop; does not wait.
     void abortAllOtherScansAndCleans();
     // Whether no clean is left to wait for before the process may end.

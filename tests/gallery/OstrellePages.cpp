@@ -42,7 +42,7 @@ Windows scanning(OstrelleStage& s) {
 // Another page asked for while the scan runs.
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (!s.app().scanRunning.load()) return {};
+    if (!s.app().scanPart().running().load()) return {};
     w.sideBar().buttonSetting->click();
     return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
 }
@@ -60,7 +60,7 @@ Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* 
 Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
     if (shown(prompt)) no->click();
     if (!s.workEnded()) return {};
-    pumpUntil([&] { return !s.app().isProgressClimbing(); });
+    pumpUntil([&] { return !s.app().progressDisplay().isProgressClimbing(); });
     return s.window();
 }
 
@@ -72,19 +72,19 @@ Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const cha
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
-    s.app().terminateApp(nullptr);
+    s.app().quitFlow().terminateApp();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
 
 Windows scanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().scanRunning, ostrelle::kWindowClosePromptScanRunningTitle,
+    return quitPrompt(s, s.app().scanPart().running(), ostrelle::kWindowClosePromptScanRunningTitle,
                       quit.viewWindowClosePromptScanRunning());
 }
 
 Windows cleanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().cleanRunning, ostrelle::kWindowClosePromptCleanRunningTitle,
+    return quitPrompt(s, s.app().cleanPart().running(), ostrelle::kWindowClosePromptCleanRunningTitle,
                       quit.viewWindowClosePromptCleanRunning());
 }
 
@@ -99,7 +99,7 @@ Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanRunning, w.dialogViews().viewSkipPromptForScan);
+    return skipPrompt(s, s.app().scanPart().running(), w.dialogViews().viewSkipPromptForScan);
 }
 
 Windows scanDone(OstrelleStage& s) {
@@ -129,7 +129,7 @@ Windows nothingSelected(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.scanResultPage().outlineViewIssuesDetails->setCurrentItem(nullptr);
     w.scanResultPage().outlineViewIssuesDetails->collapseAll();
-    s.app().showViewNothingSelectedForClean();
+    s.app().popups().showViewNothingSelectedForClean();
     return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
 }
 
@@ -142,7 +142,7 @@ Windows cleaning(OstrelleStage& s) {
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().viewSkipPromptForClean);
+    return skipPrompt(s, s.app().cleanPart().running(), s.w().dialogViews().viewSkipPromptForClean);
 }
 
 Windows done(OstrelleStage& s) {
@@ -153,7 +153,7 @@ Windows done(OstrelleStage& s) {
 Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
-    s.app().scan(nullptr);
+    s.app().scanPart().scan(nullptr);
     const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().bramwick->isVisible(); });
     if (!popped) {
         w.show();
@@ -166,8 +166,8 @@ Windows descriptions(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.cornerPopups().bramwick->hide();
     w.show();
-    s.app().showDescriptions();
-    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },
+    s.app().webLinks().showDescriptions();
+    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::WebLinks::kDescriptionsPage; },
                 2.0);
 }
 
@@ -180,14 +180,14 @@ Windows descriptionChosen(OstrelleStage& s) {
 }
 
 Windows about(OstrelleStage& s) {
-    s.app().displayAboutPanel(nullptr);
+    s.app().webLinks().displayAboutPanel();
     return s.when([&] { return shown(s.app().webLinks().viewAboutPanel()); }, 2.0);
 }
 
 // The update prompts are pictured without a check behind them: their texts
 // stay as the window set-up left them.
 Windows updatePrompt(OstrelleStage& s) {
-    s.app().buttonAboutPanelOKClicked(nullptr);
+    s.app().webLinks().buttonAboutPanelOKClicked();
     s.app().updateFlow().showViewUpdatePrompt();
     return s.when([&] { return shown(s.app().updateFlow().viewUpdatePrompt()); }, 2.0);
 }
@@ -220,11 +220,11 @@ Windows scanDoneWidest(OstrelleStage& s) {
     if (shown(settings.viewSettingsSaved)) settings.buttonOKSettingsSaved->click();
     if (!s.workEnded()) return {};
     ostrelle::AppDelegate& app = s.app();
-    app.buttonSystemScanClicked(nullptr);
+    app.navigation().buttonSystemScanClicked(nullptr);
     s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    app.errorCount = 99'999;
-    app.setUIElementsAfterScanning();
-    app.setUIMainWindow(99'999);
+    app.scanPart().issuesFound() = 99'999;
+    app.results().setUIElementsAfterScanning();
+    app.results().mainButton().showIssuesFound(99'999);
     return s.when([] { return true; });
 }
 
@@ -232,12 +232,12 @@ Windows scanDoneWidest(OstrelleStage& s) {
 // widest.
 Windows doneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
-    app.errorCountFixed = 11'111;
-    app.sizeCountFixed = 1'023'990'000'000ull;
-    app.errorsRemaining = 88'888;
+    app.cleanPart().fixedCount() = 11'111;
+    app.cleanPart().fixedSize() = 1'023'990'000'000ull;
+    app.cleanPart().remaining() = 88'888;
     app.cleanPart().stop();
-    app.setUIElementsAfterCleaning();
-    app.setUIMainWindow(88'888);
+    app.results().setUIElementsAfterCleaning();
+    app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
 }
 
