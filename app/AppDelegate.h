@@ -1,18 +1,11 @@
 #pragma once
-// Ostrelle's composition root: the one AppDelegate of the process, reached
-// through `appController`. It makes the parts (the scan and the clean, the
-// results, the popups, navigation, quitting and reopening, deletion, the
-// cookie settings, the update check, the usage report, the web links) and
-// connects them once; at run time they speak to each other by signals and
-// by what they were given at their making, not through it. What it keeps
-// itself is what the framework, the menus, the launch and the other programs
-// of the bundle call: the launch in one of three modes (started by the
-// scheduler agent, started as a login item, started by the user), the
-// splash, the presets and the tag store, and starting the other programs.
+// Ostrelle's composition root, the one AppDelegate of the process (reached
+// through `appController`): it makes the parts and connects them once; at run
+// time they speak by signals and by what they were given, not through it. It
+// keeps what the framework, the menus, the launch (scheduled, login item or
+// user start) and the other programs of the bundle call.
 //
 // Everything here runs on the main thread unless a thread is named.
-#include <QString>
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -86,11 +79,8 @@ enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
 class AppDelegate : public platform::ApplicationDelegate, public SystemToolsServices {
 public:
-    // How the controller comes up. A program start (SplashFirst) puts the
-    // splash on screen before the windows are built when the launch is one
-    // that shows it (not a login-item or scheduled start), so the user sees
-    // the program at once; controllers made otherwise show it in
-    // takeActionOnLaunchedAsLoginItem only.
+    // A program start (SplashFirst) shows the splash before the windows are
+    // built when the launch shows one; otherwise takeActionOnLaunchedAsLoginItem does.
     enum class Start { Plain, SplashFirst };
     // init: the first controller of the process builds the shared state and
     // becomes `appController`; one made while another lives stays inert.
@@ -104,9 +94,7 @@ public:
     void applicationWillFinishLaunching() override;
     void applicationDidFinishLaunching() override;
     void applicationWillTerminate() override;
-    // Closing the main window is decided by the quit flow; the last window
-    // going away never quits by itself (the splash closes before the main
-    // window shows).
+    // The quit flow decides a window close; the splash closes before the window shows.
     bool applicationShouldTerminateAfterLastWindowClosed() override { return false; }
     // The claim on the one running instance, handed over by main: a second
     // start's reopen request comes to the reopen part.
@@ -114,33 +102,26 @@ public:
         reopen().setSingleInstance(std::move(instance));
     }
 
-    // Starts a bundle of the main bundle's Contents/MacOS folder ("Calvesk.app").
-    // Names with "/" or ".." are refused; a missing or broken bundle is not
-    // started and nothing is reported. Any thread may call it. `environment`
-    // ("NAME=value" entries) is added to the program's.
+    // Starts a bundle of Contents/MacOS ("Calvesk.app"; no "/" or ".."), with
+    // `environment` ("NAME=value") added; a broken bundle is not started. Any thread.
     void LaunchApp(const std::string& name, const std::vector<std::string>& environment = {});
-    // What LaunchApp starts a bundle with; tests put a recorder here so that
-    // quitting starts no real agent.
+    // What LaunchApp starts a bundle with (tests record instead).
     std::function<void(const std::filesystem::path& bundle)> launchApplication;
     // The bundle the program runs from; tests point it at a fixture bundle.
     void setMainBundlePath(std::filesystem::path path) { mainBundlePath_ = std::move(path); }
     // An image of the bundle's resources by name (a null image when missing).
     const QPixmap& bundleImage(const std::string& name) const;
-    // The system profiler the computer description reads; the bundle's own
-    // unless a test names another.
+    // The profiler of the computer description (the bundle's unless a test names
+    // one); the description is read on a thread and shown while `alive` lives.
     std::filesystem::path systemProfilerPath;
-    // The computer's description from that profiler, on the thread the launch
-    // starts for it: shown in the window while the controller (`alive`) lives.
     static void showSystemInformation(MainWindow* window, std::weak_ptr<bool> alive,
                                       const std::filesystem::path& profiler);
 
-    // Steps of the launch, each also taken alone by the tests and the gallery.
-    // Shows the splash in the normal launch (finishLaunchSetUp follows once it
-    // has painted); the other launches finish the set-up at once.
+    // Launch steps, also taken alone by tests: the splash of a normal launch (or
+    // the set-up at once), the end of this home's scheduler agents, and whether
+    // the two other products are installed.
     void takeActionOnLaunchedAsLoginItem();
-    // Force-quits every running scheduler agent that serves this home.
     void terminateScheduler();
-    // Whether the two other products are installed, on the System Scan page.
     void updateSolution();
 
     // ---- the parts (the window's are made with it)
@@ -165,8 +146,7 @@ public:
     UpdateFlow& updateFlow();
     WebLinks& webLinks();
     SettingsWindow& settingsWindow();
-    // The auto-quit alert: Go Ahead quits the four browsers, Cancel leaves
-    // "Internet Issues" out of the run and of the clean that follows it.
+    // The auto-quit alert: Go Ahead quits the browsers, Cancel skips "Internet Issues".
     QuitBrowsersAlert& selfDismissAlert();
 
     // ---- what the launch keeps
@@ -180,17 +160,13 @@ public:
     // "URLs.dat" as read from the bundle, shared with the checks.
     std::shared_ptr<UpdateAddresses> dictURLs = std::make_shared<UpdateAddresses>();
     // Text styles of the side bar, result screens and panels.
-    TextAttributes topBarTextAttributes;
-    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
-    // The status-bar item (none where the desktop has no tray) and its menu.
-    std::unique_ptr<QSystemTrayIcon> sbItem;
+    TextAttributes topBarTextAttributes, ta16, taRed, taGreen, taBlue, taOrange;
 
 protected:
     std::filesystem::path imagesFolder() const override;
 
 private:
-    // Deletion comes first: it outlives both runs. Its needs read `presets`
-    // only when asked, never while being made.
+    // Deletion outlives both runs; its needs read `presets` only when asked.
     Deletion deletion_{deletionNeeds()};
     std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
     BrowserCleanerSet cleaners_{[this](browsers::CookieBrowser browser) { return cleanerServices(browser); }};
@@ -258,6 +234,8 @@ private:
     std::unique_ptr<ProgressDisplay> progressDisplay_;
     std::unique_ptr<CategoryAnimations> categoryAnimations_;
     std::unique_ptr<Results> results_;
+    // The status-bar item (none where the desktop has no tray).
+    std::unique_ptr<QSystemTrayIcon> sbItem;
     bool awake_ = false;
     bool launchSetUpFinished_ = false;
     std::filesystem::path mainBundlePath_;
