@@ -215,9 +215,8 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
-    n.stopScan = [this] { scan_.stop(); };
-    n.stopClean = [this] { clean_.stop(); };
+    n.scan = &scan_;
+    n.clean = &clean_;
     n.scheduledRunUnderWay = [this] { return scan_.isScheduledRun(); };
     n.stopSchedule = [this] {
         if (schedule) schedule->setAbortSchedule(true);
@@ -954,13 +953,8 @@ QuitFlow& AppDelegate::quitFlow() {
     if (quitFlow_) return *quitFlow_;
     QuitFlow::Needs s;
     s.window = window_.get();
-    s.scanRunning = [this] { return scan_.isRunning(); };
-    s.cleanRunning = [this] { return clean_.isRunning(); };
-    s.pauseScan = [this](bool paused) { paused ? scan_.pause() : scan_.resume(); };
-    s.pauseClean = [this](bool paused) { paused ? clean_.pause() : clean_.resume(); };
-    s.stopScan = [this] { scan_.stop(); };
-    s.stopClean = [this] { clean_.stop(); };
-    s.cleanStopAsked = [this] { return clean_.isStopAsked(); };
+    s.scan = &scan_;
+    s.clean = &clean_;
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
         popups().showOverlayDialog(view, buttons);
     };
@@ -1133,7 +1127,7 @@ void AppDelegate::connectSystemTools() {
     };
     context.removeDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
     context.freeRAMViaHelperTool = [this] { deletion().freeRAMViaHelperTool(); };
-    context.helperOpsRunning = &deletion().helperOpsRunning();
+    context.helperOpsRunning = [this] { return deletion_.helperOpsRunning().load(); };
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(true);
@@ -1175,7 +1169,7 @@ void AppDelegate::connectSystemTools() {
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    extensions.abortCleaning = &deletion().abortCleaning();
+    extensions.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
     extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
@@ -1201,7 +1195,7 @@ void AppDelegate::connectSystemTools() {
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    mail.abortCleaning = &deletion().abortCleaning();
+    mail.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
@@ -1249,7 +1243,7 @@ void AppDelegate::connectIPhotoPanel() {
         QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
         QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     };
-    context.abortCleaning = &deletion().abortCleaning();
+    context.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;

@@ -1,4 +1,5 @@
 #include "QuitFlow.h"
+#include "Run.h"
 
 #include <QLabel>
 
@@ -74,12 +75,12 @@ bool QuitFlow::windowShouldClose() {
 }
 
 void QuitFlow::terminateApp() {
-    if (s_.scanRunning()) {
-        s_.pauseScan(true);
+    if (s_.scan->isRunning()) {
+        s_.scan->pause();
         if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
         showWindowClosePromptScanRunning();
-    } else if (s_.cleanRunning()) {
-        s_.pauseClean(true);
+    } else if (s_.clean->isRunning()) {
+        s_.clean->pause();
         showWindowClosePromptCleanRunning();
     } else {
         terminatingApp = true;
@@ -88,14 +89,14 @@ void QuitFlow::terminateApp() {
 }
 
 void QuitFlow::abortAllOtherScansAndCleans() {
-    if (s_.scanRunning()) s_.stopScan();
-    if (s_.cleanRunning()) s_.stopClean();
+    if (s_.scan->isRunning()) s_.scan->stop();
+    if (s_.clean->isRunning()) s_.clean->stop();
 }
 
 bool QuitFlow::allScansAndCleansAborted() const {
     // A clean asked to stop is waited for until its worker is done: its last
     // file is then whole or gone, never half-erased.
-    return !s_.cleanStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
+    return !s_.clean->isStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
 }
 
 // ---- prompts
@@ -135,7 +136,7 @@ void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_);
 void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
 
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
-    s_.pauseScan(false);
+    s_.scan->resume();
     removeWindowClosePromptScanRunning();
     terminatingApp = true;
     if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
@@ -144,21 +145,21 @@ void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
 }
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
-    s_.pauseScan(false);
+    s_.scan->resume();
     removeWindowClosePromptScanRunning();
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     // The clean stops at its next item; the quit waits for that below.
-    s_.stopClean();
-    s_.pauseClean(false);
+    s_.clean->stop();
+    s_.clean->resume();
     removeWindowClosePromptCleanRunning();
     terminatingApp = true;
     detachTerminateWaitingThread();
 }
 
 void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
-    s_.pauseClean(false);
+    s_.clean->resume();
     removeWindowClosePromptCleanRunning();
 }
 
@@ -168,7 +169,8 @@ void QuitFlow::detachTerminateWaitingThread() {
     std::weak_ptr<bool> alive = s_.alive;
     std::weak_ptr<bool> token = token_;
     std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
-    std::function<bool()> cleanStopAsked = s_.cleanStopAsked;
+    Run* clean = s_.clean;
+    const std::function<bool()> cleanStopAsked = [clean] { return clean->isStopAsked(); };
     MainWindow* window = s_.window;
     std::function<void()> terminate = s_.terminate;
     platform::detachThread([alive, token, worker, cleanStopAsked, window, terminate] {
