@@ -1404,6 +1404,7 @@ void AppDelegate::connectRuns() {
     // A clean ends the schedule's run when it starts, and leaves the issues
     // the scan's figure then counts.
     QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
+    QObject::connect(&clean_, &Clean::resultDue, results_.get(), &Results::showCleanResult);
     QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
     QObject::connect(&clean_, &Run::ended, &clean_, [this] { automation().runEnded(true); }, Qt::QueuedConnection);
 }
@@ -1516,9 +1517,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.showSideBarCounts = [this](std::uint64_t issuesLeft) { results().setSideBarCounts(issuesLeft); };
     n.pauseVideo = [this] { categoryAnimations().pauseCleanVideo(); };
     n.resumeVideo = [this] { categoryAnimations().resumeCleanVideo(); };
-
-    n.showCleanedPage = [this] { results().setUIElementsAfterCleaning(); };
-    n.showSummary = [this](std::uint64_t issuesLeft) { results().mainButton().showIssuesFound(issuesLeft); };
     return n;
 }
 

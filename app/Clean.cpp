@@ -423,12 +423,11 @@ void Clean::run() {
     post([this, remaining] {
         worker().progress().end();
         needs_.stopInitializing();
-        needs_.showCleanedPage();
+        emit resultDue(remaining);
         // The run is over once its page shows.
         running_ = false;
         stopAsked_ = false;
         needs_.stopDeletions(false);
-        needs_.showSummary(remaining);
     });
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.

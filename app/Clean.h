@@ -72,10 +72,6 @@ public:
         std::function<void(std::uint64_t issuesLeft)> showSideBarCounts;
         std::function<void()> pauseVideo;
         std::function<void()> resumeVideo;
-
-        // The end.
-        std::function<void()> showCleanedPage;
-        std::function<void(std::uint64_t issuesLeft)> showSummary;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -114,6 +110,10 @@ public:
 signals:
     // Main thread: a clean has begun (the schedule's run, if any, is over).
     void started();
+    // The work is done and its result page is due: `issuesLeft` issues are
+    // left. Emitted on the main thread before `ended`, while whether a stop
+    // was asked can still be read.
+    void resultDue(std::uint64_t issuesLeft);
 
 protected:
     void stopped() override;

@@ -337,6 +337,11 @@ void Results::setUIELementsForCleaning() {
     n_.playCleanVideo();
 }
 
+void Results::showCleanResult(std::uint64_t issuesLeft) {
+    setUIElementsAfterCleaning();
+    mainButton_.showIssuesFound(issuesLeft);
+}
+
 void Results::setUIElementsAfterCleaning() {
     MainWindow& w = *n_.window;
     w.systemScanPage().buttonHoverMain->setAfterScanning(false, n_.issuesFound());

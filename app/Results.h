@@ -130,6 +130,9 @@ public:
     // A scan's end: the date of the last scan, the box under the main button,
     // the page for what it found, the outline's marks and rows, the ring at 0.
     void showScanEnd(const ostrelle::RunOutcome& outcome);
+    // A clean's result page, and the box under the main button telling the
+    // issues it left.
+    void showCleanResult(std::uint64_t issuesLeft);
 
     MainButton& mainButton() { return mainButton_; }
 

@@ -286,9 +286,15 @@ protected:
         n.showSideBarCounts = [](std::uint64_t) {};
         n.pauseVideo = step("pauseVideo");
         n.resumeVideo = step("resumeVideo");
-        n.showCleanedPage = step("showCleanedPage");
-        n.showSummary = [this](std::uint64_t left) { seen.summaries.push_back(left); };
         return n;
+    }
+    // The rows and the path, and the result page with what is left.
+    void watch(Clean& clean) {
+        PartTest::watch(clean);
+        QObject::connect(&clean, &Clean::resultDue, [this](std::uint64_t left) {
+            seen.steps.push_back("showCleanedPage");
+            seen.summaries.push_back(left);
+        });
     }
     static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
         (*node.dict())[key::kCount] = PlistValue(count);
