@@ -1381,6 +1381,13 @@ void AppDelegate::connectRuns() {
                          });
     }
 
+    // The page of a running scan or clean, and what the clean shows while it runs.
+    QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
+    QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
+    QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
+    QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
+    QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
+
     // A scan's end, in this order: the corner popup of a whole scan behind a
     // hidden window; the page; the schedule's own ending; then, on later
     // turns, the clean that follows and automation.
@@ -1445,7 +1452,6 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.closePopupsForScheduledRun = [this] {
         if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) popups().closeAllPopups();
     };
-    n.showScanningPage = [this] { results().setUIELementsForScanning(); };
     n.refillTree = [this] {
         arrayScanResults.clear();
         results().outline().reloadRows();
@@ -1498,7 +1504,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
 
     n.noteFixClicked = [this] { usageReport().clickedfix = "1"; };
-    n.showCleaningPage = [this] { results().setUIELementsForCleaning(); };
 
     n.showCleanText = [this](const QString& text) {
         if (!window_) return;
@@ -1510,11 +1515,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.showCleanProgress = [this](int value) {
         if (window_ && window_->homeScreens().cleanProgressIndi) window_->homeScreens().cleanProgressIndi->setValue(value);
     };
-    n.showInitializing = [this] { results().showCleanInitializingAnimation(); };
-    n.stopInitializing = [this] { results().stopCleanInitializingAnimation(); };
-    n.showStep = [this](int row) { results().showCleanStep(row); };
     n.showFixedCount = [this](const QString& count) { window_->scanResultPage().textFieldErrorCount->setText(count); };
-    n.showSideBarCounts = [this](std::uint64_t issuesLeft) { results().setSideBarCounts(issuesLeft); };
     n.pauseVideo = [this] { categoryAnimations().pauseCleanVideo(); };
     n.resumeVideo = [this] { categoryAnimations().resumeCleanVideo(); };
     return n;

@@ -152,6 +152,7 @@ public:
     void setUIElementsAfterCleaning();
     void showCleanInitializingAnimation();
     void stopCleanInitializingAnimation();
+    void showCleanInitializing(bool on) { on ? showCleanInitializingAnimation() : stopCleanInitializingAnimation(); }
     // The side bar's two count lines under System Scan: of `issuesLeft`, the
     // junk files are those the result tree still counts in "Junk Files".
     void setSideBarCounts(std::uint64_t issuesLeft);

@@ -90,6 +90,8 @@ signals:
     void everyRowSkipped();
     // The worker's latest path, ring value or both.
     void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
+    // Main thread: the run's flags are set and its worker is about to start.
+    void begun();
     // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
 
