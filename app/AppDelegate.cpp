@@ -825,8 +825,6 @@ void AppDelegate::makeResults() {
     n.issuesFound = [this] { return scanPart().issuesFound().load(); };
     n.scanStopAsked = [this] { return scan_.isStopAsked(); };
     n.scanRunning = [this] { return scan_.isRunning(); };
-    n.scan = [this](const void* sender) { scanPart().scan(sender); };
-    n.clean = [this](const void* sender) { cleanPart().clean(sender); };
     n.errorCountFixed = [this] { return cleanPart().fixedCount().load(); };
     n.sizeCountFixed = [this] { return cleanPart().fixedSize().load(); };
     n.errorsRemaining = [this] { return cleanPart().remaining().load(); };
@@ -1380,6 +1378,10 @@ void AppDelegate::connectRuns() {
                              if (ring) progressDisplay().setProgressAnimated(double(*ring));
                          });
     }
+
+    // The main button's scan and clean.
+    QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
+    QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
 
     // The page of a running scan or clean, and what the clean shows while it runs.
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
