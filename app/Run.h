@@ -73,7 +73,7 @@ public:
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
 
-    // The flags themselves, under the controller's names for them.
+    // The flags themselves, for whoever reads or sets one directly.
     std::atomic<bool>& running() { return running_; }
     std::atomic<bool>& paused() { return paused_; }
     std::atomic<bool>& stopAsked() { return stopAsked_; }
