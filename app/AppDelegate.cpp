@@ -108,34 +108,13 @@ QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), fl
 
 }  // namespace
 
-void setAttributedTitle(QAbstractButton* button, const AttributedString& title) {
-    if (!button) return;
-    if (auto* titled = qobject_cast<TitledButton*>(button)) {
-        titled->setAttributedTitle(title);
-    } else if (auto* custom = qobject_cast<controls::HoverTrackingButton*>(button)) {
-        controls::CaptionStyle style;
-        style.font = title.attributes.font;
-        if (title.attributes.foreground) style.color = *title.attributes.foreground;
-        if (title.attributes.alignment) style.horizontal = *title.attributes.alignment;
-        custom->setAttributedTitle(title.text, style);
-    } else {
-        button->setText(title.text);
-        button->setFont(title.attributes.font);
-        if (title.attributes.foreground) {
-            QPalette pal = button->palette();
-            pal.setColor(QPalette::ButtonText, *title.attributes.foreground);
-            button->setPalette(pal);
-        }
-    }
-}
-
 // ---- init
 
 AppDelegate::AppDelegate(Start start) {
     platform::noteLifecycleStep("init");
-    awake = false;
+    awake_ = false;
     mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
-    usageReportSite = platform::kMakerSite;
+    usageReport().site = platform::kMakerSite;
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
     // program start shows it while the main window is still to be built.
@@ -145,16 +124,16 @@ AppDelegate::AppDelegate(Start start) {
         waitForSplashPaint();
     }
     window_ = std::make_unique<MainWindow>();
-    window_->shouldClose = [this] { return windowShouldClose(); };
+    window_->shouldClose = [this] { return quitFlow().windowShouldClose(); };
     makeResults();
-    QObject::connect(window_->quitAction, &QAction::triggered, [this] { terminateApp(window_.get()); });
+    QObject::connect(window_->quitAction, &QAction::triggered, [this] { quitFlow().terminateApp(); });
     makeDisplayParts();
     connectRuns();
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
     if (appController) return;
-    loadURLsDat();
+    dictURLs->loadFromBundle(mainBundlePath_);
     appController = this;
     // The scan result tree and the tools' lists start empty as members.
     // Threads need no warming up: the runtime is threaded from the start.
@@ -163,7 +142,7 @@ AppDelegate::AppDelegate(Start start) {
         kSystemClockDidChangeNotification, nullptr, [this, alive](const platform::Notification&) {
             platform::performOnMainThread(
                 [this, alive] {
-                    if (!alive.expired()) dateChangeDetected();
+                    if (!alive.expired()) updateFlow().dateChangeDetected();
                 },
                 false);
         }));
@@ -178,7 +157,8 @@ AppDelegate::~AppDelegate() {
     extensionsManager->shutDown();
     mailCleaner->shutDown();
     // A running scan stops first: its last steps still need the window.
-    endScanThreadForTeardown();
+    if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
+    scan_.endForTeardown();
     alive_.reset();
     // A climb of the percentage display lets its waiters go before the window
     // does; the animations' timer and the videos go with it.
@@ -208,7 +188,6 @@ const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
     return platform::imageNamedIn(imagesFolder(), name);
 }
 
-
 // ---- navigation and popups: their needs, answered by the other parts
 
 Navigation& AppDelegate::navigation() {
@@ -217,8 +196,8 @@ Navigation& AppDelegate::navigation() {
     n.window = window_.get();
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
     n.topBarTextAttributes = &topBarTextAttributes;
-    n.runUnderWay = [this] { return scanRunning || cleanRunning; };
-    n.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    n.runUnderWay = [this] { return scanPart().running() || cleanPart().running(); };
+    n.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     n.scanForWarnings = [this] { scanForWarnings(); };
     n.scanForWarningsThread = [this] { scanForWarningsThread(); };
     n.refreshToolUsedTimes = [this] { toolsPanel->refreshToolUsedTimes(); };
@@ -233,14 +212,15 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
-    n.stopScan = [this] { scan_.stop(); };
-    n.stopClean = [this] { clean_.stop(); };
+    n.scan = &scan_;
+    n.clean = &clean_;
     n.scheduledRunUnderWay = [this] { return scan_.isScheduledRun(); };
-    n.stopSchedule = [this] { stopSchedule(); };
-    n.showSystemScanPage = [this] { buttonSystemScanClicked(nullptr); };
-    n.showQuandrel = [this] { showQuandrel(nullptr); };
-    n.pressMainButton = [this] { buttonHoverMainClicked(&window_->homeScreens()); };
+    n.stopSchedule = [this] {
+        if (schedule) schedule->setAbortSchedule(true);
+    };
+    n.showSystemScanPage = [this] { navigation().buttonSystemScanClicked(nullptr); };
+    n.showQuandrel = [this] { reopen().showQuandrel(); };
+    n.pressMainButton = [this] { results().mainButton().hoverClicked(&window_->homeScreens()); };
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -251,14 +231,14 @@ void AppDelegate::makeDisplayParts() {
     MainWindow& w = *window_;
     const SystemScanPage::Ring ring = w.systemScanPage().progressRing();
     progressDisplay_ = std::make_unique<ProgressDisplay>(
-        ProgressDisplay::Needs{ring.number, ring.percentSign, ring.ring, [this] { return abortScan.load(); }});
+        ProgressDisplay::Needs{ring.number, ring.percentSign, ring.ring, [this] { return scanPart().stopAsked().load(); }});
     CategoryAnimations::Needs needs;
     needs.icons = w.systemScanPage().rowIcons();
     needs.initAnimHost = w.homeScreens().cleanBox();
     needs.videoHost = w.systemScanPage().videoHost();
     needs.imagesFolder = [this] { return imagesFolder(); };
     needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
-        setProgressAnimated(fraction, std::move(reached));
+        progressDisplay().setProgressAnimated(fraction, std::move(reached));
     };
     categoryAnimations_ = std::make_unique<CategoryAnimations>(std::move(needs));
 }
@@ -266,21 +246,21 @@ void AppDelegate::makeDisplayParts() {
 // ---- window set-up
 
 void AppDelegate::awakeFromNib() {
-    if (awake) return;
-    awake = true;
+    if (awake_) return;
+    awake_ = true;
     MainWindow& w = *window_;
 
     // Early state.
     w.mailPage().cleanMailButton->setEnabled(false);
     category = 0;
-    alwaysLoad = false;
-    alreadyLoaded = false;
-    clickedcontinue = "0";
-    clickedfix = "0";
+    usageReport().alwaysLoad = false;
+    usageReport().alreadyLoaded = false;
+    usageReport().clickedcontinue = "0";
+    usageReport().clickedfix = "0";
 
     // Tag store.
     tagStore = std::make_unique<platform::Authentication>();
-    alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
+    usageReport().alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
 
     // Special cleaners' entry point and list bars.
     setAttributedTitle(w.toolsPage().buttonMainIPhoto,
@@ -337,7 +317,7 @@ void AppDelegate::awakeFromNib() {
     });
     w.sideBar().heading->update();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
-    loadURLsDat();
+    dictURLs->loadFromBundle(mainBundlePath_);
 
     // Status-bar item, where the desktop has a tray.
     const QPixmap& statusIcon = bundleImage("App icon.png");
@@ -360,7 +340,7 @@ void AppDelegate::awakeFromNib() {
     // The overlay counter: it exists before any dialog, so it counts them all.
     popups().makeOverlayCounter();
     controls::ViewTransparent::setOverlayCountObserver([](bool anyShown) {
-        if (appController) appController->setScheduleCleanRunning(anyShown);
+        if (appController && appController->schedule) appController->schedule->setCleanRunning(anyShown);
     });
 
     // Erase methods and the deletion option.
@@ -369,7 +349,7 @@ void AppDelegate::awakeFromNib() {
         w.settingsPage().popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
     applyFileDeletionOption();
     QObject::connect(w.settingsPage().matrixFileDeletionOptions, &RadioMatrix::clicked,
-                     [this] { matrixFileDeletionOptionsClicked(); });
+                     [this] { settingsWindow().matrixFileDeletionOptionsClicked(); });
 
     // Top-bar buttons.
     topBarTextAttributes = {Qt::white, controls::systemFont(11), Qt::AlignHCenter};
@@ -380,7 +360,7 @@ void AppDelegate::awakeFromNib() {
     w.sideBar().buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
     w.sideBar().buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
     w.sideBar().buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
-    connectWebLinks();
+    webLinks().connectToWindow();
 
     // Text styles.
     ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
@@ -444,7 +424,7 @@ void AppDelegate::awakeFromNib() {
 
     // Issue list.
     QObject::connect(&w.scanResultPage(), &ScanResultPage::rowClicked,
-                     [this, outline = w.scanResultPage().issueOutline()] { singleClickAction(outline); });
+                     [this, outline = w.scanResultPage().issueOutline()] { navigation().singleClickAction(outline); });
 
     // Result headers.
     const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
@@ -480,8 +460,9 @@ void AppDelegate::awakeFromNib() {
     for (const Title& t : titles)
         setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
 
-    setUpPagesAndDialogs();
-    setUpIssueOutlineAndResultScreens();
+    navigation().connectWindow();
+    popups().connectWindow();
+    results().setUpIssueOutlineAndResultScreens();
 }
 
 void AppDelegate::finishLaunchSetUp() {
@@ -513,7 +494,7 @@ void AppDelegate::applyFileDeletionOption() {
 
 void AppDelegate::syncLoginItemSetting() {
     // Live preset and snapshot get the same values, so this is no unsaved change.
-    const bool exists = loginItemExistsWithLoginItemReference(mainBundlePath_);
+    const bool exists = LoginItems::loginItemExists(mainBundlePath_);
     presets.dictGeneral[kRunOnLogin] = exists;
     presets.dictGeneralTemp[kRunOnLogin] = exists;
     if (!exists) {
@@ -523,7 +504,7 @@ void AppDelegate::syncLoginItemSetting() {
 }
 
 void AppDelegate::loginItemsRemoved() {
-    if (loginItemExistsWithLoginItemReference(mainBundlePath_)) return;
+    if (LoginItems::loginItemExists(mainBundlePath_)) return;
     syncLoginItemSetting();
     // The snapshot is the stored preset: written with the setting off, it
     // keeps the user's unapplied changes out of the file.
@@ -563,7 +544,7 @@ void AppDelegate::handleOpenApplicationEvent() {
 
 void AppDelegate::takeActionOnLaunchedAsLoginItem() {
     SplashWindow& splash = *windowSplashScreen_;
-    if (launchedAsLoginItem || scheduledScanAndCleanRunning) {
+    if (launchedAsLoginItem || scanPart().scheduledRun()) {
         // A splash put up at the program's start on a reading that changed
         // since (the scheduler agent's tag set in between) goes again.
         if (splash.isVisible()) splash.hide();
@@ -628,30 +609,30 @@ void AppDelegate::waitForSplashPaint() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
-    automation.setReport(automationReportFromEnvironment());
+    automation_.setReport(Automation::reportFromEnvironment());
     updateSolution();
     platform::detachThread([w = window_.get(), alive = std::weak_ptr<bool>(alive_), profiler = profilerProgram()] {
         showSystemInformation(w, alive, profiler);
     });
-    buttonSystemScanClicked(nullptr);
+    navigation().buttonSystemScanClicked(nullptr);
 
-    initializeMovAnimations();
+    categoryAnimations().initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
     // The scheduled scan is asked for on a later turn of the main loop.
     schedule->setScanRequest([this, alive](Schedule& sender) {
         platform::dispatchAsyncMain([this, alive, sender = &sender] {
-            if (!alive.expired()) scan(sender);
+            if (!alive.expired()) scanPart().scan(sender);
         });
     });
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
     if (tagStore && schedulerTagSet(*tagStore)) {
         launchMode = LaunchMode::Scheduled;
-        scheduledScanAndCleanRunning = true;
+        scanPart().scheduledRun() = true;
         tagStore->SetValueForTag(kTagFromScheduler, "NO");
         // After the remaining start-up steps, as a scheduled scan.
         platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) scan(schedule.get());
+            if (!alive.expired()) scanPart().scan(schedule.get());
         });
     } else if (launchedAsLoginItem) {
         launchMode = LaunchMode::LoginItem;
@@ -665,8 +646,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
-    autoUpdateScanTimeInterval = 18000.0;
-    if (presetFlag(presets.dictGeneral, kAutomaticallyCheckForUpdates)) autoUpdateScan();
+    updateFlow().autoUpdateScanTimeInterval = 18000.0;
+    if (presetFlag(presets.dictGeneral, kAutomaticallyCheckForUpdates)) updateFlow().autoUpdateScan();
 
     if (presetFlag(presets.dictAutoM, kEnableSchedule)) {
         const PlistValue* scheduleDict = nullptr;
@@ -711,14 +692,14 @@ void AppDelegate::closeSplashScreenAndShowMainWindowThread(AppDelegate* controll
             window->raise();
             window->activateWindow();
             controller->bringMainWindowToFront();
-            controller->scan(controller);
+            controller->scanPart().scan(controller);
         },
         false);
 }
 
 void AppDelegate::scanAtLogin() {
     if (!presetFlag(presets.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
-    scan(this);
+    scanPart().scan(this);
     // Called from the timer itself: dropping it here is allowed.
     if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
     scanTimerAtLogin.reset();
@@ -791,45 +772,43 @@ void AppDelegate::makeResults() {
     n.taOrange = &taOrange;
     n.presets = &presets;
     n.bundlePath = [this] { return mainBundlePath_; };
-    n.issuesFound = [this] { return errorCount.load(); };
+    n.issuesFound = [this] { return scanPart().issuesFound().load(); };
     n.scanStopAsked = [this] { return scan_.isStopAsked(); };
     n.scanRunning = [this] { return scan_.isRunning(); };
-    n.scan = [this](const void* sender) { scan(sender); };
-    n.clean = [this](const void* sender) { clean(sender); };
-    n.errorCountFixed = [this] { return errorCountFixed.load(); };
-    n.sizeCountFixed = [this] { return sizeCountFixed.load(); };
-    n.errorsRemaining = [this] { return errorsRemaining.load(); };
+    n.errorCountFixed = [this] { return cleanPart().fixedCount().load(); };
+    n.sizeCountFixed = [this] { return cleanPart().fixedSize().load(); };
+    n.errorsRemaining = [this] { return cleanPart().remaining().load(); };
     n.cleanStopAsked = [this] { return clean_.isStopAsked(); };
-    n.setScheduleCleanRunning = [this](bool running) { setScheduleCleanRunning(running); };
+    n.setScheduleCleanRunning = [this](bool running) {
+        if (schedule) schedule->setCleanRunning(running);
+    };
     n.scheduledRun = [this] { return scan_.isScheduledRun(); };
     n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
-    n.removeProcessRunningDialog = [this] { removeProcessRunningDialog(); };
-    n.showSkipPromptForScan = [this] { showSkipPromptForScan(nullptr); };
-    n.removeSkipPromptForScan = [this] { removeSkipPromptForScan(); };
-    n.showSkipPromptForClean = [this] { showSkipPromptForClean(); };
-    n.removeSkipPromptForClean = [this] { removeSkipPromptForClean(); };
-    n.showNothingSelectedForClean = [this] { showViewNothingSelectedForClean(); };
-    n.playScanVideo = [this] { playScanVideo(); };
-    n.playCleanVideo = [this] { playCleanVideo(); };
-    n.startInitAnimation = [this] { startAnimatingInitAnim(); };
-    n.stopInitAnimation = [this] { stopAnimatingInitAnim(); };
-    n.setProgress = [this](double fraction) { setProgressAnimated(fraction); };
+    n.removeProcessRunningDialog = [this] { popups().removeProcessRunningDialog(); };
+    n.showSkipPromptForScan = [this] { popups().showSkipPromptForScan(nullptr); };
+    n.removeSkipPromptForScan = [this] { popups().removeSkipPromptForScan(); };
+    n.showSkipPromptForClean = [this] { popups().showSkipPromptForClean(); };
+    n.removeSkipPromptForClean = [this] { popups().removeSkipPromptForClean(); };
+    n.showNothingSelectedForClean = [this] { popups().showViewNothingSelectedForClean(); };
+    n.playScanVideo = [this] { categoryAnimations().playScanVideo(); };
+    n.playCleanVideo = [this] { categoryAnimations().playCleanVideo(); };
+    n.startInitAnimation = [this] { categoryAnimations().startAnimatingInitAnim(); };
+    n.stopInitAnimation = [this] { categoryAnimations().stopAnimatingInitAnim(); };
+    n.setProgress = [this](double fraction) { progressDisplay().setProgressAnimated(fraction); };
     n.setAttributes = [this](const QColor& color, const QString& text, double size) {
         return setAttributes(color, text, size);
     };
-    n.showMainWindow = [this] { showQuandrel(nullptr); };
-    n.usageReportSent = [this] { return alreadyLoaded; };
-    n.checkLoading = [this] { checkLoading(); };
-    n.setScanStatus = [this](const std::string& status) { scanstatus = status; };
-    n.continueClicked = [this] { clickedcontinue = "1"; };
+    n.showMainWindow = [this] { reopen().showQuandrel(); };
+    n.usageReportSent = [this] { return usageReport().alreadyLoaded; };
+    n.checkLoading = [this] { usageReport().checkLoading(); };
+    n.setScanStatus = [this](const std::string& status) { usageReport_.scanstatus = status; };
+    n.continueClicked = [this] { usageReport().clickedcontinue = "1"; };
     n.setTag = [this](const std::string& tag, const std::string& value) {
         if (tagStore) tagStore->SetValueForTag(tag, value);
     };
     results_ = std::make_unique<Results>(std::move(n));
 }
 
-void AppDelegate::buttonHoverMainClicked(QObject* sender) { results_->mainButton().hoverClicked(sender); }
-void AppDelegate::setUIMainWindow(std::uint64_t issueCount) { results_->mainButton().showIssuesFound(issueCount); }
 
 // ---- operations of the wider program
 
@@ -855,23 +834,13 @@ void AppDelegate::bringMainWindowToFront() {
     w->activateWindow();
 }
 
-void AppDelegate::setScheduleCleanRunning(bool running) {
-    if (schedule) schedule->setCleanRunning(running);
-}
-
-void AppDelegate::stopSchedule() {
-    if (schedule) schedule->setAbortSchedule(true);
-}
 
 
-void AppDelegate::matrixFileDeletionOptionsClicked() { settingsWindow().matrixFileDeletionOptionsClicked(); }
-// The disk-usage browser comes with the tools.
-void AppDelegate::browserCellSelected(QObject*) {}
+
 fs::path AppDelegate::profilerProgram() const {
     return systemProfilerPath.empty() ? SystemProfiler::programInBundle(mainBundlePath_) : systemProfilerPath;
 }
 
-void AppDelegate::hwAndSWInfoThread() { showSystemInformation(window_.get(), alive_, profilerProgram()); }
 
 void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive, const fs::path& program) {
     const SystemProfiler profiler(program);
@@ -890,38 +859,29 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
         },
         false);
 }
-void AppDelegate::autoUpdateScan() {
-    updateFlow().autoUpdateScanTimeInterval = autoUpdateScanTimeInterval;
-    updateFlow().autoUpdateScan();
-}
-void AppDelegate::updateCleanupThread() { updateFlow().updateCleanupThread(); }
-void AppDelegate::loadURLsDat() { dictURLs->loadFromBundle(mainBundlePath_); }
-void AppDelegate::dateChangeDetected() { updateFlow().dateChangeDetected(); }
-void AppDelegate::update(QObject*) { updateFlow().update(); }
-void AppDelegate::checkForUpdate() { updateFlow().checkForUpdate(); }
 
 UpdateFlow& AppDelegate::updateFlow() {
     if (updateFlow_) return *updateFlow_;
     UpdateFlow::Services s;
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        showOverlayDialog(view, buttons);
+        popups().showOverlayDialog(view, buttons);
     };
-    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
-    s.showQuandrel = [this] { showQuandrel(nullptr); };
-    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
-    s.busy = [this] { return scanRunning || cleanRunning; };
+    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
+    s.showQuandrel = [this] { reopen().showQuandrel(); };
+    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
+    s.busy = [this] { return scanPart().running() || cleanPart().running(); };
     s.dialogsShown = [this] {
         const controls::ViewTransparent* counter = viewTransparentDummy();
         return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
     };
     s.askYesNo = [this](const std::string& title, const std::string& message) {
-        return showAlertPanelInMainThreadWithData({{kAlertTitle, title},
+        return popups().showAlertPanelInMainThreadWithData({{kAlertTitle, title},
                                                    {kAlertBody, message},
                                                    {kAlertDefaultButton, "YES"},
                                                    {kAlertAlternateButton, "NO"}}) == kAlertDefaultReturn;
     };
-    s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
-    s.terminate = [this] { terminateApp(); };
+    s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
+    s.terminate = [] { platform::terminateApplication(); };
     s.addresses = dictURLs;
     s.bundlePath = mainBundlePath_;
     s.helperToolVersion = [] { return helperToolCurrentVersionString; };
@@ -938,24 +898,18 @@ QuitFlow& AppDelegate::quitFlow() {
     if (quitFlow_) return *quitFlow_;
     QuitFlow::Needs s;
     s.window = window_.get();
-    s.scanRunning = [this] { return scan_.isRunning(); };
-    s.cleanRunning = [this] { return clean_.isRunning(); };
-    s.pauseScan = [this](bool paused) { paused ? scan_.pause() : scan_.resume(); };
-    s.pauseClean = [this](bool paused) { paused ? clean_.pause() : clean_.resume(); };
-    s.stopScan = [this] { scan_.stop(); };
-    s.stopClean = [this] { clean_.stop(); };
-    s.cleanStopAsked = [this] { return clean_.isStopAsked(); };
-    s.terminatingApp = &terminatingApp;
+    s.scan = &scan_;
+    s.clean = &clean_;
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        showOverlayDialog(view, buttons);
+        popups().showOverlayDialog(view, buttons);
     };
-    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
+    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
     s.selfDismissShown = [this] { return selfDismissAlert().isShown(); };
     s.cancelSelfDismiss = [this] { selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked(); };
-    s.usageReportSent = [this] { return alreadyLoaded; };
-    s.loadWebView = [this] { loadWebView(); };
-    s.workerRunning = workerRunningFlag();
-    s.terminate = [this] { terminateApp(); };
+    s.usageReportSent = [this] { return usageReport().alreadyLoaded; };
+    s.loadWebView = [this] { usageReport().loadWebView(); };
+    s.workerRunning = std::shared_ptr<const std::atomic<bool>>(runWorker_, &runWorker_->runningFlag());
+    s.terminate = [] { platform::terminateApplication(); };
     s.alive = alive_;
     quitFlow_ = std::make_unique<QuitFlow>(std::move(s));
     return *quitFlow_;
@@ -967,7 +921,7 @@ Reopen& AppDelegate::reopen() {
     s.window = window_.get();
     s.takeLoginStartMark = [this] { return launchedAsLoginItem.exchange(false); };
     s.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    s.scan = [this] { scan(this); };
+    s.scan = [this] { scanPart().scan(this); };
     s.cancelLoginScanTimer = [this] {
         if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
         scanTimerAtLogin.reset();
@@ -979,9 +933,8 @@ Reopen& AppDelegate::reopen() {
 UsageReport::Needs AppDelegate::usageReportNeeds() {
     UsageReport::Needs s;
     s.addresses = dictURLs;
-    s.version = [this] { return appVersion().value_or(""); };
-    s.scanStatus = [this] { return scanstatus; };
-    s.scanDuration = [this] { return scanduration.load(); };
+    s.version = [this] { return results().appVersion().value_or(""); };
+    s.scanDuration = [this] { return scanPart().duration().load(); };
     s.markSent = [this] {
         if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
     };
@@ -991,9 +944,9 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
 Automation::Needs AppDelegate::automationNeeds() {
     Automation::Needs s;
     s.scanResults = &arrayScanResults;
-    s.workRunning = [this] { return isScanThreadRunning() || scanRunning.load() || cleanRunning.load(); };
-    s.clean = [this] { clean(this); };
-    s.scan = [this] { scan(this); };
+    s.workRunning = [this] { return runWorker().running() || scanPart().running().load() || cleanPart().running().load(); };
+    s.clean = [this] { cleanPart().clean(this); };
+    s.scan = [this] { scanPart().scan(this); };
     s.terminate = [] { platform::terminateApplication(); };
     return s;
 }
@@ -1004,28 +957,24 @@ WebLinks& AppDelegate::webLinks() {
     WebLinks::Needs s;
     s.window = window_.get();
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        showOverlayDialog(view, buttons);
+        popups().showOverlayDialog(view, buttons);
     };
-    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
-    s.showQuandrel = [this] { showQuandrel(nullptr); };
-    s.showBramwickPopUp = [this] { showBramwickPopUp(); };
+    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
+    s.showQuandrel = [this] { reopen().showQuandrel(); };
+    s.showBramwickPopUp = [this] { popups().showBramwickPopUp(); };
     s.addresses = dictURLs;
-    s.version = appVersion().value_or("");
+    s.version = results().appVersion().value_or("");
     s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
     s.makerHomePage = std::string(platform::kMakerSite) + "/";
     s.closeNormal = &bundleImage("Close Button Normal.png");
     s.closeHover = &bundleImage("Close Button Onclick.png");
     s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
     s.descriptionChosen = &bundleImage("Buttons Image2.png");
-    s.checkForUpdates = [this] { update(nullptr); };
-    s.workRunning = [this] { return scanRunning || cleanRunning; };
-    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    s.checkForUpdates = [this] { updateFlow().update(); };
+    s.workRunning = [this] { return scanPart().running() || cleanPart().running(); };
+    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
     return *webLinks_;
-}
-void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->sideBar().helpMenu); }
-void AppDelegate::descriptionButtonClicked(QObject* sender) {
-    webLinks().descriptionButtonClicked(qobject_cast<controls::DescriptionButton*>(sender));
 }
 
 void AppDelegate::connectToolsPanel() {
@@ -1059,34 +1008,36 @@ SettingsWindow& AppDelegate::settingsWindow() {
     SettingsWindow::Needs s;
     s.window = window_.get();
     s.presets = &presets;
-    s.cookiePage = cookieSettingsPage();
-    s.workRunning = [this] { return scanRunning.load() || cleanRunning.load(); };
-    s.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
-    s.showSelectDayPrompt = [this] { showSelectDayPrompt(); };
+    s.cookiePage = cookieSettings().page();
+    s.workRunning = [this] { return scanPart().running().load() || cleanPart().running().load(); };
+    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
+    s.showSelectDayPrompt = [this] { popups().showSelectDayPrompt(); };
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        showOverlayDialog(view, buttons);
+        popups().showOverlayDialog(view, buttons);
     };
-    s.removeOverlayDialog = [this](QWidget* view) { removeOverlayDialog(view); };
-    s.showSettingsView = [this] { showSettingsView(); };
+    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
+    s.showSettingsView = [this] { navigation().showSettingsView(); };
     s.leaveSettingsView = [this] { navigation().leaveSettingsView(); };
     s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
     s.updateSchedule = [this](const platform::PlistDict& dict) {
         if (schedule) schedule->updateWithDict(dict);
     };
-    s.stopSchedule = [this] { stopSchedule(); };
+    s.stopSchedule = [this] {
+        if (schedule) schedule->setAbortSchedule(true);
+    };
     s.reloadCookies = [this] {
         presets.loadCookies();
-        if (cookieLists) cookieLists->listsReloaded();
+        if (cookieSettings().lists()) cookieSettings().lists()->listsReloaded();
     };
     s.searchCookies = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-        if (!cookieLists) return;
+        if (!cookieSettings().lists()) return;
         if (table == browsers::CookieTable::ToDelete)
-            cookieLists->searchCookiesToDelete(browser, "");
+            cookieSettings().lists()->searchCookiesToDelete(browser, "");
         else
-            cookieLists->searchCookiesToKeep(browser, "");
+            cookieSettings().lists()->searchCookiesToKeep(browser, "");
     };
     s.setCookiesSettingsTopButtonClicked = [this](controls::ButtonSettingsTop* tab) {
-        setCookiesSettingsTopButtonClicked(tab);
+        cookieSettings().setTopButtonClicked(tab);
     };
     s.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
     s.image = [this](const char* name) -> const QPixmap& { return bundleImage(name); };
@@ -1106,12 +1057,7 @@ Deletion::Needs AppDelegate::deletionNeeds() {
     return needs;
 }
 
-CookieSettings::Needs AppDelegate::cookieSettingsNeeds() { return {&presets, &defaultSQLite}; }
 
-void AppDelegate::refreshSafariCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Safari); }
-void AppDelegate::refreshFirefoxCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Firefox); }
-void AppDelegate::refreshChromeCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Chrome); }
-void AppDelegate::refreshOperaCookiesList(QObject*) { cookieSettings_.refresh(browsers::CookieBrowser::Opera); }
 
 void AppDelegate::connectSystemTools() {
     MainWindow& w = *window_;
@@ -1119,14 +1065,14 @@ void AppDelegate::connectSystemTools() {
     context.viewStartupIssues = w.fastStartupsPage().viewStartupIssues;
     context.buttonRemoveStartup = w.fastStartupsPage().buttonRemoveStartup;
     context.overlayCounter = viewTransparentDummy();
-    context.scanOrCleanRunning = [this] { return scanRunning || cleanRunning; };
-    context.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
+    context.scanOrCleanRunning = [this] { return scanPart().running() || cleanPart().running(); };
+    context.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-        showOverlayDialog(view, buttons);
+        popups().showOverlayDialog(view, buttons);
     };
-    context.removeDialog = [this](QWidget* view) { removeOverlayDialog(view); };
-    context.freeRAMViaHelperTool = [this] { freeRAMViaHelperTool(); };
-    context.helperOpsRunning = &helperOpsRunning;
+    context.removeDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
+    context.freeRAMViaHelperTool = [this] { deletion().freeRAMViaHelperTool(); };
+    context.helperOpsRunning = [this] { return deletion_.helperOpsRunning().load(); };
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(true);
@@ -1158,17 +1104,17 @@ void AppDelegate::connectSystemTools() {
     extensions.buttonEraseExt = w.extensionsPage().buttonEraseExt;
     extensions.buttonAbort = w.progressSheetViews().buttonAbort;
     extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
-    extensions.beginProgressWindow = [this] { beginProgressWindow(); };
-    extensions.endProgressWindow = [this] { endProgressWindow(); };
-    extensions.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
+    extensions.beginProgressWindow = [this] { popups().beginProgressWindow(); };
+    extensions.endProgressWindow = [this] { popups().endProgressWindow(); };
+    extensions.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
     extensions.progressBarIdle = [this] {
         const controls::ProgressIndicator* bar = window_->progressSheetViews().progressIndicator;
         return !bar->isIndeterminate() && bar->doubleValue() == 0;
     };
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    extensions.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
-    extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-    extensions.abortCleaning = &abortCleaning;
+    extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
+    extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
+    extensions.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
     extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
@@ -1192,9 +1138,9 @@ void AppDelegate::connectSystemTools() {
     mail.progressText = w.mailPage().progressText;
     mail.emailProgress = w.mailPage().emailProgress;
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
-    mail.buttonToolsClicked = [this] { buttonToolsClicked(nullptr); };
-    mail.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-    mail.abortCleaning = &abortCleaning;
+    mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
+    mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
+    mail.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
@@ -1230,19 +1176,19 @@ void AppDelegate::connectIPhotoPanel() {
         attributed.text = title;
         window_->toolsPage().buttonMainIPhoto->setAttributedTitle(attributed);
     };
-    context.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
-    context.allScansAndCleansAborted = [this] { return allScansAndCleansAborted(); };
-    context.beginProgressWindow = [this] { beginProgressWindow(); };
-    context.endProgressWindow = [this] { endProgressWindow(); };
+    context.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
+    context.allScansAndCleansAborted = [this] { return quitFlow().allScansAndCleansAborted(); };
+    context.beginProgressWindow = [this] { popups().beginProgressWindow(); };
+    context.endProgressWindow = [this] { popups().endProgressWindow(); };
     context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    context.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
+    context.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
         QPushButton* button = window_->progressSheetViews().buttonAbort;
         button->setText(title);
         QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
         QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     };
-    context.abortCleaning = &abortCleaning;
+    context.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
@@ -1250,7 +1196,6 @@ void AppDelegate::connectIPhotoPanel() {
     iPhotoPanel->connect(std::move(context));
 }
 
-QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().itemPopup; }
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))
@@ -1259,9 +1204,6 @@ void AppDelegate::enableOrDisableLoginItem() {
         LoginItems::disableLoginItem(mainBundlePath_);
 }
 
-bool AppDelegate::loginItemExistsWithLoginItemReference(const fs::path& path) {
-    return LoginItems::loginItemExists(path);
-}
 
 // ---- the scan and the clean: their needs, filled with the controller's screens,
 // animations, popups and deletion, and the few screens of the scan that belong
@@ -1276,25 +1218,9 @@ constexpr const char* kTagAfter4Days = "after4Days";
 
 // ---- teardown
 
-void AppDelegate::endScanThreadForTeardown() {
-    if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
-    scan_.endForTeardown();
-}
 
-bool AppDelegate::checkForRunning(const std::string& bundleIdentifier) {
-    return browsers::RunningBrowsers::checkForRunning(bundleIdentifier);
-}
 
-bool AppDelegate::scanBrowserRunning() { return browsers::RunningBrowsers::scanBrowserRunning(); }
 
-void AppDelegate::optimize(QObject* sender) {
-    optimizeAsWell = false;
-    if (scanRunning || cleanRunning) return;
-    changeUI();
-    navigation().setSelectedPage(0);
-    window_->sideBar().heading->update();
-    scan(sender);
-}
 
 void AppDelegate::updateSolution() {
     MainWindow& w = *window_;
@@ -1314,7 +1240,7 @@ void AppDelegate::updateSolution() {
     // Data recovery, then video repair.
     show(0, installed({"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}));
     show(1, installed({"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}));
-    checkfileOnSerwer();
+    usageReport().checkfileOnSerwer();
 }
 
 QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
@@ -1340,8 +1266,8 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
 
 browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser browser) {
     browsers::CleanerServices services;
-    services.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-    services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
+    services.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
+    services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
     std::weak_ptr<bool> alive = alive_;
     services.showPath = [this, alive](const std::string& path) {
         // A run under watch shows its latest path on the watch's timer.
@@ -1357,14 +1283,14 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
     // The keep list lives in the controller's cookie lists, on the main thread.
     services.allowedListContains = [this, browser](const std::string& domain) {
         bool kept = false;
-        platform::performOnMainThread([&] { kept = cookieLists && cookieLists->allowedListContains(browser, domain); },
+        platform::performOnMainThread([&] { kept = cookieSettings().lists() && cookieSettings().lists()->allowedListContains(browser, domain); },
                                       true);
         return kept;
     };
     services.refreshCookiesList = [this, browser] {
         platform::performOnMainThread(
             [this, browser] {
-                if (cookieLists) cookieLists->refreshCookiesList(browser);
+                if (cookieSettings().lists()) cookieSettings().lists()->refreshCookiesList(browser);
             },
             true);
     };
@@ -1378,7 +1304,7 @@ Run::Needs AppDelegate::runNeeds() {
     n.worker = runWorker_.get();
     n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
     n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
-    n.browserRunning = [] { return scanBrowserRunning(); };
+    n.browserRunning = [] { return browsers::RunningBrowsers::scanBrowserRunning(); };
     n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
     n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
     return n;
@@ -1393,17 +1319,28 @@ void AppDelegate::connectRuns() {
         QObject::connect(run, &Run::progressChanged, results_.get(),
                          [this](const std::optional<std::string>& path, std::optional<float> ring) {
                              results_->showProgressPath(path);
-                             if (ring) setProgressAnimated(double(*ring));
+                             if (ring) progressDisplay().setProgressAnimated(double(*ring));
                          });
     }
+
+    // The main button's scan and clean.
+    QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
+    QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
+
+    // The page of a running scan or clean, and what the clean shows while it runs.
+    QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
+    QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
+    QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
+    QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
+    QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
 
     // A scan's end, in this order: the corner popup of a whole scan behind a
     // hidden window; the page; the schedule's own ending; then, on later
     // turns, the clean that follows and automation.
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
         if (outcome.scheduled || outcome.stopped || window_->isVisible()) return;
-        setIssueOnPopUp(QString::number(outcome.issues));
-        showPopupScan(outcome.issues);
+        popups().setIssueOnPopUp(QString::number(outcome.issues));
+        popups().showPopupScan(outcome.issues);
     });
     QObject::connect(&scan_, &Run::ended, results_.get(), &Results::showScanEnd);
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
@@ -1412,16 +1349,17 @@ void AppDelegate::connectRuns() {
     QObject::connect(
         &scan_, &Run::ended, &clean_,
         [this](const RunOutcome& outcome) {
-            if (outcome.cleanFollows) clean(this);
+            if (outcome.cleanFollows) cleanPart().clean(this);
         },
         Qt::QueuedConnection);
-    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automationRunEnded(false); }, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automation().runEnded(false); }, Qt::QueuedConnection);
 
     // A clean ends the schedule's run when it starts, and leaves the issues
     // the scan's figure then counts.
     QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
+    QObject::connect(&clean_, &Clean::resultDue, results_.get(), &Results::showCleanResult);
     QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
-    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automationRunEnded(true); }, Qt::QueuedConnection);
+    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automation().runEnded(true); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
@@ -1431,9 +1369,9 @@ void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
         window_->activateWindow();
     } else {
         window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
-        setIssueOnPopUp(QString::number(issues));
+        popups().setIssueOnPopUp(QString::number(issues));
         window_->cornerPopups().bramwickCheckButton->setChecked(false);
-        showBramwickPopUp();
+        popups().showBramwickPopUp();
     }
 }
 
@@ -1453,46 +1391,46 @@ Scan::Needs AppDelegate::scanNeeds() {
         setAttributedTitle(w.sideBar().buttonSystemScan,
                            setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
         w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
-        w.homeScreens().setMainButtonAfterScanning(false, errorCount.load());
+        w.homeScreens().setMainButtonAfterScanning(false, scanPart().issuesFound().load());
         if (arrayWarnings.empty()) populateWarnings();
     };
-    n.openScheduledRun = [this] { buttonSystemScanClicked(nullptr); };
+    n.openScheduledRun = [this] { navigation().buttonSystemScanClicked(nullptr); };
     n.closePopupsForScheduledRun = [this] {
-        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) closeAllPopups();
+        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) popups().closeAllPopups();
     };
-    n.showScanningPage = [this] { setUIELementsForScanning(); };
     n.refillTree = [this] {
         arrayScanResults.clear();
-        reloadOutlineViewIssueDetails();
+        results().outline().reloadRows();
         engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
                                          presets.dictAutoMTemp,
                                          [this](const PlistValue& preset) { presets.flushPresetData(preset); });
     };
 
     n.showIssueCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
+    using Category = CategoryAnimations::Category;
     n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
         switch (row) {
-        case engine::kJunkFilesRoot: startAnimatingJunkFilesIcon(std::move(reached)); break;
-        case engine::kInternetIssuesRoot: startAnimatingInternetIssuesIcon(std::move(reached)); break;
-        case engine::kTrashFilesRoot: startAnimatingTrashFilesIcon(std::move(reached)); break;
-        case engine::kApplicationJunkRoot: startAnimatingAppJunkIcon(std::move(reached)); break;
-        case engine::kBinaryCutterRoot: startAnimatingBinaryIcon(std::move(reached)); break;
+        case engine::kJunkFilesRoot: categoryAnimations_->startAnimating(Category::JunkFiles, std::move(reached)); break;
+        case engine::kInternetIssuesRoot: categoryAnimations_->startAnimating(Category::InternetIssues, std::move(reached)); break;
+        case engine::kTrashFilesRoot: categoryAnimations_->startAnimating(Category::TrashFiles, std::move(reached)); break;
+        case engine::kApplicationJunkRoot: categoryAnimations_->startAnimating(Category::AppJunk, std::move(reached)); break;
+        case engine::kBinaryCutterRoot: categoryAnimations_->startAnimating(Category::BinaryCutter, std::move(reached)); break;
         default: break;
         }
     };
     n.stopCategoryAnimation = [this](int row) {
         switch (row) {
-        case engine::kJunkFilesRoot: stopAnimatingJunkFilesIcon(); break;
-        case engine::kInternetIssuesRoot: stopAnimatingInternetIssuesIcon(); break;
-        case engine::kTrashFilesRoot: stopAnimatingTrashFilesIcon(); break;
-        case engine::kApplicationJunkRoot: stopAnimatingAppJunkIcon(); break;
+        case engine::kJunkFilesRoot: categoryAnimations_->stopAnimating(Category::JunkFiles); break;
+        case engine::kInternetIssuesRoot: categoryAnimations_->stopAnimating(Category::InternetIssues); break;
+        case engine::kTrashFilesRoot: categoryAnimations_->stopAnimating(Category::TrashFiles); break;
+        case engine::kApplicationJunkRoot: categoryAnimations_->stopAnimating(Category::AppJunk); break;
         default: break;
         }
     };
-    n.stopIconFrames = [this] { stopAnimatingIconFrames(); };
-    n.stopBinaryCutter = [this](std::function<void()> reached) { stopAnimatingBinaryCutter(std::move(reached)); };
-    n.pauseVideo = [this] { pauseScanVideo(); };
-    n.resumeVideo = [this] { resumeScanVideo(); };
+    n.stopIconFrames = [this] { categoryAnimations().stopAnimatingIconFrames(); };
+    n.stopBinaryCutter = [this](std::function<void()> reached) { categoryAnimations().stopAnimatingBinaryCutter(std::move(reached)); };
+    n.pauseVideo = [this] { categoryAnimations().pauseScanVideo(); };
+    n.resumeVideo = [this] { categoryAnimations().resumeScanVideo(); };
 
     return n;
 }
@@ -1506,13 +1444,12 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.issuesFound = [this] { return scan_.issuesFound().load(); };
     n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
 
-    n.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
-    n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { simpleDeleteFiles(paths); };
-    n.leaveInPlace = [this](const std::string& path, const std::string& why) { fileDeleter().leaveInPlace(path, why); };
-    n.filesLeftUnerased = [this] { return fileDeleter().filesLeftUnerased(); };
+    n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
+    n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
+    n.leaveInPlace = [this](const std::string& path, const std::string& why) { deletion().fileDeleter().leaveInPlace(path, why); };
+    n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
 
-    n.noteFixClicked = [this] { clickedfix = "1"; };
-    n.showCleaningPage = [this] { setUIELementsForCleaning(); };
+    n.noteFixClicked = [this] { usageReport().clickedfix = "1"; };
 
     n.showCleanText = [this](const QString& text) {
         if (window_) window_->homeScreens().setCleanStatus(text);
@@ -1520,16 +1457,9 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.showCleanProgress = [this](int value) {
         if (window_) window_->homeScreens().setCleanProgress(value);
     };
-    n.showInitializing = [this] { showCleanInitializingAnimation(); };
-    n.stopInitializing = [this] { stopCleanInitializingAnimation(); };
-    n.showStep = [this](int row) { showCleanStep(row); };
     n.showFixedCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
-    n.showSideBarCounts = [this](std::uint64_t issuesLeft) { setSideBarCounts(issuesLeft); };
-    n.pauseVideo = [this] { pauseCleanVideo(); };
-    n.resumeVideo = [this] { resumeCleanVideo(); };
-
-    n.showCleanedPage = [this] { setUIElementsAfterCleaning(); };
-    n.showSummary = [this](std::uint64_t issuesLeft) { setUIMainWindow(issuesLeft); };
+    n.pauseVideo = [this] { categoryAnimations().pauseCleanVideo(); };
+    n.resumeVideo = [this] { categoryAnimations().resumeCleanVideo(); };
     return n;
 }
 

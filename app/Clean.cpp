@@ -134,7 +134,7 @@ void Clean::clean(const void* sender) {
     fixedSize_ = 0;
     remaining_ = 0;
     paused_ = false;
-    needs_.showCleaningPage();
+    emit begun();
     worker().start([this] { run(); });
 }
 
@@ -160,7 +160,7 @@ void Clean::run() {
     const auto startCategory = [this](int index) {
         post([this, index] {
             showRow(index, nullptr, QStringLiteral("Cleaning"));
-            needs_.showStep(index);
+            emit stepChanged(index);
             needs_.showCleanText(QString());
         });
     };
@@ -202,7 +202,7 @@ void Clean::run() {
                     }
                 }
             }
-            needs_.showSideBarCounts(left);
+            emit issuesLeftChanged(left);
         });
     };
 
@@ -215,7 +215,7 @@ void Clean::run() {
     });
     if (!skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
 
-    post([this] { needs_.showInitializing(); });
+    post([this] { emit initializing(true); });
 
     if (abortCleaning.load()) post([this] { emit everyRowSkipped(); });
     pauseWait();
@@ -374,7 +374,7 @@ void Clean::run() {
             internetIssuesPartWay = true;
             setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
             const std::uint64_t left = issuesLeft();
-            post([this, left] { needs_.showSideBarCounts(left); });
+            post([this, left] { emit issuesLeftChanged(left); });
             return;
         }
         rowResult(index, cleanedSomething, remaining, false);
@@ -422,13 +422,12 @@ void Clean::run() {
     // moment that page shows.
     post([this, remaining] {
         worker().progress().end();
-        needs_.stopInitializing();
-        needs_.showCleanedPage();
+        emit initializing(false);
+        emit resultDue(remaining);
         // The run is over once its page shows.
         running_ = false;
         stopAsked_ = false;
         needs_.stopDeletions(false);
-        needs_.showSummary(remaining);
     });
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.

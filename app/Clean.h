@@ -58,24 +58,14 @@ public:
 
         // Starting a run.
         std::function<void()> noteFixClicked;
-        std::function<void()> showCleaningPage;
 
         // During the run.
         // The clean box's status text (empty: none) and bar.
         std::function<void(const QString& text)> showCleanText;
         std::function<void(int value)> showCleanProgress;
-        std::function<void()> showInitializing;
-        std::function<void()> stopInitializing;
-        // The clean box's title names the category.
-        std::function<void(int row)> showStep;
         std::function<void(const QString& count)> showFixedCount;
-        std::function<void(std::uint64_t issuesLeft)> showSideBarCounts;
         std::function<void()> pauseVideo;
         std::function<void()> resumeVideo;
-
-        // The end.
-        std::function<void()> showCleanedPage;
-        std::function<void(std::uint64_t issuesLeft)> showSummary;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -114,6 +104,15 @@ public:
 signals:
     // Main thread: a clean has begun (the schedule's run, if any, is over).
     void started();
+    // The work is done and its result page is due: `issuesLeft` issues are
+    // left. Emitted on the main thread before `ended`, while whether a stop
+    // was asked can still be read.
+    void resultDue(std::uint64_t issuesLeft);
+    // Main thread, during the run: the "please wait" frames go on or off; the
+    // clean is on a category row (0 to 4); `issuesLeft` issues are left.
+    void initializing(bool on);
+    void stepChanged(int row);
+    void issuesLeftChanged(std::uint64_t issuesLeft);
 
 protected:
     void stopped() override;

@@ -22,6 +22,20 @@
 
 namespace ostrelle {
 
+// The erase methods as the settings page lists them; an item's index is its
+// method number.
+inline constexpr const char* kFileDeletionMethodTitles[9] = {
+    "Fast Zero Write (Wipes data with 0's(Zero))",
+    "Random Write (Wipes data with random characters)",
+    "DOD 5220.22.M (US Dept. of Defense Standard)",
+    "N.A.V.S.O.- RLL (US Navy Standard)",
+    "N.A.T.O. (North Atlantic Treaty Organization Standard)",
+    "V.S.I.T.R. (German Standard)",
+    "DOD 5200.28.M (US Dept. of Defense Standard)",
+    "Peter Guttman Method",
+    "Peter Guttman + (DoD 5220.22-M)",
+};
+
 class Deletion {
 public:
     struct Needs {

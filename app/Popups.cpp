@@ -1,4 +1,5 @@
 #include "Popups.h"
+#include "Run.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -167,7 +168,7 @@ void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPr
 
 void Popups::showSkipPromptForScan(QObject* sender) {
     // A stop already asked for from the main window needs no second asking.
-    if (needs_.scanStopAsked() && controlTag(sender) == 10) return;
+    if (needs_.scan->isStopAsked() && controlTag(sender) == 10) return;
     MainWindow& w = *needs_.window;
     showOverlayDialog(w.dialogViews().viewSkipPromptForScan,
                       {w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForScanNo, w.dialogViews().buttonSkipPromptForScanYes});
@@ -180,9 +181,9 @@ void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptFor
 void Popups::buttonSkipPromptForScanNoClicked(QObject*) { removeSkipPromptForScan(); }
 
 void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
-    needs_.stopScan();
+    needs_.scan->stop();
     // A scheduled scan goes on into its clean: that is called off too.
-    if (needs_.scheduledRunUnderWay()) needs_.stopClean();
+    if (needs_.scheduledRunUnderWay()) needs_.clean->stop();
     needs_.window->homeScreens().setLinkState(0);
     removeSkipPromptForScan();
 }
@@ -200,7 +201,7 @@ void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptFo
 void Popups::buttonSkipPromptForCleanNoClicked(QObject*) { removeSkipPromptForClean(); }
 
 void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
-    needs_.stopClean();
+    needs_.clean->stop();
     removeSkipPromptForClean();
 }
 

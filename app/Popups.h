@@ -31,6 +31,8 @@ class ViewTransparent;
 
 namespace ostrelle {
 
+class Run;
+
 class MainWindow;
 class Presets;
 
@@ -56,11 +58,9 @@ public:
         Presets* presets = nullptr;
         // An image of the bundle's resources by name.
         std::function<const QPixmap&(const std::string&)> image;
-        // A stop of the running scan was asked for.
-        std::function<bool()> scanStopAsked;
-        // Ask the running scan, or the running clean, to stop.
-        std::function<void()> stopScan;
-        std::function<void()> stopClean;
+        // The two runs: the skip prompts ask them to stop.
+        Run* scan = nullptr;
+        Run* clean = nullptr;
         // The run under way was started by the schedule or by the scheduler
         // agent (its scan goes on into a clean).
         std::function<bool()> scheduledRunUnderWay;

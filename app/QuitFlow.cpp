@@ -1,4 +1,5 @@
 #include "QuitFlow.h"
+#include "Run.h"
 
 #include <QLabel>
 
@@ -66,36 +67,36 @@ QuitFlow::~QuitFlow() {
 }
 
 bool QuitFlow::windowShouldClose() {
-    if (*s_.terminatingApp) return true;
+    if (terminatingApp) return true;
     terminateApp();
     // A quit decided while nothing runs lets the window close now; the
     // application follows. A prompt keeps it open.
-    return *s_.terminatingApp;
+    return terminatingApp;
 }
 
 void QuitFlow::terminateApp() {
-    if (s_.scanRunning()) {
-        s_.pauseScan(true);
+    if (s_.scan->isRunning()) {
+        s_.scan->pause();
         if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
         showWindowClosePromptScanRunning();
-    } else if (s_.cleanRunning()) {
-        s_.pauseClean(true);
+    } else if (s_.clean->isRunning()) {
+        s_.clean->pause();
         showWindowClosePromptCleanRunning();
     } else {
-        *s_.terminatingApp = true;
+        terminatingApp = true;
         detachTerminateWaitingThread();
     }
 }
 
 void QuitFlow::abortAllOtherScansAndCleans() {
-    if (s_.scanRunning()) s_.stopScan();
-    if (s_.cleanRunning()) s_.stopClean();
+    if (s_.scan->isRunning()) s_.scan->stop();
+    if (s_.clean->isRunning()) s_.clean->stop();
 }
 
 bool QuitFlow::allScansAndCleansAborted() const {
     // A clean asked to stop is waited for until its worker is done: its last
     // file is then whole or gone, never half-erased.
-    return !s_.cleanStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
+    return !s_.clean->isStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
 }
 
 // ---- prompts
@@ -135,30 +136,30 @@ void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_);
 void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
 
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
-    s_.pauseScan(false);
+    s_.scan->resume();
     removeWindowClosePromptScanRunning();
-    *s_.terminatingApp = true;
+    terminatingApp = true;
     if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
     // The scan is not waited for: the program ends now and teardown stops it.
     s_.terminate();
 }
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
-    s_.pauseScan(false);
+    s_.scan->resume();
     removeWindowClosePromptScanRunning();
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     // The clean stops at its next item; the quit waits for that below.
-    s_.stopClean();
-    s_.pauseClean(false);
+    s_.clean->stop();
+    s_.clean->resume();
     removeWindowClosePromptCleanRunning();
-    *s_.terminatingApp = true;
+    terminatingApp = true;
     detachTerminateWaitingThread();
 }
 
 void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
-    s_.pauseClean(false);
+    s_.clean->resume();
     removeWindowClosePromptCleanRunning();
 }
 
@@ -168,7 +169,8 @@ void QuitFlow::detachTerminateWaitingThread() {
     std::weak_ptr<bool> alive = s_.alive;
     std::weak_ptr<bool> token = token_;
     std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
-    std::function<bool()> cleanStopAsked = s_.cleanStopAsked;
+    Run* clean = s_.clean;
+    const std::function<bool()> cleanStopAsked = [clean] { return clean->isStopAsked(); };
     MainWindow* window = s_.window;
     std::function<void()> terminate = s_.terminate;
     platform::detachThread([alive, token, worker, cleanStopAsked, window, terminate] {

@@ -32,6 +32,8 @@ class HoverTrackingButton;
 
 namespace ostrelle {
 
+class Run;
+
 class MainWindow;
 
 // The prompts' titles, by which tests script them.
@@ -49,20 +51,11 @@ public:
 
     struct Needs {
         MainWindow* window = nullptr;
-        // The run under way, and its pause: the run waits at its pause points
-        // while a prompt asks.
-        std::function<bool()> scanRunning;
-        std::function<bool()> cleanRunning;
-        std::function<void(bool)> pauseScan;
-        std::function<void(bool)> pauseClean;
-        // Ask the running scan or clean to stop; neither waits.
-        std::function<void()> stopScan;
-        std::function<void()> stopClean;
-        // Whether the clean was asked to stop; called on the quit's thread too,
-        // while `alive` lives.
-        std::function<bool()> cleanStopAsked;
-        // The controller's "quit decided" mark (it outlives this object).
-        bool* terminatingApp = nullptr;
+        // The two runs: a prompt pauses the one under way while it asks, and
+        // a quit asks it to stop. Whether the clean was asked to stop is read
+        // on the quit's thread too, while `alive` lives.
+        Run* scan = nullptr;
+        Run* clean = nullptr;
         // The in-window dialog pattern.
         std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
         std::function<void(QWidget*)> removeOverlayDialog;
@@ -90,6 +83,8 @@ public:
     bool windowShouldClose();
     // The quit decision (Quit, the window's close, the popups' quit).
     void terminateApp();
+    // Set once a quit is decided: the window may close from then on.
+    bool terminatingApp = false;
     // Asks a running scan and a running clean to stop; does not wait.
     void abortAllOtherScansAndCleans();
     // Whether no clean is left to wait for before the process may end.

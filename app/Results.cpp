@@ -50,8 +50,8 @@ Results::Results(Needs needs)
                                     .issuesFound = n_.issuesFound,
                                     .scanStopAsked = n_.scanStopAsked,
                                     .scanRunning = n_.scanRunning,
-                                    .scan = n_.scan,
-                                    .clean = n_.clean,
+                                    .scan = [this](const void* sender) { emit scanAsked(sender); },
+                                    .clean = [this](const void* sender) { emit cleanAsked(sender); },
                                     .showResultTab = [this] { showResultTab(); },
                                     .showSkipPromptForScan = n_.showSkipPromptForScan,
                                     .showSkipPromptForClean = n_.showSkipPromptForClean,
@@ -287,6 +287,11 @@ void Results::setUIELementsForCleaning() {
     rows.setCounterColour(deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
     n_.playCleanVideo();
+}
+
+void Results::showCleanResult(std::uint64_t issuesLeft) {
+    setUIElementsAfterCleaning();
+    mainButton_.showIssuesFound(issuesLeft);
 }
 
 void Results::setUIElementsAfterCleaning() {

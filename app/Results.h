@@ -68,14 +68,12 @@ public:
         std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
 
         // The scan: issues it found, whether a stop was asked for, whether
-        // it runs, starting one.
+        // it runs.
         std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
         std::function<bool()> scanStopAsked = [] { return false; };
         std::function<bool()> scanRunning = [] { return false; };
-        std::function<void(const void*)> scan = [](const void*) {};
-        // The clean: starting one, what the last one fixed and left, whether
-        // a stop was asked for.
-        std::function<void(const void*)> clean = [](const void*) {};
+        // The clean: what the last one fixed and left, whether a stop was
+        // asked for.
         std::function<std::uint64_t()> errorCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> sizeCountFixed = [] { return std::uint64_t(0); };
         std::function<std::uint64_t()> errorsRemaining = [] { return std::uint64_t(0); };
@@ -130,6 +128,9 @@ public:
     // A scan's end: the date of the last scan, the box under the main button,
     // the page for what it found, the outline's marks and rows, the ring at 0.
     void showScanEnd(const ostrelle::RunOutcome& outcome);
+    // A clean's result page, and the box under the main button telling the
+    // issues it left.
+    void showCleanResult(std::uint64_t issuesLeft);
 
     MainButton& mainButton() { return mainButton_; }
 
@@ -148,6 +149,7 @@ public:
     void setUIElementsAfterCleaning();
     void showCleanInitializingAnimation();
     void stopCleanInitializingAnimation();
+    void showCleanInitializing(bool on) { on ? showCleanInitializingAnimation() : stopCleanInitializingAnimation(); }
     // The side bar's two count lines under System Scan: of `issuesLeft`, the
     // junk files are those the result tree still counts in "Junk Files".
     void setSideBarCounts(std::uint64_t issuesLeft);
@@ -168,6 +170,11 @@ public:
     // looks and actions (window set-up).
     void setUpIssueOutlineAndResultScreens();
     void setUpResultScreensAndMainButtons();
+
+signals:
+    // The main button asks for a scan or a clean; `sender` is the control.
+    void scanAsked(const void* sender);
+    void cleanAsked(const void* sender);
 
 private:
     const TextAttributes& statusAttributes(const QString& word) const;

@@ -73,7 +73,7 @@ public:
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
 
-    // The flags themselves, under the controller's names for them.
+    // The flags themselves, for whoever reads or sets one directly.
     std::atomic<bool>& running() { return running_; }
     std::atomic<bool>& paused() { return paused_; }
     std::atomic<bool>& stopAsked() { return stopAsked_; }
@@ -90,6 +90,8 @@ signals:
     void everyRowSkipped();
     // The worker's latest path, ring value or both.
     void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
+    // Main thread: the run's flags are set and its worker is about to start.
+    void begun();
     // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
 

@@ -143,7 +143,7 @@ void Scan::scan(const void* sender) {
     sizeFound_ = 0;
     paused_ = false;
 
-    needs_.showScanningPage();
+    emit begun();
     needs_.refillTree();
     worker().start([this] { run(); });
 }

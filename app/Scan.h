@@ -46,7 +46,6 @@ public:
         std::function<void()> openScanPage;
         std::function<void()> openScheduledRun;
         std::function<void()> closePopupsForScheduledRun;
-        std::function<void()> showScanningPage;
         // Empties the tree and fills it with this run's categories.
         std::function<void()> refillTree;
 

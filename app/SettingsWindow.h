@@ -49,6 +49,9 @@ class ViewSettingsSaved;
 
 namespace ostrelle {
 
+// The items of the auto-maintenance "after some days" pop-up.
+inline constexpr const char* kOnIdleDaysTitles[4] = {"1 day", "3 days", "7 days", "15 days"};
+
 class CookieSettingsPage;
 class MainWindow;
 class PageTabView;

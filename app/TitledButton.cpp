@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "HoverTrackingButton.h"
+
 namespace ostrelle {
 
 TitledButton::TitledButton(QWidget* parent) : QPushButton(parent) {
@@ -49,6 +51,27 @@ void TitledButton::paintEvent(QPaintEvent*) {
     const QRect textRect = rect().adjusted(4, 0, -4, 0);
     const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, textRect.width());
     painter.drawText(textRect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+void setAttributedTitle(QAbstractButton* button, const AttributedString& title) {
+    if (!button) return;
+    if (auto* titled = qobject_cast<TitledButton*>(button)) {
+        titled->setAttributedTitle(title);
+    } else if (auto* custom = qobject_cast<controls::HoverTrackingButton*>(button)) {
+        controls::CaptionStyle style;
+        style.font = title.attributes.font;
+        if (title.attributes.foreground) style.color = *title.attributes.foreground;
+        if (title.attributes.alignment) style.horizontal = *title.attributes.alignment;
+        custom->setAttributedTitle(title.text, style);
+    } else {
+        button->setText(title.text);
+        button->setFont(title.attributes.font);
+        if (title.attributes.foreground) {
+            QPalette pal = button->palette();
+            pal.setColor(QPalette::ButtonText, *title.attributes.foreground);
+            button->setPalette(pal);
+        }
+    }
 }
 
 }  // namespace ostrelle

@@ -61,4 +61,8 @@ private:
     bool highlights_ = true;
 };
 
+// Gives a button an attributed title: the custom buttons draw it themselves,
+// plain buttons take text, colour and font.
+void setAttributedTitle(QAbstractButton* button, const AttributedString& title);
+
 }  // namespace ostrelle

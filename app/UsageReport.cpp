@@ -135,7 +135,7 @@ void UsageReport::loadWebView() {
     UsageReportValues v;
     v.clickid = CLID();
     v.version = s_.version();
-    v.scanstatus = s_.scanStatus();
+    v.scanstatus = scanstatus;
     v.clickedcontinue = clickedcontinue;
     v.clickedfix = clickedfix;
     v.scanduration = stringInProperDuration(s_.scanDuration());

@@ -46,9 +46,7 @@ public:
         std::shared_ptr<UpdateAddresses> addresses;
         // "CFBundleShortVersionString" of the bundle.
         std::function<std::string()> version;
-        // "1" after a completed scan, "0" after an aborted one, and how long
-        // the last scan lasted in program seconds.
-        std::function<std::string()> scanStatus;
+        // How long the last scan lasted in program seconds.
         std::function<double()> scanDuration;
         // Notes in the tag store that the report went (kTagDetailSent).
         std::function<void()> markSent;
@@ -76,6 +74,8 @@ public:
     // "1" once the user went on to the results, and to cleaning.
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
+    // "1" after a completed scan, "0" after an aborted one.
+    std::string scanstatus;
     // How often checkLoading() and loadWebView() were called (a count, so that
     // it stays the same size however long the program runs).
     int checkLoadingCalls = 0;

@@ -371,7 +371,7 @@ void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
     if (!connected_) return;
     if (sender && sender == context_.buttonAbort) {
         shared_->abortExtClean = true;
-        if (context_.abortCleaning) *context_.abortCleaning = true;
+        if (context_.stopDeletions) context_.stopDeletions(true);
         return;
     }
     if (running()) return;
@@ -380,7 +380,7 @@ void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
     if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
     takeAbortButton("Abort Clean", &ExtensionsManager::buttonExtCleanClicked);
     shared_->abortExtClean = false;
-    if (context_.abortCleaning) *context_.abortCleaning = false;
+    if (context_.stopDeletions) context_.stopDeletions(false);
     // The lists stay shut until the scan that ends the clean has delivered.
     setListsEnabled(false);
     shared_->workers++;

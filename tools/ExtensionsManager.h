@@ -51,9 +51,9 @@ struct ExtensionsManagerContext {
     std::function<bool()> progressBarIdle;
     std::function<void()> bringMainWindowToFront;
     std::function<void()> abortAllOtherScansAndCleans;
-    // The deletion front door (any thread) and its abort flag.
+    // The deletion front door (any thread), and asking it to stop (true) or to go on (false).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
-    std::atomic<bool>* abortCleaning = nullptr;
+    std::function<void(bool)> stopDeletions;
     // Removes the session login items that start a path and answers how
     // many (main thread).
     std::function<int(const std::string&)> disableLoginItem;

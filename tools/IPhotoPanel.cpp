@@ -322,7 +322,7 @@ void IPhotoPanel::setZeroOutlineViewIPhoto(bool zero) { model_->setZeroOutlineVi
 void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
     if (fromAbort) {
         shared_->abortClean = true;
-        if (context_.abortCleaning) *context_.abortCleaning = true;
+        if (context_.stopDeletions) context_.stopDeletions(true);
         return;
     }
     if (!isFolder(libraryLocation() + libraryName())) {
@@ -350,7 +350,7 @@ void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
     if (context_.setAbortButton)
         context_.setAbortButton(QStringLiteral("Abort Clean"), [this] { buttonCleanLibraryClicked(true); });
     shared_->abortClean = false;
-    if (context_.abortCleaning) *context_.abortCleaning = false;
+    if (context_.stopDeletions) context_.stopDeletions(false);
 
     // The tree goes to the clean thread and comes back with its end.
     auto roots = std::make_shared<IPhotoRoots>(std::move(roots_));
@@ -382,7 +382,7 @@ void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
     updateMarkStatusAllIPhoto();
     model_->reload();
     shared_->abortClean = false;
-    if (context_.abortCleaning) *context_.abortCleaning = false;
+    if (context_.stopDeletions) context_.stopDeletions(false);
     if (end.totalsText && context_.updateTextFieldResult) context_.updateTextFieldResult(*end.totalsText);
     if (end.subtitleChanges && context_.setSubTitle) context_.setSubTitle(end.subtitle);
 }

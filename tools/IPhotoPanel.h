@@ -75,8 +75,8 @@ struct IPhotoPanelContext {
     std::function<void(const platform::PlistDict&)> updateProgress;
     // Retitles the progress sheet's Abort button and gives it this action.
     std::function<void(const QString& title, std::function<void()> action)> setAbortButton;
-    // The engine's clean-abort flag, cleared and set with the clean's own.
-    std::atomic<bool>* abortCleaning = nullptr;
+    // Asks the deletion front door to stop (true) or to go on (false), with the clean's own.
+    std::function<void(bool)> stopDeletions;
     // A control image by file name, or null.
     std::function<const QPixmap*(const std::string&)> image;
 };

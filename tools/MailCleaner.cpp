@@ -268,7 +268,7 @@ void MailCleaner::cleanSelectedMail(QObject*) {
     }
     setAnimating(true);
     // A clean left aborted elsewhere must not stop this one.
-    if (context_.abortCleaning) *context_.abortCleaning = false;
+    if (context_.stopDeletions) context_.stopDeletions(false);
     mail_.cleanSelectedMail([this](const std::vector<std::string>& paths) {
         if (context_.deleteFiles) context_.deleteFiles(paths);
     });

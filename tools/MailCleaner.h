@@ -44,9 +44,9 @@ struct MailCleanerContext {
     std::function<void()> showPage;
     // Back to the tools page.
     std::function<void()> buttonToolsClicked;
-    // The deletion front door and its abort flag.
+    // The deletion front door, and asking it to stop (true) or to go on (false).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
-    std::atomic<bool>* abortCleaning = nullptr;
+    std::function<void(bool)> stopDeletions;
     // A file shown selected in the file manager, or opened with its application.
     std::function<void(const std::string&)> showInFinder;
     std::function<void(const std::string&)> quickLook;

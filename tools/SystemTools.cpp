@@ -388,7 +388,7 @@ void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
         while (busy() && !shared->stopping) platform::Clock::sleepFor(kPollSeconds);
     };
     if (context.freeRAMViaHelperTool) context.freeRAMViaHelperTool();
-    waitWhile([&] { return context.helperOpsRunning && context.helperOpsRunning->load(); });
+    waitWhile([&] { return context.helperOpsRunning && context.helperOpsRunning(); });
     // The system settles before it is measured again.
     for (double waited = 0; waited < 5.0 && !shared->stopping; waited += kPollSeconds)
         platform::Clock::sleepFor(kPollSeconds);

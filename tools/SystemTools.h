@@ -50,9 +50,9 @@ struct SystemToolsContext {
     std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> showDialog;
     std::function<void(QWidget* view)> removeDialog;
     // Sends the helper tool its "purge" request and returns; `helperOpsRunning`
-    // stays set until the tool has finished.
+    // answers true until the tool has finished (any thread).
     std::function<void()> freeRAMViaHelperTool;
-    const std::atomic<bool>* helperOpsRunning = nullptr;
+    std::function<bool()> helperOpsRunning;
     std::function<void()> openExtensionsManager;
     std::function<void()> openIPhotoCleaner;
     // A control image of the program's resources by name.

@@ -48,8 +48,8 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
     controller.schedule = std::make_unique<ostrelle::Schedule>();
-    controller.scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.isScanThreadRunning(); }, 30));
+    controller.scanPart().scan(&controller);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
 
     auto& tree = controller.arrayScanResults;
     ASSERT_EQ(tree.size(), 5u);
@@ -61,9 +61,9 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
 
     for (const int root : {engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(1);
-    controller.clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().running().load(); }, 30));
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(testenv::readFile(app / "Contents" / "MacOS" / "Tool"), fat.slice(1));
     EXPECT_EQ(platform::Authentication().GetValueForTag("BinaryCutterCount"), "0");
@@ -94,17 +94,17 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
     controller.schedule = std::make_unique<ostrelle::Schedule>();
-    controller.scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.isScanThreadRunning(); }, 30));
+    controller.scanPart().scan(&controller);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
     auto& tree = controller.arrayScanResults;
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
-    controller.abortScan = true;
+    controller.scanPart().stopAsked() = true;
     (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
-    controller.clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.isScanThreadRunning() && !controller.cleanRunning.load(); }, 30));
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().running().load(); }, 30));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
     platform::Workspace::setProcRoot("/proc");
 }

@@ -58,15 +58,15 @@ protected:
 };
 
 TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryStopTo100) {
-    using Start = void (AppDelegate::*)(std::function<void()>);
-    const std::pair<Start, const char*> steps[] = {
-        {&AppDelegate::startAnimatingJunkFilesIcon, "15"},  {&AppDelegate::startAnimatingInternetIssuesIcon, "30"},
-        {&AppDelegate::startAnimatingTrashFilesIcon, "51"}, {&AppDelegate::startAnimatingAppJunkIcon, "70"},
-        {&AppDelegate::startAnimatingBinaryIcon, "90"},
+        using Category = CategoryAnimations::Category;
+    const std::pair<Category, const char*> steps[] = {
+        {Category::JunkFiles, "15"},  {Category::InternetIssues, "30"},
+        {Category::TrashFiles, "51"}, {Category::AppJunk, "70"},
+        {Category::BinaryCutter, "90"},
     };
     for (const auto& [start, mark] : steps) {
         bool reached = false;
-        (controller_.*start)([&reached] { reached = true; });
+        animations().startAnimating(start, [&reached] { reached = true; });
         ASSERT_TRUE(animations().animating());
         ASSERT_TRUE(pumpUntil([&] { return reached; })) << mark;
         EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), mark);
@@ -76,7 +76,7 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
     frame.fill(Qt::red);
     testenv::child<QLabel>(window(), "imageViewBinaryCutter")->setPixmap(frame);
     bool full = false;
-    controller_.stopAnimatingBinaryCutter([&full] { full = true; });
+    controller_.categoryAnimations().stopAnimatingBinaryCutter([&full] { full = true; });
     EXPECT_FALSE(animations().animating());
     ASSERT_TRUE(pumpUntil([&] { return full; }));
     EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), "100");
@@ -84,14 +84,14 @@ TEST_F(CategoryAnimationsTest, EachCategoryMovesTheDisplayToItsMarkAndTheBinaryS
 }
 
 TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
-    controller_.startAnimatingJunkFilesIcon();
+    animations().startAnimating(CategoryAnimations::Category::JunkFiles);
     EXPECT_EQ(animations().currentFrame(), 0);
     // The icon's frames 0..17 over and over.
     for (int i = 1; i <= 17; ++i) {
-        controller_.updateImageJunkFiles();
+        animations().updateImage(CategoryAnimations::Category::JunkFiles);
         EXPECT_EQ(animations().currentFrame(), i);
     }
-    controller_.updateImageJunkFiles();
+    animations().updateImage(CategoryAnimations::Category::JunkFiles);
     EXPECT_EQ(animations().currentFrame(), 0);
     // The timer ticks them too.
     ASSERT_TRUE(pumpUntil([&] { return animations().currentFrame() != 0; }));
@@ -99,19 +99,19 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
     testenv::child<QLabel>(window(), "imageViewJunkFiles")->setPixmap(frame);
-    controller_.stopAnimatingJunkFilesIcon();
+    animations().stopAnimating(CategoryAnimations::Category::JunkFiles);
     EXPECT_FALSE(animations().animating());
     EXPECT_TRUE(testenv::child<QLabel>(window(), "imageViewJunkFiles")->pixmap().isNull());
     // Stopping again is harmless.
-    controller_.stopAnimatingJunkFilesIcon();
+    animations().stopAnimating(CategoryAnimations::Category::JunkFiles);
 
     // The please-wait animation has frames 0..8.
-    controller_.startAnimatingInitAnim();
-    for (int i = 1; i <= 8; ++i) controller_.updateImageInitAnim();
+    controller_.categoryAnimations().startAnimatingInitAnim();
+    for (int i = 1; i <= 8; ++i) controller_.categoryAnimations().updateImageInitAnim();
     EXPECT_EQ(animations().currentFrame(), 8);
-    controller_.updateImageInitAnim();
+    controller_.categoryAnimations().updateImageInitAnim();
     EXPECT_EQ(animations().currentFrame(), 0);
-    controller_.stopAnimatingInitAnim();
+    controller_.categoryAnimations().stopAnimatingInitAnim();
     EXPECT_FALSE(animations().animating());
 }
 
@@ -196,37 +196,37 @@ TEST_F(CategoryAnimationsTest, VideosPauseResumeAndLoop) {
     const auto cleaning = testenv::scratch() / "cleaning.mov";
     testenv::writeFile(scanning, movie(10.0, "vide"));
     testenv::writeFile(cleaning, movie(10.0, "vide"));
-    controller_.setUpPlaybackOfAssetScan(scanning);
-    controller_.setUpPlaybackOfAssetClean(cleaning);
+    controller_.categoryAnimations().setUpPlaybackOfAssetScan(scanning);
+    controller_.categoryAnimations().setUpPlaybackOfAssetClean(cleaning);
     EXPECT_TRUE(animations().videoScan().layerInHost());
     EXPECT_TRUE(animations().videoClean().layerInHost());
     EXPECT_FALSE(animations().videoScan().isPlaying());
 
     // A scan never starts its video by itself.
-    controller_.playScanVideo();
+    controller_.categoryAnimations().playScanVideo();
     EXPECT_FALSE(animations().videoScan().isPlaying());
 
-    controller_.playCleanVideo();
+    controller_.categoryAnimations().playCleanVideo();
     EXPECT_TRUE(animations().videoClean().isPlaying());
     EXPECT_FALSE(animations().videoScan().layerInHost());
     platform::Clock::advance(3.2);
-    controller_.pauseCleanVideo();
+    controller_.categoryAnimations().pauseCleanVideo();
     EXPECT_NEAR(animations().videoClean().pauseTime, 3.2, 1e-6);
     platform::Clock::advance(5.0);
-    controller_.resumeCleanVideo();
+    controller_.categoryAnimations().resumeCleanVideo();
     EXPECT_NEAR(animations().videoClean().currentTime(), 3.2, 1e-6);
     // Play always starts from zero.
-    controller_.pauseCleanVideo();
-    controller_.playCleanVideo();
+    controller_.categoryAnimations().pauseCleanVideo();
+    controller_.categoryAnimations().playCleanVideo();
     EXPECT_DOUBLE_EQ(animations().videoClean().currentTime(), 0.0);
     // Past the end it starts again.
     platform::Clock::advance(12.5);
     EXPECT_NEAR(animations().videoClean().currentTime(), 2.5, 1e-6);
-    controller_.playerItemDidReachEnd(animations().videoClean());
+    controller_.categoryAnimations().playerItemDidReachEnd(animations().videoClean());
     EXPECT_DOUBLE_EQ(animations().videoClean().currentTime(), 0.0);
 
     // Resuming the scan video shows its layer alone.
-    controller_.resumeScanVideo();
+    controller_.categoryAnimations().resumeScanVideo();
     EXPECT_TRUE(animations().videoScan().layerInHost());
     EXPECT_FALSE(animations().videoClean().layerInHost());
     EXPECT_TRUE(animations().videoScan().isPlaying());
@@ -235,15 +235,15 @@ TEST_F(CategoryAnimationsTest, VideosPauseResumeAndLoop) {
 TEST_F(CategoryAnimationsTest, AMovieWithoutPictureGetsNoLayerAndRaisesNothing) {
     const auto path = testenv::scratch() / "scanning.mov";
     testenv::writeFile(path, movie(4.0, "soun"));
-    controller_.setUpPlaybackOfAssetScan(path);
+    controller_.categoryAnimations().setUpPlaybackOfAssetScan(path);
     EXPECT_TRUE(animations().videoScan().hasItem());
     EXPECT_FALSE(animations().videoScan().hasLayer());
-    controller_.resumeScanVideo();
+    controller_.categoryAnimations().resumeScanVideo();
     EXPECT_FALSE(animations().videoScan().layerInHost());
     EXPECT_TRUE(animations().videoScan().isPlaying());
     // A missing movie behaves the same.
-    controller_.setUpPlaybackOfAssetClean(testenv::scratch() / "missing.mov");
-    controller_.playCleanVideo();
+    controller_.categoryAnimations().setUpPlaybackOfAssetClean(testenv::scratch() / "missing.mov");
+    controller_.categoryAnimations().playCleanVideo();
     EXPECT_FALSE(animations().videoClean().layerInHost());
 }
 
@@ -257,7 +257,7 @@ TEST(CategoryAnimationFrames, EveryPageOfTheBundlesAnimationsIsAFrame) {
         GTEST_SKIP() << "product not built";
     AppDelegate controller;
     controller.setMainBundlePath(bundle);
-    EXPECT_EQ(controller.imageAnimation().size(), 18u);
-    EXPECT_EQ(controller.imageInitAnim().size(), 9u);
-    for (const QPixmap& frame : controller.imageAnimation()) EXPECT_FALSE(frame.isNull());
+    EXPECT_EQ(controller.categoryAnimations().imageAnimation().size(), 18u);
+    EXPECT_EQ(controller.categoryAnimations().imageInitAnim().size(), 9u);
+    for (const QPixmap& frame : controller.categoryAnimations().imageAnimation()) EXPECT_FALSE(frame.isNull());
 }

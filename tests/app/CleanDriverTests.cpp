@@ -92,10 +92,10 @@ protected:
         }
         set(tree()[0], 3, 60, 1);
         set(tree()[2], 2, 300, 1);
-        controller_.errorCount = 5;
+        controller_.scanPart().issuesFound() = 5;
     }
     void TearDown() override {
-        ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !controller_.runWorker().running(); }));
         platform::Workspace::setProcRoot("/proc");
     }
 
@@ -110,7 +110,7 @@ protected:
         set(*safari(), 6, 500, 1);
         set(*leaf("Internet Cache"), 2, 100, 1);
         set(*leaf("Internet History"), 4, 400, 0);
-        controller_.errorCount = 11;
+        controller_.scanPart().issuesFound() = 11;
     }
 
     // A whole clean writes the cookie preset (each write synced to disk) after
@@ -118,7 +118,7 @@ protected:
     // alone can take seconds.
     bool cleanEnded() {
         // A whole clean with its browser waits: the cap allows for a very busy machine.
-        return pumpUntil([&] { return !controller_.isScanThreadRunning() && !controller_.cleanRunning.load(); },
+        return pumpUntil([&] { return !controller_.runWorker().running() && !controller_.cleanPart().running().load(); },
                          90.0);
     }
 
@@ -139,28 +139,28 @@ protected:
 TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     window().show();
     // "Internet Issues" is not marked: it is left out.
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
-    EXPECT_TRUE(controller_.cleanRunning.load());
-    EXPECT_EQ(controller_.clickedfix, "1");
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    EXPECT_TRUE(controller_.cleanPart().running().load());
+    EXPECT_EQ(controller_.usageReport().clickedfix, "1");
     EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
     EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 3);
     // A second request while it runs changes nothing.
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
 
-    EXPECT_EQ(controller_.cleanProgressRequests,
+    EXPECT_EQ(controller_.cleanPart().progressRequests(),
               (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
                         {"Cleaning Trash", 70}, {"", 100}}));
-    EXPECT_EQ(controller_.cleanProgressValue.load(), 100);
+    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 100);
     // The folders stay, emptied.
     EXPECT_TRUE(isEmpty(logs()));
     EXPECT_TRUE(isEmpty(trash()));
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db")) << "unmarked browser data is left alone";
 
-    EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
-    EXPECT_EQ(controller_.sizeCountFixed.load(), 360u);
-    EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
-    EXPECT_EQ(controller_.errorCount.load(), 0u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 5u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 360u);
+    EXPECT_EQ(controller_.cleanPart().remaining().load(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
     for (int root : {0, 2}) {
         EXPECT_EQ(cleanNumber(tree()[std::size_t(root)], key::kCount), 0u);
         EXPECT_TRUE(flag(tree()[std::size_t(root)], key::kCleanDone));
@@ -176,7 +176,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Completed");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "5");
     EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 6);
-    EXPECT_EQ(controller_.cleanRequests.size(), 2u);
+    EXPECT_EQ(controller_.cleanPart().requests().size(), 2u);
 }
 
 // Under secure erasure, Trash files that could not be overwritten stay where
@@ -188,16 +188,16 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
         int flush(int) override { return 0; }
     } failing;
     controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
-    controller_.fileDeleter().setWriter(&failing);
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.deletion().fileDeleter().setWriter(&failing);
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
-    controller_.fileDeleter().setWriter(nullptr);
+    controller_.deletion().fileDeleter().setWriter(nullptr);
 
     EXPECT_EQ(testenv::readFile(trash() / "x"), std::string(100, 'x'));
     EXPECT_EQ(testenv::readFile(trash() / "y"), std::string(200, 'y'));
     EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
-    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
-    EXPECT_EQ(controller_.sizeCountFixed.load(), 60u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 60u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
     EXPECT_NE(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
@@ -209,13 +209,13 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
 TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     const fs::path held = trash() / "y";
     platform::FileAccess::setDenial([&](const fs::path& p, platform::FileAccess::Check) { return p == held; });
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
     platform::FileAccess::setDenial(nullptr);
 
     EXPECT_FALSE(fs::exists(trash() / "x"));
     EXPECT_EQ(testenv::readFile(held), std::string(200, 'y'));
-    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
     EXPECT_NE(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
@@ -224,11 +224,11 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     markSafari();
     window().show();
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     EXPECT_FALSE(controller_.cleanPart().skipsInternetIssues());
     ASSERT_TRUE(cleanEnded());
 
-    EXPECT_EQ(controller_.cleanProgressRequests,
+    EXPECT_EQ(controller_.cleanPart().progressRequests(),
               (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
                         {"Repairing Safari Cache", 10}, {"", 100}, {"Cleaning Trash", 70}, {"", 100}}));
     EXPECT_FALSE(fs::exists(safariCache()));
@@ -238,10 +238,10 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 4u);
     EXPECT_TRUE(flag(tree()[1], key::kCleanDone));
 
-    EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 2u + 2u);
-    EXPECT_EQ(controller_.sizeCountFixed.load(), 60u + 100u + 300u);
-    EXPECT_EQ(controller_.errorsRemaining.load(), 4u);
-    EXPECT_EQ(controller_.errorCount.load(), 4u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 2u + 2u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 60u + 100u + 300u);
+    EXPECT_EQ(controller_.cleanPart().remaining().load(), 4u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 4u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "4");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "7");
     // Completed, but not everything was selected: what is left is told, not
@@ -260,12 +260,12 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     set(*leaf("Cookies"), 3, 30, 1);
     set(tree()[1], 9, 530, 1);
     set(*safari(), 9, 530, 1);
-    controller_.errorCount = 3 + 9 + 2;
+    controller_.scanPart().issuesFound() = 3 + 9 + 2;
     // The stop comes while the bar climbs for the second leaf, announced but
     // not begun (the clean thread waits for that climb).
     bool watching = true;
     std::function<void()> watch = [&] {
-        const auto& requests = controller_.cleanProgressRequests;
+        const auto& requests = controller_.cleanPart().progressRequests();
         if (!requests.empty() && requests.back().first == "Repairing Safari Cache") {
             controller_.cleanPart().stop();
             watching = false;
@@ -274,7 +274,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     };
     platform::dispatchAsyncMain(watch);
     window().show();
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
     watching = false;
     QCoreApplication::processEvents();
@@ -285,8 +285,8 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u) << "and keeps its count";
     EXPECT_EQ(cleanNumber(*leaf("Cookies"), key::kCount), 3u);
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.errorCountFixed.load(), 3u + 4u);
-    EXPECT_EQ(controller_.errorsRemaining.load(), 2u + 3u + 2u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 4u);
+    EXPECT_EQ(controller_.cleanPart().remaining().load(), 2u + 3u + 2u);
 
     QLabel* internet = testenv::child<QLabel>(window(), "textFieldCountInternetIssues");
     EXPECT_EQ(internet->text(), "4 Cleaned");
@@ -347,8 +347,8 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
             bytes += 10 * rootCount;
         }
         ASSERT_EQ(engine::itemChildren(tree()[1])->size(), 4u);
-        controller_.errorCount = found;
-        controller_.cleanProgressRequests.clear();
+        controller_.scanPart().issuesFound() = found;
+        controller_.cleanPart().progressRequests().clear();
         platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, c.answer);
         const auto alertsShown = [] {
             const auto titles = platform::AlertResponder::shownTitles();
@@ -357,7 +357,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         const auto alertsBefore = alertsShown();
 
         window().show();
-        controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+        controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
         ASSERT_TRUE(cleanEnded());
 
         EXPECT_EQ(alertsShown(), alertsBefore + 1);
@@ -381,16 +381,16 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
                              {"Repairing Chrome Site Icons", 98}, {"Repairing Chrome Top Sites", 98},
                              {"", 100}, {"Cleaning Trash", 70}, {"", 100}, {"Cleaning AppJunk", 34},
                              {"", 100}, {"Repairing Binary Cutter", 15}, {"Repairing Binary Cutter", 100}};
-        EXPECT_EQ(controller_.cleanProgressRequests, expected);
+        EXPECT_EQ(controller_.cleanPart().progressRequests(), expected);
         EXPECT_EQ(leaves, 4u + 9u + 11u + 10u);
 
         EXPECT_FALSE(fs::exists(safariCache()));
         EXPECT_TRUE(isEmpty(logs()));
         EXPECT_TRUE(isEmpty(trash()));
-        EXPECT_EQ(controller_.errorCountFixed.load(), found);
-        EXPECT_EQ(controller_.sizeCountFixed.load(), bytes);
-        EXPECT_EQ(controller_.errorsRemaining.load(), 0u);
-        EXPECT_EQ(controller_.errorCount.load(), 0u);
+        EXPECT_EQ(controller_.cleanPart().fixedCount().load(), found);
+        EXPECT_EQ(controller_.cleanPart().fixedSize().load(), bytes);
+        EXPECT_EQ(controller_.cleanPart().remaining().load(), 0u);
+        EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
         for (PlistValue& root : tree()) {
             EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
@@ -405,47 +405,47 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
 
 TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
     window().show();
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     // The thread cannot pass its first main-thread step before this returns.
     controller_.cleanPart().stop();
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(fs::directory_iterator(logs()) != fs::directory_iterator(), true);
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.errorCountFixed.load(), 0u);
-    EXPECT_EQ(controller_.errorsRemaining.load(), 5u);
-    EXPECT_EQ(controller_.errorCount.load(), 5u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 0u);
+    EXPECT_EQ(controller_.cleanPart().remaining().load(), 5u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 5u);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
                         testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk")})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
     EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")), "It is recommended to Repair 5 Errors/Issues.");
-    EXPECT_FALSE(controller_.abortCleaning.load()) << "the clean takes the request back once its page shows";
+    EXPECT_FALSE(controller_.deletion().abortCleaning().load()) << "the clean takes the request back once its page shows";
     EXPECT_FALSE(controller_.cleanPart().isStopAsked());
 }
 
 TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     markSafari();
     window().show();
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& request : controller_.cleanProgressRequests)
+        for (const auto& request : controller_.cleanPart().progressRequests())
             if (request.first == "Cleaning Junk Files") return true;
         return false;
     }));
     // Held at the first browser leaf, then stopped there.
-    controller_.cleanPaused = true;
+    controller_.cleanPart().paused() = true;
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Cleaning"; }));
     controller_.cleanPart().stop();
-    controller_.cleanPaused = false;
+    controller_.cleanPart().paused() = false;
     ASSERT_TRUE(cleanEnded());
 
     // Junk Files finished; the browser leaf and the Trash were not touched.
     EXPECT_TRUE(isEmpty(logs()));
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.errorCountFixed.load(), 3u);
-    EXPECT_EQ(controller_.errorsRemaining.load(), 8u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u);
+    EXPECT_EQ(controller_.cleanPart().remaining().load(), 8u);
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
@@ -456,7 +456,7 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
 TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     markSafari();
     window().show();
-    controller_.clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(cleanEnded());
 
@@ -466,8 +466,8 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
-    EXPECT_EQ(controller_.errorCountFixed.load(), 5u);
-    EXPECT_EQ(controller_.errorCount.load(), 6u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 5u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 6u);
 }
 
 // The bar climbs one point per step up to its target, and a lower target
@@ -479,7 +479,7 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
     std::vector<int> shown;
     bool recording = true;
     std::function<void()> record = [&] {
-        const int value = controller_.cleanProgressValue.load();
+        const int value = controller_.cleanPart().progressValue().load();
         if (shown.empty() || shown.back() != value) shown.push_back(value);
         if (recording) platform::dispatchAsyncMain(record);
     };
@@ -490,20 +490,20 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
         return values;
     };
 
-    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Step", 30));
-    EXPECT_EQ(controller_.cleanProgressValue.load(), 30);
+    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("Step", 30));
+    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 30);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     EXPECT_EQ(shown, climb(0, 30));
 
     shown.clear();
-    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("", 10));
-    EXPECT_EQ(controller_.cleanProgressValue.load(), 10);
+    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("", 10));
+    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 10);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     // From 30 back to 0 at once, then up one point at a time.
     EXPECT_EQ(shown, climb(0, 10));
 
     shown.clear();
-    controller_.updateProgressOfClean(AppDelegate::cleanProgressRequest("Higher", 14));
+    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("Higher", 14));
     EXPECT_EQ(shown, climb(10, 14)) << "a higher target climbs on from where the bar is";
     // The recorder's last posting runs here, while it is still alive.
     recording = false;
@@ -522,10 +522,10 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
         engine::populateArrayScanResults(controller.arrayScanResults, browsers::browserLeafShapes(),
                                          controller.presets.dictAutoM,
                                          controller.presets.dictAutoMTemp, [](const PlistValue&) {});
-        controller.clean(nullptr);
-        controller.cleanPaused = true;
+        controller.cleanPart().clean(nullptr);
+        controller.cleanPart().paused() = true;
         pumpUntil([] { return false; }, 0.02);
-        ASSERT_TRUE(controller.isScanThreadRunning());
+        ASSERT_TRUE(controller.runWorker().running());
     }
     // The held clean stopped without touching the Trash.
     EXPECT_TRUE(fs::exists(testenv::home() / ".Trash" / "x"));

@@ -135,7 +135,7 @@ TEST_F(ControlsCatalogueTest, AboutPanelFrameVersionColourAndSiteLink) {
 }
 
 TEST_F(ControlsCatalogueTest, CookieSendButtonsShowTrianglesAndStartDisabled) {
-    CookieSettingsPage* page = controller->cookieSettingsPage();
+    CookieSettingsPage* page = controller->cookieSettings().page();
     ASSERT_NE(page, nullptr);
     const struct {
         QPushButton* button;
@@ -182,7 +182,7 @@ TEST_F(ControlsCatalogueTest, DescriptionBackdropsKeepTheBlackCaptionReadable) {
 
 // The four browser tabs of the cookie page share one caption size.
 TEST_F(ControlsCatalogueTest, CookieBrowserTabsAreTheBrowserNames) {
-    CookieSettingsPage* page = controller->cookieSettingsPage();
+    CookieSettingsPage* page = controller->cookieSettings().page();
     ASSERT_NE(page, nullptr);
     std::vector<QString> titles;
     for (const controls::ButtonSettingsTop* tab : page->findChildren<controls::ButtonSettingsTop*>())

@@ -49,32 +49,32 @@ Strings storedChromeDeleteList() {
 TEST(CookieListsWiring, StartUpBuildsTheDeleteListsAndKeepingMovesADomain) {
     writeChromeCookies({".b.example.com", "a.example.org", "b.example.com"});
     ostrelle::AppDelegate controller;
-    EXPECT_FALSE(controller.chromeDisAllowedListContains("a.example.org")) << "no lists before start-up";
-    controller.refreshChromeCookiesList(nullptr);  // nothing to refresh yet: harmless
+    EXPECT_FALSE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Chrome, "a.example.org")) << "no lists before start-up";
+    controller.cookieSettings().refresh(CookieBrowser::Chrome);  // nothing to refresh yet: harmless
     controller.awakeFromNib();
-    ASSERT_NE(controller.cookieLists, nullptr);
+    ASSERT_NE(controller.cookieSettings().lists(), nullptr);
 
     const Strings expected = {"a.example.org", "b.example.com"};
-    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
-    EXPECT_EQ(controller.cookieLists->shownList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
-    EXPECT_TRUE(controller.chromeDisAllowedListContains("b.example.com"));
-    EXPECT_FALSE(controller.chromeAllowedListContains("b.example.com"));
+    EXPECT_EQ(controller.cookieSettings().lists()->masterList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
+    EXPECT_EQ(controller.cookieSettings().lists()->shownList(CookieBrowser::Chrome, CookieTable::ToDelete), expected);
+    EXPECT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Chrome, "b.example.com"));
+    EXPECT_FALSE(controller.cookieSettings().allowedListContains(CookieBrowser::Chrome, "b.example.com"));
     // The lists are the live preset's, and the refresh wrote that preset.
     EXPECT_TRUE(controller.presets.dictCookies.at(browsers::CookieLists::disallowedKey(CookieBrowser::Chrome)).array());
     EXPECT_EQ(storedChromeDeleteList(), expected);
     // The other browsers have no store here: their lists stay empty.
     for (CookieBrowser b : {CookieBrowser::Safari, CookieBrowser::Firefox, CookieBrowser::Opera})
-        EXPECT_EQ(controller.cookieLists->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
+        EXPECT_EQ(controller.cookieSettings().lists()->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
 
-    controller.cookieLists->sendCookieToKeep(CookieBrowser::Chrome, {1});
-    EXPECT_TRUE(controller.chromeAllowedListContains("b.example.com"));
-    EXPECT_FALSE(controller.chromeDisAllowedListContains("b.example.com"));
-    EXPECT_FALSE(controller.chromeAllowedListContains("a.example.org"));
-    EXPECT_FALSE(controller.operaAllowedListContains("b.example.com")) << "lists are per browser";
+    controller.cookieSettings().lists()->sendCookieToKeep(CookieBrowser::Chrome, {1});
+    EXPECT_TRUE(controller.cookieSettings().allowedListContains(CookieBrowser::Chrome, "b.example.com"));
+    EXPECT_FALSE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Chrome, "b.example.com"));
+    EXPECT_FALSE(controller.cookieSettings().allowedListContains(CookieBrowser::Chrome, "a.example.org"));
+    EXPECT_FALSE(controller.cookieSettings().allowedListContains(CookieBrowser::Opera, "b.example.com")) << "lists are per browser";
 
     // A refresh through the controller leaves the kept domain out and writes it.
-    controller.refreshChromeCookiesList(nullptr);
-    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete),
+    controller.cookieSettings().refresh(CookieBrowser::Chrome);
+    EXPECT_EQ(controller.cookieSettings().lists()->masterList(CookieBrowser::Chrome, CookieTable::ToDelete),
               Strings{"a.example.org"});
     EXPECT_EQ(storedChromeDeleteList(), Strings{"a.example.org"});
 }
@@ -86,12 +86,12 @@ TEST(CookieListsWiring, SafariCleanKeepsTheControllersKeepListAndRefreshesItsDel
         file, browsers::binaryCookieJarFromCookies({safariCookie(".kept.net"), safariCookie("gone.org")})));
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
-    ASSERT_TRUE(controller.safariDisAllowedListContains("kept.net"));
-    ASSERT_TRUE(controller.safariDisAllowedListContains("gone.org"));
-    controller.cookieLists->sendCookieToKeep(CookieBrowser::Safari, {1});  // "kept.net"
-    ASSERT_TRUE(controller.safariAllowedListContains("kept.net"));
+    ASSERT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "kept.net"));
+    ASSERT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "gone.org"));
+    controller.cookieSettings().lists()->sendCookieToKeep(CookieBrowser::Safari, {1});  // "kept.net"
+    ASSERT_TRUE(controller.cookieSettings().allowedListContains(CookieBrowser::Safari, "kept.net"));
 
-    controller.deleteSafariCookies();
+    controller.cleaners().safariCleaner().deleteSafariCookies();
 
     auto jar = browsers::readBinaryCookiesFile(file);
     ASSERT_TRUE(jar);
@@ -99,8 +99,8 @@ TEST(CookieListsWiring, SafariCleanKeepsTheControllersKeepListAndRefreshesItsDel
     for (const auto& c : jar->allCookies()) left.push_back(c.domain);
     EXPECT_EQ(left, Strings{".kept.net"});
     // The refresh after the clean ran on the controller's lists.
-    EXPECT_FALSE(controller.safariDisAllowedListContains("gone.org"));
-    EXPECT_EQ(controller.cookieLists->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
+    EXPECT_FALSE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "gone.org"));
+    EXPECT_EQ(controller.cookieSettings().lists()->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
 }
 
 // The three database browsers go through the same wiring: their cleans ask
@@ -120,23 +120,23 @@ TEST(CookieListsWiring, DatabaseBrowserCleansKeepTheControllersKeepList) {
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
     for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
-        ASSERT_EQ(controller.cookieLists->masterList(b, CookieTable::ToDelete), (Strings{"gone.org", "kept.net"}));
-        controller.cookieLists->sendCookieToKeep(b, {1});  // "kept.net"
+        ASSERT_EQ(controller.cookieSettings().lists()->masterList(b, CookieTable::ToDelete), (Strings{"gone.org", "kept.net"}));
+        controller.cookieSettings().lists()->sendCookieToKeep(b, {1});  // "kept.net"
     }
-    EXPECT_EQ(controller.countFirefoxCookies().first, 2u);
-    EXPECT_EQ(controller.countChromeCookies().first, 2u);
-    EXPECT_EQ(controller.countOperaCookies().first, 2u);
+    EXPECT_EQ(controller.cleaners().firefoxCleaner().countFirefoxCookies().first, 2u);
+    EXPECT_EQ(controller.cleaners().chromeCleaner().countChromeCookies().first, 2u);
+    EXPECT_EQ(controller.cleaners().operaCleaner().countOperaCookies().first, 2u);
 
-    controller.deleteFirefoxCookies();
-    controller.deleteChromeCookies();
-    controller.deleteOperaCookies();
+    controller.cleaners().firefoxCleaner().deleteFirefoxCookies();
+    controller.cleaners().chromeCleaner().deleteChromeCookies();
+    controller.cleaners().operaCleaner().deleteOperaCookies();
 
-    EXPECT_EQ(controller.countFirefoxCookies().first, 1u);
-    EXPECT_EQ(controller.countChromeCookies().first, 1u);
-    EXPECT_EQ(controller.countOperaCookies().first, 1u);
+    EXPECT_EQ(controller.cleaners().firefoxCleaner().countFirefoxCookies().first, 1u);
+    EXPECT_EQ(controller.cleaners().chromeCleaner().countChromeCookies().first, 1u);
+    EXPECT_EQ(controller.cleaners().operaCleaner().countOperaCookies().first, 1u);
     for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
-        EXPECT_EQ(controller.cookieLists->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
-        EXPECT_EQ(controller.cookieLists->masterList(b, CookieTable::ToKeep), Strings{"kept.net"}) << int(b);
+        EXPECT_EQ(controller.cookieSettings().lists()->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
+        EXPECT_EQ(controller.cookieSettings().lists()->masterList(b, CookieTable::ToKeep), Strings{"kept.net"}) << int(b);
     }
 }
 

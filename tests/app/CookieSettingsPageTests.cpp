@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         writeChromeCookies(kHosts);
         controller.awakeFromNib();
-        page = controller.cookieSettingsPage();
+        page = controller.cookieSettings().page();
         ASSERT_NE(page, nullptr);
         apply.setDisabled(true);
         page->setApplyButton(&apply);
@@ -93,13 +93,13 @@ TEST_F(CookiePage, TypingInASearchFieldFiltersItsTableInOrderRegardlessOfCase) {
     for (const Case& c : cases) {
         field->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(rowsOf(table), c.rows) << '"' << c.text << '"';
-        EXPECT_EQ(controller.cookieLists->searchText(CookieBrowser::Chrome, CookieTable::ToDelete), c.text);
+        EXPECT_EQ(controller.cookieSettings().lists()->searchText(CookieBrowser::Chrome, CookieTable::ToDelete), c.text);
     }
     // The delete list itself is never narrowed by a filter, and each table
     // has its own field.
     field->setText(QStringLiteral("zeta"));
-    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete), kSorted);
-    EXPECT_EQ(controller.cookieLists->searchText(CookieBrowser::Chrome, CookieTable::ToKeep), "");
+    EXPECT_EQ(controller.cookieSettings().lists()->masterList(CookieBrowser::Chrome, CookieTable::ToDelete), kSorted);
+    EXPECT_EQ(controller.cookieSettings().lists()->searchText(CookieBrowser::Chrome, CookieTable::ToKeep), "");
     EXPECT_EQ(rowsOf(page->tableViewFirefoxCookiesToDelete), Strings{});
 }
 
@@ -127,9 +127,9 @@ TEST_F(CookiePage, SendingTheSelectionMovesItUnderBothFiltersAndTracksTheApplyBu
 
     EXPECT_EQ(rowsOf(del), Strings{"Mail.EXAMPLE.com"});
     EXPECT_EQ(rowsOf(keep), Strings{"beta.Example.org"}) << "the keep table keeps its own filter";
-    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToKeep),
+    EXPECT_EQ(controller.cookieSettings().lists()->masterList(CookieBrowser::Chrome, CookieTable::ToKeep),
               (Strings{"beta.Example.org", "shop.example.net"}));
-    EXPECT_EQ(controller.cookieLists->masterList(CookieBrowser::Chrome, CookieTable::ToDelete),
+    EXPECT_EQ(controller.cookieSettings().lists()->masterList(CookieBrowser::Chrome, CookieTable::ToDelete),
               (Strings{"alpha.org", "examplary.dev", "Mail.EXAMPLE.com", "zeta.io"}));
     EXPECT_FALSE(toKeep->isEnabled());
     EXPECT_FALSE(del->selectionModel()->hasSelection());
@@ -151,11 +151,11 @@ TEST_F(CookiePage, SendingTheSelectionMovesItUnderBothFiltersAndTracksTheApplyBu
     page->setApplyButton(nullptr);
     selectRows(del, {1});
     toKeep->click();
-    EXPECT_TRUE(controller.chromeAllowedListContains("Mail.EXAMPLE.com"));
+    EXPECT_TRUE(controller.cookieSettings().allowedListContains(CookieBrowser::Chrome, "Mail.EXAMPLE.com"));
 }
 
 TEST_F(CookiePage, ASendButtonIsEnabledExactlyWhileItsTableHasASelectedRow) {
-    controller.cookieLists->sendCookieToKeep(CookieBrowser::Chrome, {0, 5});  // alpha.org, zeta.io
+    controller.cookieSettings().lists()->sendCookieToKeep(CookieBrowser::Chrome, {0, 5});  // alpha.org, zeta.io
     struct Case {
         CookieTable from;
         QLineEdit* field;
@@ -189,17 +189,16 @@ TEST_F(CookiePage, ASendButtonIsEnabledExactlyWhileItsTableHasASelectedRow) {
 }
 
 TEST_F(CookiePage, ABrowserTabShowsItsItemAndIsTheOnlyClickedTabUnlessDisabled) {
-    using Action = void (ostrelle::AppDelegate::*)(QObject*);
-    struct Case {
+        struct Case {
         controls::ButtonSettingsTop* tab;
-        Action action;
+        CookieBrowser browser;
         const char* item;
     };
     const Case cases[] = {
-        {page->buttonCookiesSettingsTabSafari, &ostrelle::AppDelegate::buttonCookiesSettingsTabSafariClicked, "2"},
-        {page->buttonCookiesSettingsTabFirefox, &ostrelle::AppDelegate::buttonCookiesSettingsTabFirefoxClicked, "3"},
-        {page->buttonCookiesSettingsTabChrome, &ostrelle::AppDelegate::buttonCookiesSettingsTabChromeClicked, "4"},
-        {page->buttonCookiesSettingsTabOpera, &ostrelle::AppDelegate::buttonCookiesSettingsTabOperaClicked, "5"},
+        {page->buttonCookiesSettingsTabSafari, CookieBrowser::Safari, "2"},
+        {page->buttonCookiesSettingsTabFirefox, CookieBrowser::Firefox, "3"},
+        {page->buttonCookiesSettingsTabChrome, CookieBrowser::Chrome, "4"},
+        {page->buttonCookiesSettingsTabOpera, CookieBrowser::Opera, "5"},
     };
     const char* captions[] = {"Safari", "Firefox", "Google Chrome", "Opera"};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cases[i].tab->title().toStdString(), captions[i]);
@@ -210,8 +209,8 @@ TEST_F(CookiePage, ABrowserTabShowsItsItemAndIsTheOnlyClickedTabUnlessDisabled) 
         SCOPED_TRACE(c.item);
         const std::string before = page->tabViewCookies->selectedIdentifier();
         c.tab->setDisabled(true);
-        (controller.*c.action)(c.tab);
-        (controller.*c.action)(nullptr);
+        controller.cookieSettings().tabClicked(c.browser, c.tab);
+        controller.cookieSettings().tabClicked(c.browser, nullptr);
         EXPECT_EQ(page->tabViewCookies->selectedIdentifier(), before);
         EXPECT_FALSE(c.tab->clicked());
 
@@ -229,7 +228,7 @@ TEST_F(CookiePage, RefreshesReachTheTable) {
 
     // The clean took the store's cookies; a new one came meanwhile.
     writeChromeCookies({"after.clean.org", "other.net"});
-    controller.refreshChromeCookiesList(nullptr);
+    controller.cookieSettings().refresh(CookieBrowser::Chrome);
     EXPECT_EQ(rowsOf(table), Strings{"after.clean.org"}) << "refiltered with the field's text";
     EXPECT_FALSE(table->selectionModel()->hasSelection());
     EXPECT_FALSE(page->buttonChromeSendCookieDelToKeep->isEnabled());
@@ -253,11 +252,11 @@ TEST_F(CookiePage, RefreshesReachTheTable) {
 TEST(CookiePageBeforeStartUp, APageMadeFirstFillsInAtStartUp) {
     writeChromeCookies({"b.org", "a.org"});
     ostrelle::AppDelegate controller;
-    CookieSettingsPage* page = controller.cookieSettingsPage();
+    CookieSettingsPage* page = controller.cookieSettings().page();
     EXPECT_EQ(rowsOf(page->tableViewChromeCookiesToDelete), Strings{});
     page->buttonChromeRefreshCookies->click();  // no lists yet: harmless
     controller.awakeFromNib();
-    EXPECT_EQ(controller.cookieSettingsPage(), page) << "made once";
+    EXPECT_EQ(controller.cookieSettings().page(), page) << "made once";
     EXPECT_EQ(rowsOf(page->tableViewChromeCookiesToDelete), (Strings{"a.org", "b.org"}));
 }
 

@@ -42,9 +42,9 @@ protected:
         fileB = testenv::scratch() / "junk" / "b.log";
         testenv::writeFile(fileA, std::string(10, 'a'));
         testenv::writeFile(fileB, std::string(10, 'b'));
-        controller.fileDeleter().setWriter(&writer);
+        controller.deletion().fileDeleter().setWriter(&writer);
     }
-    void TearDown() override { controller.fileDeleter().setWriter(nullptr); }
+    void TearDown() override { controller.deletion().fileDeleter().setWriter(nullptr); }
 
     void setOption(int option) { controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = option; }
 
@@ -54,36 +54,36 @@ protected:
 };
 
 TEST_F(ControllerDeletion, FreshSettingRemovesPlainly) {
-    EXPECT_EQ(controller.fileDeletionOption(), -1);
-    controller.deleteFiles({fileA.string(), fileB.string()});
+    EXPECT_EQ(controller.deletion().fileDeletionOption(), -1);
+    controller.deletion().deleteFiles({fileA.string(), fileB.string()});
     EXPECT_FALSE(fs::exists(fileA));
     EXPECT_FALSE(fs::exists(fileB));
     EXPECT_TRUE(writer.writes.empty());
-    EXPECT_FALSE(controller.helperOpsRunning);
+    EXPECT_FALSE(controller.deletion().helperOpsRunning());
 }
 
 TEST_F(ControllerDeletion, ChosenMethodErasesWithTheControllersBuffers) {
     setOption(2);  // 0x55, 0xAA, random
-    controller.deleteFiles({fileA.string()});
+    controller.deletion().deleteFiles({fileA.string()});
     EXPECT_FALSE(fs::exists(fileA));
     ASSERT_EQ(writer.writes.size(), 3u);
     EXPECT_EQ(writer.writes[0].firstByte, 0x55);
     EXPECT_EQ(writer.writes[1].firstByte, 0xAA);
-    EXPECT_EQ(writer.writes[2].firstByte, controller.patternBuffers->buffRND[0]);
-    EXPECT_EQ(controller.fillBuffer(nullptr, 32768, 2, 2), controller.patternBuffers->buffRND.data());
+    EXPECT_EQ(writer.writes[2].firstByte, controller.deletion().patternBuffers()->buffRND[0]);
+    EXPECT_EQ(controller.deletion().fillBuffer(nullptr, 32768, 2, 2), controller.deletion().patternBuffers()->buffRND.data());
 
     // The setting is read again for the next list.
     writer.writes.clear();
     setOption(-1);
-    controller.deleteFiles({fileB.string()});
+    controller.deletion().deleteFiles({fileB.string()});
     EXPECT_FALSE(fs::exists(fileB));
     EXPECT_TRUE(writer.writes.empty());
 }
 
 TEST_F(ControllerDeletion, AbortedCleanTouchesNothing) {
     setOption(0);
-    controller.abortCleaning = true;
-    controller.deleteFiles({fileA.string()});
+    controller.deletion().abortCleaning() = true;
+    controller.deletion().deleteFiles({fileA.string()});
     EXPECT_TRUE(fs::exists(fileA));
     EXPECT_TRUE(writer.writes.empty());
 }
@@ -116,16 +116,16 @@ TEST_F(ControllerDeletion, UnreadableDeletionOptionReadsAsMissingAndStillErases)
         SCOPED_TRACE(c.name);
         controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = c.stored;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(controller.fileDeletionOption(), c.read);
+        EXPECT_EQ(controller.deletion().fileDeletionOption(), c.read);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("Unreadable \"File Deletion Option\"") != std::string::npos, c.logged) << log;
     }
     controller.presets.dictGeneral.erase(ostrelle::kFileDeletionOption);
-    EXPECT_EQ(controller.fileDeletionOption(), 0);
+    EXPECT_EQ(controller.deletion().fileDeletionOption(), 0);
 
     // The value that would truncate to -1 still erases: the file is overwritten.
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(std::int64_t(0xFFFFFFFF));
-    controller.deleteFiles({fileA.string()});
+    controller.deletion().deleteFiles({fileA.string()});
     EXPECT_FALSE(fs::exists(fileA));
     ASSERT_EQ(writer.writes.size(), 1u);
     EXPECT_EQ(writer.writes[0].firstByte, 0x00);

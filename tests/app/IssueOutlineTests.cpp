@@ -128,7 +128,7 @@ TEST_F(IssueOutlineTest, DisplayedMarkFollowsTheLeavesThatFoundSomething) {
 TEST_F(IssueOutlineTest, CheckingARootChecksEveryLeafAndUncheckingOneLeafMakesItsParentsMixed) {
     for (int leaf = 0; leaf < 4; ++leaf) setLeafCount(0, leaf, std::uint64_t(leaf + 1));
     setLeafCount(1, 0, 7);
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     QTreeWidgetItem* internet = row({1});
     ASSERT_NE(internet, nullptr);
     ASSERT_EQ(internet->childCount(), 2);
@@ -174,7 +174,7 @@ TEST_F(IssueOutlineTest, CheckingARootChecksEveryLeafAndUncheckingOneLeafMakesIt
 TEST_F(IssueOutlineTest, RowsShowTheNodesAndDisableTheBoxOfWhatFoundNothing) {
     setCount(root(engine::kJunkFilesRoot), 12);
     setLeafCount(0, 1, 3);
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     QTreeWidget* outline = testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails");
     ASSERT_EQ(outline->topLevelItemCount(), 5);
     const auto cell = row({0})->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
@@ -194,12 +194,12 @@ TEST_F(IssueOutlineTest, RowsShowTheNodesAndDisableTheBoxOfWhatFoundNothing) {
     // A later reload keeps the rows (and their expansion) that still exist.
     row({1})->setExpanded(true);
     QTreeWidgetItem* kept = row({1, 0});
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     EXPECT_EQ(row({1, 0}), kept);
     EXPECT_TRUE(row({1})->isExpanded());
     // An emptied tree empties the outline.
     tree().clear();
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     EXPECT_EQ(outline->topLevelItemCount(), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(IssueOutlineTest, EveryMarkBoxIsFramedInEveryState) {
     setLeafCount(0, 1, 3);
     setMarkOf(leaves(0)[0], 0);
     setMarkOf(leaves(0)[1], 1);
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     QTreeWidget* outline = testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails");
     row({1})->setExpanded(true);
     row({1, 0})->setExpanded(true);
@@ -263,7 +263,7 @@ TEST_F(IssueOutlineTest, ReflectionClearsWhatFoundNothingAndWritesBothTotals) {
     marks::setMarkDown(browsers()[1], key::kMark, 1);
     setMarkOf(leaves(1)[0], 0);
 
-    controller->reflectMarkStatusInOutlineViewIssueDetails();
+    controller->results().outline().reflectMarks();
     // Every leaf that found nothing is unmarked; a browser node whose marked
     // leaves found nothing stores 0.
     for (int browser = 0; browser < 2; ++browser)
@@ -294,7 +294,7 @@ TEST_F(IssueOutlineTest, ReflectionClearsWhatFoundNothingAndWritesBothTotals) {
     // Unmarking junk and marking Firefox history moves both totals.
     setMarkOf(root(engine::kJunkFilesRoot), 0);
     setMarkOf(leaves(1)[0], 1);
-    controller->reflectMarkStatusInOutlineViewIssueDetails();
+    controller->results().outline().reflectMarks();
     EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("13 Issues Selected to Repair"));
     EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("0 Junk Files Selected to Clean"));
     EXPECT_EQ(markOf(browsers()[1]), 1);
@@ -304,7 +304,7 @@ TEST_F(IssueOutlineTest, ABrowserThatFoundNothingIsCheckedUntilTheUserMarksIt) {
     // Counts present but all zero below Safari; Firefox found something so
     // the root keeps a non-zero count.
     setLeafCount(1, 0, 2);
-    controller->reloadIssueOutlineRows();
+    controller->results().outline().reloadRows();
     // Its mark value is on (nothing contributed), but a node that found
     // nothing is drawn with an unchecked, disabled box.
     EXPECT_EQ(marks::displayedMark(browsers()[0]), marks::kMarkOn);
@@ -314,7 +314,7 @@ TEST_F(IssueOutlineTest, ABrowserThatFoundNothingIsCheckedUntilTheUserMarksIt) {
         EXPECT_EQ(row({1, 0, leaf})->checkState(1), Qt::Unchecked);
         EXPECT_FALSE(row({1, 0, leaf})->data(1, Qt::UserRole + 2).toBool());
     }
-    controller->setIssueOutlineMark({1, 0}, 1);
+    controller->results().outline().setMark({1, 0}, 1);
     for (const PlistValue& leaf : leaves(0)) EXPECT_EQ(markOf(leaf), 0);
     EXPECT_EQ(markOf(browsers()[0]), 0);
 }
@@ -324,8 +324,8 @@ TEST_F(IssueOutlineTest, SelectionShowsTheHelpTextOfItsNode) {
         "Ostrelle has found all the errors that are affecting your Mac, as listed on the left side. It\u2019s "
         "recommended to select all the errors and repair them, however you can also select and clean as per "
         "your preference.");
-    controller->reloadIssueOutlineRows();
-    controller->outlineViewSelectionDidChange();
+    controller->results().outline().reloadRows();
+    controller->results().outline().selectionDidChange();
     EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldIssuesDescription")->text(), general);
     row({2})->setSelected(true);
     EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldIssuesDescription")->text().toStdString(),
@@ -340,17 +340,17 @@ TEST_F(IssueOutlineTest, SelectionShowsTheHelpTextOfItsNode) {
 
 TEST_F(IssueOutlineTest, OnlyMarkedRootsThatFoundSomethingAreSelectedForCleaning) {
     EXPECT_EQ(marks::itemsSelectedForCleaning(PlistArray{}), 0u);
-    EXPECT_EQ(controller->itemsSelectedForCleaning(), 0u) << "marked, but nothing found";
+    EXPECT_EQ(controller->results().mainButton().itemsSelectedForCleaning(), 0u) << "marked, but nothing found";
     setCount(root(engine::kTrashFilesRoot), 3);
     setMarkOf(root(engine::kTrashFilesRoot), 0);
-    EXPECT_EQ(controller->itemsSelectedForCleaning(), 0u);
+    EXPECT_EQ(controller->results().mainButton().itemsSelectedForCleaning(), 0u);
     setMarkOf(root(engine::kTrashFilesRoot), 1);
     setCount(root(engine::kBinaryCutterRoot), 1);
-    EXPECT_EQ(controller->itemsSelectedForCleaning(), 2u);
+    EXPECT_EQ(controller->results().mainButton().itemsSelectedForCleaning(), 2u);
     // The leaves under Internet Issues are not looked at: the root's own mark is.
     setLeafCount(0, 0, 4);
     for (PlistValue& leaf : leaves(0)) setMarkOf(leaf, 0);
-    EXPECT_EQ(controller->itemsSelectedForCleaning(), 3u);
+    EXPECT_EQ(controller->results().mainButton().itemsSelectedForCleaning(), 3u);
 }
 
 }  // namespace

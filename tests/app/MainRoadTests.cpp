@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override {
         if (!controller_) return;
-        ASSERT_TRUE(pumpUntil([&] { return !controller_->isScanThreadRunning(); }, kLongWait));
+        ASSERT_TRUE(pumpUntil([&] { return !controller_->runWorker().running(); }, kLongWait));
         controller_.reset();
     }
 
@@ -138,11 +138,11 @@ protected:
     }
 
     bool scanEnded() {
-        return pumpUntil([&] { return !controller().isScanThreadRunning() && !controller().scanRunning.load(); },
+        return pumpUntil([&] { return !controller().runWorker().running() && !controller().scanPart().running().load(); },
                          kLongWait);
     }
     bool cleanEnded() {
-        return pumpUntil([&] { return !controller().isScanThreadRunning() && !controller().cleanRunning.load(); },
+        return pumpUntil([&] { return !controller().runWorker().running() && !controller().cleanPart().running().load(); },
                          kLongWait);
     }
     bool cleanOverlayShown() {
@@ -152,7 +152,7 @@ protected:
     // A scan from the main button, to its end.
     void scanFromMainButton() {
         clickMain();
-        ASSERT_TRUE(controller().scanRunning.load()) << "the main button started no scan";
+        ASSERT_TRUE(controller().scanPart().running().load()) << "the main button started no scan";
         ASSERT_TRUE(scanEnded());
     }
 
@@ -191,7 +191,7 @@ TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
 
     // Both lead on: the link scans again, and so does the main button.
     clickLink();
-    EXPECT_TRUE(controller().scanRunning.load());
+    EXPECT_TRUE(controller().scanPart().running().load());
     EXPECT_EQ(mainTitle(), "We Are Scanning");
     // The running scan shows its progress.
     EXPECT_TRUE(testenv::child<QLabel>(window(), "textScanProcess")->isVisible());
@@ -257,7 +257,7 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
 
     // Scanned again and skipped before anything was counted.
     clickLink();  // "Scan Again"
-    ASSERT_TRUE(controller().scanRunning.load());
+    ASSERT_TRUE(controller().scanPart().running().load());
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(w, "textFieldCountJunkFiles")->text() == "Scanning"; }));
     clickLink();  // "Skip"
@@ -300,7 +300,7 @@ protected:
         // The clean's pauses give the user (this test) time to reach Cancel.
         platform::Clock::setTimeScale(cleanScale_);
         clickMain();
-        ASSERT_TRUE(controller().cleanRunning.load());
+        ASSERT_TRUE(controller().cleanPart().running().load());
     }
     double cleanScale_ = 0.02;
 };
@@ -374,7 +374,7 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
         fixedCounts.insert(testenv::child<QLabel>(window(), "textFieldErrorCount")->text());
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->isVisible() && !label->pixmap().isNull()) animationSeen = true;
-        return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+        return !controller().runWorker().running() && !controller().cleanPart().running().load();
     };
     ASSERT_TRUE(pumpUntil(seen, kLongWait));
 
@@ -516,9 +516,9 @@ TEST_F(MainRoadCleanTest, AfterACleanRunOptimizerScansAndContinueLeadsToTheResul
     EXPECT_TRUE(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")->isVisible());
 
     // "Continue" leads to the results, not to yet another scan.
-    const std::size_t scans = controller().scanRequests.size();
+    const std::size_t scans = controller().scanPart().requests().size();
     clickMain();
-    EXPECT_EQ(controller().scanRequests.size(), scans);
+    EXPECT_EQ(controller().scanPart().requests().size(), scans);
     EXPECT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(mainTitle(), "Fix Errors");
     clickMain();
@@ -621,7 +621,7 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
         [&] {
             lookForStaleTexts();
             if (testenv::child<QLabel>(window(), "textCleanStep")->isVisible()) titles.insert(testenv::child<QLabel>(window(), "textCleanStep")->text());
-            return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+            return !controller().runWorker().running() && !controller().cleanPart().running().load();
         },
         kLongWait));
 
@@ -640,13 +640,13 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     clickMain();
     platform::Clock::setTimeScale(cleanScale_);
     clickMain();  // "Fix Errors"
-    ASSERT_TRUE(controller().cleanRunning.load());
+    ASSERT_TRUE(controller().cleanPart().running().load());
     // Junk Files is cleaned before the Trash: for a while only the Trash is left.
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
             seen.insert({testenv::plainText(window().sideBar().textErrorScan), testenv::plainText(window().sideBar().textJunkScan)});
-            return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
+            return !controller().runWorker().running() && !controller().cleanPart().running().load();
         },
         kLongWait));
     EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
@@ -910,13 +910,13 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
                                            platform::AlertFirstButtonReturn);
     poll = [&] {
         AppDelegate* app = ostrelle::appController;
-        if (app && keyPressedDuringScan && app->terminatingApp) quitDecided = true;
-        if (app && app->window()->isVisible() && app->scanRunning.load() && !keyPressedDuringScan) {
+        if (app && keyPressedDuringScan && app->quitFlow().terminatingApp) quitDecided = true;
+        if (app && app->window()->isVisible() && app->scanPart().running().load() && !keyPressedDuringScan) {
             QApplication::setActiveWindow(app->window());
             keyPressedDuringScan = true;
             QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
             // The scan waits while the prompt is up.
-            EXPECT_TRUE(app->scanPaused.load());
+            EXPECT_TRUE(app->scanPart().paused().load());
         } else if (testenv::realSeconds() - started > 90.0 && !forced) {
             forced = true;
             platform::terminateApplication();
@@ -951,7 +951,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
 
 TEST_F(MainRoadTest, ClosingTheIdleWindowDecidesTheQuit) {
     EXPECT_TRUE(window().close());
-    EXPECT_TRUE(controller().terminatingApp);
+    EXPECT_TRUE(controller().quitFlow().terminatingApp);
     EXPECT_FALSE(window().isVisible());
 }
 

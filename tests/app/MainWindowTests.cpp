@@ -60,15 +60,15 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
     const auto* tagStore = controller.tagStore.get();
-    const auto* buffers = controller.patternBuffers.get();
-    const auto* overlay = controller.viewTransparentDummy();
+    const auto* buffers = controller.deletion().patternBuffers().get();
+    const auto* overlay = controller.popups().overlayCounter();
     const auto* warnings = controller.tableViewWarningsDelegate.get();
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
     w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
-    controller.clickedfix = "3";
+    controller.usageReport().clickedfix = "3";
     controller.navigation().setSelectedPage(2);
     controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
 
@@ -78,12 +78,12 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->count(), 9);
     EXPECT_EQ(w.settingsPage().popUpButtonAutoMOnIdle->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
-    EXPECT_EQ(controller.clickedfix, "3");
+    EXPECT_EQ(controller.usageReport().clickedfix, "3");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
     EXPECT_EQ(controller.arrayExtMainList.size(), 1u);
     EXPECT_EQ(controller.tagStore.get(), tagStore);
-    EXPECT_EQ(controller.patternBuffers.get(), buffers);
-    EXPECT_EQ(controller.viewTransparentDummy(), overlay);
+    EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
+    EXPECT_EQ(controller.popups().overlayCounter(), overlay);
     EXPECT_EQ(controller.tableViewWarningsDelegate.get(), warnings);
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, PatternBuffersHoldTheirBytesAndRandomDiffersPerRun) {
     {
         AppDelegate first;
         first.awakeFromNib();
-        const engine::PatternBuffers& b = *first.patternBuffers;
+        const engine::PatternBuffers& b = *first.deletion().patternBuffers();
         const std::pair<const std::vector<uint8_t>*, uint8_t> fixed[] = {
             {&b.buff00, 0x00}, {&b.buff55, 0x55}, {&b.buff56, 0x56}, {&b.buffAA, 0xAA}, {&b.buffFF, 0xFF}};
         for (const auto& [buffer, byte] : fixed) {
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, PatternBuffersHoldTheirBytesAndRandomDiffersPerRun) {
     }
     AppDelegate second;
     second.awakeFromNib();
-    EXPECT_NE(second.patternBuffers->buffRND, firstRandom);
+    EXPECT_NE(second.deletion().patternBuffers()->buffRND, firstRandom);
 }
 
 TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
@@ -189,12 +189,12 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     controller.applicationWillFinishLaunching();
     controller.applicationDidFinishLaunching();
     MainWindow& w = *controller.window();
-    ASSERT_NE(controller.viewTransparentDummy(), nullptr);
-    EXPECT_FALSE(controller.viewTransparentDummy()->isVisible());
-    EXPECT_EQ(controller.viewTransparentDummy()->parentWidget(), nullptr);
-    EXPECT_EQ(testenv::child<controls::HoverButton>(w, "buttonHoverMain")->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain")->viewTransparent(), controller.viewTransparentDummy());
-    EXPECT_EQ(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->viewTransparent(), controller.viewTransparentDummy());
+    ASSERT_NE(controller.popups().overlayCounter(), nullptr);
+    EXPECT_FALSE(controller.popups().overlayCounter()->isVisible());
+    EXPECT_EQ(controller.popups().overlayCounter()->parentWidget(), nullptr);
+    EXPECT_EQ(testenv::child<controls::HoverButton>(w, "buttonHoverMain")->viewTransparent(), controller.popups().overlayCounter());
+    EXPECT_EQ(testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain")->viewTransparent(), controller.popups().overlayCounter());
+    EXPECT_EQ(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->viewTransparent(), controller.popups().overlayCounter());
 
     ASSERT_FALSE(controller.schedule->cleanRunning());
     {
@@ -213,10 +213,10 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Preparing for clean...");
     EXPECT_FALSE(w.mailPage().cleanMailButton->isEnabled());
-    EXPECT_TRUE(controller.alreadyLoaded);
-    EXPECT_FALSE(controller.alwaysLoad);
-    EXPECT_EQ(controller.clickedcontinue, "0");
-    EXPECT_EQ(controller.clickedfix, "0");
+    EXPECT_TRUE(controller.usageReport().alreadyLoaded);
+    EXPECT_FALSE(controller.usageReport().alwaysLoad);
+    EXPECT_EQ(controller.usageReport().clickedcontinue, "0");
+    EXPECT_EQ(controller.usageReport().clickedfix, "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(ostrelle::category, 0);
     EXPECT_EQ(w.sideBar().buttonSystemScan->text(), "                 System Scan");
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
     AppDelegate controller;
     controller.awakeFromNib();
-    EXPECT_FALSE(controller.alreadyLoaded);
+    EXPECT_FALSE(controller.usageReport().alreadyLoaded);
 }
 
 TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {

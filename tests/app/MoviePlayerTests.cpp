@@ -190,19 +190,19 @@ TEST(MoviePlayer, EachShippedMovieShowsItsPicture) {
 TEST(MoviePlayer, TheShippedMoviesPlayInTheWindow) {
     AppDelegate controller;
     controller.awakeFromNib();
-    controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
-    controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
+    controller.categoryAnimations().setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
+    controller.categoryAnimations().setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
     EXPECT_TRUE(controller.categoryAnimations().videoScan().hasItem());
     EXPECT_TRUE(controller.categoryAnimations().videoClean().hasItem());
     // Pictures are decoded only where they are seen.
     controller.window()->show();
-    controller.resumeScanVideo();
+    controller.categoryAnimations().resumeScanVideo();
     EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerScan()->framesShown() > 0; }));
     EXPECT_TRUE(controller.categoryAnimations().avPlayerScan()->decoding());
-    controller.pauseScanVideo();
-    controller.resumeCleanVideo();
+    controller.categoryAnimations().pauseScanVideo();
+    controller.categoryAnimations().resumeCleanVideo();
     EXPECT_TRUE(testenv::pumpUntil([&] { return controller.categoryAnimations().avPlayerClean()->framesShown() > 0; }));
-    controller.pauseCleanVideo();
+    controller.categoryAnimations().pauseCleanVideo();
 }
 
 TEST(MoviePlayer, AMissingMovieDecodesNothingAndRaisesNothing) {
@@ -361,8 +361,8 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     AppDelegate controller;
     controller.setMainBundlePath(testenv::productBundle());
     controller.awakeFromNib();
-    controller.setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
-    controller.setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
+    controller.categoryAnimations().setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
+    controller.categoryAnimations().setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));
     MoviePlayer& scan = *controller.categoryAnimations().avPlayerScan();
     MoviePlayer& clean = *controller.categoryAnimations().avPlayerClean();
     EXPECT_EQ(scan.currentItem, shippedMovie("scanning.mov"));
@@ -372,27 +372,27 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     EXPECT_EQ(scan.layer()->parentWidget(), testenv::child<QWidget>(controller.window(), "avPlayerView"));
     EXPECT_FALSE(scan.isPlaying() || clean.isPlaying());
 
-    controller.playCleanVideo();
+    controller.categoryAnimations().playCleanVideo();
     EXPECT_TRUE(clean.isPlaying());
     EXPECT_TRUE(clean.layerShown());
     EXPECT_FALSE(scan.layerShown());
-    controller.pauseCleanVideo();
+    controller.categoryAnimations().pauseCleanVideo();
     EXPECT_FALSE(clean.isPlaying());
 
-    controller.resumeScanVideo();
+    controller.categoryAnimations().resumeScanVideo();
     EXPECT_TRUE(scan.isPlaying());
     EXPECT_TRUE(scan.layerShown());
     EXPECT_FALSE(clean.layerShown());
-    controller.pauseScanVideo();
+    controller.categoryAnimations().pauseScanVideo();
     EXPECT_FALSE(scan.isPlaying());
 
     // An end the picture reaches starts the bookkeeping's item again.
-    controller.resumeCleanVideo();
+    controller.categoryAnimations().resumeCleanVideo();
     platform::Clock::advance(2.0);
     ASSERT_TRUE(clean.reachedEnd);
     clean.reachedEnd();
     EXPECT_DOUBLE_EQ(controller.categoryAnimations().videoClean().currentTime(), 0.0);
-    controller.pauseCleanVideo();
+    controller.categoryAnimations().pauseCleanVideo();
     platform::Clock::resetToRealTime();
 }
 

@@ -65,7 +65,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
+    int dialogsShown() const { return controller->popups().overlayCounter()->viewsOverlaidCount(); }
     bool scheduleBlocked() const { return controller->schedule->cleanRunning(); }
     QList<ViewTransparent*> overlaysOnWindow() {
         return w().findChildren<ViewTransparent*>(QString(), Qt::FindDirectChildrenOnly);
@@ -106,7 +106,7 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     ASSERT_EQ(dialogsShown(), 0);
     ASSERT_FALSE(scheduleBlocked());
 
-    controller->showSkipPromptForScan(nullptr);
+    controller->popups().showSkipPromptForScan(nullptr);
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
@@ -116,7 +116,7 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_EQ(overlayA->geometry(), QRect(0, 0, 1012, 521));
     EXPECT_EQ(win.dialogViews().buttonSkipPromptForScanYes->viewTransparent(), overlayA);
 
-    controller->showViewNothingSelectedForClean();
+    controller->popups().showViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 2);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_FALSE(onTop(buttonsA)) << "A lies under B";
@@ -125,14 +125,14 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     // B's overlay is the topmost child of the window.
     EXPECT_EQ(win.children().last(), win.dialogViews().viewNothingSelectedForClean->parentWidget());
 
-    controller->removeViewNothingSelectedForClean();
+    controller->popups().removeViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
     EXPECT_EQ(win.dialogViews().viewNothingSelectedForClean->parentWidget(), nullptr);
     EXPECT_EQ(win.dialogViews().buttonNothingSelectedForCleanOK->viewTransparent(), nullptr) << "its overlay is gone";
 
-    controller->removeSkipPromptForScan();
+    controller->popups().removeSkipPromptForScan();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
     EXPECT_TRUE(overlaysOnWindow().isEmpty());
@@ -142,16 +142,16 @@ TEST_F(OverlayDialogsTest, ScheduleHearsOfEveryShowAndRemoval) {
     std::vector<bool> reports;
     ViewTransparent::setOverlayCountObserver([&](bool anyShown) {
         reports.push_back(anyShown);
-        controller->setScheduleCleanRunning(anyShown);
+        if (controller->schedule) controller->schedule->setCleanRunning(anyShown);
     });
     std::vector<int> counts;
-    controller->showSelectDayPrompt();
+    controller->popups().showSelectDayPrompt();
     counts.push_back(dialogsShown());
-    controller->showSkipPromptForClean();
+    controller->popups().showSkipPromptForClean();
     counts.push_back(dialogsShown());
-    controller->removeSkipPromptForClean();
+    controller->popups().removeSkipPromptForClean();
     counts.push_back(dialogsShown());
-    controller->removeSelectDayPrompt();
+    controller->popups().removeSelectDayPrompt();
     counts.push_back(dialogsShown());
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 0}));
     EXPECT_EQ(reports, (std::vector<bool>{true, true, true, false}));
@@ -159,39 +159,39 @@ TEST_F(OverlayDialogsTest, ScheduleHearsOfEveryShowAndRemoval) {
 }
 
 TEST_F(OverlayDialogsTest, ShowingAShownDialogOrRemovingAHiddenOneChangesNothing) {
-    controller->removeProcessRunningDialog();
+    controller->popups().removeProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
 
-    controller->showProcessRunningDialog();
-    controller->showProcessRunningDialog();
+    controller->popups().showProcessRunningDialog();
+    controller->popups().showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_EQ(overlaysOnWindow().size(), 1);
     // Removing a dialog that is not shown leaves the open one counted.
-    controller->removeSelectDayPrompt();
-    controller->removeSkipPromptForClean();
+    controller->popups().removeSelectDayPrompt();
+    controller->popups().removeSkipPromptForClean();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
 
-    controller->removeProcessRunningDialog();
-    controller->removeProcessRunningDialog();
+    controller->popups().removeProcessRunningDialog();
+    controller->popups().removeProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
     EXPECT_TRUE(overlaysOnWindow().isEmpty());
 
     // Shown again, on a fresh overlay.
-    controller->showProcessRunningDialog();
+    controller->popups().showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(shown(w().dialogViews().viewProcessRunningDialog));
 }
 
 TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAroundIt) {
     controls::ButtonSettingsSaved* ok = w().dialogViews().buttonOKProcessRunningDialog;
-    controller->showProcessRunningDialog();
+    controller->popups().showProcessRunningDialog();
     ok->mouseEntered();
     ASSERT_TRUE(ok->hovering());
-    controller->removeProcessRunningDialog();
-    controller->showProcessRunningDialog();
+    controller->popups().removeProcessRunningDialog();
+    controller->popups().showProcessRunningDialog();
     EXPECT_FALSE(ok->hovering());
     // Outside the dialog the overlay is what a click meets; the main window's
     // own buttons are beyond reach.
@@ -216,7 +216,7 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
     mainButton->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(w().focusWidget(), mainButton);
 
-    controller->showSelectDayPrompt();
+    controller->popups().showSelectDayPrompt();
     QWidget* dialog = w().dialogViews().viewSettingsSelectDayPrompt;
     QWidget* overlay = dialog->parentWidget();
     const auto insideDialog = [&] {
@@ -244,20 +244,20 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
     press(mainButton, Qt::Key_Return);
     press(mainButton, Qt::Key_Tab);
     press(&w(), Qt::Key_Space);
-    EXPECT_FALSE(controller->isScanThreadRunning());
+    EXPECT_FALSE(controller->runWorker().running());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), stateBefore);
     EXPECT_TRUE(insideDialog());
     EXPECT_TRUE(shown(dialog));
 
     // Once the dialog is gone the main button has the keyboard again.
-    controller->removeSelectDayPrompt();
+    controller->popups().removeSelectDayPrompt();
     EXPECT_EQ(w().focusWidget(), mainButton);
 }
 
 TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
     // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
-    controller->showSelectDayPrompt();
-    controller->showSkipPromptForClean();
+    controller->popups().showSelectDayPrompt();
+    controller->popups().showSkipPromptForClean();
     EXPECT_EQ(w().dialogViews().viewSettingsSelectDayPrompt->geometry(), QRect(308, 178, 396, 165));
     EXPECT_EQ(w().dialogViews().viewSkipPromptForClean->geometry(), QRect(285, 181, 442, 160));
     EXPECT_EQ(w().dialogViews().buttonSkipPromptForCleanYes->title(), "Yes");
@@ -269,7 +269,7 @@ TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
 
 struct ClickCase {
     const char* name;
-    void (AppDelegate::*show)();
+    void (ostrelle::Popups::*show)();
     QWidget* (*view)(MainWindow&);
     QWidget* (*button)(MainWindow&);
 };
@@ -280,7 +280,7 @@ class DialogButtonTest : public OverlayDialogsTest, public testing::WithParamInt
 
 TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
     const ClickCase& c = GetParam();
-    (controller.get()->*c.show)();
+    (controller->popups().*c.show)();
     QWidget* view = c.view(w());
     ASSERT_TRUE(shown(view));
     ASSERT_EQ(dialogsShown(), 1);
@@ -289,33 +289,33 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
-    EXPECT_FALSE(controller->abortScan);
-    EXPECT_FALSE(controller->abortCleaning);
+    EXPECT_FALSE(controller->scanPart().stopAsked());
+    EXPECT_FALSE(controller->deletion().abortCleaning());
 }
 
 const ClickCase kClickCases[] = {
-    {"NothingSelectedOK", &AppDelegate::showViewNothingSelectedForClean,
+    {"NothingSelectedOK", &ostrelle::Popups::showViewNothingSelectedForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanOK; }},
-    {"NothingSelectedClose", &AppDelegate::showViewNothingSelectedForClean,
+    {"NothingSelectedClose", &ostrelle::Popups::showViewNothingSelectedForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanClose; }},
-    {"ProcessRunningOK", &AppDelegate::showProcessRunningDialog,
+    {"ProcessRunningOK", &ostrelle::Popups::showProcessRunningDialog,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKProcessRunningDialog; }},
-    {"ProcessRunningClose", &AppDelegate::showProcessRunningDialog,
+    {"ProcessRunningClose", &ostrelle::Popups::showProcessRunningDialog,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseProcessRunningDialog; }},
-    {"SelectDayOK", &AppDelegate::showSelectDayPrompt,
+    {"SelectDayOK", &ostrelle::Popups::showSelectDayPrompt,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKSelectDayPrompt; }},
-    {"SelectDayClose", &AppDelegate::showSelectDayPrompt,
+    {"SelectDayClose", &ostrelle::Popups::showSelectDayPrompt,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseSelectDayPrompt; }},
-    {"SkipCleanNo", &AppDelegate::showSkipPromptForClean,
+    {"SkipCleanNo", &ostrelle::Popups::showSkipPromptForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanNo; }},
-    {"SkipCleanClose", &AppDelegate::showSkipPromptForClean,
+    {"SkipCleanClose", &ostrelle::Popups::showSkipPromptForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
      [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanClose; }},
 };
@@ -327,10 +327,10 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
     for (QWidget* button : {static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanNo),
                             static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanClose)}) {
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-        controller->showSkipPromptForScan(nullptr);
+        controller->popups().showSkipPromptForScan(nullptr);
         clickOn(button);
         EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
-        EXPECT_FALSE(controller->abortScan);
+        EXPECT_FALSE(controller->scanPart().stopAsked());
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
     }
@@ -339,15 +339,15 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
     for (bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
-        controller->abortScan = false;
-        controller->abortCleaning = false;
+        controller->scanPart().stopAsked() = false;
+        controller->deletion().abortCleaning() = false;
         controller->cleanPart().stopAsked() = false;
-        controller->scheduledScanAndCleanRunning = scheduled;
+        controller->scanPart().scheduledRun() = scheduled;
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-        controller->showSkipPromptForScan(nullptr);
+        controller->popups().showSkipPromptForScan(nullptr);
         clickOn(w().dialogViews().buttonSkipPromptForScanYes);
-        EXPECT_TRUE(controller->abortScan);
-        EXPECT_EQ(controller->abortCleaning.load(), scheduled);
+        EXPECT_TRUE(controller->scanPart().stopAsked());
+        EXPECT_EQ(controller->deletion().abortCleaning().load(), scheduled);
         EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->attributedTitle(), "Scan Again");
@@ -359,48 +359,48 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     controls::UnderlineButton* sender = testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain");
     sender->setTag(10);
-    controller->abortScan = true;
-    controller->showSkipPromptForScan(sender);
+    controller->scanPart().stopAsked() = true;
+    controller->popups().showSkipPromptForScan(sender);
     EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
     EXPECT_EQ(dialogsShown(), 0);
     // Another sender still asks.
     sender->setTag(0);
-    controller->showSkipPromptForScan(sender);
+    controller->popups().showSkipPromptForScan(sender);
     EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
     // And the main button asks while no stop is pending.
-    controller->removeSkipPromptForScan();
+    controller->popups().removeSkipPromptForScan();
     sender->setTag(10);
-    controller->abortScan = false;
-    controller->showSkipPromptForScan(sender);
+    controller->scanPart().stopAsked() = false;
+    controller->popups().showSkipPromptForScan(sender);
     EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
-    controller->showSkipPromptForClean();
+    controller->popups().showSkipPromptForClean();
     clickOn(w().dialogViews().buttonSkipPromptForCleanYes);
     EXPECT_TRUE(controller->cleanPart().isStopAsked());
-    EXPECT_TRUE(controller->abortCleaning) << "and with it the deletions";
-    EXPECT_FALSE(controller->abortScan);
+    EXPECT_TRUE(controller->deletion().abortCleaning()) << "and with it the deletions";
+    EXPECT_FALSE(controller->scanPart().stopAsked());
     EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForClean));
     EXPECT_EQ(dialogsShown(), 0);
 }
 
 TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
-    controller->showViewActivatedCleaned();
+    controller->popups().showViewActivatedCleaned();
     EXPECT_EQ(w().dialogViews().viewActivatedCleaned->parentWidget(), nullptr);
     EXPECT_EQ(dialogsShown(), 0);
-    controller->buttonActivatedCleanedOKClicked(nullptr);
-    controller->buttonActivatedCleanedCloseClicked(nullptr);
+    controller->popups().buttonActivatedCleanedOKClicked(nullptr);
+    controller->popups().buttonActivatedCleanedCloseClicked(nullptr);
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
 }
 
 TEST_F(OverlayDialogsTest, SettingsPageSwitchShowsTheSettingsPage) {
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    controller->showSettingsView();
+    controller->navigation().showSettingsView();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    controller->removeSettingsView();
+    controller->navigation().removeSettingsView();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
@@ -417,7 +417,7 @@ TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
                                {"123456789", 1, 25}, {"1234567890", 1, 25}, {"", 1, 25}};
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.count);
-        controller->setIssueOnPopUp(QString::fromUtf8(c.count));
+        controller->popups().setIssueOnPopUp(QString::fromUtf8(c.count));
         EXPECT_EQ(w().cornerPopups().textFoundBramwick->text(), QString(c.blanksBeforeFound, ' ') + "found");
         EXPECT_EQ(w().cornerPopups().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
         EXPECT_EQ(w().cornerPopups().textIssuestotal->text(), c.count);
@@ -448,7 +448,7 @@ TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
     const QRect inner = frame.adjusted(5, 5, -5, -5);
     for (const char* count : {"7", "421", "123456789"}) {
         SCOPED_TRACE(count);
-        controller->setIssueOnPopUp(QString::fromUtf8(count));
+        controller->popups().setIssueOnPopUp(QString::fromUtf8(count));
         for (QLabel* label : {w().cornerPopups().textFoundBramwick, w().cornerPopups().textIssuestotal, w().cornerPopups().textIssuesBramwick}) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString() << " is cut off";
@@ -468,7 +468,7 @@ TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
 // The popup's box: the count's 5-point frame in a pale tint of the fill (no
 // black frame), and a close button drawn as a deeper disc with a white cross.
 TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
-    controller->setIssueOnPopUp("421");
+    controller->popups().setIssueOnPopUp("421");
     const QImage box = w().cornerPopups().boxBramwick->grab().toImage();
     const QColor fill(0, 195, 219);
     const QRect frame = w().cornerPopups().boxBramwick2->geometry();
@@ -497,8 +497,8 @@ TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
 
 TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
     w().hide();
-    controller->setIssueOnPopUp("12");
-    controller->showPopupScan(12);
+    controller->popups().setIssueOnPopUp("12");
+    controller->popups().showPopupScan(12);
     controls::WindowPopup* popup = w().cornerPopups().bramwick;
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(w().cornerPopups().bramwickLabel->text(), "Ostrelle conducted a scan and");
@@ -517,7 +517,7 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
 
 TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
     w().hide();
-    controller->showPopupScan(3);
+    controller->popups().showPopupScan(3);
     w().cornerPopups().buttonBramwick->click();
     EXPECT_FALSE(w().cornerPopups().bramwick->isVisible());
     EXPECT_TRUE(w().isVisible());
@@ -529,11 +529,11 @@ TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     controller->presets.loadAutoMPrefs();
     controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
     w().settingsPage().buttonAutoMSwitch->setButtonState(1);
-    controller->showPopupScan(1);
+    controller->popups().showPopupScan(1);
 
     // Tag 3 unticked: nothing.
     w().cornerPopups().bramwickCheckButton->setChecked(false);
-    controller->buttonDontShowCheckClicked(w().cornerPopups().bramwickCheckButton);
+    controller->popups().buttonDontShowCheckClicked(w().cornerPopups().bramwickCheckButton);
     EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_FALSE(controller->schedule->abortSchedule());
 
@@ -557,7 +557,7 @@ TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
 
 struct PopupCheckCase {
     const char* name;
-    void (AppDelegate::*action)(QObject*);
+    void (ostrelle::Popups::*action)(QObject*);
     TitledButton* ostrelle::CornerPopupViews::*box;
     const char* key;
     QCheckBox* ostrelle::SettingsPage::*settingsBox;
@@ -575,13 +575,13 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
     }
     controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
     const PopupCheckCase cases[] = {
-        {"AutoM started", &AppDelegate::checkBoxPopupAutoMStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMStarted,
+        {"AutoM started", &ostrelle::Popups::checkBoxPopupAutoMStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMStarted,
          ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
-        {"AutoM completed", &AppDelegate::checkBoxPopupAutoMcompletedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMCompleted,
+        {"AutoM completed", &ostrelle::Popups::checkBoxPopupAutoMcompletedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMCompleted,
          ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
-        {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoScanStarted,
+        {"auto scan", &ostrelle::Popups::checkBoxPopupAutoScanStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoScanStarted,
          ostrelle::kEnableAutoScanAndDone, &ostrelle::SettingsPage::checkBoxNoteEnableAutoScanAndDone},
-        {"scan", &AppDelegate::checkBoxPopupScanClicked, &ostrelle::CornerPopupViews::checkBoxPopupScan,
+        {"scan", &ostrelle::Popups::checkBoxPopupScanClicked, &ostrelle::CornerPopupViews::checkBoxPopupScan,
          ostrelle::kScanDoneAndAppMinimized, &ostrelle::SettingsPage::checkBoxNoteScanDoneAndMinimized},
     };
     ostrelle::Presets& presets = controller->presets;
@@ -609,20 +609,20 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
 
 TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
     MainWindow& win = w();
-    controller->showPopupScan(2);
+    controller->popups().showPopupScan(2);
     for (QWidget* popup :
          {static_cast<QWidget*>(win.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(win.cornerPopups().windowPopupScan)})
         popup->show();
-    controller->closeAllPopups();
+    controller->popups().closeAllPopups();
     EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
     EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
     EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
     EXPECT_TRUE(win.cornerPopups().bramwick->isVisible());
 
     // Nothing shows the other four.
-    controller->showPopupAutoMStarted();
-    controller->showPopupAutoMCompleted(nullptr);
-    controller->showPopupAutoScanStarted(nullptr);
+    controller->popups().showPopupAutoMStarted();
+    controller->popups().showPopupAutoMCompleted(nullptr);
+    controller->popups().showPopupAutoScanStarted(nullptr);
     EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
     EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
     EXPECT_FALSE(win.cornerPopups().windowPopupAutoScanStarted->isVisible());

@@ -91,7 +91,7 @@ protected:
         TitledButton* buttons[] = {w().sideBar().buttonSystemScan, w().sideBar().buttonStartup, w().sideBar().buttonTool, w().sideBar().buttonSetting};
         return buttons[page];
     }
-    int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
+    int dialogsShown() const { return controller->popups().overlayCounter()->viewsOverlaidCount(); }
 
     std::unique_ptr<AppDelegate> controller;
 };
@@ -166,8 +166,8 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
     w().sideBar().buttonStartup->click();
     for (bool scan : {true, false}) {
         SCOPED_TRACE(scan ? "scan" : "clean");
-        controller->scanRunning = scan;
-        controller->cleanRunning = !scan;
+        controller->scanPart().running() = scan;
+        controller->cleanPart().running() = !scan;
 
         w().sideBar().buttonSystemScan->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
@@ -269,7 +269,7 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     testenv::child<QLabel>(w(), "textScanProcess")->setText(QString::fromUtf8(c.shownBefore));
     testenv::child<QLabel>(w(), "textPercentages")->setText(QStringLiteral("unchanged"));
     bool done = false;
-    controller->setProgressAnimated(c.fraction, [&] { done = true; });
+    controller->progressDisplay().setProgressAnimated(c.fraction, [&] { done = true; });
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), c.firstShown);
     std::vector<int> shown{testenv::child<QLabel>(w(), "textScanProcess")->text().toInt()};
     platform::Timer sampler(0.0, true, [&] {
@@ -284,7 +284,7 @@ TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     std::vector<int> expected;
     for (int v = std::stoi(c.firstShown); v <= std::stoi(c.shownAfter); ++v) expected.push_back(v);
     EXPECT_EQ(shown, expected);
-    EXPECT_FALSE(controller->isProgressClimbing());
+    EXPECT_FALSE(controller->progressDisplay().isProgressClimbing());
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), c.shownAfter);
     EXPECT_EQ(testenv::child<QLabel>(w(), "textPercentages")->text(), c.percentSign ? c.percentSign : "unchanged");
     // The ring follows the number it climbed to.
@@ -311,11 +311,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressClimbTest, testing::ValuesIn(kClimbCases
 TEST_F(PagesTest, ZeroResetsTheDisplayAndEndsAClimb) {
     platform::Clock::setTimeScale(0.01);
     int doneCount = 0;
-    controller->setProgressAnimated(0.5, [&] { ++doneCount; });
-    ASSERT_TRUE(controller->isProgressClimbing());
-    controller->setProgressAnimated(0.0, [&] { ++doneCount; });
+    controller->progressDisplay().setProgressAnimated(0.5, [&] { ++doneCount; });
+    ASSERT_TRUE(controller->progressDisplay().isProgressClimbing());
+    controller->progressDisplay().setProgressAnimated(0.0, [&] { ++doneCount; });
     EXPECT_EQ(doneCount, 2) << "the climb's caller is let go too";
-    EXPECT_FALSE(controller->isProgressClimbing());
+    EXPECT_FALSE(controller->progressDisplay().isProgressClimbing());
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "0");
     EXPECT_EQ(testenv::child<QLabel>(w(), "textPercentages")->text(), "%");
     EXPECT_EQ(testenv::child<controls::JESCircularProgressView>(w(), "circularIndicator1")->progress(), 0.0);
@@ -334,11 +334,11 @@ TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
     const Case cases[] = {{0.90, false, double(0.3f)}, {0.91, false, double(0.1f)}, {0.5, true, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
-        controller->setProgressAnimated(0.0);
-        controller->abortScan = c.stopAsked;
+        controller->progressDisplay().setProgressAnimated(0.0);
+        controller->scanPart().stopAsked() = c.stopAsked;
         bool done = false;
-        controller->setProgressAnimated(c.fraction, [&] { done = true; });
-        EXPECT_EQ(controller->progressStepPause(), c.pause);
+        controller->progressDisplay().setProgressAnimated(c.fraction, [&] { done = true; });
+        EXPECT_EQ(controller->progressDisplay().progressStepPause(), c.pause);
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 }
@@ -349,7 +349,7 @@ TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
     QElapsedTimer elapsed;
     elapsed.start();
     // 6 points of 0.3 s each: 1.8 s of program time, 18 ms here.
-    controller->setProgressAnimated(0.06, [&] { done = true; });
+    controller->progressDisplay().setProgressAnimated(0.06, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_GE(elapsed.elapsed(), 15);
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "6");
@@ -358,9 +358,9 @@ TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
 TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
     platform::Clock::setTimeScale(0.01);
     std::vector<std::string> order;
-    controller->setProgressAnimated(0.10, [&] { order.push_back("climb done"); });
+    controller->progressDisplay().setProgressAnimated(0.10, [&] { order.push_back("climb done"); });
     // The call returned at once, with the first point shown.
-    EXPECT_TRUE(controller->isProgressClimbing());
+    EXPECT_TRUE(controller->progressDisplay().isProgressClimbing());
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "1");
     QString shownWhenServed;
     platform::Timer zero(0.0, false, [&] {
@@ -377,9 +377,9 @@ TEST_F(PagesTest, MainLoopServesEventsWhileTheDisplayClimbs) {
 TEST_F(PagesTest, LaterCallsJoinTheClimbAndEachIsLetGoAtItsOwnPoint) {
     platform::Clock::setTimeScale(1e-3);
     QString shownAtFirst, shownAtSecond;
-    controller->setProgressAnimated(0.20, [&] { shownAtFirst = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
-    controller->setProgressAnimated(0.05, [&] { shownAtSecond = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
-    controller->setProgressAnimated(0.03, nullptr);
+    controller->progressDisplay().setProgressAnimated(0.20, [&] { shownAtFirst = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
+    controller->progressDisplay().setProgressAnimated(0.05, [&] { shownAtSecond = testenv::child<QLabel>(w(), "textScanProcess")->text(); });
+    controller->progressDisplay().setProgressAnimated(0.03, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !shownAtFirst.isEmpty(); }));
     EXPECT_EQ(shownAtSecond, "5");
     EXPECT_EQ(shownAtFirst, "20");
@@ -389,7 +389,7 @@ TEST_F(PagesTest, LaterCallsJoinTheClimbAndEachIsLetGoAtItsOwnPoint) {
 TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
     platform::Clock::setTimeScale(0.01);
     bool done = false;
-    controller->setProgressAnimated(0.5, [&] { done = true; });
+    controller->progressDisplay().setProgressAnimated(0.5, [&] { done = true; });
     controller.reset();
     EXPECT_TRUE(done);
     QCoreApplication::processEvents();
@@ -400,7 +400,7 @@ TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
 TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     ostrelle::ProgressIndicator& bar = *w().progressSheetViews().progressIndicator;
     QLabel& status = *w().progressSheetViews().textFieldProgress;
-    controller->beginProgressWindow();
+    controller->popups().beginProgressWindow();
     EXPECT_TRUE(w().progressSheetViews().windowProgress->isVisible());
     EXPECT_TRUE(w().progressSheetViews().windowProgress->isWindow());
 
@@ -411,7 +411,7 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
                           {ostrelle::kProgressStatus, "Preparing..."}};
     w().progressSheetViews().progressIndicator->hide();
     w().progressSheetViews().textFieldProgress->hide();
-    controller->updateProgress(progress);
+    controller->popups().updateProgress(progress);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_FALSE(status.isHidden());
     EXPECT_TRUE(bar.isIndeterminate());
@@ -419,7 +419,7 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_EQ(status.text(), "Preparing...");
 
     // A determinate bar: fractions are cut off.
-    controller->updateProgress({{ostrelle::kProgressIndicatorType, 1},
+    controller->popups().updateProgress({{ostrelle::kProgressIndicatorType, 1},
                                 {ostrelle::kProgressMinValue, 0},
                                 {ostrelle::kProgressMaxValue, 200.9},
                                 {ostrelle::kProgressDoubleValue, 42.7}});
@@ -429,21 +429,21 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_EQ(bar.value(), bar.maximum() * 42 / 200);
 
     // Only what is given changes.
-    controller->updateProgress({{ostrelle::kProgressStatus, "Scanning extensions"}});
-    controller->updateProgress({});
+    controller->popups().updateProgress({{ostrelle::kProgressStatus, "Scanning extensions"}});
+    controller->popups().updateProgress({});
     EXPECT_EQ(status.text(), "Scanning extensions");
     EXPECT_EQ(bar.doubleValue(), 42.0);
     EXPECT_FALSE(bar.isIndeterminate());
     EXPECT_TRUE(bar.isAnimating());
 
     // The increment comes before a new range, and a value given with it wins.
-    controller->updateProgress({{ostrelle::kProgressIncrement, 8.9}});
+    controller->popups().updateProgress({{ostrelle::kProgressIncrement, 8.9}});
     EXPECT_EQ(bar.doubleValue(), 50.0);
-    controller->updateProgress({{ostrelle::kProgressIncrement, 5}, {ostrelle::kProgressDoubleValue, 7}});
+    controller->popups().updateProgress({{ostrelle::kProgressIncrement, 5}, {ostrelle::kProgressDoubleValue, 7}});
     EXPECT_EQ(bar.doubleValue(), 7.0);
 
     // Switches hold 1 or 0; anything else is ignored.
-    controller->updateProgress({{ostrelle::kProgressHideUnhide, 2},
+    controller->popups().updateProgress({{ostrelle::kProgressHideUnhide, 2},
                                 {ostrelle::kProgressIndicatorType, -1},
                                 {ostrelle::kProgressStartStopAnimation, 5}});
     EXPECT_FALSE(bar.isHidden());
@@ -451,14 +451,14 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_TRUE(bar.isAnimating());
 
     // The tools' abort.
-    controller->updateProgress({{ostrelle::kProgressHideUnhide, 0},
+    controller->popups().updateProgress({{ostrelle::kProgressHideUnhide, 0},
                                 {ostrelle::kProgressStartStopAnimation, 1},
                                 {ostrelle::kProgressStatus, "Aborted..."}});
     EXPECT_TRUE(bar.isHidden());
     EXPECT_TRUE(status.isHidden());
     EXPECT_FALSE(bar.isAnimating());
     EXPECT_EQ(status.text(), "Aborted...");
-    controller->endProgressWindow();
+    controller->popups().endProgressWindow();
     EXPECT_FALSE(w().progressSheetViews().windowProgress->isVisible());
 }
 
@@ -476,7 +476,7 @@ TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
     };
     for (const Case& c : cases) {
         platform::AlertResponder::scriptButton("Quit?", platform::AlertFirstButtonReturn + c.button);
-        EXPECT_EQ(controller->showAlertPanelInMainThreadWithData(c.data), c.answer);
+        EXPECT_EQ(controller->popups().showAlertPanelInMainThreadWithData(c.data), c.answer);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeRun.h"
 #include "ButtonSettingsSaved.h"
 #include "MainWindow.h"
 #include "Popups.h"
@@ -30,9 +31,8 @@ protected:
         needs.window = &window;
         needs.presets = &presets;
         needs.image = [this](const std::string&) -> const QPixmap& { return noImage; };
-        needs.scanStopAsked = [] { return false; };
-        needs.stopScan = [this] { ++hooksCalled; };
-        needs.stopClean = [this] { ++hooksCalled; };
+        needs.scan = &scan;
+        needs.clean = &clean;
         needs.scheduledRunUnderWay = [] { return false; };
         needs.stopSchedule = [this] { ++hooksCalled; };
         needs.showSystemScanPage = [this] { ++hooksCalled; };
@@ -53,6 +53,7 @@ protected:
     ostrelle::Presets presets;
     QPixmap noImage;
     int hooksCalled = 0;
+    testenv::FakeRun scan, clean;
     // Goes first: its overlays lie on the window.
     std::unique_ptr<Popups> popups;
 };
@@ -84,7 +85,7 @@ TEST_F(PopupsPartTest, ADialogShownTwiceIsShownOnceAndRemovingOneNotShownDoesNot
     EXPECT_EQ(window.dialogViews().viewProcessRunningDialog->parentWidget(), nullptr);
     popups->removeProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 0);
-    EXPECT_EQ(hooksCalled, 0) << "no other part was asked for anything";
+    EXPECT_EQ(hooksCalled + scan.stops + clean.stops, 0) << "no other part was asked for anything";
 }
 
 struct OriginCase {

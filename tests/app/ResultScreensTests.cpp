@@ -74,9 +74,9 @@ protected:
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
-        controller->errorCount = issues;
-        controller->setUIElementsAfterScanning();
-        controller->showResultTab(nullptr);
+        controller->scanPart().issuesFound() = issues;
+        controller->results().setUIElementsAfterScanning();
+        controller->results().showResultTab();
     }
 
     std::unique_ptr<AppDelegate> controller;
@@ -97,17 +97,17 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
         // What a category a stop cut short did clean.
         {"215 Cleaned", kOrange}, {"Not Cleaned", kRed},
     };
-    using Setter = void (AppDelegate::*)(const QString&);
+    using Setter = void (Results::*)(const QString&);
     const std::pair<Setter, QLabel*> rows[] = {
-        {&AppDelegate::setTextFieldJunkFiles, testenv::child<QLabel>(w(), "textFieldCountJunkFiles")},
-        {&AppDelegate::setTextFieldInternetIssues, testenv::child<QLabel>(w(), "textFieldCountInternetIssues")},
-        {&AppDelegate::setTextFieldTrashFiles, testenv::child<QLabel>(w(), "textFieldCountTrashFiles")},
-        {&AppDelegate::setTextFieldAppJunk1, testenv::child<QLabel>(w(), "textFieldAppJunk")},
-        {&AppDelegate::setTextFieldBinaryCutter1, testenv::child<QLabel>(w(), "textFieldBinaryCutter")},
+        {&Results::setTextFieldJunkFiles, testenv::child<QLabel>(w(), "textFieldCountJunkFiles")},
+        {&Results::setTextFieldInternetIssues, testenv::child<QLabel>(w(), "textFieldCountInternetIssues")},
+        {&Results::setTextFieldTrashFiles, testenv::child<QLabel>(w(), "textFieldCountTrashFiles")},
+        {&Results::setTextFieldAppJunk1, testenv::child<QLabel>(w(), "textFieldAppJunk")},
+        {&Results::setTextFieldBinaryCutter1, testenv::child<QLabel>(w(), "textFieldBinaryCutter")},
     };
     for (const auto& [setter, field] : rows)
         for (const Case& c : cases) {
-            (controller.get()->*setter)(QString::fromUtf8(c.word));
+            (controller->results().*setter)(QString::fromUtf8(c.word));
             EXPECT_EQ(field->text(), QString::fromUtf8(c.word));
             EXPECT_EQ(field->palette().color(QPalette::WindowText).rgb(), c.color) << c.word;
             EXPECT_EQ(field->font(), controls::systemFont(13, true));
@@ -115,7 +115,7 @@ TEST_F(ResultScreensTest, StatusWordsTakeTheColourTheirWordSelects) {
 }
 
 TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
-    controller->setUIELementsForScanning();
+    controller->results().setUIELementsForScanning();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Result);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 2);
@@ -127,8 +127,8 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
                         testenv::child<QLabel>(w(), "textFieldCountTrashFiles"), testenv::child<QLabel>(w(), "textFieldAppJunk"), testenv::child<QLabel>(w(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
 
-    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, controller->errorCount.load());
-    controller->setUIELementsForCleaning();
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, controller->scanPart().issuesFound().load());
+    controller->results().setUIELementsForCleaning();
     EXPECT_FALSE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 3);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 3);
@@ -142,10 +142,10 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controller->errorCount = 7;
-    controller->setUIElementsAfterScanning();
+    controller->scanPart().issuesFound() = 7;
+    controller->results().setUIElementsAfterScanning();
 
-    EXPECT_EQ(controller->scanstatus, "1");
+    EXPECT_EQ(controller->usageReport().scanstatus, "1");
     EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
@@ -175,28 +175,28 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
     EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
-    EXPECT_EQ(controller->usageReport.checkLoadingCalls, 0);
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls, 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
     }
 }
 
 TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
-    controller->abortScan = true;
-    controller->scheduledScanAndCleanRunning = true;
-    controller->errorCount = 2;
-    controller->setUIElementsAfterScanning();
-    EXPECT_EQ(controller->scanstatus, "0");
-    EXPECT_GE(controller->usageReport.checkLoadingCalls, 1);
+    controller->scanPart().stopAsked() = true;
+    controller->scanPart().scheduledRun() = true;
+    controller->scanPart().issuesFound() = 2;
+    controller->results().setUIElementsAfterScanning();
+    EXPECT_EQ(controller->usageReport().scanstatus, "0");
+    EXPECT_GE(controller->usageReport().checkLoadingCalls, 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
-    controller->abortScan = false;
-    controller->scheduledScanAndCleanRunning = false;
+    controller->scanPart().stopAsked() = false;
+    controller->scanPart().scheduledRun() = false;
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-    controller->setUIElementsAfterScanningNothingFound();
+    controller->results().setUIElementsAfterScanningNothingFound();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
@@ -205,7 +205,7 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     // its progress again.
     EXPECT_TRUE(testenv::child<QLabel>(w(), "textScanProcess")->isHidden());
     EXPECT_TRUE(testenv::child<QLabel>(w(), "textPercentages")->isHidden());
-    controller->setUIELementsForScanning();
+    controller->results().setUIELementsForScanning();
     EXPECT_FALSE(testenv::child<QLabel>(w(), "textScanProcess")->isHidden());
     EXPECT_FALSE(testenv::child<QLabel>(w(), "textPercentages")->isHidden());
 }
@@ -230,13 +230,13 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
     };
     for (const Case& c : cases) {
-        controller->errorsRemaining = c.remaining;
-        controller->errorCountFixed = c.fixed;
-        controller->sizeCountFixed = 123456789;
+        controller->cleanPart().remaining() = c.remaining;
+        controller->cleanPart().fixedCount() = c.fixed;
+        controller->cleanPart().fixedSize() = 123456789;
         // The clean's own flags are its to clear (CleanPartTest).
         controller->cleanPart().stopAsked() = c.aborted;
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->show();
-        controller->setUIElementsAfterCleaning();
+        controller->results().setUIElementsAfterCleaning();
 
         EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QString::fromUtf8(c.header)) << c.remaining;
         const std::vector<TextRun> summary = runsOf(testenv::child<QLabel>(w(), "textFieldScanResult"));
@@ -275,11 +275,11 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
         {9'500'000, 7}, {825'340, 382}, {845'150'000, 4'096}, {1023 * gib + 1000 * (gib / 1024), 99'999},
         {999'990'000'000, 12'345}};
     for (const auto& [bytes, fixed] : cases) {
-        controller->errorsRemaining = 3;
-        controller->errorCountFixed = fixed;
-        controller->sizeCountFixed = bytes;
-        controller->cleanRunning = true;
-        controller->setUIElementsAfterCleaning();
+        controller->cleanPart().remaining() = 3;
+        controller->cleanPart().fixedCount() = fixed;
+        controller->cleanPart().fixedSize() = bytes;
+        controller->cleanPart().running() = true;
+        controller->results().setUIElementsAfterCleaning();
         const QWidget* area = testenv::child<QWidget>(w(), "tabScanAndResult");
         for (const auto& [value, follow] :
              {std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixedFollowField")},
@@ -296,8 +296,8 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
 
 TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
     for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
-        controller->errorCount = count;
-        controller->setUIElementsAfterScanning();
+        controller->scanPart().issuesFound() = count;
+        controller->results().setUIElementsAfterScanning();
         QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
         QTextDocument doc;
         doc.setDocumentMargin(0);
@@ -322,20 +322,20 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
         return dark;
     };
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controller->errorCount = 7;
-    controller->setUIElementsAfterScanning();
+    controller->scanPart().issuesFound() = 7;
+    controller->results().setUIElementsAfterScanning();
     EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
-    controller->errorsRemaining = 0;
-    controller->errorCountFixed = 7;
-    controller->setUIElementsAfterCleaning();
+    controller->cleanPart().remaining() = 0;
+    controller->cleanPart().fixedCount() = 7;
+    controller->results().setUIElementsAfterCleaning();
     EXPECT_EQ(darkPixelsInTopRows(), 0);
 }
 
 TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) {
     setRoot(engine::kTrashFilesRoot, 6, 1);
     setRoot(engine::kJunkFilesRoot, 2, 1);
-    controller->setUIElementsAfterCleaning();
+    controller->results().setUIElementsAfterCleaning();
     QCoreApplication::processEvents();
     QTextDocument doc;
     doc.setHtml(testenv::child<QLabel>(w(), "textTotalIssues")->text());
@@ -345,18 +345,18 @@ TEST_F(ResultScreensTest, AfterACleanTheMarksAreReflectedOnALaterTurnOfTheLoop) 
 }
 
 TEST_F(ResultScreensTest, TheInitialisingOverlayComesAndGoesWithTheDialogCount) {
-    const int before = controller->viewTransparentDummy()->viewsOverlaidCount();
-    controller->showCleanInitializingAnimation();
+    const int before = controller->popups().overlayCounter()->viewsOverlaidCount();
+    controller->results().showCleanInitializingAnimation();
     auto* overlay = qobject_cast<controls::ViewTransparent*>(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->parentWidget());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1012, 521));
-    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1);
-    controller->showCleanInitializingAnimation();
-    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before + 1) << "shown once";
-    controller->stopCleanInitializingAnimation();
+    EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), before + 1);
+    controller->results().showCleanInitializingAnimation();
+    EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), before + 1) << "shown once";
+    controller->results().stopCleanInitializingAnimation();
     EXPECT_EQ(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->parentWidget(), &w());
     EXPECT_TRUE(testenv::child<controls::ViewBorderedInitializingAnim>(w(), "viewInitAnimBordered")->isHidden());
-    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), before);
+    EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), before);
 }
 
 // ---- main button and clean entry
@@ -371,7 +371,7 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
 
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_TRUE(nothingSelectedShown());
-    EXPECT_TRUE(controller->cleanRequests.empty());
+    EXPECT_TRUE(controller->cleanPart().requests().empty());
     // Either button closes it and leaves everything as it was.
     w().dialogViews().buttonNothingSelectedForCleanOK->click();
     EXPECT_FALSE(nothingSelectedShown());
@@ -379,7 +379,7 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     ASSERT_TRUE(nothingSelectedShown());
     w().dialogViews().buttonNothingSelectedForCleanClose->click();
     EXPECT_FALSE(nothingSelectedShown());
-    EXPECT_TRUE(controller->cleanRequests.empty());
+    EXPECT_TRUE(controller->cleanPart().requests().empty());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
 
@@ -387,21 +387,21 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     setRoot(engine::kTrashFilesRoot, 3, 1);
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_FALSE(nothingSelectedShown());
-    ASSERT_EQ(controller->cleanRequests.size(), 1u);
-    EXPECT_EQ(controller->cleanRequests.front(), testenv::child<controls::HoverButton>(w(), "buttonHoverMain"));
+    ASSERT_EQ(controller->cleanPart().requests().size(), 1u);
+    EXPECT_EQ(controller->cleanPart().requests().front(), testenv::child<controls::HoverButton>(w(), "buttonHoverMain"));
 }
 
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
     setRoot(engine::kTrashFilesRoot, 5, 1);
-    controller->errorCount = 5;
-    controller->setUIElementsAfterScanning();
+    controller->scanPart().issuesFound() = 5;
+    controller->results().setUIElementsAfterScanning();
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 1);
-    EXPECT_EQ(controller->clickedcontinue, "1");
+    EXPECT_EQ(controller->usageReport().clickedcontinue, "1");
     EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
     EXPECT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 5) << "the outline was reloaded";
 
@@ -413,7 +413,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
         EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), running);
         EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Result);
         EXPECT_FALSE(nothingSelectedShown());
-        EXPECT_TRUE(controller->cleanRequests.empty());
+        EXPECT_TRUE(controller->cleanPart().requests().empty());
     }
 }
 
@@ -431,14 +431,14 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
     EXPECT_NE(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
-    controller->removeSkipPromptForScan();
+    controller->popups().removeSkipPromptForScan();
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(3);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
     EXPECT_NE(w().dialogViews().viewSkipPromptForClean->parentWidget(), nullptr);
-    controller->removeSkipPromptForClean();
+    controller->popups().removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
-    controller->abortScan = true;
+    controller->scanPart().stopAsked() = true;
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setTag(10);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
@@ -446,9 +446,9 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
-    controller->scanRunning = true;
-    controller->doScanning(nullptr);
-    EXPECT_EQ(controller->usageReport.checkLoadingCalls + controller->usageReport.loadWebViewCalls, 0)
+    controller->scanPart().running() = true;
+    controller->results().mainButton().doScanning();
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
         << "no usage report";
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
 }
@@ -498,26 +498,26 @@ TEST(PathLine, LongPathsLoseWholePiecesToAnEllipsis) {
 }
 
 TEST_F(ResultScreensTest, HelpersGiveDatesAndVersion) {
-    EXPECT_EQ(AppDelegate::daysBetweenDate(std::nullopt, QDateTime::currentDateTime()), 1000);
+    EXPECT_EQ(ostrelle::Results::daysBetweenDate(std::nullopt, QDateTime::currentDateTime()), 1000);
     const QDateTime today(QDate(2026, 3, 10), QTime(0, 1));
-    EXPECT_EQ(AppDelegate::daysBetweenDate(today, today), 0);
-    EXPECT_EQ(AppDelegate::daysBetweenDate(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), today), 1);
-    EXPECT_EQ(AppDelegate::daysBetweenDate(today, QDateTime(QDate(2026, 3, 7), QTime(12, 0))), -3);
+    EXPECT_EQ(ostrelle::Results::daysBetweenDate(today, today), 0);
+    EXPECT_EQ(ostrelle::Results::daysBetweenDate(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), today), 1);
+    EXPECT_EQ(ostrelle::Results::daysBetweenDate(today, QDateTime(QDate(2026, 3, 7), QTime(12, 0))), -3);
 
-    EXPECT_FALSE(controller->appVersion().has_value());
+    EXPECT_FALSE(controller->results().appVersion().has_value());
     testenv::writeFile(testenv::scratch() / "Fixture.app" / "Contents" / "Info.plist",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                        "<key>CFBundleIdentifier</key><string>x</string></dict></plist>\n");
-    EXPECT_FALSE(controller->appVersion().has_value());
+    EXPECT_FALSE(controller->results().appVersion().has_value());
     testenv::writeFile(testenv::scratch() / "Fixture.app" / "Contents" / "Info.plist",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                        "<key>CFBundleShortVersionString</key><string>2.4.1</string></dict></plist>\n");
-    EXPECT_EQ(controller->appVersion(), "2.4.1");
+    EXPECT_EQ(controller->results().appVersion(), "2.4.1");
     // "dd/MM/yyyy H:mm": the hour without a leading zero.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d$"))
-                    .match(controller->curentDate())
+                    .match(controller->results().curentDate())
                     .hasMatch())
-        << controller->curentDate().toStdString();
+        << controller->results().curentDate().toStdString();
 }
 
 }  // namespace

@@ -219,14 +219,35 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         calls.clear();
         results->setUIELementsForCleaning();
         EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 3);
-        results->setUIElementsAfterCleaning();
+        results->showCleanResult(c.remaining);
         EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResult")), QString::fromUtf8(c.summary));
+        EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QStringLiteral("Issues Detected: %1").arg(c.remaining));
+        EXPECT_EQ(testenv::child<QFrame>(w(), "mainSomeIssueBox")->isHidden(), c.remaining == 0);
         EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QStringLiteral("Cleaning Completed"));
         EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed")->text(), QString::number(c.fixed));
         EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
         EXPECT_TRUE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isHidden());
         EXPECT_EQ(calls, (std::vector<std::string>{"checkLoading"}));
     }
+}
+
+// The main button asks for a scan, or a clean of what is marked, by the part's
+// signals; with nothing marked it shows the prompt instead.
+TEST_F(ResultsPartTest, TheMainButtonAsksForTheRunsBySignals) {
+    std::vector<const void*> scans, cleans;
+    QObject::connect(results.get(), &Results::scanAsked, [&](const void* sender) { scans.push_back(sender); });
+    QObject::connect(results.get(), &Results::cleanAsked, [&](const void* sender) { cleans.push_back(sender); });
+    const void* mainButton = testenv::child<controls::HoverButton>(w(), "buttonHoverMain");
+    results->mainButton().doScanning();
+    EXPECT_EQ(scans, std::vector<const void*>{mainButton});
+
+    // Junk Files found something and is marked.
+    results->mainButton().doCleaning();
+    EXPECT_EQ(cleans, std::vector<const void*>{mainButton});
+    for (PlistValue& root : tree) (*root.dict())[key::kMark] = PlistValue(0);
+    results->mainButton().doCleaning();
+    EXPECT_EQ(cleans.size(), 1u) << "nothing marked: no clean";
+    EXPECT_EQ(scans.size(), 1u);
 }
 
 // At every step the box under the main button names the title the button

@@ -2,6 +2,7 @@
 // recording hooks in place of the controller: what a run posts to the main
 // thread, how a stop ends it, and how a clean moves the counts it cleaned into
 // the fixed figures.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -97,6 +98,7 @@ protected:
         QObject::connect(&run, &ostrelle::Run::rowChanged, [this](int row, const QString& image, const QString& text) {
             seen.row(row, image.isEmpty() ? nullptr : image.toStdString().c_str(), text);
         });
+        QObject::connect(&run, &ostrelle::Run::begun, [this] { seen.steps.push_back("begun"); });
         QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
         QObject::connect(&run, &ostrelle::Run::progressChanged,
                          [this](const std::optional<std::string>& text, std::optional<float>) {
@@ -125,7 +127,6 @@ protected:
         n.openScanPage = step("openScanPage");
         n.openScheduledRun = step("openScheduledRun");
         n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
-        n.showScanningPage = step("showScanningPage");
         n.refillTree = [this] {
             tree.clear();
             engine::appendScanRoots(tree, browsers::browserLeafShapes());
@@ -158,6 +159,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     // The main thread is never held up by a second request.
     scan.scan(this);
     EXPECT_EQ(scan.requests(), std::vector<const void*>{this});
+    EXPECT_EQ(std::count(seen.steps.begin(), seen.steps.end(), std::string("begun")), 1) << "one run began";
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 
     EXPECT_EQ(scan.issuesFound().load(), 5u);
@@ -276,19 +278,22 @@ protected:
         n.leaveInPlace = [](const std::string&, const std::string&) {};
         n.filesLeftUnerased = [] { return std::uint64_t(0); };
         n.noteFixClicked = step("noteFixClicked");
-        n.showCleaningPage = step("showCleaningPage");
         n.showCleanText = [](const QString&) {};
         n.showCleanProgress = [](int) {};
-        n.showInitializing = step("showInitializing");
-        n.stopInitializing = step("stopInitializing");
-        n.showStep = [](int) {};
         n.showFixedCount = [](const QString&) {};
-        n.showSideBarCounts = [](std::uint64_t) {};
         n.pauseVideo = step("pauseVideo");
         n.resumeVideo = step("resumeVideo");
-        n.showCleanedPage = step("showCleanedPage");
-        n.showSummary = [this](std::uint64_t left) { seen.summaries.push_back(left); };
         return n;
+    }
+    // The rows and the path, and the result page with what is left.
+    void watch(Clean& clean) {
+        PartTest::watch(clean);
+        QObject::connect(&clean, &Clean::initializing,
+                         [this](bool on) { seen.steps.push_back(on ? "showInitializing" : "stopInitializing"); });
+        QObject::connect(&clean, &Clean::resultDue, [this](std::uint64_t left) {
+            seen.steps.push_back("showCleanedPage");
+            seen.summaries.push_back(left);
+        });
     }
     static void set(PlistValue& node, std::uint64_t count, std::uint64_t size, int mark) {
         (*node.dict())[key::kCount] = PlistValue(count);
@@ -352,6 +357,9 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
                                             {"Cleaning Trash", 70},
                                             {"", 100}}));
     EXPECT_EQ(clean.progressValue().load(), 100);
+    EXPECT_TRUE(seen.saw("begun"));
+    EXPECT_TRUE(seen.saw("showInitializing"));
+    EXPECT_TRUE(seen.saw("stopInitializing"));
     EXPECT_TRUE(seen.saw("showCleanedPage"));
 }
 

@@ -70,11 +70,11 @@ protected:
     }
     void TearDown() override {
         // Nothing of a scan outlives its test.
-        ASSERT_TRUE(pumpUntil([&] { return !controller_.isScanThreadRunning(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !controller_.runWorker().running(); }));
         platform::Workspace::setProcRoot("/proc");
     }
 
-    bool scanEnded() { return pumpUntil([&] { return !controller_.isScanThreadRunning(); }); }
+    bool scanEnded() { return pumpUntil([&] { return !controller_.runWorker().running(); }); }
 
     static fs::path logs() { return testenv::home() / "Library" / "Logs"; }
     static fs::path trash() { return testenv::home() / ".Trash"; }
@@ -100,8 +100,8 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     const std::uint64_t junkBytes = 150 + lstatSize(logs() / "sub");
     window().show();
 
-    controller_.scan(&controller_);
-    EXPECT_TRUE(controller_.scanRunning.load());
+    controller_.scanPart().scan(&controller_);
+    EXPECT_TRUE(controller_.scanPart().running().load());
     ASSERT_TRUE(scanEnded());
 
     const auto& tree = controller_.arrayScanResults;
@@ -126,8 +126,8 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_EQ(scanNumber(tree[1], key::kCount), cacheCount);
     EXPECT_EQ(scanNumber(tree[1], key::kSizeNum), cacheBytes);
 
-    EXPECT_EQ(controller_.errorCount.load(), 6 + 3 + cacheCount);
-    EXPECT_EQ(controller_.sizeCount.load(), junkBytes + 600 + cacheBytes);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 6 + 3 + cacheCount);
+    EXPECT_EQ(controller_.scanPart().sizeFound().load(), junkBytes + 600 + cacheBytes);
 
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "6");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), QString::number(cacheCount));
@@ -137,9 +137,9 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     // The display went through every mark to 100 and was then reset.
     EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), "0");
 
-    EXPECT_FALSE(controller_.scanRunning.load());
+    EXPECT_FALSE(controller_.scanPart().running().load());
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
-    EXPECT_GT(controller_.scanduration.load(), 0.0);
+    EXPECT_GT(controller_.scanPart().duration().load(), 0.0);
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainLastScanText")->text().startsWith("Last Scan: "));
     EXPECT_GT(testenv::child<QLabel>(window(), "mainLastScanText")->text().size(), QString("Last Scan: ").size());
     // The window was up: no corner popup.
@@ -148,10 +148,10 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
 
 TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
     window().show();
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(controller_.errorCount.load(), 0u);
-    EXPECT_EQ(controller_.sizeCount.load(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
+    EXPECT_EQ(controller_.scanPart().sizeFound().load(), 0u);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
                         testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "0");
@@ -162,12 +162,12 @@ TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
 }
 
 TEST_F(ScanDriverTest, MainWindowSummaryFollowsTheIssueCount) {
-    controller_.setUIMainWindow(12345678901ull);
+    controller_.results().mainButton().showIssuesFound(12345678901ull);
     EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 12345678901");
     EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->palette().color(QPalette::WindowText), QColor(173, 35, 30));
     EXPECT_FALSE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Our scan indicated"));
-    controller_.setUIMainWindow(0);
+    controller_.results().mainButton().showIssuesFound(0);
     EXPECT_EQ(testenv::child<QLabel>(window(), "mainIssuesDetailText")->palette().color(QPalette::WindowText), QColor(88, 170, 56));
     EXPECT_TRUE(testenv::child<QFrame>(window(), "mainSomeIssueBox")->isHidden());
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Congratulation!"));
@@ -211,8 +211,8 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     window().cornerPopups().bramwickCheckButton->setCheckable(true);
     window().cornerPopups().bramwickCheckButton->setChecked(true);
 
-    controller_.scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
-    EXPECT_EQ(controller_.scheduledScanAndCleanRunning.load(), c.scheduled);
+    controller_.scanPart().scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
+    EXPECT_EQ(controller_.scanPart().scheduledRun().load(), c.scheduled);
     ASSERT_TRUE(scanEnded());
 
     EXPECT_EQ(window().cornerPopups().bramwick->isVisible(), c.popupShown) << c.name;
@@ -222,14 +222,14 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     }
     if (c.scheduled) {
         // The schedule's run stays marked until the next scan or clean.
-        EXPECT_TRUE(controller_.scheduledScanAndCleanRunning.load());
+        EXPECT_TRUE(controller_.scanPart().scheduledRun().load());
         if (c.popupShown) {
             EXPECT_FALSE(window().cornerPopups().bramwickCheckButton->isChecked());
         }
     }
     EXPECT_EQ(window().isVisible(), c.windowShownAfter) << c.name;
     // A scheduled scan never starts a clean, nor does a plain one.
-    EXPECT_TRUE(controller_.cleanRequests.empty());
+    EXPECT_TRUE(controller_.cleanPart().requests().empty());
 }
 
 const EndingCase kEndings[] = {
@@ -245,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScanEndingTest, testing::ValuesIn(kEndings),
 TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
     testenv::writeFile(logs() / "one.log", "x");
     window().show();
-    controller_.optimize(nullptr);
-    ASSERT_EQ(controller_.scanRequests.size(), 1u);
-    // optimize clears the flag; the Optimize control sets it afterwards.
-    controller_.setOptimizeAsWell(true);
+    controller_.scanPart().scan(nullptr);
+    ASSERT_EQ(controller_.scanPart().requests().size(), 1u);
+    // A clean follows a scan that ends with issues while the flag is set.
+    controller_.scanPart().optimizeAsWell() = true;
     ASSERT_TRUE(scanEnded());
-    ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanRequests.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanPart().requests().empty(); }));
 }
 
 // The counts of a watched run keep only the latest path and ring value; what
@@ -266,18 +266,18 @@ TEST_F(ScanDriverTest, WatchedCountsEndShowingTheirLastEntry) {
     // Here no timer can fire: everything below runs without the event loop.
     controller_.scanPart().watchProgress(true);
 
-    const engine::CountResult junk = controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    const engine::CountResult junk = controller_.scanPart().countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
     EXPECT_EQ(junk, engine::CountResult(3, 30 + lstatSize(logs() / "sub")));
     EXPECT_EQ(testenv::child<QLabel>(window(), "progressTextParth")->text(), "sub/z.log");
 
-    const engine::CountResult trashed = controller_.countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
+    const engine::CountResult trashed = controller_.scanPart().countSystemDetailsToClear(tree[engine::kTrashFilesRoot]);
     EXPECT_EQ(trashed, engine::CountResult(2, 12));
     EXPECT_EQ(testenv::child<QLabel>(window(), "progressTextParth")->text(), "y");
     controller_.scanPart().watchProgress(false);
 
     // Unwatched, the updates go through the main queue as they come.
     testenv::writeFile(logs() / "zz.log", "z");
-    controller_.countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
+    controller_.scanPart().countSystemDetailsToClear(tree[engine::kJunkFilesRoot]);
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "progressTextParth")->text() == "zz.log"; }));
 }
 
@@ -287,49 +287,49 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     testenv::writeFile(trash() / "y", "y");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
 
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     // Stop once a few log entries have been counted.
     ASSERT_TRUE(pumpUntil([&] {
         const QString shown = testenv::child<QLabel>(window(), "progressTextParth")->text();
         return shown.startsWith("f1") && shown >= QStringLiteral("f105.log");
     }));
-    controller_.setAbortScan(true);
+    controller_.scanPart().stopAsked() = true;
     ASSERT_TRUE(scanEnded());
 
     const std::uint64_t counted = scanNumber(controller_.arrayScanResults[0], key::kCount);
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), QString::number(counted));
-    EXPECT_EQ(controller_.errorCount.load(), counted);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), counted);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
     EXPECT_FALSE(window().cornerPopups().bramwick->isVisible());
-    EXPECT_FALSE(controller_.abortScan.load());
-    EXPECT_FALSE(controller_.scanRunning.load());
+    EXPECT_FALSE(controller_.scanPart().stopAsked().load());
+    EXPECT_FALSE(controller_.scanPart().running().load());
 }
 
 TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     testenv::writeFile(logs() / "one.log", "x");
     window().show();
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     // The thread has not reached its first pause point yet: it needs the
     // main thread first.
-    controller_.scanPaused = true;
+    controller_.scanPart().paused() = true;
     // The thread shows it has reached the pause point by pausing the video,
     // which sets where the pause left it (never negative); then it stays
     // there, for longer than a whole scan at this scale.
     controller_.categoryAnimations().videoScan().pauseTime = -1;
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
-    EXPECT_TRUE(controller_.isScanThreadRunning());
-    EXPECT_TRUE(controller_.scanRunning.load());
+    EXPECT_TRUE(controller_.runWorker().running());
+    EXPECT_TRUE(controller_.scanPart().running().load());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "To Be Scanned");
     EXPECT_FALSE(controller_.categoryAnimations().videoScan().isPlaying());
 
-    controller_.scanPaused = false;
+    controller_.scanPart().paused() = false;
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     // The pause ended by resuming the scan video.
@@ -341,10 +341,10 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     fs::create_directories(platform::systemPath("/Applications/Safari.app"));
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
     window().show();
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     // The display climbs to its mark before the first leaf: pause then.
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }));
-    controller_.scanPaused = true;
+    controller_.scanPart().paused() = true;
     controller_.categoryAnimations().videoScan().pauseTime = -1;
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
@@ -352,10 +352,10 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
         controller_.arrayScanResults, {"Internet Issues", "Safari Issues", "Internet Cache"});
     ASSERT_TRUE(cache);
     EXPECT_EQ(scanNumber(*cache, key::kCount), 0u);
-    EXPECT_TRUE(controller_.isScanThreadRunning());
+    EXPECT_TRUE(controller_.runWorker().running());
 
-    controller_.setAbortScan(true);
-    controller_.scanPaused = false;
+    controller_.scanPart().stopAsked() = true;
+    controller_.scanPart().paused() = false;
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[0]));
@@ -363,25 +363,25 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(controller_.errorCount.load(), 1u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 1u);
 }
 
 TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     window().show();
-    controller_.scan(&controller_);
-    controller_.scan(&controller_);
-    controller_.scan(controller_.schedule.get());
-    EXPECT_EQ(controller_.scanRequests.size(), 1u);
-    EXPECT_FALSE(controller_.scheduledScanAndCleanRunning.load());
+    controller_.scanPart().scan(&controller_);
+    controller_.scanPart().scan(&controller_);
+    controller_.scanPart().scan(controller_.schedule.get());
+    EXPECT_EQ(controller_.scanPart().requests().size(), 1u);
+    EXPECT_FALSE(controller_.scanPart().scheduledRun().load());
     ASSERT_TRUE(scanEnded());
 
-    controller_.cleanRunning = true;
-    controller_.scan(&controller_);
-    EXPECT_EQ(controller_.scanRequests.size(), 1u);
-    EXPECT_FALSE(controller_.isScanThreadRunning());
-    controller_.cleanRunning = false;
-    controller_.scan(&controller_);
-    EXPECT_EQ(controller_.scanRequests.size(), 2u);
+    controller_.cleanPart().running() = true;
+    controller_.scanPart().scan(&controller_);
+    EXPECT_EQ(controller_.scanPart().requests().size(), 1u);
+    EXPECT_FALSE(controller_.runWorker().running());
+    controller_.cleanPart().running() = false;
+    controller_.scanPart().scan(&controller_);
+    EXPECT_EQ(controller_.scanPart().requests().size(), 2u);
     ASSERT_TRUE(scanEnded());
 }
 
@@ -389,7 +389,7 @@ TEST_F(ScanDriverTest, AutoQuitWithNoBrowserRunningShowsNoAlertButWaits) {
     controller_.presets.dictCookies[ostrelle::kAutoQuitBrowsers] = true;
     window().show();
     const double start = realSeconds();
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     ASSERT_TRUE(scanEnded());
     EXPECT_FALSE(controller_.selfDismissAlert().isShown());
     // The scan video was paused around the wait and resumed after it.
@@ -403,11 +403,11 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     fs::create_directories(platform::systemPath("/Applications/Safari.app"));
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
     window().show();
-    controller_.scan(&controller_);
+    controller_.scanPart().scan(&controller_);
     controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
-    EXPECT_EQ(controller_.errorCount.load(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
     EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[2]));
 }
@@ -420,10 +420,10 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
     {
         AppDelegate controller;
         controller.awakeFromNib();
-        controller.scan(&controller);
-        controller.scanPaused = true;
+        controller.scanPart().scan(&controller);
+        controller.scanPart().paused() = true;
         pumpFor(0.02);
-        ASSERT_TRUE(controller.isScanThreadRunning());
+        ASSERT_TRUE(controller.runWorker().running());
     }
     platform::Workspace::setProcRoot("/proc");
 }

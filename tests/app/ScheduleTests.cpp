@@ -250,21 +250,21 @@ protected:
 };
 
 TEST_F(ScheduleBusyTest, ADialogShownSkipsTheRunUntilTheLastDialogCloses) {
-    controller->showProcessRunningDialog();
-    controller->showSelectDayPrompt();
+    controller->popups().showProcessRunningDialog();
+    controller->popups().showSelectDayPrompt();
     EXPECT_EQ(pollDue(), 0);
-    controller->removeSelectDayPrompt();
+    controller->popups().removeSelectDayPrompt();
     EXPECT_EQ(pollDue(), 0);
-    controller->removeProcessRunningDialog();
+    controller->popups().removeProcessRunningDialog();
     EXPECT_EQ(pollDue(), 1);
 }
 
 TEST_F(ScheduleBusyTest, AScanOrACleanUnderWaySkipsTheRun) {
-    controller->setUIELementsForScanning();
+    controller->results().setUIELementsForScanning();
     EXPECT_EQ(pollDue(), 0);
-    controller->setScheduleCleanRunning(false);
+    controller->schedule->setCleanRunning(false);
     EXPECT_EQ(pollDue(), 1);
-    controller->setUIELementsForCleaning();
+    controller->results().setUIELementsForCleaning();
     EXPECT_EQ(pollDue(), 0);
 }
 

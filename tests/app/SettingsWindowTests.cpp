@@ -58,7 +58,7 @@ protected:
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
         controller->schedule->setStartsAnnouncer(false);
-        controller->buttonSettingsClicked(nullptr);
+        controller->navigation().buttonSettingsClicked(nullptr);
     }
     SettingsWindow& sw() { return controller->settingsWindow(); }
     Presets& presets() { return controller->presets; }
@@ -190,7 +190,7 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     EXPECT_EQ(file(ostrelle::kPresetGeneral), general);
     EXPECT_TRUE(applyEnabled());
     EXPECT_FALSE(presets().matchedAutoMPrefs());
-    controller->removeSelectDayPrompt();
+    controller->popups().removeSelectDayPrompt();
 
     // Switched off, the same schedule is saved, and the schedule stops.
     s.buttonAutoMSwitch->click();
@@ -338,17 +338,17 @@ TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) 
 TEST_F(SettingsWindowTest, APageBlockedByRunningWork) {
     open();
     controller->window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    controller->scanRunning = true;
-    controller->buttonSettingsClicked(nullptr);
+    controller->scanPart().running() = true;
+    controller->navigation().buttonSettingsClicked(nullptr);
     EXPECT_TRUE(shown(controller->window()->dialogViews().viewProcessRunningDialog));
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    controller->scanRunning = false;
+    controller->scanPart().running() = false;
 }
 
 TEST_F(SettingsWindowTest, CookiesTabShowsTheFirstInstalledBrowser) {
     open();
     SettingsWindow& s = sw();
-    ostrelle::CookieSettingsPage& cookies = *controller->cookieSettingsPage();
+    ostrelle::CookieSettingsPage& cookies = *controller->cookieSettings().page();
     s.buttonSettingsTabCookiesClicked();
     EXPECT_EQ(s.tabViewSettings->selectedIdentifier(), "4");
     EXPECT_EQ(cookies.tabViewCookies->selectedIdentifier(), "1");
@@ -370,10 +370,10 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         ostrelle::Page back;
     };
     const Case cases[] = {
-        {"the Tools page", [](AppDelegate& c) { c.buttonToolsClicked(nullptr); }, false, ostrelle::Page::Tools},
-        {"the warnings", [](AppDelegate& c) { c.buttonFastStartupClicked(nullptr); }, true,
+        {"the Tools page", [](AppDelegate& c) { c.navigation().buttonToolsClicked(nullptr); }, false, ostrelle::Page::Tools},
+        {"the warnings", [](AppDelegate& c) { c.navigation().buttonFastStartupClicked(nullptr); }, true,
          ostrelle::Page::FastStartups},
-        {"the System Scan page", [](AppDelegate& c) { c.buttonSystemScanClicked(nullptr); }, true,
+        {"the System Scan page", [](AppDelegate& c) { c.navigation().buttonSystemScanClicked(nullptr); }, true,
          ostrelle::Page::SystemScan},
         {"no page", [](AppDelegate&) {}, false, ostrelle::Page::SystemScan},
     };
@@ -384,7 +384,7 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         controller->schedule = std::make_unique<ostrelle::Schedule>();
         controller->schedule->setStartsAnnouncer(false);
         c.before(*controller);
-        controller->buttonMainSettingsClicked(nullptr);
+        controller->navigation().buttonMainSettingsClicked(nullptr);
         SettingsWindow& s = sw();
         s.buttonToggleLoginItem->click();
         (c.byCloseButton ? static_cast<QAbstractButton*>(s.buttonCloseSettings)

@@ -22,6 +22,7 @@
 
 #include "Child.h"
 #include "AppDelegate.h"
+#include "UpdateFlow.h"
 #include "Authentication.h"
 #include "Clock.h"
 #include "KeyedArchive.h"
@@ -187,16 +188,16 @@ TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     // The mark is read once and not handed down to programs started later.
     EXPECT_EQ(std::getenv(ostrelle::kLaunchedAsLoginItemVariable), nullptr);
     EXPECT_EQ(controller.scanTimerAtLogin != nullptr, c.mode == LaunchMode::LoginItem);
-    EXPECT_EQ(controller.scheduledScanAndCleanRunning.load(), c.mode == LaunchMode::Scheduled);
+    EXPECT_EQ(controller.scanPart().scheduledRun().load(), c.mode == LaunchMode::Scheduled);
     // Nothing scans before the start-up steps are done.
-    EXPECT_TRUE(controller.scanRequests.empty());
+    EXPECT_TRUE(controller.scanPart().requests().empty());
 
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     pumpFor(0.02);
-    ASSERT_EQ(controller.scanRequests.size(), 1u) << c.name;
+    ASSERT_EQ(controller.scanPart().requests().size(), 1u) << c.name;
     const void* expectedSender = c.mode == LaunchMode::Scheduled ? static_cast<const void*>(controller.schedule.get())
                                                                  : static_cast<const void*>(&controller);
-    EXPECT_EQ(controller.scanRequests.front(), expectedSender) << c.name;
+    EXPECT_EQ(controller.scanPart().requests().front(), expectedSender) << c.name;
 
     // Only the normal launch shows the splash and then the main window.
     EXPECT_EQ(splash.shown, c.mode == LaunchMode::Normal) << c.name;
@@ -256,7 +257,7 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
 
     launch(controller);
     EXPECT_TRUE(picture->pixmap().isNull()) << "left for after the first paint";
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_NE(controller.window()->pageTabView()->page(ostrelle::Page::Settings), placeholder) << "the settings page is built";
     EXPECT_EQ(atShow.shown, c.mode == LaunchMode::Normal);
@@ -303,7 +304,7 @@ TEST_P(SplashFirstTest, TheSplashPaintsBeforeTheWindowsAreBuilt) {
     launch(controller);
     EXPECT_EQ(controller.launchMode, c.mode);
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal) << "the splash stays until the main window";
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); })) << c.name;
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     EXPECT_FALSE(picture->pixmap().isNull()) << "the later set-up still runs";
     EXPECT_EQ(window.shown, normal);
     EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
@@ -321,9 +322,9 @@ TEST_F(StartupTest, ASplashPutUpBeforeTheSchedulersTagArrivedGoesAgain) {
     ShowWatcher window(controller.window());
     launch(controller);
     EXPECT_EQ(controller.launchMode, LaunchMode::Scheduled);
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
-    EXPECT_EQ(controller.scanRequests.front(), controller.schedule.get());
+    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule.get());
     EXPECT_FALSE(window.shown);
 }
 
@@ -349,9 +350,9 @@ TEST_F(StartupTest, LoginScanWaits240SecondsOfProgramTime) {
     AppDelegate controller;
     const double start = realSeconds();
     launch(controller);
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_GE(realSeconds() - start, 240 * scale * 0.9);
-    EXPECT_EQ(controller.scanRequests.front(), &controller);
+    EXPECT_EQ(controller.scanPart().requests().front(), &controller);
     EXPECT_FALSE(controller.window()->isVisible());
 }
 
@@ -360,9 +361,9 @@ TEST_F(StartupTest, ScanStartedDuringLoginWaitCallsTheTimerOff) {
     setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
     AppDelegate controller;
     launch(controller);
-    controller.scan(&controller);
+    controller.scanPart().scan(&controller);
     pumpFor(0.4);  // well past the scaled 240 seconds
-    EXPECT_EQ(controller.scanRequests.size(), 1u);
+    EXPECT_EQ(controller.scanPart().requests().size(), 1u);
 }
 
 TEST_F(StartupTest, SplashStaysFiveSecondsOfProgramTimeBeforeTheMainWindow) {
@@ -373,7 +374,7 @@ TEST_F(StartupTest, SplashStaysFiveSecondsOfProgramTimeBeforeTheMainWindow) {
     ShowWatcher window(controller.window());
     const double start = realSeconds();
     launch(controller);
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     // A loaded machine may serve the splash's whole life in one turn of the
     // loop: the order of the showings tells what a look at the screen would.
     EXPECT_TRUE(splash.shown);
@@ -416,7 +417,7 @@ TEST_F(StartupTest, FirstStartWritesTheFourPresetsAndHandsTheScheduleOver) {
     EXPECT_FALSE(controller.schedule->abortSchedule());
     // The schedule took over the preset's dictionary and its announcer runs.
     EXPECT_TRUE(controller.schedule->announcerRunning());
-    EXPECT_EQ(controller.autoUpdateScanTimeInterval, 18000.0);
+    EXPECT_EQ(controller.updateFlow().autoUpdateScanTimeInterval, 18000.0);
 }
 
 TEST_F(StartupTest, ScheduleSwitchedOffIsStoppedAtStart) {
@@ -461,7 +462,7 @@ TEST_F(StartupTest, OnlyTheFirstControllerIsTheAppController) {
     EXPECT_EQ(ostrelle::appController, first.get());
     {
         AppDelegate later;
-        EXPECT_FALSE(later.isAppController());
+        EXPECT_NE(ostrelle::appController, &later);
         EXPECT_EQ(ostrelle::appController, first.get());
     }
     EXPECT_EQ(ostrelle::appController, first.get());
@@ -639,8 +640,8 @@ TEST_F(StartupTest, ComesUpWithCorruptPresetsUnreadableTagStoreAndNoImages) {
     launch(controller);
     EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
     EXPECT_EQ(controller.presets.dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
-    EXPECT_FALSE(controller.alreadyLoaded);
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    EXPECT_FALSE(controller.usageReport().alreadyLoaded);
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_TRUE(controller.window()->isVisible());
 }
 
@@ -651,7 +652,7 @@ TEST_F(StartupTest, ComesUpWhenTheTagStoreIsAFolder) {
     AppDelegate controller;
     launch(controller);
     EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
-    ASSERT_TRUE(pumpUntil([&] { return !controller.scanRequests.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST(SystemInformation, TheInformationThreadFillsTheSixFields) {
     AppDelegate controller;
     controller.awakeFromNib();
     controller.systemProfilerPath = writeProfiler(testenv::scratch() / "tools", "SPSoftwareDataType");
-    std::thread worker([&] { controller.hwAndSWInfoThread(); });
+    const auto alive = std::make_shared<bool>(true);
+    std::thread worker([&] { AppDelegate::showSystemInformation(controller.window(), alive, controller.systemProfilerPath); });
     MainWindow& w = *controller.window();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !testenv::child<QLabel>(w, "textFieldComputerOSVersion")->text().isEmpty(); }));
     worker.join();

@@ -116,7 +116,7 @@ TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
     ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
     EXPECT_EQ(controller->toolsPanel->textMorvStatus->text(), "Just Now");
     EXPECT_EQ(controller->toolsPanel->textPellowStatus->text(), "Not Used");
-    EXPECT_EQ(controller->viewTransparentDummy()->viewsOverlaidCount(), 0);
+    EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<AppDelegate> makeController() {
         auto controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
-        controller->usageReportSite = server.base();
+        controller->usageReport().site = server.base();
         controller->dictURLs->set({{"folder URL", server.base() + "/"}, {"folder name", "Up dates"}});
         return controller;
     }
@@ -90,11 +90,11 @@ protected:
 TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
     testenv::writeFile(clickIdFile(), "ostrelle_AB12CD-1.pkg");
     auto controller = makeController();
-    ASSERT_FALSE(controller->alreadyLoaded);
-    controller->clickedcontinue = "1";
-    controller->scanstatus = "1";
-    controller->scanduration = 28.4;
-    controller->checkLoading();  // queued for the next turn of the main loop
+    ASSERT_FALSE(controller->usageReport().alreadyLoaded);
+    controller->usageReport().clickedcontinue = "1";
+    controller->usageReport().scanstatus = "1";
+    controller->scanPart().duration() = 28.4;
+    controller->usageReport().checkLoading();  // queued for the next turn of the main loop
     ASSERT_TRUE(testenv::pumpUntil([&] { return reports().size() == 1; }));
     const std::string report = reports()[0];
     EXPECT_EQ(report.rfind("/lp1/masuccess.php?clickid=AB12CD&version=", 0), 0u) << report;
@@ -102,18 +102,18 @@ TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
               std::string::npos)
         << report;
     EXPECT_EQ(platform::Authentication().GetValueForTag(kTagDetailSent), "YES");
-    EXPECT_TRUE(controller->alreadyLoaded);
+    EXPECT_TRUE(controller->usageReport().alreadyLoaded);
 
     // Neither another event nor the flag file's "send at once" repeats it,
     // in this run or the next.
-    controller->alwaysLoad = true;
-    controller->checkLoading();
-    controller->loadWebView();
+    controller->usageReport().alwaysLoad = true;
+    controller->usageReport().checkLoading();
+    controller->usageReport().loadWebView();
     controller.reset();
     auto next = makeController();
-    EXPECT_TRUE(next->alreadyLoaded);
-    next->alwaysLoad = true;
-    next->checkLoading();
+    EXPECT_TRUE(next->usageReport().alreadyLoaded);
+    next->usageReport().alwaysLoad = true;
+    next->usageReport().checkLoading();
     testenv::pumpFor(0.3);
     EXPECT_EQ(reports().size(), 1u);
 }
@@ -126,7 +126,6 @@ TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
     UsageReport::Needs needs;
     needs.addresses = std::make_shared<UpdateAddresses>();
     needs.version = [] { return std::string("4.5"); };
-    needs.scanStatus = [] { return std::string("0"); };
     needs.scanDuration = [] { return 3725.4; };
     needs.markSent = [&] { ++marked; };
     {
@@ -139,6 +138,7 @@ TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
 
     UsageReport report(needs);
     report.site = server.base();
+    report.scanstatus = "0";
     report.clickedfix = "1";
     report.loadWebView();
     report.loadWebView();
@@ -164,13 +164,13 @@ TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {
     for (const auto& [answer, always] : cases) {
         server.set("/Up%20dates/xmlnet.dat", answer);
         auto controller = makeController();
-        controller->alwaysLoad = !always;
-        controller->checkfileOnSerwer();
-        EXPECT_FALSE(controller->alwaysLoad) << "cleared at once, answered later";
+        controller->usageReport().alwaysLoad = !always;
+        controller->usageReport().checkfileOnSerwer();
+        EXPECT_FALSE(controller->usageReport().alwaysLoad) << "cleared at once, answered later";
         // The answer comes back through the main loop, which has not run yet:
         // the opposite value shows when it has arrived.
-        controller->alwaysLoad = !always;
-        ASSERT_TRUE(testenv::pumpUntil([&] { return controller->alwaysLoad == always; })) << answer.body;
+        controller->usageReport().alwaysLoad = !always;
+        ASSERT_TRUE(testenv::pumpUntil([&] { return controller->usageReport().alwaysLoad == always; })) << answer.body;
         EXPECT_EQ(server.requests().back(), "/Up%20dates/xmlnet.dat");
     }
 }

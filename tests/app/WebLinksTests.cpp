@@ -171,21 +171,21 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     AppDelegate controller;
     controller.awakeFromNib();
     controller.window()->show();
-    controls::ViewTransparent* dummy = controller.viewTransparentDummy();
+    controls::ViewTransparent* dummy = controller.popups().overlayCounter();
     ASSERT_NE(dummy, nullptr);
-    controller.displayAboutPanel(nullptr);
-    controller.displayAboutPanel(nullptr);
+    controller.webLinks().displayAboutPanel();
+    controller.webLinks().displayAboutPanel();
     EXPECT_EQ(dummy->viewsOverlaidCount(), 1);
     WebLinks& links = controller.webLinks();
     EXPECT_NE(links.viewAboutPanel()->parentWidget(), nullptr);
     EXPECT_EQ(links.textFieldAboutPanelVersion->text(),
-              QStringLiteral("Version: %1").arg(QString::fromStdString(controller.appVersion().value_or(""))));
-    controller.buttonAboutPanelOKClicked(nullptr);
+              QStringLiteral("Version: %1").arg(QString::fromStdString(controller.results().appVersion().value_or(""))));
+    controller.webLinks().buttonAboutPanelOKClicked();
     EXPECT_EQ(dummy->viewsOverlaidCount(), 0);
     EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
-    controller.buttonHelpClicked(controller.window()->sideBar().buttonHelp);
+    controller.webLinks().buttonHelpClicked(controller.window()->sideBar().buttonHelp, controller.window()->sideBar().helpMenu);
     QMenu* menu = controller.window()->sideBar().helpMenu;
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
@@ -211,15 +211,15 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     ASSERT_NE(descriptions, nullptr);
     w.pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
 
-    controller.cleanRunning = true;
+    controller.cleanPart().running() = true;
     descriptions->trigger();
     EXPECT_TRUE(w.dialogViews().viewProcessRunningDialog->isVisibleTo(&w));
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    controller.removeProcessRunningDialog();
-    controller.cleanRunning = false;
+    controller.popups().removeProcessRunningDialog();
+    controller.cleanPart().running() = false;
 
     descriptions->trigger();
-    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), AppDelegate::kDescriptionsPage);
+    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
     EXPECT_EQ(w.pageTabView()->currentWidget(), controller.webLinks().viewDescriptions());
 }
 

@@ -43,7 +43,7 @@ Windows scanning(OstrelleStage& s) {
 // Another page asked for while the scan runs.
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (!s.app().scanRunning.load()) return {};
+    if (!s.app().scanPart().running().load()) return {};
     w.sideBar().buttonSetting->click();
     return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
 }
@@ -61,7 +61,7 @@ Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* 
 Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
     if (shown(prompt)) no->click();
     if (!s.workEnded()) return {};
-    pumpUntil([&] { return !s.app().isProgressClimbing(); });
+    pumpUntil([&] { return !s.app().progressDisplay().isProgressClimbing(); });
     return s.window();
 }
 
@@ -73,19 +73,19 @@ Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const cha
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
-    s.app().terminateApp(nullptr);
+    s.app().quitFlow().terminateApp();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
 
 Windows scanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().scanRunning, ostrelle::kWindowClosePromptScanRunningTitle,
+    return quitPrompt(s, s.app().scanPart().running(), ostrelle::kWindowClosePromptScanRunningTitle,
                       quit.viewWindowClosePromptScanRunning());
 }
 
 Windows cleanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().cleanRunning, ostrelle::kWindowClosePromptCleanRunningTitle,
+    return quitPrompt(s, s.app().cleanPart().running(), ostrelle::kWindowClosePromptCleanRunningTitle,
                       quit.viewWindowClosePromptCleanRunning());
 }
 
@@ -100,7 +100,7 @@ Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanRunning, w.dialogViews().viewSkipPromptForScan);
+    return skipPrompt(s, s.app().scanPart().running(), w.dialogViews().viewSkipPromptForScan);
 }
 
 Windows scanDone(OstrelleStage& s) {
@@ -130,7 +130,7 @@ Windows nothingSelected(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->setCurrentItem(nullptr);
     w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->collapseAll();
-    s.app().showViewNothingSelectedForClean();
+    s.app().popups().showViewNothingSelectedForClean();
     return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
 }
 
@@ -143,7 +143,7 @@ Windows cleaning(OstrelleStage& s) {
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().viewSkipPromptForClean);
+    return skipPrompt(s, s.app().cleanPart().running(), s.w().dialogViews().viewSkipPromptForClean);
 }
 
 Windows done(OstrelleStage& s) {
@@ -154,7 +154,7 @@ Windows done(OstrelleStage& s) {
 Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
-    s.app().scan(nullptr);
+    s.app().scanPart().scan(nullptr);
     const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().bramwick->isVisible(); });
     if (!popped) {
         w.show();
@@ -167,8 +167,8 @@ Windows descriptions(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.cornerPopups().bramwick->hide();
     w.show();
-    s.app().showDescriptions();
-    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },
+    s.app().webLinks().showDescriptions();
+    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::WebLinks::kDescriptionsPage; },
                 2.0);
 }
 
@@ -181,14 +181,14 @@ Windows descriptionChosen(OstrelleStage& s) {
 }
 
 Windows about(OstrelleStage& s) {
-    s.app().displayAboutPanel(nullptr);
+    s.app().webLinks().displayAboutPanel();
     return s.when([&] { return shown(s.app().webLinks().viewAboutPanel()); }, 2.0);
 }
 
 // The update prompts are pictured without a check behind them: their texts
 // stay as the window set-up left them.
 Windows updatePrompt(OstrelleStage& s) {
-    s.app().buttonAboutPanelOKClicked(nullptr);
+    s.app().webLinks().buttonAboutPanelOKClicked();
     s.app().updateFlow().showViewUpdatePrompt();
     return s.when([&] { return shown(s.app().updateFlow().viewUpdatePrompt()); }, 2.0);
 }
@@ -221,11 +221,11 @@ Windows scanDoneWidest(OstrelleStage& s) {
     if (shown(settings.viewSettingsSaved)) settings.buttonOKSettingsSaved->click();
     if (!s.workEnded()) return {};
     ostrelle::AppDelegate& app = s.app();
-    app.buttonSystemScanClicked(nullptr);
+    app.navigation().buttonSystemScanClicked(nullptr);
     s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    app.errorCount = 99'999;
-    app.setUIElementsAfterScanning();
-    app.setUIMainWindow(99'999);
+    app.scanPart().issuesFound() = 99'999;
+    app.results().setUIElementsAfterScanning();
+    app.results().mainButton().showIssuesFound(99'999);
     return s.when([] { return true; });
 }
 
@@ -233,12 +233,12 @@ Windows scanDoneWidest(OstrelleStage& s) {
 // widest.
 Windows doneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
-    app.errorCountFixed = 11'111;
-    app.sizeCountFixed = 1'023'990'000'000ull;
-    app.errorsRemaining = 88'888;
+    app.cleanPart().fixedCount() = 11'111;
+    app.cleanPart().fixedSize() = 1'023'990'000'000ull;
+    app.cleanPart().remaining() = 88'888;
     app.cleanPart().stop();
-    app.setUIElementsAfterCleaning();
-    app.setUIMainWindow(88'888);
+    app.results().setUIElementsAfterCleaning();
+    app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
 }
 

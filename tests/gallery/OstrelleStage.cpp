@@ -46,8 +46,8 @@ void OstrelleStage::launch() {
 bool OstrelleStage::workEnded() {
     return pumpUntil(
         [&] {
-            return !controller->isScanThreadRunning() && !controller->scanRunning.load() &&
-                   !controller->cleanRunning.load();
+            return !controller->runWorker().running() && !controller->scanPart().running().load() &&
+                   !controller->cleanPart().running().load();
         },
         60.0);
 }

@@ -244,7 +244,7 @@ Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::Set
 }
 
 Windows cookiesOf(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::CookieSettingsPage::*tab) {
-    ostrelle::CookieSettingsPage* page = s.app().cookieSettingsPage();
+    ostrelle::CookieSettingsPage* page = s.app().cookieSettings().page();
     QAbstractButton* button = page->*tab;
     if (!button->isEnabled()) return {};
     button->click();

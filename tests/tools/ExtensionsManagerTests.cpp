@@ -84,7 +84,7 @@ struct Page {
                 fs::remove_all(p);
             }
         };
-        c.abortCleaning = &abortCleaning;
+        c.stopDeletions = [this](bool stop) { abortCleaning = stop; };
         c.disableLoginItem = [this](const std::string& path) {
             disabledLoginItems.push_back(path);
             return 1;

@@ -64,7 +64,7 @@ struct PanelWindow {
         context.bringMainWindowToFront = [] {};
         context.updateProgress = [](const platform::PlistDict&) {};
         context.setAbortButton = [](const QString&, std::function<void()>) {};
-        context.abortCleaning = &abortCleaning;
+        context.stopDeletions = [this](bool stop) { abortCleaning = stop; };
         panel.connect(std::move(context));
         // The window wires the header's check box to the panel.
         QObject::connect(c.buttonCheckBoxIPhotoMainList, &QCheckBox::clicked,

@@ -72,7 +72,7 @@ struct Panel {
                 fs::remove(p);
             }
         };
-        c.abortCleaning = &abortCleaning;
+        c.stopDeletions = [this](bool stop) { abortCleaning = stop; };
         c.showInFinder = [this](const std::string& p) { revealed.push_back(p); };
         c.quickLook = [this](const std::string& p) { opened.push_back(p); };
         cleaner.connect(std::move(c));

@@ -122,7 +122,7 @@ struct Harness {
             ++purgeRequests;
             if (purged) purged();
         };
-        context.helperOpsRunning = &helperOpsRunning;
+        context.helperOpsRunning = [this] { return helperOpsRunning.load(); };
         tools->connect(std::move(context));
     }
     ~Harness() {
