@@ -49,7 +49,6 @@
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
 #include "ToolsPanelWiring.h"
-#include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
@@ -340,7 +339,7 @@ void AppDelegate::awakeFromNib() {
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
         return !alive.expired() && navigation().selectedPage() != Navigation::kNoPage;
     });
-    w.sideBar().heading->update();
+    w.sideBar().refreshHeading();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
     loadURLsDat();
 
@@ -348,7 +347,7 @@ void AppDelegate::awakeFromNib() {
     const QPixmap& statusIcon = bundleImage("App icon.png");
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         sbItem = std::make_unique<QSystemTrayIcon>(QIcon(statusIcon));
-        sbItem->setContextMenu(w.sideBar().statusMenu);
+        sbItem->setContextMenu(new QMenu(&w));
         sbItem->show();
     }
 
@@ -376,15 +375,6 @@ void AppDelegate::awakeFromNib() {
     QObject::connect(w.settingsPage().matrixFileDeletionOptions, &RadioMatrix::clicked,
                      [this] { matrixFileDeletionOptionsClicked(); });
 
-    // Top-bar buttons.
-    topBarTextAttributes = {Qt::white, controls::systemFont(11), Qt::AlignHCenter};
-    setAttributedTitle(w.sideBar().buttonHelp, {QStringLiteral("Help"), topBarTextAttributes});
-    setAttributedTitle(w.sideBar().buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
-    for (TitledButton* button : {w.sideBar().buttonHelp, w.sideBar().buttonSettings, w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
-        button->setHighlightsWhenPressed(false);
-    w.sideBar().buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
-    w.sideBar().buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
-    w.sideBar().buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
     connectWebLinks();
 
     // Text styles.
@@ -432,7 +422,6 @@ void AppDelegate::awakeFromNib() {
                                                &bundleImage("One Click Blue.png"));
     w.systemScanPage().buttonHoverMain->setViewTransparent(viewTransparentDummy());
     w.systemScanPage().buttonHoverMain->setCornerRadius(40.0);
-    w.sideBar().imageUserPic->setCornerRadius(25.0);
     w.cornerPopups().boxBramwick->setCornerRadius(12.0);
     w.cornerPopups().boxBramwick2->setFrameShape(QFrame::Box);
     w.cornerPopups().boxBramwick2->setLineWidth(5);
@@ -444,13 +433,7 @@ void AppDelegate::awakeFromNib() {
         close->setImage(&bundleImage("popup_close.png"));
 
     // Side bar.
-    topBarTextAttributes = {Qt::white, controls::systemFont(14), Qt::AlignLeft};
-    for (const SideBarPage& page : kSideBarPages) {
-        TitledButton* button = w.sideBar().*page.button;
-        setAttributedTitle(button, {QString::fromUtf8(page.title), topBarTextAttributes});
-        button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
-        button->setHighlightsWhenPressed(false);
-    }
+    w.sideBar().applyLook([this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
 
     w.systemScanPage().buttonUnderlineMain->setViewTransparent(viewTransparentDummy());
     w.systemScanPage().buttonFullSpecs->setViewTransparent(viewTransparentDummy());
@@ -468,7 +451,6 @@ void AppDelegate::awakeFromNib() {
 
     // Result headers.
     const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
-    w.sideBar().topBarBottom->setFillColor(barBlue);
     w.systemScanPage().topBarComputerInfo->setFillColor(barBlue);
     w.cleanResultPage().topBarCleanResult->setFillColor(barBlue);
     w.scanResultPage().topBarScanResult->setFillColor(Qt::white);
@@ -579,10 +561,7 @@ void AppDelegate::loginItemsRemoved() {
 void AppDelegate::applicationWillFinishLaunching() {
     MainWindow& w = *window_;
     w.systemScanPage().textScanProcess->setText(QStringLiteral("0"));
-    w.sideBar().imageUserPic->setImage(userImage());
-    const QString name = QString::fromStdString(userName());
-    w.sideBar().textUserName->setText(name);
-    w.sideBar().textUserName->setToolTip(name);
+    w.sideBar().showUser(userImage(), QString::fromStdString(userName()));
 
     const platform::Bundle bundle(mainBundlePath_);
     const PlistValue* version = bundle.infoDictionary().find("HTVersion");
@@ -1077,7 +1056,7 @@ WebLinks& AppDelegate::webLinks() {
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
     return *webLinks_;
 }
-void AppDelegate::buttonHelpClicked(QWidget* sender) { webLinks().buttonHelpClicked(sender, window_->sideBar().helpMenu); }
+void AppDelegate::buttonHelpClicked(QWidget*) { webLinks().buttonHelpClicked(); }
 void AppDelegate::descriptionButtonClicked(QObject* sender) {
     webLinks().descriptionButtonClicked(qobject_cast<controls::DescriptionButton*>(sender));
 }
@@ -1346,7 +1325,7 @@ void AppDelegate::optimize(QObject* sender) {
     if (scanRunning || cleanRunning) return;
     changeUI();
     navigation().setSelectedPage(0);
-    window_->sideBar().heading->update();
+    window_->sideBar().refreshHeading();
     scan(sender);
 }
 
@@ -1507,9 +1486,8 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.openScanPage = [this] {
         MainWindow& w = *window_;
         if (w.homeScreens().tabScanAndResult) w.homeScreens().tabScanAndResult->selectTabViewItemWithIdentifier(ResultArea::Ring);
-        setAttributedTitle(w.sideBar().buttonSystemScan,
-                           setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+        w.sideBar().showPageChosen(SideBar::SystemScanButton, true,
+                                   [this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
         w.systemScanPage().buttonHoverMain->setAfterScanning(false, errorCount.load());
         if (arrayWarnings.empty()) populateWarnings();
     };

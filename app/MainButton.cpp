@@ -65,7 +65,7 @@ void MainButton::underlineClicked(QObject* sender) {
         n_.scan(w.systemScanPage().buttonUnderlineMain);
         break;
     case 1:
-        w.sideBar().buttonSystemScan->setAttributedTitle(
+        w.sideBar().setSystemScanTitle(
             n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
         w.homeScreens().tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
         w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);

@@ -18,8 +18,6 @@ MainWindow::MainWindow() {
     pal.setColor(QPalette::Window, QColor(244, 246, 248));
     setPalette(pal);
 
-    sideBar_.buildMenus(this);
-
     // The desktop's own Quit keys, and Ctrl+Q where the desktop names none.
     quitAction = new QAction(QStringLiteral("Quit Ostrelle"), this);
     QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
@@ -29,7 +27,7 @@ MainWindow::MainWindow() {
     addAction(quitAction);
 
     // The order of building is the order the controls stack in.
-    sideBar_.build(this);
+    sideBar_ = new SideBar(this);
     pageTabView_ = new MainPageTabView(this);
     pageTabView_->setGeometry(200, 40, 812, 451);
     systemScanPage_.build(*pageTabView_);
@@ -45,7 +43,7 @@ MainWindow::MainWindow() {
     dialogViews_.build();
     progressSheetViews_.build(this);
     cornerPopups_.build(this);
-    homeScreens_.build({this, pageTabView_, &sideBar_, &systemScanPage_, &scanResultPage_, &cleanResultPage_});
+    homeScreens_.build({this, pageTabView_, sideBar_, &systemScanPage_, &scanResultPage_, &cleanResultPage_});
     pageTabView_->selectTabViewItemWithIdentifier(Page::SystemScan);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/ContentSize.h"
 #include "pages/CornerPopupViews.h"
 #include "pages/HomeScreens.h"
 #include "pages/OverlayDialogViews.h"
@@ -88,8 +89,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The content area the dialogs' overlay covers.
-    static constexpr int kContentWidth = 1012;
-    static constexpr int kContentHeight = 521;
+    static constexpr int kContentWidth = ostrelle::kContentWidth;
+    static constexpr int kContentHeight = ostrelle::kContentHeight;
 
     MainWindow();
     ~MainWindow() override;
@@ -102,8 +103,8 @@ public:
     // The pages, chosen by Page.
     MainPageTabView* pageTabView() const { return pageTabView_; }
 
-    SideBar& sideBar() { return sideBar_; }
-    const SideBar& sideBar() const { return sideBar_; }
+    SideBar& sideBar() { return *sideBar_; }
+    const SideBar& sideBar() const { return *sideBar_; }
     SystemScanPage& systemScanPage() { return systemScanPage_; }
     const SystemScanPage& systemScanPage() const { return systemScanPage_; }
     ScanResultPage& scanResultPage() { return scanResultPage_; }
@@ -138,7 +139,7 @@ protected:
 
 private:
     MainPageTabView* pageTabView_ = nullptr;
-    SideBar sideBar_;
+    SideBar* sideBar_ = nullptr;
     SystemScanPage systemScanPage_;
     ScanResultPage scanResultPage_;
     CleanResultPage cleanResultPage_;

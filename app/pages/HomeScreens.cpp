@@ -173,9 +173,6 @@ void HomeScreens::build(const Needs& needs) {
 
     tabViewHomeScreen->selectTabViewItemWithIdentifier(HomeScreen::Ring);
 
-    // Side-bar count lines under the System Scan button.
-    needs.sideBar->buildCountLines();
-
     // The initialising animation of a running clean; it lies on an overlay
     // only while shown. It covers the ring-or-result area whole (what a scan
     // left there says nothing about the clean) and is opaque, with the

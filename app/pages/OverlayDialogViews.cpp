@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "ButtonSettingsSaved.h"
+#include "ContentSize.h"
 #include "Drawing.h"
-#include "MainWindow.h"
 #include "MainWindowBuilding.h"
 #include "SmallImageButton.h"
 #include "ViewCleanResult.h"
@@ -22,7 +22,7 @@ using windowbuilding::makeText;
 template <typename View>
 View* makeDialogView(const QRect& cocoaFrame, const QString& message) {
     auto* view = new View;
-    view->setGeometry(controls::qtFrameFromCocoa(cocoaFrame, MainWindow::kContentHeight));
+    view->setGeometry(controls::qtFrameFromCocoa(cocoaFrame, kContentHeight));
     QLabel* text = makeText(view, QRect(24, 36, view->width() - 48, 70), message, Qt::AlignCenter);
     text->setWordWrap(true);
     return view;

@@ -4,9 +4,9 @@
 #include <QProgressBar>
 #include <QScrollArea>
 
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "IPhotoOutlineView.h"
-#include "MainWindow.h"
 #include "MainWindowBuilding.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
@@ -39,7 +39,7 @@ void FastStartupsPage::build(MainPageTabView& pages) {
     // The startup items dialog, shown over the middle of the window from the
     // warnings.
     viewStartupIssues = new controls::ViewStartupIssues;
-    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), MainWindow::kContentHeight));
+    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
     tableViewStartupIssues = new QTableView(viewStartupIssues);
     tableViewStartupIssues->setGeometry(12, 44, 543, 280);
     buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);

@@ -35,6 +35,7 @@
 #include "UpdateFlow.h"
 #include "ViewTableTopBar.h"
 #include "WebLinks.h"
+#include "Child.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(ControlsCatalogueTest, OwnArtworkOfTheListsAndTheSideBarIsInTheBundle) {
                              "Social Facebook.png", "Buttons Image1.png", "Buttons Image2.png"})
         EXPECT_FALSE(controller->bundleImage(name).isNull()) << name;
     MainWindow& w = *controller->window();
-    for (TitledButton* social : {w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
+    for (TitledButton* social : {testenv::child<TitledButton>(w, "buttonGooglePlus"), testenv::child<TitledButton>(w, "buttonTwitter"), testenv::child<TitledButton>(w, "buttonFacebook")})
         EXPECT_FALSE(social->backgroundImage().isNull());
 }
 

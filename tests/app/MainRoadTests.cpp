@@ -57,6 +57,7 @@
 #include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "Child.h"
 
 namespace {
 
@@ -270,8 +271,8 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     EXPECT_FALSE(advice().startsWith("Congratulation"));
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
-    EXPECT_EQ(testenv::plainText(w.sideBar().textErrorScan), "") << "no count of the scan before";
-    EXPECT_EQ(testenv::plainText(w.sideBar().textJunkScan), "");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w, "textErrorScan")), "") << "no count of the scan before";
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w, "textJunkScan")), "");
     EXPECT_EQ(w.systemScanPage().progressTextParth->text(), "");
 }
 
@@ -592,7 +593,7 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 // Every text the user can read in the window: visible labels, and the side
 // bar's System Scan title.
 std::vector<QString> readableTexts(MainWindow& window) {
-    std::vector<QString> texts{window.sideBar().buttonSystemScan->attributedTitle().text};
+    std::vector<QString> texts{testenv::child<ostrelle::TitledButton>(window, "buttonSystemScan")->attributedTitle().text};
     for (QLabel* label : window.findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty()) texts.push_back(testenv::plainText(label));
     return texts;
@@ -635,8 +636,8 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
 
 TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     scanFromMainButton();
-    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "2 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "3 Junk Files to Clean");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), "2 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan")), "3 Junk Files to Clean");
     clickMain();
     platform::Clock::setTimeScale(cleanScale_);
     clickMain();  // "Fix Errors"
@@ -645,14 +646,14 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            seen.insert({testenv::plainText(window().sideBar().textErrorScan), testenv::plainText(window().sideBar().textJunkScan)});
+            seen.insert({testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan"))});
             return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
         },
         kLongWait));
     EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
-    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "0 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "0 Junk Files to Clean");
-    EXPECT_TRUE(window().sideBar().textJunkScan->isVisible());
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), "0 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan")), "0 Junk Files to Clean");
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "textJunkScan")->isVisible());
 }
 
 // ---- 6. texts fit
@@ -686,7 +687,7 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
     // The other pages of the side bar, and back.
     for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
-             window().sideBar().buttonStartup, window().sideBar().buttonTool, window().sideBar().buttonSetting, window().sideBar().buttonSystemScan}) {
+             testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"), testenv::child<ostrelle::TitledButton>(window(), "buttonTool"), testenv::child<ostrelle::TitledButton>(window(), "buttonSetting"), testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan")}) {
         userClick(page);
         EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
             << "page " << window().pageTabView()->selectedIdentifier();
@@ -720,7 +721,7 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
 class MainRoadToolsTest : public MainRoadTest {
 protected:
     void openTool(int tag) {
-        userClick(window().sideBar().buttonTool);
+        userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonTool"));
         ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
         userClick(controller().toolsPanel->button(tag));
     }
@@ -791,17 +792,17 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The Fast Startups hint promises only what its rows do.
-    userClick(window().sideBar().buttonStartup);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
     EXPECT_TRUE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->isVisible());
     EXPECT_FALSE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
 
     // The top bar's "Settings" shows the settings page, as the side bar's does.
-    userClick(window().sideBar().buttonSettings);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
-    userClick(window().sideBar().buttonSystemScan);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    userClick(window().sideBar().buttonSettings);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 

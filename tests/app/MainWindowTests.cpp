@@ -29,6 +29,7 @@
 #include "ViewTransparent.h"
 #include "WebLinks.h"
 #include "Workspace.h"
+#include "Child.h"
 
 namespace {
 
@@ -218,16 +219,16 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(controller.clickedfix, "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(ostrelle::category, 0);
-    EXPECT_EQ(w.sideBar().buttonSystemScan->text(), "                 System Scan");
-    EXPECT_EQ(w.sideBar().buttonStartup->text(), "                 Fast Startups");
-    EXPECT_EQ(w.sideBar().buttonTool->text(), "                 Tools");
-    EXPECT_EQ(w.sideBar().buttonSetting->text(), "                 Settings");
-    EXPECT_EQ(w.sideBar().buttonHelp->text(), "Help");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSystemScan")->text(), "                 System Scan");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonStartup")->text(), "                 Fast Startups");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonTool")->text(), "                 Tools");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSetting")->text(), "                 Settings");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonHelp")->text(), "Help");
     EXPECT_EQ(w.cornerPopups().buttonBramwick->text(), "       Click Here to Review");
     EXPECT_FALSE(w.systemScanPage().buttonFullSpecs->isEnabled());
     EXPECT_TRUE(w.systemScanPage().buttonFullSpecs->isHidden());
     EXPECT_EQ(w.systemScanPage().buttonHoverMain->cornerRadius(), 40.0);
-    EXPECT_EQ(w.sideBar().imageUserPic->cornerRadius(), 25.0);
+    EXPECT_EQ(testenv::child<ostrelle::RoundedImageView>(w, "imageUserPic")->cornerRadius(), 25.0);
     EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
     EXPECT_EQ(w.scanResultPage().textFieldScanResultATFHeader->text(), "Errors/Issues Found");
     EXPECT_FALSE(w.extensionsPage().buttonCheckBoxExtSubList->isEnabled());
@@ -265,8 +266,8 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     EXPECT_EQ(controller.navigation().selectedPage(), 0);
     EXPECT_EQ(controller.window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(controller.window()->systemScanPage().textScanProcess->text(), "0");
-    EXPECT_FALSE(controller.window()->sideBar().textUserName->text().isEmpty());
-    EXPECT_EQ(controller.window()->sideBar().textUserName->toolTip(), controller.window()->sideBar().textUserName->text());
+    EXPECT_FALSE(testenv::child<QLabel>(controller.window(), "textUserName")->text().isEmpty());
+    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textUserName")->toolTip(), testenv::child<QLabel>(controller.window(), "textUserName")->text());
 }
 
 // Each page, chosen by its name, shows the widget of the part that owns it;

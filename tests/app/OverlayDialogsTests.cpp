@@ -36,6 +36,7 @@
 #include "WindowPopup.h"
 #include "viewBleed.h"
 #include "Workspace.h"
+#include "Child.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAround
     // own buttons are beyond reach.
     QWidget* overlay = w().dialogViews().viewProcessRunningDialog->parentWidget();
     EXPECT_EQ(w().childAt(QPoint(100, 100)), overlay);
-    EXPECT_EQ(w().childAt(w().sideBar().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
+    EXPECT_EQ(w().childAt(testenv::child<TitledButton>(w(), "buttonSystemScan")->mapTo(&w(), QPoint(5, 5))), overlay);
 }
 
 // A dialog blocks the keyboard too: it takes the focus from the control that

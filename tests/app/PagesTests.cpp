@@ -32,6 +32,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
+#include "Child.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ protected:
 
     MainWindow& w() { return *controller->window(); }
     TitledButton* sideBarButton(int page) {
-        TitledButton* buttons[] = {w().sideBar().buttonSystemScan, w().sideBar().buttonStartup, w().sideBar().buttonTool, w().sideBar().buttonSetting};
+        TitledButton* buttons[] = {testenv::child<TitledButton>(w(), "buttonSystemScan"), testenv::child<TitledButton>(w(), "buttonStartup"), testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting")};
         return buttons[page];
     }
     int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
@@ -135,7 +136,7 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
 TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
     // The heading band runs along the foot of the window's top band.
     const auto headingPixel = [this] {
-        return w().grab().toImage().pixelColor(w().sideBar().heading->mapTo(&w(), QPoint(400, 2)));
+        return w().grab().toImage().pixelColor(testenv::child<controls::Heading>(w(), "heading")->mapTo(&w(), QPoint(400, 2)));
     };
     const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
     const QColor darkBlue(17, 82, 127);
@@ -151,35 +152,35 @@ TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
 }
 
 TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {
-    w().sideBar().buttonSystemScan->click();
+    testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
     ASSERT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     // The results page shows under the System Scan button; a second click
     // leaves it there.
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::ScanResult);
-    w().sideBar().buttonSystemScan->click();
+    testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
-    w().sideBar().buttonStartup->click();
+    testenv::child<TitledButton>(w(), "buttonStartup")->click();
     for (bool scan : {true, false}) {
         SCOPED_TRACE(scan ? "scan" : "clean");
         controller->scanRunning = scan;
         controller->cleanRunning = !scan;
 
-        w().sideBar().buttonSystemScan->click();
+        testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
         EXPECT_EQ(controller->navigation().selectedPage(), 1);
 
-        for (TitledButton* button : {w().sideBar().buttonTool, w().sideBar().buttonSetting, w().sideBar().buttonStartup}) {
+        for (TitledButton* button : {testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting"), testenv::child<TitledButton>(w(), "buttonStartup")}) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
             EXPECT_TRUE(w().dialogViews().viewProcessRunningDialog->isVisibleTo(&w()));
             EXPECT_EQ(controller->navigation().selectedPage(), 1);
             EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-            EXPECT_EQ(colorOf(w().sideBar().buttonStartup->backgroundImage()), sideBarColor(1, true));
+            EXPECT_EQ(colorOf(testenv::child<TitledButton>(w(), "buttonStartup")->backgroundImage()), sideBarColor(1, true));
         }
         w().dialogViews().buttonOKProcessRunningDialog->click();
         EXPECT_EQ(dialogsShown(), 0);
@@ -196,7 +197,7 @@ TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    w().sideBar().buttonTool->click();
+    testenv::child<TitledButton>(w(), "buttonTool")->click();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 }
@@ -220,7 +221,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         // From the warnings ("Fast Startups"): a click on the tool's row.
-        w().sideBar().buttonStartup->click();
+        testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
         controller->scanForWarningsThread();
         const ostrelle::WarningEntry& row = controller->systemTools->arrayWarnings.at(size_t(c.warningRow));
@@ -235,7 +236,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
 
         // From the Tools page.
-        w().sideBar().buttonTool->click();
+        testenv::child<TitledButton>(w(), "buttonTool")->click();
         controller->toolsPanel->ButtonToolOpenClicked(c.toolsTag);
         settle();
         EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);

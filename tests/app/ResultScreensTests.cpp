@@ -30,6 +30,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "Child.h"
 
 namespace {
 
@@ -166,15 +167,15 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(shortText[0].text, QStringLiteral("7 Errors/Issues Found."));
 
     const QRgb number = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f).rgb();
-    const std::vector<TextRun> issues = runsOf(w().sideBar().textErrorScan);
+    const std::vector<TextRun> issues = runsOf(testenv::child<QLabel>(w(), "textErrorScan"));
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].text + issues[1].text, QStringLiteral("4 New Issues Found &"));
     EXPECT_EQ(issues[0].color.rgb(), number);
-    const std::vector<TextRun> junk = runsOf(w().sideBar().textJunkScan);
+    const std::vector<TextRun> junk = runsOf(testenv::child<QLabel>(w(), "textJunkScan"));
     ASSERT_EQ(junk.size(), 2u);
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Complete"));
     EXPECT_EQ(controller->usageReport.checkLoadingCalls, 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
@@ -402,7 +403,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 1);
     EXPECT_EQ(controller->clickedcontinue, "1");
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Results"));
     EXPECT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
 
     // While a scan or a clean runs the button does nothing.
@@ -425,7 +426,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Complete"));
 
     // "Skip" while scanning and "Cancel" while cleaning ask first.
     w().systemScanPage().buttonUnderlineMain->setButtonState(2);

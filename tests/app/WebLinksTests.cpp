@@ -17,6 +17,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
+#include "Child.h"
 
 namespace {
 
@@ -185,11 +186,11 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
-    controller.buttonHelpClicked(controller.window()->sideBar().buttonHelp);
-    QMenu* menu = controller.window()->sideBar().helpMenu;
+    controller.buttonHelpClicked(testenv::child<TitledButton>(controller.window(), "buttonHelp"));
+    QMenu* menu = testenv::child<QMenu>(controller.window(), "helpMenu");
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
-    const QPoint corner = controller.window()->sideBar().buttonHelp->mapToGlobal(QPoint(0, controller.window()->sideBar().buttonHelp->height()));
+    const QPoint corner = testenv::child<TitledButton>(controller.window(), "buttonHelp")->mapToGlobal(QPoint(0, testenv::child<TitledButton>(controller.window(), "buttonHelp")->height()));
     EXPECT_EQ(menu->pos().y(), corner.y());
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);
@@ -206,7 +207,7 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     MainWindow& w = *controller.window();
     w.show();
     QAction* descriptions = nullptr;
-    for (QAction* action : w.sideBar().helpMenu->actions())
+    for (QAction* action : testenv::child<QMenu>(w, "helpMenu")->actions())
         if (action->text() == QStringLiteral("What Ostrelle Cleans")) descriptions = action;
     ASSERT_NE(descriptions, nullptr);
     w.pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);

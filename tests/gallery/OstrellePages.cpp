@@ -43,7 +43,7 @@ Windows scanning(OstrelleStage& s) {
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (!s.app().scanRunning.load()) return {};
-    w.sideBar().buttonSetting->click();
+    w.findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
     return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
 }
 

@@ -40,14 +40,14 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
-    s.w().sideBar().buttonTool->click();
+    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonTool"))->click();
     s.app().toolsPanel->button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
     s.launch();
     s.app().selfDismissAlert().closeSelfDismissWindow();
-    s.w().sideBar().buttonStartup->click();
+    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonStartup"))->click();
     return s.when([&] { return warningsIdle(s) && s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::FastStartups; });
 }
 
@@ -75,7 +75,7 @@ Windows startupItemsRemoved(OstrelleStage& s) {
 Windows toolsPage(OstrelleStage& s) {
     if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
     if (shown(s.w().fastStartupsPage().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
-    s.w().sideBar().buttonTool->click();
+    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonTool"))->click();
     return s.when(
         [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
 }
@@ -238,7 +238,7 @@ Windows mailCleaned(OstrelleStage& s) {
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
 
 Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
-    if (!shown(settings(s).page)) s.w().sideBar().buttonSetting->click();
+    if (!shown(settings(s).page)) s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
     (settings(s).*tab)->click();
     return s.when([&] { return shown(settings(s).page); }, 2.0);
 }
@@ -273,7 +273,7 @@ Windows discarded(OstrelleStage& s) {
 Windows saved(OstrelleStage& s) {
     ostrelle::SettingsWindow& sw = settings(s);
     if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
-    if (!shown(sw.page)) s.w().sideBar().buttonSetting->click();
+    if (!shown(sw.page)) s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
     sw.buttonSettingsTabNotification->click();
     sw.checkBoxNoteScanDoneAndMinimized->click();
     if (!sw.buttonSettingsApply->isEnabled()) return {};
