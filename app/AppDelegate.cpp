@@ -84,9 +84,6 @@ using platform::PlistValue;
 
 namespace {
 
-// Half way from the popup box's fill towards white.
-const QColor kBramwickCountFrame(128, 225, 237);
-
 // The short name of the user the program runs as.
 std::string userName() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)
@@ -422,15 +419,7 @@ void AppDelegate::awakeFromNib() {
                                                &bundleImage("One Click Blue.png"));
     w.systemScanPage().buttonHoverMain->setViewTransparent(viewTransparentDummy());
     w.systemScanPage().buttonHoverMain->setCornerRadius(40.0);
-    w.cornerPopups().boxBramwick->setCornerRadius(12.0);
-    w.cornerPopups().boxBramwick2->setFrameShape(QFrame::Box);
-    w.cornerPopups().boxBramwick2->setLineWidth(5);
-    // The count's frame in a pale tint of the box, not the default black.
-    controls::setTextColor(w.cornerPopups().boxBramwick2, kBramwickCountFrame);
-    for (controls::ButtonPopupClose* close : {w.cornerPopups().buttonCloseBramwick, w.cornerPopups().buttonPopupCloseAutoMStarted,
-                                              w.cornerPopups().buttonPopupCloseAutoMCompleted, w.cornerPopups().buttonPopupCloseAutoScanStarted,
-                                              w.cornerPopups().buttonPopupCloseScan})
-        close->setImage(&bundleImage("popup_close.png"));
+    w.cornerPopups().applyLook([this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
 
     // Side bar.
     w.sideBar().applyLook([this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
@@ -493,7 +482,6 @@ void AppDelegate::awakeFromNib() {
         {w.extensionsPage().backTool, "           Back", Qt::white, 16},
         {w.mailPage().emailBackButton, "           Back", Qt::white, 16},
         {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
-        {w.cornerPopups().buttonBramwick, "       Click Here to Review", Qt::white, 18},
         {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
         {w.mailPage().cleanMailButton, "           Clean", Qt::white, 16},
         {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
@@ -1189,15 +1177,12 @@ void AppDelegate::connectSystemTools() {
     extensions.popUpButtonExtSubList = w.extensionsPage().popUpButtonExtSubList;
     extensions.viewExtSubListHeader = w.extensionsPage().viewExtSubListHeader;
     extensions.buttonEraseExt = w.extensionsPage().buttonEraseExt;
-    extensions.buttonAbort = w.progressSheetViews().buttonAbort;
+    extensions.buttonAbort = w.progressSheetViews().abortButton();
     extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
     extensions.beginProgressWindow = [this] { beginProgressWindow(); };
     extensions.endProgressWindow = [this] { endProgressWindow(); };
     extensions.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
-    extensions.progressBarIdle = [this] {
-        const controls::ProgressIndicator* bar = window_->progressSheetViews().progressIndicator;
-        return !bar->isIndeterminate() && bar->doubleValue() == 0;
-    };
+    extensions.progressBarIdle = [this] { return window_->progressSheetViews().isIdle(); };
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     extensions.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
@@ -1270,10 +1255,7 @@ void AppDelegate::connectIPhotoPanel() {
     context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     context.updateProgress = [this](const platform::PlistDict& progress) { updateProgress(progress); };
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
-        QPushButton* button = window_->progressSheetViews().buttonAbort;
-        button->setText(title);
-        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-        QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+        window_->progressSheetViews().setAbortAction(title, std::move(action));
     };
     context.abortCleaning = &abortCleaning;
     context.image = [this](const std::string& name) {
@@ -1466,9 +1448,9 @@ void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
         window_->raise();
         window_->activateWindow();
     } else {
-        window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+        window_->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scheduled scan and"));
         setIssueOnPopUp(QString::number(issues));
-        window_->cornerPopups().bramwickCheckButton->setChecked(false);
+        window_->cornerPopups().clearTurnOff();
         showBramwickPopUp();
     }
 }

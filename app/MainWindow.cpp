@@ -40,9 +40,9 @@ MainWindow::MainWindow() {
     iPhotoResultsPage_.build(*pageTabView_);
     mailPage_.build(*pageTabView_);
     settingsPage_.build(*pageTabView_);
-    dialogViews_.build();
-    progressSheetViews_.build(this);
-    cornerPopups_.build(this);
+    dialogViews_ = new OverlayDialogViews(this);
+    progressSheetViews_ = new ProgressSheetViews(this);
+    cornerPopups_ = new CornerPopupViews(this);
     homeScreens_.build({this, pageTabView_, sideBar_, &systemScanPage_, &scanResultPage_, &cleanResultPage_});
     pageTabView_->selectTabViewItemWithIdentifier(Page::SystemScan);
 }

@@ -125,12 +125,12 @@ public:
     const MailPage& mailPage() const { return mailPage_; }
     SettingsPage& settingsPage() { return settingsPage_; }
     const SettingsPage& settingsPage() const { return settingsPage_; }
-    OverlayDialogViews& dialogViews() { return dialogViews_; }
-    const OverlayDialogViews& dialogViews() const { return dialogViews_; }
-    ProgressSheetViews& progressSheetViews() { return progressSheetViews_; }
-    const ProgressSheetViews& progressSheetViews() const { return progressSheetViews_; }
-    CornerPopupViews& cornerPopups() { return cornerPopups_; }
-    const CornerPopupViews& cornerPopups() const { return cornerPopups_; }
+    OverlayDialogViews& dialogViews() { return *dialogViews_; }
+    const OverlayDialogViews& dialogViews() const { return *dialogViews_; }
+    ProgressSheetViews& progressSheetViews() { return *progressSheetViews_; }
+    const ProgressSheetViews& progressSheetViews() const { return *progressSheetViews_; }
+    CornerPopupViews& cornerPopups() { return *cornerPopups_; }
+    const CornerPopupViews& cornerPopups() const { return *cornerPopups_; }
     HomeScreens& homeScreens() { return homeScreens_; }
     const HomeScreens& homeScreens() const { return homeScreens_; }
 
@@ -150,9 +150,9 @@ private:
     IPhotoResultsPage iPhotoResultsPage_;
     MailPage mailPage_;
     SettingsPage settingsPage_;
-    OverlayDialogViews dialogViews_;
-    ProgressSheetViews progressSheetViews_;
-    CornerPopupViews cornerPopups_;
+    OverlayDialogViews* dialogViews_ = nullptr;
+    ProgressSheetViews* progressSheetViews_ = nullptr;
+    CornerPopupViews* cornerPopups_ = nullptr;
     HomeScreens homeScreens_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PlistValue.h"
+#include "pages/CornerPopupViews.h"
 
 class QAbstractButton;
 class QObject;
@@ -126,6 +127,9 @@ public:
     void popUpReviewClicked(QObject* sender);
     // Tag 3 on: auto maintenance off; tag 4: the scan-done popup goes.
     void buttonDontShowCheckClicked(QObject* sender);
+    // "Turn off automatic maintenance" ticked turns it off at once and for good.
+    void turnOffAutoMaintenance(bool ticked);
+    void closeScanDonePopup();
     void closeAllPopups();
     void showPopupAutoMStarted();
     void showPopupAutoMCompleted(QObject* sender);
@@ -156,6 +160,11 @@ public:
     int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
 
 private:
+    void closeNotice(CornerPopupViews::Notice notice);
+    // Flips a notification setting and its Settings box; the look its
+    // don't-show-again box takes.
+    const QPixmap& flipNotification(const char* key, QAbstractButton* settingsCheckBox);
+    void toggleNotice(CornerPopupViews::Notice notice, const char* key, QAbstractButton* settingsCheckBox);
     Needs needs_;
     std::unique_ptr<controls::ViewTransparent> overlayCounter_;
 };

@@ -208,7 +208,7 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     EXPECT_EQ(linkText(), "Skip");
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     // Nothing was counted: no category reads as clean.
@@ -219,7 +219,7 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     }
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_EQ(linkText(), "Scan Again");
-    EXPECT_FALSE(window().dialogViews().viewSkipPromptForScan->isVisible());
+    EXPECT_FALSE(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->isVisible());
     // Nor does the summary claim a healthy Mac.
     EXPECT_FALSE(window().systemScanPage().mainErrDescText->text().startsWith("Congratulation"));
     EXPECT_NE(window().systemScanPage().mainIssuesDetailText->text(), "Issues Detected: 0");
@@ -261,7 +261,7 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
     ASSERT_TRUE(pumpUntil([&] { return w.systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     clickLink();  // "Skip"
-    answerSkipPromptYes(w.dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
@@ -312,7 +312,7 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_EQ(linkText(), "Cancel");
     // The link is reachable over the dimmed window; its prompt comes above.
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForCleanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
@@ -323,7 +323,7 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_TRUE(fs::exists(trash() / "y"));
     EXPECT_FALSE(window().homeScreens().viewInitAnimBordered->isVisible());
-    EXPECT_FALSE(window().dialogViews().viewSkipPromptForClean->isVisible());
+    EXPECT_FALSE(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     // Stopped with the Trash left: nothing says the errors have been fixed.
     EXPECT_FALSE(testenv::plainText(window().homeScreens().textFieldScanResult).contains("fixed"))
@@ -335,7 +335,7 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     clickLink();
-    QAbstractButton* no = window().dialogViews().buttonSkipPromptForCleanNo;
+    QAbstractButton* no = testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
     ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
     userClick(no);
     // The link is back on top, above the clean's overlay.
@@ -463,7 +463,7 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     clickMain();
     ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
@@ -728,7 +728,7 @@ protected:
     bool toolIdle() {
         return pumpUntil([&] {
             return !controller().extensionsManager->running() && !controller().iPhotoPanel->threadsRunning() &&
-                   !window().progressSheetViews().windowProgress->isVisible();
+                   !window().progressSheetViews().isVisible();
         });
     }
     // A start-up volume and a second one, as the mount table tells them.

@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonTool")->text(), "                 Tools");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSetting")->text(), "                 Settings");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonHelp")->text(), "Help");
-    EXPECT_EQ(w.cornerPopups().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonBramwick")->text(), "       Click Here to Review");
     EXPECT_FALSE(w.systemScanPage().buttonFullSpecs->isEnabled());
     EXPECT_TRUE(w.systemScanPage().buttonFullSpecs->isHidden());
     EXPECT_EQ(w.systemScanPage().buttonHoverMain->cornerRadius(), 40.0);

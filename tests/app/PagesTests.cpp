@@ -177,14 +177,14 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
-            EXPECT_TRUE(w().dialogViews().viewProcessRunningDialog->isVisibleTo(&w()));
+            EXPECT_TRUE(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w()));
             EXPECT_EQ(controller->navigation().selectedPage(), 1);
             EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
             EXPECT_EQ(colorOf(testenv::child<TitledButton>(w(), "buttonStartup")->backgroundImage()), sideBarColor(1, true));
         }
-        w().dialogViews().buttonOKProcessRunningDialog->click();
+        testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")->click();
         EXPECT_EQ(dialogsShown(), 0);
-        EXPECT_EQ(w().dialogViews().viewProcessRunningDialog->parentWidget(), nullptr);
+        EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);
     }
 }
 
@@ -398,19 +398,19 @@ TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
 // ---- progress sheet
 
 TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
-    ostrelle::ProgressIndicator& bar = *w().progressSheetViews().progressIndicator;
-    QLabel& status = *w().progressSheetViews().textFieldProgress;
+    ostrelle::ProgressIndicator& bar = *testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator");
+    QLabel& status = *testenv::child<QLabel>(w().progressSheetViews(), "textFieldProgress");
     controller->beginProgressWindow();
-    EXPECT_TRUE(w().progressSheetViews().windowProgress->isVisible());
-    EXPECT_TRUE(w().progressSheetViews().windowProgress->isWindow());
+    EXPECT_TRUE(w().progressSheetViews().isVisible());
+    EXPECT_TRUE(w().progressSheetViews().isWindow());
 
     // The tools' start: shown, busy bar, animating, "Preparing...".
     PlistDict progress = {{ostrelle::kProgressHideUnhide, 1},
                           {ostrelle::kProgressIndicatorType, 0},
                           {ostrelle::kProgressStartStopAnimation, 0},
                           {ostrelle::kProgressStatus, "Preparing..."}};
-    w().progressSheetViews().progressIndicator->hide();
-    w().progressSheetViews().textFieldProgress->hide();
+    testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator")->hide();
+    testenv::child<QLabel>(w().progressSheetViews(), "textFieldProgress")->hide();
     controller->updateProgress(progress);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_FALSE(status.isHidden());
@@ -459,7 +459,7 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_FALSE(bar.isAnimating());
     EXPECT_EQ(status.text(), "Aborted...");
     controller->endProgressWindow();
-    EXPECT_FALSE(w().progressSheetViews().windowProgress->isVisible());
+    EXPECT_FALSE(w().progressSheetViews().isVisible());
 }
 
 TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {

@@ -70,7 +70,7 @@ protected:
         (*root(index).dict())[key::kMark] = PlistValue(mark);
     }
     bool nothingSelectedShown() {
-        return qobject_cast<controls::ViewTransparent*>(w().dialogViews().viewNothingSelectedForClean->parentWidget()) != nullptr;
+        return qobject_cast<controls::ViewTransparent*>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget()) != nullptr;
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
@@ -374,11 +374,11 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     EXPECT_TRUE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     // Either button closes it and leaves everything as it was.
-    w().dialogViews().buttonNothingSelectedForCleanOK->click();
+    testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK")->click();
     EXPECT_FALSE(nothingSelectedShown());
     w().systemScanPage().buttonHoverMain->click();
     ASSERT_TRUE(nothingSelectedShown());
-    w().dialogViews().buttonNothingSelectedForCleanClose->click();
+    testenv::child<controls::SmallImageButtonLevel2>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanClose")->click();
     EXPECT_FALSE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
@@ -431,11 +431,11 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     // "Skip" while scanning and "Cancel" while cleaning ask first.
     w().systemScanPage().buttonUnderlineMain->setButtonState(2);
     w().systemScanPage().buttonUnderlineMain->click();
-    EXPECT_NE(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
+    EXPECT_NE(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget(), nullptr);
     controller->removeSkipPromptForScan();
     w().systemScanPage().buttonUnderlineMain->setButtonState(3);
     w().systemScanPage().buttonUnderlineMain->click();
-    EXPECT_NE(w().dialogViews().viewSkipPromptForClean->parentWidget(), nullptr);
+    EXPECT_NE(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->parentWidget(), nullptr);
     controller->removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
@@ -443,7 +443,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     w().systemScanPage().buttonUnderlineMain->setTag(10);
     w().systemScanPage().buttonUnderlineMain->setButtonState(2);
     w().systemScanPage().buttonUnderlineMain->click();
-    EXPECT_EQ(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget(), nullptr);
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {

@@ -214,7 +214,7 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
 
     controller.cleanRunning = true;
     descriptions->trigger();
-    EXPECT_TRUE(w.dialogViews().viewProcessRunningDialog->isVisibleTo(&w));
+    EXPECT_TRUE(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w));
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller.removeProcessRunningDialog();
     controller.cleanRunning = false;

@@ -44,7 +44,7 @@ Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (!s.app().scanRunning.load()) return {};
     w.findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
-    return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
+    return s.when([&] { return shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)); }, 2.0);
 }
 
 // The main button's companion link ("Skip" during a scan, "Cancel" during a
@@ -68,7 +68,7 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
 // skip it and exit. Nobody answers in the picture: the next page says No.
 Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog))) w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKProcessRunningDialog"))->click();
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
@@ -97,13 +97,13 @@ void answerQuitPromptNo(OstrelleStage& s) {
 
 Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog))) w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKProcessRunningDialog"))->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanRunning, w.dialogViews().viewSkipPromptForScan);
+    return skipPrompt(s, s.app().scanRunning, w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan));
 }
 
 Windows scanDone(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().viewSkipPromptForScan, s.w().dialogViews().buttonSkipPromptForScanNo);
+    return runEnded(s, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonSkipPromptForScanNo")));
 }
 
 Windows results(OstrelleStage& s) {
@@ -130,23 +130,23 @@ Windows nothingSelected(OstrelleStage& s) {
     w.scanResultPage().outlineViewIssuesDetails->setCurrentItem(nullptr);
     w.scanResultPage().outlineViewIssuesDetails->collapseAll();
     s.app().showViewNothingSelectedForClean();
-    return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
+    return s.when([&] { return shown(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)); }, 2.0);
 }
 
 Windows cleaning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewNothingSelectedForClean)) w.dialogViews().buttonNothingSelectedForCleanOK->click();
+    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean))) w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonNothingSelectedForCleanOK"))->click();
     w.systemScanPage().buttonHoverMain->click();  // "Fix Errors"
     return s.when([&] { return shown(w.homeScreens().viewInitAnimBordered) && w.homeScreens().cleanProgressIndi->value() >= 15; });
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().viewSkipPromptForClean);
+    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean));
 }
 
 Windows done(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().viewSkipPromptForClean, s.w().dialogViews().buttonSkipPromptForCleanNo);
+    return runEnded(s, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonSkipPromptForCleanNo")));
 }
 
 // A scan that ends while the main window is hidden reports in the corner.
@@ -154,17 +154,17 @@ Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
     s.app().scan(nullptr);
-    const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().bramwick->isVisible(); });
+    const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().isVisible(); });
     if (!popped) {
         w.show();
         return {};
     }
-    return {w.cornerPopups().bramwick};
+    return {&w.cornerPopups()};
 }
 
 Windows descriptions(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.cornerPopups().bramwick->hide();
+    w.cornerPopups().hide();
     w.show();
     s.app().showDescriptions();
     return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::AppDelegate::kDescriptionsPage; },

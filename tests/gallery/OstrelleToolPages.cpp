@@ -138,12 +138,12 @@ Windows volumeGone(OstrelleStage& s) {
 Windows extensionsScanning(OstrelleStage& s) {
     tools(s).spacePanel()->removeSpaceVolumeNoLongerAvailableDialog();
     openTool(s, ToolsPanel::kExtensions);
-    if (!s.w().progressSheetViews().windowProgress->isVisible()) return {};
-    return {s.w().window(), s.w().progressSheetViews().windowProgress};
+    if (!s.w().progressSheetViews().isVisible()) return {};
+    return {s.w().window(), &s.w().progressSheetViews()};
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
@@ -162,7 +162,7 @@ Windows extensionsCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!s.w().extensionsPage().buttonEraseExt->isEnabled()) return {};
     s.w().extensionsPage().buttonEraseExt->click();
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -176,7 +176,7 @@ Windows iPhoto(OstrelleStage& s) {
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
         return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary && !s.app().iPhotoPanel->threadsRunning() &&
-               !s.w().progressSheetViews().windowProgress->isVisible();
+               !s.w().progressSheetViews().isVisible();
     });
 }
 
@@ -205,7 +205,7 @@ Windows iPhotoCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!s.w().iPhotoResultsPage().buttonErase->isEnabled()) return {};
     s.w().iPhotoResultsPage().buttonErase->click();
-    return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // The chosen library gone before a scan: the panel says it is not found. The
@@ -260,11 +260,11 @@ Windows selectDay(OstrelleStage& s) {
     for (QCheckBox* day : sw.weekdayCheckBoxes)
         if (day->isChecked()) day->click();
     sw.buttonSettingsApply->click();
-    return s.when([&] { return shown(s.w().dialogViews().viewSettingsSelectDayPrompt); }, 2.0);
+    return s.when([&] { return shown(s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)); }, 2.0);
 }
 
 Windows discarded(OstrelleStage& s) {
-    if (shown(s.w().dialogViews().viewSettingsSelectDayPrompt)) s.w().dialogViews().buttonOKSelectDayPrompt->click();
+    if (shown(s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt))) s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKSelectDayPrompt"))->click();
     settings(s).buttonSettingsCancel->click();
     return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
 }
