@@ -92,14 +92,6 @@ std::string userName() {
     return user ? user : "";
 }
 
-// Tables whose rows do not show as selected.
-void drawNoSelectionHighlight(QAbstractItemView* table) {
-    QPalette pal = table->palette();
-    pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
-    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
-    table->setPalette(pal);
-}
-
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
@@ -271,7 +263,6 @@ void AppDelegate::awakeFromNib() {
     MainWindow& w = *window_;
 
     // Early state.
-    w.mailPage().cleanMailButton->setEnabled(false);
     category = 0;
     alwaysLoad = false;
     alreadyLoaded = false;
@@ -284,12 +275,8 @@ void AppDelegate::awakeFromNib() {
     alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
 
     // Special cleaners' entry point and list bars.
-    setAttributedTitle(w.toolsPage().buttonMainIPhoto,
-                       {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
-    w.toolsPage().buttonMainIPhoto->setHighlightsWhenPressed(false);
-    w.toolsPage().buttonMainIPhoto->setFlat(true);
-    QObject::connect(w.toolsPage().buttonMainIPhoto, &QPushButton::clicked,
-                     [this, button = w.toolsPage().buttonMainIPhoto] { buttonMainIPhotoClicked(button); });
+    QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
+                     [this] { buttonMainIPhotoClicked(&window_->toolsPage()); });
     arrayExtMainList.clear();
     struct ListBarControl {
         QCheckBox* checkBox;
@@ -381,19 +368,6 @@ void AppDelegate::awakeFromNib() {
     taBlue = {rgbF(0.149, 0.4863, 0.7333), controls::systemFont(13, true), std::nullopt};
     taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
 
-    // Warnings header: the static title as wide as its text, the hint right after it.
-    {
-        const qreal width = controls::textWidth(QStringLiteral("Warnings/Info"), controls::systemFont(18, true));
-        QRect title = w.fastStartupsPage().textFieldWarningInfoStatic->geometry();
-        title.setWidth(int(std::ceil(width + 10)));
-        w.fastStartupsPage().textFieldWarningInfoStatic->setGeometry(title);
-        QRect hint = w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->geometry();
-        hint.moveLeft(int(std::ceil(title.x() + width + 10)));
-        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->setGeometry(hint);
-        w.fastStartupsPage().textFieldWarningInfoStatic->update();
-        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->update();
-    }
-
     // Auto-maintenance "after some days" choices.
     w.settingsPage().popUpButtonAutoMOnIdle->clear();
     for (const char* title : kOnIdleDaysTitles) w.settingsPage().popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
@@ -401,12 +375,10 @@ void AppDelegate::awakeFromNib() {
     // Table delegates of the tools page.
     tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
     tableViewWarningsDelegate->setArray(&arrayWarnings);
-    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().tableViewWarnings);
+    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().warningsTable());
     tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
     tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
-    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().tableViewStartupIssues);
-    drawNoSelectionHighlight(w.fastStartupsPage().tableViewWarnings);
-    drawNoSelectionHighlight(w.fastStartupsPage().tableViewStartupIssues);
+    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().startupItemsTable());
     connectSystemTools();
     connectToolsPanel();
 
@@ -475,15 +447,12 @@ void AppDelegate::awakeFromNib() {
         {w.systemScanPage().buttonCancelScan, "         Cancel Scan", Qt::white, 16},
         {w.systemScanPage().buttonContinue, "           Continue", Qt::white, 16},
         {w.systemScanPage().buttonFixIssues, "           Fix Issues", Qt::white, 16},
-        {w.fastStartupsPage().buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
         {w.scanResultPage().mainFixButton, "          Fix Issues", Qt::white, 15},
         {w.scanResultPage().mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
         {w.scanResultPage().mainZeroScanButton, "      Start New Scan", Qt::white, 15},
         {w.extensionsPage().backTool, "           Back", Qt::white, 16},
-        {w.mailPage().emailBackButton, "           Back", Qt::white, 16},
         {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
         {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
-        {w.mailPage().cleanMailButton, "           Clean", Qt::white, 16},
         {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
         {w.cleanResultPage().buttonStartOver, "     Start Over", Qt::white, 16},
         {w.iPhotoResultsPage().buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
@@ -1137,8 +1106,7 @@ void AppDelegate::refreshOperaCookiesList(QObject*) { cookieSettings_.refresh(br
 void AppDelegate::connectSystemTools() {
     MainWindow& w = *window_;
     SystemToolsContext context;
-    context.viewStartupIssues = w.fastStartupsPage().viewStartupIssues;
-    context.buttonRemoveStartup = w.fastStartupsPage().buttonRemoveStartup;
+    w.fastStartupsPage().handOver(context);
     context.overlayCounter = viewTransparentDummy();
     context.scanOrCleanRunning = [this] { return scanRunning || cleanRunning; };
     context.showProcessRunningDialog = [this] { showProcessRunningDialog(); };
@@ -1199,16 +1167,7 @@ void AppDelegate::connectSystemTools() {
     extensionsManager->connect(std::move(extensions));
 
     MailCleanerContext mail;
-    mail.tableView = w.mailPage().mailTableView;
-    mail.tableViewItems = w.mailPage().mailTableViewItems;
-    mail.typeSelectAllButton = w.mailPage().typeSelectAllButton;
-    mail.itemsSelectAllButton = w.mailPage().itemsSelectAllButton;
-    mail.typePopup = w.mailPage().mailTypePopup;
-    mail.itemPopup = w.mailPage().itemPopup;
-    mail.cleanMailButton = w.mailPage().cleanMailButton;
-    mail.emailBackButton = w.mailPage().emailBackButton;
-    mail.progressText = w.mailPage().progressText;
-    mail.emailProgress = w.mailPage().emailProgress;
+    w.mailPage().handOver(mail);
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deleteFiles(paths); };
@@ -1242,11 +1201,7 @@ void AppDelegate::connectIPhotoPanel() {
     };
     context.clearResultBulb = [this] { window_->iPhotoLibraryPage().textFieldResult->setText(QStringLiteral(" ")); };
     context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
-        QString title = QStringLiteral("iPhoto Cleanup");
-        if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
-        AttributedString attributed = window_->toolsPage().buttonMainIPhoto->attributedTitle();
-        attributed.text = title;
-        window_->toolsPage().buttonMainIPhoto->setAttributedTitle(attributed);
+        window_->toolsPage().setIPhotoSubtitle(subtitle);
     };
     context.abortAllOtherScansAndCleans = [this] { abortAllOtherScansAndCleans(); };
     context.allScansAndCleansAborted = [this] { return allScansAndCleansAborted(); };
@@ -1265,7 +1220,7 @@ void AppDelegate::connectIPhotoPanel() {
     iPhotoPanel->connect(std::move(context));
 }
 
-QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().itemPopup; }
+QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().findChild<QComboBox*>(QStringLiteral("itemPopup")); }
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))

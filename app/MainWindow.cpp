@@ -33,12 +33,12 @@ MainWindow::MainWindow() {
     systemScanPage_.build(*pageTabView_);
     scanResultPage_.build(*pageTabView_);
     cleanResultPage_.build(*pageTabView_);
-    fastStartupsPage_.build(*pageTabView_);
-    toolsPage_.build(*pageTabView_);
+    fastStartupsPage_ = new FastStartupsPage(*pageTabView_);
+    toolsPage_ = new ToolsPage(*pageTabView_);
     extensionsPage_.build(*pageTabView_);
     iPhotoLibraryPage_.build(*pageTabView_);
     iPhotoResultsPage_.build(*pageTabView_);
-    mailPage_.build(*pageTabView_);
+    mailPage_ = new MailPage(*pageTabView_);
     settingsPage_.build(*pageTabView_);
     dialogViews_ = new OverlayDialogViews(this);
     progressSheetViews_ = new ProgressSheetViews(this);

@@ -111,18 +111,18 @@ public:
     const ScanResultPage& scanResultPage() const { return scanResultPage_; }
     CleanResultPage& cleanResultPage() { return cleanResultPage_; }
     const CleanResultPage& cleanResultPage() const { return cleanResultPage_; }
-    FastStartupsPage& fastStartupsPage() { return fastStartupsPage_; }
-    const FastStartupsPage& fastStartupsPage() const { return fastStartupsPage_; }
-    ToolsPage& toolsPage() { return toolsPage_; }
-    const ToolsPage& toolsPage() const { return toolsPage_; }
+    FastStartupsPage& fastStartupsPage() { return *fastStartupsPage_; }
+    const FastStartupsPage& fastStartupsPage() const { return *fastStartupsPage_; }
+    ToolsPage& toolsPage() { return *toolsPage_; }
+    const ToolsPage& toolsPage() const { return *toolsPage_; }
     ExtensionsPage& extensionsPage() { return extensionsPage_; }
     const ExtensionsPage& extensionsPage() const { return extensionsPage_; }
     IPhotoLibraryPage& iPhotoLibraryPage() { return iPhotoLibraryPage_; }
     const IPhotoLibraryPage& iPhotoLibraryPage() const { return iPhotoLibraryPage_; }
     IPhotoResultsPage& iPhotoResultsPage() { return iPhotoResultsPage_; }
     const IPhotoResultsPage& iPhotoResultsPage() const { return iPhotoResultsPage_; }
-    MailPage& mailPage() { return mailPage_; }
-    const MailPage& mailPage() const { return mailPage_; }
+    MailPage& mailPage() { return *mailPage_; }
+    const MailPage& mailPage() const { return *mailPage_; }
     SettingsPage& settingsPage() { return settingsPage_; }
     const SettingsPage& settingsPage() const { return settingsPage_; }
     OverlayDialogViews& dialogViews() { return *dialogViews_; }
@@ -143,12 +143,12 @@ private:
     SystemScanPage systemScanPage_;
     ScanResultPage scanResultPage_;
     CleanResultPage cleanResultPage_;
-    FastStartupsPage fastStartupsPage_;
-    ToolsPage toolsPage_;
+    FastStartupsPage* fastStartupsPage_ = nullptr;
+    ToolsPage* toolsPage_ = nullptr;
     ExtensionsPage extensionsPage_;
     IPhotoLibraryPage iPhotoLibraryPage_;
     IPhotoResultsPage iPhotoResultsPage_;
-    MailPage mailPage_;
+    MailPage* mailPage_ = nullptr;
     SettingsPage settingsPage_;
     OverlayDialogViews* dialogViews_ = nullptr;
     ProgressSheetViews* progressSheetViews_ = nullptr;

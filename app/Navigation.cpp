@@ -120,7 +120,7 @@ void Navigation::buttonToolsClicked(QObject*) {
     // The warnings are up to date before the page shows.
     needs_.scanForWarningsThread();
     MainWindow& w = *needs_.window;
-    w.toolsPage().scrollTool->verticalScrollBar()->setValue(w.toolsPage().scrollTool->verticalScrollBar()->minimum());
+    w.toolsPage().scrollToTop();
     changeUI();
     markSideBarPage(2);
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::Tools);

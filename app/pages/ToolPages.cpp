@@ -3,63 +3,116 @@
 #include <QFrame>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
 
 #include "ContentSize.h"
 #include "Drawing.h"
 #include "IPhotoOutlineView.h"
+#include "MailCleaner.h"
 #include "MainWindowBuilding.h"
+#include "SystemTools.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
 
 namespace ostrelle {
 
-// ---- FastStartupsPage
+namespace {
 
-FastStartupsPage::~FastStartupsPage() {
-    // Shown, it goes with its overlay all the same.
-    delete viewStartupIssues;
+// Tables whose rows do not show as selected.
+void drawNoSelectionHighlight(QAbstractItemView* table) {
+    QPalette pal = table->palette();
+    pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
+    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+    table->setPalette(pal);
 }
 
-void FastStartupsPage::build(MainPageTabView& pages) {
+// A large button's title: white, in the given size.
+void setWhiteTitle(TitledButton* button, const char* title, double points) {
+    button->setAttributedTitle({QString::fromUtf8(title), {Qt::white, controls::systemFont(points), std::nullopt}});
+}
+
+}  // namespace
+
+// ---- FastStartupsPage
+
+FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* startups = new QWidget;
-    view_ = startups;
-    pages.addPage(Page::FastStartups, startups);
-    textFieldWarningInfoStatic = makeLabel(startups, QRect(20, 16, 150, 28));
-    textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
-    textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
-    textFieldWarningInfoClickToFixStatic = makeLabel(startups, QRect(180, 22, 320, 20));
+    setObjectName(QStringLiteral("fastStartupsPage"));
+    pages.addPage(Page::FastStartups, this);
+    // The title as wide as its text, the hint right after it.
+    const QString title = QStringLiteral("Warnings/Info");
+    const QFont titleFont = controls::systemFont(18, true);
+    const qreal titleWidth = controls::textWidth(title, titleFont);
+    textFieldWarningInfoStatic = makeLabel(this, QRect(20, 16, int(std::ceil(titleWidth + 10)), 28));
+    textFieldWarningInfoStatic->setText(title);
+    textFieldWarningInfoStatic->setFont(titleFont);
+    textFieldWarningInfoClickToFixStatic = makeLabel(this, QRect(int(std::ceil(20 + titleWidth + 10)), 22, 320, 20));
     // Two rows open a tool, one a dialog; the drive and memory rows only bring
     // their figures up to date (their panels open from the tools below).
     textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to refresh or open it"));
-    tableViewWarnings = new QTableView(startups);
+    tableViewWarnings = new QTableView(this);
     tableViewWarnings->setGeometry(20, 56, 772, 250);
 
     // The startup items dialog, shown over the middle of the window from the
     // warnings.
     viewStartupIssues = new controls::ViewStartupIssues;
+    viewStartupIssues->setObjectName(QStringLiteral("viewStartupIssues"));
     viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
     tableViewStartupIssues = new QTableView(viewStartupIssues);
     tableViewStartupIssues->setGeometry(12, 44, 543, 280);
     buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);
+    setWhiteTitle(buttonRemoveStartup, "        Remove From Startup", 16);
+    drawNoSelectionHighlight(tableViewWarnings);
+    drawNoSelectionHighlight(tableViewStartupIssues);
+
+    textFieldWarningInfoStatic->setObjectName(QStringLiteral("textFieldWarningInfoStatic"));
+    textFieldWarningInfoClickToFixStatic->setObjectName(QStringLiteral("textFieldWarningInfoClickToFixStatic"));
+    tableViewWarnings->setObjectName(QStringLiteral("tableViewWarnings"));
+    tableViewStartupIssues->setObjectName(QStringLiteral("tableViewStartupIssues"));
+    buttonRemoveStartup->setObjectName(QStringLiteral("buttonRemoveStartup"));
+}
+
+FastStartupsPage::~FastStartupsPage() {
+    // Shown, it goes with its overlay all the same.
+    delete viewStartupIssues.data();
+}
+
+void FastStartupsPage::handOver(SystemToolsContext& context) const {
+    context.viewStartupIssues = viewStartupIssues;
+    context.buttonRemoveStartup = buttonRemoveStartup;
 }
 
 // ---- ToolsPage
 
-void ToolsPage::build(MainPageTabView& pages) {
+ToolsPage::ToolsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    scrollTool = new QScrollArea;
-    scrollTool->setFrameShape(QFrame::NoFrame);
-    scrollTool->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pages.addPage(Page::Tools, scrollTool);
+    setObjectName(QStringLiteral("toolsPage"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pages.addPage(Page::Tools, this);
     auto* tools = new QWidget;
     tools->resize(792, 451);
-    scrollTool->setWidget(tools);
+    setWidget(tools);
     buttonMainIPhoto = makeButton(tools, QRect(20, 326, 160, 32), kButtonBlue);
+    buttonMainIPhoto->setObjectName(QStringLiteral("buttonMainIPhoto"));
+    buttonMainIPhoto->setAttributedTitle(
+        {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
+    buttonMainIPhoto->setHighlightsWhenPressed(false);
+    buttonMainIPhoto->setFlat(true);
+    connect(buttonMainIPhoto, &QAbstractButton::clicked, this, &ToolsPage::iPhotoCleanupClicked);
 }
 
-QWidget* ToolsPage::view() const { return scrollTool; }
+void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
+
+void ToolsPage::setIPhotoSubtitle(const std::optional<std::string>& subtitle) {
+    QString title = QStringLiteral("iPhoto Cleanup");
+    if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
+    AttributedString attributed = buttonMainIPhoto->attributedTitle();
+    attributed.text = title;
+    buttonMainIPhoto->setAttributedTitle(attributed);
+}
 
 // ---- ExtensionsPage
 
@@ -150,30 +203,56 @@ void IPhotoResultsPage::build(MainPageTabView& pages) {
 
 // ---- MailPage
 
-void MailPage::build(MainPageTabView& pages) {
+MailPage::MailPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* mail = new QWidget;
-    view_ = mail;
-    pages.addPage(Page::Mail, mail);
-    typeSelectAllButton = makeSelectAll(mail);
+    setObjectName(QStringLiteral("mailPage"));
+    pages.addPage(Page::Mail, this);
+    typeSelectAllButton = makeSelectAll(this);
     typeSelectAllButton->setGeometry(20, 20, 100, 18);
-    mailTypePopup = makeOrderPopUp(mail);
+    mailTypePopup = makeOrderPopUp(this);
     mailTypePopup->setGeometry(232, 18, 110, 22);
     // The kinds list as wide as a kinds name, size and count need; the items
     // list the rest, for the name, age, two buttons, size and mark of a row.
-    mailTableView = makeListView(mail, QRect(20, 42, 322, 330));
-    itemsSelectAllButton = makeSelectAll(mail);
+    mailTableView = makeListView(this, QRect(20, 42, 322, 330));
+    itemsSelectAllButton = makeSelectAll(this);
     itemsSelectAllButton->setGeometry(354, 20, 100, 18);
-    itemPopup = makeOrderPopUp(mail);
+    itemPopup = makeOrderPopUp(this);
     itemPopup->setGeometry(682, 18, 110, 22);
-    mailTableViewItems = makeListView(mail, QRect(354, 42, 438, 330));
-    emailProgress = new QProgressBar(mail);
+    mailTableViewItems = makeListView(this, QRect(354, 42, 438, 330));
+    emailProgress = new QProgressBar(this);
     emailProgress->setGeometry(20, 378, 200, 14);
     emailProgress->setTextVisible(false);
     emailProgress->setRange(0, 1);
-    progressText = makeLabel(mail, QRect(230, 376, 400, 18));
-    emailBackButton = makeButton(mail, QRect(20, 400, 160, 32), kButtonBlue);
-    cleanMailButton = makeButton(mail, QRect(612, 400, 180, 32), kButtonGreen);
+    progressText = makeLabel(this, QRect(230, 376, 400, 18));
+    emailBackButton = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    cleanMailButton = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+    setWhiteTitle(emailBackButton, "           Back", 16);
+    setWhiteTitle(cleanMailButton, "           Clean", 16);
+    cleanMailButton->setEnabled(false);
+
+    typeSelectAllButton->setObjectName(QStringLiteral("typeSelectAllButton"));
+    mailTypePopup->setObjectName(QStringLiteral("mailTypePopup"));
+    mailTableView->setObjectName(QStringLiteral("mailTableView"));
+    itemsSelectAllButton->setObjectName(QStringLiteral("itemsSelectAllButton"));
+    itemPopup->setObjectName(QStringLiteral("itemPopup"));
+    mailTableViewItems->setObjectName(QStringLiteral("mailTableViewItems"));
+    emailProgress->setObjectName(QStringLiteral("emailProgress"));
+    progressText->setObjectName(QStringLiteral("progressText"));
+    emailBackButton->setObjectName(QStringLiteral("emailBackButton"));
+    cleanMailButton->setObjectName(QStringLiteral("cleanMailButton"));
+}
+
+void MailPage::handOver(MailCleanerContext& context) const {
+    context.tableView = mailTableView;
+    context.tableViewItems = mailTableViewItems;
+    context.typeSelectAllButton = typeSelectAllButton;
+    context.itemsSelectAllButton = itemsSelectAllButton;
+    context.typePopup = mailTypePopup;
+    context.itemPopup = itemPopup;
+    context.cleanMailButton = cleanMailButton;
+    context.emailBackButton = emailBackButton;
+    context.progressText = progressText;
+    context.emailProgress = emailProgress;
 }
 
 }  // namespace ostrelle

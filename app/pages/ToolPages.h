@@ -4,6 +4,13 @@
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
 // and results pages, and the mail attachments page. The panels in tools/ fill
 // and drive them. Owned by MainWindow; main thread only.
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
 #include "Page.h"
 #include "PageTabView.h"
 
@@ -12,9 +19,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QScrollArea;
 class QTableView;
-class QWidget;
 
 namespace controls {
 class ViewStartupIssues;
@@ -27,37 +32,49 @@ namespace ostrelle {
 
 class IPhotoOutlineView;
 class TitledButton;
+struct MailCleanerContext;
+struct SystemToolsContext;
 
-class FastStartupsPage {
+class FastStartupsPage : public QWidget {
+    Q_OBJECT
 public:
-    FastStartupsPage() = default;
-    FastStartupsPage(const FastStartupsPage&) = delete;
-    FastStartupsPage& operator=(const FastStartupsPage&) = delete;
-    ~FastStartupsPage();
+    explicit FastStartupsPage(MainPageTabView& pages);
+    ~FastStartupsPage() override;
 
+    // The two lists, each filled and drawn by its table delegate.
+    QTableView* warningsTable() const { return tableViewWarnings; }
+    QTableView* startupItemsTable() const { return tableViewStartupIssues; }
+    // The startup items dialog and its Remove button, which the system tools
+    // show and drive.
+    void handOver(SystemToolsContext& context) const;
+
+private:
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableView* tableViewWarnings = nullptr;
     // The startup items dialog: no parent while hidden (deleted with the page).
-    controls::ViewStartupIssues* viewStartupIssues = nullptr;
+    QPointer<controls::ViewStartupIssues> viewStartupIssues;
     QTableView* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class ToolsPage {
+// The page scrolls its content, where the tools panel lays out its tools.
+class ToolsPage : public QScrollArea {
+    Q_OBJECT
 public:
-    // The page scrolls its content.
-    QScrollArea* scrollTool = nullptr;
-    TitledButton* buttonMainIPhoto = nullptr;
+    explicit ToolsPage(MainPageTabView& pages);
 
-    void build(MainPageTabView& pages);
-    QWidget* view() const;
+    void scrollToTop();
+    // The iPhoto Cleanup button's second line, under its title.
+    void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
+    // Where the tools panel builds its grid of tools.
+    QWidget* panelArea() const { return widget(); }
+
+signals:
+    void iPhotoCleanupClicked();
+
+private:
+    TitledButton* buttonMainIPhoto = nullptr;
 };
 
 class ExtensionsPage {
@@ -135,8 +152,16 @@ private:
     QWidget* view_ = nullptr;
 };
 
-class MailPage {
+class MailPage : public QWidget {
+    Q_OBJECT
 public:
+    explicit MailPage(MainPageTabView& pages);
+
+    // The lists, boxes, pop-ups, buttons and progress the mail cleaner fills
+    // and drives.
+    void handOver(MailCleanerContext& context) const;
+
+private:
     TitledButton* cleanMailButton = nullptr;
     TitledButton* emailBackButton = nullptr;
     QTableView* mailTableView = nullptr;       // kinds
@@ -147,12 +172,6 @@ public:
     QComboBox* itemPopup = nullptr;
     QLabel* progressText = nullptr;
     QProgressBar* emailProgress = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
 }  // namespace ostrelle

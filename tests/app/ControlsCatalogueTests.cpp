@@ -215,7 +215,7 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // The memory and disk panels repeat their used percentage on their Tools
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
-    QWidget* toolsPage = controller->window()->toolsPage().scrollTool->widget();
+    QWidget* toolsPage = controller->window()->toolsPage().widget();
     for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
                            controller->systemTools->spacePanel()->textDriveStatus}) {
         ASSERT_NE(status, nullptr);

@@ -794,8 +794,8 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     // The Fast Startups hint promises only what its rows do.
     userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-    EXPECT_TRUE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->isVisible());
-    EXPECT_FALSE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
+    EXPECT_TRUE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->text().contains("fix", Qt::CaseInsensitive));
 
     // The top bar's "Settings" shows the settings page, as the side bar's does.
     userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));
@@ -868,7 +868,7 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
         platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
-    QTableView* items = window().mailPage().mailTableViewItems;
+    QTableView* items = testenv::child<QTableView>(window().mailPage(), "mailTableViewItems");
     ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner->searching() && items->model()->rowCount() == 1; }));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 

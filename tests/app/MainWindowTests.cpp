@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     MainWindow& w = *controller.window();
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
     EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Preparing for clean...");
-    EXPECT_FALSE(w.mailPage().cleanMailButton->isEnabled());
+    EXPECT_FALSE(testenv::child<ostrelle::TitledButton>(w.mailPage(), "cleanMailButton")->isEnabled());
     EXPECT_TRUE(controller.alreadyLoaded);
     EXPECT_FALSE(controller.alwaysLoad);
     EXPECT_EQ(controller.clickedcontinue, "0");
@@ -238,13 +238,13 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
 
     // The warnings hint starts 10 points after the measured title.
     const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
-    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->x(), w.fastStartupsPage().textFieldWarningInfoStatic->x() + width + 10, 1.0);
-    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoStatic->width(), width + 10, 1.0);
+    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->x(), testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->x() + width + 10, 1.0);
+    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
-    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().tableViewWarnings);
+    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().warningsTable());
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
-    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().tableViewStartupIssues);
+    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
     EXPECT_EQ(w.iPhotoResultsPage().outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
     EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
@@ -285,13 +285,13 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
         {Page::SystemScan, w.homeScreens().view()},
         {Page::ScanResult, w.homeScreens().view()},
         {Page::CleanResult, w.homeScreens().view()},
-        {Page::Tools, w.toolsPage().view()},
-        {Page::FastStartups, w.fastStartupsPage().view()},
+        {Page::Tools, &w.toolsPage()},
+        {Page::FastStartups, &w.fastStartupsPage()},
         {Page::Settings, settings},
         {Page::Extensions, w.extensionsPage().view()},
         {Page::IPhotoLibrary, w.iPhotoLibraryPage().view()},
         {Page::IPhotoResults, w.iPhotoResultsPage().view()},
-        {Page::Mail, w.mailPage().view()},
+        {Page::Mail, &w.mailPage()},
         {Page::Descriptions, controller.webLinks().viewDescriptions()},
     };
     // Every page is in the table.

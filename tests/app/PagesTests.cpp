@@ -191,9 +191,9 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
 TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
     w().show();
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::Tools);
-    w().toolsPage().scrollTool->widget()->resize(792, 1200);
+    w().toolsPage().widget()->resize(792, 1200);
     QCoreApplication::processEvents();
-    QScrollBar* bar = w().toolsPage().scrollTool->verticalScrollBar();
+    QScrollBar* bar = w().toolsPage().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);

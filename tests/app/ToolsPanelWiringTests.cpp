@@ -18,6 +18,7 @@
 #include "ToolButton.h"
 #include "ToolsPanel.h"
 #include "Workspace.h"
+#include "Child.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     ToolsPanel& panel = *controller->toolsPanel;
     // The buttons lie on the Tools page.
     ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
-    EXPECT_TRUE(controller->window()->toolsPage().scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
+    EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
 
     platform::Authentication store;
     controller->window()->move(37, 23);

@@ -36,6 +36,9 @@ using ostrelle::ToolsPanel;
 
 ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
 
+// The startup items dialog: the list of startup items lies on it, shown or not.
+QWidget* startupItemsDialog(OstrelleStage& s) { return s.w().fastStartupsPage().startupItemsTable()->parentWidget(); }
+
 bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() && !tools(s).threadsRunning(); }
 
 // A button of the Tools page, pressed with that page showing.
@@ -54,27 +57,27 @@ Windows fastStartups(OstrelleStage& s) {
 // The warnings row's own button opens the startup items.
 Windows startupItems(OstrelleStage& s) {
     ostrelle::TableViewWarningsDelegate* rows = tools(s).tableViewWarningsDelegate.get();
-    for (QAbstractButton* button : s.w().fastStartupsPage().tableViewWarnings->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : s.w().fastStartupsPage().warningsTable()->findChildren<QAbstractButton*>()) {
         if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
         button->click();
-        return s.when([&] { return shown(s.w().fastStartupsPage().viewStartupIssues); }, 2.0);
+        return s.when([&] { return shown(startupItemsDialog(s)); }, 2.0);
     }
     return {};
 }
 
 // Every login item marked and removed: the result dialog.
 Windows startupItemsRemoved(OstrelleStage& s) {
-    if (!shown(s.w().fastStartupsPage().viewStartupIssues) || tools(s).arrayStartupIssues.empty()) return {};
+    if (!shown(startupItemsDialog(s)) || tools(s).arrayStartupIssues.empty()) return {};
     for (ostrelle::StartupItem& item : tools(s).arrayStartupIssues) item.mark = 1;
     tools(s).reloadTableViewStartupIssues();
     tools(s).enableOrDisableButtonStartupIssues();
-    s.w().fastStartupsPage().buttonRemoveStartup->click();
+    startupItemsDialog(s)->findChild<ostrelle::TitledButton*>(QStringLiteral("buttonRemoveStartup"))->click();
     return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
 }
 
 Windows toolsPage(OstrelleStage& s) {
     if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
-    if (shown(s.w().fastStartupsPage().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
+    if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
     s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonTool"))->click();
     return s.when(
         [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
@@ -228,10 +231,10 @@ Windows mail(OstrelleStage& s) {
 
 // Every attachment ticked and cleaned: the lists after the clean.
 Windows mailCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().mailPage().typeSelectAllButton;
+    QCheckBox* all = s.w().mailPage().findChild<QCheckBox*>(QStringLiteral("typeSelectAllButton"));
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().mailPage().cleanMailButton->isEnabled()) return {};
-    s.w().mailPage().cleanMailButton->click();
+    if (!s.w().mailPage().findChild<ostrelle::TitledButton*>(QStringLiteral("cleanMailButton"))->isEnabled()) return {};
+    s.w().mailPage().findChild<ostrelle::TitledButton*>(QStringLiteral("cleanMailButton"))->click();
     return s.when([&] { return !s.app().mailCleaner->searching(); });
 }
 
