@@ -278,46 +278,21 @@ void AppDelegate::awakeFromNib() {
     QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
                      [this] { buttonMainIPhotoClicked(&window_->toolsPage()); });
     arrayExtMainList.clear();
-    struct ListBarControl {
-        QCheckBox* checkBox;
-        QComboBox* popUp;
-        QRect checkBoxFrame, popUpFrame;
-        bool enabled;
-        void (SystemToolsServices::*checkBoxAction)(QObject*);
-        void (SystemToolsServices::*popUpAction)(QObject*);
-    };
-    const ListBarControl bars[] = {
-        {w.extensionsPage().buttonCheckBoxExtMainList, w.extensionsPage().popUpButtonExtMainList, QRect(5, 2, 100, 18), QRect(243, 2, 110, 18), true,
-         &SystemToolsServices::extMainListCheckBoxButtonClicked, &SystemToolsServices::extMainListPopUpButtonClicked},
-        {w.extensionsPage().buttonCheckBoxExtSubList, w.extensionsPage().popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
-         &SystemToolsServices::extSubListCheckBoxButtonClicked, &SystemToolsServices::extSubListPopUpButtonClicked},
-        // The iPhoto bar keeps the page's margins: 772 wide, its pop-up at its right end.
-        {w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList, w.iPhotoResultsPage().popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(660, 2, 110, 18),
-         true, &SystemToolsServices::iPhotoMainListCheckBoxButtonClicked,
-         &SystemToolsServices::iPhotoMainListPopUpButtonClicked},
-    };
-    for (const ListBarControl& bar : bars) {
-        bar.checkBox->setGeometry(bar.checkBoxFrame);
-        bar.popUp->setGeometry(bar.popUpFrame);
-        bar.popUp->setFont(controls::systemFont(12));
-        bar.checkBox->setEnabled(bar.enabled);
-        bar.popUp->setEnabled(bar.enabled);
-        QObject::connect(bar.checkBox, &QCheckBox::clicked,
-                         [this, action = bar.checkBoxAction, box = bar.checkBox] { (this->*action)(box); });
-        QObject::connect(bar.popUp, &QComboBox::activated,
-                         [this, action = bar.popUpAction, popUp = bar.popUp] { (this->*action)(popUp); });
-    }
-    w.extensionsPage().viewTTBExtMainList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtMainList);
-    w.extensionsPage().viewTTBExtMainList->setPopUpButton(w.extensionsPage().popUpButtonExtMainList);
-    w.extensionsPage().viewTTBExtSubList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtSubList);
-    w.extensionsPage().viewTTBExtSubList->setPopUpButton(w.extensionsPage().popUpButtonExtSubList);
-    w.iPhotoResultsPage().viewTTBWIPhoto->setButtonCheckBox(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList);
-    w.iPhotoResultsPage().viewTTBWIPhoto->setPopUpButton(w.iPhotoResultsPage().popUpButtonIPhotoMainList);
-    // The extension lists' models, cells and clicks come with the extensions
-    // manager (connectSystemTools).
-    w.extensionsPage().viewExtSubListHeader->setTitle(QString());
-
-    w.iPhotoResultsPage().textFieldIPhotoDataSelected->clear();
+    // The list bars' select-all boxes and sort pop-ups; the extension lists'
+    // models, cells and clicks come with the extensions manager (connectSystemTools).
+    ExtensionsPage* extensions = &w.extensionsPage();
+    QObject::connect(extensions, &ExtensionsPage::mainSelectAllClicked, extensions,
+                     [this] { extMainListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::mainSortChosen, extensions,
+                     [this] { extMainListPopUpButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::subSelectAllClicked, extensions,
+                     [this] { extSubListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::subSortChosen, extensions,
+                     [this] { extSubListPopUpButtonClicked(nullptr); });
+    IPhotoResultsPage* photos = &w.iPhotoResultsPage();
+    QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
+                     [this] { iPhotoMainListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos, [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -450,15 +425,7 @@ void AppDelegate::awakeFromNib() {
         {w.scanResultPage().mainFixButton, "          Fix Issues", Qt::white, 15},
         {w.scanResultPage().mainScanButton, "Start New Scan", rgbF(0.16862745098039217, 0.3568627450980392, 1.0), 14},
         {w.scanResultPage().mainZeroScanButton, "      Start New Scan", Qt::white, 15},
-        {w.extensionsPage().backTool, "           Back", Qt::white, 16},
-        {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
-        {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
-        {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
         {w.cleanResultPage().buttonStartOver, "     Start Over", Qt::white, 16},
-        {w.iPhotoResultsPage().buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonScanLibrary, "Scan", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonChangeLibrary, "Change Library", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonDetailedResults, "Detailed Results", Qt::white, 16},
     };
     for (const Title& t : titles)
         setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
@@ -1027,7 +994,7 @@ void AppDelegate::connectToolsPanel() {
     s.showSystemMemory = [this] { showSystemMemory(); };
     s.showSystemSpace = [this] { showSystemSpace(); };
     s.titleExtensionsCleanButton = [this] {
-        setAttributedTitle(window_->extensionsPage().buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
+        window_->extensionsPage().retitleCleanButton();
     };
     s.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(false);
@@ -1137,14 +1104,7 @@ void AppDelegate::connectSystemTools() {
     connectIPhotoPanel();
 
     ExtensionsManagerContext extensions;
-    extensions.tableViewExtMainList = w.extensionsPage().tableViewExtMainList;
-    extensions.tableViewExtSubList = w.extensionsPage().tableViewExtSubList;
-    extensions.buttonCheckBoxExtMainList = w.extensionsPage().buttonCheckBoxExtMainList;
-    extensions.buttonCheckBoxExtSubList = w.extensionsPage().buttonCheckBoxExtSubList;
-    extensions.popUpButtonExtMainList = w.extensionsPage().popUpButtonExtMainList;
-    extensions.popUpButtonExtSubList = w.extensionsPage().popUpButtonExtSubList;
-    extensions.viewExtSubListHeader = w.extensionsPage().viewExtSubListHeader;
-    extensions.buttonEraseExt = w.extensionsPage().buttonEraseExt;
+    w.extensionsPage().handOver(extensions);
     extensions.buttonAbort = w.progressSheetViews().abortButton();
     extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
     extensions.beginProgressWindow = [this] { beginProgressWindow(); };
@@ -1181,12 +1141,8 @@ void AppDelegate::connectSystemTools() {
 void AppDelegate::connectIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanelContext context;
-    context.controls = {w.iPhotoLibraryPage().imageViewSelectedLibraryIcon, w.iPhotoLibraryPage().textFieldSelectedLibraryName,
-                        w.iPhotoLibraryPage().textFieldSelectedLibraryLocation, w.iPhotoLibraryPage().buttonScanLibrary, w.iPhotoLibraryPage().buttonChangeLibrary,
-                        w.iPhotoLibraryPage().boxDetailedResults, w.iPhotoLibraryPage().textFieldScanStatusShort, w.iPhotoLibraryPage().textFieldScanResultShort,
-                        w.iPhotoLibraryPage().buttonDetailedResults, w.iPhotoResultsPage().viewTTBWIPhoto, w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList,
-                        w.iPhotoResultsPage().popUpButtonIPhotoMainList, w.iPhotoResultsPage().outlineViewIPhoto, w.iPhotoResultsPage().textFieldIPhotoDataSelected,
-                        w.iPhotoResultsPage().buttonErase, w.iPhotoResultsPage().buttonStartOverIPhoto};
+    w.iPhotoLibraryPage().handOver(context.controls);
+    w.iPhotoResultsPage().handOver(context.controls);
     context.window = &w;
     // The panel names its two pages as the tools' own tab identifiers do.
     context.selectTab = [this](const std::string& identifier) {
@@ -1197,9 +1153,9 @@ void AppDelegate::connectIPhotoPanel() {
         window_->pageTabView()->update();
     };
     context.updateTextFieldResult = [this](const std::string& text) {
-        window_->iPhotoLibraryPage().textFieldResult->setText(QString::fromStdString(text));
+        window_->iPhotoLibraryPage().showResult(QString::fromStdString(text));
     };
-    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().textFieldResult->setText(QStringLiteral(" ")); };
+    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().showResult(QStringLiteral(" ")); };
     context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
         window_->toolsPage().setIPhotoSubtitle(subtitle);
     };

@@ -35,9 +35,9 @@ MainWindow::MainWindow() {
     cleanResultPage_.build(*pageTabView_);
     fastStartupsPage_ = new FastStartupsPage(*pageTabView_);
     toolsPage_ = new ToolsPage(*pageTabView_);
-    extensionsPage_.build(*pageTabView_);
-    iPhotoLibraryPage_.build(*pageTabView_);
-    iPhotoResultsPage_.build(*pageTabView_);
+    extensionsPage_ = new ExtensionsPage(*pageTabView_);
+    iPhotoLibraryPage_ = new IPhotoLibraryPage(*pageTabView_);
+    iPhotoResultsPage_ = new IPhotoResultsPage(*pageTabView_);
     mailPage_ = new MailPage(*pageTabView_);
     settingsPage_.build(*pageTabView_);
     dialogViews_ = new OverlayDialogViews(this);

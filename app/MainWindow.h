@@ -115,12 +115,12 @@ public:
     const FastStartupsPage& fastStartupsPage() const { return *fastStartupsPage_; }
     ToolsPage& toolsPage() { return *toolsPage_; }
     const ToolsPage& toolsPage() const { return *toolsPage_; }
-    ExtensionsPage& extensionsPage() { return extensionsPage_; }
-    const ExtensionsPage& extensionsPage() const { return extensionsPage_; }
-    IPhotoLibraryPage& iPhotoLibraryPage() { return iPhotoLibraryPage_; }
-    const IPhotoLibraryPage& iPhotoLibraryPage() const { return iPhotoLibraryPage_; }
-    IPhotoResultsPage& iPhotoResultsPage() { return iPhotoResultsPage_; }
-    const IPhotoResultsPage& iPhotoResultsPage() const { return iPhotoResultsPage_; }
+    ExtensionsPage& extensionsPage() { return *extensionsPage_; }
+    const ExtensionsPage& extensionsPage() const { return *extensionsPage_; }
+    IPhotoLibraryPage& iPhotoLibraryPage() { return *iPhotoLibraryPage_; }
+    const IPhotoLibraryPage& iPhotoLibraryPage() const { return *iPhotoLibraryPage_; }
+    IPhotoResultsPage& iPhotoResultsPage() { return *iPhotoResultsPage_; }
+    const IPhotoResultsPage& iPhotoResultsPage() const { return *iPhotoResultsPage_; }
     MailPage& mailPage() { return *mailPage_; }
     const MailPage& mailPage() const { return *mailPage_; }
     SettingsPage& settingsPage() { return settingsPage_; }
@@ -145,9 +145,9 @@ private:
     CleanResultPage cleanResultPage_;
     FastStartupsPage* fastStartupsPage_ = nullptr;
     ToolsPage* toolsPage_ = nullptr;
-    ExtensionsPage extensionsPage_;
-    IPhotoLibraryPage iPhotoLibraryPage_;
-    IPhotoResultsPage iPhotoResultsPage_;
+    ExtensionsPage* extensionsPage_ = nullptr;
+    IPhotoLibraryPage* iPhotoLibraryPage_ = nullptr;
+    IPhotoResultsPage* iPhotoResultsPage_ = nullptr;
     MailPage* mailPage_ = nullptr;
     SettingsPage settingsPage_;
     OverlayDialogViews* dialogViews_ = nullptr;

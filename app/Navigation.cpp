@@ -57,17 +57,18 @@ void Navigation::connectWindow() {
     // buttons lead to the page the tool was opened from (the warnings, or the
     // Tools page) as its side-bar button does.
     QObject::connect(bar, &SideBar::settingsClicked, bar, [this, bar] { buttonMainSettingsClicked(bar); });
-    for (TitledButton* back : {w.extensionsPage().backTool, w.iPhotoLibraryPage().backIPhoto})
-        QObject::connect(back, &QPushButton::clicked, [this, back] {
-            if (toolPageFromWarnings_)
-                buttonFastStartupClicked(back);
-            else
-                buttonToolsClicked(back);
-        });
+    const auto back = [this] {
+        if (toolPageFromWarnings_)
+            buttonFastStartupClicked(nullptr);
+        else
+            buttonToolsClicked(nullptr);
+    };
+    QObject::connect(&w.extensionsPage(), &ExtensionsPage::backClicked, &w.extensionsPage(), back);
+    QObject::connect(&w.iPhotoLibraryPage(), &IPhotoLibraryPage::backClicked, &w.iPhotoLibraryPage(), back);
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
-             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().outlineViewIssuesDetails})
+             w.extensionsPage().lists()[0], w.extensionsPage().lists()[1], w.scanResultPage().outlineViewIssuesDetails})
         list->viewport()->installEventFilter(new ClickedRowTracker(list, this));
 }
 

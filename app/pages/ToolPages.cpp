@@ -8,7 +8,9 @@
 
 #include "ContentSize.h"
 #include "Drawing.h"
+#include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
+#include "IPhotoPanel.h"
 #include "MailCleaner.h"
 #include "MainWindowBuilding.h"
 #include "SystemTools.h"
@@ -116,56 +118,103 @@ void ToolsPage::setIPhotoSubtitle(const std::optional<std::string>& subtitle) {
 
 // ---- ExtensionsPage
 
-ExtensionsPage::~ExtensionsPage() {
-    delete buttonCheckBoxExtMainList;
-    delete popUpButtonExtMainList;
-    delete buttonCheckBoxExtSubList;
-    delete popUpButtonExtSubList;
+namespace {
+
+// A list bar's select-all box and sort pop-up, at their places on the bar.
+void placeOnBar(QCheckBox* box, QComboBox* popUp, int popUpX, bool enabled) {
+    box->setGeometry(5, 2, 100, 18);
+    popUp->setGeometry(popUpX, 2, 110, 18);
+    popUp->setFont(controls::systemFont(12));
+    box->setEnabled(enabled);
+    popUp->setEnabled(enabled);
 }
 
-void ExtensionsPage::build(MainPageTabView& pages) {
+}  // namespace
+
+ExtensionsPage::ExtensionsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* extensions = new QWidget;
-    view_ = extensions;
-    pages.addPage(Page::Extensions, extensions);
+    setObjectName(QStringLiteral("extensionsPage"));
+    pages.addPage(Page::Extensions, this);
     // The page's title as the warnings page has one; beside it, over the
     // add-on list, the chosen kind's header, tall enough for its 32-point icon.
-    textFieldExtensionsTitle = makeLabel(extensions, QRect(20, 8, 350, 28));
+    textFieldExtensionsTitle = makeLabel(this, QRect(20, 8, 350, 28));
     textFieldExtensionsTitle->setText(QStringLiteral("Extensions"));
     textFieldExtensionsTitle->setFont(controls::systemFont(18, true));
-    viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtMainList = new controls::ViewTableTopBar(this);
     viewTTBExtMainList->setGeometry(20, 44, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 66, 354, 316));
-    viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
+    tableViewExtMainList = makeListView(this, QRect(20, 66, 354, 316));
+    viewExtSubListHeader = new controls::ViewSubListHeader(this);
     // Each list is as wide as its bar's sort pop-up needs: the main one's
     // lies at x 243, the sub list's at x 300, both 110 wide.
     viewExtSubListHeader->setGeometry(382, 4, 410, 38);
-    viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtSubList = new controls::ViewTableTopBar(this);
     viewTTBExtSubList->setGeometry(382, 44, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(382, 66, 410, 316));
-    backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
-    buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
+    tableViewExtSubList = makeListView(this, QRect(382, 66, 410, 316));
+    backTool = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    buttonEraseExt = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+
+    // The sub list's controls wait for a kind to be chosen.
+    placeOnBar(buttonCheckBoxExtMainList, popUpButtonExtMainList, 243, true);
+    placeOnBar(buttonCheckBoxExtSubList, popUpButtonExtSubList, 300, false);
+    viewTTBExtMainList->setButtonCheckBox(buttonCheckBoxExtMainList);
+    viewTTBExtMainList->setPopUpButton(popUpButtonExtMainList);
+    viewTTBExtSubList->setButtonCheckBox(buttonCheckBoxExtSubList);
+    viewTTBExtSubList->setPopUpButton(popUpButtonExtSubList);
+    viewExtSubListHeader->setTitle(QString());
+    setWhiteTitle(backTool, "           Back", 16);
+    setWhiteTitle(buttonEraseExt, "       Clean", 16);
+
+    textFieldExtensionsTitle->setObjectName(QStringLiteral("textFieldExtensionsTitle"));
+    viewTTBExtMainList->setObjectName(QStringLiteral("viewTTBExtMainList"));
+    viewTTBExtSubList->setObjectName(QStringLiteral("viewTTBExtSubList"));
+    buttonCheckBoxExtMainList->setObjectName(QStringLiteral("buttonCheckBoxExtMainList"));
+    popUpButtonExtMainList->setObjectName(QStringLiteral("popUpButtonExtMainList"));
+    buttonCheckBoxExtSubList->setObjectName(QStringLiteral("buttonCheckBoxExtSubList"));
+    popUpButtonExtSubList->setObjectName(QStringLiteral("popUpButtonExtSubList"));
+    tableViewExtMainList->setObjectName(QStringLiteral("tableViewExtMainList"));
+    tableViewExtSubList->setObjectName(QStringLiteral("tableViewExtSubList"));
+    viewExtSubListHeader->setObjectName(QStringLiteral("viewExtSubListHeader"));
+    backTool->setObjectName(QStringLiteral("backTool"));
+    buttonEraseExt->setObjectName(QStringLiteral("buttonEraseExt"));
+
+    connect(backTool, &QAbstractButton::clicked, this, &ExtensionsPage::backClicked);
+    connect(buttonCheckBoxExtMainList, &QCheckBox::clicked, this, &ExtensionsPage::mainSelectAllClicked);
+    connect(popUpButtonExtMainList, &QComboBox::activated, this, &ExtensionsPage::mainSortChosen);
+    connect(buttonCheckBoxExtSubList, &QCheckBox::clicked, this, &ExtensionsPage::subSelectAllClicked);
+    connect(popUpButtonExtSubList, &QComboBox::activated, this, &ExtensionsPage::subSortChosen);
+}
+
+void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
+
+void ExtensionsPage::handOver(ExtensionsManagerContext& context) const {
+    context.tableViewExtMainList = tableViewExtMainList;
+    context.tableViewExtSubList = tableViewExtSubList;
+    context.buttonCheckBoxExtMainList = buttonCheckBoxExtMainList;
+    context.buttonCheckBoxExtSubList = buttonCheckBoxExtSubList;
+    context.popUpButtonExtMainList = popUpButtonExtMainList;
+    context.popUpButtonExtSubList = popUpButtonExtSubList;
+    context.viewExtSubListHeader = viewExtSubListHeader;
+    context.buttonEraseExt = buttonEraseExt;
 }
 
 // ---- IPhotoLibraryPage
 
-void IPhotoLibraryPage::build(MainPageTabView& pages) {
+IPhotoLibraryPage::IPhotoLibraryPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* library = new QWidget;
-    view_ = library;
-    pages.addPage(Page::IPhotoLibrary, library);
-    imageViewSelectedLibraryIcon = makeLabel(library, QRect(40, 40, 128, 128), Qt::AlignCenter);
-    textFieldSelectedLibraryName = makeLabel(library, QRect(190, 60, 580, 24));
+    setObjectName(QStringLiteral("iPhotoLibraryPage"));
+    pages.addPage(Page::IPhotoLibrary, this);
+    imageViewSelectedLibraryIcon = makeLabel(this, QRect(40, 40, 128, 128), Qt::AlignCenter);
+    textFieldSelectedLibraryName = makeLabel(this, QRect(190, 60, 580, 24));
     textFieldSelectedLibraryName->setFont(controls::systemFont(16, true));
-    textFieldSelectedLibraryLocation = makeLabel(library, QRect(190, 90, 580, 40));
+    textFieldSelectedLibraryLocation = makeLabel(this, QRect(190, 90, 580, 40));
     textFieldSelectedLibraryLocation->setWordWrap(true);
-    buttonScanLibrary = makeButton(library, QRect(190, 140, 140, 32), kButtonGreen);
-    buttonChangeLibrary = makeButton(library, QRect(345, 140, 160, 32), kButtonBlue);
-    boxDetailedResults = new QFrame(library);
+    buttonScanLibrary = makeButton(this, QRect(190, 140, 140, 32), kButtonGreen);
+    buttonChangeLibrary = makeButton(this, QRect(345, 140, 160, 32), kButtonBlue);
+    boxDetailedResults = new QFrame(this);
     boxDetailedResults->setFrameShape(QFrame::StyledPanel);
     boxDetailedResults->setGeometry(40, 200, 732, 180);
     textFieldScanStatusShort = makeLabel(boxDetailedResults, QRect(20, 16, 692, 24));
@@ -173,32 +222,86 @@ void IPhotoLibraryPage::build(MainPageTabView& pages) {
     textFieldScanResultShort = makeLabel(boxDetailedResults, QRect(20, 48, 692, 60));
     textFieldScanResultShort->setWordWrap(true);
     buttonDetailedResults = makeButton(boxDetailedResults, QRect(20, 124, 180, 32), kButtonBlue);
-    backIPhoto = makeButton(library, QRect(20, 400, 160, 32), kButtonBlue);
-    textFieldResult = makeLabel(library, QRect(200, 392, 592, 40));
+    backIPhoto = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    textFieldResult = makeLabel(this, QRect(200, 392, 592, 40));
+    setWhiteTitle(backIPhoto, "           Back", 16);
+    setWhiteTitle(buttonScanLibrary, "Scan", 16);
+    setWhiteTitle(buttonChangeLibrary, "Change Library", 16);
+    setWhiteTitle(buttonDetailedResults, "Detailed Results", 16);
+
+    imageViewSelectedLibraryIcon->setObjectName(QStringLiteral("imageViewSelectedLibraryIcon"));
+    textFieldSelectedLibraryName->setObjectName(QStringLiteral("textFieldSelectedLibraryName"));
+    textFieldSelectedLibraryLocation->setObjectName(QStringLiteral("textFieldSelectedLibraryLocation"));
+    buttonScanLibrary->setObjectName(QStringLiteral("buttonScanLibrary"));
+    buttonChangeLibrary->setObjectName(QStringLiteral("buttonChangeLibrary"));
+    boxDetailedResults->setObjectName(QStringLiteral("boxDetailedResults"));
+    textFieldScanStatusShort->setObjectName(QStringLiteral("textFieldScanStatusShort"));
+    textFieldScanResultShort->setObjectName(QStringLiteral("textFieldScanResultShort"));
+    buttonDetailedResults->setObjectName(QStringLiteral("buttonDetailedResults"));
+    backIPhoto->setObjectName(QStringLiteral("backIPhoto"));
+    textFieldResult->setObjectName(QStringLiteral("textFieldResult"));
+
+    connect(backIPhoto, &QAbstractButton::clicked, this, &IPhotoLibraryPage::backClicked);
+}
+
+void IPhotoLibraryPage::showResult(const QString& text) { textFieldResult->setText(text); }
+
+void IPhotoLibraryPage::handOver(IPhotoPanelControls& controls) const {
+    controls.imageViewSelectedLibraryIcon = imageViewSelectedLibraryIcon;
+    controls.textFieldSelectedLibraryName = textFieldSelectedLibraryName;
+    controls.textFieldSelectedLibraryLocation = textFieldSelectedLibraryLocation;
+    controls.buttonScanLibrary = buttonScanLibrary;
+    controls.buttonChangeLibrary = buttonChangeLibrary;
+    controls.boxDetailedResults = boxDetailedResults;
+    controls.textFieldScanStatusShort = textFieldScanStatusShort;
+    controls.textFieldScanResultShort = textFieldScanResultShort;
+    controls.buttonDetailedResults = buttonDetailedResults;
 }
 
 // ---- IPhotoResultsPage
 
-IPhotoResultsPage::~IPhotoResultsPage() {
-    delete buttonCheckBoxIPhotoMainList;
-    delete popUpButtonIPhotoMainList;
-}
-
-void IPhotoResultsPage::build(MainPageTabView& pages) {
+IPhotoResultsPage::IPhotoResultsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* photos = new QWidget;
-    view_ = photos;
-    pages.addPage(Page::IPhotoResults, photos);
-    viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
+    setObjectName(QStringLiteral("iPhotoResultsPage"));
+    pages.addPage(Page::IPhotoResults, this);
+    viewTTBWIPhoto = new controls::ViewTableTopBarWide(this);
     // The results keep the page's margin as the other lists do.
     viewTTBWIPhoto->setGeometry(20, 20, 772, 22);
     buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
     popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
-    outlineViewIPhoto = new IPhotoOutlineView(photos);
+    outlineViewIPhoto = new IPhotoOutlineView(this);
     outlineViewIPhoto->setGeometry(20, 42, 772, 330);
-    textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
-    buttonStartOverIPhoto = makeButton(photos, QRect(420, 400, 180, 32), kButtonBlue);
-    buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);
+    textFieldIPhotoDataSelected = makeLabel(this, QRect(20, 380, 400, 18));
+    buttonStartOverIPhoto = makeButton(this, QRect(420, 400, 180, 32), kButtonBlue);
+    buttonErase = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+
+    // The bar keeps the page's margins: 772 wide, its pop-up at its right end.
+    placeOnBar(buttonCheckBoxIPhotoMainList, popUpButtonIPhotoMainList, 660, true);
+    viewTTBWIPhoto->setButtonCheckBox(buttonCheckBoxIPhotoMainList);
+    viewTTBWIPhoto->setPopUpButton(popUpButtonIPhotoMainList);
+    setWhiteTitle(buttonErase, "         Clean", 16);
+    setWhiteTitle(buttonStartOverIPhoto, "     Start Over", 16);
+
+    viewTTBWIPhoto->setObjectName(QStringLiteral("viewTTBWIPhoto"));
+    buttonCheckBoxIPhotoMainList->setObjectName(QStringLiteral("buttonCheckBoxIPhotoMainList"));
+    popUpButtonIPhotoMainList->setObjectName(QStringLiteral("popUpButtonIPhotoMainList"));
+    outlineViewIPhoto->setObjectName(QStringLiteral("outlineViewIPhoto"));
+    textFieldIPhotoDataSelected->setObjectName(QStringLiteral("textFieldIPhotoDataSelected"));
+    buttonStartOverIPhoto->setObjectName(QStringLiteral("buttonStartOverIPhoto"));
+    buttonErase->setObjectName(QStringLiteral("buttonErase"));
+
+    connect(buttonCheckBoxIPhotoMainList, &QCheckBox::clicked, this, &IPhotoResultsPage::selectAllClicked);
+    connect(popUpButtonIPhotoMainList, &QComboBox::activated, this, &IPhotoResultsPage::sortChosen);
+}
+
+void IPhotoResultsPage::handOver(IPhotoPanelControls& controls) const {
+    controls.viewTTBWIPhoto = viewTTBWIPhoto;
+    controls.buttonCheckBoxIPhotoMainList = buttonCheckBoxIPhotoMainList;
+    controls.popUpButtonIPhotoMainList = popUpButtonIPhotoMainList;
+    controls.outlineViewIPhoto = outlineViewIPhoto;
+    controls.textFieldIPhotoDataSelected = textFieldIPhotoDataSelected;
+    controls.buttonErase = buttonErase;
+    controls.buttonStartOver = buttonStartOverIPhoto;
 }
 
 // ---- MailPage

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,8 @@ namespace ostrelle {
 
 class IPhotoOutlineView;
 class TitledButton;
+struct ExtensionsManagerContext;
+struct IPhotoPanelControls;
 struct MailCleanerContext;
 struct SystemToolsContext;
 
@@ -77,16 +80,30 @@ private:
     TitledButton* buttonMainIPhoto = nullptr;
 };
 
-class ExtensionsPage {
+class ExtensionsPage : public QWidget {
+    Q_OBJECT
 public:
-    ExtensionsPage() = default;
-    ExtensionsPage(const ExtensionsPage&) = delete;
-    ExtensionsPage& operator=(const ExtensionsPage&) = delete;
-    ~ExtensionsPage();
+    explicit ExtensionsPage(MainPageTabView& pages);
 
+    // The Clean button's own title again.
+    void retitleCleanButton();
+    // The two add-on lists, whose clicks outside their rows the navigation watches.
+    std::array<QTableView*, 2> lists() const { return {tableViewExtMainList, tableViewExtSubList}; }
+    // The lists, their bars' controls, the kind's header and the Clean button,
+    // which the extensions manager fills and drives.
+    void handOver(ExtensionsManagerContext& context) const;
+
+signals:
+    void backClicked();
+    void mainSelectAllClicked();
+    void mainSortChosen();
+    void subSelectAllClicked();
+    void subSortChosen();
+
+private:
     controls::ViewTableTopBar* viewTTBExtMainList = nullptr;
     controls::ViewTableTopBar* viewTTBExtSubList = nullptr;
-    // The list bars show these controls without owning them: the page does.
+    // Each list bar carries its select-all box and sort pop-up.
     QCheckBox* buttonCheckBoxExtMainList = nullptr;
     QComboBox* popUpButtonExtMainList = nullptr;
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
@@ -98,16 +115,23 @@ public:
     // Back to the Tools page.
     TitledButton* backTool = nullptr;
     TitledButton* buttonEraseExt = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class IPhotoLibraryPage {
+class IPhotoLibraryPage : public QWidget {
+    Q_OBJECT
 public:
+    explicit IPhotoLibraryPage(MainPageTabView& pages);
+
+    // The cleaner's totals line.
+    void showResult(const QString& text);
+    // The library's picture, name, place and short results, and the buttons,
+    // which the iPhoto panel fills and drives.
+    void handOver(IPhotoPanelControls& controls) const;
+
+signals:
+    void backClicked();
+
+private:
     QLabel* imageViewSelectedLibraryIcon = nullptr;
     QLabel* textFieldSelectedLibraryName = nullptr;
     QLabel* textFieldSelectedLibraryLocation = nullptr;
@@ -117,39 +141,33 @@ public:
     QLabel* textFieldScanStatusShort = nullptr;
     QLabel* textFieldScanResultShort = nullptr;
     TitledButton* buttonDetailedResults = nullptr;
-    // The cleaner's totals line.
     QLabel* textFieldResult = nullptr;
     // Back to the Tools page.
     TitledButton* backIPhoto = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class IPhotoResultsPage {
+class IPhotoResultsPage : public QWidget {
+    Q_OBJECT
 public:
-    IPhotoResultsPage() = default;
-    IPhotoResultsPage(const IPhotoResultsPage&) = delete;
-    IPhotoResultsPage& operator=(const IPhotoResultsPage&) = delete;
-    ~IPhotoResultsPage();
+    explicit IPhotoResultsPage(MainPageTabView& pages);
 
+    // The results' list, its bar and controls, the selection line and the
+    // buttons, which the iPhoto panel fills and drives.
+    void handOver(IPhotoPanelControls& controls) const;
+
+signals:
+    void selectAllClicked();
+    void sortChosen();
+
+private:
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
-    // The list bar shows these controls without owning them: the page does.
+    // The list bar carries its select-all box and sort pop-up.
     QCheckBox* buttonCheckBoxIPhotoMainList = nullptr;
     QComboBox* popUpButtonIPhotoMainList = nullptr;
     IPhotoOutlineView* outlineViewIPhoto = nullptr;
     QLabel* textFieldIPhotoDataSelected = nullptr;
     TitledButton* buttonErase = nullptr;
     TitledButton* buttonStartOverIPhoto = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
 class MailPage : public QWidget {

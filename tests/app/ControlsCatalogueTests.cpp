@@ -200,11 +200,11 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
         const char* which;
         QWidget* bar;
         QWidget* popUp;
-    } bars[] = {{"main", w.extensionsPage().viewTTBExtMainList, w.extensionsPage().popUpButtonExtMainList},
-                {"sub", w.extensionsPage().viewTTBExtSubList, w.extensionsPage().popUpButtonExtSubList}};
+    } bars[] = {{"main", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtMainList"), testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtMainList")},
+                {"sub", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtSubList"), testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtSubList")}};
     for (const auto& b : bars) EXPECT_TRUE(b.bar->rect().contains(b.popUp->geometry())) << b.which;
 
-    QTableView* list = w.extensionsPage().tableViewExtMainList;
+    QTableView* list = testenv::child<QTableView>(w.extensionsPage(), "tableViewExtMainList");
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int room = list->width() - 2 * list->frameWidth() - scrollBar - list->columnWidth(1) - list->columnWidth(2);
     const QFontMetrics names(controls::cellFont());

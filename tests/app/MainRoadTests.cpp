@@ -781,14 +781,14 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     openTool(ostrelle::ToolsPanel::kExtensions);
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Extensions);
-    userClick(window().extensionsPage().backTool);
+    userClick(testenv::child<ostrelle::TitledButton>(window().extensionsPage(), "backTool"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The iPhoto cleaner's library page has a way back too.
     userClick(controller().toolsPanel->button(ostrelle::ToolsPanel::kIPhoto));
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::IPhotoLibrary);
-    userClick(window().iPhotoLibraryPage().backIPhoto);
+    userClick(testenv::child<ostrelle::TitledButton>(window().iPhotoLibraryPage(), "backIPhoto"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The Fast Startups hint promises only what its rows do.

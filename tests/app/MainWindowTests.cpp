@@ -231,10 +231,10 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(testenv::child<ostrelle::RoundedImageView>(w, "imageUserPic")->cornerRadius(), 25.0);
     EXPECT_EQ(w.scanResultPage().textFieldScanResultHeader->text(), "Scanning Completed");
     EXPECT_EQ(w.scanResultPage().textFieldScanResultATFHeader->text(), "Errors/Issues Found");
-    EXPECT_FALSE(w.extensionsPage().buttonCheckBoxExtSubList->isEnabled());
-    EXPECT_TRUE(w.extensionsPage().buttonCheckBoxExtMainList->isEnabled());
-    EXPECT_TRUE(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList->isTristate());
-    EXPECT_EQ(w.iPhotoResultsPage().popUpButtonIPhotoMainList->itemText(2), "Sort by Size");
+    EXPECT_FALSE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtSubList")->isEnabled());
+    EXPECT_TRUE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtMainList")->isEnabled());
+    EXPECT_TRUE(testenv::child<QCheckBox>(w.iPhotoResultsPage(), "buttonCheckBoxIPhotoMainList")->isTristate());
+    EXPECT_EQ(testenv::child<QComboBox>(w.iPhotoResultsPage(), "popUpButtonIPhotoMainList")->itemText(2), "Sort by Size");
 
     // The warnings hint starts 10 points after the measured title.
     const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
-    EXPECT_EQ(w.iPhotoResultsPage().outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
+    EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(), &controller.iPhotoPanel->model());
     EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
 }
 
@@ -288,9 +288,9 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
         {Page::Tools, &w.toolsPage()},
         {Page::FastStartups, &w.fastStartupsPage()},
         {Page::Settings, settings},
-        {Page::Extensions, w.extensionsPage().view()},
-        {Page::IPhotoLibrary, w.iPhotoLibraryPage().view()},
-        {Page::IPhotoResults, w.iPhotoResultsPage().view()},
+        {Page::Extensions, &w.extensionsPage()},
+        {Page::IPhotoLibrary, &w.iPhotoLibraryPage()},
+        {Page::IPhotoResults, &w.iPhotoResultsPage()},
         {Page::Mail, &w.mailPage()},
         {Page::Descriptions, controller.webLinks().viewDescriptions()},
     };

@@ -210,9 +210,9 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         int toolsTag;
         TitledButton* (*back)(MainWindow&);
     } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions,
-                  [](MainWindow& w) { return w.extensionsPage().backTool; }},
+                  [](MainWindow& w) { return testenv::child<ostrelle::TitledButton>(w.extensionsPage(), "backTool"); }},
                  {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto,
-                  [](MainWindow& w) { return w.iPhotoLibraryPage().backIPhoto; }}};
+                  [](MainWindow& w) { return testenv::child<ostrelle::TitledButton>(w.iPhotoLibraryPage(), "backIPhoto"); }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
             return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
@@ -483,7 +483,7 @@ TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
 // ---- list clicks
 
 TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
-    QTableView& list = *w().extensionsPage().tableViewExtMainList;
+    QTableView& list = *testenv::child<QTableView>(w().extensionsPage(), "tableViewExtMainList");
     ostrelle::ExtListItem a, b;
     a.description = "a";
     b.description = "b";

@@ -151,7 +151,7 @@ Windows extensions(OstrelleStage& s) {
 
 // A kind chosen: its add-ons fill the lower list.
 Windows extensionsKind(OstrelleStage& s) {
-    QTableView* kinds = s.w().extensionsPage().tableViewExtMainList;
+    QTableView* kinds = s.w().extensionsPage().findChild<QTableView*>(QStringLiteral("tableViewExtMainList"));
     if (!kinds->model() || kinds->model()->rowCount() == 0) return {};
     kinds->selectRow(0);
     return s.when([] { return true; });
@@ -161,10 +161,10 @@ Windows extensionsKind(OstrelleStage& s) {
 // scan that ends the clean. Login items among them bring the startup items'
 // result dialog over the page.
 Windows extensionsCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().extensionsPage().buttonCheckBoxExtMainList;
+    QCheckBox* all = s.w().extensionsPage().findChild<QCheckBox*>(QStringLiteral("buttonCheckBoxExtMainList"));
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().extensionsPage().buttonEraseExt->isEnabled()) return {};
-    s.w().extensionsPage().buttonEraseExt->click();
+    if (!s.w().extensionsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonEraseExt"))->isEnabled()) return {};
+    s.w().extensionsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonEraseExt"))->click();
     return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
@@ -184,8 +184,8 @@ Windows iPhoto(OstrelleStage& s) {
 }
 
 Windows iPhotoResults(OstrelleStage& s) {
-    if (!s.w().iPhotoLibraryPage().buttonDetailedResults->isEnabled()) return {};
-    s.w().iPhotoLibraryPage().buttonDetailedResults->click();
+    if (!s.w().iPhotoLibraryPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonDetailedResults"))->isEnabled()) return {};
+    s.w().iPhotoLibraryPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonDetailedResults"))->click();
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
@@ -197,30 +197,30 @@ Windows iPhotoGrid(OstrelleStage& s) {
     ostrelle::IPhotoRoots& roots = photos(s).arrayIPhotoMainList();
     if (roots.empty() || !roots.front()->nodeChild) return {};
     const ostrelle::NewDir* category = roots.front().get();
-    ostrelle::IPhotoOutlineView* outline = s.w().iPhotoResultsPage().outlineViewIPhoto;
+    ostrelle::IPhotoOutlineView* outline = s.w().iPhotoResultsPage().findChild<ostrelle::IPhotoOutlineView*>(QStringLiteral("outlineViewIPhoto"));
     outline->expand(photos(s).model().indexOfCategory(category));
     return s.when([&] { return outline->isGridRevealed(category->nodeChild.get()); });
 }
 
 // Every photo marked and cleaned: the result box of the clean.
 Windows iPhotoCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().iPhotoResultsPage().buttonCheckBoxIPhotoMainList;
+    QCheckBox* all = s.w().iPhotoResultsPage().findChild<QCheckBox*>(QStringLiteral("buttonCheckBoxIPhotoMainList"));
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().iPhotoResultsPage().buttonErase->isEnabled()) return {};
-    s.w().iPhotoResultsPage().buttonErase->click();
+    if (!s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonErase"))->isEnabled()) return {};
+    s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonErase"))->click();
     return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // The chosen library gone before a scan: the panel says it is not found. The
 // library stays moved aside; no later page needs it.
 Windows iPhotoLibraryNotFound(OstrelleStage& s) {
-    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary) s.w().iPhotoResultsPage().buttonStartOverIPhoto->click();
+    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary) s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonStartOverIPhoto"))->click();
     const std::filesystem::path library = photos(s).libraryLocation() + photos(s).libraryName();
     std::error_code ec;
     std::filesystem::rename(library, library.string() + " (moved)", ec);
     if (ec) return {};
     photos(s).buttonScanLibraryClicked();
-    return s.when([&] { return s.w().iPhotoLibraryPage().textFieldSelectedLibraryName->text().contains("not found"); }, 2.0);
+    return s.when([&] { return s.w().iPhotoLibraryPage().findChild<QLabel*>(QStringLiteral("textFieldSelectedLibraryName"))->text().contains("not found"); }, 2.0);
 }
 
 Windows mail(OstrelleStage& s) {
