@@ -327,11 +327,13 @@ void AppDelegate::awakeFromNib() {
     });
 
     // Erase methods and the deletion option.
-    w.settingsPage().popUpButtonFileDeletionMethod->clear();
-    for (const char* title : kFileDeletionMethodTitles)
-        w.settingsPage().popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
+    {
+        QStringList methods;
+        for (const char* title : kFileDeletionMethodTitles) methods << QString::fromUtf8(title);
+        w.settingsPage().setDeletionMethods(methods);
+    }
     applyFileDeletionOption();
-    QObject::connect(w.settingsPage().matrixFileDeletionOptions, &RadioMatrix::clicked,
+    QObject::connect(&w.settingsPage(), &SettingsPage::fileDeletionOptionClicked, &w.settingsPage(),
                      [this] { matrixFileDeletionOptionsClicked(); });
 
     connectWebLinks();
@@ -344,8 +346,11 @@ void AppDelegate::awakeFromNib() {
     taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
 
     // Auto-maintenance "after some days" choices.
-    w.settingsPage().popUpButtonAutoMOnIdle->clear();
-    for (const char* title : kOnIdleDaysTitles) w.settingsPage().popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
+    {
+        QStringList days;
+        for (const char* title : kOnIdleDaysTitles) days << QString::fromUtf8(title);
+        w.settingsPage().setOnIdleChoices(days);
+    }
 
     // Table delegates of the tools page.
     tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
@@ -446,19 +451,8 @@ void AppDelegate::finishLaunchSetUp() {
 }
 
 void AppDelegate::applyFileDeletionOption() {
-    MainWindow& w = *window_;
     // Read as deletion reads it: a missing or unreadable option is 0.
-    const int option = fileDeletionOptionOf(presets.dictGeneral);
-    if (option == -1) {
-        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(0, 0);
-        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(false);
-    } else if (option >= 0) {
-        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(1, 0);
-        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(true);
-        // An option beyond the methods leaves the selection as it was.
-        if (option < w.settingsPage().popUpButtonFileDeletionMethod->count())
-            w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(int(option));
-    }
+    window_->settingsPage().showFileDeletionOption(fileDeletionOptionOf(presets.dictGeneral));
 }
 
 void AppDelegate::syncLoginItemSetting() {
@@ -1052,7 +1046,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
 }
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
-    window_->settingsPage().datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
+    window_->settingsPage().setScheduleTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
 }
 // ---- the deletion and cookie-settings parts
 

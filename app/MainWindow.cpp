@@ -39,7 +39,7 @@ MainWindow::MainWindow() {
     iPhotoLibraryPage_ = new IPhotoLibraryPage(*pageTabView_);
     iPhotoResultsPage_ = new IPhotoResultsPage(*pageTabView_);
     mailPage_ = new MailPage(*pageTabView_);
-    settingsPage_.build(*pageTabView_);
+    settingsPage_ = new SettingsPage(*pageTabView_);
     dialogViews_ = new OverlayDialogViews(this);
     progressSheetViews_ = new ProgressSheetViews(this);
     cornerPopups_ = new CornerPopupViews(this);

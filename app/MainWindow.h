@@ -123,8 +123,8 @@ public:
     const IPhotoResultsPage& iPhotoResultsPage() const { return *iPhotoResultsPage_; }
     MailPage& mailPage() { return *mailPage_; }
     const MailPage& mailPage() const { return *mailPage_; }
-    SettingsPage& settingsPage() { return settingsPage_; }
-    const SettingsPage& settingsPage() const { return settingsPage_; }
+    SettingsPage& settingsPage() { return *settingsPage_; }
+    const SettingsPage& settingsPage() const { return *settingsPage_; }
     OverlayDialogViews& dialogViews() { return *dialogViews_; }
     const OverlayDialogViews& dialogViews() const { return *dialogViews_; }
     ProgressSheetViews& progressSheetViews() { return *progressSheetViews_; }
@@ -149,7 +149,7 @@ private:
     IPhotoLibraryPage* iPhotoLibraryPage_ = nullptr;
     IPhotoResultsPage* iPhotoResultsPage_ = nullptr;
     MailPage* mailPage_ = nullptr;
-    SettingsPage settingsPage_;
+    SettingsPage* settingsPage_ = nullptr;
     OverlayDialogViews* dialogViews_ = nullptr;
     ProgressSheetViews* progressSheetViews_ = nullptr;
     CornerPopupViews* cornerPopups_ = nullptr;

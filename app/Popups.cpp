@@ -275,11 +275,8 @@ void Popups::buttonDontShowCheckClicked(QObject* sender) {
 void Popups::turnOffAutoMaintenance(bool ticked) {
     // Auto maintenance off, at once and for good.
     if (!ticked) return;
-    MainWindow& w = *needs_.window;
     Presets& presets = *needs_.presets;
-    w.settingsPage().buttonAutoMSwitch->setButtonState(0);
-    for (QCheckBox* day : w.settingsPage().weekdayCheckBoxes()) day->setEnabled(false);
-    w.settingsPage().datePickerAutoMSchedule->setEnabled(false);
+    needs_.window->settingsPage().showAutoMaintenanceOff();
     presets.dictAutoM[kEnableSchedule] = false;
     presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
     needs_.stopSchedule();
@@ -303,7 +300,7 @@ void Popups::buttonPopupCloseScanClicked(QObject*) { closeNotice(CornerPopupView
 
 void Popups::closeNotice(CornerPopupViews::Notice notice) { needs_.window->cornerPopups().closeNotice(notice); }
 
-const QPixmap& Popups::flipNotification(const char* key, QAbstractButton* settingsCheckBox) {
+bool Popups::flipNotification(const char* key) {
     Presets& presets = *needs_.presets;
     // A don't-show-again box: ticked means the notification is off. Live
     // preset and snapshot change together, so this is no unsaved change; the
@@ -311,38 +308,40 @@ const QPixmap& Popups::flipNotification(const char* key, QAbstractButton* settin
     const bool wasOn = presetFlag(presets.dictNotification, key);
     presets.dictNotification[key] = !wasOn;
     presets.dictNotificationTemp[key] = !wasOn;
-    settingsCheckBox->setChecked(!wasOn);
-    return needs_.image(wasOn ? "popup_checked.png" : "popup_unchecked.png");
+    return wasOn;
+}
+
+const QPixmap& Popups::dontShowLook(bool notificationWasOn) {
+    return needs_.image(notificationWasOn ? "popup_checked.png" : "popup_unchecked.png");
 }
 
 void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
                                             QAbstractButton* settingsCheckBox) {
-    const QPixmap& look = flipNotification(key, settingsCheckBox);
-    if (auto* box = qobject_cast<TitledButton*>(popupCheckBox)) box->setBackgroundImage(look);
+    const bool wasOn = flipNotification(key);
+    settingsCheckBox->setChecked(!wasOn);
+    if (auto* box = qobject_cast<TitledButton*>(popupCheckBox)) box->setBackgroundImage(dontShowLook(wasOn));
 }
 
-void Popups::toggleNotice(CornerPopupViews::Notice notice, const char* key, QAbstractButton* settingsCheckBox) {
-    needs_.window->cornerPopups().showDontShowLook(notice, flipNotification(key, settingsCheckBox));
+void Popups::toggleNotice(CornerPopupViews::Notice notice, const char* key, SettingsPage::Notification setting) {
+    const bool wasOn = flipNotification(key);
+    needs_.window->settingsPage().setNotification(setting, !wasOn);
+    needs_.window->cornerPopups().showDontShowLook(notice, dontShowLook(wasOn));
 }
 
 void Popups::checkBoxPopupAutoMStartedClicked(QObject*) {
-    toggleNotice(CornerPopupViews::AutoMStarted, kAutoMStartedAndDone,
-                 needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
+    toggleNotice(CornerPopupViews::AutoMStarted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoMcompletedClicked(QObject*) {
-    toggleNotice(CornerPopupViews::AutoMCompleted, kAutoMStartedAndDone,
-                 needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
+    toggleNotice(CornerPopupViews::AutoMCompleted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoScanStartedClicked(QObject*) {
-    toggleNotice(CornerPopupViews::AutoScanStarted, kEnableAutoScanAndDone,
-                 needs_.window->settingsPage().checkBoxNoteEnableAutoScanAndDone);
+    toggleNotice(CornerPopupViews::AutoScanStarted, kEnableAutoScanAndDone, SettingsPage::EnableAutoScanAndDone);
 }
 
 void Popups::checkBoxPopupScanClicked(QObject*) {
-    toggleNotice(CornerPopupViews::ScanNotice, kScanDoneAndAppMinimized,
-                 needs_.window->settingsPage().checkBoxNoteScanDoneAndMinimized);
+    toggleNotice(CornerPopupViews::ScanNotice, kScanDoneAndAppMinimized, SettingsPage::ScanDoneAndMinimized);
 }
 
 void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {

@@ -17,6 +17,7 @@
 
 #include "PlistValue.h"
 #include "pages/CornerPopupViews.h"
+#include "pages/SettingsPage.h"
 
 class QAbstractButton;
 class QObject;
@@ -161,10 +162,11 @@ public:
 
 private:
     void closeNotice(CornerPopupViews::Notice notice);
-    // Flips a notification setting and its Settings box; the look its
-    // don't-show-again box takes.
-    const QPixmap& flipNotification(const char* key, QAbstractButton* settingsCheckBox);
-    void toggleNotice(CornerPopupViews::Notice notice, const char* key, QAbstractButton* settingsCheckBox);
+    // Flips a notification setting; whether it was on.
+    bool flipNotification(const char* key);
+    // The look of a don't-show-again box once its notification has flipped.
+    const QPixmap& dontShowLook(bool notificationWasOn);
+    void toggleNotice(CornerPopupViews::Notice notice, const char* key, SettingsPage::Notification setting);
     Needs needs_;
     std::unique_ptr<controls::ViewTransparent> overlayCounter_;
 };

@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
 
     // What the user and the program changed since.
     w.cleanResultPage().textCleanAnim->setText("Cleaning...");
-    w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(5);
+    testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.clickedfix = "3";
     controller.navigation().setSelectedPage(2);
@@ -74,9 +74,9 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
 
     controller.awakeFromNib();
     EXPECT_EQ(w.cleanResultPage().textCleanAnim->text(), "Cleaning...");
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), 5);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->count(), 9);
-    EXPECT_EQ(w.settingsPage().popUpButtonAutoMOnIdle->count(), 4);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), 5);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->count(), 9);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonAutoMOnIdle")->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.clickedfix, "3");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
@@ -110,12 +110,12 @@ TEST_P(DeletionOptionTest, SetsTheDeletionControls) {
     AppDelegate controller;
     MainWindow& w = *controller.window();
     // As the window comes from its definition: no row chosen, pop-up enabled.
-    ASSERT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), -1);
-    ASSERT_TRUE(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled());
+    ASSERT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(), -1);
+    ASSERT_TRUE(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled());
     controller.awakeFromNib();
-    EXPECT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), c.matrixRow);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled(), c.popUpEnabled);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), c.popUpIndex);
+    EXPECT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(), c.matrixRow);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled(), c.popUpEnabled);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), c.popUpIndex);
 }
 
 const DeletionCase kDeletionCases[] = {
@@ -134,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(Options, DeletionOptionTest, testing::ValuesIn(kDeletio
 TEST_F(MainWindowTest, MethodPopUpListsTheNineMethodsInNumberOrder) {
     AppDelegate controller;
     controller.awakeFromNib();
-    QComboBox* methods = controller.window()->settingsPage().popUpButtonFileDeletionMethod;
+    QComboBox* methods = testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonFileDeletionMethod");
     ASSERT_EQ(methods->count(), 9);
     EXPECT_EQ(methods->itemText(3), "N.A.V.S.O.- RLL (US Navy Standard)");
     EXPECT_EQ(methods->itemText(0), "Fast Zero Write (Wipes data with 0's(Zero))");
     EXPECT_EQ(methods->itemText(8), "Peter Guttman + (DoD 5220.22-M)");
-    QComboBox* days = controller.window()->settingsPage().popUpButtonAutoMOnIdle;
+    QComboBox* days = testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonAutoMOnIdle");
     ASSERT_EQ(days->count(), 4);
     EXPECT_EQ(days->itemText(0), "1 day");
     EXPECT_EQ(days->itemText(3), "15 days");
@@ -278,6 +278,8 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
     MainWindow& w = *controller.window();
     using ostrelle::Page;
     QWidget* settings = controller.settingsWindow().page;
+    // The settings window drives the page the window built; nothing takes its place.
+    EXPECT_EQ(settings, &w.settingsPage());
     const struct {
         Page page;
         QWidget* owner;

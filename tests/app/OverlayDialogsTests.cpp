@@ -528,7 +528,7 @@ TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
 TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     controller->presets.loadAutoMPrefs();
     controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
-    w().settingsPage().buttonAutoMSwitch->setButtonState(1);
+    testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->setButtonState(1);
     controller->showPopupScan(1);
 
     // Tag 3 unticked: nothing.
@@ -542,9 +542,10 @@ TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     ASSERT_TRUE(testenv::child<QCheckBox>(w(), "bramwickCheckButton")->isChecked());
     EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_TRUE(controller->schedule->abortSchedule());
-    EXPECT_EQ(w().settingsPage().buttonAutoMSwitch->buttonState(), 0);
-    for (QCheckBox* day : w().settingsPage().weekdayCheckBoxes()) EXPECT_FALSE(day->isEnabled());
-    EXPECT_FALSE(w().settingsPage().datePickerAutoMSchedule->isEnabled());
+    EXPECT_EQ(testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->buttonState(), 0);
+    for (const char* day : {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri", "checkBoxSat"})
+        EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), day)->isEnabled()) << day;
+    EXPECT_FALSE(testenv::child<QDateTimeEdit>(w().settingsPage(), "datePickerAutoMSchedule")->isEnabled());
     ostrelle::Presets stored;
     stored.loadAutoMPrefs();
     EXPECT_FALSE(stored.dictAutoM[ostrelle::kEnableSchedule].toBool());
@@ -561,7 +562,8 @@ struct PopupCheckCase {
     // The popup's don't-show-again box, by its name.
     const char* box;
     const char* key;
-    QCheckBox* ostrelle::SettingsPage::*settingsBox;
+    // The Settings page's box of the same notification, by its name.
+    const char* settingsBox;
 };
 
 TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
@@ -577,33 +579,33 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
     controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
     const PopupCheckCase cases[] = {
         {"AutoM started", &AppDelegate::checkBoxPopupAutoMStartedClicked, "checkBoxPopupAutoMStarted",
-         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
+         ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},
         {"AutoM completed", &AppDelegate::checkBoxPopupAutoMcompletedClicked, "checkBoxPopupAutoMCompleted",
-         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
+         ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},
         {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, "checkBoxPopupAutoScanStarted",
-         ostrelle::kEnableAutoScanAndDone, &ostrelle::SettingsPage::checkBoxNoteEnableAutoScanAndDone},
+         ostrelle::kEnableAutoScanAndDone, "checkBoxNoteEnableAutoScanAndDone"},
         {"scan", &AppDelegate::checkBoxPopupScanClicked, "checkBoxPopupScan",
-         ostrelle::kScanDoneAndAppMinimized, &ostrelle::SettingsPage::checkBoxNoteScanDoneAndMinimized},
+         ostrelle::kScanDoneAndAppMinimized, "checkBoxNoteScanDoneAndMinimized"},
     };
     ostrelle::Presets& presets = controller->presets;
     for (const PopupCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         presets.dictNotification[c.key] = true;
         presets.dictNotificationTemp[c.key] = true;
-        (w().settingsPage().*c.settingsBox)->setChecked(true);
+        testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->setChecked(true);
         const bool matchedBefore = presets.matchedNotificationPrefs();
 
         testenv::child<TitledButton>(w(), c.box)->click();
         EXPECT_FALSE(presets.dictNotification[c.key].toBool());
         EXPECT_FALSE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_FALSE((w().settingsPage().*c.settingsBox)->isChecked());
+        EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
         EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
         EXPECT_EQ(presets.matchedNotificationPrefs(), matchedBefore) << "no unsaved change";
 
         testenv::child<TitledButton>(w(), c.box)->click();
         EXPECT_TRUE(presets.dictNotification[c.key].toBool());
         EXPECT_TRUE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_TRUE((w().settingsPage().*c.settingsBox)->isChecked());
+        EXPECT_TRUE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
         EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
     }
 }
