@@ -162,36 +162,10 @@ void SettingsPage::placeCookieList(QWidget* list) {
     list->show();
 }
 
-void SettingsPage::handOver(SettingsWindow& w) {
-    w.page = this;
-    w.viewSettings = this;
-    w.viewBorderedCookies = viewBorderedCookies;
-    w.tabViewSettings = tabViewSettings;
-    w.buttonSettingsTabGeneral = buttonSettingsTabGeneral;
-    w.buttonSettingsTabAutoM = buttonSettingsTabAutoM;
-    w.buttonSettingsTabNotification = buttonSettingsTabNotification;
-    w.buttonSettingsTabCookies = buttonSettingsTabCookies;
-    w.buttonCloseSettings = buttonCloseSettings;
-    w.buttonToggleLoginItem = buttonToggleLoginItem;
-    w.buttonMinimizeOnLogin = buttonMinimizeOnLogin;
-    w.buttonCheckForUpdatesAuto = buttonCheckForUpdatesAuto;
-    w.matrixFileDeletionOptions = matrixFileDeletionOptions;
-    w.popUpButtonFileDeletionMethod = popUpButtonFileDeletionMethod;
-    w.buttonAutoMSwitch = buttonAutoMSwitch;
-    w.tabViewAutoM = tabViewAutoM;
-    w.matrixAutoMOnIdle = matrixAutoMOnIdle;
-    w.matrixAutoMOnSchedule = matrixAutoMOnSchedule;
-    w.popUpButtonAutoMOnIdle = popUpButtonAutoMOnIdle;
-    w.weekdayCheckBoxes = weekdayCheckBoxes;
-    w.datePickerAutoMSchedule = datePickerAutoMSchedule;
-    w.outlineViewAutoM = outlineViewAutoM;
-    w.checkBoxNoteScanDoneAndMinimized = checkBoxNoteScanDoneAndMinimized;
-    w.checkBoxNoteAutoMStartAndDone = checkBoxNoteAutoMStartAndDone;
-    w.checkBoxNoteEnableAutoScanAndDone = checkBoxNoteEnableAutoScanAndDone;
-    w.checkBoxAutoQuitBrowsers = checkBoxAutoQuitBrowsers;
-    w.buttonSettingsOK = buttonSettingsOK;
-    w.buttonSettingsCancel = buttonSettingsCancel;
-    w.buttonSettingsApply = buttonSettingsApply;
+void SettingsPage::handOver(SettingsWindow& window) {
+    window.page = this;
+    window.viewSettings = this;
+    static_cast<SettingsControls&>(window) = *this;
 }
 
 void SettingsPage::setDeletionMethods(const QStringList& titles) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include "Page.h"
 #include "PageTabView.h"
@@ -34,7 +35,38 @@ namespace ostrelle {
 class RadioMatrix;
 class SettingsWindow;
 
-class SettingsPage : public controls::ViewBordered {
+// The page's controls that the settings window loads, reads and wires.
+struct SettingsControls {
+    controls::ViewBorderedCookiesTab* viewBorderedCookies = nullptr;
+    PageTabView* tabViewSettings = nullptr;
+    controls::ButtonSettingsTop* buttonSettingsTabGeneral = nullptr;
+    controls::ButtonSettingsTop* buttonSettingsTabAutoM = nullptr;
+    controls::ButtonSettingsTop* buttonSettingsTabNotification = nullptr;
+    controls::ButtonSettingsTop* buttonSettingsTabCookies = nullptr;
+    controls::SmallImageButton* buttonCloseSettings = nullptr;
+    QCheckBox* buttonToggleLoginItem = nullptr;
+    QCheckBox* buttonMinimizeOnLogin = nullptr;
+    QCheckBox* buttonCheckForUpdatesAuto = nullptr;
+    RadioMatrix* matrixFileDeletionOptions = nullptr;
+    QComboBox* popUpButtonFileDeletionMethod = nullptr;
+    controls::ButtonAutoMSwitch* buttonAutoMSwitch = nullptr;
+    PageTabView* tabViewAutoM = nullptr;
+    QRadioButton* matrixAutoMOnIdle = nullptr;
+    QRadioButton* matrixAutoMOnSchedule = nullptr;
+    QComboBox* popUpButtonAutoMOnIdle = nullptr;
+    std::vector<QCheckBox*> weekdayCheckBoxes;  // Sunday first
+    QDateTimeEdit* datePickerAutoMSchedule = nullptr;
+    QTreeWidget* outlineViewAutoM = nullptr;
+    QCheckBox* checkBoxNoteScanDoneAndMinimized = nullptr;
+    QCheckBox* checkBoxNoteAutoMStartAndDone = nullptr;
+    QCheckBox* checkBoxNoteEnableAutoScanAndDone = nullptr;
+    QCheckBox* checkBoxAutoQuitBrowsers = nullptr;
+    controls::HoverButtonSettingsApply* buttonSettingsOK = nullptr;
+    controls::HoverButtonSettingsApply* buttonSettingsCancel = nullptr;
+    controls::HoverButtonSettingsApply* buttonSettingsApply = nullptr;
+};
+
+class SettingsPage : public controls::ViewBordered, private SettingsControls {
     Q_OBJECT
 public:
     // The notifications the page offers, in its order.
@@ -65,34 +97,6 @@ signals:
     // "Delete them normally" or "Erase them securely with:" clicked.
     void fileDeletionOptionClicked();
 
-private:
-    controls::ViewBorderedCookiesTab* viewBorderedCookies = nullptr;
-    PageTabView* tabViewSettings = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabGeneral = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabAutoM = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabNotification = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabCookies = nullptr;
-    controls::SmallImageButton* buttonCloseSettings = nullptr;
-    QCheckBox* buttonToggleLoginItem = nullptr;
-    QCheckBox* buttonMinimizeOnLogin = nullptr;
-    QCheckBox* buttonCheckForUpdatesAuto = nullptr;
-    RadioMatrix* matrixFileDeletionOptions = nullptr;
-    QComboBox* popUpButtonFileDeletionMethod = nullptr;
-    controls::ButtonAutoMSwitch* buttonAutoMSwitch = nullptr;
-    PageTabView* tabViewAutoM = nullptr;
-    QRadioButton* matrixAutoMOnIdle = nullptr;
-    QRadioButton* matrixAutoMOnSchedule = nullptr;
-    QComboBox* popUpButtonAutoMOnIdle = nullptr;
-    std::vector<QCheckBox*> weekdayCheckBoxes;  // Sunday first
-    QDateTimeEdit* datePickerAutoMSchedule = nullptr;
-    QTreeWidget* outlineViewAutoM = nullptr;
-    QCheckBox* checkBoxNoteScanDoneAndMinimized = nullptr;
-    QCheckBox* checkBoxNoteAutoMStartAndDone = nullptr;
-    QCheckBox* checkBoxNoteEnableAutoScanAndDone = nullptr;
-    QCheckBox* checkBoxAutoQuitBrowsers = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsOK = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsCancel = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsApply = nullptr;
 };
 
 }  // namespace ostrelle
