@@ -21,6 +21,7 @@
 #include "ButtonSettingsTop.h"
 #include "ButtonSiteLink.h"
 #include "../controls/ControlsTestSupport.h"
+#include "Child.h"
 #include "CookieSettingsPage.h"
 #include "DiskSpacePanel.h"
 #include "Drawing.h"
@@ -35,7 +36,6 @@
 #include "UpdateFlow.h"
 #include "ViewTableTopBar.h"
 #include "WebLinks.h"
-#include "Child.h"
 
 namespace {
 

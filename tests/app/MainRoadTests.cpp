@@ -26,6 +26,7 @@
 
 #include "AppDelegate.h"
 #include "Alerts.h"
+#include "Child.h"
 #include "QuitFlow.h"
 #include "Application.h"
 #include "Clock.h"
@@ -57,7 +58,6 @@
 #include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
-#include "Child.h"
 
 namespace {
 

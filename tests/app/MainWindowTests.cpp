@@ -16,6 +16,7 @@
 
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "Child.h"
 #include "Clock.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -29,7 +30,6 @@
 #include "ViewTransparent.h"
 #include "WebLinks.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

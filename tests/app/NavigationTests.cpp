@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "Child.h"
 #include "MainWindow.h"
 #include "Navigation.h"
-#include "Child.h"
 
 namespace navigation_part {
 

@@ -24,6 +24,7 @@
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Presets.h"
@@ -36,7 +37,6 @@
 #include "WindowPopup.h"
 #include "viewBleed.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

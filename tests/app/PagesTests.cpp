@@ -20,6 +20,7 @@
 #include "Alerts.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "Clock.h"
 #include "ExtensionsManager.h"
 #include "JESCircularProgressView.h"
@@ -32,7 +33,6 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

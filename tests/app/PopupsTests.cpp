@@ -10,12 +10,12 @@
 #include <string>
 
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "MainWindow.h"
 #include "Popups.h"
 #include "Presets.h"
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
-#include "Child.h"
 
 namespace popups_part {
 

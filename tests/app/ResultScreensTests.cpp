@@ -16,6 +16,7 @@
 
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
@@ -30,7 +31,6 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
-#include "Child.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "BrowserLeaves.h"
+#include "Child.h"
 #include "Clock.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
@@ -25,7 +26,6 @@
 #include "UnderlineButton.h"
 #include "WindowPopup.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "ButtonAutoMSwitch.h"
 #include "ButtonSettingsSaved.h"
 #include "ButtonSettingsTop.h"
+#include "Child.h"
 #include "CookieSettingsPage.h"
 #include "HoverButtonSettingsApply.h"
 #include "KeyedArchive.h"
@@ -34,7 +35,6 @@
 #include "TestEnvironment.h"
 #include "ViewSettingsSaved.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

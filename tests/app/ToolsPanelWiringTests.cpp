@@ -12,13 +12,13 @@
 
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "Child.h"
 #include "MainWindow.h"
 #include "Schedule.h"
 #include "TestEnvironment.h"
 #include "ToolButton.h"
 #include "ToolsPanel.h"
 #include "Workspace.h"
-#include "Child.h"
 
 namespace {
 

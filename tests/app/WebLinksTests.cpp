@@ -10,6 +10,7 @@
 #include <QMenu>
 
 #include "AppDelegate.h"
+#include "Child.h"
 #include "Clock.h"
 #include "DescriptionButton.h"
 #include "MainWindow.h"
@@ -17,7 +18,6 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
-#include "Child.h"
 
 namespace {
 
