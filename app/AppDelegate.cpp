@@ -292,7 +292,8 @@ void AppDelegate::awakeFromNib() {
     IPhotoResultsPage* photos = &w.iPhotoResultsPage();
     QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
                      [this] { iPhotoMainListCheckBoxButtonClicked(nullptr); });
-    QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos, [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
+    QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos,
+                     [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -987,9 +988,7 @@ void AppDelegate::connectToolsPanel() {
     if (DiskSpacePanel* space = systemTools->spacePanel()) s.diskStatus = space->textDriveStatus;
     s.showSystemMemory = [this] { showSystemMemory(); };
     s.showSystemSpace = [this] { showSystemSpace(); };
-    s.titleExtensionsCleanButton = [this] {
-        window_->extensionsPage().retitleCleanButton();
-    };
+    s.titleExtensionsCleanButton = [this] { window_->extensionsPage().retitleCleanButton(); };
     s.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(false);
         buttonMainExtManagerClicked(nullptr);
@@ -1170,7 +1169,9 @@ void AppDelegate::connectIPhotoPanel() {
     iPhotoPanel->connect(std::move(context));
 }
 
-QComboBox* AppDelegate::itemPopup() const { return window_->mailPage().findChild<QComboBox*>(QStringLiteral("itemPopup")); }
+QComboBox* AppDelegate::itemPopup() const {
+    return window_->mailPage().findChild<QComboBox*>(QStringLiteral("itemPopup"));
+}
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))

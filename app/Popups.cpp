@@ -76,7 +76,8 @@ void Popups::connectWindow() {
     CornerPopupViews* corner = &w.cornerPopups();
     QObject::connect(corner, &CornerPopupViews::reviewClicked, corner, [this] { popUpReviewClicked(nullptr); });
     QObject::connect(corner, &CornerPopupViews::closeClicked, corner, [this] { closeScanDonePopup(); });
-    QObject::connect(corner, &CornerPopupViews::turnOffClicked, corner, [this](bool ticked) { turnOffAutoMaintenance(ticked); });
+    QObject::connect(corner, &CornerPopupViews::turnOffClicked, corner,
+                     [this](bool ticked) { turnOffAutoMaintenance(ticked); });
     using Action = void (Popups::*)(QObject*);
     struct NoticeActions {
         Action close, dontShow, fixNow;
@@ -86,7 +87,8 @@ void Popups::connectWindow() {
         {&Popups::buttonPopupCloseAutoMCompletedClicked, &Popups::checkBoxPopupAutoMcompletedClicked, nullptr},
         {&Popups::buttonPopupCloseAutoScanStartedClicked, &Popups::checkBoxPopupAutoScanStartedClicked,
          &Popups::buttonPopupAutoScanStartedFixNowClicked},
-        {&Popups::buttonPopupCloseScanClicked, &Popups::checkBoxPopupScanClicked, &Popups::buttonPopupScanFixNowClicked},
+        {&Popups::buttonPopupCloseScanClicked, &Popups::checkBoxPopupScanClicked,
+         &Popups::buttonPopupScanFixNowClicked},
     };
     QObject::connect(corner, &CornerPopupViews::noticeCloseClicked, corner,
                      [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].close)(nullptr); });
@@ -142,9 +144,7 @@ void Popups::removeOverlayDialog(QWidget* view) {
 
 // ---- select-day prompt
 
-void Popups::showSelectDayPrompt() {
-    needs_.window->dialogViews().show(OverlayDialogViews::SelectDayPrompt);
-}
+void Popups::showSelectDayPrompt() { needs_.window->dialogViews().show(OverlayDialogViews::SelectDayPrompt); }
 
 void Popups::removeSelectDayPrompt() { needs_.window->dialogViews().remove(OverlayDialogViews::SelectDayPrompt); }
 
@@ -172,9 +172,7 @@ void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
     removeSkipPromptForScan();
 }
 
-void Popups::showSkipPromptForClean() {
-    needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForClean);
-}
+void Popups::showSkipPromptForClean() { needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForClean); }
 
 void Popups::removeSkipPromptForClean() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForClean); }
 
@@ -200,11 +198,11 @@ void Popups::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivatedClea
 
 // ---- process running
 
-void Popups::showProcessRunningDialog() {
-    needs_.window->dialogViews().show(OverlayDialogViews::ProcessRunningDialog);
-}
+void Popups::showProcessRunningDialog() { needs_.window->dialogViews().show(OverlayDialogViews::ProcessRunningDialog); }
 
-void Popups::removeProcessRunningDialog() { needs_.window->dialogViews().remove(OverlayDialogViews::ProcessRunningDialog); }
+void Popups::removeProcessRunningDialog() {
+    needs_.window->dialogViews().remove(OverlayDialogViews::ProcessRunningDialog);
+}
 
 void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
 
@@ -239,9 +237,7 @@ void Popups::showPopupScan(std::uint64_t) {
     showBramwickPopUp();
 }
 
-void Popups::setIssueOnPopUp(const QString& count) {
-    needs_.window->cornerPopups().showIssueCount(count);
-}
+void Popups::setIssueOnPopUp(const QString& count) { needs_.window->cornerPopups().showIssueCount(count); }
 
 void Popups::showBramwickPopUp() {
     controls::WindowPopup* popup = &needs_.window->cornerPopups();
@@ -315,8 +311,7 @@ const QPixmap& Popups::dontShowLook(bool notificationWasOn) {
     return needs_.image(notificationWasOn ? "popup_checked.png" : "popup_unchecked.png");
 }
 
-void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
-                                            QAbstractButton* settingsCheckBox) {
+void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox) {
     const bool wasOn = flipNotification(key);
     settingsCheckBox->setChecked(!wasOn);
     if (auto* box = qobject_cast<TitledButton*>(popupCheckBox)) box->setBackgroundImage(dontShowLook(wasOn));
@@ -358,9 +353,7 @@ void Popups::buttonPopupScanFixNowClicked(QObject*) {
 
 // ---- progress sheet and alerts
 
-void Popups::beginProgressWindow() {
-    needs_.window->progressSheetViews().showOver(needs_.window->geometry());
-}
+void Popups::beginProgressWindow() { needs_.window->progressSheetViews().showOver(needs_.window->geometry()); }
 
 void Popups::updateProgress(const platform::PlistDict& progress) {
     needs_.window->progressSheetViews().showProgress(progress);

@@ -225,7 +225,8 @@ void WebLinks::connectToWindow() {
     QObject::connect(bar, &SideBar::facebookClicked, bar, [this] { buttonFacebookClicked(); });
 
     bar->clearHelpMenu();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered, [this] { displayHelp(); });
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered,
+                     [this] { displayHelp(); });
     QObject::connect(bar->addHelpMenuItem(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
                      [this] { showDescriptions(); });
     QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });

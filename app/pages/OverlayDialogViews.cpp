@@ -64,7 +64,8 @@ OverlayDialogViews::OverlayDialogViews(QObject* parent) : QObject(parent) {
     skipScan.view = makeDialogView<controls::ViewSettingsSaved>(
         "viewSkipPromptForScan", small, QStringLiteral("Do you want to skip the scan that is running?"));
     skipScan.close = makeCloseButton(skipScan.view, "buttonSkipPromptForScanClose");
-    skipScan.confirm = makeDialogButton(skipScan.view, "buttonSkipPromptForScanYes", QStringLiteral("Yes"), middle - 50);
+    skipScan.confirm =
+        makeDialogButton(skipScan.view, "buttonSkipPromptForScanYes", QStringLiteral("Yes"), middle - 50);
     skipScan.dismiss = makeDialogButton(skipScan.view, "buttonSkipPromptForScanNo", QStringLiteral("No"), middle + 50);
 
     Parts& skipClean = dialogs_[SkipPromptForClean];
@@ -83,7 +84,8 @@ OverlayDialogViews::OverlayDialogViews(QObject* parent) : QObject(parent) {
 
     Parts& running = dialogs_[ProcessRunningDialog];
     running.view = makeDialogView<controls::ViewSettingsSaved>(
-        "viewProcessRunningDialog", small, QStringLiteral("A scan or a clean is running. Please wait until it is over."));
+        "viewProcessRunningDialog", small,
+        QStringLiteral("A scan or a clean is running. Please wait until it is over."));
     running.close = makeCloseButton(running.view, "buttonCloseProcessRunningDialog");
     running.dismiss = makeDialogButton(running.view, "buttonOKProcessRunningDialog", ok, middle);
 

@@ -79,8 +79,8 @@ SettingsPage::SettingsPage(MainPageTabView& pages) {
     buttonCheckForUpdatesAuto =
         makeCheckBox(general, QRect(20, 66, 600, 22), QStringLiteral("Check for updates automatically"));
     makeText(general, QRect(20, 100, 400, 20), QStringLiteral("When files are removed:"));
-    matrixFileDeletionOptions = new RadioMatrix(
-        {QStringLiteral("Delete them normally"), QStringLiteral("Erase them securely with:")}, general);
+    matrixFileDeletionOptions =
+        new RadioMatrix({QStringLiteral("Delete them normally"), QStringLiteral("Erase them securely with:")}, general);
     matrixFileDeletionOptions->setGeometry(30, 124, 400, 50);
     popUpButtonFileDeletionMethod = new QComboBox(general);
     popUpButtonFileDeletionMethod->setGeometry(50, 178, 420, 26);
@@ -127,8 +127,8 @@ SettingsPage::SettingsPage(MainPageTabView& pages) {
         makeCheckBox(notification, QRect(30, 82, 600, 20), QStringLiteral("An automatic scan is done"));
 
     // Cookies.
-    checkBoxAutoQuitBrowsers = makeCheckBox(
-        cookies, QRect(10, 4, 700, 22), QStringLiteral("Quit running browsers by themselves before cleaning them"));
+    checkBoxAutoQuitBrowsers = makeCheckBox(cookies, QRect(10, 4, 700, 22),
+                                            QStringLiteral("Quit running browsers by themselves before cleaning them"));
 
     buttonSettingsCancel = makeApplyButton(this, QRect(500, 408, 90, 30), QStringLiteral("Cancel"));
     buttonSettingsApply = makeApplyButton(this, QRect(600, 408, 90, 30), QStringLiteral("Apply"));

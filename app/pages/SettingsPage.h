@@ -96,7 +96,6 @@ public:
 signals:
     // "Delete them normally" or "Erase them securely with:" clicked.
     void fileDeletionOptionClicked();
-
 };
 
 }  // namespace ostrelle

@@ -166,7 +166,9 @@ TEST_F(ControlsCatalogueTest, OwnArtworkOfTheListsAndTheSideBarIsInTheBundle) {
                              "Social Facebook.png", "Buttons Image1.png", "Buttons Image2.png"})
         EXPECT_FALSE(controller->bundleImage(name).isNull()) << name;
     MainWindow& w = *controller->window();
-    for (TitledButton* social : {testenv::child<TitledButton>(w, "buttonGooglePlus"), testenv::child<TitledButton>(w, "buttonTwitter"), testenv::child<TitledButton>(w, "buttonFacebook")})
+    for (TitledButton* social :
+         {testenv::child<TitledButton>(w, "buttonGooglePlus"), testenv::child<TitledButton>(w, "buttonTwitter"),
+          testenv::child<TitledButton>(w, "buttonFacebook")})
         EXPECT_FALSE(social->backgroundImage().isNull());
 }
 
@@ -200,8 +202,10 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
         const char* which;
         QWidget* bar;
         QWidget* popUp;
-    } bars[] = {{"main", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtMainList"), testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtMainList")},
-                {"sub", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtSubList"), testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtSubList")}};
+    } bars[] = {{"main", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtMainList"),
+                 testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtMainList")},
+                {"sub", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtSubList"),
+                 testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtSubList")}};
     for (const auto& b : bars) EXPECT_TRUE(b.bar->rect().contains(b.popUp->geometry())) << b.which;
 
     QTableView* list = testenv::child<QTableView>(w.extensionsPage(), "tableViewExtMainList");

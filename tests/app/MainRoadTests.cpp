@@ -208,7 +208,8 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     EXPECT_EQ(linkText(), "Skip");
     clickLink();
-    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     // Nothing was counted: no category reads as clean.
@@ -261,7 +262,8 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
     ASSERT_TRUE(pumpUntil([&] { return w.systemScanPage().textFieldCountJunkFiles->text() == "Scanning"; }));
     clickLink();  // "Skip"
-    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
@@ -312,7 +314,8 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_EQ(linkText(), "Cancel");
     // The link is reachable over the dimmed window; its prompt comes above.
     clickLink();
-    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(window().scanResultPage().textFieldScanResultHeader->text(), "Cleaning Interrupted");
@@ -335,7 +338,8 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     clickLink();
-    QAbstractButton* no = testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
+    QAbstractButton* no = testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
     ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
     userClick(no);
     // The link is back on top, above the clean's overlay.
@@ -463,7 +467,8 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     clickMain();
     ASSERT_TRUE(pumpUntil([&] { return window().systemScanPage().textFieldCountInternetIssues->text() == "Scanning"; }, kLongWait));
     clickLink();
-    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     EXPECT_EQ(window().systemScanPage().textFieldCountJunkFiles->text(), "2");
@@ -593,7 +598,8 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 // Every text the user can read in the window: visible labels, and the side
 // bar's System Scan title.
 std::vector<QString> readableTexts(MainWindow& window) {
-    std::vector<QString> texts{testenv::child<ostrelle::TitledButton>(window, "buttonSystemScan")->attributedTitle().text};
+    std::vector<QString> texts{
+        testenv::child<ostrelle::TitledButton>(window, "buttonSystemScan")->attributedTitle().text};
     for (QLabel* label : window.findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty()) texts.push_back(testenv::plainText(label));
     return texts;
@@ -646,7 +652,8 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            seen.insert({testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan"))});
+            seen.insert({testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")),
+                         testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan"))});
             return !controller().isScanThreadRunning() && !controller().cleanRunning.load();
         },
         kLongWait));
@@ -687,7 +694,10 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
     // The other pages of the side bar, and back.
     for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
-             testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"), testenv::child<ostrelle::TitledButton>(window(), "buttonTool"), testenv::child<ostrelle::TitledButton>(window(), "buttonSetting"), testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan")}) {
+             testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonTool"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonSetting"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan")}) {
         userClick(page);
         EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
             << "page " << window().pageTabView()->selectedIdentifier();
@@ -794,8 +804,11 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     // The Fast Startups hint promises only what its rows do.
     userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-    EXPECT_TRUE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->isVisible());
-    EXPECT_FALSE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->text().contains("fix", Qt::CaseInsensitive));
+    EXPECT_TRUE(
+        testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")
+                     ->text()
+                     .contains("fix", Qt::CaseInsensitive));
 
     // The top bar's "Settings" shows the settings page, as the side bar's does.
     userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));

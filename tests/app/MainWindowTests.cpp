@@ -113,9 +113,12 @@ TEST_P(DeletionOptionTest, SetsTheDeletionControls) {
     ASSERT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(), -1);
     ASSERT_TRUE(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled());
     controller.awakeFromNib();
-    EXPECT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(), c.matrixRow);
-    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled(), c.popUpEnabled);
-    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), c.popUpIndex);
+    EXPECT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(),
+              c.matrixRow);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled(),
+              c.popUpEnabled);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(),
+              c.popUpIndex);
 }
 
 const DeletionCase kDeletionCases[] = {
@@ -134,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Options, DeletionOptionTest, testing::ValuesIn(kDeletio
 TEST_F(MainWindowTest, MethodPopUpListsTheNineMethodsInNumberOrder) {
     AppDelegate controller;
     controller.awakeFromNib();
-    QComboBox* methods = testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonFileDeletionMethod");
+    QComboBox* methods =
+        testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonFileDeletionMethod");
     ASSERT_EQ(methods->count(), 9);
     EXPECT_EQ(methods->itemText(3), "N.A.V.S.O.- RLL (US Navy Standard)");
     EXPECT_EQ(methods->itemText(0), "Fast Zero Write (Wipes data with 0's(Zero))");
@@ -234,11 +238,13 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_FALSE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtSubList")->isEnabled());
     EXPECT_TRUE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtMainList")->isEnabled());
     EXPECT_TRUE(testenv::child<QCheckBox>(w.iPhotoResultsPage(), "buttonCheckBoxIPhotoMainList")->isTristate());
-    EXPECT_EQ(testenv::child<QComboBox>(w.iPhotoResultsPage(), "popUpButtonIPhotoMainList")->itemText(2), "Sort by Size");
+    EXPECT_EQ(testenv::child<QComboBox>(w.iPhotoResultsPage(), "popUpButtonIPhotoMainList")->itemText(2),
+              "Sort by Size");
 
     // The warnings hint starts 10 points after the measured title.
     const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
-    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->x(), testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->x() + width + 10, 1.0);
+    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->x(),
+                testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->x() + width + 10, 1.0);
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
@@ -246,7 +252,8 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
-    EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(), &controller.iPhotoPanel->model());
+    EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
+              &controller.iPhotoPanel->model());
     EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
 }
 
@@ -267,7 +274,8 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     EXPECT_EQ(controller.window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(controller.window()->systemScanPage().textScanProcess->text(), "0");
     EXPECT_FALSE(testenv::child<QLabel>(controller.window(), "textUserName")->text().isEmpty());
-    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textUserName")->toolTip(), testenv::child<QLabel>(controller.window(), "textUserName")->text());
+    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textUserName")->toolTip(),
+              testenv::child<QLabel>(controller.window(), "textUserName")->text());
 }
 
 // Each page, chosen by its name, shows the widget of the part that owns it;

@@ -94,10 +94,20 @@ protected:
 
 TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     MainWindow& win = w();
-    const std::vector<HoverTrackingButton*> buttonsA = {testenv::child<controls::SmallImageButtonLevel2>(win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanClose"), testenv::child<controls::ButtonSettingsSaved>(win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo"),
-                                                        testenv::child<controls::ButtonSettingsSaved>(win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")};
-    const std::vector<HoverTrackingButton*> buttonsB = {testenv::child<controls::SmallImageButtonLevel2>(win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanClose"),
-                                                        testenv::child<controls::ButtonSettingsSaved>(win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK")};
+    const std::vector<HoverTrackingButton*> buttonsA = {
+        testenv::child<controls::SmallImageButtonLevel2>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanClose"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")};
+    const std::vector<HoverTrackingButton*> buttonsB = {
+        testenv::child<controls::SmallImageButtonLevel2>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+            "buttonNothingSelectedForCleanClose"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+            "buttonNothingSelectedForCleanOK")};
     auto onTop = [](const std::vector<HoverTrackingButton*>& buttons) {
         for (HoverTrackingButton* b : buttons)
             if (!b->nothingCovers()) return false;
@@ -110,11 +120,15 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
-    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget());
+    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(
+        win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget());
     ASSERT_NE(overlayA, nullptr);
     EXPECT_EQ(overlayA->parentWidget(), &win);
     EXPECT_EQ(overlayA->geometry(), QRect(0, 0, 1012, 521));
-    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")->viewTransparent(), overlayA);
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")
+                  ->viewTransparent(),
+              overlayA);
 
     controller->showViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 2);
@@ -123,14 +137,20 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_TRUE(onTop(buttonsB));
     EXPECT_EQ(overlaysOnWindow().size(), 2);
     // B's overlay is the topmost child of the window.
-    EXPECT_EQ(win.children().last(), win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget());
+    EXPECT_EQ(win.children().last(),
+              win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget());
 
     controller->removeViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
     EXPECT_EQ(win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget(), nullptr);
-    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK")->viewTransparent(), nullptr) << "its overlay is gone";
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+                  "buttonNothingSelectedForCleanOK")
+                  ->viewTransparent(),
+              nullptr)
+        << "its overlay is gone";
 
     controller->removeSkipPromptForScan();
     EXPECT_EQ(dialogsShown(), 0);
@@ -186,7 +206,8 @@ TEST_F(OverlayDialogsTest, ShowingAShownDialogOrRemovingAHiddenOneChangesNothing
 }
 
 TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAroundIt) {
-    controls::ButtonSettingsSaved* ok = testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog");
+    controls::ButtonSettingsSaved* ok = testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog");
     controller->showProcessRunningDialog();
     ok->mouseEntered();
     ASSERT_TRUE(ok->hovering());
@@ -258,11 +279,24 @@ TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
     // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
     controller->showSelectDayPrompt();
     controller->showSkipPromptForClean();
-    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)->geometry(), QRect(308, 178, 396, 165));
-    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->geometry(), QRect(285, 181, 442, 160));
-    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes")->title(), "Yes");
-    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo")->title(), "No");
-    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt")->title(), "OK");
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)->geometry(),
+              QRect(308, 178, 396, 165));
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->geometry(),
+              QRect(285, 181, 442, 160));
+    EXPECT_EQ(
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes")
+            ->title(),
+        "Yes");
+    EXPECT_EQ(
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo")
+            ->title(),
+        "No");
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt")
+                  ->title(),
+              "OK");
 }
 
 // ---- dialogs answered by clicks
@@ -295,37 +329,72 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
 
 const ClickCase kClickCases[] = {
     {"NothingSelectedOK", &AppDelegate::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK"); }},
+     [](MainWindow& w) -> QWidget* {
+         return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean);
+     },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+             "buttonNothingSelectedForCleanOK");
+     }},
     {"NothingSelectedClose", &AppDelegate::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::SmallImageButtonLevel2>(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanClose"); }},
+     [](MainWindow& w) -> QWidget* {
+         return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean);
+     },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+             "buttonNothingSelectedForCleanClose");
+     }},
     {"ProcessRunningOK", &AppDelegate::showProcessRunningDialog,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog");
+     }},
     {"ProcessRunningClose", &AppDelegate::showProcessRunningDialog,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::SmallImageButtonLevel2>(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonCloseProcessRunningDialog"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog),
+             "buttonCloseProcessRunningDialog");
+     }},
     {"SelectDayOK", &AppDelegate::showSelectDayPrompt,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt");
+     }},
     {"SelectDayClose", &AppDelegate::showSelectDayPrompt,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::SmallImageButtonLevel2>(w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonCloseSelectDayPrompt"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonCloseSelectDayPrompt");
+     }},
     {"SkipCleanNo", &AppDelegate::showSkipPromptForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::ButtonSettingsSaved>(w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
+     }},
     {"SkipCleanClose", &AppDelegate::showSkipPromptForClean,
      [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean); },
-     [](MainWindow& w) -> QWidget* { return testenv::child<controls::SmallImageButtonLevel2>(w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanClose"); }},
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanClose");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, DialogButtonTest, testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
-    for (QWidget* button : {static_cast<QWidget*>(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo")),
-                            static_cast<QWidget*>(testenv::child<controls::SmallImageButtonLevel2>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanClose"))}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(testenv::child<controls::ButtonSettingsSaved>(
+              w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo")),
+          static_cast<QWidget*>(testenv::child<controls::SmallImageButtonLevel2>(
+              w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan),
+              "buttonSkipPromptForScanClose"))}) {
         w().systemScanPage().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
         clickOn(button);
@@ -345,7 +414,8 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         controller->scheduledScanAndCleanRunning = scheduled;
         w().systemScanPage().buttonUnderlineMain->setButtonState(2);
         controller->showSkipPromptForScan(nullptr);
-        clickOn(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
+        clickOn(testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
         EXPECT_TRUE(controller->abortScan);
         EXPECT_EQ(controller->abortCleaning.load(), scheduled);
         EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
@@ -377,7 +447,8 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
 
 TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
     controller->showSkipPromptForClean();
-    clickOn(testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
+    clickOn(testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     EXPECT_TRUE(controller->cleanPart().isStopAsked());
     EXPECT_TRUE(controller->abortCleaning) << "and with it the deletions";
     EXPECT_FALSE(controller->abortScan);
@@ -418,8 +489,10 @@ TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.count);
         controller->setIssueOnPopUp(QString::fromUtf8(c.count));
-        EXPECT_EQ(testenv::child<QLabel>(w(), "textFoundBramwick")->text(), QString(c.blanksBeforeFound, ' ') + "found");
-        EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuesBramwick")->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textFoundBramwick")->text(),
+                  QString(c.blanksBeforeFound, ' ') + "found");
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuesBramwick")->text(),
+                  QString(c.blanksBeforeIssues, ' ') + "Issues");
         EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuestotal")->text(), c.count);
     }
 }
@@ -449,12 +522,16 @@ TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
     for (const char* count : {"7", "421", "123456789"}) {
         SCOPED_TRACE(count);
         controller->setIssueOnPopUp(QString::fromUtf8(count));
-        for (QLabel* label : {testenv::child<QLabel>(w(), "textFoundBramwick"), testenv::child<QLabel>(w(), "textIssuestotal"), testenv::child<QLabel>(w(), "textIssuesBramwick")}) {
+        for (QLabel* label :
+             {testenv::child<QLabel>(w(), "textFoundBramwick"), testenv::child<QLabel>(w(), "textIssuestotal"),
+              testenv::child<QLabel>(w(), "textIssuesBramwick")}) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString() << " is cut off";
-            EXPECT_TRUE(testenv::child<controls::viewBleed>(w(), "boxBramwick")->rect().contains(label->geometry())) << label->text().toStdString();
+            EXPECT_TRUE(testenv::child<controls::viewBleed>(w(), "boxBramwick")->rect().contains(label->geometry()))
+                << label->text().toStdString();
         }
-        const std::vector<std::pair<int, int>> words = inkedRuns(testenv::child<controls::viewBleed>(w(), "boxBramwick")->grab().toImage(), inner);
+        const std::vector<std::pair<int, int>> words =
+            inkedRuns(testenv::child<controls::viewBleed>(w(), "boxBramwick")->grab().toImage(), inner);
         ASSERT_EQ(words.size(), 3u) << "found, the number and Issues apart";
         EXPECT_GT(words[0].first, inner.left() + 1) << "found runs into the frame";
         EXPECT_LT(words[2].second, inner.right() - 1) << "Issues runs into the frame";
@@ -480,9 +557,10 @@ TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
     const struct {
         const char* which;
         controls::ButtonPopupClose* button;
-    } closes[] = {{"scan done", testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")},
-                  {"auto maintenance started", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseAutoMStarted")},
-                  {"scan", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseScan")}};
+    } closes[] = {
+        {"scan done", testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")},
+        {"auto maintenance started", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseAutoMStarted")},
+        {"scan", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseScan")}};
     for (const auto& c : closes) {
         SCOPED_TRACE(c.which);
         EXPECT_TRUE(c.button->text().isEmpty());
@@ -543,7 +621,8 @@ TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_TRUE(controller->schedule->abortSchedule());
     EXPECT_EQ(testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->buttonState(), 0);
-    for (const char* day : {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri", "checkBoxSat"})
+    for (const char* day :
+         {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri", "checkBoxSat"})
         EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), day)->isEnabled()) << day;
     EXPECT_FALSE(testenv::child<QDateTimeEdit>(w().settingsPage(), "datePickerAutoMSchedule")->isEnabled());
     ostrelle::Presets stored;
@@ -584,8 +663,8 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
          ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},
         {"auto scan", &AppDelegate::checkBoxPopupAutoScanStartedClicked, "checkBoxPopupAutoScanStarted",
          ostrelle::kEnableAutoScanAndDone, "checkBoxNoteEnableAutoScanAndDone"},
-        {"scan", &AppDelegate::checkBoxPopupScanClicked, "checkBoxPopupScan",
-         ostrelle::kScanDoneAndAppMinimized, "checkBoxNoteScanDoneAndMinimized"},
+        {"scan", &AppDelegate::checkBoxPopupScanClicked, "checkBoxPopupScan", ostrelle::kScanDoneAndAppMinimized,
+         "checkBoxNoteScanDoneAndMinimized"},
     };
     ostrelle::Presets& presets = controller->presets;
     for (const PopupCheckCase& c : cases) {
@@ -599,22 +678,24 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
         EXPECT_FALSE(presets.dictNotification[c.key].toBool());
         EXPECT_FALSE(presets.dictNotificationTemp[c.key].toBool());
         EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
-        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
+        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0),
+                  QColor(Qt::green));
         EXPECT_EQ(presets.matchedNotificationPrefs(), matchedBefore) << "no unsaved change";
 
         testenv::child<TitledButton>(w(), c.box)->click();
         EXPECT_TRUE(presets.dictNotification[c.key].toBool());
         EXPECT_TRUE(presets.dictNotificationTemp[c.key].toBool());
         EXPECT_TRUE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
-        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0),
+                  QColor(Qt::red));
     }
 }
 
 TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
     MainWindow& win = w();
     controller->showPopupScan(2);
-    for (QWidget* popup :
-         {static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")), static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupScan"))})
+    for (QWidget* popup : {static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")),
+                           static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupScan"))})
         popup->show();
     controller->closeAllPopups();
     EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")->isVisible());

@@ -88,7 +88,9 @@ protected:
 
     MainWindow& w() { return *controller->window(); }
     TitledButton* sideBarButton(int page) {
-        TitledButton* buttons[] = {testenv::child<TitledButton>(w(), "buttonSystemScan"), testenv::child<TitledButton>(w(), "buttonStartup"), testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting")};
+        TitledButton* buttons[] = {
+            testenv::child<TitledButton>(w(), "buttonSystemScan"), testenv::child<TitledButton>(w(), "buttonStartup"),
+            testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting")};
         return buttons[page];
     }
     int dialogsShown() const { return controller->viewTransparentDummy()->viewsOverlaidCount(); }
@@ -136,7 +138,8 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
 TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
     // The heading band runs along the foot of the window's top band.
     const auto headingPixel = [this] {
-        return w().grab().toImage().pixelColor(testenv::child<controls::Heading>(w(), "heading")->mapTo(&w(), QPoint(400, 2)));
+        return w().grab().toImage().pixelColor(
+            testenv::child<controls::Heading>(w(), "heading")->mapTo(&w(), QPoint(400, 2)));
     };
     const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
     const QColor darkBlue(17, 82, 127);
@@ -173,16 +176,21 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
         EXPECT_EQ(controller->navigation().selectedPage(), 1);
 
-        for (TitledButton* button : {testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting"), testenv::child<TitledButton>(w(), "buttonStartup")}) {
+        for (TitledButton* button :
+             {testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting"),
+              testenv::child<TitledButton>(w(), "buttonStartup")}) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
             EXPECT_TRUE(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w()));
             EXPECT_EQ(controller->navigation().selectedPage(), 1);
             EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-            EXPECT_EQ(colorOf(testenv::child<TitledButton>(w(), "buttonStartup")->backgroundImage()), sideBarColor(1, true));
+            EXPECT_EQ(colorOf(testenv::child<TitledButton>(w(), "buttonStartup")->backgroundImage()),
+                      sideBarColor(1, true));
         }
-        testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")->click();
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")
+            ->click();
         EXPECT_EQ(dialogsShown(), 0);
         EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);
     }
@@ -211,8 +219,9 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         TitledButton* (*back)(MainWindow&);
     } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions,
                   [](MainWindow& w) { return testenv::child<ostrelle::TitledButton>(w.extensionsPage(), "backTool"); }},
-                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto,
-                  [](MainWindow& w) { return testenv::child<ostrelle::TitledButton>(w.iPhotoLibraryPage(), "backIPhoto"); }}};
+                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto, [](MainWindow& w) {
+                      return testenv::child<ostrelle::TitledButton>(w.iPhotoLibraryPage(), "backIPhoto");
+                  }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
             return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
@@ -398,7 +407,8 @@ TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
 // ---- progress sheet
 
 TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
-    ostrelle::ProgressIndicator& bar = *testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator");
+    ostrelle::ProgressIndicator& bar =
+        *testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator");
     QLabel& status = *testenv::child<QLabel>(w().progressSheetViews(), "textFieldProgress");
     controller->beginProgressWindow();
     EXPECT_TRUE(w().progressSheetViews().isVisible());

@@ -67,19 +67,26 @@ TEST_F(PopupsPartTest, ADialogShownTwiceIsShownOnceAndRemovingOneNotShownDoesNot
     popups->showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
     ASSERT_EQ(overlaysOnWindow().size(), 1);
-    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), overlaysOnWindow().front());
+    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(),
+              overlaysOnWindow().front());
 
     // Dialogs never shown: their removal touches nothing else.
     popups->removeSelectDayPrompt();
     popups->removeSkipPromptForClean();
-    testenv::child<controls::ButtonSettingsSaved>(window.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK")->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        window.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanOK")
+        ->click();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_EQ(overlaysOnWindow().size(), 1);
-    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), overlaysOnWindow().front());
+    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(),
+              overlaysOnWindow().front());
 
     // The dialog's own button takes it down with its overlay; a second
     // removal finds nothing to do.
-    testenv::child<controls::ButtonSettingsSaved>(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")
+        ->click();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_TRUE(overlaysOnWindow().isEmpty());
     EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);

@@ -70,7 +70,9 @@ protected:
         (*root(index).dict())[key::kMark] = PlistValue(mark);
     }
     bool nothingSelectedShown() {
-        return qobject_cast<controls::ViewTransparent*>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget()) != nullptr;
+        return qobject_cast<controls::ViewTransparent*>(
+                   w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget()) !=
+               nullptr;
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
@@ -175,7 +177,8 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     ASSERT_EQ(junk.size(), 2u);
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
-    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Complete"));
     EXPECT_EQ(controller->usageReport.checkLoadingCalls, 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
@@ -374,11 +377,17 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     EXPECT_TRUE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     // Either button closes it and leaves everything as it was.
-    testenv::child<controls::ButtonSettingsSaved>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanOK")->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanOK")
+        ->click();
     EXPECT_FALSE(nothingSelectedShown());
     w().systemScanPage().buttonHoverMain->click();
     ASSERT_TRUE(nothingSelectedShown());
-    testenv::child<controls::SmallImageButtonLevel2>(w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean), "buttonNothingSelectedForCleanClose")->click();
+    testenv::child<controls::SmallImageButtonLevel2>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanClose")
+        ->click();
     EXPECT_FALSE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanRequests.empty());
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
@@ -403,7 +412,8 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 1);
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 1);
     EXPECT_EQ(controller->clickedcontinue, "1");
-    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Results"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Results"));
     EXPECT_EQ(w().scanResultPage().outlineViewIssuesDetails->topLevelItemCount(), 5) << "the outline was reloaded";
 
     // While a scan or a clean runs the button does nothing.
@@ -426,7 +436,8 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(w().systemScanPage().buttonHoverMain->buttonState(), 6);
     EXPECT_EQ(w().systemScanPage().buttonUnderlineMain->buttonState(), 0);
-    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Complete"));
 
     // "Skip" while scanning and "Cancel" while cleaning ask first.
     w().systemScanPage().buttonUnderlineMain->setButtonState(2);

@@ -190,7 +190,9 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     QMenu* menu = testenv::child<QMenu>(controller.window(), "helpMenu");
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
-    const QPoint corner = testenv::child<TitledButton>(controller.window(), "buttonHelp")->mapToGlobal(QPoint(0, testenv::child<TitledButton>(controller.window(), "buttonHelp")->height()));
+    const QPoint corner =
+        testenv::child<TitledButton>(controller.window(), "buttonHelp")
+            ->mapToGlobal(QPoint(0, testenv::child<TitledButton>(controller.window(), "buttonHelp")->height()));
     EXPECT_EQ(menu->pos().y(), corner.y());
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);

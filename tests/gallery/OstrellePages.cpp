@@ -25,6 +25,7 @@ namespace gallery {
 namespace {
 
 using ostrelle::MainWindow;
+using Dialogs = ostrelle::OverlayDialogViews;
 
 Windows home(OstrelleStage& s) {
     s.launch();
@@ -43,8 +44,8 @@ Windows scanning(OstrelleStage& s) {
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (!s.app().scanRunning.load()) return {};
-    w.findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
-    return s.when([&] { return shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)); }, 2.0);
+    control<ostrelle::TitledButton>(w, "buttonSetting")->click();
+    return s.when([&] { return shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)); }, 2.0);
 }
 
 // The main button's companion link ("Skip" during a scan, "Cancel" during a
@@ -68,7 +69,10 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
 // skip it and exit. Nobody answers in the picture: the next page says No.
 Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog))) w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKProcessRunningDialog"))->click();
+    if (shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::ProcessRunningDialog),
+                                               "buttonOKProcessRunningDialog")
+            ->click();
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
@@ -97,13 +101,18 @@ void answerQuitPromptNo(OstrelleStage& s) {
 
 Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog))) w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKProcessRunningDialog"))->click();
+    if (shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::ProcessRunningDialog),
+                                               "buttonOKProcessRunningDialog")
+            ->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanRunning, w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan));
+    return skipPrompt(s, s.app().scanRunning, w.dialogViews().view(Dialogs::SkipPromptForScan));
 }
 
 Windows scanDone(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonSkipPromptForScanNo")));
+    return runEnded(s, s.w().dialogViews().view(Dialogs::SkipPromptForScan),
+                    control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SkipPromptForScan),
+                                                           "buttonSkipPromptForScanNo"));
 }
 
 Windows results(OstrelleStage& s) {
@@ -130,23 +139,28 @@ Windows nothingSelected(OstrelleStage& s) {
     w.scanResultPage().outlineViewIssuesDetails->setCurrentItem(nullptr);
     w.scanResultPage().outlineViewIssuesDetails->collapseAll();
     s.app().showViewNothingSelectedForClean();
-    return s.when([&] { return shown(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)); }, 2.0);
+    return s.when([&] { return shown(w.dialogViews().view(Dialogs::NothingSelectedForClean)); }, 2.0);
 }
 
 Windows cleaning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean))) w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonNothingSelectedForCleanOK"))->click();
+    if (shown(w.dialogViews().view(Dialogs::NothingSelectedForClean)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::NothingSelectedForClean),
+                                               "buttonNothingSelectedForCleanOK")
+            ->click();
     w.systemScanPage().buttonHoverMain->click();  // "Fix Errors"
     return s.when([&] { return shown(w.homeScreens().viewInitAnimBordered) && w.homeScreens().cleanProgressIndi->value() >= 15; });
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean));
+    return skipPrompt(s, s.app().cleanRunning, s.w().dialogViews().view(Dialogs::SkipPromptForClean));
 }
 
 Windows done(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), s.w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonSkipPromptForCleanNo")));
+    return runEnded(s, s.w().dialogViews().view(Dialogs::SkipPromptForClean),
+                    control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SkipPromptForClean),
+                                                           "buttonSkipPromptForCleanNo"));
 }
 
 // A scan that ends while the main window is hidden reports in the corner.

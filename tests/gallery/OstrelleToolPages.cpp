@@ -33,6 +33,7 @@ namespace gallery {
 namespace {
 
 using ostrelle::ToolsPanel;
+using Dialogs = ostrelle::OverlayDialogViews;
 
 ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
 
@@ -43,14 +44,14 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
-    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonTool"))->click();
+    control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     s.app().toolsPanel->button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
     s.launch();
     s.app().selfDismissAlert().closeSelfDismissWindow();
-    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonStartup"))->click();
+    control<ostrelle::TitledButton>(s.w(), "buttonStartup")->click();
     return s.when([&] { return warningsIdle(s) && s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::FastStartups; });
 }
 
@@ -71,14 +72,14 @@ Windows startupItemsRemoved(OstrelleStage& s) {
     for (ostrelle::StartupItem& item : tools(s).arrayStartupIssues) item.mark = 1;
     tools(s).reloadTableViewStartupIssues();
     tools(s).enableOrDisableButtonStartupIssues();
-    startupItemsDialog(s)->findChild<ostrelle::TitledButton*>(QStringLiteral("buttonRemoveStartup"))->click();
+    control<ostrelle::TitledButton>(startupItemsDialog(s), "buttonRemoveStartup")->click();
     return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
 }
 
 Windows toolsPage(OstrelleStage& s) {
     if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
     if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
-    s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonTool"))->click();
+    control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
         [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
 }
@@ -151,7 +152,7 @@ Windows extensions(OstrelleStage& s) {
 
 // A kind chosen: its add-ons fill the lower list.
 Windows extensionsKind(OstrelleStage& s) {
-    QTableView* kinds = s.w().extensionsPage().findChild<QTableView*>(QStringLiteral("tableViewExtMainList"));
+    QTableView* kinds = control<QTableView>(s.w().extensionsPage(), "tableViewExtMainList");
     if (!kinds->model() || kinds->model()->rowCount() == 0) return {};
     kinds->selectRow(0);
     return s.when([] { return true; });
@@ -161,10 +162,10 @@ Windows extensionsKind(OstrelleStage& s) {
 // scan that ends the clean. Login items among them bring the startup items'
 // result dialog over the page.
 Windows extensionsCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().extensionsPage().findChild<QCheckBox*>(QStringLiteral("buttonCheckBoxExtMainList"));
+    QCheckBox* all = control<QCheckBox>(s.w().extensionsPage(), "buttonCheckBoxExtMainList");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().extensionsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonEraseExt"))->isEnabled()) return {};
-    s.w().extensionsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonEraseExt"))->click();
+    if (!control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->click();
     return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
@@ -178,14 +179,14 @@ Windows iPhoto(OstrelleStage& s) {
     }
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
-        return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary && !s.app().iPhotoPanel->threadsRunning() &&
-               !s.w().progressSheetViews().isVisible();
+        return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary &&
+               !s.app().iPhotoPanel->threadsRunning() && !s.w().progressSheetViews().isVisible();
     });
 }
 
 Windows iPhotoResults(OstrelleStage& s) {
-    if (!s.w().iPhotoLibraryPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonDetailedResults"))->isEnabled()) return {};
-    s.w().iPhotoLibraryPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonDetailedResults"))->click();
+    if (!control<ostrelle::TitledButton>(s.w().iPhotoLibraryPage(), "buttonDetailedResults")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().iPhotoLibraryPage(), "buttonDetailedResults")->click();
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
@@ -197,30 +198,38 @@ Windows iPhotoGrid(OstrelleStage& s) {
     ostrelle::IPhotoRoots& roots = photos(s).arrayIPhotoMainList();
     if (roots.empty() || !roots.front()->nodeChild) return {};
     const ostrelle::NewDir* category = roots.front().get();
-    ostrelle::IPhotoOutlineView* outline = s.w().iPhotoResultsPage().findChild<ostrelle::IPhotoOutlineView*>(QStringLiteral("outlineViewIPhoto"));
+    ostrelle::IPhotoOutlineView* outline =
+        control<ostrelle::IPhotoOutlineView>(s.w().iPhotoResultsPage(), "outlineViewIPhoto");
     outline->expand(photos(s).model().indexOfCategory(category));
     return s.when([&] { return outline->isGridRevealed(category->nodeChild.get()); });
 }
 
 // Every photo marked and cleaned: the result box of the clean.
 Windows iPhotoCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().iPhotoResultsPage().findChild<QCheckBox*>(QStringLiteral("buttonCheckBoxIPhotoMainList"));
+    QCheckBox* all = control<QCheckBox>(s.w().iPhotoResultsPage(), "buttonCheckBoxIPhotoMainList");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonErase"))->isEnabled()) return {};
-    s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonErase"))->click();
+    if (!control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonErase")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonErase")->click();
     return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // The chosen library gone before a scan: the panel says it is not found. The
 // library stays moved aside; no later page needs it.
 Windows iPhotoLibraryNotFound(OstrelleStage& s) {
-    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary) s.w().iPhotoResultsPage().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonStartOverIPhoto"))->click();
+    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary)
+        control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonStartOverIPhoto")->click();
     const std::filesystem::path library = photos(s).libraryLocation() + photos(s).libraryName();
     std::error_code ec;
     std::filesystem::rename(library, library.string() + " (moved)", ec);
     if (ec) return {};
     photos(s).buttonScanLibraryClicked();
-    return s.when([&] { return s.w().iPhotoLibraryPage().findChild<QLabel*>(QStringLiteral("textFieldSelectedLibraryName"))->text().contains("not found"); }, 2.0);
+    return s.when(
+        [&] {
+            return control<QLabel>(s.w().iPhotoLibraryPage(), "textFieldSelectedLibraryName")
+                ->text()
+                .contains("not found");
+        },
+        2.0);
 }
 
 Windows mail(OstrelleStage& s) {
@@ -231,17 +240,17 @@ Windows mail(OstrelleStage& s) {
 
 // Every attachment ticked and cleaned: the lists after the clean.
 Windows mailCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().mailPage().findChild<QCheckBox*>(QStringLiteral("typeSelectAllButton"));
+    QCheckBox* all = control<QCheckBox>(s.w().mailPage(), "typeSelectAllButton");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().mailPage().findChild<ostrelle::TitledButton*>(QStringLiteral("cleanMailButton"))->isEnabled()) return {};
-    s.w().mailPage().findChild<ostrelle::TitledButton*>(QStringLiteral("cleanMailButton"))->click();
+    if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
     return s.when([&] { return !s.app().mailCleaner->searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
 
 Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
-    if (!shown(settings(s).page)) s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
+    if (!shown(settings(s).page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
     (settings(s).*tab)->click();
     return s.when([&] { return shown(settings(s).page); }, 2.0);
 }
@@ -263,11 +272,14 @@ Windows selectDay(OstrelleStage& s) {
     for (QCheckBox* day : sw.weekdayCheckBoxes)
         if (day->isChecked()) day->click();
     sw.buttonSettingsApply->click();
-    return s.when([&] { return shown(s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)); }, 2.0);
+    return s.when([&] { return shown(s.w().dialogViews().view(Dialogs::SelectDayPrompt)); }, 2.0);
 }
 
 Windows discarded(OstrelleStage& s) {
-    if (shown(s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt))) s.w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)->findChild<controls::ButtonSettingsSaved*>(QStringLiteral("buttonOKSelectDayPrompt"))->click();
+    if (shown(s.w().dialogViews().view(Dialogs::SelectDayPrompt)))
+        control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SelectDayPrompt),
+                                               "buttonOKSelectDayPrompt")
+            ->click();
     settings(s).buttonSettingsCancel->click();
     return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
 }
@@ -276,7 +288,7 @@ Windows discarded(OstrelleStage& s) {
 Windows saved(OstrelleStage& s) {
     ostrelle::SettingsWindow& sw = settings(s);
     if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
-    if (!shown(sw.page)) s.w().findChild<ostrelle::TitledButton*>(QStringLiteral("buttonSetting"))->click();
+    if (!shown(sw.page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
     sw.buttonSettingsTabNotification->click();
     sw.checkBoxNoteScanDoneAndMinimized->click();
     if (!sw.buttonSettingsApply->isEnabled()) return {};
