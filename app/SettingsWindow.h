@@ -24,7 +24,7 @@
 
 #include "CookieLists.h"
 #include "PlistValue.h"
-#include "pages/SettingsPage.h"
+#include "SettingsControls.h"
 
 class QCheckBox;
 class QComboBox;
