@@ -48,7 +48,6 @@
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
 #include "ToolsPanelWiring.h"
-#include "SideBarPages.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
@@ -84,23 +83,12 @@ using platform::PlistValue;
 
 namespace {
 
-// Half way from the popup box's fill towards white.
-const QColor kBramwickCountFrame(128, 225, 237);
-
 // The short name of the user the program runs as.
 std::string userName() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)
         return entry->pw_name;
     const char* user = std::getenv("USER");
     return user ? user : "";
-}
-
-// Tables whose rows do not show as selected.
-void drawNoSelectionHighlight(QAbstractItemView* table) {
-    QPalette pal = table->palette();
-    pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
-    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
-    table->setPalette(pal);
 }
 
 // A QColor from the 0..1 components the artwork is specified in.
@@ -251,7 +239,6 @@ void AppDelegate::awakeFromNib() {
     MainWindow& w = *window_;
 
     // Early state.
-    w.mailPage().cleanMailButton->setEnabled(false);
     category = 0;
     usageReport().alwaysLoad = false;
     usageReport().alreadyLoaded = false;
@@ -263,59 +250,31 @@ void AppDelegate::awakeFromNib() {
     usageReport().alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
 
     // Special cleaners' entry point and list bars.
-    setAttributedTitle(w.toolsPage().buttonMainIPhoto,
-                       {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
-    w.toolsPage().buttonMainIPhoto->setHighlightsWhenPressed(false);
-    w.toolsPage().buttonMainIPhoto->setFlat(true);
-    QObject::connect(w.toolsPage().buttonMainIPhoto, &QPushButton::clicked,
-                     [this, button = w.toolsPage().buttonMainIPhoto] { buttonMainIPhotoClicked(button); });
+    QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
+                     [this] { buttonMainIPhotoClicked(&window_->toolsPage()); });
     arrayExtMainList.clear();
-    struct ListBarControl {
-        QCheckBox* checkBox;
-        QComboBox* popUp;
-        QRect checkBoxFrame, popUpFrame;
-        bool enabled;
-        void (SystemToolsServices::*checkBoxAction)(QObject*);
-        void (SystemToolsServices::*popUpAction)(QObject*);
-    };
-    const ListBarControl bars[] = {
-        {w.extensionsPage().buttonCheckBoxExtMainList, w.extensionsPage().popUpButtonExtMainList, QRect(5, 2, 100, 18), QRect(243, 2, 110, 18), true,
-         &SystemToolsServices::extMainListCheckBoxButtonClicked, &SystemToolsServices::extMainListPopUpButtonClicked},
-        {w.extensionsPage().buttonCheckBoxExtSubList, w.extensionsPage().popUpButtonExtSubList, QRect(5, 2, 100, 18), QRect(300, 2, 110, 18), false,
-         &SystemToolsServices::extSubListCheckBoxButtonClicked, &SystemToolsServices::extSubListPopUpButtonClicked},
-        // The iPhoto bar keeps the page's margins: 772 wide, its pop-up at its right end.
-        {w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList, w.iPhotoResultsPage().popUpButtonIPhotoMainList, QRect(5, 2, 100, 18), QRect(660, 2, 110, 18),
-         true, &SystemToolsServices::iPhotoMainListCheckBoxButtonClicked,
-         &SystemToolsServices::iPhotoMainListPopUpButtonClicked},
-    };
-    for (const ListBarControl& bar : bars) {
-        bar.checkBox->setGeometry(bar.checkBoxFrame);
-        bar.popUp->setGeometry(bar.popUpFrame);
-        bar.popUp->setFont(controls::systemFont(12));
-        bar.checkBox->setEnabled(bar.enabled);
-        bar.popUp->setEnabled(bar.enabled);
-        QObject::connect(bar.checkBox, &QCheckBox::clicked,
-                         [this, action = bar.checkBoxAction, box = bar.checkBox] { (this->*action)(box); });
-        QObject::connect(bar.popUp, &QComboBox::activated,
-                         [this, action = bar.popUpAction, popUp = bar.popUp] { (this->*action)(popUp); });
-    }
-    w.extensionsPage().viewTTBExtMainList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtMainList);
-    w.extensionsPage().viewTTBExtMainList->setPopUpButton(w.extensionsPage().popUpButtonExtMainList);
-    w.extensionsPage().viewTTBExtSubList->setButtonCheckBox(w.extensionsPage().buttonCheckBoxExtSubList);
-    w.extensionsPage().viewTTBExtSubList->setPopUpButton(w.extensionsPage().popUpButtonExtSubList);
-    w.iPhotoResultsPage().viewTTBWIPhoto->setButtonCheckBox(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList);
-    w.iPhotoResultsPage().viewTTBWIPhoto->setPopUpButton(w.iPhotoResultsPage().popUpButtonIPhotoMainList);
-    // The extension lists' models, cells and clicks come with the extensions
-    // manager (connectSystemTools).
-    w.extensionsPage().viewExtSubListHeader->setTitle(QString());
-
-    w.iPhotoResultsPage().textFieldIPhotoDataSelected->clear();
+    // The list bars' select-all boxes and sort pop-ups; the extension lists'
+    // models, cells and clicks come with the extensions manager (connectSystemTools).
+    ExtensionsPage* extensions = &w.extensionsPage();
+    QObject::connect(extensions, &ExtensionsPage::mainSelectAllClicked, extensions,
+                     [this] { extMainListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::mainSortChosen, extensions,
+                     [this] { extMainListPopUpButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::subSelectAllClicked, extensions,
+                     [this] { extSubListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(extensions, &ExtensionsPage::subSortChosen, extensions,
+                     [this] { extSubListPopUpButtonClicked(nullptr); });
+    IPhotoResultsPage* photos = &w.iPhotoResultsPage();
+    QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
+                     [this] { iPhotoMainListCheckBoxButtonClicked(nullptr); });
+    QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos,
+                     [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
         return !alive.expired() && navigation().selectedPage() != Navigation::kNoPage;
     });
-    w.sideBar().heading->update();
+    w.sideBar().refreshHeading();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
     dictURLs->loadFromBundle(mainBundlePath_);
 
@@ -323,7 +282,7 @@ void AppDelegate::awakeFromNib() {
     const QPixmap& statusIcon = bundleImage("App icon.png");
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         sbItem = std::make_unique<QSystemTrayIcon>(QIcon(statusIcon));
-        sbItem->setContextMenu(w.sideBar().statusMenu);
+        sbItem->setContextMenu(new QMenu(&w));
         sbItem->show();
     }
 
@@ -344,22 +303,15 @@ void AppDelegate::awakeFromNib() {
     });
 
     // Erase methods and the deletion option.
-    w.settingsPage().popUpButtonFileDeletionMethod->clear();
-    for (const char* title : kFileDeletionMethodTitles)
-        w.settingsPage().popUpButtonFileDeletionMethod->addItem(QString::fromUtf8(title));
+    {
+        QStringList methods;
+        for (const char* title : kFileDeletionMethodTitles) methods << QString::fromUtf8(title);
+        w.settingsPage().setDeletionMethods(methods);
+    }
     applyFileDeletionOption();
-    QObject::connect(w.settingsPage().matrixFileDeletionOptions, &RadioMatrix::clicked,
+    QObject::connect(&w.settingsPage(), &SettingsPage::fileDeletionOptionClicked, &w.settingsPage(),
                      [this] { settingsWindow().matrixFileDeletionOptionsClicked(); });
 
-    // Top-bar buttons.
-    topBarTextAttributes = {Qt::white, controls::systemFont(11), Qt::AlignHCenter};
-    setAttributedTitle(w.sideBar().buttonHelp, {QStringLiteral("Help"), topBarTextAttributes});
-    setAttributedTitle(w.sideBar().buttonSettings, {QStringLiteral("Settings"), topBarTextAttributes});
-    for (TitledButton* button : {w.sideBar().buttonHelp, w.sideBar().buttonSettings, w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
-        button->setHighlightsWhenPressed(false);
-    w.sideBar().buttonGooglePlus->setBackgroundImage(bundleImage("Social Google Plus.png"));
-    w.sideBar().buttonTwitter->setBackgroundImage(bundleImage("Social Twitter.png"));
-    w.sideBar().buttonFacebook->setBackgroundImage(bundleImage("Social Facebook.png"));
     webLinks().connectToWindow();
 
     // Text styles.
@@ -369,32 +321,20 @@ void AppDelegate::awakeFromNib() {
     taBlue = {rgbF(0.149, 0.4863, 0.7333), controls::systemFont(13, true), std::nullopt};
     taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
 
-    // Warnings header: the static title as wide as its text, the hint right after it.
-    {
-        const qreal width = controls::textWidth(QStringLiteral("Warnings/Info"), controls::systemFont(18, true));
-        QRect title = w.fastStartupsPage().textFieldWarningInfoStatic->geometry();
-        title.setWidth(int(std::ceil(width + 10)));
-        w.fastStartupsPage().textFieldWarningInfoStatic->setGeometry(title);
-        QRect hint = w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->geometry();
-        hint.moveLeft(int(std::ceil(title.x() + width + 10)));
-        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->setGeometry(hint);
-        w.fastStartupsPage().textFieldWarningInfoStatic->update();
-        w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->update();
-    }
-
     // Auto-maintenance "after some days" choices.
-    w.settingsPage().popUpButtonAutoMOnIdle->clear();
-    for (const char* title : kOnIdleDaysTitles) w.settingsPage().popUpButtonAutoMOnIdle->addItem(QString::fromUtf8(title));
+    {
+        QStringList days;
+        for (const char* title : kOnIdleDaysTitles) days << QString::fromUtf8(title);
+        w.settingsPage().setOnIdleChoices(days);
+    }
 
     // Table delegates of the tools page.
     tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
     tableViewWarningsDelegate->setArray(&arrayWarnings);
-    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().tableViewWarnings);
+    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().warningsTable());
     tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
     tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
-    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().tableViewStartupIssues);
-    drawNoSelectionHighlight(w.fastStartupsPage().tableViewWarnings);
-    drawNoSelectionHighlight(w.fastStartupsPage().tableViewStartupIssues);
+    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().startupItemsTable());
     connectSystemTools();
     connectToolsPanel();
 
@@ -402,63 +342,22 @@ void AppDelegate::awakeFromNib() {
     w.homeScreens().setMainButtonImages(&bundleImage("One Click Green.png"), &bundleImage("One Click Orange.png"),
                                         &bundleImage("One Click Blue.png"));
     w.homeScreens().setOverlayCounter(viewTransparentDummy());
-    w.sideBar().imageUserPic->setCornerRadius(25.0);
-    w.cornerPopups().boxBramwick->setCornerRadius(12.0);
-    w.cornerPopups().boxBramwick2->setFrameShape(QFrame::Box);
-    w.cornerPopups().boxBramwick2->setLineWidth(5);
-    // The count's frame in a pale tint of the box, not the default black.
-    controls::setTextColor(w.cornerPopups().boxBramwick2, kBramwickCountFrame);
-    for (controls::ButtonPopupClose* close : {w.cornerPopups().buttonCloseBramwick, w.cornerPopups().buttonPopupCloseAutoMStarted,
-                                              w.cornerPopups().buttonPopupCloseAutoMCompleted, w.cornerPopups().buttonPopupCloseAutoScanStarted,
-                                              w.cornerPopups().buttonPopupCloseScan})
-        close->setImage(&bundleImage("popup_close.png"));
+
+    // Corner popups.
+    w.cornerPopups().applyLook([this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
 
     // Side bar.
-    topBarTextAttributes = {Qt::white, controls::systemFont(14), Qt::AlignLeft};
-    for (const SideBarPage& page : kSideBarPages) {
-        TitledButton* button = w.sideBar().*page.button;
-        setAttributedTitle(button, {QString::fromUtf8(page.title), topBarTextAttributes});
-        button->setBackgroundImage(bundleImage(std::string(page.imageStem) + " 1.png"));
-        button->setHighlightsWhenPressed(false);
-    }
+    w.sideBar().applyLook([this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
 
     // Issue list.
     QObject::connect(&w.scanResultPage(), &ScanResultPage::rowClicked,
                      [this, outline = w.scanResultPage().issueOutline()] { navigation().singleClickAction(outline); });
-
-    // Result headers.
-    const QColor barBlue = rgbF(0.0118, 0.3725, 0.5608);
-    w.sideBar().topBarBottom->setFillColor(barBlue);
 
     // Videos.
     categoryAnimations_->setUpPlayers();
 
     // Erase patterns, made once for the whole run.
     deletion_.makePatternBuffers();
-
-    // Large buttons' titles.
-    struct Title {
-        TitledButton* button;
-        const char* text;
-        QColor color;
-        double size;
-    };
-    const Title titles[] = {
-        {w.fastStartupsPage().buttonRemoveStartup, "        Remove From Startup", Qt::white, 16},
-        {w.extensionsPage().backTool, "           Back", Qt::white, 16},
-        {w.mailPage().emailBackButton, "           Back", Qt::white, 16},
-        {w.iPhotoLibraryPage().backIPhoto, "           Back", Qt::white, 16},
-        {w.cornerPopups().buttonBramwick, "       Click Here to Review", Qt::white, 18},
-        {w.extensionsPage().buttonEraseExt, "       Clean", Qt::white, 16},
-        {w.mailPage().cleanMailButton, "           Clean", Qt::white, 16},
-        {w.iPhotoResultsPage().buttonErase, "         Clean", Qt::white, 16},
-        {w.iPhotoResultsPage().buttonStartOverIPhoto, "     Start Over", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonScanLibrary, "Scan", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonChangeLibrary, "Change Library", Qt::white, 16},
-        {w.iPhotoLibraryPage().buttonDetailedResults, "Detailed Results", Qt::white, 16},
-    };
-    for (const Title& t : titles)
-        setAttributedTitle(t.button, setAttributes(t.color, QString::fromUtf8(t.text), t.size));
 
     navigation().connectWindow();
     popups().connectWindow();
@@ -477,19 +376,8 @@ void AppDelegate::finishLaunchSetUp() {
 }
 
 void AppDelegate::applyFileDeletionOption() {
-    MainWindow& w = *window_;
     // Read as deletion reads it: a missing or unreadable option is 0.
-    const int option = fileDeletionOptionOf(presets.dictGeneral);
-    if (option == -1) {
-        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(0, 0);
-        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(false);
-    } else if (option >= 0) {
-        w.settingsPage().matrixFileDeletionOptions->selectCellAtRow(1, 0);
-        w.settingsPage().popUpButtonFileDeletionMethod->setEnabled(true);
-        // An option beyond the methods leaves the selection as it was.
-        if (option < w.settingsPage().popUpButtonFileDeletionMethod->count())
-            w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(int(option));
-    }
+    window_->settingsPage().showFileDeletionOption(fileDeletionOptionOf(presets.dictGeneral));
 }
 
 void AppDelegate::syncLoginItemSetting() {
@@ -515,10 +403,7 @@ void AppDelegate::loginItemsRemoved() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     MainWindow& w = *window_;
-    w.sideBar().imageUserPic->setImage(userImage());
-    const QString name = QString::fromStdString(userName());
-    w.sideBar().textUserName->setText(name);
-    w.sideBar().textUserName->setToolTip(name);
+    w.sideBar().showUser(userImage(), QString::fromStdString(userName()));
 
     const platform::Bundle bundle(mainBundlePath_);
     const PlistValue* version = bundle.infoDictionary().find("HTVersion");
@@ -985,9 +870,7 @@ void AppDelegate::connectToolsPanel() {
     if (DiskSpacePanel* space = systemTools->spacePanel()) s.diskStatus = space->textDriveStatus;
     s.showSystemMemory = [this] { showSystemMemory(); };
     s.showSystemSpace = [this] { showSystemSpace(); };
-    s.titleExtensionsCleanButton = [this] {
-        setAttributedTitle(window_->extensionsPage().buttonEraseExt, setAttributes(Qt::white, QStringLiteral("           Clean"), 16));
-    };
+    s.titleExtensionsCleanButton = [this] { window_->extensionsPage().retitleCleanButton(); };
     s.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(false);
         buttonMainExtManagerClicked(nullptr);
@@ -1046,7 +929,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
 }
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
-    window_->settingsPage().datePickerAutoMSchedule->setDateTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
+    window_->settingsPage().setScheduleTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
 }
 // ---- the deletion and cookie-settings parts
 
@@ -1062,8 +945,7 @@ Deletion::Needs AppDelegate::deletionNeeds() {
 void AppDelegate::connectSystemTools() {
     MainWindow& w = *window_;
     SystemToolsContext context;
-    context.viewStartupIssues = w.fastStartupsPage().viewStartupIssues;
-    context.buttonRemoveStartup = w.fastStartupsPage().buttonRemoveStartup;
+    w.fastStartupsPage().handOver(context);
     context.overlayCounter = viewTransparentDummy();
     context.scanOrCleanRunning = [this] { return scanPart().running() || cleanPart().running(); };
     context.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
@@ -1094,23 +976,13 @@ void AppDelegate::connectSystemTools() {
     connectIPhotoPanel();
 
     ExtensionsManagerContext extensions;
-    extensions.tableViewExtMainList = w.extensionsPage().tableViewExtMainList;
-    extensions.tableViewExtSubList = w.extensionsPage().tableViewExtSubList;
-    extensions.buttonCheckBoxExtMainList = w.extensionsPage().buttonCheckBoxExtMainList;
-    extensions.buttonCheckBoxExtSubList = w.extensionsPage().buttonCheckBoxExtSubList;
-    extensions.popUpButtonExtMainList = w.extensionsPage().popUpButtonExtMainList;
-    extensions.popUpButtonExtSubList = w.extensionsPage().popUpButtonExtSubList;
-    extensions.viewExtSubListHeader = w.extensionsPage().viewExtSubListHeader;
-    extensions.buttonEraseExt = w.extensionsPage().buttonEraseExt;
-    extensions.buttonAbort = w.progressSheetViews().buttonAbort;
+    w.extensionsPage().handOver(extensions);
+    extensions.buttonAbort = w.progressSheetViews().abortButton();
     extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
     extensions.beginProgressWindow = [this] { popups().beginProgressWindow(); };
     extensions.endProgressWindow = [this] { popups().endProgressWindow(); };
     extensions.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
-    extensions.progressBarIdle = [this] {
-        const controls::ProgressIndicator* bar = window_->progressSheetViews().progressIndicator;
-        return !bar->isIndeterminate() && bar->doubleValue() == 0;
-    };
+    extensions.progressBarIdle = [this] { return window_->progressSheetViews().isIdle(); };
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
@@ -1127,16 +999,7 @@ void AppDelegate::connectSystemTools() {
     extensionsManager->connect(std::move(extensions));
 
     MailCleanerContext mail;
-    mail.tableView = w.mailPage().mailTableView;
-    mail.tableViewItems = w.mailPage().mailTableViewItems;
-    mail.typeSelectAllButton = w.mailPage().typeSelectAllButton;
-    mail.itemsSelectAllButton = w.mailPage().itemsSelectAllButton;
-    mail.typePopup = w.mailPage().mailTypePopup;
-    mail.itemPopup = w.mailPage().itemPopup;
-    mail.cleanMailButton = w.mailPage().cleanMailButton;
-    mail.emailBackButton = w.mailPage().emailBackButton;
-    mail.progressText = w.mailPage().progressText;
-    mail.emailProgress = w.mailPage().emailProgress;
+    w.mailPage().handOver(mail);
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
@@ -1150,12 +1013,8 @@ void AppDelegate::connectSystemTools() {
 void AppDelegate::connectIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanelContext context;
-    context.controls = {w.iPhotoLibraryPage().imageViewSelectedLibraryIcon, w.iPhotoLibraryPage().textFieldSelectedLibraryName,
-                        w.iPhotoLibraryPage().textFieldSelectedLibraryLocation, w.iPhotoLibraryPage().buttonScanLibrary, w.iPhotoLibraryPage().buttonChangeLibrary,
-                        w.iPhotoLibraryPage().boxDetailedResults, w.iPhotoLibraryPage().textFieldScanStatusShort, w.iPhotoLibraryPage().textFieldScanResultShort,
-                        w.iPhotoLibraryPage().buttonDetailedResults, w.iPhotoResultsPage().viewTTBWIPhoto, w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList,
-                        w.iPhotoResultsPage().popUpButtonIPhotoMainList, w.iPhotoResultsPage().outlineViewIPhoto, w.iPhotoResultsPage().textFieldIPhotoDataSelected,
-                        w.iPhotoResultsPage().buttonErase, w.iPhotoResultsPage().buttonStartOverIPhoto};
+    w.iPhotoLibraryPage().handOver(context.controls);
+    w.iPhotoResultsPage().handOver(context.controls);
     context.window = &w;
     // The panel names its two pages as the tools' own tab identifiers do.
     context.selectTab = [this](const std::string& identifier) {
@@ -1166,15 +1025,11 @@ void AppDelegate::connectIPhotoPanel() {
         window_->pageTabView()->update();
     };
     context.updateTextFieldResult = [this](const std::string& text) {
-        window_->iPhotoLibraryPage().textFieldResult->setText(QString::fromStdString(text));
+        window_->iPhotoLibraryPage().showResult(QString::fromStdString(text));
     };
-    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().textFieldResult->setText(QStringLiteral(" ")); };
+    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().showResult(QStringLiteral(" ")); };
     context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
-        QString title = QStringLiteral("iPhoto Cleanup");
-        if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
-        AttributedString attributed = window_->toolsPage().buttonMainIPhoto->attributedTitle();
-        attributed.text = title;
-        window_->toolsPage().buttonMainIPhoto->setAttributedTitle(attributed);
+        window_->toolsPage().setIPhotoSubtitle(subtitle);
     };
     context.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
     context.allScansAndCleansAborted = [this] { return quitFlow().allScansAndCleansAborted(); };
@@ -1183,10 +1038,7 @@ void AppDelegate::connectIPhotoPanel() {
     context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     context.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
-        QPushButton* button = window_->progressSheetViews().buttonAbort;
-        button->setText(title);
-        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-        QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+        window_->progressSheetViews().setAbortAction(title, std::move(action));
     };
     context.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
     context.image = [this](const std::string& name) {
@@ -1368,9 +1220,9 @@ void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
         window_->raise();
         window_->activateWindow();
     } else {
-        window_->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+        window_->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scheduled scan and"));
         popups().setIssueOnPopUp(QString::number(issues));
-        window_->cornerPopups().bramwickCheckButton->setChecked(false);
+        window_->cornerPopups().clearTurnOff();
         popups().showBramwickPopUp();
     }
 }
@@ -1388,9 +1240,8 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.openScanPage = [this] {
         MainWindow& w = *window_;
         w.systemScanPage().showResultArea(ResultArea::Ring);
-        setAttributedTitle(w.sideBar().buttonSystemScan,
-                           setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
+        w.sideBar().showPageChosen(SideBar::SystemScanButton, true,
+                                   [this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
         w.homeScreens().setMainButtonAfterScanning(false, scanPart().issuesFound().load());
         if (arrayWarnings.empty()) populateWarnings();
     };

@@ -64,7 +64,7 @@ void MainButton::underlineClicked(QObject* sender) {
         n_.scan(home.linkSender());
         break;
     case 1:
-        w.sideBar().buttonSystemScan->setAttributedTitle(
+        w.sideBar().setSystemScanTitle(
             n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
         home.showScreen(HomeScreen::Ring);
         w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);

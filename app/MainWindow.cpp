@@ -18,8 +18,6 @@ MainWindow::MainWindow() {
     pal.setColor(QPalette::Window, QColor(244, 246, 248));
     setPalette(pal);
 
-    sideBar_.buildMenus(this);
-
     // The desktop's own Quit keys, and Ctrl+Q where the desktop names none.
     quitAction = new QAction(QStringLiteral("Quit Ostrelle"), this);
     QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
@@ -29,22 +27,20 @@ MainWindow::MainWindow() {
     addAction(quitAction);
 
     // The order of building is the order the controls stack in.
-    sideBar_.build(this);
+    sideBar_ = new SideBar(this);
     pageTabView_ = new MainPageTabView(this);
     pageTabView_->setGeometry(200, 40, 812, 451);
-    fastStartupsPage_.build(*pageTabView_);
-    toolsPage_.build(*pageTabView_);
-    extensionsPage_.build(*pageTabView_);
-    iPhotoLibraryPage_.build(*pageTabView_);
-    iPhotoResultsPage_.build(*pageTabView_);
-    mailPage_.build(*pageTabView_);
-    settingsPage_.build(*pageTabView_);
-    dialogViews_.build();
-    progressSheetViews_.build(this);
-    cornerPopups_.build(this);
+    fastStartupsPage_ = new FastStartupsPage(*pageTabView_);
+    toolsPage_ = new ToolsPage(*pageTabView_);
+    extensionsPage_ = new ExtensionsPage(*pageTabView_);
+    iPhotoLibraryPage_ = new IPhotoLibraryPage(*pageTabView_);
+    iPhotoResultsPage_ = new IPhotoResultsPage(*pageTabView_);
+    mailPage_ = new MailPage(*pageTabView_);
+    settingsPage_ = new SettingsPage(*pageTabView_);
+    dialogViews_ = new OverlayDialogViews(this);
+    progressSheetViews_ = new ProgressSheetViews(this);
+    cornerPopups_ = new CornerPopupViews(this);
     homeScreens_ = new HomeScreens(this, *pageTabView_);
-    // Side-bar count lines under the System Scan button.
-    sideBar_.buildCountLines();
     pageTabView_->selectTabViewItemWithIdentifier(Page::SystemScan);
 }
 

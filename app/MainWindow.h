@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/ContentSize.h"
 #include "pages/CornerPopupViews.h"
 #include "pages/HomeScreens.h"
 #include "pages/OverlayDialogViews.h"
@@ -88,8 +89,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The content area the dialogs' overlay covers.
-    static constexpr int kContentWidth = 1012;
-    static constexpr int kContentHeight = 521;
+    static constexpr int kContentWidth = ostrelle::kContentWidth;
+    static constexpr int kContentHeight = ostrelle::kContentHeight;
 
     MainWindow();
     ~MainWindow() override;
@@ -102,34 +103,34 @@ public:
     // The pages, chosen by Page.
     MainPageTabView* pageTabView() const { return pageTabView_; }
 
-    SideBar& sideBar() { return sideBar_; }
-    const SideBar& sideBar() const { return sideBar_; }
+    SideBar& sideBar() { return *sideBar_; }
+    const SideBar& sideBar() const { return *sideBar_; }
     // The home screens' two screens (the System Scan, scan result and clean
     // result pages are the home screens).
     SystemScanPage& systemScanPage() { return homeScreens_->statusRows(); }
     const SystemScanPage& systemScanPage() const { return homeScreens_->statusRows(); }
     ScanResultPage& scanResultPage() { return homeScreens_->issueList(); }
     const ScanResultPage& scanResultPage() const { return homeScreens_->issueList(); }
-    FastStartupsPage& fastStartupsPage() { return fastStartupsPage_; }
-    const FastStartupsPage& fastStartupsPage() const { return fastStartupsPage_; }
-    ToolsPage& toolsPage() { return toolsPage_; }
-    const ToolsPage& toolsPage() const { return toolsPage_; }
-    ExtensionsPage& extensionsPage() { return extensionsPage_; }
-    const ExtensionsPage& extensionsPage() const { return extensionsPage_; }
-    IPhotoLibraryPage& iPhotoLibraryPage() { return iPhotoLibraryPage_; }
-    const IPhotoLibraryPage& iPhotoLibraryPage() const { return iPhotoLibraryPage_; }
-    IPhotoResultsPage& iPhotoResultsPage() { return iPhotoResultsPage_; }
-    const IPhotoResultsPage& iPhotoResultsPage() const { return iPhotoResultsPage_; }
-    MailPage& mailPage() { return mailPage_; }
-    const MailPage& mailPage() const { return mailPage_; }
-    SettingsPage& settingsPage() { return settingsPage_; }
-    const SettingsPage& settingsPage() const { return settingsPage_; }
-    OverlayDialogViews& dialogViews() { return dialogViews_; }
-    const OverlayDialogViews& dialogViews() const { return dialogViews_; }
-    ProgressSheetViews& progressSheetViews() { return progressSheetViews_; }
-    const ProgressSheetViews& progressSheetViews() const { return progressSheetViews_; }
-    CornerPopupViews& cornerPopups() { return cornerPopups_; }
-    const CornerPopupViews& cornerPopups() const { return cornerPopups_; }
+    FastStartupsPage& fastStartupsPage() { return *fastStartupsPage_; }
+    const FastStartupsPage& fastStartupsPage() const { return *fastStartupsPage_; }
+    ToolsPage& toolsPage() { return *toolsPage_; }
+    const ToolsPage& toolsPage() const { return *toolsPage_; }
+    ExtensionsPage& extensionsPage() { return *extensionsPage_; }
+    const ExtensionsPage& extensionsPage() const { return *extensionsPage_; }
+    IPhotoLibraryPage& iPhotoLibraryPage() { return *iPhotoLibraryPage_; }
+    const IPhotoLibraryPage& iPhotoLibraryPage() const { return *iPhotoLibraryPage_; }
+    IPhotoResultsPage& iPhotoResultsPage() { return *iPhotoResultsPage_; }
+    const IPhotoResultsPage& iPhotoResultsPage() const { return *iPhotoResultsPage_; }
+    MailPage& mailPage() { return *mailPage_; }
+    const MailPage& mailPage() const { return *mailPage_; }
+    SettingsPage& settingsPage() { return *settingsPage_; }
+    const SettingsPage& settingsPage() const { return *settingsPage_; }
+    OverlayDialogViews& dialogViews() { return *dialogViews_; }
+    const OverlayDialogViews& dialogViews() const { return *dialogViews_; }
+    ProgressSheetViews& progressSheetViews() { return *progressSheetViews_; }
+    const ProgressSheetViews& progressSheetViews() const { return *progressSheetViews_; }
+    CornerPopupViews& cornerPopups() { return *cornerPopups_; }
+    const CornerPopupViews& cornerPopups() const { return *cornerPopups_; }
     HomeScreens& homeScreens() { return *homeScreens_; }
     const HomeScreens& homeScreens() const { return *homeScreens_; }
 
@@ -138,17 +139,17 @@ protected:
 
 private:
     MainPageTabView* pageTabView_ = nullptr;
-    SideBar sideBar_;
-    FastStartupsPage fastStartupsPage_;
-    ToolsPage toolsPage_;
-    ExtensionsPage extensionsPage_;
-    IPhotoLibraryPage iPhotoLibraryPage_;
-    IPhotoResultsPage iPhotoResultsPage_;
-    MailPage mailPage_;
-    SettingsPage settingsPage_;
-    OverlayDialogViews dialogViews_;
-    ProgressSheetViews progressSheetViews_;
-    CornerPopupViews cornerPopups_;
+    SideBar* sideBar_ = nullptr;
+    FastStartupsPage* fastStartupsPage_ = nullptr;
+    ToolsPage* toolsPage_ = nullptr;
+    ExtensionsPage* extensionsPage_ = nullptr;
+    IPhotoLibraryPage* iPhotoLibraryPage_ = nullptr;
+    IPhotoResultsPage* iPhotoResultsPage_ = nullptr;
+    MailPage* mailPage_ = nullptr;
+    SettingsPage* settingsPage_ = nullptr;
+    OverlayDialogViews* dialogViews_ = nullptr;
+    ProgressSheetViews* progressSheetViews_ = nullptr;
+    CornerPopupViews* cornerPopups_ = nullptr;
     HomeScreens* homeScreens_ = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include "Drawing.h"
 #include "HoverTrackingButton.h"
 #include "MainWindow.h"
-#include "SideBarPages.h"
 #include "ViewBackground.h"
 
 namespace ostrelle {
@@ -50,29 +49,26 @@ Navigation::Navigation(Needs needs) : needs_(std::move(needs)) {}
 
 void Navigation::connectWindow() {
     MainWindow& w = *needs_.window;
-    QObject::connect(w.sideBar().buttonSystemScan, &QPushButton::clicked,
-                     [this, b = w.sideBar().buttonSystemScan] { buttonSystemScanClicked(b); });
-    QObject::connect(w.sideBar().buttonStartup, &QPushButton::clicked,
-                     [this, b = w.sideBar().buttonStartup] { buttonFastStartupClicked(b); });
-    QObject::connect(w.sideBar().buttonTool, &QPushButton::clicked, [this, b = w.sideBar().buttonTool] { buttonToolsClicked(b); });
-    QObject::connect(w.sideBar().buttonSetting, &QPushButton::clicked,
-                     [this, b = w.sideBar().buttonSetting] { buttonMainSettingsClicked(b); });
+    SideBar* bar = &w.sideBar();
+    QObject::connect(bar, &SideBar::systemScanClicked, bar, [this, bar] { buttonSystemScanClicked(bar); });
+    QObject::connect(bar, &SideBar::fastStartupsClicked, bar, [this, bar] { buttonFastStartupClicked(bar); });
+    QObject::connect(bar, &SideBar::toolsClicked, bar, [this, bar] { buttonToolsClicked(bar); });
     // The top bar's "Settings" is the side bar's, and the tool pages' Back
     // buttons lead to the page the tool was opened from (the warnings, or the
     // Tools page) as its side-bar button does.
-    QObject::connect(w.sideBar().buttonSettings, &QPushButton::clicked,
-                     [this, b = w.sideBar().buttonSettings] { buttonMainSettingsClicked(b); });
-    for (TitledButton* back : {w.extensionsPage().backTool, w.iPhotoLibraryPage().backIPhoto})
-        QObject::connect(back, &QPushButton::clicked, [this, back] {
-            if (toolPageFromWarnings_)
-                buttonFastStartupClicked(back);
-            else
-                buttonToolsClicked(back);
-        });
+    QObject::connect(bar, &SideBar::settingsClicked, bar, [this, bar] { buttonMainSettingsClicked(bar); });
+    const auto back = [this] {
+        if (toolPageFromWarnings_)
+            buttonFastStartupClicked(nullptr);
+        else
+            buttonToolsClicked(nullptr);
+    };
+    QObject::connect(&w.extensionsPage(), &ExtensionsPage::backClicked, &w.extensionsPage(), back);
+    QObject::connect(&w.iPhotoLibraryPage(), &IPhotoLibraryPage::backClicked, &w.iPhotoLibraryPage(), back);
 
     // Clicks outside the rows of the lists.
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
-             w.extensionsPage().tableViewExtMainList, w.extensionsPage().tableViewExtSubList, w.scanResultPage().issueOutline()})
+             w.extensionsPage().lists()[0], w.extensionsPage().lists()[1], w.scanResultPage().issueOutline()})
         list->viewport()->installEventFilter(new ClickedRowTracker(list, this));
 }
 
@@ -80,21 +76,14 @@ void Navigation::connectWindow() {
 
 void Navigation::markSideBarPage(int page) {
     selectedPage_ = page;
-    MainWindow& w = *needs_.window;
-    w.sideBar().heading->update();
-    const SideBarPage& entry = kSideBarPages[page];
-    TitledButton* button = w.sideBar().*entry.button;
-    button->setAttributedTitle(setAttributes(selectedSideBarTitleColor(), QString::fromUtf8(entry.title), 14));
-    button->setBackgroundImage(needs_.image(std::string(entry.imageStem) + " 2.png"));
+    SideBar& bar = needs_.window->sideBar();
+    bar.refreshHeading();
+    bar.showPageChosen(page, true, needs_.image);
 }
 
 void Navigation::changeUI() {
     if (selectedPage_ < 0 || selectedPage_ > 3) return;
-    const SideBarPage& page = kSideBarPages[selectedPage_];
-    TitledButton* button = needs_.window->sideBar().*page.button;
-    button->setBackgroundImage(needs_.image(std::string(page.imageStem) + " 1.png"));
-    button->setAttributedTitle(setAttributes(Qt::white, QString::fromUtf8(page.title), 14));
-    button->setHighlightsWhenPressed(false);
+    needs_.window->sideBar().showPageChosen(selectedPage_, false, needs_.image);
 }
 
 AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
@@ -132,7 +121,7 @@ void Navigation::buttonToolsClicked(QObject*) {
     // The warnings are up to date before the page shows.
     needs_.scanForWarningsThread();
     MainWindow& w = *needs_.window;
-    w.toolsPage().scrollTool->verticalScrollBar()->setValue(w.toolsPage().scrollTool->verticalScrollBar()->minimum());
+    w.toolsPage().scrollToTop();
     changeUI();
     markSideBarPage(2);
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::Tools);

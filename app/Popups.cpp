@@ -32,11 +32,6 @@ namespace ostrelle {
 
 namespace {
 
-void closePopup(QWidget* popup) {
-    popup->close();
-    popup->hide();
-}
-
 // The main button's states in which a click starts something.
 bool mainButtonStarts(int state) { return state == 0 || state == 6; }
 
@@ -55,59 +50,54 @@ void Popups::makeOverlayCounter() {
 void Popups::connectWindow() {
     MainWindow& w = *needs_.window;
 
-    // Dialogs: the close buttons' images, and each button's action.
-    const QPixmap& closeNormal = needs_.image("close-dialog-normal.png");
-    const QPixmap& closeHover = needs_.image("close-dialog-hover.png");
-    for (controls::SmallImageButtonLevel2* close :
-         {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForCleanClose,
-          w.dialogViews().buttonActivatedCleanedClose, w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonNothingSelectedForCleanClose})
-        close->setImageNormalHover(&closeNormal, &closeHover);
-    using Action = void (Popups::*)(QObject*);
-    const std::pair<QAbstractButton*, Action> actions[] = {
-        {w.dialogViews().buttonCloseSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
-        {w.dialogViews().buttonOKSelectDayPrompt, &Popups::buttonOKOrCloseSelectDayPromptClicked},
-        {w.dialogViews().buttonSkipPromptForScanClose, &Popups::buttonSkipPromptForScanCloseClicked},
-        {w.dialogViews().buttonSkipPromptForScanNo, &Popups::buttonSkipPromptForScanNoClicked},
-        {w.dialogViews().buttonSkipPromptForScanYes, &Popups::buttonSkipPromptForScanYesClicked},
-        {w.dialogViews().buttonSkipPromptForCleanClose, &Popups::buttonSkipPromptForCleanCloseClicked},
-        {w.dialogViews().buttonSkipPromptForCleanNo, &Popups::buttonSkipPromptForCleanNoClicked},
-        {w.dialogViews().buttonSkipPromptForCleanYes, &Popups::buttonSkipPromptForCleanYesClicked},
-        {w.dialogViews().buttonActivatedCleanedClose, &Popups::buttonActivatedCleanedCloseClicked},
-        {w.dialogViews().buttonActivatedCleanedOK, &Popups::buttonActivatedCleanedOKClicked},
-        {w.dialogViews().buttonCloseProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.dialogViews().buttonOKProcessRunningDialog, &Popups::buttonOKOrCloseProcessRunningDialogClicked},
-        {w.dialogViews().buttonNothingSelectedForCleanClose, &Popups::buttonNothingSelectedForCleanCloseClicked},
-        {w.dialogViews().buttonNothingSelectedForCleanOK, &Popups::buttonNothingSelectedForCleanOKClicked},
-        // Corner popups.
-        {w.cornerPopups().buttonBramwick, &Popups::popUpReviewClicked},
-        {w.cornerPopups().bramwickCheckButton, &Popups::buttonDontShowCheckClicked},
-        {w.cornerPopups().buttonCloseBramwick, &Popups::buttonDontShowCheckClicked},
-        {w.cornerPopups().buttonPopupCloseAutoMStarted, &Popups::buttonPopupCloseAutoMStartedClicked},
-        {w.cornerPopups().buttonPopupCloseAutoMCompleted, &Popups::buttonPopupCloseAutoMCompletedClicked},
-        {w.cornerPopups().buttonPopupCloseAutoScanStarted, &Popups::buttonPopupCloseAutoScanStartedClicked},
-        {w.cornerPopups().buttonPopupCloseScan, &Popups::buttonPopupCloseScanClicked},
-        {w.cornerPopups().checkBoxPopupAutoMStarted, &Popups::checkBoxPopupAutoMStartedClicked},
-        {w.cornerPopups().checkBoxPopupAutoMCompleted, &Popups::checkBoxPopupAutoMcompletedClicked},
-        {w.cornerPopups().checkBoxPopupAutoScanStarted, &Popups::checkBoxPopupAutoScanStartedClicked},
-        {w.cornerPopups().checkBoxPopupScan, &Popups::checkBoxPopupScanClicked},
-        {w.cornerPopups().buttonPopupAutoScanStartedFixNow, &Popups::buttonPopupAutoScanStartedFixNowClicked},
-        {w.cornerPopups().buttonPopupScanFixNow, &Popups::buttonPopupScanFixNowClicked},
-    };
-    for (const auto& [button, action] : actions)
-        QObject::connect(button, &QAbstractButton::clicked,
-                         [this, action = action, button = button] { (this->*action)(button); });
+    // Dialogs: the close buttons' images, the overlays they lie on, and
+    // what each answer does.
+    OverlayDialogViews* dialogs = &w.dialogViews();
+    dialogs->applyLook(needs_.image("close-dialog-normal.png"), needs_.image("close-dialog-hover.png"));
+    dialogs->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                          showOverlayDialog(view, buttons);
+                      },
+                      [this](QWidget* view) { removeOverlayDialog(view); }});
+    QObject::connect(dialogs, &OverlayDialogViews::dismissed, dialogs, [this](OverlayDialogViews::Dialog dialog) {
+        switch (dialog) {
+        case OverlayDialogViews::SelectDayPrompt: buttonOKOrCloseSelectDayPromptClicked(nullptr); break;
+        case OverlayDialogViews::SkipPromptForScan: buttonSkipPromptForScanNoClicked(nullptr); break;
+        case OverlayDialogViews::SkipPromptForClean: buttonSkipPromptForCleanNoClicked(nullptr); break;
+        case OverlayDialogViews::ActivatedCleaned: buttonActivatedCleanedOKClicked(nullptr); break;
+        case OverlayDialogViews::ProcessRunningDialog: buttonOKOrCloseProcessRunningDialogClicked(nullptr); break;
+        case OverlayDialogViews::NothingSelectedForClean: buttonNothingSelectedForCleanOKClicked(nullptr); break;
+        }
+    });
+    QObject::connect(dialogs, &OverlayDialogViews::confirmed, dialogs, [this](OverlayDialogViews::Dialog dialog) {
+        if (dialog == OverlayDialogViews::SkipPromptForScan) buttonSkipPromptForScanYesClicked(nullptr);
+        if (dialog == OverlayDialogViews::SkipPromptForClean) buttonSkipPromptForCleanYesClicked(nullptr);
+    });
 
-    // Corner popups: their images and titles.
-    for (TitledButton* box : {w.cornerPopups().checkBoxPopupAutoMStarted, w.cornerPopups().checkBoxPopupAutoMCompleted,
-                              w.cornerPopups().checkBoxPopupAutoScanStarted, w.cornerPopups().checkBoxPopupScan})
-        box->setBackgroundImage(needs_.image("popup_unchecked.png"));
-    for (controls::ButtonPopupFixNow* fixNow : {w.cornerPopups().buttonPopupAutoScanStartedFixNow, w.cornerPopups().buttonPopupScanFixNow}) {
-        fixNow->setText(QStringLiteral("Fix Now"));
-        fixNow->initialize();
-    }
-    for (QLabel* text :
-         {w.cornerPopups().textFieldPopupAutoScanStarted, w.cornerPopups().textFieldPopupAutoScanStartedDesc, w.cornerPopups().textFieldPopupScanDesc})
-        text->clear();
+    // Corner popups: what each click does.
+    CornerPopupViews* corner = &w.cornerPopups();
+    QObject::connect(corner, &CornerPopupViews::reviewClicked, corner, [this] { popUpReviewClicked(nullptr); });
+    QObject::connect(corner, &CornerPopupViews::closeClicked, corner, [this] { closeScanDonePopup(); });
+    QObject::connect(corner, &CornerPopupViews::turnOffClicked, corner,
+                     [this](bool ticked) { turnOffAutoMaintenance(ticked); });
+    using Action = void (Popups::*)(QObject*);
+    struct NoticeActions {
+        Action close, dontShow, fixNow;
+    };
+    static constexpr NoticeActions kNotices[] = {
+        {&Popups::buttonPopupCloseAutoMStartedClicked, &Popups::checkBoxPopupAutoMStartedClicked, nullptr},
+        {&Popups::buttonPopupCloseAutoMCompletedClicked, &Popups::checkBoxPopupAutoMcompletedClicked, nullptr},
+        {&Popups::buttonPopupCloseAutoScanStartedClicked, &Popups::checkBoxPopupAutoScanStartedClicked,
+         &Popups::buttonPopupAutoScanStartedFixNowClicked},
+        {&Popups::buttonPopupCloseScanClicked, &Popups::checkBoxPopupScanClicked,
+         &Popups::buttonPopupScanFixNowClicked},
+    };
+    QObject::connect(corner, &CornerPopupViews::noticeCloseClicked, corner,
+                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].close)(nullptr); });
+    QObject::connect(corner, &CornerPopupViews::noticeDontShowClicked, corner,
+                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].dontShow)(nullptr); });
+    QObject::connect(corner, &CornerPopupViews::noticeFixNowClicked, corner, [this](CornerPopupViews::Notice notice) {
+        if (kNotices[notice].fixNow) (this->*kNotices[notice].fixNow)(nullptr);
+    });
 }
 
 // ---- in-window dialogs
@@ -155,12 +145,9 @@ void Popups::removeOverlayDialog(QWidget* view) {
 
 // ---- select-day prompt
 
-void Popups::showSelectDayPrompt() {
-    MainWindow& w = *needs_.window;
-    showOverlayDialog(w.dialogViews().viewSettingsSelectDayPrompt, {w.dialogViews().buttonCloseSelectDayPrompt, w.dialogViews().buttonOKSelectDayPrompt});
-}
+void Popups::showSelectDayPrompt() { needs_.window->dialogViews().show(OverlayDialogViews::SelectDayPrompt); }
 
-void Popups::removeSelectDayPrompt() { removeOverlayDialog(needs_.window->dialogViews().viewSettingsSelectDayPrompt); }
+void Popups::removeSelectDayPrompt() { needs_.window->dialogViews().remove(OverlayDialogViews::SelectDayPrompt); }
 
 void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPrompt(); }
 
@@ -169,12 +156,10 @@ void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPr
 void Popups::showSkipPromptForScan(QObject* sender) {
     // A stop already asked for from the main window needs no second asking.
     if (needs_.scan->isStopAsked() && controlTag(sender) == 10) return;
-    MainWindow& w = *needs_.window;
-    showOverlayDialog(w.dialogViews().viewSkipPromptForScan,
-                      {w.dialogViews().buttonSkipPromptForScanClose, w.dialogViews().buttonSkipPromptForScanNo, w.dialogViews().buttonSkipPromptForScanYes});
+    needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForScan);
 }
 
-void Popups::removeSkipPromptForScan() { removeOverlayDialog(needs_.window->dialogViews().viewSkipPromptForScan); }
+void Popups::removeSkipPromptForScan() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForScan); }
 
 void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptForScan(); }
 
@@ -188,13 +173,9 @@ void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
     removeSkipPromptForScan();
 }
 
-void Popups::showSkipPromptForClean() {
-    MainWindow& w = *needs_.window;
-    showOverlayDialog(w.dialogViews().viewSkipPromptForClean,
-                      {w.dialogViews().buttonSkipPromptForCleanClose, w.dialogViews().buttonSkipPromptForCleanNo, w.dialogViews().buttonSkipPromptForCleanYes});
-}
+void Popups::showSkipPromptForClean() { needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForClean); }
 
-void Popups::removeSkipPromptForClean() { removeOverlayDialog(needs_.window->dialogViews().viewSkipPromptForClean); }
+void Popups::removeSkipPromptForClean() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForClean); }
 
 void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptForClean(); }
 
@@ -210,7 +191,7 @@ void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
 // The clean result screen reports the same figures; the summary stays hidden.
 void Popups::showViewActivatedCleaned() {}
 
-void Popups::removeViewActivatedCleaned() { removeOverlayDialog(needs_.window->dialogViews().viewActivatedCleaned); }
+void Popups::removeViewActivatedCleaned() { needs_.window->dialogViews().remove(OverlayDialogViews::ActivatedCleaned); }
 
 void Popups::buttonActivatedCleanedCloseClicked(QObject*) { removeViewActivatedCleaned(); }
 
@@ -218,24 +199,23 @@ void Popups::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivatedClea
 
 // ---- process running
 
-void Popups::showProcessRunningDialog() {
-    MainWindow& w = *needs_.window;
-    showOverlayDialog(w.dialogViews().viewProcessRunningDialog, {w.dialogViews().buttonCloseProcessRunningDialog, w.dialogViews().buttonOKProcessRunningDialog});
-}
+void Popups::showProcessRunningDialog() { needs_.window->dialogViews().show(OverlayDialogViews::ProcessRunningDialog); }
 
-void Popups::removeProcessRunningDialog() { removeOverlayDialog(needs_.window->dialogViews().viewProcessRunningDialog); }
+void Popups::removeProcessRunningDialog() {
+    needs_.window->dialogViews().remove(OverlayDialogViews::ProcessRunningDialog);
+}
 
 void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
 
 // ---- nothing selected for the clean
 
 void Popups::showViewNothingSelectedForClean() {
-    MainWindow& w = *needs_.window;
-    showOverlayDialog(w.dialogViews().viewNothingSelectedForClean,
-                      {w.dialogViews().buttonNothingSelectedForCleanClose, w.dialogViews().buttonNothingSelectedForCleanOK});
+    needs_.window->dialogViews().show(OverlayDialogViews::NothingSelectedForClean);
 }
 
-void Popups::removeViewNothingSelectedForClean() { removeOverlayDialog(needs_.window->dialogViews().viewNothingSelectedForClean); }
+void Popups::removeViewNothingSelectedForClean() {
+    needs_.window->dialogViews().remove(OverlayDialogViews::NothingSelectedForClean);
+}
 
 void Popups::buttonNothingSelectedForCleanCloseClicked(QObject*) { removeViewNothingSelectedForClean(); }
 
@@ -254,23 +234,14 @@ QPointF Popups::cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup) {
 // ---- the scan-done popup
 
 void Popups::showPopupScan(std::uint64_t) {
-    needs_.window->cornerPopups().bramwickLabel->setText(QStringLiteral("Ostrelle conducted a scan and"));
+    needs_.window->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scan and"));
     showBramwickPopUp();
 }
 
-void Popups::setIssueOnPopUp(const QString& count) {
-    MainWindow& w = *needs_.window;
-    // Three blanks per extra digit move "found" left and "Issues" right, so
-    // the number keeps a gap on both sides.
-    const qsizetype digits = count.size();
-    const int shift = digits >= 1 && digits <= 9 ? 3 * int(digits - 1) : 24;
-    w.cornerPopups().textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
-    w.cornerPopups().textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
-    w.cornerPopups().textIssuestotal->setText(count);
-}
+void Popups::setIssueOnPopUp(const QString& count) { needs_.window->cornerPopups().showIssueCount(count); }
 
 void Popups::showBramwickPopUp() {
-    controls::WindowPopup* popup = needs_.window->cornerPopups().bramwick;
+    controls::WindowPopup* popup = &needs_.window->cornerPopups();
     const QScreen* screen = popup->screen();
     const QSizeF screenSize = screen ? QSizeF(screen->geometry().size()) : QSizeF(0, 0);
     const QPointF origin = cornerPopupOrigin(screenSize, QSizeF(popup->size()));
@@ -285,117 +256,105 @@ void Popups::showBramwickPopUp() {
 void Popups::popUpReviewClicked(QObject*) {
     needs_.showSystemScanPage();
     needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
-    needs_.window->cornerPopups().bramwick->hide();
+    needs_.window->cornerPopups().hide();
     needs_.showQuandrel();
 }
 
 void Popups::buttonDontShowCheckClicked(QObject* sender) {
-    MainWindow& w = *needs_.window;
-    Presets& presets = *needs_.presets;
     const auto* box = qobject_cast<const QAbstractButton*>(sender);
-    const bool on = box && box->isCheckable() && box->isChecked();
     switch (controlTag(sender)) {
-    case 3:
-        // Auto maintenance off, at once and for good.
-        if (!on) return;
-        w.settingsPage().buttonAutoMSwitch->setButtonState(0);
-        for (QCheckBox* day : w.settingsPage().weekdayCheckBoxes()) day->setEnabled(false);
-        w.settingsPage().datePickerAutoMSchedule->setEnabled(false);
-        presets.dictAutoM[kEnableSchedule] = false;
-        presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
-        needs_.stopSchedule();
-        return;
-    case 4:
-        w.cornerPopups().bramwick->hide();
-        return;
-    default:
-        return;
+    case 3: turnOffAutoMaintenance(box && box->isCheckable() && box->isChecked()); return;
+    case 4: closeScanDonePopup(); return;
+    default: return;
     }
 }
 
+void Popups::turnOffAutoMaintenance(bool ticked) {
+    // Auto maintenance off, at once and for good.
+    if (!ticked) return;
+    Presets& presets = *needs_.presets;
+    needs_.window->settingsPage().showAutoMaintenanceOff();
+    presets.dictAutoM[kEnableSchedule] = false;
+    presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
+    needs_.stopSchedule();
+}
+
+void Popups::closeScanDonePopup() { needs_.window->cornerPopups().hide(); }
+
 // ---- the other popups
 
-void Popups::closeAllPopups() {
-    MainWindow& w = *needs_.window;
-    for (QWidget* popup :
-         {static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupAutoMCompleted),
-          static_cast<QWidget*>(w.cornerPopups().windowPopupAutoScanStarted), static_cast<QWidget*>(w.cornerPopups().windowPopupScan)})
-        if (popup->isVisible()) closePopup(popup);
-}
+void Popups::closeAllPopups() { needs_.window->cornerPopups().closeShownNotices(); }
 
 // Whether these popups should appear at all is still open; they stay hidden.
 void Popups::showPopupAutoMStarted() {}
 void Popups::showPopupAutoMCompleted(QObject*) {}
 void Popups::showPopupAutoScanStarted(QObject*) {}
 
-void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoMStarted); }
-void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoMCompleted); }
-void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupAutoScanStarted); }
-void Popups::buttonPopupCloseScanClicked(QObject*) { closePopup(needs_.window->cornerPopups().windowPopupScan); }
+void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closeNotice(CornerPopupViews::AutoMStarted); }
+void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closeNotice(CornerPopupViews::AutoMCompleted); }
+void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closeNotice(CornerPopupViews::AutoScanStarted); }
+void Popups::buttonPopupCloseScanClicked(QObject*) { closeNotice(CornerPopupViews::ScanNotice); }
 
-void Popups::toggleNotificationSetting(QObject* popupCheckBox, const char* key,
-                                            QAbstractButton* settingsCheckBox) {
+void Popups::closeNotice(CornerPopupViews::Notice notice) { needs_.window->cornerPopups().closeNotice(notice); }
+
+bool Popups::flipNotification(const char* key) {
     Presets& presets = *needs_.presets;
-    auto* box = qobject_cast<TitledButton*>(popupCheckBox);
     // A don't-show-again box: ticked means the notification is off. Live
     // preset and snapshot change together, so this is no unsaved change; the
     // file follows with the next write of the preset.
     const bool wasOn = presetFlag(presets.dictNotification, key);
-    if (box) box->setBackgroundImage(needs_.image(wasOn ? "popup_checked.png" : "popup_unchecked.png"));
     presets.dictNotification[key] = !wasOn;
     presets.dictNotificationTemp[key] = !wasOn;
-    settingsCheckBox->setChecked(!wasOn);
+    return wasOn;
+}
+
+const QPixmap& Popups::dontShowLook(bool notificationWasOn) {
+    return needs_.image(notificationWasOn ? "popup_checked.png" : "popup_unchecked.png");
+}
+
+void Popups::toggleNotice(CornerPopupViews::Notice notice, const char* key, SettingsPage::Notification setting) {
+    const bool wasOn = flipNotification(key);
+    needs_.window->settingsPage().setNotification(setting, !wasOn);
+    needs_.window->cornerPopups().showDontShowLook(notice, dontShowLook(wasOn));
 }
 
 void Popups::checkBoxPopupAutoMStartedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoMStarted, kAutoMStartedAndDone,
-                              needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
+    toggleNotice(CornerPopupViews::AutoMStarted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoMcompletedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoMCompleted, kAutoMStartedAndDone,
-                              needs_.window->settingsPage().checkBoxNoteAutoMStartAndDone);
+    toggleNotice(CornerPopupViews::AutoMCompleted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
 void Popups::checkBoxPopupAutoScanStartedClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupAutoScanStarted, kEnableAutoScanAndDone,
-                              needs_.window->settingsPage().checkBoxNoteEnableAutoScanAndDone);
+    toggleNotice(CornerPopupViews::AutoScanStarted, kEnableAutoScanAndDone, SettingsPage::EnableAutoScanAndDone);
 }
 
 void Popups::checkBoxPopupScanClicked(QObject*) {
-    toggleNotificationSetting(needs_.window->cornerPopups().checkBoxPopupScan, kScanDoneAndAppMinimized,
-                              needs_.window->settingsPage().checkBoxNoteScanDoneAndMinimized);
+    toggleNotice(CornerPopupViews::ScanNotice, kScanDoneAndAppMinimized, SettingsPage::ScanDoneAndMinimized);
 }
 
 void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
-    closePopup(needs_.window->cornerPopups().windowPopupAutoScanStarted);
+    closeNotice(CornerPopupViews::AutoScanStarted);
     needs_.showQuandrel();
     if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
 }
 
 void Popups::buttonPopupScanFixNowClicked(QObject*) {
-    closePopup(needs_.window->cornerPopups().windowPopupScan);
+    closeNotice(CornerPopupViews::ScanNotice);
     needs_.showQuandrel();
     if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
 }
 
 // ---- progress sheet and alerts
 
-void Popups::beginProgressWindow() {
-    ProgressSheet* sheet = needs_.window->progressSheetViews().windowProgress;
-    const QRect main = needs_.window->geometry();
-    sheet->move(main.x() + (main.width() - sheet->width()) / 2, main.y());
-    sheet->show();
-    sheet->raise();
-    sheet->activateWindow();
-}
+void Popups::beginProgressWindow() { needs_.window->progressSheetViews().showOver(needs_.window->geometry()); }
 
 void Popups::updateProgress(const platform::PlistDict& progress) {
-    MainWindow& w = *needs_.window;
-    w.progressSheetViews().progressIndicator->apply(controls::ProgressUpdate::fromDictionary(progress), *w.progressSheetViews().textFieldProgress);
+    needs_.window->progressSheetViews().showProgress(progress);
 }
 
-void Popups::endProgressWindow() { needs_.window->progressSheetViews().windowProgress->hide(); }
+void Popups::endProgressWindow() { needs_.window->progressSheetViews().hide(); }
 
 int Popups::showAlertPanelInMainThreadWithData(const platform::PlistDict& data) {
     auto text = [&](const char* key) -> std::optional<std::string> {

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "PlistValue.h"
+#include "pages/CornerPopupViews.h"
+#include "pages/SettingsPage.h"
 
-class QAbstractButton;
 class QObject;
 class QPixmap;
 class QPointF;
@@ -126,6 +127,9 @@ public:
     void popUpReviewClicked(QObject* sender);
     // Tag 3 on: auto maintenance off; tag 4: the scan-done popup goes.
     void buttonDontShowCheckClicked(QObject* sender);
+    // "Turn off automatic maintenance" ticked turns it off at once and for good.
+    void turnOffAutoMaintenance(bool ticked);
+    void closeScanDonePopup();
     void closeAllPopups();
     void showPopupAutoMStarted();
     void showPopupAutoMCompleted(QObject* sender);
@@ -135,7 +139,6 @@ public:
     void buttonPopupCloseAutoScanStartedClicked(QObject* sender);
     void buttonPopupCloseScanClicked(QObject* sender);
     // Don't-show-again boxes: each toggles its notification setting.
-    void toggleNotificationSetting(QObject* popupCheckBox, const char* key, QAbstractButton* settingsCheckBox);
     void checkBoxPopupAutoMStartedClicked(QObject* sender);
     void checkBoxPopupAutoMcompletedClicked(QObject* sender);
     void checkBoxPopupAutoScanStartedClicked(QObject* sender);
@@ -156,6 +159,12 @@ public:
     int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
 
 private:
+    void closeNotice(CornerPopupViews::Notice notice);
+    // Flips a notification setting; whether it was on.
+    bool flipNotification(const char* key);
+    // The look of a don't-show-again box once its notification has flipped.
+    const QPixmap& dontShowLook(bool notificationWasOn);
+    void toggleNotice(CornerPopupViews::Notice notice, const char* key, SettingsPage::Notification setting);
     Needs needs_;
     std::unique_ptr<controls::ViewTransparent> overlayCounter_;
 };

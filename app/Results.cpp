@@ -189,7 +189,7 @@ void Results::setUIElementsAfterScanning() {
     w.scanResultPage().setDescription(QString::fromUtf8(kExplanation));
 
     // Side bar: the scan's outcome under the System Scan button.
-    w.sideBar().buttonSystemScan->setAttributedTitle(
+    w.sideBar().setSystemScanTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
     setSideBarCounts(issues);
 
@@ -232,8 +232,7 @@ void Results::setUIElementsAfterScanningNothingFound() {
     // end found no issue; one stopped before it found anything found out
     // nothing, which is no all-clear either.
     if (skipped) {
-        w.sideBar().textErrorScan->clear();
-        w.sideBar().textJunkScan->clear();
+        w.sideBar().clearScanCounts();
         mainButton_.showScanSkipped();
     } else {
         setSideBarCounts(0);
@@ -272,7 +271,7 @@ void Results::setUIELementsForCleaning() {
     // What the scan said (complete, click "Continue") no longer holds: the
     // side bar names its page again and the result area waits for the clean
     // box, which comes once running browsers have been dealt with.
-    w.sideBar().buttonSystemScan->setAttributedTitle(
+    w.sideBar().setSystemScanTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
     rows.setResultIcon(QPixmap());
     rows.setResultHeader(QStringLiteral("Preparing for clean..."));
@@ -381,8 +380,7 @@ void Results::setSideBarCounts(std::uint64_t issuesLeft) {
         if (const platform::PlistValue* found = n_.tree.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
-    setCountLine(w.sideBar().textErrorScan, QStringLiteral("%1 New Issues Found &"), issuesLeft - junk);
-    setCountLine(w.sideBar().textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+    w.sideBar().showScanCounts(issuesLeft - junk, junk);
 }
 
 void Results::showCleanStep(int root) {
@@ -401,7 +399,7 @@ void Results::showResultTab() {
     outline_.reloadRows();
     w.homeScreens().setLinkState(1);
     mainButton_.setState(1);
-    w.sideBar().buttonSystemScan->setAttributedTitle(
+    w.sideBar().setSystemScanTitle(
         n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Results"), 14));
     n_.continueClicked();
 }

@@ -77,44 +77,6 @@ void setChecked(QCheckBox* box, std::optional<bool> on) {
     box->setChecked(*on);
 }
 
-QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(frame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QCheckBox* makeCheckBox(QWidget* parent, const QRect& frame, const QString& title) {
-    auto* box = new QCheckBox(title, parent);
-    box->setGeometry(frame);
-    return box;
-}
-
-// Moves a control the main window made onto one of this page's tabs.
-template <typename Control>
-Control* adopt(Control* control, QWidget* parent, const QRect& frame) {
-    control->setParent(parent);
-    control->setGeometry(frame);
-    control->show();
-    return control;
-}
-
-controls::HoverButtonSettingsApply* makeApplyButton(QWidget* parent, const QRect& frame, const QString& title) {
-    auto* button = new controls::HoverButtonSettingsApply(parent);
-    button->setTitle(title);
-    button->setText(title);
-    button->setGeometry(frame);
-    return button;
-}
-
-controls::ButtonSettingsTop* makeTab(QWidget* parent, const QRect& frame, const QString& title) {
-    auto* tab = new controls::ButtonSettingsTop(parent);
-    tab->setTitle(title);
-    tab->setText(title);
-    tab->setGeometry(frame);
-    return tab;
-}
-
 }  // namespace
 
 SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)) {
@@ -131,95 +93,15 @@ SettingsWindow::~SettingsWindow() {
 // ---- building
 
 void SettingsWindow::buildPage() {
-    MainWindow& w = *s_.window;
-    QWidget* old = w.pageTabView()->page(Page::Settings);
-    // The settings panel: pale, with a border colour and width kept for it
-    // (the panel draws no border).
-    viewSettings = new controls::ViewBordered;
-    viewSettings->setBorderColor(QColor::fromRgbF(0.0118f, 0.3725f, 0.5608f));
-    viewSettings->setBorderWidth(4.0f);
-    page = viewSettings;
-
-    buttonSettingsTabGeneral = makeTab(page, QRect(20, 8, 150, 28), QStringLiteral("General Settings"));
-    buttonSettingsTabAutoM = makeTab(page, QRect(176, 8, 150, 28), QStringLiteral("Schedule"));
-    buttonSettingsTabNotification = makeTab(page, QRect(332, 8, 170, 28), QStringLiteral("Notification Settings"));
-    buttonSettingsTabCookies = makeTab(page, QRect(508, 8, 150, 28), QStringLiteral("Manage Cookies"));
-    buttonSettingsTabGeneral->setClicked(true);
-    buttonCloseSettings = new controls::SmallImageButton(page);
-    buttonCloseSettings->setGeometry(776, 8, 24, 24);
-    buttonCloseSettings->setImageNormalHover(&s_.image("Close Button Normal.png"),
-                                             &s_.image("Close Button Onclick.png"));
-
-    tabViewSettings = new PageTabView(page);
-    tabViewSettings->setGeometry(10, 44, 792, 354);
-    auto* general = new QWidget;
-    auto* autoM = new QWidget;
-    auto* notification = new QWidget;
-    viewBorderedCookies = new controls::ViewBorderedCookiesTab;
-    QWidget* cookies = viewBorderedCookies;
-    tabViewSettings->addPage("1", general);
-    tabViewSettings->addPage("2", autoM);
-    tabViewSettings->addPage("3", notification);
-    tabViewSettings->addPage("4", cookies);
-
-    // General.
-    buttonToggleLoginItem = makeCheckBox(general, QRect(20, 10, 600, 22), QStringLiteral("Start Ostrelle at login"));
-    buttonMinimizeOnLogin =
-        makeCheckBox(general, QRect(44, 36, 600, 22), QStringLiteral("Keep the window hidden when started at login"));
-    buttonCheckForUpdatesAuto =
-        makeCheckBox(general, QRect(20, 66, 600, 22), QStringLiteral("Check for updates automatically"));
-    makeLabel(general, QRect(20, 100, 400, 20), QStringLiteral("When files are removed:"));
-    matrixFileDeletionOptions = adopt(w.settingsPage().matrixFileDeletionOptions, general, QRect(30, 124, 400, 50));
-    popUpButtonFileDeletionMethod = adopt(w.settingsPage().popUpButtonFileDeletionMethod, general, QRect(50, 178, 420, 26));
-
-    // Auto maintenance: tab "1" is never shown; tab "2" holds the schedule.
-    makeLabel(autoM, QRect(20, 8, 200, 20), QStringLiteral("Auto maintenance:"));
-    buttonAutoMSwitch = adopt(w.settingsPage().buttonAutoMSwitch, autoM, QRect(230, 12, 32, 11));
-    buttonAutoMSwitch->setImageONOFF(&s_.image("Scheduling-On.png"), &s_.image("Scheduling-Off.png"));
-    tabViewAutoM = new PageTabView(autoM);
-    tabViewAutoM->setGeometry(0, 34, 792, 320);
-    tabViewAutoM->addPage("1", new QWidget);
-    auto* schedule = new QWidget;
-    tabViewAutoM->addPage("2", schedule);
-    tabViewAutoM->selectTabViewItemWithIdentifier("2");
-    matrixAutoMOnIdle = new QRadioButton(QStringLiteral("Run it every"), schedule);
-    matrixAutoMOnIdle->setGeometry(20, 4, 160, 24);
-    matrixAutoMOnIdle->setAutoExclusive(false);
-    popUpButtonAutoMOnIdle = adopt(w.settingsPage().popUpButtonAutoMOnIdle, schedule, QRect(190, 3, 140, 26));
-    matrixAutoMOnSchedule = new QRadioButton(QStringLiteral("Run it on these days at:"), schedule);
-    matrixAutoMOnSchedule->setGeometry(20, 36, 300, 24);
-    matrixAutoMOnSchedule->setAutoExclusive(false);
-    matrixAutoMOnSchedule->setChecked(true);
-    const std::array<QCheckBox*, 7> days = w.settingsPage().weekdayCheckBoxes();
-    for (int i = 0; i < 7; ++i) weekdayCheckBoxes.push_back(adopt(days[i], schedule, QRect(40 + i * 64, 64, 60, 20)));
-    datePickerAutoMSchedule = adopt(w.settingsPage().datePickerAutoMSchedule, schedule, QRect(40, 90, 140, 26));
-    makeLabel(schedule, QRect(20, 124, 400, 20), QStringLiteral("A scheduled run cleans:"));
-    outlineViewAutoM = new QTreeWidget(schedule);
-    outlineViewAutoM->setGeometry(20, 148, 750, 166);
-    outlineViewAutoM->setHeaderLabels({QStringLiteral("AutoM What To Clean")});
-    outlineViewAutoM->header()->setVisible(false);
-
-    // Notification.
-    makeLabel(notification, QRect(20, 10, 400, 20), QStringLiteral("Notify me when:"));
-    checkBoxNoteScanDoneAndMinimized = adopt(w.settingsPage().checkBoxNoteScanDoneAndMinimized, notification, QRect(30, 34, 600, 20));
-    checkBoxNoteAutoMStartAndDone = adopt(w.settingsPage().checkBoxNoteAutoMStartAndDone, notification, QRect(30, 58, 600, 20));
-    checkBoxNoteEnableAutoScanAndDone =
-        adopt(w.settingsPage().checkBoxNoteEnableAutoScanAndDone, notification, QRect(30, 82, 600, 20));
-
-    // Cookies.
-    checkBoxAutoQuitBrowsers = makeCheckBox(
-        cookies, QRect(10, 4, 700, 22), QStringLiteral("Quit running browsers by themselves before cleaning them"));
+    // The page is the window's own, built as it shows; this part loads, reads
+    // and wires its controls.
+    SettingsPage& settings = s_.window->settingsPage();
+    settings.handOver(*this);
+    settings.applyLook([this](const char* name) -> const QPixmap& { return s_.image(name); });
     if (s_.cookiePage) {
-        s_.cookiePage->setParent(cookies);
-        s_.cookiePage->setGeometry(0, 30, 792, 324);
-        s_.cookiePage->show();
+        settings.placeCookieList(s_.cookiePage);
+        s_.cookiePage->setApplyButton(buttonSettingsApply);
     }
-
-    buttonSettingsCancel = makeApplyButton(page, QRect(500, 408, 90, 30), QStringLiteral("Cancel"));
-    buttonSettingsApply = makeApplyButton(page, QRect(600, 408, 90, 30), QStringLiteral("Apply"));
-    buttonSettingsOK = makeApplyButton(page, QRect(700, 408, 90, 30), QStringLiteral("OK"));
-    buttonSettingsApply->setDisabled(true);
-    if (s_.cookiePage) s_.cookiePage->setApplyButton(buttonSettingsApply);
 
     // The settings-saved dialog.
     viewSettingsSaved = new controls::ViewSettingsSaved;
@@ -237,13 +119,6 @@ void SettingsWindow::buildPage() {
     buttonOKSettingsSaved->setTitle(QStringLiteral("OK"));
     buttonOKSettingsSaved->setText(QStringLiteral("OK"));
     buttonOKSettingsSaved->setGeometry(viewSettingsSaved->width() / 2 - 40, viewSettingsSaved->height() - 42, 80, 26);
-
-    // This page takes the place of the one the window made.
-    if (old) {
-        w.pageTabView()->removeWidget(old);
-        delete old;
-    }
-    w.pageTabView()->addPage(Page::Settings, page);
 }
 
 void SettingsWindow::wireControls() {

@@ -24,6 +24,7 @@
 
 #include "CookieLists.h"
 #include "PlistValue.h"
+#include "SettingsControls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,7 +62,9 @@ class RadioMatrix;
 inline constexpr const char* kSettingsSaved = "Settings Saved";
 inline constexpr const char* kSettingsDiscarded = "Settings Discarded";
 
-class SettingsWindow {
+// The settings part: it loads the presets into the Settings page's controls
+// (SettingsControls, handed over by the page), reads them back and applies.
+class SettingsWindow : public SettingsControls {
 public:
     struct Needs {
         MainWindow* window = nullptr;
@@ -136,37 +139,10 @@ public:
     void buttonOKOrCloseSettingsSaved();
     bool dismissSettingsOnDialogClose() const { return dismissSettingsOnDialogClose_; }
 
-    // ---- controls
+    // ---- controls: the page's (SettingsControls) and the settings-saved dialog
     QWidget* page = nullptr;
-    // The panel behind the page, and the cookies tab's bordered ground.
+    // The panel behind the page.
     controls::ViewBordered* viewSettings = nullptr;
-    controls::ViewBorderedCookiesTab* viewBorderedCookies = nullptr;
-    PageTabView* tabViewSettings = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabGeneral = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabAutoM = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabNotification = nullptr;
-    controls::ButtonSettingsTop* buttonSettingsTabCookies = nullptr;
-    QCheckBox* buttonToggleLoginItem = nullptr;
-    QCheckBox* buttonMinimizeOnLogin = nullptr;
-    QCheckBox* buttonCheckForUpdatesAuto = nullptr;
-    RadioMatrix* matrixFileDeletionOptions = nullptr;
-    QComboBox* popUpButtonFileDeletionMethod = nullptr;
-    controls::ButtonAutoMSwitch* buttonAutoMSwitch = nullptr;
-    PageTabView* tabViewAutoM = nullptr;
-    QRadioButton* matrixAutoMOnIdle = nullptr;
-    QRadioButton* matrixAutoMOnSchedule = nullptr;
-    QComboBox* popUpButtonAutoMOnIdle = nullptr;
-    std::vector<QCheckBox*> weekdayCheckBoxes;  // Sunday first
-    QDateTimeEdit* datePickerAutoMSchedule = nullptr;
-    QTreeWidget* outlineViewAutoM = nullptr;
-    QCheckBox* checkBoxNoteScanDoneAndMinimized = nullptr;
-    QCheckBox* checkBoxNoteAutoMStartAndDone = nullptr;
-    QCheckBox* checkBoxNoteEnableAutoScanAndDone = nullptr;
-    QCheckBox* checkBoxAutoQuitBrowsers = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsOK = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsCancel = nullptr;
-    controls::HoverButtonSettingsApply* buttonSettingsApply = nullptr;
-    controls::SmallImageButton* buttonCloseSettings = nullptr;
     controls::ViewSettingsSaved* viewSettingsSaved = nullptr;
     QLabel* textSettingStatus = nullptr;
     controls::SmallImageButtonLevel2* buttonCloseSettingsSaved = nullptr;

@@ -11,7 +11,7 @@ namespace ostrelle {
 void ToolsPanelWiring::connect() {
     MainWindow* w = s_.window;
     ToolsPanel& panel = *s_.panel;
-    panel.buildPage(w->toolsPage().scrollTool->widget());
+    panel.buildPage(w->toolsPage().panelArea());
     if (s_.memoryStatus) panel.placeStatus(ToolsPanel::kMemory, s_.memoryStatus);
     if (s_.diskStatus) panel.placeStatus(ToolsPanel::kDiskSpace, s_.diskStatus);
     ToolOpeners open;

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QUrl>
 
 #include "ButtonSiteLink.h"
@@ -178,10 +177,7 @@ void WebLinks::support() {
 
 void WebLinks::displayHelp() { open(QUrl::fromLocalFile(QString::fromStdString(s_.helpPage.string())).toString().toStdString()); }
 
-void WebLinks::buttonHelpClicked(QWidget* sender, QMenu* helpMenu) {
-    if (!sender || !helpMenu) return;
-    helpMenu->popup(sender->mapToGlobal(QPoint(0, sender->height())));
-}
+void WebLinks::buttonHelpClicked() { s_.window->sideBar().showHelpMenu(); }
 
 void WebLinks::displayAboutPanel() {
     buttonAboutPanelCloseClicked();
@@ -222,23 +218,23 @@ void WebLinks::connectToWindow() {
     // The category descriptions are a page of their own, reached from the help menu.
     w.pageTabView()->addPage(kDescriptionsPage, viewDescriptions());
 
-    QObject::connect(w.sideBar().buttonHelp, &QAbstractButton::clicked,
-                     [this] { buttonHelpClicked(s_.window->sideBar().buttonHelp, s_.window->sideBar().helpMenu); });
-    QObject::connect(w.sideBar().buttonGooglePlus, &QAbstractButton::clicked, [this] { buttonGooglePlusClicked(); });
-    QObject::connect(w.sideBar().buttonTwitter, &QAbstractButton::clicked, [this] { buttonTwitterClicked(); });
-    QObject::connect(w.sideBar().buttonFacebook, &QAbstractButton::clicked, [this] { buttonFacebookClicked(); });
+    SideBar* bar = &w.sideBar();
+    QObject::connect(bar, &SideBar::helpClicked, bar, [this] { buttonHelpClicked(); });
+    QObject::connect(bar, &SideBar::googlePlusClicked, bar, [this] { buttonGooglePlusClicked(); });
+    QObject::connect(bar, &SideBar::twitterClicked, bar, [this] { buttonTwitterClicked(); });
+    QObject::connect(bar, &SideBar::facebookClicked, bar, [this] { buttonFacebookClicked(); });
 
-    w.sideBar().helpMenu->clear();
-    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Ostrelle Help")), &QAction::triggered,
+    bar->clearHelpMenu();
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered,
                      [this] { displayHelp(); });
-    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
                      [this] { showDescriptions(); });
-    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
-    w.sideBar().helpMenu->addSeparator();
-    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
+    bar->addHelpMenuSeparator();
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
         if (s_.checkForUpdates) s_.checkForUpdates();
     });
-    QObject::connect(w.sideBar().helpMenu->addAction(QStringLiteral("About Ostrelle")), &QAction::triggered,
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered,
                      [this] { displayAboutPanel(); });
 }
 

@@ -22,7 +22,6 @@
 #include "pages/Page.h"
 
 class QLabel;
-class QMenu;
 class QPixmap;
 class QWidget;
 
@@ -95,7 +94,7 @@ public:
     void support();
     void displayHelp();
     // Pops the help menu up at the lower-left corner of the help button.
-    void buttonHelpClicked(QWidget* sender, QMenu* helpMenu);
+    void buttonHelpClicked();
     void displayAboutPanel();
     void buttonAboutPanelCloseClicked();
     void buttonAboutPanelOKClicked();

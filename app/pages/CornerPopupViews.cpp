@@ -55,14 +55,21 @@ void CornerPopupViews::placeBramwickCountLine(const QRect& frame) {
     textIssuesBramwick->setGeometry(issuesLeft, inner.top(), inner.right() + 1 - issuesLeft, inner.height());
 }
 
-void CornerPopupViews::build(QWidget* owner) {
+namespace {
+// The count's frame: half way from the popup box's fill towards white, not
+// the default black.
+const QColor kBramwickCountFrame(128, 225, 237);
+}  // namespace
+
+CornerPopupViews::CornerPopupViews(QWidget* owner)
+    // At the level of status windows, over every other window.
+    : controls::WindowPopup(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     const QColor white(Qt::white);
+    setObjectName(QStringLiteral("bramwick"));
 
     // The scan-done popup.
-    // At the level of status windows, over every other window.
-    bramwick = new controls::WindowPopup(owner, Qt::Tool | Qt::WindowStaysOnTopHint);
-    bramwick->resize(340, 160);
-    boxBramwick = new controls::viewBleed(bramwick);
+    resize(340, 160);
+    boxBramwick = new controls::viewBleed(this);
     boxBramwick->setGeometry(0, 0, 340, 160);
     buttonCloseBramwick = new controls::ButtonPopupClose(boxBramwick);
     buttonCloseBramwick->setGeometry(314, 8, 18, 18);
@@ -84,52 +91,127 @@ void CornerPopupViews::build(QWidget* owner) {
     buttonBramwick->setGeometry(40, 112, 260, 36);
     buttonBramwick->setFillColor(QColor(38, 124, 187));
 
-    // The four popups that nothing shows as yet; their controls work all the same.
-    struct Popup {
-        controls::WindowPopup** window;
-        controls::ButtonPopupClose** close;
-        TitledButton** checkBox;
-        controls::ButtonPopupFixNow** fixNow;
+    // The four notices that nothing shows as yet; their controls work all the same.
+    const char* const names[4][4] = {
+        {"windowPopupAutoMStarted", "buttonPopupCloseAutoMStarted", "checkBoxPopupAutoMStarted", nullptr},
+        {"windowPopupAutoMCompleted", "buttonPopupCloseAutoMCompleted", "checkBoxPopupAutoMCompleted", nullptr},
+        {"windowPopupAutoScanStarted", "buttonPopupCloseAutoScanStarted", "checkBoxPopupAutoScanStarted",
+         "buttonPopupAutoScanStartedFixNow"},
+        {"windowPopupScan", "buttonPopupCloseScan", "checkBoxPopupScan", "buttonPopupScanFixNow"},
     };
-    const Popup popups[] = {
-        {&windowPopupAutoMStarted, &buttonPopupCloseAutoMStarted, &checkBoxPopupAutoMStarted, nullptr},
-        {&windowPopupAutoMCompleted, &buttonPopupCloseAutoMCompleted, &checkBoxPopupAutoMCompleted, nullptr},
-        {&windowPopupAutoScanStarted, &buttonPopupCloseAutoScanStarted, &checkBoxPopupAutoScanStarted,
-         &buttonPopupAutoScanStartedFixNow},
-        {&windowPopupScan, &buttonPopupCloseScan, &checkBoxPopupScan, &buttonPopupScanFixNow},
-    };
-    for (const Popup& p : popups) {
+    for (int i = 0; i < 4; ++i) {
+        NoticeParts& p = notices_[i];
         auto* window = new controls::WindowPopup(owner, Qt::Tool);
+        window->setObjectName(QString::fromLatin1(names[i][0]));
         window->resize(340, 120);
         auto* box = new controls::viewBleed(window);
         box->setGeometry(0, 0, 340, 120);
-        *p.window = window;
-        *p.close = new controls::ButtonPopupClose(box);
-        (*p.close)->setGeometry(314, 8, 18, 18);
-        (*p.close)->setAccessibleName(QStringLiteral("Close"));
-        *p.checkBox = new TitledButton(box);
-        (*p.checkBox)->setGeometry(14, 92, 16, 16);
-        (*p.checkBox)->setFillColor(Qt::transparent);
-        (*p.checkBox)->setHighlightsWhenPressed(false);
+        p.window = window;
+        p.close = new controls::ButtonPopupClose(box);
+        p.close->setObjectName(QString::fromLatin1(names[i][1]));
+        p.close->setGeometry(314, 8, 18, 18);
+        p.close->setAccessibleName(QStringLiteral("Close"));
+        p.checkBox = new TitledButton(box);
+        p.checkBox->setObjectName(QString::fromLatin1(names[i][2]));
+        p.checkBox->setGeometry(14, 92, 16, 16);
+        p.checkBox->setFillColor(Qt::transparent);
+        p.checkBox->setHighlightsWhenPressed(false);
         controls::setTextColor(makeText(box, QRect(36, 90, 180, 20), QStringLiteral("Do not show again")), white);
-        if (p.fixNow) {
-            *p.fixNow = new controls::ButtonPopupFixNow(box);
-            (*p.fixNow)->setGeometry(250, 90, 80, 20);
+        if (names[i][3]) {
+            p.fixNow = new controls::ButtonPopupFixNow(box);
+            p.fixNow->setObjectName(QString::fromLatin1(names[i][3]));
+            p.fixNow->setGeometry(250, 90, 80, 20);
         }
     }
-    textFieldPopupAutoScanStarted = makeText(windowPopupAutoScanStarted, QRect(14, 12, 290, 22));
-    textFieldPopupAutoScanStartedDesc = makeText(windowPopupAutoScanStarted, QRect(14, 38, 310, 44));
-    textFieldPopupScanDesc = makeText(windowPopupScan, QRect(14, 24, 310, 54));
+    QWidget* autoScanStarted = notices_[AutoScanStarted].window;
+    QWidget* scan = notices_[ScanNotice].window;
+    textFieldPopupAutoScanStarted = makeText(autoScanStarted, QRect(14, 12, 290, 22));
+    textFieldPopupAutoScanStartedDesc = makeText(autoScanStarted, QRect(14, 38, 310, 44));
+    textFieldPopupScanDesc = makeText(scan, QRect(14, 24, 310, 54));
     for (QLabel* label : {textFieldPopupAutoScanStarted, textFieldPopupAutoScanStartedDesc, textFieldPopupScanDesc}) {
         label->setWordWrap(true);
         controls::setTextColor(label, white);
     }
-    controls::setTextColor(
-        makeText(windowPopupAutoMStarted, QRect(14, 24, 310, 54), QStringLiteral("Automatic maintenance has started.")),
-        white);
-    controls::setTextColor(makeText(windowPopupAutoMCompleted, QRect(14, 24, 310, 54),
-                          QStringLiteral("Automatic maintenance is complete.")),
-                 white);
+    controls::setTextColor(makeText(notices_[AutoMStarted].window, QRect(14, 24, 310, 54),
+                                    QStringLiteral("Automatic maintenance has started.")),
+                           white);
+    controls::setTextColor(makeText(notices_[AutoMCompleted].window, QRect(14, 24, 310, 54),
+                                    QStringLiteral("Automatic maintenance is complete.")),
+                           white);
+
+    // Tests and the screens find the controls by these names.
+    boxBramwick->setObjectName(QStringLiteral("boxBramwick"));
+    boxBramwick2->setObjectName(QStringLiteral("boxBramwick2"));
+    bramwickLabel->setObjectName(QStringLiteral("bramwickLabel"));
+    textFoundBramwick->setObjectName(QStringLiteral("textFoundBramwick"));
+    textIssuesBramwick->setObjectName(QStringLiteral("textIssuesBramwick"));
+    textIssuestotal->setObjectName(QStringLiteral("textIssuestotal"));
+    bramwickCheckButton->setObjectName(QStringLiteral("bramwickCheckButton"));
+    buttonCloseBramwick->setObjectName(QStringLiteral("buttonCloseBramwick"));
+    buttonBramwick->setObjectName(QStringLiteral("buttonBramwick"));
+
+    connect(buttonBramwick, &QAbstractButton::clicked, this, &CornerPopupViews::reviewClicked);
+    connect(buttonCloseBramwick, &QAbstractButton::clicked, this, &CornerPopupViews::closeClicked);
+    connect(bramwickCheckButton, &QAbstractButton::clicked, this,
+            [this] { emit turnOffClicked(bramwickCheckButton->isCheckable() && bramwickCheckButton->isChecked()); });
+    for (int i = 0; i < 4; ++i) {
+        const auto notice = Notice(i);
+        const NoticeParts& p = notices_[i];
+        connect(p.close, &QAbstractButton::clicked, this, [this, notice] { emit noticeCloseClicked(notice); });
+        connect(p.checkBox, &QAbstractButton::clicked, this, [this, notice] { emit noticeDontShowClicked(notice); });
+        if (p.fixNow)
+            connect(p.fixNow, &QAbstractButton::clicked, this, [this, notice] { emit noticeFixNowClicked(notice); });
+    }
+}
+
+void CornerPopupViews::applyLook(const ImageLookup& image) {
+    boxBramwick->setCornerRadius(12.0);
+    boxBramwick2->setFrameShape(QFrame::Box);
+    boxBramwick2->setLineWidth(5);
+    controls::setTextColor(boxBramwick2, kBramwickCountFrame);
+    const QPixmap& close = image("popup_close.png");
+    buttonCloseBramwick->setImage(&close);
+    buttonBramwick->setAttributedTitle(
+        {QStringLiteral("       Click Here to Review"), {Qt::white, controls::systemFont(18), std::nullopt}});
+    for (const NoticeParts& p : notices_) {
+        p.close->setImage(&close);
+        p.checkBox->setBackgroundImage(image("popup_unchecked.png"));
+        if (p.fixNow) {
+            p.fixNow->setText(QStringLiteral("Fix Now"));
+            p.fixNow->initialize();
+        }
+    }
+    for (QLabel* text : {textFieldPopupAutoScanStarted, textFieldPopupAutoScanStartedDesc, textFieldPopupScanDesc})
+        text->clear();
+}
+
+void CornerPopupViews::setLead(const QString& text) { bramwickLabel->setText(text); }
+
+void CornerPopupViews::showIssueCount(const QString& count) {
+    // Three blanks per extra digit move "found" left and "Issues" right, so
+    // the number keeps a gap on both sides.
+    const qsizetype digits = count.size();
+    const int shift = digits >= 1 && digits <= 9 ? 3 * int(digits - 1) : 24;
+    textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
+    textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
+    textIssuestotal->setText(count);
+}
+
+void CornerPopupViews::clearTurnOff() { bramwickCheckButton->setChecked(false); }
+
+void CornerPopupViews::closeNotice(Notice notice) {
+    QWidget* window = notices_[notice].window;
+    window->close();
+    window->hide();
+}
+
+void CornerPopupViews::closeShownNotices() {
+    for (int i = 0; i < 4; ++i)
+        if (notices_[i].window->isVisible()) closeNotice(Notice(i));
+}
+
+void CornerPopupViews::showDontShowLook(Notice notice, const QPixmap& look) {
+    notices_[notice].checkBox->setBackgroundImage(look);
 }
 
 }  // namespace ostrelle

@@ -1,51 +1,56 @@
 #pragma once
-// The Settings page the window first builds: deletion method, auto
-// maintenance and its schedule, notifications. The settings window later puts
-// its own page in its place (SettingsWindow). Owned by MainWindow; main thread
+// The Settings page: its four tabs (general, auto maintenance with its
+// schedule, notifications, cookies) with their top buttons, and Cancel, Apply
+// and OK. Built once as it shows; the settings window loads, reads and wires
+// its controls, which it takes over once (SettingsWindow), and the rest of the
+// program asks for what it needs by intent. Owned by MainWindow; main thread
 // only.
-#include <array>
+#include <QStringList>
+
+#include <functional>
 
 #include "Page.h"
 #include "PageTabView.h"
+#include "SettingsControls.h"
+#include "ViewBordered.h"
 
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
-class QWidget;
-
-namespace controls {
-class ButtonAutoMSwitch;
-}
+class QDateTime;
+class QPixmap;
 
 namespace ostrelle {
 
-class RadioMatrix;
+class SettingsWindow;
 
-class SettingsPage {
+class SettingsPage : public controls::ViewBordered, private SettingsControls {
+    Q_OBJECT
 public:
-    RadioMatrix* matrixFileDeletionOptions = nullptr;
-    QComboBox* popUpButtonFileDeletionMethod = nullptr;
-    QComboBox* popUpButtonAutoMOnIdle = nullptr;
-    controls::ButtonAutoMSwitch* buttonAutoMSwitch = nullptr;
-    QCheckBox* checkBoxSunday = nullptr;
-    QCheckBox* checkBoxMonday = nullptr;
-    QCheckBox* checkBoxTuesday = nullptr;
-    QCheckBox* checkBoxWednesday = nullptr;
-    QCheckBox* checkBoxThursday = nullptr;
-    QCheckBox* checkBoxFriday = nullptr;
-    QCheckBox* checkBoxSaturday = nullptr;
-    QDateTimeEdit* datePickerAutoMSchedule = nullptr;
-    QCheckBox* checkBoxNoteScanDoneAndMinimized = nullptr;
-    QCheckBox* checkBoxNoteAutoMStartAndDone = nullptr;
-    QCheckBox* checkBoxNoteEnableAutoScanAndDone = nullptr;
-    // The seven weekday boxes, Sunday first.
-    std::array<QCheckBox*, 7> weekdayCheckBoxes() const;
+    // The notifications the page offers, in its order.
+    enum Notification { ScanDoneAndMinimized, AutoMStartAndDone, EnableAutoScanAndDone };
+    using ImageLookup = std::function<const QPixmap&(const char* name)>;
 
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
+    explicit SettingsPage(MainPageTabView& pages);
 
-private:
-    QWidget* view_ = nullptr;
+    // The close button's and the auto maintenance switch's pictures.
+    void applyLook(const ImageLookup& image);
+    // The cookie lists, on the cookies tab under its check box.
+    void placeCookieList(QWidget* list);
+    // Hands the settings window the controls it loads, reads and wires.
+    void handOver(SettingsWindow& window);
+
+    // The erase methods, by method number, and the deletion option shown:
+    // -1 deletes normally, a method number erases with it (one beyond the
+    // methods keeps the method shown).
+    void setDeletionMethods(const QStringList& titles);
+    void showFileDeletionOption(int option);
+    void setOnIdleChoices(const QStringList& titles);
+    void setScheduleTime(const QDateTime& time);
+    // Auto maintenance shown off: the switch off, the days and time unavailable.
+    void showAutoMaintenanceOff();
+    void setNotification(Notification notification, bool on);
+
+signals:
+    // "Delete them normally" or "Erase them securely with:" clicked.
+    void fileDeletionOptionClicked();
 };
 
 }  // namespace ostrelle

@@ -1,9 +1,10 @@
 #include "SideBar.h"
 
-#include <QFrame>
 #include <QMenu>
 
-#include "MainWindow.h"
+#include "ColouredText.h"
+#include "ContentSize.h"
+#include "Drawing.h"
 #include "MainWindowBuilding.h"
 #include "RoundedImageView.h"
 #include "ViewBackground.h"
@@ -11,23 +12,37 @@
 
 namespace ostrelle {
 
-void SideBar::buildMenus(QWidget* window) {
-    statusMenu = new QMenu(window);
-    helpMenu = new QMenu(window);
-}
+namespace {
 
-void SideBar::build(QWidget* window) {
+// Each page button's title (17 leading blanks) and the stem of its pictures:
+// "<stem> 1.png" for any page, "<stem> 2.png" for the chosen one.
+struct PageButtonLook {
+    const char* title;
+    const char* imageStem;
+};
+constexpr PageButtonLook kPageButtons[4] = {
+    {"                 System Scan", "System Scan"},
+    {"                 Fast Startups", "Fast Startup"},
+    {"                 Tools", "Tools"},
+    {"                 Settings", "Settings"},
+};
+
+QColor chosenTitleColor() { return QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 126 / 255.0f); }
+
+}  // namespace
+
+SideBar::SideBar(QWidget* window) : QFrame(window) {
     using namespace windowbuilding;
-    auto* sideBar = new QFrame(window);
-    sideBar->setGeometry(0, 0, 200, MainWindow::kContentHeight);
-    sideBar->setAutoFillBackground(true);
-    QPalette pal = sideBar->palette();
+    setObjectName(QStringLiteral("sideBar"));
+    setGeometry(0, 0, 200, kContentHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
     pal.setColor(QPalette::Window, kSideBarColor);
-    sideBar->setPalette(pal);
+    setPalette(pal);
 
-    imageUserPic = new RoundedImageView(sideBar);
+    imageUserPic = new RoundedImageView(this);
     imageUserPic->setGeometry(75, 18, 50, 50);
-    textUserName = makeLabel(sideBar, QRect(10, 74, 180, 20), Qt::AlignCenter);
+    textUserName = makeLabel(this, QRect(10, 74, 180, 20), Qt::AlignCenter);
     QPalette white = textUserName->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     textUserName->setPalette(white);
@@ -35,14 +50,14 @@ void SideBar::build(QWidget* window) {
     TitledButton** sideButtons[] = {&buttonSystemScan, &buttonStartup, &buttonTool, &buttonSetting};
     int y = 120;
     for (TitledButton** button : sideButtons) {
-        *button = makeButton(sideBar, QRect(0, y, 200, 44), kSideBarColor);
+        *button = makeButton(this, QRect(0, y, 200, 44), kSideBarColor);
         (*button)->setTitleAlignment(Qt::AlignLeft);
         y += 44;
     }
     TitledButton** socialButtons[] = {&buttonGooglePlus, &buttonTwitter, &buttonFacebook};
     int x = 20;
     for (TitledButton** button : socialButtons) {
-        *button = makeButton(sideBar, QRect(x, 484, 24, 24), QColor(255, 255, 255, 40));
+        *button = makeButton(this, QRect(x, 484, 24, 24), QColor(255, 255, 255, 40));
         x += 32;
     }
 
@@ -59,18 +74,108 @@ void SideBar::build(QWidget* window) {
 
     topBarBottom = new controls::ViewTopBar(window);
     topBarBottom->setGeometry(200, 491, 812, 30);
+
+    // The last scan's count lines under the page buttons.
+    textErrorScan = makeLabel(this, QRect(0, 300, 200, 16), Qt::AlignCenter);
+    textJunkScan = makeLabel(this, QRect(0, 318, 200, 16), Qt::AlignCenter);
+    for (QLabel* line : {textErrorScan, textJunkScan}) {
+        QPalette linePalette = line->palette();
+        linePalette.setColor(QPalette::WindowText, Qt::white);
+        line->setPalette(linePalette);
+    }
+
+    helpMenu = new QMenu(this);
+
+    // Tests and the gallery find the controls by these names.
+    imageUserPic->setObjectName(QStringLiteral("imageUserPic"));
+    textUserName->setObjectName(QStringLiteral("textUserName"));
+    buttonSystemScan->setObjectName(QStringLiteral("buttonSystemScan"));
+    buttonStartup->setObjectName(QStringLiteral("buttonStartup"));
+    buttonTool->setObjectName(QStringLiteral("buttonTool"));
+    buttonSetting->setObjectName(QStringLiteral("buttonSetting"));
+    buttonHelp->setObjectName(QStringLiteral("buttonHelp"));
+    buttonSettings->setObjectName(QStringLiteral("buttonSettings"));
+    buttonGooglePlus->setObjectName(QStringLiteral("buttonGooglePlus"));
+    buttonTwitter->setObjectName(QStringLiteral("buttonTwitter"));
+    buttonFacebook->setObjectName(QStringLiteral("buttonFacebook"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    heading->setObjectName(QStringLiteral("heading"));
+    textErrorScan->setObjectName(QStringLiteral("textErrorScan"));
+    textJunkScan->setObjectName(QStringLiteral("textJunkScan"));
+
+    connect(buttonSystemScan, &QAbstractButton::clicked, this, &SideBar::systemScanClicked);
+    connect(buttonStartup, &QAbstractButton::clicked, this, &SideBar::fastStartupsClicked);
+    connect(buttonTool, &QAbstractButton::clicked, this, &SideBar::toolsClicked);
+    connect(buttonSetting, &QAbstractButton::clicked, this, &SideBar::settingsClicked);
+    connect(buttonSettings, &QAbstractButton::clicked, this, &SideBar::settingsClicked);
+    connect(buttonHelp, &QAbstractButton::clicked, this, &SideBar::helpClicked);
+    connect(buttonGooglePlus, &QAbstractButton::clicked, this, &SideBar::googlePlusClicked);
+    connect(buttonTwitter, &QAbstractButton::clicked, this, &SideBar::twitterClicked);
+    connect(buttonFacebook, &QAbstractButton::clicked, this, &SideBar::facebookClicked);
 }
 
-void SideBar::buildCountLines() {
-    using namespace windowbuilding;
-    QWidget* sideBar = buttonSystemScan->parentWidget();
-    textErrorScan = makeLabel(sideBar, QRect(0, 300, 200, 16), Qt::AlignCenter);
-    textJunkScan = makeLabel(sideBar, QRect(0, 318, 200, 16), Qt::AlignCenter);
-    for (QLabel* line : {textErrorScan, textJunkScan}) {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::WindowText, Qt::white);
-        line->setPalette(pal);
+void SideBar::applyLook(const ImageLookup& image) {
+    const TextAttributes topBand{Qt::white, controls::systemFont(11), Qt::AlignHCenter};
+    buttonHelp->setAttributedTitle({QStringLiteral("Help"), topBand});
+    buttonSettings->setAttributedTitle({QStringLiteral("Settings"), topBand});
+    for (TitledButton* button : {buttonHelp, buttonSettings, buttonGooglePlus, buttonTwitter, buttonFacebook})
+        button->setHighlightsWhenPressed(false);
+    buttonGooglePlus->setBackgroundImage(image("Social Google Plus.png"));
+    buttonTwitter->setBackgroundImage(image("Social Twitter.png"));
+    buttonFacebook->setBackgroundImage(image("Social Facebook.png"));
+    imageUserPic->setCornerRadius(25.0);
+
+    const TextAttributes pageTitle{Qt::white, controls::systemFont(14), Qt::AlignLeft};
+    for (int page = 0; page < 4; ++page) {
+        TitledButton* button = pageButton(page);
+        button->setAttributedTitle({QString::fromUtf8(kPageButtons[page].title), pageTitle});
+        button->setBackgroundImage(image(std::string(kPageButtons[page].imageStem) + " 1.png"));
+        button->setHighlightsWhenPressed(false);
     }
+    topBarBottom->setFillColor(QColor::fromRgbF(0.0118f, 0.3725f, 0.5608f));
 }
+
+void SideBar::showUser(const QPixmap& picture, const QString& name) {
+    imageUserPic->setImage(picture);
+    textUserName->setText(name);
+    textUserName->setToolTip(name);
+}
+
+TitledButton* SideBar::pageButton(int page) const {
+    TitledButton* const buttons[] = {buttonSystemScan, buttonStartup, buttonTool, buttonSetting};
+    return page >= 0 && page < 4 ? buttons[page] : nullptr;
+}
+
+void SideBar::showPageChosen(int page, bool chosen, const ImageLookup& image) {
+    TitledButton* button = pageButton(page);
+    if (!button) return;
+    const PageButtonLook& look = kPageButtons[page];
+    const TextAttributes title{chosen ? chosenTitleColor() : QColor(Qt::white), controls::systemFont(14), std::nullopt};
+    button->setAttributedTitle({QString::fromUtf8(look.title), title});
+    button->setBackgroundImage(image(std::string(look.imageStem) + (chosen ? " 2.png" : " 1.png")));
+    if (!chosen) button->setHighlightsWhenPressed(false);
+}
+
+void SideBar::setSystemScanTitle(const AttributedString& title) { buttonSystemScan->setAttributedTitle(title); }
+
+void SideBar::showScanCounts(std::uint64_t issues, std::uint64_t junk) {
+    setCountLine(textErrorScan, QStringLiteral("%1 New Issues Found &"), issues);
+    setCountLine(textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+}
+
+void SideBar::clearScanCounts() {
+    textErrorScan->clear();
+    textJunkScan->clear();
+}
+
+void SideBar::refreshHeading() { heading->update(); }
+
+QAction* SideBar::addHelpMenuItem(const QString& title) { return helpMenu->addAction(title); }
+
+void SideBar::addHelpMenuSeparator() { helpMenu->addSeparator(); }
+
+void SideBar::clearHelpMenu() { helpMenu->clear(); }
+
+void SideBar::showHelpMenu() { helpMenu->popup(buttonHelp->mapToGlobal(QPoint(0, buttonHelp->height()))); }
 
 }  // namespace ostrelle

@@ -1,12 +1,17 @@
 #pragma once
 // The main window's side bar (the user, the four page buttons, the scan's
 // count lines, the social buttons) and the bands across the top and foot of
-// every page, with the status and help menus. Built and owned by MainWindow;
-// main thread only.
+// every page, with the Help menu. The bands lie on the window beside the side
+// bar; the side bar makes and styles them and tells what is clicked. Built and
+// owned by MainWindow; main thread only.
+#include <QFrame>
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 class QLabel;
 class QMenu;
-class QWidget;
 
 namespace controls {
 class Heading;
@@ -16,11 +21,53 @@ class ViewTopBar;
 
 namespace ostrelle {
 
+struct AttributedString;
 class RoundedImageView;
 class TitledButton;
 
-class SideBar {
+class SideBar : public QFrame {
+    Q_OBJECT
 public:
+    // The four pages the side bar chooses, in its buttons' order.
+    enum PageButton { SystemScanButton, FastStartupsButton, ToolsButton, SettingsButton };
+    using ImageLookup = std::function<const QPixmap&(const std::string& name)>;
+
+    // On the left of `window`, the bands across the window's top and foot.
+    explicit SideBar(QWidget* window);
+
+    // Titles, pictures and colours; `image` finds a picture by its file name.
+    void applyLook(const ImageLookup& image);
+    void showUser(const QPixmap& picture, const QString& name);
+    // A page button (PageButton) shown as the chosen page's or as any other.
+    void showPageChosen(int page, bool chosen, const ImageLookup& image);
+    // The System Scan button's title, which follows the scan.
+    void setSystemScanTitle(const AttributedString& title);
+    // The last scan's count lines under the page buttons; cleared, they show nothing.
+    void showScanCounts(std::uint64_t issues, std::uint64_t junk);
+    void clearScanCounts();
+    // The heading band follows the chosen page: repainted when it changes.
+    void refreshHeading();
+
+    // The Help button's menu, filled by its owner and popped up under the button.
+    QAction* addHelpMenuItem(const QString& title);
+    void addHelpMenuSeparator();
+    void clearHelpMenu();
+    void showHelpMenu();
+
+signals:
+    void systemScanClicked();
+    void fastStartupsClicked();
+    void toolsClicked();
+    // The side bar's Settings and the top band's.
+    void settingsClicked();
+    void helpClicked();
+    void googlePlusClicked();
+    void twitterClicked();
+    void facebookClicked();
+
+private:
+    TitledButton* pageButton(int page) const;
+
     RoundedImageView* imageUserPic = nullptr;
     QLabel* textUserName = nullptr;
     TitledButton* buttonSystemScan = nullptr;
@@ -33,19 +80,11 @@ public:
     TitledButton* buttonTwitter = nullptr;
     TitledButton* buttonFacebook = nullptr;
     QMenu* helpMenu = nullptr;
-    QMenu* statusMenu = nullptr;
     controls::ViewTopBar* topBarBottom = nullptr;
     controls::ScanningTopView* scanningTopView = nullptr;
-    // Repainted whenever the chosen side-bar page changes.
     controls::Heading* heading = nullptr;
-    // The last scan's issue and junk count lines under the page buttons.
     QLabel* textErrorScan = nullptr;
     QLabel* textJunkScan = nullptr;
-
-    void buildMenus(QWidget* window);
-    void build(QWidget* window);
-    // Made after the pages, as the count lines always were.
-    void buildCountLines();
 };
 
 }  // namespace ostrelle

@@ -3,116 +3,218 @@
 #include <QFrame>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
 
+#include "ContentSize.h"
 #include "Drawing.h"
+#include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
-#include "MainWindow.h"
+#include "IPhotoPanel.h"
+#include "MailCleaner.h"
 #include "MainWindowBuilding.h"
+#include "SystemTools.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
 
 namespace ostrelle {
 
-// ---- FastStartupsPage
+namespace {
 
-FastStartupsPage::~FastStartupsPage() {
-    // Shown, it goes with its overlay all the same.
-    delete viewStartupIssues;
+// Tables whose rows do not show as selected.
+void drawNoSelectionHighlight(QAbstractItemView* table) {
+    QPalette pal = table->palette();
+    pal.setColor(QPalette::Highlight, pal.color(QPalette::Base));
+    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+    table->setPalette(pal);
 }
 
-void FastStartupsPage::build(MainPageTabView& pages) {
+// A large button's title: white, in the given size.
+void setWhiteTitle(TitledButton* button, const char* title, double points) {
+    button->setAttributedTitle({QString::fromUtf8(title), {Qt::white, controls::systemFont(points), std::nullopt}});
+}
+
+}  // namespace
+
+// ---- FastStartupsPage
+
+FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* startups = new QWidget;
-    view_ = startups;
-    pages.addPage(Page::FastStartups, startups);
-    textFieldWarningInfoStatic = makeLabel(startups, QRect(20, 16, 150, 28));
-    textFieldWarningInfoStatic->setText(QStringLiteral("Warnings/Info"));
-    textFieldWarningInfoStatic->setFont(controls::systemFont(18, true));
-    textFieldWarningInfoClickToFixStatic = makeLabel(startups, QRect(180, 22, 320, 20));
+    setObjectName(QStringLiteral("fastStartupsPage"));
+    pages.addPage(Page::FastStartups, this);
+    // The title as wide as its text, the hint right after it.
+    const QString title = QStringLiteral("Warnings/Info");
+    const QFont titleFont = controls::systemFont(18, true);
+    const qreal titleWidth = controls::textWidth(title, titleFont);
+    textFieldWarningInfoStatic = makeLabel(this, QRect(20, 16, int(std::ceil(titleWidth + 10)), 28));
+    textFieldWarningInfoStatic->setText(title);
+    textFieldWarningInfoStatic->setFont(titleFont);
+    textFieldWarningInfoClickToFixStatic = makeLabel(this, QRect(int(std::ceil(20 + titleWidth + 10)), 22, 320, 20));
     // Two rows open a tool, one a dialog; the drive and memory rows only bring
     // their figures up to date (their panels open from the tools below).
     textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to refresh or open it"));
-    tableViewWarnings = new QTableView(startups);
+    tableViewWarnings = new QTableView(this);
     tableViewWarnings->setGeometry(20, 56, 772, 250);
 
     // The startup items dialog, shown over the middle of the window from the
     // warnings.
     viewStartupIssues = new controls::ViewStartupIssues;
-    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), MainWindow::kContentHeight));
+    viewStartupIssues->setObjectName(QStringLiteral("viewStartupIssues"));
+    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
     tableViewStartupIssues = new QTableView(viewStartupIssues);
     tableViewStartupIssues->setGeometry(12, 44, 543, 280);
     buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);
+    setWhiteTitle(buttonRemoveStartup, "        Remove From Startup", 16);
+    drawNoSelectionHighlight(tableViewWarnings);
+    drawNoSelectionHighlight(tableViewStartupIssues);
+
+    textFieldWarningInfoStatic->setObjectName(QStringLiteral("textFieldWarningInfoStatic"));
+    textFieldWarningInfoClickToFixStatic->setObjectName(QStringLiteral("textFieldWarningInfoClickToFixStatic"));
+    tableViewWarnings->setObjectName(QStringLiteral("tableViewWarnings"));
+    tableViewStartupIssues->setObjectName(QStringLiteral("tableViewStartupIssues"));
+    buttonRemoveStartup->setObjectName(QStringLiteral("buttonRemoveStartup"));
+}
+
+FastStartupsPage::~FastStartupsPage() {
+    // Shown, it goes with its overlay all the same.
+    delete viewStartupIssues.data();
+}
+
+void FastStartupsPage::handOver(SystemToolsContext& context) const {
+    context.viewStartupIssues = viewStartupIssues;
+    context.buttonRemoveStartup = buttonRemoveStartup;
 }
 
 // ---- ToolsPage
 
-void ToolsPage::build(MainPageTabView& pages) {
+ToolsPage::ToolsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    scrollTool = new QScrollArea;
-    scrollTool->setFrameShape(QFrame::NoFrame);
-    scrollTool->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pages.addPage(Page::Tools, scrollTool);
+    setObjectName(QStringLiteral("toolsPage"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pages.addPage(Page::Tools, this);
     auto* tools = new QWidget;
     tools->resize(792, 451);
-    scrollTool->setWidget(tools);
+    setWidget(tools);
     buttonMainIPhoto = makeButton(tools, QRect(20, 326, 160, 32), kButtonBlue);
+    buttonMainIPhoto->setObjectName(QStringLiteral("buttonMainIPhoto"));
+    buttonMainIPhoto->setAttributedTitle(
+        {QStringLiteral("iPhoto Cleanup"), {Qt::white, controls::systemFont(13), std::nullopt}});
+    buttonMainIPhoto->setHighlightsWhenPressed(false);
+    buttonMainIPhoto->setFlat(true);
+    connect(buttonMainIPhoto, &QAbstractButton::clicked, this, &ToolsPage::iPhotoCleanupClicked);
 }
 
-QWidget* ToolsPage::view() const { return scrollTool; }
+void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
+
+void ToolsPage::setIPhotoSubtitle(const std::optional<std::string>& subtitle) {
+    QString title = QStringLiteral("iPhoto Cleanup");
+    if (subtitle) title += QLatin1Char('\n') + QString::fromStdString(*subtitle);
+    AttributedString attributed = buttonMainIPhoto->attributedTitle();
+    attributed.text = title;
+    buttonMainIPhoto->setAttributedTitle(attributed);
+}
 
 // ---- ExtensionsPage
 
-ExtensionsPage::~ExtensionsPage() {
-    delete buttonCheckBoxExtMainList;
-    delete popUpButtonExtMainList;
-    delete buttonCheckBoxExtSubList;
-    delete popUpButtonExtSubList;
+namespace {
+
+// A list bar's select-all box and sort pop-up, at their places on the bar.
+void placeOnBar(QCheckBox* box, QComboBox* popUp, int popUpX, bool enabled) {
+    box->setGeometry(5, 2, 100, 18);
+    popUp->setGeometry(popUpX, 2, 110, 18);
+    popUp->setFont(controls::systemFont(12));
+    box->setEnabled(enabled);
+    popUp->setEnabled(enabled);
 }
 
-void ExtensionsPage::build(MainPageTabView& pages) {
+}  // namespace
+
+ExtensionsPage::ExtensionsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* extensions = new QWidget;
-    view_ = extensions;
-    pages.addPage(Page::Extensions, extensions);
+    setObjectName(QStringLiteral("extensionsPage"));
+    pages.addPage(Page::Extensions, this);
     // The page's title as the warnings page has one; beside it, over the
     // add-on list, the chosen kind's header, tall enough for its 32-point icon.
-    textFieldExtensionsTitle = makeLabel(extensions, QRect(20, 8, 350, 28));
+    textFieldExtensionsTitle = makeLabel(this, QRect(20, 8, 350, 28));
     textFieldExtensionsTitle->setText(QStringLiteral("Extensions"));
     textFieldExtensionsTitle->setFont(controls::systemFont(18, true));
-    viewTTBExtMainList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtMainList = new controls::ViewTableTopBar(this);
     viewTTBExtMainList->setGeometry(20, 44, 354, 22);
     buttonCheckBoxExtMainList = makeSelectAll(nullptr);
     popUpButtonExtMainList = makeSortPopUp(nullptr);
-    tableViewExtMainList = makeListView(extensions, QRect(20, 66, 354, 316));
-    viewExtSubListHeader = new controls::ViewSubListHeader(extensions);
+    tableViewExtMainList = makeListView(this, QRect(20, 66, 354, 316));
+    viewExtSubListHeader = new controls::ViewSubListHeader(this);
     // Each list is as wide as its bar's sort pop-up needs: the main one's
     // lies at x 243, the sub list's at x 300, both 110 wide.
     viewExtSubListHeader->setGeometry(382, 4, 410, 38);
-    viewTTBExtSubList = new controls::ViewTableTopBar(extensions);
+    viewTTBExtSubList = new controls::ViewTableTopBar(this);
     viewTTBExtSubList->setGeometry(382, 44, 410, 22);
     buttonCheckBoxExtSubList = makeSelectAll(nullptr);
     popUpButtonExtSubList = makeSortPopUp(nullptr);
-    tableViewExtSubList = makeListView(extensions, QRect(382, 66, 410, 316));
-    backTool = makeButton(extensions, QRect(20, 400, 160, 32), kButtonBlue);
-    buttonEraseExt = makeButton(extensions, QRect(612, 400, 180, 32), kButtonGreen);
+    tableViewExtSubList = makeListView(this, QRect(382, 66, 410, 316));
+    backTool = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    buttonEraseExt = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+
+    // The sub list's controls wait for a kind to be chosen.
+    placeOnBar(buttonCheckBoxExtMainList, popUpButtonExtMainList, 243, true);
+    placeOnBar(buttonCheckBoxExtSubList, popUpButtonExtSubList, 300, false);
+    viewTTBExtMainList->setButtonCheckBox(buttonCheckBoxExtMainList);
+    viewTTBExtMainList->setPopUpButton(popUpButtonExtMainList);
+    viewTTBExtSubList->setButtonCheckBox(buttonCheckBoxExtSubList);
+    viewTTBExtSubList->setPopUpButton(popUpButtonExtSubList);
+    viewExtSubListHeader->setTitle(QString());
+    setWhiteTitle(backTool, "           Back", 16);
+    setWhiteTitle(buttonEraseExt, "       Clean", 16);
+
+    textFieldExtensionsTitle->setObjectName(QStringLiteral("textFieldExtensionsTitle"));
+    viewTTBExtMainList->setObjectName(QStringLiteral("viewTTBExtMainList"));
+    viewTTBExtSubList->setObjectName(QStringLiteral("viewTTBExtSubList"));
+    buttonCheckBoxExtMainList->setObjectName(QStringLiteral("buttonCheckBoxExtMainList"));
+    popUpButtonExtMainList->setObjectName(QStringLiteral("popUpButtonExtMainList"));
+    buttonCheckBoxExtSubList->setObjectName(QStringLiteral("buttonCheckBoxExtSubList"));
+    popUpButtonExtSubList->setObjectName(QStringLiteral("popUpButtonExtSubList"));
+    tableViewExtMainList->setObjectName(QStringLiteral("tableViewExtMainList"));
+    tableViewExtSubList->setObjectName(QStringLiteral("tableViewExtSubList"));
+    viewExtSubListHeader->setObjectName(QStringLiteral("viewExtSubListHeader"));
+    backTool->setObjectName(QStringLiteral("backTool"));
+    buttonEraseExt->setObjectName(QStringLiteral("buttonEraseExt"));
+
+    connect(backTool, &QAbstractButton::clicked, this, &ExtensionsPage::backClicked);
+    connect(buttonCheckBoxExtMainList, &QCheckBox::clicked, this, &ExtensionsPage::mainSelectAllClicked);
+    connect(popUpButtonExtMainList, &QComboBox::activated, this, &ExtensionsPage::mainSortChosen);
+    connect(buttonCheckBoxExtSubList, &QCheckBox::clicked, this, &ExtensionsPage::subSelectAllClicked);
+    connect(popUpButtonExtSubList, &QComboBox::activated, this, &ExtensionsPage::subSortChosen);
+}
+
+void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
+
+void ExtensionsPage::handOver(ExtensionsManagerContext& context) const {
+    context.tableViewExtMainList = tableViewExtMainList;
+    context.tableViewExtSubList = tableViewExtSubList;
+    context.buttonCheckBoxExtMainList = buttonCheckBoxExtMainList;
+    context.buttonCheckBoxExtSubList = buttonCheckBoxExtSubList;
+    context.popUpButtonExtMainList = popUpButtonExtMainList;
+    context.popUpButtonExtSubList = popUpButtonExtSubList;
+    context.viewExtSubListHeader = viewExtSubListHeader;
+    context.buttonEraseExt = buttonEraseExt;
 }
 
 // ---- IPhotoLibraryPage
 
-void IPhotoLibraryPage::build(MainPageTabView& pages) {
+IPhotoLibraryPage::IPhotoLibraryPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* library = new QWidget;
-    view_ = library;
-    pages.addPage(Page::IPhotoLibrary, library);
-    imageViewSelectedLibraryIcon = makeLabel(library, QRect(40, 40, 128, 128), Qt::AlignCenter);
-    textFieldSelectedLibraryName = makeLabel(library, QRect(190, 60, 580, 24));
+    setObjectName(QStringLiteral("iPhotoLibraryPage"));
+    pages.addPage(Page::IPhotoLibrary, this);
+    imageViewSelectedLibraryIcon = makeLabel(this, QRect(40, 40, 128, 128), Qt::AlignCenter);
+    textFieldSelectedLibraryName = makeLabel(this, QRect(190, 60, 580, 24));
     textFieldSelectedLibraryName->setFont(controls::systemFont(16, true));
-    textFieldSelectedLibraryLocation = makeLabel(library, QRect(190, 90, 580, 40));
+    textFieldSelectedLibraryLocation = makeLabel(this, QRect(190, 90, 580, 40));
     textFieldSelectedLibraryLocation->setWordWrap(true);
-    buttonScanLibrary = makeButton(library, QRect(190, 140, 140, 32), kButtonGreen);
-    buttonChangeLibrary = makeButton(library, QRect(345, 140, 160, 32), kButtonBlue);
-    boxDetailedResults = new QFrame(library);
+    buttonScanLibrary = makeButton(this, QRect(190, 140, 140, 32), kButtonGreen);
+    buttonChangeLibrary = makeButton(this, QRect(345, 140, 160, 32), kButtonBlue);
+    boxDetailedResults = new QFrame(this);
     boxDetailedResults->setFrameShape(QFrame::StyledPanel);
     boxDetailedResults->setGeometry(40, 200, 732, 180);
     textFieldScanStatusShort = makeLabel(boxDetailedResults, QRect(20, 16, 692, 24));
@@ -120,60 +222,140 @@ void IPhotoLibraryPage::build(MainPageTabView& pages) {
     textFieldScanResultShort = makeLabel(boxDetailedResults, QRect(20, 48, 692, 60));
     textFieldScanResultShort->setWordWrap(true);
     buttonDetailedResults = makeButton(boxDetailedResults, QRect(20, 124, 180, 32), kButtonBlue);
-    backIPhoto = makeButton(library, QRect(20, 400, 160, 32), kButtonBlue);
-    textFieldResult = makeLabel(library, QRect(200, 392, 592, 40));
+    backIPhoto = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    textFieldResult = makeLabel(this, QRect(200, 392, 592, 40));
+    setWhiteTitle(backIPhoto, "           Back", 16);
+    setWhiteTitle(buttonScanLibrary, "Scan", 16);
+    setWhiteTitle(buttonChangeLibrary, "Change Library", 16);
+    setWhiteTitle(buttonDetailedResults, "Detailed Results", 16);
+
+    imageViewSelectedLibraryIcon->setObjectName(QStringLiteral("imageViewSelectedLibraryIcon"));
+    textFieldSelectedLibraryName->setObjectName(QStringLiteral("textFieldSelectedLibraryName"));
+    textFieldSelectedLibraryLocation->setObjectName(QStringLiteral("textFieldSelectedLibraryLocation"));
+    buttonScanLibrary->setObjectName(QStringLiteral("buttonScanLibrary"));
+    buttonChangeLibrary->setObjectName(QStringLiteral("buttonChangeLibrary"));
+    boxDetailedResults->setObjectName(QStringLiteral("boxDetailedResults"));
+    textFieldScanStatusShort->setObjectName(QStringLiteral("textFieldScanStatusShort"));
+    textFieldScanResultShort->setObjectName(QStringLiteral("textFieldScanResultShort"));
+    buttonDetailedResults->setObjectName(QStringLiteral("buttonDetailedResults"));
+    backIPhoto->setObjectName(QStringLiteral("backIPhoto"));
+    textFieldResult->setObjectName(QStringLiteral("textFieldResult"));
+
+    connect(backIPhoto, &QAbstractButton::clicked, this, &IPhotoLibraryPage::backClicked);
+}
+
+void IPhotoLibraryPage::showResult(const QString& text) { textFieldResult->setText(text); }
+
+void IPhotoLibraryPage::handOver(IPhotoPanelControls& controls) const {
+    controls.imageViewSelectedLibraryIcon = imageViewSelectedLibraryIcon;
+    controls.textFieldSelectedLibraryName = textFieldSelectedLibraryName;
+    controls.textFieldSelectedLibraryLocation = textFieldSelectedLibraryLocation;
+    controls.buttonScanLibrary = buttonScanLibrary;
+    controls.buttonChangeLibrary = buttonChangeLibrary;
+    controls.boxDetailedResults = boxDetailedResults;
+    controls.textFieldScanStatusShort = textFieldScanStatusShort;
+    controls.textFieldScanResultShort = textFieldScanResultShort;
+    controls.buttonDetailedResults = buttonDetailedResults;
 }
 
 // ---- IPhotoResultsPage
 
-IPhotoResultsPage::~IPhotoResultsPage() {
-    delete buttonCheckBoxIPhotoMainList;
-    delete popUpButtonIPhotoMainList;
-}
-
-void IPhotoResultsPage::build(MainPageTabView& pages) {
+IPhotoResultsPage::IPhotoResultsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* photos = new QWidget;
-    view_ = photos;
-    pages.addPage(Page::IPhotoResults, photos);
-    viewTTBWIPhoto = new controls::ViewTableTopBarWide(photos);
+    setObjectName(QStringLiteral("iPhotoResultsPage"));
+    pages.addPage(Page::IPhotoResults, this);
+    viewTTBWIPhoto = new controls::ViewTableTopBarWide(this);
     // The results keep the page's margin as the other lists do.
     viewTTBWIPhoto->setGeometry(20, 20, 772, 22);
     buttonCheckBoxIPhotoMainList = makeSelectAll(nullptr);
     popUpButtonIPhotoMainList = makeSortPopUp(nullptr);
-    outlineViewIPhoto = new IPhotoOutlineView(photos);
+    outlineViewIPhoto = new IPhotoOutlineView(this);
     outlineViewIPhoto->setGeometry(20, 42, 772, 330);
-    textFieldIPhotoDataSelected = makeLabel(photos, QRect(20, 380, 400, 18));
-    buttonStartOverIPhoto = makeButton(photos, QRect(420, 400, 180, 32), kButtonBlue);
-    buttonErase = makeButton(photos, QRect(612, 400, 180, 32), kButtonGreen);
+    textFieldIPhotoDataSelected = makeLabel(this, QRect(20, 380, 400, 18));
+    buttonStartOverIPhoto = makeButton(this, QRect(420, 400, 180, 32), kButtonBlue);
+    buttonErase = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+
+    // The bar keeps the page's margins: 772 wide, its pop-up at its right end.
+    placeOnBar(buttonCheckBoxIPhotoMainList, popUpButtonIPhotoMainList, 660, true);
+    viewTTBWIPhoto->setButtonCheckBox(buttonCheckBoxIPhotoMainList);
+    viewTTBWIPhoto->setPopUpButton(popUpButtonIPhotoMainList);
+    setWhiteTitle(buttonErase, "         Clean", 16);
+    setWhiteTitle(buttonStartOverIPhoto, "     Start Over", 16);
+
+    viewTTBWIPhoto->setObjectName(QStringLiteral("viewTTBWIPhoto"));
+    buttonCheckBoxIPhotoMainList->setObjectName(QStringLiteral("buttonCheckBoxIPhotoMainList"));
+    popUpButtonIPhotoMainList->setObjectName(QStringLiteral("popUpButtonIPhotoMainList"));
+    outlineViewIPhoto->setObjectName(QStringLiteral("outlineViewIPhoto"));
+    textFieldIPhotoDataSelected->setObjectName(QStringLiteral("textFieldIPhotoDataSelected"));
+    buttonStartOverIPhoto->setObjectName(QStringLiteral("buttonStartOverIPhoto"));
+    buttonErase->setObjectName(QStringLiteral("buttonErase"));
+
+    connect(buttonCheckBoxIPhotoMainList, &QCheckBox::clicked, this, &IPhotoResultsPage::selectAllClicked);
+    connect(popUpButtonIPhotoMainList, &QComboBox::activated, this, &IPhotoResultsPage::sortChosen);
+}
+
+void IPhotoResultsPage::handOver(IPhotoPanelControls& controls) const {
+    controls.viewTTBWIPhoto = viewTTBWIPhoto;
+    controls.buttonCheckBoxIPhotoMainList = buttonCheckBoxIPhotoMainList;
+    controls.popUpButtonIPhotoMainList = popUpButtonIPhotoMainList;
+    controls.outlineViewIPhoto = outlineViewIPhoto;
+    controls.textFieldIPhotoDataSelected = textFieldIPhotoDataSelected;
+    controls.buttonErase = buttonErase;
+    controls.buttonStartOver = buttonStartOverIPhoto;
 }
 
 // ---- MailPage
 
-void MailPage::build(MainPageTabView& pages) {
+MailPage::MailPage(MainPageTabView& pages) {
     using namespace windowbuilding;
-    auto* mail = new QWidget;
-    view_ = mail;
-    pages.addPage(Page::Mail, mail);
-    typeSelectAllButton = makeSelectAll(mail);
+    setObjectName(QStringLiteral("mailPage"));
+    pages.addPage(Page::Mail, this);
+    typeSelectAllButton = makeSelectAll(this);
     typeSelectAllButton->setGeometry(20, 20, 100, 18);
-    mailTypePopup = makeOrderPopUp(mail);
+    mailTypePopup = makeOrderPopUp(this);
     mailTypePopup->setGeometry(232, 18, 110, 22);
     // The kinds list as wide as a kinds name, size and count need; the items
     // list the rest, for the name, age, two buttons, size and mark of a row.
-    mailTableView = makeListView(mail, QRect(20, 42, 322, 330));
-    itemsSelectAllButton = makeSelectAll(mail);
+    mailTableView = makeListView(this, QRect(20, 42, 322, 330));
+    itemsSelectAllButton = makeSelectAll(this);
     itemsSelectAllButton->setGeometry(354, 20, 100, 18);
-    itemPopup = makeOrderPopUp(mail);
+    itemPopup = makeOrderPopUp(this);
     itemPopup->setGeometry(682, 18, 110, 22);
-    mailTableViewItems = makeListView(mail, QRect(354, 42, 438, 330));
-    emailProgress = new QProgressBar(mail);
+    mailTableViewItems = makeListView(this, QRect(354, 42, 438, 330));
+    emailProgress = new QProgressBar(this);
     emailProgress->setGeometry(20, 378, 200, 14);
     emailProgress->setTextVisible(false);
     emailProgress->setRange(0, 1);
-    progressText = makeLabel(mail, QRect(230, 376, 400, 18));
-    emailBackButton = makeButton(mail, QRect(20, 400, 160, 32), kButtonBlue);
-    cleanMailButton = makeButton(mail, QRect(612, 400, 180, 32), kButtonGreen);
+    progressText = makeLabel(this, QRect(230, 376, 400, 18));
+    emailBackButton = makeButton(this, QRect(20, 400, 160, 32), kButtonBlue);
+    cleanMailButton = makeButton(this, QRect(612, 400, 180, 32), kButtonGreen);
+    setWhiteTitle(emailBackButton, "           Back", 16);
+    setWhiteTitle(cleanMailButton, "           Clean", 16);
+    cleanMailButton->setEnabled(false);
+
+    typeSelectAllButton->setObjectName(QStringLiteral("typeSelectAllButton"));
+    mailTypePopup->setObjectName(QStringLiteral("mailTypePopup"));
+    mailTableView->setObjectName(QStringLiteral("mailTableView"));
+    itemsSelectAllButton->setObjectName(QStringLiteral("itemsSelectAllButton"));
+    itemPopup->setObjectName(QStringLiteral("itemPopup"));
+    mailTableViewItems->setObjectName(QStringLiteral("mailTableViewItems"));
+    emailProgress->setObjectName(QStringLiteral("emailProgress"));
+    progressText->setObjectName(QStringLiteral("progressText"));
+    emailBackButton->setObjectName(QStringLiteral("emailBackButton"));
+    cleanMailButton->setObjectName(QStringLiteral("cleanMailButton"));
+}
+
+void MailPage::handOver(MailCleanerContext& context) const {
+    context.tableView = mailTableView;
+    context.tableViewItems = mailTableViewItems;
+    context.typeSelectAllButton = typeSelectAllButton;
+    context.itemsSelectAllButton = itemsSelectAllButton;
+    context.typePopup = mailTypePopup;
+    context.itemPopup = itemPopup;
+    context.cleanMailButton = cleanMailButton;
+    context.emailBackButton = emailBackButton;
+    context.progressText = progressText;
+    context.emailProgress = emailProgress;
 }
 
 }  // namespace ostrelle

@@ -4,6 +4,14 @@
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
 // and results pages, and the mail attachments page. The panels in tools/ fill
 // and drive them. Owned by MainWindow; main thread only.
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <string>
+
 #include "Page.h"
 #include "PageTabView.h"
 
@@ -12,9 +20,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QScrollArea;
 class QTableView;
-class QWidget;
 
 namespace controls {
 class ViewStartupIssues;
@@ -27,49 +33,77 @@ namespace ostrelle {
 
 class IPhotoOutlineView;
 class TitledButton;
+struct ExtensionsManagerContext;
+struct IPhotoPanelControls;
+struct MailCleanerContext;
+struct SystemToolsContext;
 
-class FastStartupsPage {
+class FastStartupsPage : public QWidget {
+    Q_OBJECT
 public:
-    FastStartupsPage() = default;
-    FastStartupsPage(const FastStartupsPage&) = delete;
-    FastStartupsPage& operator=(const FastStartupsPage&) = delete;
-    ~FastStartupsPage();
+    explicit FastStartupsPage(MainPageTabView& pages);
+    ~FastStartupsPage() override;
 
+    // The two lists, each filled and drawn by its table delegate.
+    QTableView* warningsTable() const { return tableViewWarnings; }
+    QTableView* startupItemsTable() const { return tableViewStartupIssues; }
+    // The startup items dialog and its Remove button, which the system tools
+    // show and drive.
+    void handOver(SystemToolsContext& context) const;
+
+private:
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableView* tableViewWarnings = nullptr;
     // The startup items dialog: no parent while hidden (deleted with the page).
-    controls::ViewStartupIssues* viewStartupIssues = nullptr;
+    QPointer<controls::ViewStartupIssues> viewStartupIssues;
     QTableView* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
+};
 
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
+// The page scrolls its content, where the tools panel lays out its tools.
+class ToolsPage : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ToolsPage(MainPageTabView& pages);
+
+    void scrollToTop();
+    // The iPhoto Cleanup button's second line, under its title.
+    void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
+    // Where the tools panel builds its grid of tools.
+    QWidget* panelArea() const { return widget(); }
+
+signals:
+    void iPhotoCleanupClicked();
 
 private:
-    QWidget* view_ = nullptr;
-};
-
-class ToolsPage {
-public:
-    // The page scrolls its content.
-    QScrollArea* scrollTool = nullptr;
     TitledButton* buttonMainIPhoto = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const;
 };
 
-class ExtensionsPage {
+class ExtensionsPage : public QWidget {
+    Q_OBJECT
 public:
-    ExtensionsPage() = default;
-    ExtensionsPage(const ExtensionsPage&) = delete;
-    ExtensionsPage& operator=(const ExtensionsPage&) = delete;
-    ~ExtensionsPage();
+    explicit ExtensionsPage(MainPageTabView& pages);
 
+    // The Clean button's own title again.
+    void retitleCleanButton();
+    // The two add-on lists, whose clicks outside their rows the navigation watches.
+    std::array<QTableView*, 2> lists() const { return {tableViewExtMainList, tableViewExtSubList}; }
+    // The lists, their bars' controls, the kind's header and the Clean button,
+    // which the extensions manager fills and drives.
+    void handOver(ExtensionsManagerContext& context) const;
+
+signals:
+    void backClicked();
+    void mainSelectAllClicked();
+    void mainSortChosen();
+    void subSelectAllClicked();
+    void subSortChosen();
+
+private:
     controls::ViewTableTopBar* viewTTBExtMainList = nullptr;
     controls::ViewTableTopBar* viewTTBExtSubList = nullptr;
-    // The list bars show these controls without owning them: the page does.
+    // Each list bar carries its select-all box and sort pop-up.
     QCheckBox* buttonCheckBoxExtMainList = nullptr;
     QComboBox* popUpButtonExtMainList = nullptr;
     QCheckBox* buttonCheckBoxExtSubList = nullptr;
@@ -81,16 +115,23 @@ public:
     // Back to the Tools page.
     TitledButton* backTool = nullptr;
     TitledButton* buttonEraseExt = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class IPhotoLibraryPage {
+class IPhotoLibraryPage : public QWidget {
+    Q_OBJECT
 public:
+    explicit IPhotoLibraryPage(MainPageTabView& pages);
+
+    // The cleaner's totals line.
+    void showResult(const QString& text);
+    // The library's picture, name, place and short results, and the buttons,
+    // which the iPhoto panel fills and drives.
+    void handOver(IPhotoPanelControls& controls) const;
+
+signals:
+    void backClicked();
+
+private:
     QLabel* imageViewSelectedLibraryIcon = nullptr;
     QLabel* textFieldSelectedLibraryName = nullptr;
     QLabel* textFieldSelectedLibraryLocation = nullptr;
@@ -100,43 +141,45 @@ public:
     QLabel* textFieldScanStatusShort = nullptr;
     QLabel* textFieldScanResultShort = nullptr;
     TitledButton* buttonDetailedResults = nullptr;
-    // The cleaner's totals line.
     QLabel* textFieldResult = nullptr;
     // Back to the Tools page.
     TitledButton* backIPhoto = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class IPhotoResultsPage {
+class IPhotoResultsPage : public QWidget {
+    Q_OBJECT
 public:
-    IPhotoResultsPage() = default;
-    IPhotoResultsPage(const IPhotoResultsPage&) = delete;
-    IPhotoResultsPage& operator=(const IPhotoResultsPage&) = delete;
-    ~IPhotoResultsPage();
+    explicit IPhotoResultsPage(MainPageTabView& pages);
 
+    // The results' list, its bar and controls, the selection line and the
+    // buttons, which the iPhoto panel fills and drives.
+    void handOver(IPhotoPanelControls& controls) const;
+
+signals:
+    void selectAllClicked();
+    void sortChosen();
+
+private:
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
-    // The list bar shows these controls without owning them: the page does.
+    // The list bar carries its select-all box and sort pop-up.
     QCheckBox* buttonCheckBoxIPhotoMainList = nullptr;
     QComboBox* popUpButtonIPhotoMainList = nullptr;
     IPhotoOutlineView* outlineViewIPhoto = nullptr;
     QLabel* textFieldIPhotoDataSelected = nullptr;
     TitledButton* buttonErase = nullptr;
     TitledButton* buttonStartOverIPhoto = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
-class MailPage {
+class MailPage : public QWidget {
+    Q_OBJECT
 public:
+    explicit MailPage(MainPageTabView& pages);
+
+    // The lists, boxes, pop-ups, buttons and progress the mail cleaner fills
+    // and drives.
+    void handOver(MailCleanerContext& context) const;
+
+private:
     TitledButton* cleanMailButton = nullptr;
     TitledButton* emailBackButton = nullptr;
     QTableView* mailTableView = nullptr;       // kinds
@@ -147,12 +190,6 @@ public:
     QComboBox* itemPopup = nullptr;
     QLabel* progressText = nullptr;
     QProgressBar* emailProgress = nullptr;
-
-    void build(MainPageTabView& pages);
-    QWidget* view() const { return view_; }
-
-private:
-    QWidget* view_ = nullptr;
 };
 
 }  // namespace ostrelle

@@ -21,6 +21,7 @@
 #include "ButtonSettingsTop.h"
 #include "ButtonSiteLink.h"
 #include "../controls/ControlsTestSupport.h"
+#include "Child.h"
 #include "CookieSettingsPage.h"
 #include "DiskSpacePanel.h"
 #include "Drawing.h"
@@ -165,7 +166,9 @@ TEST_F(ControlsCatalogueTest, OwnArtworkOfTheListsAndTheSideBarIsInTheBundle) {
                              "Social Facebook.png", "Buttons Image1.png", "Buttons Image2.png"})
         EXPECT_FALSE(controller->bundleImage(name).isNull()) << name;
     MainWindow& w = *controller->window();
-    for (TitledButton* social : {w.sideBar().buttonGooglePlus, w.sideBar().buttonTwitter, w.sideBar().buttonFacebook})
+    for (TitledButton* social :
+         {testenv::child<TitledButton>(w, "buttonGooglePlus"), testenv::child<TitledButton>(w, "buttonTwitter"),
+          testenv::child<TitledButton>(w, "buttonFacebook")})
         EXPECT_FALSE(social->backgroundImage().isNull());
 }
 
@@ -199,11 +202,13 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
         const char* which;
         QWidget* bar;
         QWidget* popUp;
-    } bars[] = {{"main", w.extensionsPage().viewTTBExtMainList, w.extensionsPage().popUpButtonExtMainList},
-                {"sub", w.extensionsPage().viewTTBExtSubList, w.extensionsPage().popUpButtonExtSubList}};
+    } bars[] = {{"main", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtMainList"),
+                 testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtMainList")},
+                {"sub", testenv::child<controls::ViewTableTopBar>(w.extensionsPage(), "viewTTBExtSubList"),
+                 testenv::child<QComboBox>(w.extensionsPage(), "popUpButtonExtSubList")}};
     for (const auto& b : bars) EXPECT_TRUE(b.bar->rect().contains(b.popUp->geometry())) << b.which;
 
-    QTableView* list = w.extensionsPage().tableViewExtMainList;
+    QTableView* list = testenv::child<QTableView>(w.extensionsPage(), "tableViewExtMainList");
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int room = list->width() - 2 * list->frameWidth() - scrollBar - list->columnWidth(1) - list->columnWidth(2);
     const QFontMetrics names(controls::cellFont());
@@ -214,7 +219,7 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // The memory and disk panels repeat their used percentage on their Tools
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
-    QWidget* toolsPage = controller->window()->toolsPage().scrollTool->widget();
+    QWidget* toolsPage = controller->window()->toolsPage().widget();
     for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
                            controller->systemTools->spacePanel()->textDriveStatus}) {
         ASSERT_NE(status, nullptr);

@@ -27,6 +27,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "Alerts.h"
+#include "Child.h"
 #include "QuitFlow.h"
 #include "Application.h"
 #include "Clock.h"
@@ -208,7 +209,8 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text() == "Scanning"; }));
     EXPECT_EQ(linkText(), "Skip");
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     // Nothing was counted: no category reads as clean.
@@ -219,7 +221,7 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     }
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_EQ(linkText(), "Scan Again");
-    EXPECT_FALSE(window().dialogViews().viewSkipPromptForScan->isVisible());
+    EXPECT_FALSE(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->isVisible());
     // Nor does the summary claim a healthy Mac.
     EXPECT_FALSE(testenv::child<QLabel>(window(), "mainErrDescText")->text().startsWith("Congratulation"));
     EXPECT_NE(testenv::child<QLabel>(window(), "mainIssuesDetailText")->text(), "Issues Detected: 0");
@@ -261,7 +263,8 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(w, "textFieldCountJunkFiles")->text() == "Scanning"; }));
     clickLink();  // "Skip"
-    answerSkipPromptYes(w.dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     for (const Row& row : rows()) EXPECT_EQ(row.text->text(), "Skipped") << row.name;
@@ -271,8 +274,8 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
     EXPECT_FALSE(advice().startsWith("Congratulation"));
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     EXPECT_TRUE(namesTheButton()) << advice().toStdString();
-    EXPECT_EQ(testenv::plainText(w.sideBar().textErrorScan), "") << "no count of the scan before";
-    EXPECT_EQ(testenv::plainText(w.sideBar().textJunkScan), "");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w, "textErrorScan")), "") << "no count of the scan before";
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w, "textJunkScan")), "");
     EXPECT_EQ(testenv::child<QLabel>(w, "progressTextParth")->text(), "");
 }
 
@@ -312,7 +315,8 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_EQ(linkText(), "Cancel");
     // The link is reachable over the dimmed window; its prompt comes above.
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForCleanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     ASSERT_TRUE(cleanEnded());
 
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
@@ -323,7 +327,7 @@ TEST_F(MainRoadCleanTest, CancelDuringTheCleanAsksAboveTheOverlayAndStopsTheClea
     EXPECT_TRUE(fs::exists(trash() / "x"));
     EXPECT_TRUE(fs::exists(trash() / "y"));
     EXPECT_FALSE(testenv::child<controls::ViewBorderedInitializingAnim>(window(), "viewInitAnimBordered")->isVisible());
-    EXPECT_FALSE(window().dialogViews().viewSkipPromptForClean->isVisible());
+    EXPECT_FALSE(window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->isVisible());
     EXPECT_EQ(mainTitle(), "Run Optimizer");
     // Stopped with the Trash left: nothing says the errors have been fixed.
     EXPECT_FALSE(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")).contains("fixed"))
@@ -335,7 +339,8 @@ TEST_F(MainRoadCleanTest, CancelAnsweredNoLetsTheCleanRunToItsEnd) {
     scanAndStartTheClean();
     ASSERT_TRUE(cleanOverlayShown());
     clickLink();
-    QAbstractButton* no = window().dialogViews().buttonSkipPromptForCleanNo;
+    QAbstractButton* no = testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
     ASSERT_TRUE(pumpUntil([&] { return no->isVisible(); }));
     userClick(no);
     // The link is back on top, above the clean's overlay.
@@ -462,7 +467,8 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     clickMain();
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }, kLongWait));
     clickLink();
-    answerSkipPromptYes(window().dialogViews().buttonSkipPromptForScanYes);
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(
+        window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
     ASSERT_TRUE(scanEnded());
 
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "2");
@@ -592,7 +598,8 @@ TEST_F(MainRoadCleanTest, AfterACleanTheRiskScaleShowsBesideTheResultInsideThePa
 // Every text the user can read in the window: visible labels, and the side
 // bar's System Scan title.
 std::vector<QString> readableTexts(MainWindow& window) {
-    std::vector<QString> texts{window.sideBar().buttonSystemScan->attributedTitle().text};
+    std::vector<QString> texts{
+        testenv::child<ostrelle::TitledButton>(window, "buttonSystemScan")->attributedTitle().text};
     for (QLabel* label : window.findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty()) texts.push_back(testenv::plainText(label));
     return texts;
@@ -635,8 +642,8 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
 
 TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     scanFromMainButton();
-    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "2 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "3 Junk Files to Clean");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), "2 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan")), "3 Junk Files to Clean");
     clickMain();
     platform::Clock::setTimeScale(cleanScale_);
     clickMain();  // "Fix Errors"
@@ -645,14 +652,15 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            seen.insert({testenv::plainText(window().sideBar().textErrorScan), testenv::plainText(window().sideBar().textJunkScan)});
+            seen.insert({testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")),
+                         testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan"))});
             return !controller().runWorker().running() && !controller().cleanPart().running().load();
         },
         kLongWait));
     EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
-    EXPECT_EQ(testenv::plainText(window().sideBar().textErrorScan), "0 New Issues Found &");
-    EXPECT_EQ(testenv::plainText(window().sideBar().textJunkScan), "0 Junk Files to Clean");
-    EXPECT_TRUE(window().sideBar().textJunkScan->isVisible());
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")), "0 New Issues Found &");
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan")), "0 Junk Files to Clean");
+    EXPECT_TRUE(testenv::child<QLabel>(window(), "textJunkScan")->isVisible());
 }
 
 // ---- 6. texts fit
@@ -686,7 +694,10 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
     EXPECT_EQ(clippedLabels(window()), std::vector<std::string>()) << "before any scan";
     // The other pages of the side bar, and back.
     for (QAbstractButton* page : std::initializer_list<QAbstractButton*>{
-             window().sideBar().buttonStartup, window().sideBar().buttonTool, window().sideBar().buttonSetting, window().sideBar().buttonSystemScan}) {
+             testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonTool"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonSetting"),
+             testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan")}) {
         userClick(page);
         EXPECT_EQ(clippedLabels(window()), std::vector<std::string>())
             << "page " << window().pageTabView()->selectedIdentifier();
@@ -720,14 +731,14 @@ TEST_F(MainRoadCleanTest, NoTextOfTheMainWindowIsClipped) {
 class MainRoadToolsTest : public MainRoadTest {
 protected:
     void openTool(int tag) {
-        userClick(window().sideBar().buttonTool);
+        userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonTool"));
         ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
         userClick(controller().toolsPanel->button(tag));
     }
     bool toolIdle() {
         return pumpUntil([&] {
             return !controller().extensionsManager->running() && !controller().iPhotoPanel->threadsRunning() &&
-                   !window().progressSheetViews().windowProgress->isVisible();
+                   !window().progressSheetViews().isVisible();
         });
     }
     // A start-up volume and a second one, as the mount table tells them.
@@ -780,28 +791,31 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     openTool(ostrelle::ToolsPanel::kExtensions);
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Extensions);
-    userClick(window().extensionsPage().backTool);
+    userClick(testenv::child<ostrelle::TitledButton>(window().extensionsPage(), "backTool"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The iPhoto cleaner's library page has a way back too.
     userClick(controller().toolsPanel->button(ostrelle::ToolsPanel::kIPhoto));
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::IPhotoLibrary);
-    userClick(window().iPhotoLibraryPage().backIPhoto);
+    userClick(testenv::child<ostrelle::TitledButton>(window().iPhotoLibraryPage(), "backIPhoto"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The Fast Startups hint promises only what its rows do.
-    userClick(window().sideBar().buttonStartup);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonStartup"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-    EXPECT_TRUE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->isVisible());
-    EXPECT_FALSE(window().fastStartupsPage().textFieldWarningInfoClickToFixStatic->text().contains("fix", Qt::CaseInsensitive));
+    EXPECT_TRUE(
+        testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->isVisible());
+    EXPECT_FALSE(testenv::child<QLabel>(window().fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")
+                     ->text()
+                     .contains("fix", Qt::CaseInsensitive));
 
     // The top bar's "Settings" shows the settings page, as the side bar's does.
-    userClick(window().sideBar().buttonSettings);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
-    userClick(window().sideBar().buttonSystemScan);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSystemScan"));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    userClick(window().sideBar().buttonSettings);
+    userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonSettings"));
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
@@ -867,7 +881,7 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
         platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
-    QTableView* items = window().mailPage().mailTableViewItems;
+    QTableView* items = testenv::child<QTableView>(window().mailPage(), "mailTableViewItems");
     ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner->searching() && items->model()->rowCount() == 1; }));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 

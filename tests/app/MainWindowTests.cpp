@@ -17,6 +17,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "Child.h"
 #include "Clock.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -66,7 +67,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
-    w.settingsPage().popUpButtonFileDeletionMethod->setCurrentIndex(5);
+    testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.usageReport().clickedfix = "3";
     controller.navigation().setSelectedPage(2);
@@ -74,9 +75,9 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
 
     controller.awakeFromNib();
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Cleaning...");
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), 5);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->count(), 9);
-    EXPECT_EQ(w.settingsPage().popUpButtonAutoMOnIdle->count(), 4);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), 5);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->count(), 9);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonAutoMOnIdle")->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.usageReport().clickedfix, "3");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
@@ -110,12 +111,15 @@ TEST_P(DeletionOptionTest, SetsTheDeletionControls) {
     AppDelegate controller;
     MainWindow& w = *controller.window();
     // As the window comes from its definition: no row chosen, pop-up enabled.
-    ASSERT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), -1);
-    ASSERT_TRUE(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled());
+    ASSERT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(), -1);
+    ASSERT_TRUE(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled());
     controller.awakeFromNib();
-    EXPECT_EQ(w.settingsPage().matrixFileDeletionOptions->selectedRow(), c.matrixRow);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->isEnabled(), c.popUpEnabled);
-    EXPECT_EQ(w.settingsPage().popUpButtonFileDeletionMethod->currentIndex(), c.popUpIndex);
+    EXPECT_EQ(testenv::child<ostrelle::RadioMatrix>(w.settingsPage(), "matrixFileDeletionOptions")->selectedRow(),
+              c.matrixRow);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->isEnabled(),
+              c.popUpEnabled);
+    EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(),
+              c.popUpIndex);
 }
 
 const DeletionCase kDeletionCases[] = {
@@ -134,12 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Options, DeletionOptionTest, testing::ValuesIn(kDeletio
 TEST_F(MainWindowTest, MethodPopUpListsTheNineMethodsInNumberOrder) {
     AppDelegate controller;
     controller.awakeFromNib();
-    QComboBox* methods = controller.window()->settingsPage().popUpButtonFileDeletionMethod;
+    QComboBox* methods =
+        testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonFileDeletionMethod");
     ASSERT_EQ(methods->count(), 9);
     EXPECT_EQ(methods->itemText(3), "N.A.V.S.O.- RLL (US Navy Standard)");
     EXPECT_EQ(methods->itemText(0), "Fast Zero Write (Wipes data with 0's(Zero))");
     EXPECT_EQ(methods->itemText(8), "Peter Guttman + (DoD 5220.22-M)");
-    QComboBox* days = controller.window()->settingsPage().popUpButtonAutoMOnIdle;
+    QComboBox* days = testenv::child<QComboBox>(controller.window()->settingsPage(), "popUpButtonAutoMOnIdle");
     ASSERT_EQ(days->count(), 4);
     EXPECT_EQ(days->itemText(0), "1 day");
     EXPECT_EQ(days->itemText(3), "15 days");
@@ -212,40 +217,43 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     MainWindow& w = *controller.window();
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Preparing for clean...");
-    EXPECT_FALSE(w.mailPage().cleanMailButton->isEnabled());
+    EXPECT_FALSE(testenv::child<ostrelle::TitledButton>(w.mailPage(), "cleanMailButton")->isEnabled());
     EXPECT_TRUE(controller.usageReport().alreadyLoaded);
     EXPECT_FALSE(controller.usageReport().alwaysLoad);
     EXPECT_EQ(controller.usageReport().clickedcontinue, "0");
     EXPECT_EQ(controller.usageReport().clickedfix, "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(ostrelle::category, 0);
-    EXPECT_EQ(w.sideBar().buttonSystemScan->text(), "                 System Scan");
-    EXPECT_EQ(w.sideBar().buttonStartup->text(), "                 Fast Startups");
-    EXPECT_EQ(w.sideBar().buttonTool->text(), "                 Tools");
-    EXPECT_EQ(w.sideBar().buttonSetting->text(), "                 Settings");
-    EXPECT_EQ(w.sideBar().buttonHelp->text(), "Help");
-    EXPECT_EQ(w.cornerPopups().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSystemScan")->text(), "                 System Scan");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonStartup")->text(), "                 Fast Startups");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonTool")->text(), "                 Tools");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSetting")->text(), "                 Settings");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonHelp")->text(), "Help");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonBramwick")->text(), "       Click Here to Review");
     EXPECT_FALSE(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->isEnabled());
     EXPECT_TRUE(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->isHidden());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w, "buttonHoverMain")->cornerRadius(), 40.0);
-    EXPECT_EQ(w.sideBar().imageUserPic->cornerRadius(), 25.0);
+    EXPECT_EQ(testenv::child<ostrelle::RoundedImageView>(w, "imageUserPic")->cornerRadius(), 25.0);
     EXPECT_EQ(testenv::child<QLabel>(w, "textFieldScanResultHeader")->text(), "Scanning Completed");
-    EXPECT_FALSE(w.extensionsPage().buttonCheckBoxExtSubList->isEnabled());
-    EXPECT_TRUE(w.extensionsPage().buttonCheckBoxExtMainList->isEnabled());
-    EXPECT_TRUE(w.iPhotoResultsPage().buttonCheckBoxIPhotoMainList->isTristate());
-    EXPECT_EQ(w.iPhotoResultsPage().popUpButtonIPhotoMainList->itemText(2), "Sort by Size");
+    EXPECT_FALSE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtSubList")->isEnabled());
+    EXPECT_TRUE(testenv::child<QCheckBox>(w.extensionsPage(), "buttonCheckBoxExtMainList")->isEnabled());
+    EXPECT_TRUE(testenv::child<QCheckBox>(w.iPhotoResultsPage(), "buttonCheckBoxIPhotoMainList")->isTristate());
+    EXPECT_EQ(testenv::child<QComboBox>(w.iPhotoResultsPage(), "popUpButtonIPhotoMainList")->itemText(2),
+              "Sort by Size");
 
     // The warnings hint starts 10 points after the measured title.
     const qreal width = controls::textWidth("Warnings/Info", controls::systemFont(18, true));
-    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoClickToFixStatic->x(), w.fastStartupsPage().textFieldWarningInfoStatic->x() + width + 10, 1.0);
-    EXPECT_NEAR(w.fastStartupsPage().textFieldWarningInfoStatic->width(), width + 10, 1.0);
+    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoClickToFixStatic")->x(),
+                testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->x() + width + 10, 1.0);
+    EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
-    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().tableViewWarnings);
+    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().warningsTable());
     EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
-    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().tableViewStartupIssues);
+    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
     EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
-    EXPECT_EQ(w.iPhotoResultsPage().outlineViewIPhoto->resultsModel(), &controller.iPhotoPanel->model());
+    EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
+              &controller.iPhotoPanel->model());
     EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
 }
 
@@ -265,8 +273,9 @@ TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {
     EXPECT_EQ(controller.navigation().selectedPage(), 0);
     EXPECT_EQ(controller.window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textScanProcess")->text(), "0");
-    EXPECT_FALSE(controller.window()->sideBar().textUserName->text().isEmpty());
-    EXPECT_EQ(controller.window()->sideBar().textUserName->toolTip(), controller.window()->sideBar().textUserName->text());
+    EXPECT_FALSE(testenv::child<QLabel>(controller.window(), "textUserName")->text().isEmpty());
+    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textUserName")->toolTip(),
+              testenv::child<QLabel>(controller.window(), "textUserName")->text());
 }
 
 // Each page, chosen by its name, shows the widget of the part that owns it;
@@ -277,6 +286,8 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
     MainWindow& w = *controller.window();
     using ostrelle::Page;
     QWidget* settings = controller.settingsWindow().page;
+    // The settings window drives the page the window built; nothing takes its place.
+    EXPECT_EQ(settings, &w.settingsPage());
     const struct {
         Page page;
         QWidget* owner;
@@ -284,13 +295,13 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
         {Page::SystemScan, &w.homeScreens()},
         {Page::ScanResult, &w.homeScreens()},
         {Page::CleanResult, &w.homeScreens()},
-        {Page::Tools, w.toolsPage().view()},
-        {Page::FastStartups, w.fastStartupsPage().view()},
+        {Page::Tools, &w.toolsPage()},
+        {Page::FastStartups, &w.fastStartupsPage()},
         {Page::Settings, settings},
-        {Page::Extensions, w.extensionsPage().view()},
-        {Page::IPhotoLibrary, w.iPhotoLibraryPage().view()},
-        {Page::IPhotoResults, w.iPhotoResultsPage().view()},
-        {Page::Mail, w.mailPage().view()},
+        {Page::Extensions, &w.extensionsPage()},
+        {Page::IPhotoLibrary, &w.iPhotoLibraryPage()},
+        {Page::IPhotoResults, &w.iPhotoResultsPage()},
+        {Page::Mail, &w.mailPage()},
         {Page::Descriptions, controller.webLinks().viewDescriptions()},
     };
     // Every page is in the table.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Child.h"
 #include "MainWindow.h"
 #include "Navigation.h"
 
@@ -44,7 +45,8 @@ protected:
 
 struct RunCase {
     const char* name;
-    TitledButton* ostrelle::SideBar::*button;
+    // The button, by its name.
+    const char* button;
     int processRunningDialogs;
     int toolTimeRefreshes;
 };
@@ -55,17 +57,17 @@ TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPa
     const auto page = window.pageTabView()->selectedIdentifier();
     runUnderWay = true;
     const RunCase cases[] = {
-        {"System Scan", &ostrelle::SideBar::buttonSystemScan, 0, 0},
-        {"Fast Startups", &ostrelle::SideBar::buttonStartup, 1, 0},
+        {"System Scan", "buttonSystemScan", 0, 0},
+        {"Fast Startups", "buttonStartup", 1, 0},
         // The Tools page's last-used texts are refreshed whatever runs.
-        {"Tools", &ostrelle::SideBar::buttonTool, 1, 1},
-        {"Settings", &ostrelle::SideBar::buttonSetting, 1, 0},
-        {"the top bar's Settings", &ostrelle::SideBar::buttonSettings, 1, 0},
+        {"Tools", "buttonTool", 1, 1},
+        {"Settings", "buttonSetting", 1, 0},
+        {"the top bar's Settings", "buttonSettings", 1, 0},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         processRunningDialogs = toolTimeRefreshes = 0;
-        (window.sideBar().*c.button)->click();
+        testenv::child<TitledButton>(window, c.button)->click();
         EXPECT_EQ(processRunningDialogs, c.processRunningDialogs);
         EXPECT_EQ(toolTimeRefreshes, c.toolTimeRefreshes);
         EXPECT_EQ(navigation->selectedPage(), 1);
@@ -77,9 +79,9 @@ TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPa
     // Once the run is over the same clicks go through.
     runUnderWay = false;
     processRunningDialogs = 0;
-    window.sideBar().buttonSystemScan->click();
+    testenv::child<TitledButton>(window, "buttonSystemScan")->click();
     EXPECT_EQ(navigation->selectedPage(), 0);
-    window.sideBar().buttonSetting->click();
+    testenv::child<TitledButton>(window, "buttonSetting")->click();
     EXPECT_EQ(navigation->selectedPage(), 3);
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(processRunningDialogs, 0);

@@ -25,6 +25,7 @@
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Presets.h"
@@ -94,10 +95,20 @@ protected:
 
 TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     MainWindow& win = w();
-    const std::vector<HoverTrackingButton*> buttonsA = {win.dialogViews().buttonSkipPromptForScanClose, win.dialogViews().buttonSkipPromptForScanNo,
-                                                        win.dialogViews().buttonSkipPromptForScanYes};
-    const std::vector<HoverTrackingButton*> buttonsB = {win.dialogViews().buttonNothingSelectedForCleanClose,
-                                                        win.dialogViews().buttonNothingSelectedForCleanOK};
+    const std::vector<HoverTrackingButton*> buttonsA = {
+        testenv::child<controls::SmallImageButtonLevel2>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanClose"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")};
+    const std::vector<HoverTrackingButton*> buttonsB = {
+        testenv::child<controls::SmallImageButtonLevel2>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+            "buttonNothingSelectedForCleanClose"),
+        testenv::child<controls::ButtonSettingsSaved>(
+            win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+            "buttonNothingSelectedForCleanOK")};
     auto onTop = [](const std::vector<HoverTrackingButton*>& buttons) {
         for (HoverTrackingButton* b : buttons)
             if (!b->nothingCovers()) return false;
@@ -110,11 +121,15 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
-    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(win.dialogViews().viewSkipPromptForScan->parentWidget());
+    ViewTransparent* overlayA = qobject_cast<ViewTransparent*>(
+        win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget());
     ASSERT_NE(overlayA, nullptr);
     EXPECT_EQ(overlayA->parentWidget(), &win);
     EXPECT_EQ(overlayA->geometry(), QRect(0, 0, 1012, 521));
-    EXPECT_EQ(win.dialogViews().buttonSkipPromptForScanYes->viewTransparent(), overlayA);
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  win.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes")
+                  ->viewTransparent(),
+              overlayA);
 
     controller->popups().showViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 2);
@@ -123,14 +138,20 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     EXPECT_TRUE(onTop(buttonsB));
     EXPECT_EQ(overlaysOnWindow().size(), 2);
     // B's overlay is the topmost child of the window.
-    EXPECT_EQ(win.children().last(), win.dialogViews().viewNothingSelectedForClean->parentWidget());
+    EXPECT_EQ(win.children().last(),
+              win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget());
 
     controller->popups().removeViewNothingSelectedForClean();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
-    EXPECT_EQ(win.dialogViews().viewNothingSelectedForClean->parentWidget(), nullptr);
-    EXPECT_EQ(win.dialogViews().buttonNothingSelectedForCleanOK->viewTransparent(), nullptr) << "its overlay is gone";
+    EXPECT_EQ(win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget(), nullptr);
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  win.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+                  "buttonNothingSelectedForCleanOK")
+                  ->viewTransparent(),
+              nullptr)
+        << "its overlay is gone";
 
     controller->popups().removeSkipPromptForScan();
     EXPECT_EQ(dialogsShown(), 0);
@@ -182,11 +203,12 @@ TEST_F(OverlayDialogsTest, ShowingAShownDialogOrRemovingAHiddenOneChangesNothing
     // Shown again, on a fresh overlay.
     controller->popups().showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
-    EXPECT_TRUE(shown(w().dialogViews().viewProcessRunningDialog));
+    EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)));
 }
 
 TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAroundIt) {
-    controls::ButtonSettingsSaved* ok = w().dialogViews().buttonOKProcessRunningDialog;
+    controls::ButtonSettingsSaved* ok = testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog");
     controller->popups().showProcessRunningDialog();
     ok->mouseEntered();
     ASSERT_TRUE(ok->hovering());
@@ -195,9 +217,9 @@ TEST_F(OverlayDialogsTest, AShownDialogStartsWithoutHoverAndSwallowsClicksAround
     EXPECT_FALSE(ok->hovering());
     // Outside the dialog the overlay is what a click meets; the main window's
     // own buttons are beyond reach.
-    QWidget* overlay = w().dialogViews().viewProcessRunningDialog->parentWidget();
+    QWidget* overlay = w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget();
     EXPECT_EQ(w().childAt(QPoint(100, 100)), overlay);
-    EXPECT_EQ(w().childAt(w().sideBar().buttonSystemScan->mapTo(&w(), QPoint(5, 5))), overlay);
+    EXPECT_EQ(w().childAt(testenv::child<TitledButton>(w(), "buttonSystemScan")->mapTo(&w(), QPoint(5, 5))), overlay);
 }
 
 // A dialog blocks the keyboard too: it takes the focus from the control that
@@ -217,7 +239,7 @@ TEST_F(OverlayDialogsTest, AShownDialogKeepsTheKeyboardToItself) {
     ASSERT_EQ(w().focusWidget(), mainButton);
 
     controller->popups().showSelectDayPrompt();
-    QWidget* dialog = w().dialogViews().viewSettingsSelectDayPrompt;
+    QWidget* dialog = w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt);
     QWidget* overlay = dialog->parentWidget();
     const auto insideDialog = [&] {
         QWidget* f = w().focusWidget();
@@ -258,11 +280,24 @@ TEST_F(OverlayDialogsTest, DialogsLieWhereTheirFramesSay) {
     // Cocoa's {285, 180, 442, 160} and {308, 178, 396, 165}, measured from the bottom.
     controller->popups().showSelectDayPrompt();
     controller->popups().showSkipPromptForClean();
-    EXPECT_EQ(w().dialogViews().viewSettingsSelectDayPrompt->geometry(), QRect(308, 178, 396, 165));
-    EXPECT_EQ(w().dialogViews().viewSkipPromptForClean->geometry(), QRect(285, 181, 442, 160));
-    EXPECT_EQ(w().dialogViews().buttonSkipPromptForCleanYes->title(), "Yes");
-    EXPECT_EQ(w().dialogViews().buttonSkipPromptForCleanNo->title(), "No");
-    EXPECT_EQ(w().dialogViews().buttonOKSelectDayPrompt->title(), "OK");
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)->geometry(),
+              QRect(308, 178, 396, 165));
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->geometry(),
+              QRect(285, 181, 442, 160));
+    EXPECT_EQ(
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes")
+            ->title(),
+        "Yes");
+    EXPECT_EQ(
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo")
+            ->title(),
+        "No");
+    EXPECT_EQ(testenv::child<controls::ButtonSettingsSaved>(
+                  w().dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt")
+                  ->title(),
+              "OK");
 }
 
 // ---- dialogs answered by clicks
@@ -295,41 +330,76 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
 
 const ClickCase kClickCases[] = {
     {"NothingSelectedOK", &ostrelle::Popups::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanOK; }},
+     [](MainWindow& w) -> QWidget* {
+         return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean);
+     },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+             "buttonNothingSelectedForCleanOK");
+     }},
     {"NothingSelectedClose", &ostrelle::Popups::showViewNothingSelectedForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewNothingSelectedForClean; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonNothingSelectedForCleanClose; }},
+     [](MainWindow& w) -> QWidget* {
+         return w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean);
+     },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+             "buttonNothingSelectedForCleanClose");
+     }},
     {"ProcessRunningOK", &ostrelle::Popups::showProcessRunningDialog,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKProcessRunningDialog; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog");
+     }},
     {"ProcessRunningClose", &ostrelle::Popups::showProcessRunningDialog,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewProcessRunningDialog; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseProcessRunningDialog; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog),
+             "buttonCloseProcessRunningDialog");
+     }},
     {"SelectDayOK", &ostrelle::Popups::showSelectDayPrompt,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonOKSelectDayPrompt; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonOKSelectDayPrompt");
+     }},
     {"SelectDayClose", &ostrelle::Popups::showSelectDayPrompt,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSettingsSelectDayPrompt; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonCloseSelectDayPrompt; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt), "buttonCloseSelectDayPrompt");
+     }},
     {"SkipCleanNo", &ostrelle::Popups::showSkipPromptForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanNo; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::ButtonSettingsSaved>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanNo");
+     }},
     {"SkipCleanClose", &ostrelle::Popups::showSkipPromptForClean,
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().viewSkipPromptForClean; },
-     [](MainWindow& w) -> QWidget* { return w.dialogViews().buttonSkipPromptForCleanClose; }},
+     [](MainWindow& w) -> QWidget* { return w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean); },
+     [](MainWindow& w) -> QWidget* {
+         return testenv::child<controls::SmallImageButtonLevel2>(
+             w.dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanClose");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, DialogButtonTest, testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
-    for (QWidget* button : {static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanNo),
-                            static_cast<QWidget*>(w().dialogViews().buttonSkipPromptForScanClose)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(testenv::child<controls::ButtonSettingsSaved>(
+              w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanNo")),
+          static_cast<QWidget*>(testenv::child<controls::SmallImageButtonLevel2>(
+              w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan),
+              "buttonSkipPromptForScanClose"))}) {
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->popups().showSkipPromptForScan(nullptr);
         clickOn(button);
-        EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
+        EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
         EXPECT_FALSE(controller->scanPart().stopAsked());
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
@@ -345,13 +415,14 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         controller->scanPart().scheduledRun() = scheduled;
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->popups().showSkipPromptForScan(nullptr);
-        clickOn(w().dialogViews().buttonSkipPromptForScanYes);
+        clickOn(testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
         EXPECT_TRUE(controller->scanPart().stopAsked());
         EXPECT_EQ(controller->deletion().abortCleaning().load(), scheduled);
         EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->attributedTitle(), "Scan Again");
-        EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
+        EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
         EXPECT_EQ(dialogsShown(), 0);
     }
 }
@@ -361,33 +432,34 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     sender->setTag(10);
     controller->scanPart().stopAsked() = true;
     controller->popups().showSkipPromptForScan(sender);
-    EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForScan));
+    EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
     EXPECT_EQ(dialogsShown(), 0);
     // Another sender still asks.
     sender->setTag(0);
     controller->popups().showSkipPromptForScan(sender);
-    EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
+    EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
     // And the main button asks while no stop is pending.
     controller->popups().removeSkipPromptForScan();
     sender->setTag(10);
     controller->scanPart().stopAsked() = false;
     controller->popups().showSkipPromptForScan(sender);
-    EXPECT_TRUE(shown(w().dialogViews().viewSkipPromptForScan));
+    EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
     controller->popups().showSkipPromptForClean();
-    clickOn(w().dialogViews().buttonSkipPromptForCleanYes);
+    clickOn(testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     EXPECT_TRUE(controller->cleanPart().isStopAsked());
     EXPECT_TRUE(controller->deletion().abortCleaning()) << "and with it the deletions";
     EXPECT_FALSE(controller->scanPart().stopAsked());
-    EXPECT_FALSE(shown(w().dialogViews().viewSkipPromptForClean));
+    EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)));
     EXPECT_EQ(dialogsShown(), 0);
 }
 
 TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
     controller->popups().showViewActivatedCleaned();
-    EXPECT_EQ(w().dialogViews().viewActivatedCleaned->parentWidget(), nullptr);
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::ActivatedCleaned)->parentWidget(), nullptr);
     EXPECT_EQ(dialogsShown(), 0);
     controller->popups().buttonActivatedCleanedOKClicked(nullptr);
     controller->popups().buttonActivatedCleanedCloseClicked(nullptr);
@@ -418,9 +490,11 @@ TEST_F(OverlayDialogsTest, CountLineMovesTheWordsAsideByThreeBlanksPerDigit) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.count);
         controller->popups().setIssueOnPopUp(QString::fromUtf8(c.count));
-        EXPECT_EQ(w().cornerPopups().textFoundBramwick->text(), QString(c.blanksBeforeFound, ' ') + "found");
-        EXPECT_EQ(w().cornerPopups().textIssuesBramwick->text(), QString(c.blanksBeforeIssues, ' ') + "Issues");
-        EXPECT_EQ(w().cornerPopups().textIssuestotal->text(), c.count);
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textFoundBramwick")->text(),
+                  QString(c.blanksBeforeFound, ' ') + "found");
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuesBramwick")->text(),
+                  QString(c.blanksBeforeIssues, ' ') + "Issues");
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuestotal")->text(), c.count);
     }
 }
 
@@ -444,17 +518,21 @@ std::vector<std::pair<int, int>> inkedRuns(const QImage& image, const QRect& ban
 }
 
 TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
-    const QRect frame = w().cornerPopups().boxBramwick2->geometry();
+    const QRect frame = testenv::child<QFrame>(w(), "boxBramwick2")->geometry();
     const QRect inner = frame.adjusted(5, 5, -5, -5);
     for (const char* count : {"7", "421", "123456789"}) {
         SCOPED_TRACE(count);
         controller->popups().setIssueOnPopUp(QString::fromUtf8(count));
-        for (QLabel* label : {w().cornerPopups().textFoundBramwick, w().cornerPopups().textIssuestotal, w().cornerPopups().textIssuesBramwick}) {
+        for (QLabel* label :
+             {testenv::child<QLabel>(w(), "textFoundBramwick"), testenv::child<QLabel>(w(), "textIssuestotal"),
+              testenv::child<QLabel>(w(), "textIssuesBramwick")}) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString() << " is cut off";
-            EXPECT_TRUE(w().cornerPopups().boxBramwick->rect().contains(label->geometry())) << label->text().toStdString();
+            EXPECT_TRUE(testenv::child<controls::viewBleed>(w(), "boxBramwick")->rect().contains(label->geometry()))
+                << label->text().toStdString();
         }
-        const std::vector<std::pair<int, int>> words = inkedRuns(w().cornerPopups().boxBramwick->grab().toImage(), inner);
+        const std::vector<std::pair<int, int>> words =
+            inkedRuns(testenv::child<controls::viewBleed>(w(), "boxBramwick")->grab().toImage(), inner);
         ASSERT_EQ(words.size(), 3u) << "found, the number and Issues apart";
         EXPECT_GT(words[0].first, inner.left() + 1) << "found runs into the frame";
         EXPECT_LT(words[2].second, inner.right() - 1) << "Issues runs into the frame";
@@ -469,9 +547,9 @@ TEST_F(OverlayDialogsTest, CountLineKeepsEvenGapsAroundTheNumber) {
 // black frame), and a close button drawn as a deeper disc with a white cross.
 TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
     controller->popups().setIssueOnPopUp("421");
-    const QImage box = w().cornerPopups().boxBramwick->grab().toImage();
+    const QImage box = testenv::child<controls::viewBleed>(w(), "boxBramwick")->grab().toImage();
     const QColor fill(0, 195, 219);
-    const QRect frame = w().cornerPopups().boxBramwick2->geometry();
+    const QRect frame = testenv::child<QFrame>(w(), "boxBramwick2")->geometry();
     for (const QPoint at : {QPoint(frame.left() + 2, frame.center().y()), QPoint(frame.center().x(), frame.top() + 2),
                             QPoint(frame.right() - 2, frame.center().y())}) {
         const QColor edge = box.pixelColor(at);
@@ -480,16 +558,17 @@ TEST_F(OverlayDialogsTest, ScanDonePopupFrameIsPaleAndCloseIsADisc) {
     const struct {
         const char* which;
         controls::ButtonPopupClose* button;
-    } closes[] = {{"scan done", w().cornerPopups().buttonCloseBramwick},
-                  {"auto maintenance started", w().cornerPopups().buttonPopupCloseAutoMStarted},
-                  {"scan", w().cornerPopups().buttonPopupCloseScan}};
+    } closes[] = {
+        {"scan done", testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")},
+        {"auto maintenance started", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseAutoMStarted")},
+        {"scan", testenv::child<controls::ButtonPopupClose>(w(), "buttonPopupCloseScan")}};
     for (const auto& c : closes) {
         SCOPED_TRACE(c.which);
         EXPECT_TRUE(c.button->text().isEmpty());
         ASSERT_NE(c.button->image(), nullptr);
         EXPECT_FALSE(c.button->image()->isNull());
     }
-    const QRect close = w().cornerPopups().buttonCloseBramwick->geometry();
+    const QRect close = testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")->geometry();
     // On the disc beside the cross, and at the cross's middle.
     EXPECT_LT(qGray(box.pixel(close.center().x() + 5, close.center().y())), qGray(fill.rgb()) - 40);
     EXPECT_GT(qGray(box.pixel(close.center())), 200);
@@ -499,12 +578,12 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
     w().hide();
     controller->popups().setIssueOnPopUp("12");
     controller->popups().showPopupScan(12);
-    controls::WindowPopup* popup = w().cornerPopups().bramwick;
+    controls::WindowPopup* popup = &w().cornerPopups();
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_EQ(w().cornerPopups().bramwickLabel->text(), "Ostrelle conducted a scan and");
-    EXPECT_EQ(w().cornerPopups().textIssuestotal->text(), "12");
-    EXPECT_EQ(w().cornerPopups().textFoundBramwick->text(), QString(22, ' ') + "found");
-    EXPECT_EQ(w().cornerPopups().buttonBramwick->text(), "       Click Here to Review");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "bramwickLabel")->text(), "Ostrelle conducted a scan and");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textIssuestotal")->text(), "12");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFoundBramwick")->text(), QString(22, ' ') + "found");
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonBramwick")->text(), "       Click Here to Review");
     EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
     // The offscreen screen is 800 x 800 and the popup 340 x 160 (asserted
     // first, so the numbers below stay meaningful): 5 points from the right
@@ -518,8 +597,8 @@ TEST_F(OverlayDialogsTest, ScanDonePopupReportsTheScanAtTheLowerRight) {
 TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
     w().hide();
     controller->popups().showPopupScan(3);
-    w().cornerPopups().buttonBramwick->click();
-    EXPECT_FALSE(w().cornerPopups().bramwick->isVisible());
+    testenv::child<ostrelle::TitledButton>(w(), "buttonBramwick")->click();
+    EXPECT_FALSE(w().cornerPopups().isVisible());
     EXPECT_TRUE(w().isVisible());
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
@@ -528,39 +607,43 @@ TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
 TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     controller->presets.loadAutoMPrefs();
     controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
-    w().settingsPage().buttonAutoMSwitch->setButtonState(1);
+    testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->setButtonState(1);
     controller->popups().showPopupScan(1);
 
     // Tag 3 unticked: nothing.
-    w().cornerPopups().bramwickCheckButton->setChecked(false);
-    controller->popups().buttonDontShowCheckClicked(w().cornerPopups().bramwickCheckButton);
+    testenv::child<QCheckBox>(w(), "bramwickCheckButton")->setChecked(false);
+    controller->popups().buttonDontShowCheckClicked(testenv::child<QCheckBox>(w(), "bramwickCheckButton"));
     EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_FALSE(controller->schedule->abortSchedule());
 
     // Tag 3 ticked by a click: auto maintenance off, written at once.
-    w().cornerPopups().bramwickCheckButton->click();
-    ASSERT_TRUE(w().cornerPopups().bramwickCheckButton->isChecked());
+    testenv::child<QCheckBox>(w(), "bramwickCheckButton")->click();
+    ASSERT_TRUE(testenv::child<QCheckBox>(w(), "bramwickCheckButton")->isChecked());
     EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_TRUE(controller->schedule->abortSchedule());
-    EXPECT_EQ(w().settingsPage().buttonAutoMSwitch->buttonState(), 0);
-    for (QCheckBox* day : w().settingsPage().weekdayCheckBoxes()) EXPECT_FALSE(day->isEnabled());
-    EXPECT_FALSE(w().settingsPage().datePickerAutoMSchedule->isEnabled());
+    EXPECT_EQ(testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->buttonState(), 0);
+    for (const char* day :
+         {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri", "checkBoxSat"})
+        EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), day)->isEnabled()) << day;
+    EXPECT_FALSE(testenv::child<QDateTimeEdit>(w().settingsPage(), "datePickerAutoMSchedule")->isEnabled());
     ostrelle::Presets stored;
     stored.loadAutoMPrefs();
     EXPECT_FALSE(stored.dictAutoM[ostrelle::kEnableSchedule].toBool());
-    EXPECT_TRUE(w().cornerPopups().bramwick->isVisible());
+    EXPECT_TRUE(w().cornerPopups().isVisible());
 
     // Tag 4 (the close button): the popup goes.
-    w().cornerPopups().buttonCloseBramwick->click();
-    EXPECT_FALSE(w().cornerPopups().bramwick->isVisible());
+    testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")->click();
+    EXPECT_FALSE(w().cornerPopups().isVisible());
 }
 
 struct PopupCheckCase {
     const char* name;
     void (ostrelle::Popups::*action)(QObject*);
-    TitledButton* ostrelle::CornerPopupViews::*box;
+    // The popup's don't-show-again box, by its name.
+    const char* box;
     const char* key;
-    QCheckBox* ostrelle::SettingsPage::*settingsBox;
+    // The Settings page's box of the same notification, by its name.
+    const char* settingsBox;
 };
 
 TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
@@ -575,71 +658,73 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
     }
     controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
     const PopupCheckCase cases[] = {
-        {"AutoM started", &ostrelle::Popups::checkBoxPopupAutoMStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMStarted,
-         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
-        {"AutoM completed", &ostrelle::Popups::checkBoxPopupAutoMcompletedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoMCompleted,
-         ostrelle::kAutoMStartedAndDone, &ostrelle::SettingsPage::checkBoxNoteAutoMStartAndDone},
-        {"auto scan", &ostrelle::Popups::checkBoxPopupAutoScanStartedClicked, &ostrelle::CornerPopupViews::checkBoxPopupAutoScanStarted,
-         ostrelle::kEnableAutoScanAndDone, &ostrelle::SettingsPage::checkBoxNoteEnableAutoScanAndDone},
-        {"scan", &ostrelle::Popups::checkBoxPopupScanClicked, &ostrelle::CornerPopupViews::checkBoxPopupScan,
-         ostrelle::kScanDoneAndAppMinimized, &ostrelle::SettingsPage::checkBoxNoteScanDoneAndMinimized},
+        {"AutoM started", &ostrelle::Popups::checkBoxPopupAutoMStartedClicked, "checkBoxPopupAutoMStarted",
+         ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},
+        {"AutoM completed", &ostrelle::Popups::checkBoxPopupAutoMcompletedClicked, "checkBoxPopupAutoMCompleted",
+         ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},
+        {"auto scan", &ostrelle::Popups::checkBoxPopupAutoScanStartedClicked, "checkBoxPopupAutoScanStarted",
+         ostrelle::kEnableAutoScanAndDone, "checkBoxNoteEnableAutoScanAndDone"},
+        {"scan", &ostrelle::Popups::checkBoxPopupScanClicked, "checkBoxPopupScan", ostrelle::kScanDoneAndAppMinimized,
+         "checkBoxNoteScanDoneAndMinimized"},
     };
     ostrelle::Presets& presets = controller->presets;
     for (const PopupCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         presets.dictNotification[c.key] = true;
         presets.dictNotificationTemp[c.key] = true;
-        (w().settingsPage().*c.settingsBox)->setChecked(true);
+        testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->setChecked(true);
         const bool matchedBefore = presets.matchedNotificationPrefs();
 
-        (w().cornerPopups().*c.box)->click();
+        testenv::child<TitledButton>(w(), c.box)->click();
         EXPECT_FALSE(presets.dictNotification[c.key].toBool());
         EXPECT_FALSE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_FALSE((w().settingsPage().*c.settingsBox)->isChecked());
-        EXPECT_EQ((w().cornerPopups().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::green));
+        EXPECT_FALSE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
+        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0),
+                  QColor(Qt::green));
         EXPECT_EQ(presets.matchedNotificationPrefs(), matchedBefore) << "no unsaved change";
 
-        (w().cornerPopups().*c.box)->click();
+        testenv::child<TitledButton>(w(), c.box)->click();
         EXPECT_TRUE(presets.dictNotification[c.key].toBool());
         EXPECT_TRUE(presets.dictNotificationTemp[c.key].toBool());
-        EXPECT_TRUE((w().settingsPage().*c.settingsBox)->isChecked());
-        EXPECT_EQ((w().cornerPopups().*c.box)->backgroundImage().toImage().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_TRUE(testenv::child<QCheckBox>(w().settingsPage(), c.settingsBox)->isChecked());
+        EXPECT_EQ(testenv::child<TitledButton>(w(), c.box)->backgroundImage().toImage().pixelColor(0, 0),
+                  QColor(Qt::red));
     }
 }
 
 TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
     MainWindow& win = w();
     controller->popups().showPopupScan(2);
-    for (QWidget* popup :
-         {static_cast<QWidget*>(win.cornerPopups().windowPopupAutoMStarted), static_cast<QWidget*>(win.cornerPopups().windowPopupScan)})
+    for (QWidget* popup : {static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")),
+                           static_cast<QWidget*>(testenv::child<controls::WindowPopup>(win, "windowPopupScan"))})
         popup->show();
     controller->popups().closeAllPopups();
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
-    EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
-    EXPECT_TRUE(win.cornerPopups().bramwick->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupScan")->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMCompleted")->isVisible());
+    EXPECT_TRUE(win.cornerPopups().isVisible());
 
     // Nothing shows the other four.
     controller->popups().showPopupAutoMStarted();
     controller->popups().showPopupAutoMCompleted(nullptr);
     controller->popups().showPopupAutoScanStarted(nullptr);
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMStarted->isVisible());
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoMCompleted->isVisible());
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoScanStarted->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMCompleted")->isVisible());
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoScanStarted")->isVisible());
 
-    win.cornerPopups().windowPopupAutoScanStarted->show();
-    win.cornerPopups().buttonPopupCloseAutoScanStarted->click();
-    EXPECT_FALSE(win.cornerPopups().windowPopupAutoScanStarted->isVisible());
+    testenv::child<controls::WindowPopup>(win, "windowPopupAutoScanStarted")->show();
+    testenv::child<controls::ButtonPopupClose>(win, "buttonPopupCloseAutoScanStarted")->click();
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoScanStarted")->isVisible());
 }
 
 TEST_F(OverlayDialogsTest, FixNowWhileAScanRunsOnlyBringsTheWindowForward) {
     MainWindow& win = w();
-    EXPECT_EQ(win.cornerPopups().buttonPopupScanFixNow->text(), "Fix Now");
+    EXPECT_EQ(testenv::child<controls::ButtonPopupFixNow>(win, "buttonPopupScanFixNow")->text(), "Fix Now");
     win.hide();
     testenv::child<controls::HoverButton>(win, "buttonHoverMain")->setButtonState(2);
-    win.cornerPopups().windowPopupScan->show();
-    win.cornerPopups().buttonPopupScanFixNow->click();
-    EXPECT_FALSE(win.cornerPopups().windowPopupScan->isVisible());
+    testenv::child<controls::WindowPopup>(win, "windowPopupScan")->show();
+    testenv::child<controls::ButtonPopupFixNow>(win, "buttonPopupScanFixNow")->click();
+    EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupScan")->isVisible());
     EXPECT_TRUE(win.isVisible());
     EXPECT_EQ(testenv::child<controls::HoverButton>(win, "buttonHoverMain")->buttonState(), 2);
 }

@@ -21,6 +21,7 @@
 #include "Alerts.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "Clock.h"
 #include "ExtensionsManager.h"
 #include "JESCircularProgressView.h"
@@ -88,7 +89,9 @@ protected:
 
     MainWindow& w() { return *controller->window(); }
     TitledButton* sideBarButton(int page) {
-        TitledButton* buttons[] = {w().sideBar().buttonSystemScan, w().sideBar().buttonStartup, w().sideBar().buttonTool, w().sideBar().buttonSetting};
+        TitledButton* buttons[] = {
+            testenv::child<TitledButton>(w(), "buttonSystemScan"), testenv::child<TitledButton>(w(), "buttonStartup"),
+            testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting")};
         return buttons[page];
     }
     int dialogsShown() const { return controller->popups().overlayCounter()->viewsOverlaidCount(); }
@@ -136,7 +139,8 @@ TEST_F(PagesTest, SideBarButtonsSelectTheirPageAndMarkOnlyTheirButton) {
 TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
     // The heading band runs along the foot of the window's top band.
     const auto headingPixel = [this] {
-        return w().grab().toImage().pixelColor(w().sideBar().heading->mapTo(&w(), QPoint(400, 2)));
+        return w().grab().toImage().pixelColor(
+            testenv::child<controls::Heading>(w(), "heading")->mapTo(&w(), QPoint(400, 2)));
     };
     const auto bandPixel = [this] { return w().grab().toImage().pixelColor(600, 4); };
     const QColor darkBlue(17, 82, 127);
@@ -152,52 +156,57 @@ TEST_F(PagesTest, HeadingBandTurnsPaleYellowOnceAPageIsChosen) {
 }
 
 TEST_F(PagesTest, SystemScanActsOnlyWhenAnotherPageIsMarked) {
-    w().sideBar().buttonSystemScan->click();
+    testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
     ASSERT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     // The results page shows under the System Scan button; a second click
     // leaves it there.
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::ScanResult);
-    w().sideBar().buttonSystemScan->click();
+    testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
 TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
-    w().sideBar().buttonStartup->click();
+    testenv::child<TitledButton>(w(), "buttonStartup")->click();
     for (bool scan : {true, false}) {
         SCOPED_TRACE(scan ? "scan" : "clean");
         controller->scanPart().running() = scan;
         controller->cleanPart().running() = !scan;
 
-        w().sideBar().buttonSystemScan->click();
+        testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
         EXPECT_EQ(controller->navigation().selectedPage(), 1);
 
-        for (TitledButton* button : {w().sideBar().buttonTool, w().sideBar().buttonSetting, w().sideBar().buttonStartup}) {
+        for (TitledButton* button :
+             {testenv::child<TitledButton>(w(), "buttonTool"), testenv::child<TitledButton>(w(), "buttonSetting"),
+              testenv::child<TitledButton>(w(), "buttonStartup")}) {
             button->click();
             // The one dialog, however often it is asked for.
             EXPECT_EQ(dialogsShown(), 1);
-            EXPECT_TRUE(w().dialogViews().viewProcessRunningDialog->isVisibleTo(&w()));
+            EXPECT_TRUE(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w()));
             EXPECT_EQ(controller->navigation().selectedPage(), 1);
             EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
-            EXPECT_EQ(colorOf(w().sideBar().buttonStartup->backgroundImage()), sideBarColor(1, true));
+            EXPECT_EQ(colorOf(testenv::child<TitledButton>(w(), "buttonStartup")->backgroundImage()),
+                      sideBarColor(1, true));
         }
-        w().dialogViews().buttonOKProcessRunningDialog->click();
+        testenv::child<controls::ButtonSettingsSaved>(
+            w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")
+            ->click();
         EXPECT_EQ(dialogsShown(), 0);
-        EXPECT_EQ(w().dialogViews().viewProcessRunningDialog->parentWidget(), nullptr);
+        EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);
     }
 }
 
 TEST_F(PagesTest, ToolsScrollsItsPageToTheTop) {
     w().show();
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::Tools);
-    w().toolsPage().scrollTool->widget()->resize(792, 1200);
+    w().toolsPage().widget()->resize(792, 1200);
     QCoreApplication::processEvents();
-    QScrollBar* bar = w().toolsPage().scrollTool->verticalScrollBar();
+    QScrollBar* bar = w().toolsPage().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    w().sideBar().buttonTool->click();
+    testenv::child<TitledButton>(w(), "buttonTool")->click();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 }
@@ -210,9 +219,10 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         int toolsTag;
         TitledButton* (*back)(MainWindow&);
     } cases[] = {{"extensions", 3, ostrelle::ToolsPanel::kExtensions,
-                  [](MainWindow& w) { return w.extensionsPage().backTool; }},
-                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto,
-                  [](MainWindow& w) { return w.iPhotoLibraryPage().backIPhoto; }}};
+                  [](MainWindow& w) { return testenv::child<ostrelle::TitledButton>(w.extensionsPage(), "backTool"); }},
+                 {"iPhoto", 4, ostrelle::ToolsPanel::kIPhoto, [](MainWindow& w) {
+                      return testenv::child<ostrelle::TitledButton>(w.iPhotoLibraryPage(), "backIPhoto");
+                  }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
             return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
@@ -221,7 +231,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         // From the warnings ("Fast Startups"): a click on the tool's row.
-        w().sideBar().buttonStartup->click();
+        testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
         controller->scanForWarningsThread();
         const ostrelle::WarningEntry& row = controller->systemTools->arrayWarnings.at(size_t(c.warningRow));
@@ -236,7 +246,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::FastStartups);
 
         // From the Tools page.
-        w().sideBar().buttonTool->click();
+        testenv::child<TitledButton>(w(), "buttonTool")->click();
         controller->toolsPanel->ButtonToolOpenClicked(c.toolsTag);
         settle();
         EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
@@ -398,19 +408,20 @@ TEST_F(PagesTest, AGoingControllerLetsItsWaitersGo) {
 // ---- progress sheet
 
 TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
-    ostrelle::ProgressIndicator& bar = *w().progressSheetViews().progressIndicator;
-    QLabel& status = *w().progressSheetViews().textFieldProgress;
+    ostrelle::ProgressIndicator& bar =
+        *testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator");
+    QLabel& status = *testenv::child<QLabel>(w().progressSheetViews(), "textFieldProgress");
     controller->popups().beginProgressWindow();
-    EXPECT_TRUE(w().progressSheetViews().windowProgress->isVisible());
-    EXPECT_TRUE(w().progressSheetViews().windowProgress->isWindow());
+    EXPECT_TRUE(w().progressSheetViews().isVisible());
+    EXPECT_TRUE(w().progressSheetViews().isWindow());
 
     // The tools' start: shown, busy bar, animating, "Preparing...".
     PlistDict progress = {{ostrelle::kProgressHideUnhide, 1},
                           {ostrelle::kProgressIndicatorType, 0},
                           {ostrelle::kProgressStartStopAnimation, 0},
                           {ostrelle::kProgressStatus, "Preparing..."}};
-    w().progressSheetViews().progressIndicator->hide();
-    w().progressSheetViews().textFieldProgress->hide();
+    testenv::child<ostrelle::ProgressIndicator>(w().progressSheetViews(), "progressIndicator")->hide();
+    testenv::child<QLabel>(w().progressSheetViews(), "textFieldProgress")->hide();
     controller->popups().updateProgress(progress);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_FALSE(status.isHidden());
@@ -459,7 +470,7 @@ TEST_F(PagesTest, ProgressSheetFollowsTheDictionaryKeys) {
     EXPECT_FALSE(bar.isAnimating());
     EXPECT_EQ(status.text(), "Aborted...");
     controller->popups().endProgressWindow();
-    EXPECT_FALSE(w().progressSheetViews().windowProgress->isVisible());
+    EXPECT_FALSE(w().progressSheetViews().isVisible());
 }
 
 TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
@@ -483,7 +494,7 @@ TEST_F(PagesTest, AlertPanelAnswersByTheRoleOfTheButtonChosen) {
 // ---- list clicks
 
 TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
-    QTableView& list = *w().extensionsPage().tableViewExtMainList;
+    QTableView& list = *testenv::child<QTableView>(w().extensionsPage(), "tableViewExtMainList");
     ostrelle::ExtListItem a, b;
     a.description = "a";
     b.description = "b";

@@ -11,6 +11,7 @@
 
 #include "FakeRun.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "MainWindow.h"
 #include "Popups.h"
 #include "Presets.h"
@@ -67,22 +68,29 @@ TEST_F(PopupsPartTest, ADialogShownTwiceIsShownOnceAndRemovingOneNotShownDoesNot
     popups->showProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 1);
     ASSERT_EQ(overlaysOnWindow().size(), 1);
-    EXPECT_EQ(window.dialogViews().viewProcessRunningDialog->parentWidget(), overlaysOnWindow().front());
+    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(),
+              overlaysOnWindow().front());
 
     // Dialogs never shown: their removal touches nothing else.
     popups->removeSelectDayPrompt();
     popups->removeSkipPromptForClean();
-    window.dialogViews().buttonNothingSelectedForCleanOK->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        window.dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanOK")
+        ->click();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_EQ(overlaysOnWindow().size(), 1);
-    EXPECT_EQ(window.dialogViews().viewProcessRunningDialog->parentWidget(), overlaysOnWindow().front());
+    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(),
+              overlaysOnWindow().front());
 
     // The dialog's own button takes it down with its overlay; a second
     // removal finds nothing to do.
-    window.dialogViews().buttonOKProcessRunningDialog->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog), "buttonOKProcessRunningDialog")
+        ->click();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_TRUE(overlaysOnWindow().isEmpty());
-    EXPECT_EQ(window.dialogViews().viewProcessRunningDialog->parentWidget(), nullptr);
+    EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);
     popups->removeProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_EQ(hooksCalled + scan.stops + clean.stops, 0) << "no other part was asked for anything";

@@ -17,6 +17,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
@@ -70,7 +71,9 @@ protected:
         (*root(index).dict())[key::kMark] = PlistValue(mark);
     }
     bool nothingSelectedShown() {
-        return qobject_cast<controls::ViewTransparent*>(w().dialogViews().viewNothingSelectedForClean->parentWidget()) != nullptr;
+        return qobject_cast<controls::ViewTransparent*>(
+                   w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean)->parentWidget()) !=
+               nullptr;
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
@@ -166,15 +169,16 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(shortText[0].text, QStringLiteral("7 Errors/Issues Found."));
 
     const QRgb number = QColor::fromRgbF(197 / 255.0f, 56 / 255.0f, 41 / 255.0f).rgb();
-    const std::vector<TextRun> issues = runsOf(w().sideBar().textErrorScan);
+    const std::vector<TextRun> issues = runsOf(testenv::child<QLabel>(w(), "textErrorScan"));
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].text + issues[1].text, QStringLiteral("4 New Issues Found &"));
     EXPECT_EQ(issues[0].color.rgb(), number);
-    const std::vector<TextRun> junk = runsOf(w().sideBar().textJunkScan);
+    const std::vector<TextRun> junk = runsOf(testenv::child<QLabel>(w(), "textJunkScan"));
     ASSERT_EQ(junk.size(), 2u);
     EXPECT_EQ(junk[0].text + junk[1].text, QStringLiteral("3 Junk Files to Clean"));
     EXPECT_EQ(junk[0].color.rgb(), number);
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Complete"));
     EXPECT_EQ(controller->usageReport().checkLoadingCalls, 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
@@ -373,11 +377,17 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
     EXPECT_TRUE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanPart().requests().empty());
     // Either button closes it and leaves everything as it was.
-    w().dialogViews().buttonNothingSelectedForCleanOK->click();
+    testenv::child<controls::ButtonSettingsSaved>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanOK")
+        ->click();
     EXPECT_FALSE(nothingSelectedShown());
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     ASSERT_TRUE(nothingSelectedShown());
-    w().dialogViews().buttonNothingSelectedForCleanClose->click();
+    testenv::child<controls::SmallImageButtonLevel2>(
+        w().dialogViews().view(ostrelle::OverlayDialogViews::NothingSelectedForClean),
+        "buttonNothingSelectedForCleanClose")
+        ->click();
     EXPECT_FALSE(nothingSelectedShown());
     EXPECT_TRUE(controller->cleanPart().requests().empty());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
@@ -402,7 +412,8 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 1);
     EXPECT_EQ(controller->usageReport().clickedcontinue, "1");
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Results"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Results"));
     EXPECT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 5) << "the outline was reloaded";
 
     // While a scan or a clean runs the button does nothing.
@@ -425,16 +436,17 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::ScanResult);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
-    EXPECT_EQ(w().sideBar().buttonSystemScan->attributedTitle().text, QStringLiteral("                 Scan Complete"));
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
+              QStringLiteral("                 Scan Complete"));
 
     // "Skip" while scanning and "Cancel" while cleaning ask first.
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
-    EXPECT_NE(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
+    EXPECT_NE(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget(), nullptr);
     controller->popups().removeSkipPromptForScan();
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(3);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
-    EXPECT_NE(w().dialogViews().viewSkipPromptForClean->parentWidget(), nullptr);
+    EXPECT_NE(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)->parentWidget(), nullptr);
     controller->popups().removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
@@ -442,7 +454,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setTag(10);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
-    EXPECT_EQ(w().dialogViews().viewSkipPromptForScan->parentWidget(), nullptr);
+    EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)->parentWidget(), nullptr);
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {

@@ -16,6 +16,7 @@
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "BrowserLeaves.h"
+#include "Child.h"
 #include "Clock.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
@@ -143,7 +144,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainLastScanText")->text().startsWith("Last Scan: "));
     EXPECT_GT(testenv::child<QLabel>(window(), "mainLastScanText")->text().size(), QString("Last Scan: ").size());
     // The window was up: no corner popup.
-    EXPECT_FALSE(window().cornerPopups().bramwick->isVisible());
+    EXPECT_FALSE(window().cornerPopups().isVisible());
 }
 
 TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
@@ -208,23 +209,23 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     testenv::writeFile(logs() / "one.log", "x");  // one issue to report
     if (c.after4Days) platform::Authentication().SetValueForTag("after4Days", c.after4Days);
     if (c.windowVisible) window().show();
-    window().cornerPopups().bramwickCheckButton->setCheckable(true);
-    window().cornerPopups().bramwickCheckButton->setChecked(true);
+    testenv::child<QCheckBox>(window(), "bramwickCheckButton")->setCheckable(true);
+    testenv::child<QCheckBox>(window(), "bramwickCheckButton")->setChecked(true);
 
     controller_.scanPart().scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
     EXPECT_EQ(controller_.scanPart().scheduledRun().load(), c.scheduled);
     ASSERT_TRUE(scanEnded());
 
-    EXPECT_EQ(window().cornerPopups().bramwick->isVisible(), c.popupShown) << c.name;
+    EXPECT_EQ(window().cornerPopups().isVisible(), c.popupShown) << c.name;
     if (c.popupShown) {
-        EXPECT_EQ(window().cornerPopups().bramwickLabel->text(), c.popupLabel);
-        EXPECT_EQ(window().cornerPopups().textIssuestotal->text(), "1");
+        EXPECT_EQ(testenv::child<QLabel>(window(), "bramwickLabel")->text(), c.popupLabel);
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textIssuestotal")->text(), "1");
     }
     if (c.scheduled) {
         // The schedule's run stays marked until the next scan or clean.
         EXPECT_TRUE(controller_.scanPart().scheduledRun().load());
         if (c.popupShown) {
-            EXPECT_FALSE(window().cornerPopups().bramwickCheckButton->isChecked());
+            EXPECT_FALSE(testenv::child<QCheckBox>(window(), "bramwickCheckButton")->isChecked());
         }
     }
     EXPECT_EQ(window().isVisible(), c.windowShownAfter) << c.name;
@@ -306,7 +307,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
         EXPECT_EQ(row->text(), "Skipped");
     EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
-    EXPECT_FALSE(window().cornerPopups().bramwick->isVisible());
+    EXPECT_FALSE(window().cornerPopups().isVisible());
     EXPECT_FALSE(controller_.scanPart().stopAsked().load());
     EXPECT_FALSE(controller_.scanPart().running().load());
 }

@@ -21,6 +21,7 @@
 #include "ButtonAutoMSwitch.h"
 #include "ButtonSettingsSaved.h"
 #include "ButtonSettingsTop.h"
+#include "Child.h"
 #include "CookieSettingsPage.h"
 #include "HoverButtonSettingsApply.h"
 #include "KeyedArchive.h"
@@ -184,7 +185,7 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     const std::string autoM = file(ostrelle::kPresetAutoMaintenance);
     const std::string general = file(ostrelle::kPresetGeneral);
     s.buttonSettingsApply->click();
-    EXPECT_TRUE(shown(controller->window()->dialogViews().viewSettingsSelectDayPrompt));
+    EXPECT_TRUE(shown(controller->window()->dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)));
     EXPECT_FALSE(shown(s.viewSettingsSaved));
     EXPECT_EQ(file(ostrelle::kPresetAutoMaintenance), autoM);
     EXPECT_EQ(file(ostrelle::kPresetGeneral), general);
@@ -340,7 +341,7 @@ TEST_F(SettingsWindowTest, APageBlockedByRunningWork) {
     controller->window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     controller->scanPart().running() = true;
     controller->navigation().buttonSettingsClicked(nullptr);
-    EXPECT_TRUE(shown(controller->window()->dialogViews().viewProcessRunningDialog));
+    EXPECT_TRUE(shown(controller->window()->dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)));
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller->scanPart().running() = false;
 }

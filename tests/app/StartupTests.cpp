@@ -25,6 +25,7 @@
 #include "UpdateFlow.h"
 #include "Authentication.h"
 #include "Clock.h"
+#include "CookieSettingsPage.h"
 #include "KeyedArchive.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
@@ -239,7 +240,10 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
 
     AppDelegate controller;
     QLabel* picture = testenv::child<QLabel>(controller.window(), "imageViewComputerIcon");
-    QWidget* placeholder = controller.window()->pageTabView()->page(ostrelle::Page::Settings);
+    // The Settings page is the window's own from the start; the settings part
+    // takes it over later, and the cookie lists then lie on it.
+    QWidget* settings = controller.window()->pageTabView()->page(ostrelle::Page::Settings);
+    EXPECT_EQ(settings, &controller.window()->settingsPage());
     // What the main window holds when it first comes up.
     struct AtShow : QObject {
         QLabel* picture = nullptr;
@@ -257,9 +261,11 @@ TEST_P(LaunchSetUpTest, LaterPagesAreSetUpBeforeTheWindowShowsAndTheScanStarts) 
 
     launch(controller);
     EXPECT_TRUE(picture->pixmap().isNull()) << "left for after the first paint";
+    EXPECT_FALSE(settings->isAncestorOf(controller.cookieSettings().page())) << "left for after the first paint";
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     EXPECT_FALSE(picture->pixmap().isNull());
-    EXPECT_NE(controller.window()->pageTabView()->page(ostrelle::Page::Settings), placeholder) << "the settings page is built";
+    EXPECT_TRUE(settings->isAncestorOf(controller.cookieSettings().page())) << "the settings page is set up";
+    EXPECT_EQ(controller.window()->pageTabView()->page(ostrelle::Page::Settings), settings) << "and built once";
     EXPECT_EQ(atShow.shown, c.mode == LaunchMode::Normal);
     if (atShow.shown) {
         EXPECT_TRUE(atShow.pictureSet);

@@ -12,6 +12,7 @@
 
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "Child.h"
 #include "MainWindow.h"
 #include "Schedule.h"
 #include "TestEnvironment.h"
@@ -81,7 +82,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     ToolsPanel& panel = *controller->toolsPanel;
     // The buttons lie on the Tools page.
     ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
-    EXPECT_TRUE(controller->window()->toolsPage().scrollTool->widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
+    EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
 
     platform::Authentication store;
     controller->window()->move(37, 23);

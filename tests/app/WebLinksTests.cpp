@@ -10,6 +10,7 @@
 #include <QMenu>
 
 #include "AppDelegate.h"
+#include "Child.h"
 #include "Clock.h"
 #include "DescriptionButton.h"
 #include "MainWindow.h"
@@ -185,11 +186,13 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
-    controller.webLinks().buttonHelpClicked(controller.window()->sideBar().buttonHelp, controller.window()->sideBar().helpMenu);
-    QMenu* menu = controller.window()->sideBar().helpMenu;
+    controller.webLinks().buttonHelpClicked();
+    QMenu* menu = testenv::child<QMenu>(controller.window(), "helpMenu");
     EXPECT_TRUE(testenv::pumpUntil([&] { return menu->isVisible(); }));
     // Under the button's lower-left corner (kept on the screen, which may move it left).
-    const QPoint corner = controller.window()->sideBar().buttonHelp->mapToGlobal(QPoint(0, controller.window()->sideBar().buttonHelp->height()));
+    const QPoint corner =
+        testenv::child<TitledButton>(controller.window(), "buttonHelp")
+            ->mapToGlobal(QPoint(0, testenv::child<TitledButton>(controller.window(), "buttonHelp")->height()));
     EXPECT_EQ(menu->pos().y(), corner.y());
     EXPECT_LE(menu->pos().x(), corner.x());
     EXPECT_EQ(menu->actions().size(), 6);
@@ -206,14 +209,14 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     MainWindow& w = *controller.window();
     w.show();
     QAction* descriptions = nullptr;
-    for (QAction* action : w.sideBar().helpMenu->actions())
+    for (QAction* action : testenv::child<QMenu>(w, "helpMenu")->actions())
         if (action->text() == QStringLiteral("What Ostrelle Cleans")) descriptions = action;
     ASSERT_NE(descriptions, nullptr);
     w.pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
 
     controller.cleanPart().running() = true;
     descriptions->trigger();
-    EXPECT_TRUE(w.dialogViews().viewProcessRunningDialog->isVisibleTo(&w));
+    EXPECT_TRUE(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w));
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller.popups().removeProcessRunningDialog();
     controller.cleanPart().running() = false;

@@ -127,6 +127,15 @@ void settle();
 Windows once(const std::function<bool()>& ready, Windows windows, double limitSeconds = 20.0);
 // A view that is on the screen.
 inline bool shown(const QWidget* view) { return view && view->isVisible(); }
+// A page's control, found by its name.
+template <typename T>
+T* control(const QWidget& page, const char* name) {
+    return page.findChild<T*>(QString::fromLatin1(name));
+}
+template <typename T>
+T* control(const QWidget* page, const char* name) {
+    return page ? control<T>(*page, name) : nullptr;
+}
 // Runs `act` with the alert responder off, so that the alert sheet it brings
 // really opens on `window`: the window and that sheet, or none when no sheet
 // came. The responder answers every later dialog again; the sheet stays up.

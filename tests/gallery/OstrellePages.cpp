@@ -26,6 +26,7 @@ namespace gallery {
 namespace {
 
 using ostrelle::MainWindow;
+using Dialogs = ostrelle::OverlayDialogViews;
 
 Windows home(OstrelleStage& s) {
     s.launch();
@@ -35,7 +36,7 @@ Windows home(OstrelleStage& s) {
 Windows scanning(OstrelleStage& s) {
     s.launch();
     MainWindow& w = s.w();
-    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();
+    control<controls::HoverButton>(w, "buttonHoverMain")->click();
     // Junk Files counted, the next category under way.
     return s.when([&] { return w.systemScanPage().rowStatus(engine::kInternetIssuesRoot) == "Scanning"; });
 }
@@ -44,15 +45,15 @@ Windows scanning(OstrelleStage& s) {
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
     if (!s.app().scanPart().running().load()) return {};
-    w.sideBar().buttonSetting->click();
-    return s.when([&] { return shown(w.dialogViews().viewProcessRunningDialog); }, 2.0);
+    control<ostrelle::TitledButton>(w, "buttonSetting")->click();
+    return s.when([&] { return shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)); }, 2.0);
 }
 
 // The main button's companion link ("Skip" during a scan, "Cancel" during a
 // clean) asks whether to stop the run under way.
 Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* prompt) {
     if (!running.load()) return {};
-    s.w().findChild<controls::UnderlineButton*>(QStringLiteral("buttonUnderlineMain"))->click();
+    control<controls::UnderlineButton>(s.w(), "buttonUnderlineMain")->click();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
 
@@ -69,7 +70,10 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
 // skip it and exit. Nobody answers in the picture: the next page says No.
 Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::ProcessRunningDialog),
+                                               "buttonOKProcessRunningDialog")
+            ->click();
     if (!running.load()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
@@ -98,25 +102,30 @@ void answerQuitPromptNo(OstrelleStage& s) {
 
 Windows scanSkipPrompt(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewProcessRunningDialog)) w.dialogViews().buttonOKProcessRunningDialog->click();
+    if (shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::ProcessRunningDialog),
+                                               "buttonOKProcessRunningDialog")
+            ->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanPart().running(), w.dialogViews().viewSkipPromptForScan);
+    return skipPrompt(s, s.app().scanPart().running(), w.dialogViews().view(Dialogs::SkipPromptForScan));
 }
 
 Windows scanDone(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().viewSkipPromptForScan, s.w().dialogViews().buttonSkipPromptForScanNo);
+    return runEnded(s, s.w().dialogViews().view(Dialogs::SkipPromptForScan),
+                    control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SkipPromptForScan),
+                                                           "buttonSkipPromptForScanNo"));
 }
 
 Windows results(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();  // "Continue"
+    control<controls::HoverButton>(w, "buttonHoverMain")->click();  // "Continue"
     return s.when([&] { return w.homeScreens().shownScreen() == ostrelle::HomeScreen::Outline; }, 2.0);
 }
 
 // The results with every category open and a browser's leaf selected, whose
 // explanation shows beside the list.
 Windows resultsDetails(OstrelleStage& s) {
-    QTreeWidget* outline = s.w().findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"));
+    QTreeWidget* outline = control<QTreeWidget>(s.w(), "outlineViewIssuesDetails");
     if (outline->topLevelItemCount() < 2) return {};
     outline->expandAll();
     QTreeWidgetItem* category = outline->topLevelItem(1);
@@ -128,26 +137,34 @@ Windows resultsDetails(OstrelleStage& s) {
 // call, so the marks of the scan stay for the clean that follows.
 Windows nothingSelected(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->setCurrentItem(nullptr);
-    w.findChild<QTreeWidget*>(QStringLiteral("outlineViewIssuesDetails"))->collapseAll();
+    control<QTreeWidget>(w, "outlineViewIssuesDetails")->setCurrentItem(nullptr);
+    control<QTreeWidget>(w, "outlineViewIssuesDetails")->collapseAll();
     s.app().popups().showViewNothingSelectedForClean();
-    return s.when([&] { return shown(w.dialogViews().viewNothingSelectedForClean); }, 2.0);
+    return s.when([&] { return shown(w.dialogViews().view(Dialogs::NothingSelectedForClean)); }, 2.0);
 }
 
 Windows cleaning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (shown(w.dialogViews().viewNothingSelectedForClean)) w.dialogViews().buttonNothingSelectedForCleanOK->click();
-    w.findChild<controls::HoverButton*>(QStringLiteral("buttonHoverMain"))->click();  // "Fix Errors"
-    return s.when([&] { return shown(w.findChild<controls::ViewBorderedInitializingAnim*>(QStringLiteral("viewInitAnimBordered"))) && w.findChild<QProgressBar*>(QStringLiteral("cleanProgressIndi"))->value() >= 15; });
+    if (shown(w.dialogViews().view(Dialogs::NothingSelectedForClean)))
+        control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::NothingSelectedForClean),
+                                               "buttonNothingSelectedForCleanOK")
+            ->click();
+    control<controls::HoverButton>(w, "buttonHoverMain")->click();  // "Fix Errors"
+    return s.when([&] {
+        return shown(control<controls::ViewBorderedInitializingAnim>(w, "viewInitAnimBordered")) &&
+               control<QProgressBar>(w, "cleanProgressIndi")->value() >= 15;
+    });
 }
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanPart().running(), s.w().dialogViews().viewSkipPromptForClean);
+    return skipPrompt(s, s.app().cleanPart().running(), s.w().dialogViews().view(Dialogs::SkipPromptForClean));
 }
 
 Windows done(OstrelleStage& s) {
-    return runEnded(s, s.w().dialogViews().viewSkipPromptForClean, s.w().dialogViews().buttonSkipPromptForCleanNo);
+    return runEnded(s, s.w().dialogViews().view(Dialogs::SkipPromptForClean),
+                    control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SkipPromptForClean),
+                                                           "buttonSkipPromptForCleanNo"));
 }
 
 // A scan that ends while the main window is hidden reports in the corner.
@@ -155,17 +172,17 @@ Windows scanDonePopup(OstrelleStage& s) {
     MainWindow& w = s.w();
     w.hide();
     s.app().scanPart().scan(nullptr);
-    const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().bramwick->isVisible(); });
+    const bool popped = s.workEnded() && pumpUntil([&] { return w.cornerPopups().isVisible(); });
     if (!popped) {
         w.show();
         return {};
     }
-    return {w.cornerPopups().bramwick};
+    return {&w.cornerPopups()};
 }
 
 Windows descriptions(OstrelleStage& s) {
     MainWindow& w = s.w();
-    w.cornerPopups().bramwick->hide();
+    w.cornerPopups().hide();
     w.show();
     s.app().webLinks().showDescriptions();
     return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::WebLinks::kDescriptionsPage; },

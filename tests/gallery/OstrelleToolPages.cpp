@@ -33,49 +33,53 @@ namespace gallery {
 namespace {
 
 using ostrelle::ToolsPanel;
+using Dialogs = ostrelle::OverlayDialogViews;
 
 ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
+
+// The startup items dialog: the list of startup items lies on it, shown or not.
+QWidget* startupItemsDialog(OstrelleStage& s) { return s.w().fastStartupsPage().startupItemsTable()->parentWidget(); }
 
 bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() && !tools(s).threadsRunning(); }
 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
-    s.w().sideBar().buttonTool->click();
+    control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     s.app().toolsPanel->button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
     s.launch();
     s.app().selfDismissAlert().closeSelfDismissWindow();
-    s.w().sideBar().buttonStartup->click();
+    control<ostrelle::TitledButton>(s.w(), "buttonStartup")->click();
     return s.when([&] { return warningsIdle(s) && s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::FastStartups; });
 }
 
 // The warnings row's own button opens the startup items.
 Windows startupItems(OstrelleStage& s) {
     ostrelle::TableViewWarningsDelegate* rows = tools(s).tableViewWarningsDelegate.get();
-    for (QAbstractButton* button : s.w().fastStartupsPage().tableViewWarnings->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : s.w().fastStartupsPage().warningsTable()->findChildren<QAbstractButton*>()) {
         if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
         button->click();
-        return s.when([&] { return shown(s.w().fastStartupsPage().viewStartupIssues); }, 2.0);
+        return s.when([&] { return shown(startupItemsDialog(s)); }, 2.0);
     }
     return {};
 }
 
 // Every login item marked and removed: the result dialog.
 Windows startupItemsRemoved(OstrelleStage& s) {
-    if (!shown(s.w().fastStartupsPage().viewStartupIssues) || tools(s).arrayStartupIssues.empty()) return {};
+    if (!shown(startupItemsDialog(s)) || tools(s).arrayStartupIssues.empty()) return {};
     for (ostrelle::StartupItem& item : tools(s).arrayStartupIssues) item.mark = 1;
     tools(s).reloadTableViewStartupIssues();
     tools(s).enableOrDisableButtonStartupIssues();
-    s.w().fastStartupsPage().buttonRemoveStartup->click();
+    control<ostrelle::TitledButton>(startupItemsDialog(s), "buttonRemoveStartup")->click();
     return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
 }
 
 Windows toolsPage(OstrelleStage& s) {
     if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
-    if (shown(s.w().fastStartupsPage().viewStartupIssues)) tools(s).buttonStartupIssuesCloseClicked(nullptr);
-    s.w().sideBar().buttonTool->click();
+    if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
+    control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
         [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
 }
@@ -138,17 +142,17 @@ Windows volumeGone(OstrelleStage& s) {
 Windows extensionsScanning(OstrelleStage& s) {
     tools(s).spacePanel()->removeSpaceVolumeNoLongerAvailableDialog();
     openTool(s, ToolsPanel::kExtensions);
-    if (!s.w().progressSheetViews().windowProgress->isVisible()) return {};
-    return {s.w().window(), s.w().progressSheetViews().windowProgress};
+    if (!s.w().progressSheetViews().isVisible()) return {};
+    return {s.w().window(), &s.w().progressSheetViews()};
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
 Windows extensionsKind(OstrelleStage& s) {
-    QTableView* kinds = s.w().extensionsPage().tableViewExtMainList;
+    QTableView* kinds = control<QTableView>(s.w().extensionsPage(), "tableViewExtMainList");
     if (!kinds->model() || kinds->model()->rowCount() == 0) return {};
     kinds->selectRow(0);
     return s.when([] { return true; });
@@ -158,11 +162,11 @@ Windows extensionsKind(OstrelleStage& s) {
 // scan that ends the clean. Login items among them bring the startup items'
 // result dialog over the page.
 Windows extensionsCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().extensionsPage().buttonCheckBoxExtMainList;
+    QCheckBox* all = control<QCheckBox>(s.w().extensionsPage(), "buttonCheckBoxExtMainList");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().extensionsPage().buttonEraseExt->isEnabled()) return {};
-    s.w().extensionsPage().buttonEraseExt->click();
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    if (!control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->click();
+    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -175,14 +179,14 @@ Windows iPhoto(OstrelleStage& s) {
     }
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
-        return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary && !s.app().iPhotoPanel->threadsRunning() &&
-               !s.w().progressSheetViews().windowProgress->isVisible();
+        return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary &&
+               !s.app().iPhotoPanel->threadsRunning() && !s.w().progressSheetViews().isVisible();
     });
 }
 
 Windows iPhotoResults(OstrelleStage& s) {
-    if (!s.w().iPhotoLibraryPage().buttonDetailedResults->isEnabled()) return {};
-    s.w().iPhotoLibraryPage().buttonDetailedResults->click();
+    if (!control<ostrelle::TitledButton>(s.w().iPhotoLibraryPage(), "buttonDetailedResults")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().iPhotoLibraryPage(), "buttonDetailedResults")->click();
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
@@ -194,30 +198,38 @@ Windows iPhotoGrid(OstrelleStage& s) {
     ostrelle::IPhotoRoots& roots = photos(s).arrayIPhotoMainList();
     if (roots.empty() || !roots.front()->nodeChild) return {};
     const ostrelle::NewDir* category = roots.front().get();
-    ostrelle::IPhotoOutlineView* outline = s.w().iPhotoResultsPage().outlineViewIPhoto;
+    ostrelle::IPhotoOutlineView* outline =
+        control<ostrelle::IPhotoOutlineView>(s.w().iPhotoResultsPage(), "outlineViewIPhoto");
     outline->expand(photos(s).model().indexOfCategory(category));
     return s.when([&] { return outline->isGridRevealed(category->nodeChild.get()); });
 }
 
 // Every photo marked and cleaned: the result box of the clean.
 Windows iPhotoCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().iPhotoResultsPage().buttonCheckBoxIPhotoMainList;
+    QCheckBox* all = control<QCheckBox>(s.w().iPhotoResultsPage(), "buttonCheckBoxIPhotoMainList");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().iPhotoResultsPage().buttonErase->isEnabled()) return {};
-    s.w().iPhotoResultsPage().buttonErase->click();
-    return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().windowProgress->isVisible(); });
+    if (!control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonErase")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonErase")->click();
+    return s.when([&] { return !photos(s).threadsRunning() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // The chosen library gone before a scan: the panel says it is not found. The
 // library stays moved aside; no later page needs it.
 Windows iPhotoLibraryNotFound(OstrelleStage& s) {
-    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary) s.w().iPhotoResultsPage().buttonStartOverIPhoto->click();
+    if (s.w().pageTabView()->selectedIdentifier() != ostrelle::Page::IPhotoLibrary)
+        control<ostrelle::TitledButton>(s.w().iPhotoResultsPage(), "buttonStartOverIPhoto")->click();
     const std::filesystem::path library = photos(s).libraryLocation() + photos(s).libraryName();
     std::error_code ec;
     std::filesystem::rename(library, library.string() + " (moved)", ec);
     if (ec) return {};
     photos(s).buttonScanLibraryClicked();
-    return s.when([&] { return s.w().iPhotoLibraryPage().textFieldSelectedLibraryName->text().contains("not found"); }, 2.0);
+    return s.when(
+        [&] {
+            return control<QLabel>(s.w().iPhotoLibraryPage(), "textFieldSelectedLibraryName")
+                ->text()
+                .contains("not found");
+        },
+        2.0);
 }
 
 Windows mail(OstrelleStage& s) {
@@ -228,17 +240,17 @@ Windows mail(OstrelleStage& s) {
 
 // Every attachment ticked and cleaned: the lists after the clean.
 Windows mailCleaned(OstrelleStage& s) {
-    QCheckBox* all = s.w().mailPage().typeSelectAllButton;
+    QCheckBox* all = control<QCheckBox>(s.w().mailPage(), "typeSelectAllButton");
     if (all->checkState() != Qt::Checked) all->click();
-    if (!s.w().mailPage().cleanMailButton->isEnabled()) return {};
-    s.w().mailPage().cleanMailButton->click();
+    if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
+    control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
     return s.when([&] { return !s.app().mailCleaner->searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
 
 Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
-    if (!shown(settings(s).page)) s.w().sideBar().buttonSetting->click();
+    if (!shown(settings(s).page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
     (settings(s).*tab)->click();
     return s.when([&] { return shown(settings(s).page); }, 2.0);
 }
@@ -260,11 +272,14 @@ Windows selectDay(OstrelleStage& s) {
     for (QCheckBox* day : sw.weekdayCheckBoxes)
         if (day->isChecked()) day->click();
     sw.buttonSettingsApply->click();
-    return s.when([&] { return shown(s.w().dialogViews().viewSettingsSelectDayPrompt); }, 2.0);
+    return s.when([&] { return shown(s.w().dialogViews().view(Dialogs::SelectDayPrompt)); }, 2.0);
 }
 
 Windows discarded(OstrelleStage& s) {
-    if (shown(s.w().dialogViews().viewSettingsSelectDayPrompt)) s.w().dialogViews().buttonOKSelectDayPrompt->click();
+    if (shown(s.w().dialogViews().view(Dialogs::SelectDayPrompt)))
+        control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SelectDayPrompt),
+                                               "buttonOKSelectDayPrompt")
+            ->click();
     settings(s).buttonSettingsCancel->click();
     return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
 }
@@ -273,7 +288,7 @@ Windows discarded(OstrelleStage& s) {
 Windows saved(OstrelleStage& s) {
     ostrelle::SettingsWindow& sw = settings(s);
     if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
-    if (!shown(sw.page)) s.w().sideBar().buttonSetting->click();
+    if (!shown(sw.page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
     sw.buttonSettingsTabNotification->click();
     sw.checkBoxNoteScanDoneAndMinimized->click();
     if (!sw.buttonSettingsApply->isEnabled()) return {};
