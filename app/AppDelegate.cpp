@@ -772,17 +772,11 @@ void AppDelegate::makeResults() {
     n.taOrange = &taOrange;
     n.presets = &presets;
     n.bundlePath = [this] { return mainBundlePath_; };
-    n.issuesFound = [this] { return scanPart().issuesFound().load(); };
-    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
-    n.scanRunning = [this] { return scan_.isRunning(); };
-    n.errorCountFixed = [this] { return cleanPart().fixedCount().load(); };
-    n.sizeCountFixed = [this] { return cleanPart().fixedSize().load(); };
-    n.errorsRemaining = [this] { return cleanPart().remaining().load(); };
-    n.cleanStopAsked = [this] { return clean_.isStopAsked(); };
+    n.scan = &scan_;
+    n.clean = &clean_;
     n.setScheduleCleanRunning = [this](bool running) {
         if (schedule) schedule->setCleanRunning(running);
     };
-    n.scheduledRun = [this] { return scan_.isScheduledRun(); };
     n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
     n.removeProcessRunningDialog = [this] { popups().removeProcessRunningDialog(); };
     n.showSkipPromptForScan = [this] { popups().showSkipPromptForScan(nullptr); };
@@ -1323,12 +1317,32 @@ void AppDelegate::connectRuns() {
                          });
     }
 
+    // Who holds a run's video, ends a category's frames and gives the marks
+    // the scan waits on.
+    scan_.setCategoryMarks(categoryAnimations_.get());
+    CategoryAnimations* animations = categoryAnimations_.get();
+    QObject::connect(&scan_, &Run::holdBegan, animations, &CategoryAnimations::pauseScanVideo);
+    QObject::connect(&scan_, &Run::holdEnded, animations, &CategoryAnimations::resumeScanVideo);
+    QObject::connect(&clean_, &Run::holdBegan, animations, &CategoryAnimations::pauseCleanVideo);
+    QObject::connect(&clean_, &Run::holdEnded, animations, &CategoryAnimations::resumeCleanVideo);
+    QObject::connect(&scan_, &Scan::categoryCounted, animations, &CategoryAnimations::stopCategory);
+    QObject::connect(&scan_, &Scan::binaryCutterCounted, animations, &CategoryAnimations::stopAnimatingIconFrames);
+
     // The main button's scan and clean.
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
 
-    // The page of a running scan or clean, and what the clean shows while it runs.
+    // The page of a running scan or clean, and what each shows while it runs.
+    QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
+    QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
+        if (arrayWarnings.empty()) populateWarnings();
+    });
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
+    QObject::connect(&scan_, &Scan::issuesFoundChanged, results_.get(), &Results::showIssueCount);
+    QObject::connect(&clean_, &Clean::fixTaken, &usageReport_, &UsageReport::noteFixTaken);
+    QObject::connect(&clean_, &Clean::statusTextChanged, results_.get(), &Results::showCleanText);
+    QObject::connect(&clean_, &Clean::progressValueChanged, results_.get(), &Results::showCleanProgress);
+    QObject::connect(&clean_, &Clean::fixedCountChanged, results_.get(), &Results::showIssueCount);
     QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
     QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
@@ -1380,19 +1394,9 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
 
-    n.cleanRunning = [this] { return clean_.isRunning(); };
     n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
     n.callOffLoginScan = [this] {
         if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-    };
-    n.openScanPage = [this] {
-        MainWindow& w = *window_;
-        w.systemScanPage().showResultArea(ResultArea::Ring);
-        setAttributedTitle(w.sideBar().buttonSystemScan,
-                           setAttributes(QColor(17, 82, 126), QStringLiteral("                 System Scan"), 14));
-        w.sideBar().buttonSystemScan->setBackgroundImage(bundleImage("System Scan 2.png"));
-        w.homeScreens().setMainButtonAfterScanning(false, scanPart().issuesFound().load());
-        if (arrayWarnings.empty()) populateWarnings();
     };
     n.openScheduledRun = [this] { navigation().buttonSystemScanClicked(nullptr); };
     n.closePopupsForScheduledRun = [this] {
@@ -1406,32 +1410,6 @@ Scan::Needs AppDelegate::scanNeeds() {
                                          [this](const PlistValue& preset) { presets.flushPresetData(preset); });
     };
 
-    n.showIssueCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
-    using Category = CategoryAnimations::Category;
-    n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
-        switch (row) {
-        case engine::kJunkFilesRoot: categoryAnimations_->startAnimating(Category::JunkFiles, std::move(reached)); break;
-        case engine::kInternetIssuesRoot: categoryAnimations_->startAnimating(Category::InternetIssues, std::move(reached)); break;
-        case engine::kTrashFilesRoot: categoryAnimations_->startAnimating(Category::TrashFiles, std::move(reached)); break;
-        case engine::kApplicationJunkRoot: categoryAnimations_->startAnimating(Category::AppJunk, std::move(reached)); break;
-        case engine::kBinaryCutterRoot: categoryAnimations_->startAnimating(Category::BinaryCutter, std::move(reached)); break;
-        default: break;
-        }
-    };
-    n.stopCategoryAnimation = [this](int row) {
-        switch (row) {
-        case engine::kJunkFilesRoot: categoryAnimations_->stopAnimating(Category::JunkFiles); break;
-        case engine::kInternetIssuesRoot: categoryAnimations_->stopAnimating(Category::InternetIssues); break;
-        case engine::kTrashFilesRoot: categoryAnimations_->stopAnimating(Category::TrashFiles); break;
-        case engine::kApplicationJunkRoot: categoryAnimations_->stopAnimating(Category::AppJunk); break;
-        default: break;
-        }
-    };
-    n.stopIconFrames = [this] { categoryAnimations().stopAnimatingIconFrames(); };
-    n.stopBinaryCutter = [this](std::function<void()> reached) { categoryAnimations().stopAnimatingBinaryCutter(std::move(reached)); };
-    n.pauseVideo = [this] { categoryAnimations().pauseScanVideo(); };
-    n.resumeVideo = [this] { categoryAnimations().resumeScanVideo(); };
-
     return n;
 }
 
@@ -1439,9 +1417,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     Clean::Needs n;
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
-    n.scanRunning = [this] { return scan_.isRunning(); };
-    n.scanSkippedInternetIssues = [this] { return scan_.skipsInternetIssues(); };
-    n.issuesFound = [this] { return scan_.issuesFound().load(); };
+    n.scan = &scan_;
     n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
@@ -1449,17 +1425,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.leaveInPlace = [this](const std::string& path, const std::string& why) { deletion().fileDeleter().leaveInPlace(path, why); };
     n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
 
-    n.noteFixClicked = [this] { usageReport().clickedfix = "1"; };
-
-    n.showCleanText = [this](const QString& text) {
-        if (window_) window_->homeScreens().setCleanStatus(text);
-    };
-    n.showCleanProgress = [this](int value) {
-        if (window_) window_->homeScreens().setCleanProgress(value);
-    };
-    n.showFixedCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
-    n.pauseVideo = [this] { categoryAnimations().pauseCleanVideo(); };
-    n.resumeVideo = [this] { categoryAnimations().resumeCleanVideo(); };
     return n;
 }
 

@@ -94,6 +94,10 @@ signals:
     void begun();
     // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
+    // Main thread: the run holds (paused, or waiting out the browser-quit
+    // alert), and goes on again; its video holds meanwhile.
+    void holdBegan();
+    void holdEnded();
 
 protected:
     explicit Run(Needs needs);
@@ -115,12 +119,11 @@ protected:
     // Sleeps `seconds` of program time in short slices, ending early when
     // the controller goes.
     void sleep(double seconds);
-    // Waits while paused, with the video paused meanwhile.
-    void pausePoint(const std::function<void()>& pauseVideo, const std::function<void()>& resumeVideo);
+    // Waits while paused, a hold (holdBegan, holdEnded) meanwhile.
+    void pausePoint();
     // When a browser runs, the alert; then the wait until it is gone, at
-    // least one second, with the video (if any) paused meanwhile.
-    void waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo = {},
-                                  const std::function<void()>& resumeVideo = {});
+    // least one second, a hold meanwhile when `hold` says so.
+    void waitOutQuitBrowsersAlert(bool hold = false);
     // The browser nodes below "Internet Issues" and their leaves.
     static std::vector<drivers::BrowserShape> browserShapes(const platform::PlistValue& internetIssues);
 
