@@ -1360,20 +1360,15 @@ void AppDelegate::connectRuns() {
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
         if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
     });
-    QObject::connect(
-        &scan_, &Run::ended, &clean_,
-        [this](const RunOutcome& outcome) {
-            if (outcome.cleanFollows) cleanPart().clean(this);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automation().runEnded(false); }, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &automation_, &Automation::scanEnded, Qt::QueuedConnection);
 
     // A clean ends the schedule's run when it starts, and leaves the issues
     // the scan's figure then counts.
     QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
     QObject::connect(&clean_, &Clean::resultDue, results_.get(), &Results::showCleanResult);
     QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
-    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automation().runEnded(true); }, Qt::QueuedConnection);
+    QObject::connect(&clean_, &Run::ended, &automation_, &Automation::cleanEnded, Qt::QueuedConnection);
 }
 
 void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {

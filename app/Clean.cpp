@@ -138,6 +138,10 @@ void Clean::clean(const void* sender) {
     worker().start([this] { run(); });
 }
 
+void Clean::cleanAfterScan(const RunOutcome& outcome) {
+    if (outcome.cleanFollows) clean(needs_.scan);
+}
+
 void Clean::run() {
     // The part outlives the run: teardown waits for the run's end.
     const std::atomic<bool>& away = goingAway();

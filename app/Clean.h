@@ -63,6 +63,9 @@ public:
     // Main thread. A clean asked for while one runs changes nothing; one asked
     // for while the scan's run ends starts after it.
     void clean(const void* sender);
+    // Main thread: a scan ended; when its outcome says a clean follows, the
+    // scan asks for it.
+    void cleanAfterScan(const ostrelle::RunOutcome& outcome);
     // The worker's body (on the worker thread).
     void run();
 
