@@ -1310,11 +1310,8 @@ void AppDelegate::connectRuns() {
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
-        QObject::connect(run, &Run::progressChanged, results_.get(),
-                         [this](const std::optional<std::string>& path, std::optional<float> ring) {
-                             results_->showProgressPath(path);
-                             if (ring) progressDisplay().setProgressAnimated(double(*ring));
-                         });
+        QObject::connect(run, &Run::pathChanged, results_.get(), &Results::showProgressPath);
+        QObject::connect(run, &Run::ringChanged, progressDisplay_.get(), &ProgressDisplay::showRing);
     }
 
     // Who holds a run's video, ends a category's frames and gives the marks

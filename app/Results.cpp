@@ -107,8 +107,8 @@ void Results::showEveryRowSkipped() {
     rows.setCounter(QStringLiteral("0"));
 }
 
-void Results::showProgressPath(const std::optional<std::string>& path) {
-    if (path) n_.window->homeScreens().setProgressText(QString::fromStdString(*path));
+void Results::showProgressPath(const std::string& path) {
+    n_.window->homeScreens().setProgressText(QString::fromStdString(path));
 }
 
 void Results::showIssueCount(std::uint64_t count) {

@@ -120,7 +120,7 @@ public:
     // Every row "Skipped" with the info picture, and no issue counted.
     void showEveryRowSkipped();
     // The path a running scan or clean is at, when it tells one.
-    void showProgressPath(const std::optional<std::string>& path);
+    void showProgressPath(const std::string& path);
     // A scan starts: the scan page with its ring, the side bar's System Scan
     // selected, the main button no longer after a scan.
     void showScanStarting();

@@ -36,7 +36,8 @@ void Run::showRow(int row, const char* image, const QString& text) {
 
 std::function<void(const std::optional<std::string>&, std::optional<float>)> Run::progressShow() {
     return [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        emit progressChanged(text, ring);
+        if (text) emit pathChanged(*text);
+        if (ring) emit ringChanged(double(*ring));
     };
 }
 

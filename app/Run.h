@@ -88,8 +88,10 @@ signals:
     void rowChanged(int row, const QString& image, const QString& text);
     // Every row reads "Skipped": the run was stopped before it began.
     void everyRowSkipped();
-    // The worker's latest path, ring value or both.
-    void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
+    // Main thread: the worker's latest path, and its ring value (1.0 is 100
+    // per cent).
+    void pathChanged(const std::string& path);
+    void ringChanged(double fraction);
     // Main thread: the run's flags are set and its worker is about to start.
     void begun();
     // Once the run has shown its last step.
@@ -106,7 +108,8 @@ protected:
     const Needs& runNeeds() const { return base_; }
     // Runs `fn` on the main thread later, while this part lives.
     void post(std::function<void()> fn);
-    // What shows the worker's progress: emits progressChanged (main thread).
+    // What shows the worker's progress: emits pathChanged, then ringChanged,
+    // for what it was given (main thread).
     std::function<void(const std::optional<std::string>&, std::optional<float>)> progressShow();
     // Main thread: a row's text and, unless null, its picture.
     void showRow(int row, const char* image, const QString& text);

@@ -99,10 +99,10 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
         std::weak_ptr<bool> alive = alive_;
         hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
         hooks.setProgressText = [this, alive](const std::string& path) {
-            if (!alive.expired()) emit progressChanged(path, std::nullopt);
+            if (!alive.expired()) emit pathChanged(path);
         };
         hooks.setProgressAnimated = [this, alive](float fraction) {
-            if (!alive.expired()) emit progressChanged(std::nullopt, fraction);
+            if (!alive.expired()) emit ringChanged(double(fraction));
         };
     }
     engine::JunkFiles junk(stopAsked_, std::move(hooks));

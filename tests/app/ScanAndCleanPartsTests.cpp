@@ -100,10 +100,8 @@ protected:
         });
         QObject::connect(&run, &ostrelle::Run::begun, [this] { seen.steps.push_back("begun"); });
         QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
-        QObject::connect(&run, &ostrelle::Run::progressChanged,
-                         [this](const std::optional<std::string>& text, std::optional<float>) {
-                             if (text) seen.progressTexts.push_back(*text);
-                         });
+        QObject::connect(&run, &ostrelle::Run::pathChanged,
+                         [this](const std::string& text) { seen.progressTexts.push_back(text); });
     }
     // What a scheduled run is started by.
     int schedule = 0;
@@ -164,6 +162,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     QSignalSpy counted(&scan, &Scan::categoryCounted);
     QSignalSpy binaryCutterCounted(&scan, &Scan::binaryCutterCounted);
     QSignalSpy holds(&scan, &ostrelle::Run::holdBegan);
+    QSignalSpy rings(&scan, &ostrelle::Run::ringChanged);
 
     scan.scan(this);
     EXPECT_EQ(starting.size(), 1);
@@ -201,6 +200,12 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_EQ(binaryCutterCounted.size(), 1);
     EXPECT_EQ(marks.binaryCutterStops, 1);
     EXPECT_EQ(holds.size(), 0) << "a run never paused holds nothing";
+    // The count's ring values, each a fraction of the whole.
+    ASSERT_FALSE(rings.isEmpty());
+    for (const QList<QVariant>& signal : rings) {
+        EXPECT_GE(signal.at(0).toDouble(), 0.0);
+        EXPECT_LE(signal.at(0).toDouble(), 1.0);
+    }
 
     // The end, once every posted count was in: one outcome, a whole scan
     // whose clean follows; the part's flags are its own again.
