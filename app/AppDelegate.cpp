@@ -657,17 +657,11 @@ void AppDelegate::makeResults() {
     n.taOrange = &taOrange;
     n.presets = &presets;
     n.bundlePath = [this] { return mainBundlePath_; };
-    n.issuesFound = [this] { return scanPart().issuesFound().load(); };
-    n.scanStopAsked = [this] { return scan_.isStopAsked(); };
-    n.scanRunning = [this] { return scan_.isRunning(); };
-    n.errorCountFixed = [this] { return cleanPart().fixedCount().load(); };
-    n.sizeCountFixed = [this] { return cleanPart().fixedSize().load(); };
-    n.errorsRemaining = [this] { return cleanPart().remaining().load(); };
-    n.cleanStopAsked = [this] { return clean_.isStopAsked(); };
+    n.scan = &scan_;
+    n.clean = &clean_;
     n.setScheduleCleanRunning = [this](bool running) {
         if (schedule) schedule->setCleanRunning(running);
     };
-    n.scheduledRun = [this] { return scan_.isScheduledRun(); };
     n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
     n.removeProcessRunningDialog = [this] { popups().removeProcessRunningDialog(); };
     n.showSkipPromptForScan = [this] { popups().showSkipPromptForScan(nullptr); };
@@ -1168,19 +1162,36 @@ void AppDelegate::connectRuns() {
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
-        QObject::connect(run, &Run::progressChanged, results_.get(),
-                         [this](const std::optional<std::string>& path, std::optional<float> ring) {
-                             results_->showProgressPath(path);
-                             if (ring) progressDisplay().setProgressAnimated(double(*ring));
-                         });
+        QObject::connect(run, &Run::pathChanged, results_.get(), &Results::showProgressPath);
+        QObject::connect(run, &Run::ringChanged, progressDisplay_.get(), &ProgressDisplay::showRing);
     }
+
+    // Who holds a run's video, ends a category's frames and gives the marks
+    // the scan waits on.
+    scan_.setCategoryMarks(categoryAnimations_.get());
+    CategoryAnimations* animations = categoryAnimations_.get();
+    QObject::connect(&scan_, &Run::holdBegan, animations, &CategoryAnimations::pauseScanVideo);
+    QObject::connect(&scan_, &Run::holdEnded, animations, &CategoryAnimations::resumeScanVideo);
+    QObject::connect(&clean_, &Run::holdBegan, animations, &CategoryAnimations::pauseCleanVideo);
+    QObject::connect(&clean_, &Run::holdEnded, animations, &CategoryAnimations::resumeCleanVideo);
+    QObject::connect(&scan_, &Scan::categoryCounted, animations, &CategoryAnimations::stopCategory);
+    QObject::connect(&scan_, &Scan::binaryCutterCounted, animations, &CategoryAnimations::stopAnimatingIconFrames);
 
     // The main button's scan and clean.
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
 
-    // The page of a running scan or clean, and what the clean shows while it runs.
+    // The page of a running scan or clean, and what each shows while it runs.
+    QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
+    QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
+        if (arrayWarnings.empty()) populateWarnings();
+    });
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
+    QObject::connect(&scan_, &Scan::issuesFoundChanged, results_.get(), &Results::showIssueCount);
+    QObject::connect(&clean_, &Clean::fixTaken, &usageReport_, &UsageReport::noteFixTaken);
+    QObject::connect(&clean_, &Clean::statusTextChanged, results_.get(), &Results::showCleanText);
+    QObject::connect(&clean_, &Clean::progressValueChanged, results_.get(), &Results::showCleanProgress);
+    QObject::connect(&clean_, &Clean::fixedCountChanged, results_.get(), &Results::showIssueCount);
     QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
     QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
@@ -1198,20 +1209,15 @@ void AppDelegate::connectRuns() {
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
         if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
     });
-    QObject::connect(
-        &scan_, &Run::ended, &clean_,
-        [this](const RunOutcome& outcome) {
-            if (outcome.cleanFollows) cleanPart().clean(this);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(&scan_, &Run::ended, &scan_, [this] { automation().runEnded(false); }, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &automation_, &Automation::scanEnded, Qt::QueuedConnection);
 
     // A clean ends the schedule's run when it starts, and leaves the issues
     // the scan's figure then counts.
     QObject::connect(&clean_, &Clean::started, &scan_, &Scan::endScheduledRun);
     QObject::connect(&clean_, &Clean::resultDue, results_.get(), &Results::showCleanResult);
     QObject::connect(&clean_, &Run::ended, &scan_, &Scan::cleaned);
-    QObject::connect(&clean_, &Run::ended, &clean_, [this] { automation().runEnded(true); }, Qt::QueuedConnection);
+    QObject::connect(&clean_, &Run::ended, &automation_, &Automation::cleanEnded, Qt::QueuedConnection);
 }
 
 void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
@@ -1232,18 +1238,9 @@ Scan::Needs AppDelegate::scanNeeds() {
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
 
-    n.cleanRunning = [this] { return clean_.isRunning(); };
     n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
     n.callOffLoginScan = [this] {
         if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-    };
-    n.openScanPage = [this] {
-        MainWindow& w = *window_;
-        w.systemScanPage().showResultArea(ResultArea::Ring);
-        w.sideBar().showPageChosen(SideBar::SystemScanButton, true,
-                                   [this](const std::string& name) -> const QPixmap& { return bundleImage(name); });
-        w.homeScreens().setMainButtonAfterScanning(false, scanPart().issuesFound().load());
-        if (arrayWarnings.empty()) populateWarnings();
     };
     n.openScheduledRun = [this] { navigation().buttonSystemScanClicked(nullptr); };
     n.closePopupsForScheduledRun = [this] {
@@ -1257,32 +1254,6 @@ Scan::Needs AppDelegate::scanNeeds() {
                                          [this](const PlistValue& preset) { presets.flushPresetData(preset); });
     };
 
-    n.showIssueCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
-    using Category = CategoryAnimations::Category;
-    n.startCategoryAnimation = [this](int row, std::function<void()> reached) {
-        switch (row) {
-        case engine::kJunkFilesRoot: categoryAnimations_->startAnimating(Category::JunkFiles, std::move(reached)); break;
-        case engine::kInternetIssuesRoot: categoryAnimations_->startAnimating(Category::InternetIssues, std::move(reached)); break;
-        case engine::kTrashFilesRoot: categoryAnimations_->startAnimating(Category::TrashFiles, std::move(reached)); break;
-        case engine::kApplicationJunkRoot: categoryAnimations_->startAnimating(Category::AppJunk, std::move(reached)); break;
-        case engine::kBinaryCutterRoot: categoryAnimations_->startAnimating(Category::BinaryCutter, std::move(reached)); break;
-        default: break;
-        }
-    };
-    n.stopCategoryAnimation = [this](int row) {
-        switch (row) {
-        case engine::kJunkFilesRoot: categoryAnimations_->stopAnimating(Category::JunkFiles); break;
-        case engine::kInternetIssuesRoot: categoryAnimations_->stopAnimating(Category::InternetIssues); break;
-        case engine::kTrashFilesRoot: categoryAnimations_->stopAnimating(Category::TrashFiles); break;
-        case engine::kApplicationJunkRoot: categoryAnimations_->stopAnimating(Category::AppJunk); break;
-        default: break;
-        }
-    };
-    n.stopIconFrames = [this] { categoryAnimations().stopAnimatingIconFrames(); };
-    n.stopBinaryCutter = [this](std::function<void()> reached) { categoryAnimations().stopAnimatingBinaryCutter(std::move(reached)); };
-    n.pauseVideo = [this] { categoryAnimations().pauseScanVideo(); };
-    n.resumeVideo = [this] { categoryAnimations().resumeScanVideo(); };
-
     return n;
 }
 
@@ -1290,9 +1261,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     Clean::Needs n;
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
-    n.scanRunning = [this] { return scan_.isRunning(); };
-    n.scanSkippedInternetIssues = [this] { return scan_.skipsInternetIssues(); };
-    n.issuesFound = [this] { return scan_.issuesFound().load(); };
+    n.scan = &scan_;
     n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
@@ -1300,17 +1269,6 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.leaveInPlace = [this](const std::string& path, const std::string& why) { deletion().fileDeleter().leaveInPlace(path, why); };
     n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
 
-    n.noteFixClicked = [this] { usageReport().clickedfix = "1"; };
-
-    n.showCleanText = [this](const QString& text) {
-        if (window_) window_->homeScreens().setCleanStatus(text);
-    };
-    n.showCleanProgress = [this](int value) {
-        if (window_) window_->homeScreens().setCleanProgress(value);
-    };
-    n.showFixedCount = [this](const QString& count) { window_->systemScanPage().setCounter(count); };
-    n.pauseVideo = [this] { categoryAnimations().pauseCleanVideo(); };
-    n.resumeVideo = [this] { categoryAnimations().resumeCleanVideo(); };
     return n;
 }
 

@@ -14,6 +14,8 @@
 // tests, which cannot click in another process.
 //
 // Main thread only.
+#include <QObject>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +24,9 @@
 
 namespace ostrelle {
 
-class Automation {
+class Automation : public QObject {
+    Q_OBJECT
+
 public:
     struct Needs {
         // The scan result tree as the runs leave it.
@@ -45,6 +49,8 @@ public:
     void setReport(std::filesystem::path file) { report_ = std::move(file); }
     // Called after every scan and clean run has ended.
     void runEnded(bool wasClean);
+    void scanEnded() { runEnded(false); }
+    void cleanEnded() { runEnded(true); }
 
 private:
     Needs s_;

@@ -151,6 +151,14 @@ void CategoryAnimations::stopAnimating(Category category) {
 
 void CategoryAnimations::stopAnimatingIconFrames() { stopFrames(); }
 
+void CategoryAnimations::startCategory(int row, std::function<void()> reached) {
+    if (row >= 0 && row < int(needs_.icons.size())) startAnimating(Category(row), std::move(reached));
+}
+
+void CategoryAnimations::stopCategory(int row) {
+    if (row >= 0 && row < int(needs_.icons.size())) stopAnimating(Category(row));
+}
+
 void CategoryAnimations::stopAnimatingBinaryCutter(std::function<void()> reached) {
     // The last frame stays; the display goes to 100 per cent.
     stopFrames();

@@ -6,8 +6,10 @@
 // bookkeeping and their players. The icons and the views belong to the
 // window.
 //
-// Main thread; the movies are read once on a thread of their own, which hands
+// Main thread; the scan waits on it for a category's mark (CategoryMarks),
+// and the runs' signals end a category's frames and hold a video. The movies are read once on a thread of their own, which hands
 // what it read to the main thread.
+#include <QObject>
 #include <QPixmap>
 #include <QPointer>
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "CategoryMarks.h"
 #include "VideoPlayback.h"
 
 class QLabel;
@@ -31,7 +34,9 @@ namespace ostrelle {
 
 class MoviePlayer;
 
-class CategoryAnimations {
+class CategoryAnimations : public QObject, public CategoryMarks {
+    Q_OBJECT
+
 public:
     // The scan page's categories, in tree order.
     enum class Category { JunkFiles, InternetIssues, TrashFiles, AppJunk, BinaryCutter };
@@ -55,6 +60,13 @@ public:
     ~CategoryAnimations();
     CategoryAnimations(const CategoryAnimations&) = delete;
     CategoryAnimations& operator=(const CategoryAnimations&) = delete;
+
+    // CategoryMarks: the animation of a category row (0 to 4, in tree order),
+    // and the binary cutter's stop.
+    void startCategory(int row, std::function<void()> reached) override;
+    void stopBinaryCutter(std::function<void()> reached) override { stopAnimatingBinaryCutter(std::move(reached)); }
+    // The animation of a category row (0 to 4) ends.
+    void stopCategory(int row);
 
     // ---- frames
     // Shows the category's frames six a second and moves the display to the

@@ -75,13 +75,13 @@ void Clean::updateProgress(const PlistDict& request) {
     target = std::clamp(target, 0, 100);
     if (progressRequests_.size() >= kRequestsKept) progressRequests_.erase(progressRequests_.begin());
     progressRequests_.emplace_back(text, target);
-    if (!text.empty()) needs_.showCleanText(QString::fromStdString(text));
+    if (!text.empty()) emit statusTextChanged(QString::fromStdString(text));
     const int current = progressValue_.load();
     // The window keeps drawing while the value climbs; a controller going away
     // needs no climb.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         progressValue_ = value;
-        needs_.showCleanProgress(value);
+        emit progressValueChanged(value);
         if (worker().tearingDown().load()) {
             progressValue_ = target;
             break;
@@ -105,7 +105,7 @@ void Clean::deleteSystemData(const PlistValue& root) {
 // ---- the run
 
 void Clean::clean(const void* sender) {
-    const bool scanRunning = needs_.scanRunning();
+    const bool scanRunning = needs_.scan->scanRunning();
     // The scan's run asks for the clean that follows it before its very last
     // step: the clean starts once that run is done.
     if (!running_.load() && !scanRunning && worker().running()) {
@@ -117,18 +117,18 @@ void Clean::clean(const void* sender) {
     if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
     if (running_.load() || scanRunning) return;
-    needs_.noteFixClicked();
+    emit fixTaken();
     updateProgress(progressRequest("Preparing for clean...", 1));
     emit started();
     // "Internet Issues" is left out when the scan left it out or it is not marked.
     PlistArray& tree = *needs_.tree;
-    skipInternetIssues_ = needs_.scanSkippedInternetIssues() ||
+    skipInternetIssues_ = needs_.scan->scanSkipsInternetIssues() ||
                           (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
                            notSelected(tree[engine::kInternetIssuesRoot]));
     stopAsked_ = false;
     needs_.stopDeletions(false);
     runNeeds().armQuitBrowsersAlert();
-    issuesFound_ = needs_.issuesFound();
+    issuesFound_ = needs_.scan->scanIssuesFound();
     running_ = true;
     fixedCount_ = 0;
     fixedSize_ = 0;
@@ -136,6 +136,10 @@ void Clean::clean(const void* sender) {
     paused_ = false;
     emit begun();
     worker().start([this] { run(); });
+}
+
+void Clean::cleanAfterScan(const RunOutcome& outcome) {
+    if (outcome.cleanFollows) clean(needs_.scan);
 }
 
 void Clean::run() {
@@ -146,7 +150,7 @@ void Clean::run() {
     // Work whose answer the worker needs.
     const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
     const auto stopping = [&] { return abortCleaning.load() || away.load(); };
-    const auto pauseWait = [this] { pausePoint(needs_.pauseVideo, needs_.resumeVideo); };
+    const auto pauseWait = [this] { pausePoint(); };
     // The climb of the bar: the worker goes on once it is done.
     const auto progress = [&](const std::string& text, int percent) {
         onMain([this, text, percent] { updateProgress(progressRequest(text, percent)); });
@@ -161,7 +165,7 @@ void Clean::run() {
         post([this, index] {
             showRow(index, nullptr, QStringLiteral("Cleaning"));
             emit stepChanged(index);
-            needs_.showCleanText(QString());
+            emit statusTextChanged(QString());
         });
     };
     const auto issuesLeft = [this] {
@@ -181,7 +185,7 @@ void Clean::run() {
     // and redraws the fixed count when it shows something done or left. The
     // side bar's counts follow what is left.
     const auto rowResult = [&](int index, bool cleaned, std::uint64_t remaining, bool rootStep) {
-        const QString fixed = QString::number(qulonglong(fixedCount_.load()));
+        const std::uint64_t fixed = fixedCount_.load();
         const std::uint64_t left = issuesLeft();
         post([this, index, cleaned, remaining, rootStep, fixed, left] {
             PlistArray& tree = *needs_.tree;
@@ -198,7 +202,7 @@ void Clean::run() {
                         showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
                     if (rootStep) {
                         setNodeValue(root, key::kCleanDone, PlistValue(true));
-                        if (remaining != 0 || cleaned) needs_.showFixedCount(fixed);
+                        if (remaining != 0 || cleaned) emit fixedCountChanged(fixed);
                     }
                 }
             }
@@ -311,7 +315,7 @@ void Clean::run() {
                         progress(row->cleanText, row->cleanPercent);
                     } else {
                         const QString text = QString::fromUtf8(row->cleanText);
-                        post([this, text] { needs_.showCleanText(text); });
+                        post([this, text] { emit statusTextChanged(text); });
                     }
                     sleep(row->cleanPause);
                     // Stopped while it was announced: the leaf is not begun.
@@ -348,8 +352,8 @@ void Clean::run() {
                 fixedSize_ += size;
                 fixedHere += count;
                 if (count != 0) {
-                    const QString fixed = QString::number(qulonglong(fixedCount_.load()));
-                    post([this, fixed] { needs_.showFixedCount(fixed); });
+                    const std::uint64_t fixed = fixedCount_.load();
+                    post([this, fixed] { emit fixedCountChanged(fixed); });
                     cleanedSomething = true;
                 }
                 if (stopping()) {

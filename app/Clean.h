@@ -29,10 +29,11 @@
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
 #include "Run.h"
+#include "RunFigures.h"
 
 namespace ostrelle {
 
-class Clean : public Run {
+class Clean : public Run, public CleanFigures {
     Q_OBJECT
 
 public:
@@ -41,11 +42,9 @@ public:
     struct Needs {
         platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
-        // What the scan says: whether it runs, whether it left "Internet
-        // Issues" out, the issues it found (read when a clean starts).
-        std::function<bool()> scanRunning;
-        std::function<bool()> scanSkippedInternetIssues;
-        std::function<std::uint64_t()> issuesFound;
+        // The scan: whether it runs, whether it left "Internet Issues" out,
+        // the issues it found (read when a clean starts).
+        const ScanFigures* scan = &ScanFigures::none();
         // Stops the deletion routines at their next item, or lets them go on
         // (any thread).
         std::function<void(bool stop)> stopDeletions;
@@ -55,17 +54,6 @@ public:
         std::function<void(const std::vector<std::string>& paths)> simpleDeleteFiles;
         std::function<void(const std::string& path, const std::string& why)> leaveInPlace;
         std::function<std::uint64_t()> filesLeftUnerased;
-
-        // Starting a run.
-        std::function<void()> noteFixClicked;
-
-        // During the run.
-        // The clean box's status text (empty: none) and bar.
-        std::function<void(const QString& text)> showCleanText;
-        std::function<void(int value)> showCleanProgress;
-        std::function<void(const QString& count)> showFixedCount;
-        std::function<void()> pauseVideo;
-        std::function<void()> resumeVideo;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -75,6 +63,9 @@ public:
     // Main thread. A clean asked for while one runs changes nothing; one asked
     // for while the scan's run ends starts after it.
     void clean(const void* sender);
+    // Main thread: a scan ended; when its outcome says a clean follows, the
+    // scan asks for it.
+    void cleanAfterScan(const ostrelle::RunOutcome& outcome);
     // The worker's body (on the worker thread).
     void run();
 
@@ -101,7 +92,21 @@ public:
     std::vector<const void*>& requests() { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
 
+    // CleanFigures.
+    bool cleanStopAsked() const override { return isStopAsked(); }
+    std::uint64_t cleanFixedCount() const override { return fixedCount_.load(); }
+    std::uint64_t cleanFixedSize() const override { return fixedSize_.load(); }
+    std::uint64_t cleanIssuesLeft() const override { return remaining_.load(); }
+
 signals:
+    // Main thread: the user's Fix is taken (a clean starts, before its first
+    // progress step).
+    void fixTaken();
+    // Main thread, during the run: the clean box's status text (empty: none)
+    // and bar (0 to 100); the issues fixed so far.
+    void statusTextChanged(const QString& text);
+    void progressValueChanged(int value);
+    void fixedCountChanged(std::uint64_t fixed);
     // Main thread: a clean has begun (the schedule's run, if any, is over).
     void started();
     // The work is done and its result page is due: `issuesLeft` issues are

@@ -38,7 +38,7 @@ void MainButton::hoverClicked(QObject*) {
     case 6:
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
-        if (n_.issuesFound() != 0 && home.isLinkShown()) {
+        if (n_.scanFigures->scanIssuesFound() != 0 && home.isLinkShown()) {
             n_.showResultTab();
         } else {
             home.setLinkEnabled(true);
@@ -55,7 +55,7 @@ void MainButton::hoverClicked(QObject*) {
 }
 
 void MainButton::underlineClicked(QObject* sender) {
-    if (n_.scanStopAsked() && controlTag(sender) == 10) return;
+    if (n_.scanFigures->scanStopAsked() && controlTag(sender) == 10) return;
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     switch (home.linkState()) {
@@ -83,7 +83,7 @@ void MainButton::underlineClicked(QObject* sender) {
 }
 
 void MainButton::doScanning() {
-    if (n_.scanRunning()) return;
+    if (n_.scanFigures->scanRunning()) return;
     if (!n_.usageReportSent()) n_.checkLoading();
     n_.scan(n_.window->homeScreens().mainButtonSender());
 }

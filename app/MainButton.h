@@ -16,6 +16,7 @@
 #include <string>
 
 #include "PlistValue.h"
+#include "RunFigures.h"
 #include "TitledButton.h"
 
 namespace ostrelle {
@@ -35,9 +36,7 @@ public:
         // The orange of an interrupted step (set at window set-up).
         const TextAttributes* taOrange = nullptr;
         // The scan: issues found by the last one, a stop asked for, running.
-        std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
-        std::function<bool()> scanStopAsked = [] { return false; };
-        std::function<bool()> scanRunning = [] { return false; };
+        const ScanFigures* scanFigures = &ScanFigures::none();
         // Starting a scan or a clean; the sender is the control that asked.
         std::function<void(const void*)> scan = [](const void*) {};
         std::function<void(const void*)> clean = [](const void*) {};

@@ -5,6 +5,8 @@
 // widgets belong to the window.
 //
 // Main thread only.
+#include <QObject>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -22,7 +24,9 @@ class Timer;
 
 namespace ostrelle {
 
-class ProgressDisplay {
+class ProgressDisplay : public QObject {
+    Q_OBJECT
+
 public:
     struct Needs {
         QLabel* number = nullptr;
@@ -45,6 +49,8 @@ public:
     // `done` runs when the display has reached the target and its last pause
     // is over (at once when there is nothing to do).
     void setProgressAnimated(double fraction, std::function<void()> done = {});
+    // A run's ring value: the display climbs to it, nobody waiting.
+    void showRing(double fraction) { setProgressAnimated(fraction); }
     bool isProgressClimbing() const;
     // The pause between two points of the climb under way (program seconds).
     double progressStepPause() const;

@@ -47,9 +47,7 @@ Results::Results(Needs needs)
                                     .tree = n_.tree,
                                     .image = n_.image,
                                     .taOrange = n_.taOrange,
-                                    .issuesFound = n_.issuesFound,
-                                    .scanStopAsked = n_.scanStopAsked,
-                                    .scanRunning = n_.scanRunning,
+                                    .scanFigures = n_.scan,
                                     .scan = [this](const void* sender) { emit scanAsked(sender); },
                                     .clean = [this](const void* sender) { emit cleanAsked(sender); },
                                     .showResultTab = [this] { showResultTab(); },
@@ -109,11 +107,31 @@ void Results::showEveryRowSkipped() {
     rows.setCounter(QStringLiteral("0"));
 }
 
-void Results::showProgressPath(const std::optional<std::string>& path) {
-    if (path) n_.window->homeScreens().setProgressText(QString::fromStdString(*path));
+void Results::showProgressPath(const std::string& path) {
+    n_.window->homeScreens().setProgressText(QString::fromStdString(path));
+}
+
+void Results::showIssueCount(std::uint64_t count) {
+    n_.window->systemScanPage().setCounter(QString::number(qulonglong(count)));
+}
+
+void Results::showCleanText(const QString& text) {
+    if (n_.window) n_.window->homeScreens().setCleanStatus(text);
+}
+
+void Results::showCleanProgress(int value) {
+    if (n_.window) n_.window->homeScreens().setCleanProgress(value);
 }
 
 // ---- page states
+
+void Results::showScanStarting() {
+    MainWindow& w = *n_.window;
+    w.systemScanPage().showResultArea(ResultArea::Ring);
+    w.sideBar().showPageChosen(SideBar::SystemScanButton, true,
+                               [this](const std::string& name) -> const QPixmap& { return n_.image(name); });
+    w.homeScreens().setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
+}
 
 void Results::resetRows(const QString& word) {
     SystemScanPage& rows = n_.window->systemScanPage();
@@ -150,10 +168,10 @@ void Results::setUIElementsAfterScanning() {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(true, n_.issuesFound());
+    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
     autoScanRunning_.store(false);
-    if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
-    const bool skipped = n_.scanStopAsked();
+    if (!n_.scan->scanScheduled()) n_.setScheduleCleanRunning(false);
+    const bool skipped = n_.scan->scanStopAsked();
     if (skipped) {
         n_.setScanStatus("0");
         n_.checkLoading();
@@ -165,7 +183,7 @@ void Results::setUIElementsAfterScanning() {
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
 
-    const std::uint64_t issues = n_.issuesFound();
+    const std::uint64_t issues = n_.scan->scanIssuesFound();
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
     rows.layOutResultBesideRing();
@@ -212,10 +230,10 @@ void Results::setUIElementsAfterScanningNothingFound() {
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
-    home.setMainButtonAfterScanning(true, n_.issuesFound());
+    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
     autoScanRunning_.store(false);
-    if (!n_.scheduledRun()) n_.setScheduleCleanRunning(false);
-    const bool skipped = n_.scanStopAsked();
+    if (!n_.scan->scanScheduled()) n_.setScheduleCleanRunning(false);
+    const bool skipped = n_.scan->scanStopAsked();
     if (skipped) n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
@@ -265,7 +283,7 @@ void Results::setUIELementsForCleaning() {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(false, n_.issuesFound());
+    home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
     n_.setScheduleCleanRunning(true);
     home.showScreen(HomeScreen::Result);
     // What the scan said (complete, click "Continue") no longer holds: the
@@ -297,7 +315,7 @@ void Results::setUIElementsAfterCleaning() {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(false, n_.issuesFound());
+    home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
     n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
@@ -309,17 +327,17 @@ void Results::setUIElementsAfterCleaning() {
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
                          &green = styleOf(n_.taGreen);
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
-    const std::uint64_t remaining = n_.errorsRemaining();
+    const std::uint64_t remaining = n_.clean->cleanIssuesLeft();
     if (remaining != 0) {
         // Issues are left, whether the clean was stopped, something was not
         // selected or could not be removed: the summary says what is left,
         // never that the errors have been fixed (what was fixed is shown by
         // the cleaned size and count below it).
-        const bool interrupted = n_.cleanStopAsked();
+        const bool interrupted = n_.clean->cleanStopAsked();
         rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
         rows.setResultHeader(interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed"));
         rows.setResultIcon(
-            n_.image(n_.errorCountFixed() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
+            n_.image(n_.clean->cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
@@ -341,8 +359,8 @@ void Results::setUIElementsAfterCleaning() {
     home.setLinkEnabled(false);
 
     // The cleaned size and count beside the risk scale.
-    rows.showCleanedFigures(QString::fromStdString(engine::getFormattedStringForSize(n_.sizeCountFixed())),
-                            QString::number(qulonglong(n_.errorCountFixed())));
+    rows.showCleanedFigures(QString::fromStdString(engine::getFormattedStringForSize(n_.clean->cleanFixedSize())),
+                            QString::number(qulonglong(n_.clean->cleanFixedCount())));
 
     setSideBarCounts(remaining);
 

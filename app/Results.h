@@ -6,10 +6,12 @@
 // while a clean starts, and the two parts it is made of: the issue outline
 // and the main button with the box under it. The scan result tree is shared
 // with the scan and the clean; every figure and action of another part comes
-// through Needs; the end of a scan comes as its outcome (showScanEnd).
+// through Needs; the runs' figures are read through ScanFigures and
+// CleanFigures; the end of a scan comes as its outcome (showScanEnd).
 //
 // Main thread only; the scan and the clean reach it through their signals
-// (rows, the path they are at, a scan's end), connected by the controller.
+// (rows, the path they are at, counts, the clean box's text and bar, a scan's
+// start and end), connected once by the controller.
 #include <QColor>
 #include <QDateTime>
 #include <QPixmap>
@@ -32,6 +34,7 @@
 #include "MainButton.h"
 #include "PlistValue.h"
 #include "Run.h"
+#include "RunFigures.h"
 #include "TitledButton.h"
 
 class QLabel;
@@ -67,20 +70,13 @@ public:
         // The bundle the program runs from.
         std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
 
-        // The scan: issues it found, whether a stop was asked for, whether
-        // it runs.
-        std::function<std::uint64_t()> issuesFound = [] { return std::uint64_t(0); };
-        std::function<bool()> scanStopAsked = [] { return false; };
-        std::function<bool()> scanRunning = [] { return false; };
-        // The clean: what the last one fixed and left, whether a stop was
-        // asked for.
-        std::function<std::uint64_t()> errorCountFixed = [] { return std::uint64_t(0); };
-        std::function<std::uint64_t()> sizeCountFixed = [] { return std::uint64_t(0); };
-        std::function<std::uint64_t()> errorsRemaining = [] { return std::uint64_t(0); };
-        std::function<bool()> cleanStopAsked = [] { return false; };
-        // The schedule: told that work runs; whether the run is a scheduled one.
+        // The scan (issues it found, a stop asked for, running, the
+        // schedule's) and the clean (what the last one fixed and left, a
+        // stop asked for).
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
+        // The schedule: told that work runs.
         std::function<void(bool)> setScheduleCleanRunning = [](bool) {};
-        std::function<bool()> scheduledRun = [] { return false; };
         // The login item's start, taken once: true when this is it.
         std::function<bool()> takeLoginItemLaunch = [] { return false; };
         // The in-window prompts.
@@ -124,7 +120,16 @@ public:
     // Every row "Skipped" with the info picture, and no issue counted.
     void showEveryRowSkipped();
     // The path a running scan or clean is at, when it tells one.
-    void showProgressPath(const std::optional<std::string>& path);
+    void showProgressPath(const std::string& path);
+    // A scan starts: the scan page with its ring, the side bar's System Scan
+    // selected, the main button no longer after a scan.
+    void showScanStarting();
+    // The issue counter of the scan page: the issues a running scan found, or
+    // those a running clean fixed.
+    void showIssueCount(std::uint64_t count);
+    // The clean box's status text (empty: none) and its bar (0 to 100).
+    void showCleanText(const QString& text);
+    void showCleanProgress(int value);
     // A scan's end: the date of the last scan, the box under the main button,
     // the page for what it found, the outline's marks and rows, the ring at 0.
     void showScanEnd(const ostrelle::RunOutcome& outcome);

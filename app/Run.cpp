@@ -36,7 +36,8 @@ void Run::showRow(int row, const char* image, const QString& text) {
 
 std::function<void(const std::optional<std::string>&, std::optional<float>)> Run::progressShow() {
     return [this](const std::optional<std::string>& text, std::optional<float> ring) {
-        emit progressChanged(text, ring);
+        if (text) emit pathChanged(*text);
+        if (ring) emit ringChanged(double(*ring));
     };
 }
 
@@ -53,18 +54,17 @@ void Run::sleep(double seconds) {
     }
 }
 
-void Run::pausePoint(const std::function<void()>& pauseVideo, const std::function<void()>& resumeVideo) {
+void Run::pausePoint() {
     if (!paused_.load()) return;
-    post(pauseVideo);
+    post([this] { emit holdBegan(); });
     const std::atomic<bool>& away = goingAway();
     while (paused_.load() && !away.load()) platform::Clock::sleepFor(drivers::kPausePoll);
-    post(resumeVideo);
+    post([this] { emit holdEnded(); });
 }
 
-void Run::waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo,
-                                   const std::function<void()>& resumeVideo) {
+void Run::waitOutQuitBrowsersAlert(bool hold) {
     if (base_.browserRunning()) post(base_.showQuitBrowsersAlert);
-    if (pauseVideo) post(pauseVideo);
+    if (hold) post([this] { emit holdBegan(); });
     const std::atomic<bool>& away = goingAway();
     while (!away.load()) {
         bool shown = false;
@@ -72,7 +72,7 @@ void Run::waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo,
         if (!shown) break;
         sleep(kAlertPoll);
     }
-    if (resumeVideo) post(resumeVideo);
+    if (hold) post([this] { emit holdEnded(); });
     sleep(kAlertPoll);
 }
 

@@ -88,12 +88,18 @@ signals:
     void rowChanged(int row, const QString& image, const QString& text);
     // Every row reads "Skipped": the run was stopped before it began.
     void everyRowSkipped();
-    // The worker's latest path, ring value or both.
-    void progressChanged(const std::optional<std::string>& text, std::optional<float> ring);
+    // Main thread: the worker's latest path, and its ring value (1.0 is 100
+    // per cent).
+    void pathChanged(const std::string& path);
+    void ringChanged(double fraction);
     // Main thread: the run's flags are set and its worker is about to start.
     void begun();
     // Once the run has shown its last step.
     void ended(const ostrelle::RunOutcome& outcome);
+    // Main thread: the run holds (paused, or waiting out the browser-quit
+    // alert), and goes on again; its video holds meanwhile.
+    void holdBegan();
+    void holdEnded();
 
 protected:
     explicit Run(Needs needs);
@@ -102,7 +108,8 @@ protected:
     const Needs& runNeeds() const { return base_; }
     // Runs `fn` on the main thread later, while this part lives.
     void post(std::function<void()> fn);
-    // What shows the worker's progress: emits progressChanged (main thread).
+    // What shows the worker's progress: emits pathChanged, then ringChanged,
+    // for what it was given (main thread).
     std::function<void(const std::optional<std::string>&, std::optional<float>)> progressShow();
     // Main thread: a row's text and, unless null, its picture.
     void showRow(int row, const char* image, const QString& text);
@@ -115,12 +122,11 @@ protected:
     // Sleeps `seconds` of program time in short slices, ending early when
     // the controller goes.
     void sleep(double seconds);
-    // Waits while paused, with the video paused meanwhile.
-    void pausePoint(const std::function<void()>& pauseVideo, const std::function<void()>& resumeVideo);
+    // Waits while paused, a hold (holdBegan, holdEnded) meanwhile.
+    void pausePoint();
     // When a browser runs, the alert; then the wait until it is gone, at
-    // least one second, with the video (if any) paused meanwhile.
-    void waitOutQuitBrowsersAlert(const std::function<void()>& pauseVideo = {},
-                                  const std::function<void()>& resumeVideo = {});
+    // least one second, a hold meanwhile when `hold` says so.
+    void waitOutQuitBrowsersAlert(bool hold = false);
     // The browser nodes below "Internet Issues" and their leaves.
     static std::vector<drivers::BrowserShape> browserShapes(const platform::PlistValue& internetIssues);
 

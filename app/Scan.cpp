@@ -99,10 +99,10 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
         std::weak_ptr<bool> alive = alive_;
         hooks.postToMainQueue = [](std::function<void()> update) { platform::dispatchAsyncMain(std::move(update)); };
         hooks.setProgressText = [this, alive](const std::string& path) {
-            if (!alive.expired()) emit progressChanged(path, std::nullopt);
+            if (!alive.expired()) emit pathChanged(path);
         };
         hooks.setProgressAnimated = [this, alive](float fraction) {
-            if (!alive.expired()) emit progressChanged(std::nullopt, fraction);
+            if (!alive.expired()) emit ringChanged(double(fraction));
         };
     }
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
@@ -120,14 +120,15 @@ engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, appJ
 void Scan::scan(const void* sender) {
     // One run at a time: a second request while a scan or a clean runs is
     // not a new scan.
-    if (running_ || needs_.cleanRunning() || worker().running()) return;
+    // The worker the two runs share is busy while a clean runs.
+    if (running_ || worker().running()) return;
     if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
     // The login item's delayed scan is called off by any scan.
     needs_.callOffLoginScan();
 
     skipInternetIssues_ = false;
-    needs_.openScanPage();
+    emit starting();
     if (needs_.isSchedule(sender)) {
         needs_.openScheduledRun();
         scheduledRun_ = true;
@@ -157,7 +158,6 @@ void Scan::run() {
         post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
         gate->wait(goingAway());
     };
-    const auto pausePoint = [this] { Run::pausePoint(needs_.pauseVideo, needs_.resumeVideo); };
     const auto addToTotals = [this](const engine::CountResult& pair) {
         issuesFound_ += pair.first;
         sizeFound_ += pair.second;
@@ -175,7 +175,7 @@ void Scan::run() {
     };
     const auto refreshIssueField = [this] {
         const std::uint64_t issues = issuesFound_.load();
-        post([this, issues] { needs_.showIssueCount(QString::number(issues)); });
+        post([this, issues] { emit issuesFoundChanged(issues); });
     };
     // A change of the root at `index` of the live tree, on the main thread.
     const auto onRoot = [this](int index, std::function<void(PlistValue&)> change) {
@@ -190,7 +190,12 @@ void Scan::run() {
         });
     };
     const auto startAnimation = [this](int index) {
-        return [this, index](std::function<void()> reached) { needs_.startCategoryAnimation(index, std::move(reached)); };
+        return [this, index](std::function<void()> reached) {
+            if (marks_)
+                marks_->startCategory(index, std::move(reached));
+            else
+                reached();
+        };
     };
 
     const double started = platform::Clock::monotonicSeconds();
@@ -214,7 +219,7 @@ void Scan::run() {
     };
 
     // Auto-quit: the alert when a browser runs; the wait around it either way.
-    if (autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(needs_.pauseVideo, needs_.resumeVideo);
+    if (autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(true);
 
     if (stopAsked_.load()) post([this] { emit everyRowSkipped(); });
     pausePoint();
@@ -232,7 +237,7 @@ void Scan::run() {
         onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
         sleep(pause);
         addToTotals(pair);
-        post([this, index] { needs_.stopCategoryAnimation(index); });
+        post([this, index] { emit categoryCounted(index); });
         if (cutShort) return;
         showResult(index, pair.first);
         if (pair.first != 0) refreshIssueField();
@@ -285,7 +290,7 @@ void Scan::run() {
         }
         if (!stopped) scanDone(index);
         sleep(1.0);
-        post([this, index] { needs_.stopCategoryAnimation(index); });
+        post([this, index] { emit categoryCounted(index); });
         if (found) {
             showResult(index, rootCount);
         } else if (!stopped) {
@@ -301,7 +306,7 @@ void Scan::run() {
         const engine::CountResult pair = scanRecents();
         addToTotals(pair);
         sleep(1.0);
-        post([this, index] { needs_.stopCategoryAnimation(index); });
+        post([this, index] { emit categoryCounted(index); });
         showResult(index, pair.first);
         onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
         sleep(1.0);
@@ -316,9 +321,14 @@ void Scan::run() {
         addToTotals(pair);
         // The icon's frames stop before the result is shown: a frame drawn
         // after it would cover the result image for good.
-        post([this] { needs_.stopIconFrames(); });
+        post([this] { emit binaryCutterCounted(); });
         showResult(index, pair.first);
-        untilDisplayed([this](std::function<void()> reached) { needs_.stopBinaryCutter(std::move(reached)); });
+        untilDisplayed([this](std::function<void()> reached) {
+            if (marks_)
+                marks_->stopBinaryCutter(std::move(reached));
+            else
+                reached();
+        });
         onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
         sleep(0.5);
         scanDone(index);

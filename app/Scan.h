@@ -23,12 +23,14 @@
 
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
+#include "CategoryMarks.h"
 #include "Run.h"
+#include "RunFigures.h"
 #include "ScanItem.h"
 
 namespace ostrelle {
 
-class Scan : public Run {
+class Scan : public Run, public ScanFigures {
     Q_OBJECT
 
 public:
@@ -39,30 +41,21 @@ public:
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
 
         // Starting a run.
-        std::function<bool()> cleanRunning;
         std::function<bool(const void* sender)> isSchedule;
         std::function<void()> callOffLoginScan;
-        // The scan tab and side-bar button, the main button no longer after a scan.
-        std::function<void()> openScanPage;
         std::function<void()> openScheduledRun;
         std::function<void()> closePopupsForScheduledRun;
         // Empties the tree and fills it with this run's categories.
         std::function<void()> refillTree;
-
-        // During the run.
-        std::function<void(const QString& count)> showIssueCount;
-        std::function<void(int row, std::function<void()> reached)> startCategoryAnimation;
-        std::function<void(int row)> stopCategoryAnimation;
-        std::function<void()> stopIconFrames;
-        std::function<void(std::function<void()> reached)> stopBinaryCutter;
-        std::function<void()> pauseVideo;
-        std::function<void()> resumeVideo;
-
     };
 
     Scan(Run::Needs run, Needs needs);
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
+
+    // Main thread, before a run: what the run waits on for each category's
+    // mark. Without it a mark is reached at once.
+    void setCategoryMarks(CategoryMarks* marks) { marks_ = marks; }
 
     // Main thread. While a scan or a clean runs it does nothing.
     void scan(const void* sender);
@@ -99,11 +92,30 @@ public:
     std::vector<const void*>& requests() { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
 
+    // ScanFigures.
+    bool scanRunning() const override { return isRunning(); }
+    bool scanStopAsked() const override { return isStopAsked(); }
+    bool scanSkipsInternetIssues() const override { return skipsInternetIssues(); }
+    std::uint64_t scanIssuesFound() const override { return issuesFound_.load(); }
+    bool scanScheduled() const override { return isScheduledRun(); }
+
+signals:
+    // Main thread: a scan is asked for and starts (before the schedule's page
+    // opens and before `begun`).
+    void starting();
+    // Main thread, during the run: the issues found so far.
+    void issuesFoundChanged(std::uint64_t issues);
+    // A category (0 to 3) is counted: its animation ends. The binary cutter's
+    // count ends its icon's frames instead, before its result is shown.
+    void categoryCounted(int row);
+    void binaryCutterCounted();
+
 private:
     // The main thread's part of the run's end.
     void finishRun(bool stopped, std::uint64_t issues);
 
     Needs needs_;
+    CategoryMarks* marks_ = nullptr;
     std::atomic<bool> optimizeAsWell_{false};
     std::atomic<bool> scheduledRun_{false};
     std::atomic<std::uint64_t> issuesFound_{0};

@@ -7,6 +7,8 @@
 //
 // UsageReport runs on the main thread; the flag file and the report itself
 // are fetched on threads of their own.
+#include <QObject>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,7 +41,9 @@ std::string usageReportAddress(const std::string& site, const UsageReportValues&
 // Whether the flag file's content asks for the report to be sent at once.
 bool flagFileSaysAlwaysLoad(const std::string& content);
 
-class UsageReport {
+class UsageReport : public QObject {
+    Q_OBJECT
+
 public:
     struct Needs {
         // The update server's addresses: the flag file lies in its folder.
@@ -74,6 +78,8 @@ public:
     // "1" once the user went on to the results, and to cleaning.
     std::string clickedcontinue = "0";
     std::string clickedfix = "0";
+    // The user's Fix was taken: a clean started.
+    void noteFixTaken() { clickedfix = "1"; }
     // "1" after a completed scan, "0" after an aborted one.
     std::string scanstatus;
     // How often checkLoading() and loadWebView() were called (a count, so that

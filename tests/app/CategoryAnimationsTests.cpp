@@ -148,7 +148,8 @@ TEST(CategoryAnimationsPart, AStartShowsFramesAndMovesTheDisplayToTheCategorysMa
         SCOPED_TRACE(mark);
         QLabel& icon = icons[int(category)];
         bool reached = false;
-        part.startAnimating(category, [&reached] { reached = true; });
+        // The scan asks by row, in tree order.
+        part.startCategory(int(category), [&reached] { reached = true; });
         EXPECT_TRUE(reached);
         EXPECT_EQ(marks.back(), mark);
         ASSERT_TRUE(pumpUntil([&] { return !icon.pixmap().isNull(); }));
@@ -161,15 +162,25 @@ TEST(CategoryAnimationsPart, AStartShowsFramesAndMovesTheDisplayToTheCategorysMa
         }
         if (category == Category::BinaryCutter) {
             // Its stop keeps the last frame and takes the display to 100.
-            part.stopAnimatingBinaryCutter();
+            part.stopBinaryCutter({});
             EXPECT_EQ(marks.back(), 1.0);
             EXPECT_FALSE(icon.pixmap().isNull());
         } else {
-            part.stopAnimating(category);
+            part.stopCategory(int(category));
             EXPECT_TRUE(icon.pixmap().isNull());
         }
         EXPECT_FALSE(part.animating());
     }
+
+    // A row that is no category starts nothing and moves nothing.
+    const std::size_t marksBefore = marks.size();
+    bool reached = false;
+    part.startCategory(5, [&reached] { reached = true; });
+    part.startCategory(-1, [&reached] { reached = true; });
+    part.stopCategory(5);
+    EXPECT_FALSE(reached);
+    EXPECT_FALSE(part.animating());
+    EXPECT_EQ(marks.size(), marksBefore);
 }
 
 TEST(VideoPlaybackProbe, ReadsDurationAndWhetherThereIsAPicture) {

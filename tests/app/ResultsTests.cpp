@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -46,8 +47,19 @@ PlistValue node(const char* name, std::uint64_t count, int mark, PlistArray chil
 
 std::int64_t markOf(const PlistValue& n) { return n.find(key::kMark)->toInt(); }
 
-class ResultsPartTest : public testing::Test {
+class ResultsPartTest : public testing::Test, public ostrelle::ScanFigures, public ostrelle::CleanFigures {
 protected:
+    // The figures of the runs, as the test sets them.
+    bool scanRunning() const override { return false; }
+    bool scanStopAsked() const override { return scanStop; }
+    bool scanSkipsInternetIssues() const override { return false; }
+    std::uint64_t scanIssuesFound() const override { return issuesFound; }
+    bool scanScheduled() const override { return false; }
+    bool cleanStopAsked() const override { return false; }
+    std::uint64_t cleanFixedCount() const override { return fixed; }
+    std::uint64_t cleanFixedSize() const override { return 0; }
+    std::uint64_t cleanIssuesLeft() const override { return remaining; }
+
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         issuesFound = 0;
@@ -75,10 +87,8 @@ protected:
         n.taBlue = &taBlue;
         n.taOrange = &taOrange;
         // The main button draws its title from the scan's figure.
-        n.issuesFound = [this] { return issuesFound; };
-        n.scanStopAsked = [this] { return scanStop; };
-        n.errorsRemaining = [this] { return remaining; };
-        n.errorCountFixed = [this] { return fixed; };
+        n.scan = this;
+        n.clean = this;
         n.checkLoading = [this] { calls.push_back("checkLoading"); };
         n.setScanStatus = [this](const std::string& status) { calls.push_back("scanstatus " + status); };
         results = std::make_unique<Results>(std::move(n));
@@ -165,6 +175,30 @@ TEST_F(ResultsPartTest, ARunsRowsReachTheirFields) {
     results->showEveryRowSkipped();
     for (const QLabel* field : fields) EXPECT_EQ(field->text(), QStringLiteral("Skipped"));
     EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->text(), QStringLiteral("0"));
+}
+
+// What a run tells while it runs reaches its field: a scan's start opens the
+// scan page at its ring with System Scan selected and the main button no
+// longer after a scan; the issue counter; the clean box's text and bar.
+TEST_F(ResultsPartTest, WhatARunTellsWhileItRunsReachesItsFields) {
+    w().systemScanPage().showResultArea(ostrelle::ResultArea::Result);
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, 3);
+    w().sideBar().setSystemScanTitle({QStringLiteral("Scan Complete"), {}});
+    issuesFound = 3;
+    results->showScanStarting();
+    EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Ring);
+    EXPECT_FALSE(w().homeScreens().mainButtonContinuesAfterScan());
+    EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text.trimmed(), QStringLiteral("System Scan"));
+
+    results->showIssueCount(42);
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldErrorCount")->text(), QStringLiteral("42"));
+
+    results->showCleanText(QStringLiteral("Cleaning Trash"));
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textCleanAnim")->text(), QStringLiteral("Cleaning Trash"));
+    results->showCleanText(QString());
+    EXPECT_TRUE(testenv::child<QLabel>(w(), "textCleanAnim")->text().isEmpty());
+    results->showCleanProgress(37);
+    EXPECT_EQ(testenv::child<QProgressBar>(w(), "cleanProgressIndi")->value(), 37);
 }
 
 // A scan's end as the part shows it, decided by the outcome the scan ended with

@@ -100,10 +100,8 @@ protected:
         });
         QObject::connect(&run, &ostrelle::Run::begun, [this] { seen.steps.push_back("begun"); });
         QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
-        QObject::connect(&run, &ostrelle::Run::progressChanged,
-                         [this](const std::optional<std::string>& text, std::optional<float>) {
-                             if (text) seen.progressTexts.push_back(*text);
-                         });
+        QObject::connect(&run, &ostrelle::Run::pathChanged,
+                         [this](const std::string& text) { seen.progressTexts.push_back(text); });
     }
     // What a scheduled run is started by.
     int schedule = 0;
@@ -121,24 +119,29 @@ protected:
         n.tree = &tree;
         n.cleaners = &cleaners;
         const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
-        n.cleanRunning = [] { return false; };
         n.isSchedule = [this](const void* sender) { return sender == &schedule; };
         n.callOffLoginScan = step("callOffLoginScan");
-        n.openScanPage = step("openScanPage");
         n.openScheduledRun = step("openScheduledRun");
         n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
         n.refillTree = [this] {
             tree.clear();
             engine::appendScanRoots(tree, browsers::browserLeafShapes());
         };
-        n.showIssueCount = [](const QString&) {};
-        n.startCategoryAnimation = [](int, std::function<void()> reached) { reached(); };
-        n.stopCategoryAnimation = [](int) {};
-        n.stopIconFrames = [] {};
-        n.stopBinaryCutter = [](std::function<void()> reached) { reached(); };
-        n.pauseVideo = step("pauseVideo");
-        n.resumeVideo = step("resumeVideo");
         return n;
+    }
+};
+
+// The marks a scan waits on, reached at once and recorded.
+struct Marks final : ostrelle::CategoryMarks {
+    std::vector<int> started;
+    int binaryCutterStops = 0;
+    void startCategory(int row, std::function<void()> reached) override {
+        started.push_back(row);
+        reached();
+    }
+    void stopBinaryCutter(std::function<void()> reached) override {
+        ++binaryCutterStops;
+        reached();
     }
 };
 
@@ -150,10 +153,19 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
     Scan scan(runNeeds(), needs());
     watch(scan);
+    Marks marks;
+    scan.setCategoryMarks(&marks);
     scan.optimizeAsWell() = true;
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
+    QSignalSpy starting(&scan, &Scan::starting);
+    QSignalSpy issueCounts(&scan, &Scan::issuesFoundChanged);
+    QSignalSpy counted(&scan, &Scan::categoryCounted);
+    QSignalSpy binaryCutterCounted(&scan, &Scan::binaryCutterCounted);
+    QSignalSpy holds(&scan, &ostrelle::Run::holdBegan);
+    QSignalSpy rings(&scan, &ostrelle::Run::ringChanged);
 
     scan.scan(this);
+    EXPECT_EQ(starting.size(), 1);
     EXPECT_TRUE(worker.running());
     EXPECT_TRUE(scan.running().load());
     // The main thread is never held up by a second request.
@@ -174,6 +186,26 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_EQ(seen.rows[engine::kBinaryCutterRoot], std::make_pair(std::string("0"), std::string("check-mark.png")));
     EXPECT_FALSE(seen.progressTexts.empty());
     EXPECT_GT(scan.duration().load(), 0.0);
+    EXPECT_EQ(starting.size(), 1) << "the second request started nothing";
+    // The counter climbs with every category that found something.
+    ASSERT_EQ(issueCounts.size(), 2);
+    EXPECT_EQ(issueCounts.at(0).at(0).value<std::uint64_t>(), 3u);
+    EXPECT_EQ(issueCounts.at(1).at(0).value<std::uint64_t>(), 5u);
+    // Each category's animation began at its mark and ended with its count;
+    // the binary cutter's frames end on their own signal, then its mark.
+    EXPECT_EQ(marks.started, (std::vector<int>{0, 1, 2, 3, 4}));
+    std::vector<int> countedRows;
+    for (const QList<QVariant>& signal : counted) countedRows.push_back(signal.at(0).toInt());
+    EXPECT_EQ(countedRows, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(binaryCutterCounted.size(), 1);
+    EXPECT_EQ(marks.binaryCutterStops, 1);
+    EXPECT_EQ(holds.size(), 0) << "a run never paused holds nothing";
+    // The count's ring values, each a fraction of the whole.
+    ASSERT_FALSE(rings.isEmpty());
+    for (const QList<QVariant>& signal : rings) {
+        EXPECT_GE(signal.at(0).toDouble(), 0.0);
+        EXPECT_LE(signal.at(0).toDouble(), 1.0);
+    }
 
     // The end, once every posted count was in: one outcome, a whole scan
     // whose clean follows; the part's flags are its own again.
@@ -223,6 +255,32 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     EXPECT_FALSE(outcome.cleanFollows);
 }
 
+// A pause holds the run at its next pause point, its video held meanwhile:
+// nothing is counted until it is resumed, and the hold ends before the run does.
+TEST_F(ScanPartTest, APauseHoldsTheRunAndItsVideoUntilResumed) {
+    testenv::writeFile(logs() / "a.log", "aaaa");
+    Scan scan(runNeeds(), needs());
+    watch(scan);
+    QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+    QSignalSpy holdEnded(&scan, &ostrelle::Run::holdEnded);
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+    scan.scan(this);
+    // The worker waits for the main thread before its first pause point.
+    scan.pause();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1; }));
+    testenv::pumpFor(0.05);
+    EXPECT_TRUE(worker.running());
+    EXPECT_EQ(holdEnded.size(), 0);
+    EXPECT_EQ(seen.rows.count(engine::kJunkFilesRoot), 0u) << "nothing begins while held";
+
+    scan.resume();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    EXPECT_EQ(holdBegan.size(), 1);
+    EXPECT_EQ(holdEnded.size(), 1);
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, "1");
+}
+
 // One part runs scan after scan, each setting and clearing its own flags and
 // ending with its outcome: a scheduled scan stopped at once, then a whole one.
 TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
@@ -261,28 +319,26 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     EXPECT_EQ(scan.requests(), (std::vector<const void*>{&schedule, this}));
 }
 
-class CleanPartTest : public PartTest {
+class CleanPartTest : public PartTest, public ostrelle::ScanFigures {
 protected:
+    // What the clean reads of the scan.
+    bool scanRunning() const override { return scanRuns; }
+    bool scanStopAsked() const override { return false; }
+    bool scanSkipsInternetIssues() const override { return false; }
+    std::uint64_t scanIssuesFound() const override { return issuesFound; }
+    bool scanScheduled() const override { return false; }
+
     Clean::Needs needs() {
         Clean::Needs n;
         n.tree = &tree;
         n.cleaners = &cleaners;
-        n.scanRunning = [this] { return scanRunning; };
-        n.scanSkippedInternetIssues = [] { return false; };
-        n.issuesFound = [this] { return issuesFound; };
+        n.scan = this;
         n.stopDeletions = [this](bool stop) { deletionsStopped = stop; };
-        const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
         n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
         };
         n.leaveInPlace = [](const std::string&, const std::string&) {};
         n.filesLeftUnerased = [] { return std::uint64_t(0); };
-        n.noteFixClicked = step("noteFixClicked");
-        n.showCleanText = [](const QString&) {};
-        n.showCleanProgress = [](int) {};
-        n.showFixedCount = [](const QString&) {};
-        n.pauseVideo = step("pauseVideo");
-        n.resumeVideo = step("resumeVideo");
         return n;
     }
     // The rows and the path, and the result page with what is left.
@@ -301,7 +357,7 @@ protected:
         (*node.dict())[key::kMark] = PlistValue(mark);
     }
 
-    bool scanRunning = false;
+    bool scanRuns = false;
     bool deletionsStopped = true;
     std::uint64_t issuesFound = 0;
 };
@@ -321,10 +377,15 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     Clean clean(runNeeds(), needs());
     watch(clean);
 
+    QSignalSpy fixTaken(&clean, &Clean::fixTaken);
     QSignalSpy started(&clean, &Clean::started);
     QSignalSpy ended(&clean, &ostrelle::Run::ended);
+    QSignalSpy texts(&clean, &Clean::statusTextChanged);
+    QSignalSpy bar(&clean, &Clean::progressValueChanged);
+    QSignalSpy fixedCounts(&clean, &Clean::fixedCountChanged);
     clean.clean(this);
     EXPECT_TRUE(clean.isRunning());
+    EXPECT_EQ(fixTaken.size(), 1);
     EXPECT_EQ(started.size(), 1);
     EXPECT_FALSE(deletionsStopped) << "the deletions may go on";
     // "Internet Issues" is not marked: the clean leaves it out.
@@ -357,6 +418,19 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
                                             {"Cleaning Trash", 70},
                                             {"", 100}}));
     EXPECT_EQ(clean.progressValue().load(), 100);
+    // The clean box: each request's text, the empty text of each category's
+    // start, a bar that climbs one step at a time to 100; the counter follows
+    // each category that cleaned something.
+    std::vector<QString> shownTexts;
+    for (const QList<QVariant>& signal : texts) shownTexts.push_back(signal.at(0).toString());
+    EXPECT_EQ(shownTexts, (std::vector<QString>{"Preparing for clean...", "", "Cleaning Junk Files", "",
+                                                "Cleaning Trash", "", ""}));
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_EQ(bar.back().at(0).toInt(), 100);
+    std::vector<std::uint64_t> fixed;
+    for (const QList<QVariant>& signal : fixedCounts) fixed.push_back(signal.at(0).value<std::uint64_t>());
+    EXPECT_EQ(fixed, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(fixTaken.size(), 1);
     EXPECT_TRUE(seen.saw("begun"));
     EXPECT_TRUE(seen.saw("showInitializing"));
     EXPECT_TRUE(seen.saw("stopInitializing"));
@@ -403,7 +477,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
 // Cleans asked for while the scan runs start nothing; the record of them keeps
 // only the latest ones, so a session that runs for weeks does not grow it.
 TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
-    scanRunning = true;
+    scanRuns = true;
     Clean clean(runNeeds(), needs());
     watch(clean);
     int senders[Clean::kRequestsKept + 6];

@@ -3,6 +3,8 @@
 // launch mode, and its stop, pause and one-at-a-time rules.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QCheckBox>
 #include <QLabel>
 
@@ -376,11 +378,15 @@ TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     EXPECT_FALSE(controller_.scanPart().scheduledRun().load());
     ASSERT_TRUE(scanEnded());
 
-    controller_.cleanPart().running() = true;
+    // A clean under way holds the worker the two runs share: no scan starts.
+    QSignalSpy scanBegun(&controller_.scanPart(), &ostrelle::Run::begun);
+    controller_.cleanPart().clean(&controller_);
+    ASSERT_TRUE(controller_.cleanPart().isRunning());
     controller_.scanPart().scan(&controller_);
     EXPECT_EQ(controller_.scanPart().requests().size(), 1u);
-    EXPECT_FALSE(controller_.runWorker().running());
-    controller_.cleanPart().running() = false;
+    EXPECT_FALSE(controller_.scanPart().isRunning());
+    EXPECT_EQ(scanBegun.size(), 0);
+    ASSERT_TRUE(scanEnded());
     controller_.scanPart().scan(&controller_);
     EXPECT_EQ(controller_.scanPart().requests().size(), 2u);
     ASSERT_TRUE(scanEnded());
