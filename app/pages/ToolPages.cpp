@@ -188,6 +188,14 @@ ExtensionsPage::ExtensionsPage(MainPageTabView& pages) {
     connect(popUpButtonExtSubList, &QComboBox::activated, this, &ExtensionsPage::subSortChosen);
 }
 
+ExtensionsPage::~ExtensionsPage() {
+    // The bars give back the controls handed to them when they go: they are ours.
+    delete buttonCheckBoxExtMainList;
+    delete popUpButtonExtMainList;
+    delete buttonCheckBoxExtSubList;
+    delete popUpButtonExtSubList;
+}
+
 void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
 
 void ExtensionsPage::handOver(ExtensionsManagerContext& context) const {
@@ -292,6 +300,12 @@ IPhotoResultsPage::IPhotoResultsPage(MainPageTabView& pages) {
 
     connect(buttonCheckBoxIPhotoMainList, &QCheckBox::clicked, this, &IPhotoResultsPage::selectAllClicked);
     connect(popUpButtonIPhotoMainList, &QComboBox::activated, this, &IPhotoResultsPage::sortChosen);
+}
+
+IPhotoResultsPage::~IPhotoResultsPage() {
+    // The bar gives back the controls handed to it when it goes: they are ours.
+    delete buttonCheckBoxIPhotoMainList;
+    delete popUpButtonIPhotoMainList;
 }
 
 void IPhotoResultsPage::handOver(IPhotoPanelControls& controls) const {

@@ -84,6 +84,7 @@ class ExtensionsPage : public QWidget {
     Q_OBJECT
 public:
     explicit ExtensionsPage(MainPageTabView& pages);
+    ~ExtensionsPage() override;
 
     // The Clean button's own title again.
     void retitleCleanButton();
@@ -150,6 +151,7 @@ class IPhotoResultsPage : public QWidget {
     Q_OBJECT
 public:
     explicit IPhotoResultsPage(MainPageTabView& pages);
+    ~IPhotoResultsPage() override;
 
     // The results' list, its bar and controls, the selection line and the
     // buttons, which the iPhoto panel fills and drives.
