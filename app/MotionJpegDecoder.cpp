@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHashFunctions>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -297,12 +298,6 @@ bool KeptFrames::keep(std::size_t frame, const QImage& picture) {
     return true;
 }
 
-std::vector<std::uint32_t> KeptFrames::tilesOf(std::size_t frame) const {
-    const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
-    const auto first = frameTiles_.begin() + std::ptrdiff_t(frame * positions);
-    return {first, first + std::ptrdiff_t(positions)};
-}
-
 void KeptFrames::draw(std::size_t frame, QImage& canvas, std::vector<std::uint32_t>& canvasTiles) const {
     const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
     if (canvas.size() != size_ || canvas.format() != format_) {
@@ -322,31 +317,15 @@ void KeptFrames::draw(std::size_t frame, QImage& canvas, std::vector<std::uint32
     }
 }
 
-QRegion KeptFrames::differenceFrom(const std::vector<std::uint32_t>& shown, std::size_t frame) const {
+QRect KeptFrames::differenceFrom(std::size_t shown, std::size_t frame) const {
+    if (!has(shown)) return QRect(QPoint(0, 0), size_);
     const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
-    if (shown.size() != positions) return QRegion(QRect(QPoint(0, 0), size_));
+    const std::uint32_t* before = frameTiles_.data() + shown * positions;
     const std::uint32_t* numbers = frameTiles_.data() + frame * positions;
-    // Row of tiles by row of tiles, the differing tiles side by side joined:
-    // rectangles in the banded order a region is made of.
-    std::vector<QRect> rects;
-    for (int row = 0; row < rows_; ++row) {
-        QRect run;
-        for (int column = 0; column < columns_; ++column) {
-            const std::size_t p = std::size_t(row) * std::size_t(columns_) + std::size_t(column);
-            if (shown[p] == numbers[p]) continue;
-            const QRect rect = tileRect(p);
-            if (!run.isNull() && run.right() + 1 == rect.left()) {
-                run.setRight(rect.right());
-            } else {
-                if (!run.isNull()) rects.push_back(run);
-                run = rect;
-            }
-        }
-        if (!run.isNull()) rects.push_back(run);
-    }
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
+    QRect around;
+    for (std::size_t p = 0; p < positions; ++p)
+        if (before[p] != numbers[p]) around |= tileRect(p);
+    return around;
 }
 
 // ---- MotionJpegDecoder
@@ -380,7 +359,7 @@ void MotionJpegDecoder::dropKeptFrames() {
         canvas_[i] = QImage();
         canvasTiles_[i] = {};
     }
-    shownTiles_ = {};
+    shownKept_ = SIZE_MAX;
 }
 
 double MotionJpegDecoder::position() const { return platform::Clock::monotonicSeconds() - startedAt_; }
@@ -425,7 +404,7 @@ bool MotionJpegDecoder::showFrame(std::size_t index) {
         if (image.isNull()) return false;
         if (!kept_.keep(index, image)) {
             // Past what is kept: this picture is shown as it was decoded.
-            shownTiles_ = {};
+            shownKept_ = SIZE_MAX;
             if (events_.frame) events_.frame(image, QRegion(image.rect()));
             return true;
         }
@@ -433,9 +412,9 @@ bool MotionJpegDecoder::showFrame(std::size_t index) {
     QImage& canvas = canvas_[nextCanvas_];
     kept_.draw(index, canvas, canvasTiles_[nextCanvas_]);
     nextCanvas_ ^= 1;
-    const QRegion changed = kept_.differenceFrom(shownTiles_, index);
-    shownTiles_ = kept_.tilesOf(index);
-    if (events_.frame) events_.frame(canvas, changed);
+    const QRect changed = kept_.differenceFrom(shownKept_, index);
+    shownKept_ = index;
+    if (events_.frame) events_.frame(canvas, QRegion(changed));
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 
 #include <cstdint>
 #include <filesystem>
@@ -72,12 +72,10 @@ public:
     // frames' size and format), which shows the tiles `canvasTiles` (empty:
     // not known); only the tiles that differ are copied.
     void draw(std::size_t frame, QImage& canvas, std::vector<std::uint32_t>& canvasTiles) const;
-    // The tiles of kept frame `frame`, one number a tile (equal numbers,
-    // equal pixels).
-    std::vector<std::uint32_t> tilesOf(std::size_t frame) const;
-    // The part of the picture where kept frame `frame` differs from the
-    // tiles `shown` (all of it when `shown` is empty).
-    QRegion differenceFrom(const std::vector<std::uint32_t>& shown, std::size_t frame) const;
+    // The rectangle around the tiles where kept frame `frame` differs from
+    // kept frame `shown` (the whole picture when `shown` is not kept; empty
+    // when nothing differs).
+    QRect differenceFrom(std::size_t shown, std::size_t frame) const;
     // The bytes kept: the distinct tiles' pixels and the tables.
     std::size_t bytes() const { return bytes_; }
     std::size_t distinctTiles() const { return tiles_.size(); }
@@ -153,7 +151,7 @@ private:
     QImage canvas_[2];
     std::vector<std::uint32_t> canvasTiles_[2];
     int nextCanvas_ = 0;
-    std::vector<std::uint32_t> shownTiles_;  // of the picture given last; empty when not known
+    std::size_t shownKept_ = SIZE_MAX;  // the kept frame given last; SIZE_MAX for another picture or none
 };
 
 }  // namespace ostrelle

@@ -40,17 +40,19 @@ void MovieLayer::setFrame(const QImage& frame, const QRegion& changed) {
     // line (and by helper threads).
     const QRect part = changed.boundingRect();
     if (part.isEmpty()) return;
+    // Drawn at once: a frame is the one change its wake-up brings, and waiting
+    // for a later turn of the event loop would take one more wake-up.
     if (frame_.size() == size()) {
-        update(part);
+        repaint(part);
         return;
     }
     // Drawn scaled: the part scaled, and the pixel around it that smoothing
     // blends in.
     const double sx = double(width()) / frame_.width(), sy = double(height()) / frame_.height();
-    update(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy)
-               .toAlignedRect()
-               .adjusted(-1, -1, 1, 1)
-               .intersected(rect()));
+    repaint(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1)
+                .intersected(rect()));
 }
 
 bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {

@@ -443,7 +443,6 @@ TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
 
         QImage canvas;
         std::vector<std::uint32_t> canvasTiles;
-        std::vector<std::uint32_t> shown;
         // In order, round to the first frame again, then far jumps.
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < pictures.size(); ++i) order.push_back(i);
@@ -453,7 +452,7 @@ TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
             SCOPED_TRACE(i);
             kept.draw(i, canvas, canvasTiles);
             ASSERT_EQ(canvas, pictures[i]);
-            const QRegion changed = kept.differenceFrom(shown, i);
+            const QRegion changed(kept.differenceFrom(previous, i));
             if (previous == SIZE_MAX) {
                 EXPECT_EQ(changed, QRegion(pictures[i].rect()));
             } else {
@@ -462,14 +461,12 @@ TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
                     EXPECT_TRUE(changed.isEmpty());
                 }
             }
-            shown = kept.tilesOf(i);
             previous = i;
         }
         // A neighbour changes a strip, not the picture.
-        long changedArea = 0;
-        for (const QRect& r : kept.differenceFrom(kept.tilesOf(10), 11)) changedArea += long(r.width()) * r.height();
-        EXPECT_GT(changedArea, 0);
-        EXPECT_LT(changedArea, long(pictures[0].width()) * pictures[0].height() / 2);
+        const QRect changed = kept.differenceFrom(10, 11);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_LT(long(changed.width()) * changed.height(), long(pictures[0].width()) * pictures[0].height() / 2);
 
         // Room for two whole pictures and no more: the later frames are not
         // kept, the kept ones still draw right.
