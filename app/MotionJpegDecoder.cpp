@@ -1,11 +1,14 @@
 #include "MotionJpegDecoder.h"
 
 #include <QFile>
+#include <QHashFunctions>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -195,10 +198,142 @@ std::size_t MotionJpegMovie::frameAt(double seconds) const {
     return after == frames.begin() ? 0 : std::size_t(after - frames.begin() - 1);
 }
 
+// ---- KeptFrames
+
+void KeptFrames::reset(std::size_t frames) {
+    bytes_ = 0;
+    size_ = {};
+    format_ = QImage::Format_Invalid;
+    columns_ = rows_ = 0;
+    kept_.assign(frames, false);
+    frameTiles_.clear();
+    frameTiles_.shrink_to_fit();
+    tiles_.clear();
+    tiles_.shrink_to_fit();
+    tileSizes_.clear();
+    tileSizes_.shrink_to_fit();
+    tileOfHash_.clear();
+}
+
+QRect KeptFrames::tileRect(std::size_t position) const {
+    const int x = int(position % std::size_t(columns_)) * kTileSide;
+    const int y = int(position / std::size_t(columns_)) * kTileSide;
+    return {x, y, std::min(kTileSide, size_.width() - x), std::min(kTileSide, size_.height() - y)};
+}
+
+std::uint64_t KeptFrames::tileHash(const QImage& picture, const QRect& rect) const {
+    std::uint64_t hash = std::uint64_t(rect.width()) << 8 | std::uint64_t(rect.height());
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        hash = qHashBits(picture.constScanLine(y) + std::size_t(rect.left()) * 4, std::size_t(rect.width()) * 4,
+                         size_t(hash));
+    return hash;
+}
+
+bool KeptFrames::tileEquals(std::uint32_t tile, const QImage& picture, const QRect& rect) const {
+    const std::uint32_t* pixels = tiles_[tile].get();
+    const std::size_t rowBytes = std::size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y, pixels += rect.width())
+        if (std::memcmp(pixels, picture.constScanLine(y) + std::size_t(rect.left()) * 4, rowBytes) != 0) return false;
+    return true;
+}
+
+std::optional<std::uint32_t> KeptFrames::findTile(std::uint64_t hash, const QImage& picture, const QRect& rect) const {
+    const auto [first, last] = tileOfHash_.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (tileSizes_[it->second] == rect.size() && tileEquals(it->second, picture, rect)) return it->second;
+    return std::nullopt;
+}
+
+bool KeptFrames::keep(std::size_t frame, const QImage& picture) {
+    if (frame >= kept_.size() || picture.isNull() || picture.depth() != 32) return false;
+    if (kept_[frame]) return true;
+    if (size_.isEmpty()) {
+        if (bytes_ != 0) return false;
+        size_ = picture.size();
+        format_ = picture.format();
+        columns_ = (size_.width() + kTileSide - 1) / kTileSide;
+        rows_ = (size_.height() + kTileSide - 1) / kTileSide;
+    } else if (picture.size() != size_ || picture.format() != format_) {
+        return false;
+    }
+    const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
+    const std::size_t tableBytes = kept_.size() * positions * sizeof(std::uint32_t);
+    // What the picture's new tiles would add, before anything is kept.
+    std::vector<std::uint64_t> hashes(positions);
+    std::vector<std::optional<std::uint32_t>> found(positions);
+    std::size_t added = frameTiles_.empty() ? tableBytes : 0;
+    for (std::size_t p = 0; p < positions; ++p) {
+        const QRect rect = tileRect(p);
+        hashes[p] = tileHash(picture, rect);
+        found[p] = findTile(hashes[p], picture, rect);
+        if (!found[p]) added += std::size_t(rect.width()) * std::size_t(rect.height()) * 4;
+    }
+    if (bytes_ + added > mostBytes_) return false;
+
+    if (frameTiles_.empty()) {
+        frameTiles_.assign(kept_.size() * positions, 0);
+        bytes_ += tableBytes;
+    }
+    std::uint32_t* numbers = frameTiles_.data() + frame * positions;
+    for (std::size_t p = 0; p < positions; ++p) {
+        const QRect rect = tileRect(p);
+        // A tile met twice in this picture is kept once too.
+        if (!found[p]) found[p] = findTile(hashes[p], picture, rect);
+        if (!found[p]) {
+            const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+            auto copy = std::make_unique<std::uint32_t[]>(pixels);
+            for (int y = 0; y < rect.height(); ++y)
+                std::memcpy(copy.get() + std::size_t(y) * std::size_t(rect.width()),
+                            picture.constScanLine(rect.top() + y) + std::size_t(rect.left()) * 4,
+                            std::size_t(rect.width()) * 4);
+            found[p] = std::uint32_t(tiles_.size());
+            tiles_.push_back(std::move(copy));
+            tileSizes_.push_back(rect.size());
+            tileOfHash_.emplace(hashes[p], *found[p]);
+            bytes_ += pixels * 4;
+        }
+        numbers[p] = *found[p];
+    }
+    kept_[frame] = true;
+    return true;
+}
+
+void KeptFrames::draw(std::size_t frame, QImage& canvas, std::vector<std::uint32_t>& canvasTiles) const {
+    const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
+    if (canvas.size() != size_ || canvas.format() != format_) {
+        canvas = QImage(size_, format_);
+        canvasTiles.clear();
+    }
+    if (canvasTiles.size() != positions) canvasTiles.assign(positions, UINT32_MAX);
+    const std::uint32_t* numbers = frameTiles_.data() + frame * positions;
+    for (std::size_t p = 0; p < positions; ++p) {
+        if (canvasTiles[p] == numbers[p]) continue;
+        const QRect rect = tileRect(p);
+        const std::uint32_t* pixels = tiles_[numbers[p]].get();
+        for (int y = 0; y < rect.height(); ++y)
+            std::memcpy(canvas.scanLine(rect.top() + y) + std::size_t(rect.left()) * 4,
+                        pixels + std::size_t(y) * std::size_t(rect.width()), std::size_t(rect.width()) * 4);
+        canvasTiles[p] = numbers[p];
+    }
+}
+
+QRect KeptFrames::differenceFrom(std::size_t shown, std::size_t frame) const {
+    if (!has(shown)) return QRect(QPoint(0, 0), size_);
+    const std::size_t positions = std::size_t(columns_) * std::size_t(rows_);
+    const std::uint32_t* before = frameTiles_.data() + shown * positions;
+    const std::uint32_t* numbers = frameTiles_.data() + frame * positions;
+    QRect around;
+    for (std::size_t p = 0; p < positions; ++p)
+        if (before[p] != numbers[p]) around |= tileRect(p);
+    return around;
+}
+
 // ---- MotionJpegDecoder
 
 MotionJpegDecoder::MotionJpegDecoder(QObject* owner, Events events)
-    : events_(std::move(events)), timer_(new QTimer(owner)) {
+    : events_(std::move(events)),
+      timer_(new QTimer(owner)),
+      readPicture_([](QByteArrayView bytes) { return QImage::fromData(bytes, "JPEG"); }) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
@@ -213,7 +348,18 @@ bool MotionJpegDecoder::open(const std::filesystem::path& movie) {
     frameShown_ = SIZE_MAX;
     movie_.reset();
     if (!movie.empty()) movie_ = MotionJpegMovie::read(movie);
+    dropKeptFrames();
     return movie_.has_value();
+}
+
+void MotionJpegDecoder::dropKeptFrames() {
+    kept_.reset(movie_ ? movie_->frames.size() : 0);
+    // The layer keeps the picture it shows.
+    for (int i = 0; i < 2; ++i) {
+        canvas_[i] = QImage();
+        canvasTiles_[i] = {};
+    }
+    shownKept_ = SIZE_MAX;
 }
 
 double MotionJpegDecoder::position() const { return platform::Clock::monotonicSeconds() - startedAt_; }
@@ -233,6 +379,7 @@ void MotionJpegDecoder::playFrom(double seconds) {
 void MotionJpegDecoder::setShown(bool shown) {
     if (shown == shown_) return;
     shown_ = shown;
+    if (!shown) dropKeptFrames();
     if (!playing_ || starting_) return;
     // Hidden: the next wake is the end. Shown: the frame of this moment now.
     frameShown_ = SIZE_MAX;
@@ -242,6 +389,33 @@ void MotionJpegDecoder::setShown(bool shown) {
 void MotionJpegDecoder::pause() {
     playing_ = false;
     timer_->stop();
+    dropKeptFrames();
+}
+
+bool MotionJpegDecoder::showFrame(std::size_t index) {
+    if (!kept_.has(index)) {
+        const MotionJpegMovie::Frame& frame = movie_->frames[index];
+        QImage image = readPicture_(QByteArrayView(movie_->data.constData() + frame.offset, qsizetype(frame.size)));
+        // Converted once, to the format the screen's buffer is drawn in, so
+        // that no paint of the frame converts it again.
+        if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
+            image.format() != QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.isNull()) return false;
+        if (!kept_.keep(index, image)) {
+            // Past what is kept: this picture is shown as it was decoded.
+            shownKept_ = SIZE_MAX;
+            if (events_.frame) events_.frame(image, QRegion(image.rect()));
+            return true;
+        }
+    }
+    QImage& canvas = canvas_[nextCanvas_];
+    kept_.draw(index, canvas, canvasTiles_[nextCanvas_]);
+    nextCanvas_ ^= 1;
+    const QRect changed = kept_.differenceFrom(shownKept_, index);
+    shownKept_ = index;
+    if (events_.frame) events_.frame(canvas, QRegion(changed));
+    return true;
 }
 
 void MotionJpegDecoder::tick() {
@@ -262,21 +436,13 @@ void MotionJpegDecoder::tick() {
     const std::size_t index = movie_->frameAt(at);
     if (index != frameShown_) {
         frameShown_ = index;
-        const MotionJpegMovie::Frame& frame = movie_->frames[index];
-        QImage image = QImage::fromData(
-            QByteArrayView(movie_->data.constData() + frame.offset, qsizetype(frame.size)), "JPEG");
-        // Converted once, to the format the screen's buffer is drawn in, so
-        // that no paint of the frame converts it again.
-        if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
-            image.format() != QImage::Format_ARGB32_Premultiplied)
-            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (image.isNull()) {
+        if (!showFrame(index)) {
             failed_ = true;
             playing_ = false;
+            dropKeptFrames();
             if (events_.error) events_.error("frame " + std::to_string(index + 1) + " is no readable picture");
             return;
         }
-        if (events_.frame) events_.frame(image);
         if (!playing_) return;  // paused from the frame's handler
     }
     const double next = index + 1 < movie_->frames.size() ? movie_->frames[index + 1].start : movie_->durationSeconds;

@@ -3,6 +3,7 @@
 //
 // Main thread only.
 #include <QImage>
+#include <QRegion>
 
 #include <filesystem>
 #include <functional>
@@ -14,7 +15,9 @@ class MovieDecoder {
 public:
     // What the decoder reports, on the main thread.
     struct Events {
-        std::function<void(const QImage&)> frame;      // a decoded picture
+        // A decoded picture, and the part of it that differs from the picture
+        // given before (all of it when there was none, or another size).
+        std::function<void(const QImage&, const QRegion&)> frame;
         std::function<void()> end;                     // the movie's end was reached
         std::function<void(const std::string&)> error;  // nothing can be played
     };

@@ -21,13 +21,38 @@ MovieLayer::MovieLayer(QWidget* host) : QWidget(host) {
     host->installEventFilter(this);
 }
 
-void MovieLayer::setFrame(const QImage& frame) {
+void MovieLayer::setFrame(const QImage& frame) { setFrame(frame, QRegion(frame.rect())); }
+
+void MovieLayer::setFrame(const QImage& frame, const QRegion& changed) {
     const bool hadFrame = !frame_.isNull();
+    const bool sameSize = hadFrame && frame_.size() == frame.size();
     frame_ = frame;
     // A frame covers the whole layer with opaque pixels: what lies beneath
     // need not be drawn again for it. Without one the layer is clear.
     setAttribute(Qt::WA_OpaquePaintEvent, !frame_.isNull() && !frame_.hasAlphaChannel());
-    if (hadFrame || !frame_.isNull()) update();
+    if (!hadFrame && frame_.isNull()) return;
+    if (!sameSize || frame_.isNull()) {
+        update();
+        return;
+    }
+    // One rectangle around what changed: under a clip of one rectangle the
+    // picture is copied straight, where a clip of several is drawn line by
+    // line (and by helper threads).
+    const QRect part = changed.boundingRect();
+    if (part.isEmpty()) return;
+    // Drawn at once: a frame is the one change its wake-up brings, and waiting
+    // for a later turn of the event loop would take one more wake-up.
+    if (frame_.size() == size()) {
+        repaint(part);
+        return;
+    }
+    // Drawn scaled: the part scaled, and the pixel around it that smoothing
+    // blends in.
+    const double sx = double(width()) / frame_.width(), sy = double(height()) / frame_.height();
+    repaint(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1)
+                .intersected(rect()));
 }
 
 bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -99,7 +124,7 @@ void MoviePlayer::giveSource(bool present) {
 
 MovieDecoder::Events MoviePlayer::decoderEvents() {
     MovieDecoder::Events events;
-    events.frame = [this](const QImage& frame) { showFrame(frame); };
+    events.frame = [this](const QImage& frame, const QRegion& changed) { showFrame(frame, changed); };
     events.end = [this] { atEnd(); };
     events.error = [this](const std::string& text) {
         // Nothing can be shown; the screens go on without the picture.
@@ -140,10 +165,10 @@ void MoviePlayer::pause() {
     if (active_) active_->pause();
 }
 
-void MoviePlayer::showFrame(const QImage& frame) {
+void MoviePlayer::showFrame(const QImage& frame, const QRegion& changed) {
     if (!layer_) return;
     ++framesShown_;
-    layer_->setFrame(frame);
+    layer_->setFrame(frame, changed);
 }
 
 void MoviePlayer::followVisibility() {

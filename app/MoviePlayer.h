@@ -27,7 +27,11 @@ class MovieLayer : public QWidget {
     Q_OBJECT
 public:
     explicit MovieLayer(QWidget* host);
+    // Shows `frame`; only the rectangle around the part `changed` (in the
+    // frame's pixels) is drawn again when the frame before was of the same
+    // size.
     void setFrame(const QImage& frame);
+    void setFrame(const QImage& frame, const QRegion& changed);
     const QImage& frame() const { return frame_; }
     // Told whenever the layer comes into sight or goes out of it (its own
     // show and hide, or a view it lies in shown or hidden).
@@ -81,7 +85,7 @@ private:
     // Gives the current movie (or none) to the decoder.
     void giveSource(bool present);
     MovieDecoder::Events decoderEvents();
-    void showFrame(const QImage& frame);
+    void showFrame(const QImage& frame, const QRegion& changed);
     // Lets the Motion JPEG decoder decode only while its pictures are seen.
     void followVisibility();
     void atEnd();

@@ -1,14 +1,9 @@
 #include "DigestBTree.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pellowin {
-
-namespace {
-
-char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 void NodeType::enumerateBTreeForFreeingStartNode(NodeType* node) {
     if (node == nullptr || node == BTreeTableClass::nilPtr()) return;
@@ -35,18 +30,30 @@ BTreeTableClass::~BTreeTableClass() {
     root_ = nilPtr();
 }
 
-int BTreeTableClass::compareKeys(const std::string& a, const std::string& b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(lowered(a[i]));
-        const unsigned char y = static_cast<unsigned char>(lowered(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+int BTreeTableClass::compareKeys(const FileDigest::Md5& a, const FileDigest::Md5& b) {
+    // Byte by byte, high digit first: the order of the two texts.
+    const int order = std::memcmp(a.data(), b.data(), a.size());
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-bool BTreeTableClass::searchNodeForTarget(const std::string& target, int* location) {
+std::optional<FileDigest::Md5> BTreeTableClass::keyOfText(std::string_view text) {
+    if (text.size() != 32) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    FileDigest::Md5 key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        key[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    return key;
+}
+
+bool BTreeTableClass::searchNodeForTarget(const FileDigest::Md5& target, int* location) {
     if (compareKeys(target, currentNode_->key(0)->keyField()) > 0) {
         *location = -1;
         return false;
@@ -57,7 +64,12 @@ bool BTreeTableClass::searchNodeForTarget(const std::string& target, int* locati
     return compareKeys(target, currentNode_->key(loc)->keyField()) == 0;
 }
 
-const ItemType* BTreeTableClass::retrieveKeyField(const std::string& key) {
+const ItemType* BTreeTableClass::retrieveKeyField(std::string_view text) {
+    const std::optional<FileDigest::Md5> key = keyOfText(text);
+    return key ? retrieveKeyField(*key) : nullptr;
+}
+
+const ItemType* BTreeTableClass::retrieveKeyField(const FileDigest::Md5& key) {
     NodeType* node = root_;
     while (node != nilPtr() && node != nullptr) {
         currentNode_ = node;

@@ -1,34 +1,35 @@
 #pragma once
 // The first file of every digest a scan has seen, in an in-memory B-tree of
 // order 5: nodes hold up to four items in descending key order and five
-// branches. Keys compare without regard to letter case. One tree per scan,
-// used by the scan thread alone (its cursors make even a lookup change it).
+// branches. A key is a digest's 16 bytes, in the order of its text (lower-
+// or upper-case hexadecimal compare alike). One tree per scan, used by the
+// scan thread alone (its cursors make even a lookup change it).
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
+#include <string_view>
 
-#include "ScannedFile.h"
+#include "FileDigest.h"
 
 namespace pellowin {
 
-// The first-file record kept with a digest.
+// The first-file record kept with a digest: the file's number in the scan's
+// file list, which holds its path, size and identity (checked again before
+// the file is ever removed). Its digest is the item's key.
 struct FirstFileRecord {
-    std::string md5;
-    std::string path;
-    std::uint64_t size = 0;
-    FileIdentity identity;  // checked again before the file is ever removed
+    std::uint32_t file = 0;
 };
 
 class ItemType {
 public:
-    const std::string& keyField() const { return keyField_; }
-    void setKeyField(const std::string& key) { keyField_ = key; }
+    const FileDigest::Md5& keyField() const { return keyField_; }
+    void setKeyField(const FileDigest::Md5& key) { keyField_ = key; }
     const FirstFileRecord& dir() const { return dir_; }
-    void setDir(FirstFileRecord record) { dir_ = std::move(record); }
+    void setDir(FirstFileRecord record) { dir_ = record; }
 
 private:
-    std::string keyField_;
+    FileDigest::Md5 keyField_{};
     FirstFileRecord dir_;
 };
 
@@ -65,20 +66,25 @@ public:
     // distinct from a null reference.
     static NodeType* nilPtr();
 
-    // The item whose key equals `key` ignoring case, or null.
-    const ItemType* retrieveKeyField(const std::string& key);
+    // The item whose key equals `key`, or null.
+    const ItemType* retrieveKeyField(const FileDigest::Md5& key);
+    // The same for a digest's text in either case; null for a text that is
+    // no digest.
+    const ItemType* retrieveKeyField(std::string_view text);
     // Takes the item; a key already present leaves the tree as it was (the
     // item is dropped). Always answers true.
     bool insert(std::unique_ptr<ItemType> item);
 
     NodeType* root() const { return root_; }
 
-    // Negative, zero or positive as `a` sorts before, with or after `b`
-    // ignoring ASCII letter case.
-    static int compareKeys(const std::string& a, const std::string& b);
+    // Negative, zero or positive as `a` sorts before, with or after `b`: the
+    // order of their texts.
+    static int compareKeys(const FileDigest::Md5& a, const FileDigest::Md5& b);
+    // The 16 bytes of 32 hexadecimal digits in either case, or nothing.
+    static std::optional<FileDigest::Md5> keyOfText(std::string_view text);
 
 private:
-    bool searchNodeForTarget(const std::string& target, int* location);
+    bool searchNodeForTarget(const FileDigest::Md5& target, int* location);
     void pushDownCurrentItem(ItemType* item, NodeType* currentRoot, bool* moveUp, ItemType** newItem);
     void addItem(ItemType* item, NodeType* newRight, NodeType* node, int location);
     void splitCurrentItem(ItemType* currentItem, NodeType* currentRight, NodeType* currentRoot, int location,

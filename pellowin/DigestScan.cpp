@@ -40,7 +40,7 @@ constexpr std::uint64_t kRunBytes = 1024 * 1024;
 // as its 16 bytes, a small part of what the file list holds already.
 class OrderedDigests {
 public:
-    OrderedDigests(std::vector<ScannedFile>& files, const std::vector<std::size_t>& order, unsigned threads,
+    OrderedDigests(FileList& files, const std::vector<std::uint32_t>& order, unsigned threads,
                    const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytesRead)
         : files_(files), order_(order), abort_(abort), bytesRead_(bytesRead), results_(order.size()) {
         std::size_t count = 0;
@@ -48,7 +48,7 @@ public:
         for (std::size_t index = 0; index < order.size(); ++index) {
             if (count == 0) runStart_.push_back(index);
             ++count;
-            bytes += files[order[index]].identity.size;
+            bytes += files.identity(order[index]).size;
             if (count == kRunFiles || bytes >= kRunBytes) count = 0, bytes = 0;
         }
         runStart_.push_back(order.size());
@@ -82,8 +82,13 @@ private:
     std::size_t runs() const { return runStart_.size() - 1; }
 
     void digestRun(std::size_t run) {
-        for (std::size_t index = runStart_[run]; index < runStart_[run + 1]; ++index)
-            results_[index] = FileDigest::md5BytesForFile(files_[order_[index]], abort_, bytesRead_);
+        for (std::size_t index = runStart_[run]; index < runStart_[run + 1]; ++index) {
+            // Each file is this run's alone: its identity, refreshed as it is
+            // read, goes back to the list.
+            ScannedFile file = files_[order_[index]];
+            results_[index] = FileDigest::md5BytesForFile(file, abort_, bytesRead_);
+            files_.identity(order_[index]) = file.identity;
+        }
         done_[run].store(true, std::memory_order_release);
         done_[run].notify_all();
     }
@@ -96,8 +101,8 @@ private:
         }
     }
 
-    std::vector<ScannedFile>& files_;
-    const std::vector<std::size_t>& order_;
+    FileList& files_;
+    const std::vector<std::uint32_t>& order_;
     const std::atomic<bool>& abort_;
     std::atomic<std::uint64_t>& bytesRead_;
     std::vector<std::optional<FileDigest::Md5>> results_;
@@ -111,16 +116,18 @@ private:
 
 // Indices, in walk order, of the files whose size at least one other file has.
 // (Every size, sorted, is looked up in: eight bytes a file where a hash map
-// of sizes took about five times that.)
-std::vector<std::size_t> filesSharingTheirSize(const std::vector<ScannedFile>& files) {
+// of sizes took about five times that.) A file's number in the list is held
+// in four bytes: the list holds fewer files than that counts.
+std::vector<std::uint32_t> filesSharingTheirSize(const FileList& files) {
     std::vector<std::uint64_t> sizes(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) sizes[i] = files[i].identity.size;
+    for (std::size_t i = 0; i < files.size(); ++i) sizes[i] = files.identity(i).size;
     std::sort(sizes.begin(), sizes.end());
-    std::vector<std::size_t> shared;
+    std::vector<std::uint32_t> shared;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), files[i].identity.size);
-        if (last - first > 1) shared.push_back(i);
+        const auto [first, last] = std::equal_range(sizes.begin(), sizes.end(), files.identity(i).size);
+        if (last - first > 1) shared.push_back(static_cast<std::uint32_t>(i));
     }
+    shared.shrink_to_fit();
     return shared;
 }
 
@@ -140,12 +147,12 @@ struct Sample {
 // candidates share its size and sample hash (0 for one not sampled or not
 // read).
 template <typename SampleOf>
-std::vector<std::size_t> filesSharingASample(const std::vector<ScannedFile>& files, std::vector<std::size_t> candidates,
-                                             unsigned threads, const std::atomic<bool>& abort, SampleOf sampleOf,
-                                             std::vector<std::uint32_t>* sharing = nullptr) {
-    std::vector<std::size_t> probed;
+std::vector<std::uint32_t> filesSharingASample(const FileList& files, std::vector<std::uint32_t> candidates,
+                                               unsigned threads, const std::atomic<bool>& abort, SampleOf sampleOf,
+                                               std::vector<std::uint32_t>* sharing = nullptr) {
+    std::vector<std::uint32_t> probed;
     std::vector<Sample> samples;
-    for (std::size_t i : candidates)
+    for (std::uint32_t i : candidates)
         if (const std::optional<Sample> sample = sampleOf(i)) {
             probed.push_back(i);
             samples.push_back(*sample);
@@ -194,20 +201,19 @@ std::vector<std::size_t> filesSharingASample(const std::vector<ScannedFile>& fil
     std::unordered_map<Key, std::uint32_t, KeyHash> filesOfKey;
     filesOfKey.reserve(probed.size());
     for (std::size_t k = 0; k < probed.size(); ++k)
-        if (hashes[k]) ++filesOfKey[{files[probed[k]].identity.size, *hashes[k]}];
+        if (hashes[k]) ++filesOfKey[{files.identity(probed[k]).size, *hashes[k]}];
 
-    std::vector<std::size_t> kept;
-    kept.reserve(candidates.size());
+    std::vector<std::uint32_t> kept;
     if (sharing) sharing->clear();
     std::size_t k = 0;  // the next entry of `probed`, met in the same order
-    for (std::size_t i : candidates) {
+    for (std::uint32_t i : candidates) {
         if (k == probed.size() || probed[k] != i) {
             kept.push_back(i);
             if (sharing) sharing->push_back(0);
             continue;
         }
         const auto& hash = hashes[k++];
-        const std::uint32_t shared = hash ? filesOfKey[{files[i].identity.size, *hash}] : 0;
+        const std::uint32_t shared = hash ? filesOfKey[{files.identity(i).size, *hash}] : 0;
         if (!hash || shared > 1) {
             kept.push_back(i);
             if (sharing) sharing->push_back(shared);
@@ -223,26 +229,26 @@ std::vector<std::size_t> filesSharingASample(const std::vector<ScannedFile>& fil
 // common header, not a file and its copy), once a second, larger sample from
 // the end of the file is compared too: files of one format often differ only
 // past their header.
-std::vector<std::size_t> filesSharingTheirSamples(const std::vector<ScannedFile>& files,
-                                                  std::vector<std::size_t> candidates, unsigned threads,
-                                                  const std::atomic<bool>& abort) {
+std::vector<std::uint32_t> filesSharingTheirSamples(const FileList& files, std::vector<std::uint32_t> candidates,
+                                                    unsigned threads, const std::atomic<bool>& abort) {
     std::vector<std::uint32_t> sharing;
-    std::vector<std::size_t> kept = filesSharingASample(
+    std::vector<std::uint32_t> kept = filesSharingASample(
         files, std::move(candidates), threads, abort,
-        [&](std::size_t i) -> std::optional<Sample> {
-            if (files[i].identity.size <= kPrefixSize) return std::nullopt;
+        [&](std::uint32_t i) -> std::optional<Sample> {
+            if (files.identity(i).size <= kPrefixSize) return std::nullopt;
             return Sample{0, kPrefixSize};
         },
         &sharing);
     std::vector<bool> sampledAgain(files.size(), false);
     bool any = false;
     for (std::size_t k = 0; k < kept.size(); ++k)
-        if (sharing[k] >= kSecondSampleFiles && files[kept[k]].identity.size > kPrefixSize)
+        if (sharing[k] >= kSecondSampleFiles && files.identity(kept[k]).size > kPrefixSize)
             sampledAgain[kept[k]] = any = true;
+    sharing = {};
     if (!any) return kept;
-    return filesSharingASample(files, std::move(kept), threads, abort, [&](std::size_t i) -> std::optional<Sample> {
+    return filesSharingASample(files, std::move(kept), threads, abort, [&](std::uint32_t i) -> std::optional<Sample> {
         if (!sampledAgain[i]) return std::nullopt;
-        const std::uint64_t size = files[i].identity.size;
+        const std::uint64_t size = files.identity(i).size;
         // The last kSecondSampleSize bytes, never reaching back into the first page.
         const std::uint64_t offset = std::max<std::uint64_t>(kPrefixSize, size > kSecondSampleSize ? size - kSecondSampleSize : 0);
         return Sample{offset, static_cast<std::size_t>(size - offset)};
@@ -274,7 +280,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     // read whole. The others count as done as the loop passes them, so the
     // progress still covers every byte of the walk. The first bytes are read
     // while the scan is still preparing: the progress counts whole reads only.
-    const std::vector<std::size_t> digested =
+    const std::vector<std::uint32_t> digested =
         filesSharingTheirSamples(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
     phase_ = Phase::Digesting;
@@ -286,17 +292,18 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     std::size_t next = 0;  // the next entry of `digested`
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         if (abortScan_.load()) break;
-        ScannedFile& file = walk.files[i];
         if (next == digested.size() || digested[next] != i) {
-            sizeScanned_.fetch_add(file.identity.size, std::memory_order_relaxed);
+            sizeScanned_.fetch_add(walk.files.identity(i).size, std::memory_order_relaxed);
             filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
             continue;
         }
-        std::optional<std::string> digest;
+        std::optional<FileDigest::Md5> digest;
         if (readers) {
-            if (const auto& bytes = readers->take(next)) digest = FileDigest::hexText(*bytes);
+            digest = readers->take(next);
         } else {
-            digest = FileDigest::md5ForFile(file, abortScan_, sizeScanned_);
+            ScannedFile file = walk.files[i];
+            digest = FileDigest::md5BytesForFile(file, abortScan_, sizeScanned_);
+            walk.files.identity(i) = file.identity;
         }
         ++next;
         filesScanned_.store(std::uint32_t(i + 1), std::memory_order_relaxed);
@@ -307,19 +314,20 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
         }
         const ItemType* known = btree.retrieveKeyField(*digest);
         if (known == nullptr) {
+            // The tree keeps the digest's bytes and the file's number: its
+            // path and identity stay in the list.
             auto item = std::make_unique<ItemType>();
             item->setKeyField(*digest);
-            // The path moves to the tree: the loop never comes back to this file.
-            item->setDir({std::move(*digest), std::move(file.path), file.identity.size, file.identity});
+            item->setDir({std::uint32_t(i)});
             btree.insert(std::move(item));
             continue;
         }
-        const FirstFileRecord& record = known->dir();
+        const std::uint32_t first = known->dir().file;
         DuplicateFound found;
-        found.md5 = *digest;
-        found.first.path = record.path;
-        found.first.identity = record.identity;
-        found.file = file;
+        found.md5 = FileDigest::hexText(*digest);
+        found.first.path = walk.files.path(first);
+        found.first.identity = walk.files.identity(first);
+        found.file = walk.files[i];
         if (onDuplicate_) onDuplicate_(found);
     }
     readers.reset();

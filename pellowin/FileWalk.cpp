@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -85,12 +87,17 @@ public:
     }
 
     const Listing& listing(std::uint32_t index) const { return listings_[index]; }
-    // The regular files all listings hold.
-    std::size_t fileCount() const {
-        std::size_t files = 0;
+    // The regular files all listings hold, and the bytes of their names
+    // (each with a zero byte after it).
+    std::pair<std::size_t, std::size_t> fileCount() const {
+        std::size_t files = 0, nameBytes = 0;
         for (const Listing& listing : listings_)
-            for (const Listed& entry : listing) files += entry.kind == Listed::Kind::File;
-        return files;
+            for (const Listed& entry : listing)
+                if (entry.kind == Listed::Kind::File) {
+                    ++files;
+                    nameBytes += entry.name.size() + 1;
+                }
+        return {files, nameBytes};
     }
     // Frees a listing that has been taken (after the reading is over).
     void release(std::uint32_t index) { Listing().swap(listings_[index]); }
@@ -206,13 +213,17 @@ public:
         : readers_(readers), abort_(abort), out_(out) {}
 
     void addFolder(std::uint32_t listing, const std::string& folderPath) {
+        std::optional<std::uint32_t> folder;  // kept with the folder's first file
         for (const Listed& entry : readers_.listing(listing)) {
             if (abort_.load(std::memory_order_relaxed)) break;
             ++out_.entries;
-            if (entry.kind == Listed::Kind::File)
-                addFile(joinPath(folderPath, entry.name), entry.identity);
-            else if (entry.kind == Listed::Kind::Folder)
+            if (entry.kind == Listed::Kind::File) {
+                if (!folder) folder = out_.files.addFolder(folderPath);
+                out_.files.add(*folder, entry.name, entry.identity, out_.entries);
+                out_.totalSize += entry.identity.size;
+            } else if (entry.kind == Listed::Kind::Folder) {
                 addFolder(entry.folder, joinPath(folderPath, entry.name));
+            }
         }
         readers_.release(listing);
     }
@@ -223,7 +234,7 @@ public:
         std::vector<std::size_t> order(out_.files.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         const auto key = [this](std::size_t i) {
-            return std::pair(out_.files[i].identity.device, out_.files[i].identity.inode);
+            return std::pair(out_.files.identity(i).device, out_.files.identity(i).inode);
         };
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const auto ka = key(a), kb = key(b);
@@ -235,28 +246,12 @@ public:
             if (key(order[k]) == key(order[k - 1])) again[order[k]] = any = true;
         order = {};
         if (!any) return;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < out_.files.size(); ++i) {
-            if (again[i]) {
-                out_.totalSize -= out_.files[i].identity.size;
-                continue;
-            }
-            if (kept != i) out_.files[kept] = std::move(out_.files[i]);
-            ++kept;
-        }
-        out_.files.resize(kept);
-        out_.files.shrink_to_fit();
+        for (std::size_t i = 0; i < out_.files.size(); ++i)
+            if (again[i]) out_.totalSize -= out_.files.identity(i).size;
+        out_.files.dropMarked(again);
     }
 
 private:
-    void addFile(std::string path, const FileIdentity& identity) {
-        ScannedFile& file = out_.files.emplace_back();
-        file.path = std::move(path);
-        file.identity = identity;
-        file.entryNumber = out_.entries;
-        out_.totalSize += file.identity.size;
-    }
-
     FolderReaders& readers_;
     const std::atomic<bool>& abort_;
     WalkResult& out_;
@@ -267,6 +262,62 @@ private:
 std::string joinPath(const std::string& folder, const std::string& relative) {
     if (!folder.empty() && folder.back() == '/') return folder + relative;
     return folder + "/" + relative;
+}
+
+// ---- FileList
+
+ScannedFile FileList::operator[](std::size_t i) const {
+    ScannedFile file;
+    file.path = path(i);
+    file.identity = files_[i].identity;
+    file.entryNumber = files_[i].entryNumber;
+    return file;
+}
+
+std::string FileList::path(std::size_t i) const {
+    const Entry& entry = files_[i];
+    const std::string& folder = folders_[entry.folder];
+    const char* name = names_.data() + entry.name;
+    const std::size_t length = std::char_traits<char>::length(name);
+    const bool slash = folder.empty() || folder.back() != '/';
+    std::string path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + length);
+    path += folder;
+    if (slash) path += '/';
+    path.append(name, length);
+    return path;
+}
+
+void FileList::reserve(std::size_t files, std::size_t nameBytes) {
+    files_.reserve(files);
+    names_.reserve(nameBytes);
+}
+
+std::uint32_t FileList::addFolder(std::string path) {
+    folders_.push_back(std::move(path));
+    return static_cast<std::uint32_t>(folders_.size() - 1);
+}
+
+void FileList::add(std::uint32_t folder, std::string_view name, const FileIdentity& identity,
+                   std::uint32_t entryNumber) {
+    Entry& entry = files_.emplace_back();
+    entry.identity = identity;
+    entry.name = names_.size();
+    entry.folder = folder;
+    entry.entryNumber = entryNumber;
+    names_.append(name);
+    names_.push_back('\0');
+}
+
+void FileList::dropMarked(const std::vector<bool>& drop) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) files_[kept] = files_[i];
+        ++kept;
+    }
+    files_.resize(kept);
+    files_.shrink_to_fit();
 }
 
 WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& abort, unsigned threads) {
@@ -282,7 +333,8 @@ WalkResult walkRegularFiles(const std::string& folder, const std::atomic<bool>& 
     const std::uint32_t root = readers.readAll(fd, st.st_dev);
     // The list is made at its final size: growing it would hold up to twice
     // the room it needs.
-    result.files.reserve(readers.fileCount());
+    const auto [files, nameBytes] = readers.fileCount();
+    result.files.reserve(files, nameBytes);
     Assembler assembler(readers, abort, result);
     assembler.addFolder(root, folder);
     assembler.dropFilesReachedAgain();

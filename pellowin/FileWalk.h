@@ -9,14 +9,50 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ScannedFile.h"
 
 namespace pellowin {
 
+// The regular files a walk listed, in walk order. Each file's name is kept
+// once, in one buffer beside the number of its folder, and each folder's path
+// once: a file costs its identity, its name and two numbers, not a whole path
+// of its own. The whole path is made when it is asked for.
+class FileList {
+public:
+    std::size_t size() const { return files_.size(); }
+    bool empty() const { return files_.empty(); }
+    // File `i` as a scan uses it: its whole path, identity and entry number.
+    ScannedFile operator[](std::size_t i) const;
+    std::string path(std::size_t i) const;
+    const FileIdentity& identity(std::size_t i) const { return files_[i].identity; }
+    FileIdentity& identity(std::size_t i) { return files_[i].identity; }
+    std::uint32_t entryNumber(std::size_t i) const { return files_[i].entryNumber; }
+
+    // Room for `files` files whose names take `nameBytes` bytes in all.
+    void reserve(std::size_t files, std::size_t nameBytes);
+    // A folder's path, kept once; answers its number.
+    std::uint32_t addFolder(std::string path);
+    void add(std::uint32_t folder, std::string_view name, const FileIdentity& identity, std::uint32_t entryNumber);
+    // Drops every file `drop` marks; the others keep their order.
+    void dropMarked(const std::vector<bool>& drop);
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        std::uint64_t name = 0;  // where it starts in names_, a zero byte after it
+        std::uint32_t folder = 0;
+        std::uint32_t entryNumber = 0;
+    };
+    std::vector<Entry> files_;
+    std::string names_;
+    std::vector<std::string> folders_;
+};
+
 struct WalkResult {
-    std::vector<ScannedFile> files;  // regular files, in walk order
+    FileList files;                  // regular files, in walk order
     std::uint32_t entries = 0;       // every entry met: files, folders, links
     std::uint64_t totalSize = 0;     // sum of the listed files' sizes
 };

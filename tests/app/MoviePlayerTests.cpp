@@ -4,7 +4,10 @@
 // bookkeeping runs.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QFile>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <chrono>
@@ -394,6 +397,243 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     EXPECT_DOUBLE_EQ(controller.categoryAnimations().videoClean().currentTime(), 0.0);
     controller.categoryAnimations().pauseCleanVideo();
     platform::Clock::resetToRealTime();
+}
+
+}  // namespace
+
+namespace {
+
+using ostrelle::KeptFrames;
+using ostrelle::MotionJpegDecoder;
+
+// The pictures of a movie as the decoder draws them: each frame read with the
+// image reader, in the screen buffer's format.
+std::vector<QImage> picturesOf(const MotionJpegMovie& movie) {
+    std::vector<QImage> pictures;
+    for (const auto& f : movie.frames)
+        pictures.push_back(QImage::fromData(movie.data.mid(qsizetype(f.offset), qsizetype(f.size)), "JPEG")
+                               .convertToFormat(QImage::Format_RGB32));
+    return pictures;
+}
+
+// Whether `a` and `b` have the same pixels everywhere outside `changed`.
+bool sameOutside(const QImage& a, const QImage& b, const QRegion& changed) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!changed.contains(QPoint(x, y)) && a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+}
+
+// The shipped movies kept whole: every frame drawn from the kept tiles is its
+// picture pixel for pixel, over the frame before it, over a frame far from
+// it and over nothing; the part said to change holds every pixel that does;
+// and what is kept is a small part of the frames' whole bytes, under the bound
+// a playing movie may add. Past the bound a picture is not kept.
+TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
+    for (const char* name : {"scanning.mov", "cleaning.mov"}) {
+        SCOPED_TRACE(name);
+        const auto movie = MotionJpegMovie::read(shippedMovie(name));
+        ASSERT_TRUE(movie);
+        const std::vector<QImage> pictures = picturesOf(*movie);
+        KeptFrames kept;
+        kept.reset(pictures.size());
+        for (std::size_t i = 0; i < pictures.size(); ++i) ASSERT_TRUE(kept.keep(i, pictures[i])) << i;
+        const std::size_t whole = pictures.size() * std::size_t(pictures[0].sizeInBytes());
+        EXPECT_LT(kept.bytes(), whole / 4) << kept.bytes() << " of " << whole;
+        EXPECT_LT(kept.bytes(), std::size_t(3.5 * 1024 * 1024));
+
+        QImage canvas;
+        std::vector<std::uint32_t> canvasTiles;
+        // In order, round to the first frame again, then far jumps.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < pictures.size(); ++i) order.push_back(i);
+        order.insert(order.end(), {0, 40, 3, 3, 47, 0});
+        std::size_t previous = SIZE_MAX;
+        for (std::size_t i : order) {
+            SCOPED_TRACE(i);
+            kept.draw(i, canvas, canvasTiles);
+            ASSERT_EQ(canvas, pictures[i]);
+            const QRegion changed(kept.differenceFrom(previous, i));
+            if (previous == SIZE_MAX) {
+                EXPECT_EQ(changed, QRegion(pictures[i].rect()));
+            } else {
+                EXPECT_TRUE(sameOutside(pictures[previous], pictures[i], changed));
+                if (previous == i) {
+                    EXPECT_TRUE(changed.isEmpty());
+                }
+            }
+            previous = i;
+        }
+        // A neighbour changes a strip, not the picture.
+        const QRect changed = kept.differenceFrom(10, 11);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_LT(long(changed.width()) * changed.height(), long(pictures[0].width()) * pictures[0].height() / 2);
+
+        // Room for two whole pictures and no more: the later frames are not
+        // kept, the kept ones still draw right.
+        KeptFrames small(2 * std::size_t(pictures[0].sizeInBytes()));
+        small.reset(pictures.size());
+        std::size_t keptFrames = 0;
+        for (std::size_t i = 0; i < pictures.size(); ++i) keptFrames += small.keep(i, pictures[i]) ? 1 : 0;
+        EXPECT_GT(keptFrames, 1u);
+        EXPECT_LT(keptFrames, pictures.size());
+        EXPECT_LE(small.bytes(), 2 * std::size_t(pictures[0].sizeInBytes()));
+        EXPECT_FALSE(small.has(pictures.size() - 1));
+        QImage again;
+        std::vector<std::uint32_t> againTiles;
+        small.draw(1, again, againTiles);
+        EXPECT_EQ(again, pictures[1]);
+        // Pictures of another depth, or of another size than those kept
+        // before, are not kept; nor are frames the movie does not have.
+        KeptFrames other;
+        other.reset(2);
+        EXPECT_FALSE(other.keep(0, pictures[0].convertToFormat(QImage::Format_RGB16)));
+        EXPECT_TRUE(other.keep(0, pictures[0]));
+        EXPECT_FALSE(other.keep(1, pictures[1].scaled(100, 50)));
+        EXPECT_FALSE(other.has(1));
+        EXPECT_FALSE(other.keep(2, pictures[2]));
+    }
+}
+
+// A looping movie decodes each frame once: the second loop reads no picture
+// and shows the very pictures of the first (each the frame's own, pixel for
+// pixel, even while the pictures given earlier are still held), with the same
+// parts changing. Paused, or out of sight, the movie keeps nothing, and played
+// again it decodes anew.
+TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
+    // The shipped scan movie cut to its first six frames: half a second.
+    const fs::path path = alteredMovie("six-frames.mov", [](QByteArray& d) {
+        setAfter(d, "stsz", 12, 6);
+        setAfter(d, "stts", 12, 6);
+    });
+    const auto movie = MotionJpegMovie::read(path);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(movie->frames.size(), 6u);
+    const std::vector<QImage> pictures = picturesOf(*movie);
+    const auto frameOf = [&](QByteArrayView bytes) {
+        for (std::size_t i = 0; i < movie->frames.size(); ++i)
+            if (bytes == QByteArrayView(movie->data).sliced(qsizetype(movie->frames[i].offset),
+                                                            qsizetype(movie->frames[i].size)))
+                return int(i);
+        return -1;
+    };
+
+    platform::Clock::setFakeNow(std::chrono::system_clock::now());
+    QObject owner;
+    struct Shown {
+        QImage picture;
+        QRegion changed;
+    };
+    std::vector<Shown> shown;
+    std::vector<int> decoded;
+    int ends = 0;
+    MotionJpegDecoder* decoder = nullptr;
+    ostrelle::MovieDecoder::Events events;
+    events.frame = [&](const QImage& picture, const QRegion& changed) { shown.push_back({picture, changed}); };
+    events.end = [&] {
+        ++ends;
+        decoder->playFrom(0);
+    };
+    MotionJpegDecoder frames(&owner, events);
+    decoder = &frames;
+    frames.setPictureReader([&](QByteArrayView bytes) {
+        decoded.push_back(frameOf(bytes));
+        return QImage::fromData(bytes, "JPEG");
+    });
+    ASSERT_TRUE(frames.open(path));
+    frames.playFrom(0);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !shown.empty(); }));
+    // Frame by frame on the movie's clock: frames 1 to 5, the end and frame 0
+    // again, frames 1 to 5 again.
+    for (int step = 1; step < 12; ++step) {
+        const std::size_t before = shown.size();
+        platform::Clock::advance(1.0 / 12 + 1e-6);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return shown.size() > before; })) << step;
+    }
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(decoded, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].picture, pictures[i]);
+        EXPECT_EQ(shown[i + 6].picture, pictures[i]);
+        const std::size_t before = (i + 5) % 6;
+        if (i > 0) {
+            EXPECT_EQ(shown[i + 6].changed, shown[i].changed);
+        }
+        // Every pixel that differs from the picture before lies in the part said to change.
+        EXPECT_TRUE(sameOutside(pictures[before], pictures[i], shown[i + 6].changed));
+        EXPECT_FALSE(shown[i + 6].changed.isEmpty());
+        EXPECT_NE(shown[i + 6].changed, QRegion(pictures[i].rect()));
+    }
+    EXPECT_EQ(shown[0].changed, QRegion(pictures[0].rect()));
+    EXPECT_GT(frames.keptBytes(), 0u);
+
+    frames.pause();
+    EXPECT_EQ(frames.keptBytes(), 0u);
+    frames.playFrom(0);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return shown.size() == 13; }));
+    EXPECT_EQ(shown.back().picture, pictures[0]);
+    EXPECT_EQ(decoded.size(), 7u);
+    EXPECT_GT(frames.keptBytes(), 0u);
+    frames.setShown(false);
+    EXPECT_EQ(frames.keptBytes(), 0u);
+    platform::Clock::resetToRealTime();
+}
+
+// A new frame repaints the layer only around what changed: the rectangle
+// around the changed parts as it is when the frame is drawn at its own size,
+// scaled (and a pixel around it) when drawn larger; the first frame repaints
+// the whole layer, an unchanged one nothing.
+TEST(MoviePlayer, AFrameRepaintsOnlyWhatChanged) {
+    struct Case {
+        QSize host;
+        QRegion changed;
+        QRegion painted;
+    };
+    const QRect strip(16, 0, 16, 150);
+    QRegion twoTiles(QRect(16, 16, 16, 16));
+    twoTiles += QRect(48, 32, 16, 16);
+    const std::vector<Case> cases = {
+        {{220, 150}, QRegion(strip), QRegion(strip)},
+        {{220, 150}, twoTiles, QRegion(QRect(16, 16, 48, 32))},
+        {{440, 300}, QRegion(strip), QRegion(QRect(31, 0, 34, 300))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.host.width() << " " << c.changed.rectCount());
+        QWidget host;
+        host.resize(c.host);
+        auto* layer = new ostrelle::MovieLayer(&host);
+        layer->show();
+        host.show();
+        QImage first(220, 150, QImage::Format_RGB32);
+        first.fill(Qt::blue);
+        QImage second = first.copy();
+        second.fill(Qt::white);
+        std::vector<QRegion> paints;
+        struct Watch : QObject {
+            std::vector<QRegion>* paints;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) paints->push_back(static_cast<QPaintEvent*>(event)->region());
+                return false;
+            }
+        } watch;
+        watch.paints = &paints;
+        layer->installEventFilter(&watch);
+        testenv::pumpFor(0.1);
+        paints.clear();
+        layer->setFrame(first, QRegion(first.rect()));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !paints.empty(); }));
+        EXPECT_EQ(paints.back(), QRegion(layer->rect()));
+        paints.clear();
+        layer->setFrame(second, c.changed);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !paints.empty(); }));
+        EXPECT_EQ(paints.back(), c.painted);
+        paints.clear();
+        layer->setFrame(first, QRegion());
+        testenv::pumpFor(0.1);
+        EXPECT_TRUE(paints.empty());
+    }
 }
 
 }  // namespace

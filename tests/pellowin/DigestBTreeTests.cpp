@@ -17,10 +17,31 @@ using pellowin::NodeType;
 
 namespace {
 
-std::unique_ptr<ItemType> item(const std::string& key, const std::string& path = "") {
+using pellowin::FileDigest;
+
+// A short name for a key in these tests: "c" stands for the digest
+// 000...0063 (its letters' codes at the end), so names sort as their keys do.
+// A 32-digit text is that digest.
+FileDigest::Md5 key(const std::string& name) {
+    if (const auto digest = BTreeTableClass::keyOfText(name)) return *digest;
+    FileDigest::Md5 bytes{};
+    for (std::size_t i = 0; i < name.size(); ++i)
+        bytes[bytes.size() - name.size() + i] = static_cast<unsigned char>(name[i]);
+    return bytes;
+}
+
+// The name a key stands for: its letters, or its digest text.
+std::string name(const FileDigest::Md5& bytes) {
+    std::size_t first = 0;
+    while (first < bytes.size() && bytes[first] == 0) ++first;
+    if (bytes.size() - first <= 2) return std::string(bytes.begin() + std::ptrdiff_t(first), bytes.end());
+    return FileDigest::hexText(bytes);
+}
+
+std::unique_ptr<ItemType> item(const std::string& keyName, std::uint32_t file = 0) {
     auto made = std::make_unique<ItemType>();
-    made->setKeyField(key);
-    made->setDir({key, path.empty() ? "/" + key : path, 0, {}});
+    made->setKeyField(key(keyName));
+    made->setDir({file});
     return made;
 }
 
@@ -30,7 +51,7 @@ std::string shape(const NodeType* node) {
     std::string text(1, '[');
     for (int i = 0; i < node->count(); ++i) {
         if (i) text += ' ';
-        text += node->key(i)->keyField();
+        text += name(node->key(i)->keyField());
     }
     if (node->branch(0) != BTreeTableClass::nilPtr())
         for (int i = 0; i <= node->count(); ++i) {
@@ -41,8 +62,9 @@ std::string shape(const NodeType* node) {
     return text;
 }
 
+// Each key's file is its place in `keys`.
 void insertAll(BTreeTableClass& tree, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) EXPECT_TRUE(tree.insert(item(key)));
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_TRUE(tree.insert(item(keys[i], std::uint32_t(i))));
 }
 
 // Every node but the root holds 2 to 4 keys in descending order, every leaf
@@ -52,9 +74,9 @@ void checkInvariants(const NodeType* node, bool isRoot, int depth, int* leafDept
     ASSERT_GE(node->count(), isRoot ? 1 : NodeType::minKeys);
     ASSERT_LE(node->count(), NodeType::maxKeys);
     for (int i = 0; i < node->count(); ++i) {
-        const std::string& key = node->key(i)->keyField();
+        const std::string key = FileDigest::hexText(node->key(i)->keyField());
         if (i > 0) {
-            EXPECT_GT(node->key(i - 1)->keyField(), key);
+            EXPECT_GT(FileDigest::hexText(node->key(i - 1)->keyField()), key);
         }
         if (above) {
             EXPECT_LT(key, *above);
@@ -66,14 +88,16 @@ void checkInvariants(const NodeType* node, bool isRoot, int depth, int* leafDept
     if (node->branch(0) == BTreeTableClass::nilPtr()) {
         if (*leafDepth < 0) *leafDepth = depth;
         EXPECT_EQ(*leafDepth, depth);
-        for (int i = 0; i < node->count(); ++i) inOrder->push_back(node->key(i)->keyField());
+        for (int i = 0; i < node->count(); ++i) inOrder->push_back(FileDigest::hexText(node->key(i)->keyField()));
         return;
     }
     for (int i = 0; i <= node->count(); ++i) {
-        const std::string* upper = i == 0 ? above : &node->key(i - 1)->keyField();
-        const std::string* lower = i == node->count() ? below : &node->key(i)->keyField();
+        const std::string upperText = i == 0 ? "" : FileDigest::hexText(node->key(i - 1)->keyField());
+        const std::string lowerText = i == node->count() ? "" : FileDigest::hexText(node->key(i)->keyField());
+        const std::string* upper = i == 0 ? above : &upperText;
+        const std::string* lower = i == node->count() ? below : &lowerText;
         checkInvariants(node->branch(i), false, depth + 1, leafDepth, upper, lower, inOrder);
-        if (i < node->count()) inOrder->push_back(node->key(i)->keyField());
+        if (i < node->count()) inOrder->push_back(lowerText);
     }
 }
 
@@ -112,30 +136,44 @@ TEST(DigestBTree, ShapeAfterOrderedInsertsFollowsTheSplitRule) {
         BTreeTableClass tree;
         insertAll(tree, c.keys);
         EXPECT_EQ(shape(tree.root()), c.shape) << testing::PrintToString(c.keys);
-        for (const std::string& key : c.keys) {
-            const ItemType* found = tree.retrieveKeyField(key);
-            ASSERT_NE(found, nullptr) << key;
-            EXPECT_EQ(found->keyField(), key);
-            EXPECT_EQ(found->dir().path, "/" + key);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const ItemType* found = tree.retrieveKeyField(key(c.keys[i]));
+            ASSERT_NE(found, nullptr) << c.keys[i];
+            EXPECT_EQ(found->keyField(), key(c.keys[i]));
+            EXPECT_EQ(found->dir().file, i);
         }
     }
 }
 
+// A digest's text finds its key in either case; a text that is no digest
+// finds nothing. Keys sort as their texts do.
 TEST(DigestBTree, LookupIgnoresLetterCase) {
     BTreeTableClass tree;
-    insertAll(tree, {"9e107d9d372bb6826bd81d3542a419d6", "abc", "e4d909c290d0fb1ca068ffaddf22cbd0", "zz", "m"});
+    insertAll(tree, {"9e107d9d372bb6826bd81d3542a419d6", "e4d909c290d0fb1ca068ffaddf22cbd0",
+                     "d41d8cd98f00b204e9800998ecf8427e", "ffffffffffffffffffffffffffffffff",
+                     "00000000000000000000000000000000"});
     const ItemType* found = tree.retrieveKeyField("9E107D9D372BB6826BD81D3542A419D6");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->keyField(), "9e107d9d372bb6826bd81d3542a419d6");
-    ASSERT_NE(tree.retrieveKeyField("ABC"), nullptr);
-    ASSERT_NE(tree.retrieveKeyField("Zz"), nullptr);
-    EXPECT_EQ(tree.retrieveKeyField("ab"), nullptr);
-    EXPECT_EQ(tree.retrieveKeyField("abcd"), nullptr);
+    EXPECT_EQ(FileDigest::hexText(found->keyField()), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(found->dir().file, 0u);
+    ASSERT_NE(tree.retrieveKeyField("E4d909C290d0fb1ca068ffaddf22cbd0"), nullptr);
+    for (const char* text : {"9e107d9d372bb6826bd81d3542a419d", "9e107d9d372bb6826bd81d3542a419d60",
+                             "9e107d9d372bb6826bd81d3542a419dg", "", "abc", "9e107d9d372bb6826bd81d3542a419d7"})
+        EXPECT_EQ(tree.retrieveKeyField(std::string_view(text)), nullptr) << text;
     // An upper-case insert of a present key is the same key: nothing changes.
     const std::string before = shape(tree.root());
-    tree.insert(item("ABC", "/other"));
+    auto again = std::make_unique<ItemType>();
+    again->setKeyField(*BTreeTableClass::keyOfText("D41D8CD98F00B204E9800998ECF8427E"));
+    again->setDir({99});
+    tree.insert(std::move(again));
     EXPECT_EQ(shape(tree.root()), before);
-    EXPECT_EQ(tree.retrieveKeyField("abc")->dir().path, "/abc");
+    EXPECT_EQ(tree.retrieveKeyField("d41d8cd98f00b204e9800998ecf8427e")->dir().file, 2u);
+    // Byte order is text order.
+    EXPECT_LT(BTreeTableClass::compareKeys(key("0fffffffffffffffffffffffffffffff"),
+                                           key("a0000000000000000000000000000000")), 0);
+    EXPECT_GT(BTreeTableClass::compareKeys(key("f0000000000000000000000000000000"),
+                                           key("9fffffffffffffffffffffffffffffff")), 0);
+    EXPECT_EQ(BTreeTableClass::compareKeys(key("abc"), key("abc")), 0);
 }
 
 TEST(DigestBTree, ReinsertingChangesNothing) {
@@ -144,9 +182,9 @@ TEST(DigestBTree, ReinsertingChangesNothing) {
     for (char c = 'a'; c <= 'z'; ++c) keys.emplace_back(1, c);
     insertAll(tree, keys);
     const std::string before = shape(tree.root());
-    for (const std::string& key : keys) tree.insert(item(key, "/second/" + key));
+    for (const std::string& name : keys) tree.insert(item(name, 1000));
     EXPECT_EQ(shape(tree.root()), before);
-    for (const std::string& key : keys) EXPECT_EQ(tree.retrieveKeyField(key)->dir().path, "/" + key);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(tree.retrieveKeyField(key(keys[i]))->dir().file, i);
 }
 
 TEST(DigestBTree, ManyRandomDigestsStayBalancedAndFound) {
@@ -165,6 +203,6 @@ TEST(DigestBTree, ManyRandomDigestsStayBalancedAndFound) {
     // Read from branch 0 to the last branch, the keys come out descending.
     EXPECT_TRUE(std::is_sorted(inOrder.rbegin(), inOrder.rend()));
     EXPECT_EQ(inOrder.size(), keys.size());
-    for (const std::string& key : keys) ASSERT_NE(tree.retrieveKeyField(key), nullptr) << key;
+    for (const std::string& text : keys) ASSERT_NE(tree.retrieveKeyField(std::string_view(text)), nullptr) << text;
     EXPECT_EQ(tree.retrieveKeyField("not-a-digest"), nullptr);
 }

@@ -201,7 +201,8 @@ std::vector<DuplicateFound> everyFileDigested(const fs::path& folder) {
     auto walk = pellowin::walkRegularFiles(folder.string(), abort);
     std::map<std::string, pellowin::ScannedFile> firsts;
     std::vector<DuplicateFound> found;
-    for (pellowin::ScannedFile& file : walk.files) {
+    for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        pellowin::ScannedFile file = walk.files[i];
         const auto digest = pellowin::FileDigest::md5ForFile(file, abort, bytes);
         if (!digest) continue;
         const auto [known, fresh] = firsts.emplace(*digest, file);
@@ -502,6 +503,43 @@ TEST(FileWalk, FoldersReadOnSeveralThreadsGiveTheListOfOneThread) {
             EXPECT_EQ(many.files[i].path, one.files[i].path) << i;
             EXPECT_EQ(many.files[i].identity, one.files[i].identity) << i;
             EXPECT_EQ(many.files[i].entryNumber, one.files[i].entryNumber) << i;
+        }
+    }
+}
+
+// The list keeps each file's name once beside its folder: every path it
+// gives back is the file's whole path as the walk met it (the folder as
+// given, a slash, the path below it), in walk order, with the identity of
+// that very file, also for names that share their beginnings, odd names, and
+// after the later paths of hard-linked files were dropped.
+TEST(FileWalk, TheListGivesBackEachFilesWholePathAndIdentity) {
+    const fs::path tree = testenv::scratch() / "names";
+    const std::vector<std::string> relatives = {
+        "a", "a b", "ab", "d/e", "d/e f/x", "d/line\nbreak", "d/z", "d/\xc3\xa9t\xc3\xa9", "q/r/s/t/u", "zz",
+    };  // in walk order: by bytes, a folder's files right after it
+    for (std::size_t i = 0; i < relatives.size(); ++i)
+        testenv::writeFile(tree / relatives[i], std::string(i + 1, 'x'));
+    fs::create_directories(tree / "empty" / "deeper");
+    // Later paths of one file are dropped; the first in walk order stays.
+    fs::create_hard_link(tree / "ab", tree / "d" / "link-to-ab");
+    fs::create_hard_link(tree / "a", tree / "q" / "r" / "link-to-a");
+    const std::atomic<bool> abort{false};
+    for (const std::string& folder : {tree.string(), tree.string() + "/"}) {
+        SCOPED_TRACE(folder);
+        for (unsigned threads : {0u, 3u}) {
+            const pellowin::WalkResult walk = pellowin::walkRegularFiles(folder, abort, threads);
+            ASSERT_EQ(walk.files.size(), relatives.size()) << threads;
+            std::vector<std::string> walked;
+            for (std::size_t i = 0; i < walk.files.size(); ++i) {
+                const std::string path = walk.files.path(i);
+                walked.push_back(path.substr(tree.string().size() + 1));
+                EXPECT_EQ(walk.files[i].path, path);
+                struct stat st {};
+                ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+                EXPECT_EQ(walk.files.identity(i).inode, st.st_ino) << path;
+                EXPECT_EQ(walk.files.identity(i).size, std::uint64_t(st.st_size)) << path;
+            }
+            EXPECT_EQ(walked, relatives) << threads;
         }
     }
 }
