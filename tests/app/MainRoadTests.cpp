@@ -870,7 +870,11 @@ TEST_F(MainRoadToolsTest, LocateInFinderTellsTheUserWhenNoFileManagerCouldBeAske
     // With one, it is asked for the folder and nothing more is said.
     onlyTheseDesktopTools({"xdg-open"});
     userClick(browser.buttonDiskUsageOpenFolder);
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(testenv::scratch() / "asked"); }));
+    // The shell makes the file before it writes the line: wait for the line.
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::string asked = testenv::readFile(testenv::scratch() / "asked");
+        return !asked.empty() && asked.back() == '\n';
+    }));
     EXPECT_EQ(testenv::readFile(testenv::scratch() / "asked"), platform::systemPath("/Volumes/Backup").string() + "\n");
     EXPECT_EQ(platform::AlertResponder::shownTitles().size(), 1u);
 }
@@ -928,6 +932,12 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
         if (app && app->window()->isVisible() && app->scanPart().running().load() && !keyPressedDuringScan) {
             QApplication::setActiveWindow(app->window());
             keyPressedDuringScan = true;
+            // The program may end before the next look: the decision is also
+            // read as the loop is about to end.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&quitDecided] {
+                if (AppDelegate* going = ostrelle::appController; going && going->quitFlow().terminatingApp)
+                    quitDecided = true;
+            });
             QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
             // The scan waits while the prompt is up.
             EXPECT_TRUE(app->scanPart().paused().load());
