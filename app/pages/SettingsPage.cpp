@@ -27,20 +27,22 @@ QCheckBox* makeCheckBox(QWidget* parent, const QRect& frame, const QString& titl
     return box;
 }
 
-controls::HoverButtonSettingsApply* makeApplyButton(QWidget* parent, const QRect& frame, const QString& title) {
-    auto* button = new controls::HoverButtonSettingsApply(parent);
+// A button that draws its own title and carries it as its text too.
+template <typename Button>
+Button* makeTitled(QWidget* parent, const QRect& frame, const QString& title) {
+    auto* button = new Button(parent);
     button->setTitle(title);
     button->setText(title);
     button->setGeometry(frame);
     return button;
 }
 
+controls::HoverButtonSettingsApply* makeApplyButton(QWidget* parent, const QRect& frame, const QString& title) {
+    return makeTitled<controls::HoverButtonSettingsApply>(parent, frame, title);
+}
+
 controls::ButtonSettingsTop* makeTab(QWidget* parent, const QRect& frame, const QString& title) {
-    auto* tab = new controls::ButtonSettingsTop(parent);
-    tab->setTitle(title);
-    tab->setText(title);
-    tab->setGeometry(frame);
-    return tab;
+    return makeTitled<controls::ButtonSettingsTop>(parent, frame, title);
 }
 
 }  // namespace
