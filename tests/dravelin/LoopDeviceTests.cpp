@@ -42,8 +42,14 @@ struct LoopDevice {
             while (!node.empty() && (node.back() == '\n' || node.back() == '\r')) node.pop_back();
         }
     }
+    // A detach is put off by the kernel while anything (a prober started by
+    // the attach) still holds the device open: wait until /sys no longer
+    // shows a backing file, so the next check does not see this device.
     ~LoopDevice() {
-        if (!node.empty()) platform::runProcess({"losetup", "--detach", node});
+        if (node.empty()) return;
+        platform::runProcess({"losetup", "--detach", node});
+        const fs::path backing = fs::path("/sys/class/block") / fs::path(node).filename() / "loop/backing_file";
+        for (int i = 0; i < 3000 && fs::exists(backing); ++i) ::usleep(10 * 1000);
     }
 };
 
