@@ -248,24 +248,24 @@ TEST(MoviePlayer, AMovieThatCannotBeReadPlaysNoPictureAndSaysWhy) {
 }
 
 // The shipped movies' frames are read from the file's tables: a frame every
-// twelfth of a second for four seconds, each a JPEG picture inside the file.
+// sixth of a second for four seconds, each a JPEG picture inside the file.
 TEST(MoviePlayer, TheShippedMoviesFramesAreRead) {
     for (const char* name : {"scanning.mov", "cleaning.mov"}) {
         SCOPED_TRACE(name);
         const auto movie = MotionJpegMovie::read(shippedMovie(name));
         ASSERT_TRUE(movie);
-        EXPECT_EQ(movie->frames.size(), 48u);
+        EXPECT_EQ(movie->frames.size(), 24u);
         EXPECT_NEAR(movie->durationSeconds, 4.0, 0.01);
         for (std::size_t i = 0; i < movie->frames.size(); ++i) {
             const auto& frame = movie->frames[i];
-            EXPECT_NEAR(frame.start, i / 12.0, 0.001);
+            EXPECT_NEAR(frame.start, i / 6.0, 0.001);
             ASSERT_LE(frame.offset + frame.size, std::uint64_t(movie->data.size()));
             // A JPEG stream starts with its start-of-image marker.
             EXPECT_EQ(movie->data.mid(qsizetype(frame.offset), 2), QByteArray("\xff\xd8"));
         }
         EXPECT_EQ(movie->frameAt(0.0), 0u);
-        EXPECT_EQ(movie->frameAt(1.0 / 12 + 0.01), 1u);
-        EXPECT_EQ(movie->frameAt(3.99), 47u);
+        EXPECT_EQ(movie->frameAt(1.0 / 6 + 0.01), 1u);
+        EXPECT_EQ(movie->frameAt(3.99), 23u);
     }
 }
 
@@ -313,7 +313,7 @@ TEST(MoviePlayer, MoviesThatAreNotSoundMotionJpegAreNotRead) {
          }},
         {"hours-long.mov", [](QByteArray& d) {
              setAfter(d, "mdhd", 16, 1);
-             setAfter(d, "stts", 16, 100);
+             setAfter(d, "stts", 16, 200);
          }},
         // Sixteen million one-byte frames in one chunk, every table agreeing,
         // the file padded to hold them: no picture is one byte long.
@@ -447,7 +447,7 @@ TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
         // In order, round to the first frame again, then far jumps.
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < pictures.size(); ++i) order.push_back(i);
-        order.insert(order.end(), {0, 40, 3, 3, 47, 0});
+        order.insert(order.end(), {0, 20, 3, 3, 23, 0});
         std::size_t previous = SIZE_MAX;
         for (std::size_t i : order) {
             SCOPED_TRACE(i);
@@ -501,7 +501,7 @@ TEST(MoviePlayer, KeptFramesDrawEachPictureExactlyInLittleMemory) {
 // parts changing. Paused, or out of sight, the movie keeps nothing, and played
 // again it decodes anew.
 TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
-    // The shipped scan movie cut to its first six frames: half a second.
+    // The shipped scan movie cut to its first six frames: one second.
     const fs::path path = alteredMovie("six-frames.mov", [](QByteArray& d) {
         setAfter(d, "stsz", 12, 6);
         setAfter(d, "stts", 12, 6);
@@ -547,7 +547,7 @@ TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
     // again, frames 1 to 5 again.
     for (int step = 1; step < 12; ++step) {
         const std::size_t before = shown.size();
-        platform::Clock::advance(1.0 / 12 + 1e-6);
+        platform::Clock::advance(1.0 / 6 + 1e-6);
         ASSERT_TRUE(testenv::pumpUntil([&] { return shown.size() > before; })) << step;
     }
     EXPECT_EQ(ends, 1);
