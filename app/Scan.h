@@ -61,9 +61,6 @@ public:
     void scan(const void* sender);
     // The worker's body (on the worker thread).
     void run();
-    // The worker is going with the controller: stops the run and waits for
-    // its end, serving the main loop meanwhile (main thread).
-    void endForTeardown();
 
     // Counts on the calling thread (the worker's); the stop asked for ends them.
     engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);

@@ -450,13 +450,14 @@ TEST_F(StartupTest, ExpectedHelperVersionComesFromTheBundle) {
     testenv::writeFile(bare / "Contents" / "Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
 
-    AppDelegate controller;
-    controller.setMainBundlePath(bundle);
+    {
+        AppDelegate controller(AppDelegate::Start::Plain, bundle);
+        controller.awakeFromNib();
+        controller.applicationWillFinishLaunching();
+        EXPECT_EQ(ostrelle::helperToolCurrentVersionString, "2.5");
+    }
+    AppDelegate controller(AppDelegate::Start::Plain, bare);
     controller.awakeFromNib();
-    controller.applicationWillFinishLaunching();
-    EXPECT_EQ(ostrelle::helperToolCurrentVersionString, "2.5");
-
-    controller.setMainBundlePath(bare);
     controller.applicationWillFinishLaunching();
     EXPECT_FALSE(ostrelle::helperToolCurrentVersionString.has_value());
 }
@@ -619,8 +620,7 @@ TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
     const fs::path escape = makeBundle(main, "Escape", "com.example.escape", script);
     const fs::path nested = makeBundle(macos / "Sub", "Nested", "com.example.nested", script);
 
-    AppDelegate controller;
-    controller.setMainBundlePath(main);
+    AppDelegate controller(AppDelegate::Start::Plain, main);
     for (const char* refused : {"../../Escape.app", "Sub/Nested.app", "..", "", "Missing.app"})
         controller.LaunchApp(refused);
     controller.LaunchApp("Tool.app");
