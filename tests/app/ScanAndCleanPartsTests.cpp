@@ -529,7 +529,8 @@ TEST_F(CleanPartTest, TeardownWhileTheKeepListIsAskedKeepsEveryCookie) {
     ASSERT_TRUE(cookieSettings.disAllowedListContains(browsers::CookieBrowser::Safari, "a.example.org"));
     ASSERT_FALSE(cookieSettings.allowedListContains(browsers::CookieBrowser::Safari, "b.example.org"));
 
-    // Only Safari's cookies are marked.
+    // Safari is installed; only its cookies are marked.
+    fs::create_directories(testenv::root() / "Applications" / "Safari.app");
     engine::appendScanRoots(tree, browsers::browserLeafShapes());
     for (PlistValue& root : tree) set(root, 0, 0, 0);
     PlistValue& internet = tree[engine::kInternetIssuesRoot];
