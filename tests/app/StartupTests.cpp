@@ -32,6 +32,7 @@
 #include "Paths.h"
 #include "Presets.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "Workspace.h"
 
 extern char** environ;
@@ -463,6 +464,24 @@ TEST_F(StartupTest, ExpectedHelperVersionComesFromTheBundle) {
 }
 
 // ---- the controller of the process
+
+// A controller that goes while its scan's worker waits for the main thread
+// (the run's opening read of the tree) gives that wait up and joins the
+// thread without a turn of the main loop; what the run still posted is
+// dropped with it.
+TEST_F(StartupTest, AControllerGoingMidScanJoinsItsWorkerWithoutTurningTheLoop) {
+    auto controller = std::make_unique<AppDelegate>();
+    controller->awakeFromNib();
+    controller->scanPart().scan(controller.get());
+    ASSERT_TRUE(controller->runWorker().running());
+    // Served at the loop's next turn, whenever that is.
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    controller.reset();
+    EXPECT_FALSE(loopTurned) << "the teardown served no event";
+    EXPECT_TRUE(testenv::pumpUntil([&] { return loopTurned; }));
+    testenv::pumpFor(0.01);
+}
 
 TEST_F(StartupTest, OnlyTheFirstControllerIsTheAppController) {
     auto first = std::make_unique<AppDelegate>();
