@@ -359,6 +359,35 @@ TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
     EXPECT_FALSE(scan.isRunning());
 }
 
+// The same while the worker waits out the browser-quit alert, which stays up:
+// its look at whether the alert is still shown is given up, and the wait ends.
+TEST_F(ScanPartTest, TeardownEndsTheWaitForTheBrowserQuitAlert) {
+    ostrelle::Run::Needs n = runNeeds();
+    n.autoQuitBrowsers = [] { return true; };
+    n.browserRunning = [] { return true; };
+    std::atomic<int> looks{0};
+    n.quitBrowsersAlertShown = [&looks] {
+        ++looks;
+        return true;
+    };
+    Scan scan(std::move(n), needs());
+    watch(scan);
+    QSignalSpy holds(&scan, &ostrelle::Run::holdBegan);
+    scan.scan(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return looks.load() >= 2; }));
+    EXPECT_TRUE(seen.saw("showQuitBrowsersAlert"));
+    EXPECT_EQ(holds.size(), 1) << "the run holds while the alert is up";
+
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    scan.endForTeardown();
+    EXPECT_FALSE(loopTurned) << "teardown served no event";
+    const int looked = looks.load();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_EQ(looks.load(), looked) << "no look given up ran later";
+    EXPECT_EQ(scan.issuesFound().load(), 0u);
+}
+
 class CleanPartTest : public PartTest, public ostrelle::ScanFigures {
 protected:
     // What the clean reads of the scan.
