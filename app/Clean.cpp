@@ -143,7 +143,7 @@ void Clean::cleanAfterScan(const RunOutcome& outcome) {
 }
 
 void Clean::run() {
-    // The part outlives the run: teardown waits for the run's end.
+    // The part outlives the run: teardown joins its thread.
     const std::atomic<bool>& away = goingAway();
     const std::atomic<bool>& abortCleaning = stopAsked_;
     const std::atomic<bool>& skipInternetIssues = skipInternetIssues_;

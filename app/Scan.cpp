@@ -138,7 +138,7 @@ void Scan::scan(const void* sender) {
 }
 
 void Scan::run() {
-    // The part outlives the run: teardown waits for the run's end.
+    // The part outlives the run: teardown joins its thread.
     // A category start or the binary stop, performed on the main thread;
     // returns once the percentage display has reached its mark.
     const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
