@@ -98,10 +98,10 @@ QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), fl
 
 // ---- init
 
-AppDelegate::AppDelegate(Start start) {
+AppDelegate::AppDelegate(Start start, fs::path bundle) {
     platform::noteLifecycleStep("init");
     awake_ = false;
-    mainBundlePath_ = platform::Bundle::mainBundle().bundlePath();
+    mainBundlePath_ = bundle.empty() ? platform::Bundle::mainBundle().bundlePath() : std::move(bundle);
     usageReport().site = platform::kMakerSite;
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
@@ -144,7 +144,9 @@ AppDelegate::~AppDelegate() {
     iPhotoPanel->shutDown();
     extensionsManager->shutDown();
     mailCleaner->shutDown();
-    // A running scan stops first: its last steps still need the window.
+    // A running scan or clean stops first and its thread is joined; its waits
+    // for the main thread are given up, so no loop turns here. What it still
+    // posted is dropped with the parts.
     if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
     scan_.endForTeardown();
     alive_.reset();
@@ -930,6 +932,7 @@ void AppDelegate::setDatePickerForSchedule() {
 Deletion::Needs AppDelegate::deletionNeeds() {
     Deletion::Needs needs;
     needs.liveDeletionOption = [this] { return fileDeletionOptionOf(presets.dictGeneral); };
+    needs.giveUp = &runWorker_->tearingDown();
     needs.helperToolVersion = [] { return helperToolCurrentVersionString.value_or(""); };
     return needs;
 }
@@ -1110,12 +1113,11 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
     return *selfDismissAlert_;
 }
 
-browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser browser) {
-    browsers::CleanerServices services;
-    services.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    services.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
-    std::weak_ptr<bool> alive = alive_;
-    services.showPath = [this, alive](const std::string& path) {
+BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
+    BrowserCleanerSet::Needs n;
+    n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
+    n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
+    n.showPath = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& path) {
         // A run under watch shows its latest path on the watch's timer.
         if (runWorker_->progress().watching()) {
             runWorker_->progress().progress().setText(path);
@@ -1126,21 +1128,10 @@ browsers::CleanerServices AppDelegate::cleanerServices(browsers::CookieBrowser b
             if (!alive.expired()) window_->homeScreens().setProgressText(text);
         });
     };
-    // The keep list lives in the controller's cookie lists, on the main thread.
-    services.allowedListContains = [this, browser](const std::string& domain) {
-        bool kept = false;
-        platform::performOnMainThread([&] { kept = cookieSettings().lists() && cookieSettings().lists()->allowedListContains(browser, domain); },
-                                      true);
-        return kept;
-    };
-    services.refreshCookiesList = [this, browser] {
-        platform::performOnMainThread(
-            [this, browser] {
-                if (cookieSettings().lists()) cookieSettings().lists()->refreshCookiesList(browser);
-            },
-            true);
-    };
-    return services;
+    // The lists live in the controller's cookie settings, on the main thread.
+    n.cookieSettings = &cookieSettings_;
+    n.giveUp = &runWorker_->tearingDown();
+    return n;
 }
 
 // ---- the two parts' needs

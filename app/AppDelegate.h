@@ -83,8 +83,9 @@ public:
     // built when the launch shows one; otherwise takeActionOnLaunchedAsLoginItem does.
     enum class Start { Plain, SplashFirst };
     // init: the first controller of the process builds the shared state and
-    // becomes `appController`; one made while another lives stays inert.
-    explicit AppDelegate(Start start = Start::Plain);
+    // becomes `appController`; one made while another lives stays inert. The
+    // bundle is the program's own unless one is named.
+    explicit AppDelegate(Start start = Start::Plain, std::filesystem::path bundle = {});
     ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -107,8 +108,6 @@ public:
     void LaunchApp(const std::string& name, const std::vector<std::string>& environment = {});
     // What LaunchApp starts a bundle with (tests record instead).
     std::function<void(const std::filesystem::path& bundle)> launchApplication;
-    // The bundle the program runs from; tests point it at a fixture bundle.
-    void setMainBundlePath(std::filesystem::path path) { mainBundlePath_ = std::move(path); }
     // An image of the bundle's resources by name (a null image when missing).
     const QPixmap& bundleImage(const std::string& name) const;
     // The profiler of the computer description (the bundle's unless a test names
@@ -135,7 +134,6 @@ public:
     CategoryAnimations& categoryAnimations() { return *categoryAnimations_; }
     Deletion& deletion() { return deletion_; }
     CookieSettings& cookieSettings() { return cookieSettings_; }
-    BrowserCleanerSet& cleaners() { return cleaners_; }
     UsageReport& usageReport() { return usageReport_; }
     Automation& automation() { return automation_; }
     // Made on first use.
@@ -166,10 +164,14 @@ protected:
     std::filesystem::path imagesFolder() const override;
 
 private:
+    // Work queued for later turns of the main loop or done on other threads
+    // checks this first: the controller may be gone by then (tests make
+    // several in one process).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
     // Deletion outlives both runs; its needs read `presets` only when asked.
     Deletion deletion_{deletionNeeds()};
-    std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
-    BrowserCleanerSet cleaners_{[this](browsers::CookieBrowser browser) { return cleanerServices(browser); }};
+    BrowserCleanerSet cleaners_{cleanerNeeds()};
     Scan scan_{runNeeds(), scanNeeds()};
     Clean clean_{runNeeds(), cleanNeeds()};
     CookieSettings cookieSettings_{{&presets, &cleaners_.sqlite()}};
@@ -183,7 +185,7 @@ private:
     Clean::Needs cleanNeeds();
     UsageReport::Needs usageReportNeeds();
     Automation::Needs automationNeeds();
-    browsers::CleanerServices cleanerServices(browsers::CookieBrowser browser);
+    BrowserCleanerSet::Needs cleanerNeeds();
     // The parts made with the window, and who hears of the runs' ends.
     void makeResults();
     void makeDisplayParts();
@@ -240,10 +242,6 @@ private:
     bool launchSetUpFinished_ = false;
     std::filesystem::path mainBundlePath_;
     std::vector<platform::NotificationCenter::Token> observations_;
-    // Work queued for later turns of the main loop or done on other threads
-    // checks this first: the controller may be gone by then (tests make
-    // several in one process).
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ostrelle

@@ -2,35 +2,60 @@
 
 #include <utility>
 
+#include "CookieSettings.h"
+#include "Threads.h"
+
 namespace ostrelle {
 
-BrowserCleanerSet::BrowserCleanerSet(ServicesFor servicesFor) : servicesFor_(std::move(servicesFor)) {}
+BrowserCleanerSet::BrowserCleanerSet(Needs needs) : needs_(std::move(needs)) {}
+
+bool BrowserCleanerSet::onMain(std::function<void()> fn) const {
+    static const std::atomic<bool> never{false};
+    return platform::performOnMainThreadUnlessGivenUp(std::move(fn), needs_.giveUp ? *needs_.giveUp : never);
+}
+
+browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {
+    browsers::CleanerServices services;
+    services.deleteFiles = needs_.deleteFiles;
+    services.simpleDeleteFiles = needs_.simpleDeleteFiles;
+    services.showPath = needs_.showPath;
+    CookieSettings* lists = needs_.cookieSettings;
+    if (!lists) return services;
+    services.allowedListContains = [this, lists, browser](const std::string& domain) {
+        // Given up, the cookie stays: nothing is deleted on a question not answered.
+        bool kept = true;
+        onMain([&] { kept = lists->allowedListContains(browser, domain); });
+        return kept;
+    };
+    services.refreshCookiesList = [this, lists, browser] { onMain([lists, browser] { lists->refresh(browser); }); };
+    return services;
+}
 
 browsers::SafariCleaner& BrowserCleanerSet::safariCleaner() {
     std::lock_guard lock(making_);
     if (!safari_)
-        safari_ = std::make_unique<browsers::SafariCleaner>(sqlite_, servicesFor_(browsers::CookieBrowser::Safari));
+        safari_ = std::make_unique<browsers::SafariCleaner>(sqlite_, servicesFor(browsers::CookieBrowser::Safari));
     return *safari_;
 }
 
 browsers::FirefoxCleaner& BrowserCleanerSet::firefoxCleaner() {
     std::lock_guard lock(making_);
     if (!firefox_)
-        firefox_ = std::make_unique<browsers::FirefoxCleaner>(sqlite_, servicesFor_(browsers::CookieBrowser::Firefox));
+        firefox_ = std::make_unique<browsers::FirefoxCleaner>(sqlite_, servicesFor(browsers::CookieBrowser::Firefox));
     return *firefox_;
 }
 
 browsers::ChromeCleaner& BrowserCleanerSet::chromeCleaner() {
     std::lock_guard lock(making_);
     if (!chrome_)
-        chrome_ = std::make_unique<browsers::ChromeCleaner>(sqlite_, servicesFor_(browsers::CookieBrowser::Chrome));
+        chrome_ = std::make_unique<browsers::ChromeCleaner>(sqlite_, servicesFor(browsers::CookieBrowser::Chrome));
     return *chrome_;
 }
 
 browsers::OperaCleaner& BrowserCleanerSet::operaCleaner() {
     std::lock_guard lock(making_);
     if (!opera_)
-        opera_ = std::make_unique<browsers::OperaCleaner>(sqlite_, servicesFor_(browsers::CookieBrowser::Opera));
+        opera_ = std::make_unique<browsers::OperaCleaner>(sqlite_, servicesFor(browsers::CookieBrowser::Opera));
     return *opera_;
 }
 

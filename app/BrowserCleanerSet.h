@@ -1,10 +1,16 @@
 #pragma once
 // The four browsers' cleaners of the scan and the clean, each made on first
 // use (by either worker) over the application's one SQLite wrapper, with the
-// services the controller gives each browser.
+// services the set gives each browser: the program's deletion, the path shown
+// and the cookie keep and delete lists, which live on the main thread. A
+// clean's question for those lists waits for the main thread; once the
+// program goes it is given up, and a keep question given up answers "keep".
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "BrowserLeaves.h"
 #include "ChromeCleaner.h"
@@ -16,11 +22,25 @@
 
 namespace ostrelle {
 
+class CookieSettings;
+
 class BrowserCleanerSet final : public browsers::BrowserCleaners {
 public:
-    using ServicesFor = std::function<browsers::CleanerServices(browsers::CookieBrowser)>;
+    struct Needs {
+        // Plain or secure removal, and plain removal only (worker threads).
+        std::function<void(const std::vector<std::string>&)> deleteFiles;
+        std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+        // Shows a cleaner's latest path (worker threads; not waited for).
+        std::function<void(const std::string&)> showPath;
+        // The keep and delete lists (main thread); none: nothing is kept.
+        // Must outlive the set.
+        CookieSettings* cookieSettings = nullptr;
+        // Once set, the lists' questions give up instead of waiting for the
+        // main thread. Must outlive the set.
+        const std::atomic<bool>* giveUp = nullptr;
+    };
 
-    explicit BrowserCleanerSet(ServicesFor servicesFor);
+    explicit BrowserCleanerSet(Needs needs);
     BrowserCleanerSet(const BrowserCleanerSet&) = delete;
     BrowserCleanerSet& operator=(const BrowserCleanerSet&) = delete;
     ~BrowserCleanerSet() = default;
@@ -33,7 +53,11 @@ public:
     browsers::OperaCleaner& operaCleaner() override;
 
 private:
-    ServicesFor servicesFor_;
+    browsers::CleanerServices servicesFor(browsers::CookieBrowser browser);
+    // Runs `fn` on the main thread, waiting; false when given up.
+    bool onMain(std::function<void()> fn) const;
+
+    Needs needs_;
     browsers::SQLite sqlite_;
     std::mutex making_;
     std::unique_ptr<browsers::SafariCleaner> safari_;

@@ -135,7 +135,7 @@ void Clean::clean(const void* sender) {
     remaining_ = 0;
     paused_ = false;
     emit begun();
-    worker().start([this] { run(); });
+    worker().start([this] { run(); }, [this] { stop(); });
 }
 
 void Clean::cleanAfterScan(const RunOutcome& outcome) {
@@ -143,12 +143,13 @@ void Clean::cleanAfterScan(const RunOutcome& outcome) {
 }
 
 void Clean::run() {
-    // The part outlives the run: teardown waits for the run's end.
+    // The part outlives the run: teardown joins its thread.
     const std::atomic<bool>& away = goingAway();
     const std::atomic<bool>& abortCleaning = stopAsked_;
     const std::atomic<bool>& skipInternetIssues = skipInternetIssues_;
-    // Work whose answer the worker needs.
-    const auto onMain = [](std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); };
+    // Work whose answer the worker needs goes through onMain, which gives up
+    // once the controller goes (`away`): every such answer given up leaves
+    // the run stopping, and nothing is deleted on it.
     const auto stopping = [&] { return abortCleaning.load() || away.load(); };
     const auto pauseWait = [this] { pausePoint(); };
     // The climb of the bar: the worker goes on once it is done.
@@ -173,9 +174,9 @@ void Clean::run() {
         return found > fixed ? found - fixed : 0;
     };
     // The root at `index` of the live tree, read or changed on the main
-    // thread; the worker waits for it.
+    // thread; the worker waits for it. False when given up.
     const auto withRoot = [&](int index, std::function<void(PlistValue&)> change) {
-        onMain([this, index, change = std::move(change)] {
+        return onMain([this, index, change = std::move(change)] {
             PlistArray& tree = *needs_.tree;
             if (index < int(tree.size())) change(tree[std::size_t(index)]);
         });
@@ -213,11 +214,12 @@ void Clean::run() {
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
-    onMain([&] {
+    // Given up, the run is stopping from here on: it goes to its end.
+    const bool opened = onMain([&] {
         autoQuitBrowsers = runNeeds().autoQuitBrowsers();
         worker().progress().begin(progressShow());
     });
-    if (!skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
+    if (opened && !skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
 
     post([this] { emit initializing(true); });
 
@@ -237,7 +239,8 @@ void Clean::run() {
         startCategory(step.index);
         if (step.index != engine::kJunkFilesRoot) pauseWait();
         PlistValue root;
-        withRoot(step.index, [&root](PlistValue& live) { root = live; });
+        // Without the marks nothing is cleaned.
+        if (!withRoot(step.index, [&root](PlistValue& live) { root = live; })) return;
         std::uint64_t count = 0, size = 0;
         if (nodeFlag(root, key::kMark)) {
             progress(step.firstText, step.firstPercent);
@@ -303,12 +306,16 @@ void Clean::run() {
                 const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
                 if (!row) continue;
                 bool marked = false;
-                withRoot(index, [&](PlistValue& root) {
+                const bool read = withRoot(index, [&](PlistValue& root) {
                     PlistArray* nodes = engine::itemChildren(root);
                     if (!nodes || n >= nodes->size()) return;
                     if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
                         marked = nodeFlag((*leaves)[l], key::kMark);
                 });
+                if (!read) {
+                    stopped = true;
+                    break;
+                }
                 std::uint64_t count = 0, size = 0;
                 if (marked) {
                     if (row->cleanPercent >= 0) {

@@ -14,7 +14,9 @@
 // The result tree belongs to the main thread: the worker reads the marks and
 // counts it needs there, waiting for them, and waits for each climb of the
 // progress bar; every row, count and screen change it posts without waiting.
-// Its last post ends the run on the main thread.
+// Once the controller goes each wait is given up, and a run without its
+// answer stops without deleting anything. Its last post ends the run on the
+// main thread.
 #include <QString>
 
 #include <atomic>

@@ -12,15 +12,40 @@ void Deletion::makePatternBuffers() {
     std::call_once(buffersOnce_, [this] { patternBuffers_ = std::make_unique<engine::PatternBuffers>(); });
 }
 
-int Deletion::fileDeletionOption() {
+namespace {
+
+// The option a helper-tool hand-over read for its own request, on its thread.
+thread_local std::optional<int> optionHandedOver;
+
+}  // namespace
+
+std::optional<int> Deletion::liveOption() {
     // The live preset belongs to the main thread; a worker asks there.
     int option = 0;
-    platform::performOnMainThread(
-        [&] {
-            if (needs_.liveDeletionOption) option = needs_.liveDeletionOption();
-        },
-        true);
+    const auto read = [&] {
+        if (needs_.liveDeletionOption) option = needs_.liveDeletionOption();
+    };
+    static const std::atomic<bool> never{false};
+    if (!platform::performOnMainThreadUnlessGivenUp(read, needs_.giveUp ? *needs_.giveUp : never)) {
+        // Every routine looks at the stop before it touches its next item.
+        abortCleaning_ = true;
+        return std::nullopt;
+    }
     return option;
+}
+
+int Deletion::fileDeletionOption() {
+    if (optionHandedOver) return *optionHandedOver;
+    return liveOption().value_or(-1);
+}
+
+void Deletion::deleteViaHelperTool(const std::string& path) {
+    const std::optional<int> option = liveOption();
+    if (!option) return;
+    // The client's own read of the option is this one.
+    optionHandedOver = option;
+    helperToolClient().deleteViaHelperTool(path);
+    optionHandedOver.reset();
 }
 
 engine::HelperToolClient& Deletion::helperToolClient() {
@@ -37,7 +62,7 @@ engine::FileDeleter& Deletion::fileDeleter() {
                                                                                       : std::string());
         fileDeleter_ = std::make_unique<engine::FileDeleter>(
             abortCleaning_, helperOpsRunning_, [this] { return fileDeletionOption(); },
-            [this](const std::string& path) { helperToolClient_->deleteViaHelperTool(path); }, *patternBuffers_);
+            [this](const std::string& path) { deleteViaHelperTool(path); }, *patternBuffers_);
     });
     return *fileDeleter_;
 }

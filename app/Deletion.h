@@ -6,13 +6,16 @@
 // and the engine's FileDeleter and HelperToolClient (both made on first use).
 //
 // The deletion methods run on the calling worker thread and block it; the
-// option is read on the main thread, the worker waiting. The part is made and
-// destroyed on the main thread.
+// option is read on the main thread, the worker waiting. A read given up (the
+// program goes) stops every deletion routine before its next item: nothing is
+// deleted on an option not read. The part is made and destroyed on the main
+// thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,9 @@ public:
         std::function<std::string()> helperToolVersion;
         // How the helper tool is installed and reached.
         engine::HelperToolServices helperServices = engine::HelperToolServices::system();
+        // Once set, a worker's read of the option gives up instead of
+        // waiting for the main thread. Must outlive the part.
+        const std::atomic<bool>* giveUp = nullptr;
     };
 
     explicit Deletion(Needs needs);
@@ -73,14 +79,20 @@ public:
     const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const;
     bool isDeletablePath(const std::string& path) { return fileDeleter().isDeletablePath(path); }
     bool isWriteDeletablePath(const std::string& path) { return fileDeleter().isWriteDeletablePath(path); }
-    void deleteViaHelperTool(const std::string& path) { helperToolClient().deleteViaHelperTool(path); }
+    // Hands one path to the helper tool with the option read now (nothing
+    // is handed over when that read is given up).
+    void deleteViaHelperTool(const std::string& path);
     void freeRAMViaHelperTool() { helperToolClient().freeRAMViaHelperTool(); }
-    // The live option, read on the main thread (any thread may ask).
+    // The live option, read on the main thread (any thread may ask). Given
+    // up, it is -1 and the deletions are stopped (abortCleaning).
     int fileDeletionOption();
     engine::HelperToolClient& helperToolClient();
     engine::FileDeleter& fileDeleter();
 
 private:
+    // The live option; nothing when the read was given up.
+    std::optional<int> liveOption();
+
     Needs needs_;
     std::atomic<bool> abortCleaning_{false};
     std::atomic<bool> helperOpsRunning_{false};

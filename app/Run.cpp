@@ -45,6 +45,12 @@ void Run::post(std::function<void()> fn) { platform::postToMainThreadWhileAlive(
 
 const std::atomic<bool>& Run::goingAway() { return worker().tearingDown(); }
 
+bool Run::onMain(std::function<void()> fn) {
+    return platform::performOnMainThreadUnlessGivenUp(std::move(fn), goingAway());
+}
+
+void Run::endForTeardown() { worker().tearDown(); }
+
 void Run::sleep(double seconds) {
     const std::atomic<bool>& away = goingAway();
     while (seconds > 0 && !away.load()) {
@@ -68,7 +74,8 @@ void Run::waitOutQuitBrowsersAlert(bool hold) {
     const std::atomic<bool>& away = goingAway();
     while (!away.load()) {
         bool shown = false;
-        platform::performOnMainThread([this, &shown] { shown = base_.quitBrowsersAlertShown(); }, true);
+        // Given up: the controller goes, and the wait with it.
+        if (!onMain([this, &shown] { shown = base_.quitBrowsersAlertShown(); })) break;
         if (!shown) break;
         sleep(kAlertPoll);
     }

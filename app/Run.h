@@ -72,6 +72,10 @@ public:
     void resume() { paused_ = false; }
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
+    // Main thread, as the controller goes: the run under way on the shared
+    // worker (this part's or the other's) stops, every wait of the worker
+    // ends and its thread is joined, without a turn of the main loop.
+    void endForTeardown();
 
     // The flags themselves, for whoever reads or sets one directly.
     std::atomic<bool>& running() { return running_; }
@@ -119,6 +123,9 @@ protected:
     // ---- the skeleton, on the worker thread
     // Set while the controller goes: every wait ends at once.
     const std::atomic<bool>& goingAway();
+    // Runs `fn` on the main thread and waits for it; gives up, and never runs
+    // it, once the controller goes. True when `fn` ran.
+    bool onMain(std::function<void()> fn);
     // Sleeps `seconds` of program time in short slices, ending early when
     // the controller goes.
     void sleep(double seconds);

@@ -4,13 +4,25 @@
 
 namespace ostrelle {
 
-RunWorker::~RunWorker() { join(); }
+// A thread still waiting on the main thread gives up: the main thread is
+// here, not serving its loop.
+RunWorker::~RunWorker() {
+    tearingDown_ = true;
+    join();
+}
 
-void RunWorker::start(std::function<void()> work) {
+void RunWorker::start(std::function<void()> work, std::function<void()> stop) {
     join();
     tearingDown_ = false;
     running_ = true;
+    stop_ = std::move(stop);
     thread_ = std::thread(std::move(work));
+}
+
+void RunWorker::tearDown() {
+    if (running_.load() && stop_) stop_();
+    tearingDown_ = true;
+    join();
 }
 
 void RunWorker::join() {

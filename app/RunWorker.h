@@ -8,6 +8,11 @@
 // the run's last step calls on the main thread once everything it posted
 // there has been shown; the thread's work ends right after posting that step.
 // The worker thread only reads the flags.
+//
+// Teardown needs no turn of the main loop: the thread's waits for the main
+// thread give up once the tearing-down flag is set (Threads.h), so the thread
+// ends and is joined while the main thread only waits. A finish() still
+// queued then is the part's to drop.
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -24,8 +29,9 @@ public:
     RunWorker& operator=(const RunWorker&) = delete;
 
     // Main thread: marks the run under way and hands `work` to the thread,
-    // once the last run's thread has ended.
-    void start(std::function<void()> work);
+    // once the last run's thread has ended. `stop` asks that run to stop
+    // (teardown calls it).
+    void start(std::function<void()> work, std::function<void()> stop = {});
     // Waits for the thread of the last run (main thread, once that run has
     // finished or was torn down).
     void join();
@@ -40,6 +46,10 @@ public:
     // The controller is going: every wait of the worker ends at once.
     void setTearingDown(bool value) { tearingDown_ = value; }
     const std::atomic<bool>& tearingDown() const { return tearingDown_; }
+    // Main thread, as the controller goes: the run under way is asked to
+    // stop, every wait of its thread ends and the thread is joined. Nothing
+    // here turns the main loop.
+    void tearDown();
 
     ProgressWatch& progress() { return progress_; }
 
@@ -47,6 +57,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> tearingDown_{false};
     ProgressWatch progress_;
+    std::function<void()> stop_;
     std::thread thread_;
 };
 

@@ -71,18 +71,6 @@ void Scan::watchProgress(bool on) {
         watch.end();
 }
 
-void Scan::endForTeardown() {
-    if (!worker().running()) return;
-    worker().setTearingDown(true);
-    const bool wasStopping = stopAsked_.exchange(true);
-    paused_ = false;
-    // The run ends on the main thread, and a deletion of a clean may still
-    // ask the main thread for a setting: serve it.
-    while (worker().running()) platform::Clock::runLoopSlice(0.001 / platform::Clock::timeScale());
-    worker().join();
-    stopAsked_ = wasStopping;
-}
-
 // ---- counts
 
 engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
@@ -146,11 +134,11 @@ void Scan::scan(const void* sender) {
 
     emit begun();
     needs_.refillTree();
-    worker().start([this] { run(); });
+    worker().start([this] { run(); }, [this] { stop(); });
 }
 
 void Scan::run() {
-    // The part outlives the run: teardown waits for the run's end.
+    // The part outlives the run: teardown joins its thread.
     // A category start or the binary stop, performed on the main thread;
     // returns once the percentage display has reached its mark.
     const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
@@ -204,13 +192,17 @@ void Scan::run() {
     // on the main thread where they live.
     PlistArray roots;
     bool autoQuitBrowsers = false;
-    platform::performOnMainThread(
-        [&] {
-            roots = *needs_.tree;
-            autoQuitBrowsers = runNeeds().autoQuitBrowsers();
-            watchProgress(true);
-        },
-        true);
+    const bool opened = onMain([&] {
+        roots = *needs_.tree;
+        autoQuitBrowsers = runNeeds().autoQuitBrowsers();
+        watchProgress(true);
+    });
+    // Given up: the controller goes; the run ends stopped, having counted
+    // nothing.
+    if (!opened) {
+        post([this] { finishRun(true, 0); });
+        return;
+    }
     const std::vector<BrowserShape> browserNodes = roots.size() > std::size_t(engine::kInternetIssuesRoot)
                                                        ? browserShapes(roots[engine::kInternetIssuesRoot])
                                                        : std::vector<BrowserShape>{};

@@ -8,7 +8,8 @@
 // worker reads a copy of the tree's shape when it starts and posts every count
 // and every screen change to the main thread as owned values, without waiting;
 // it waits only for the answers it needs (that copy, whether the browser quit
-// alert is still up, the percentage display reaching a category's mark). Its
+// alert is still up, the percentage display reaching a category's mark), and
+// gives each up once the controller goes (the run then ends stopped). Its
 // last post ends the run on the main thread, which emits `ended` with the
 // outcome: what the page, the popups and the clean make of it is theirs.
 #include <QString>
@@ -61,9 +62,6 @@ public:
     void scan(const void* sender);
     // The worker's body (on the worker thread).
     void run();
-    // The worker is going with the controller: stops the run and waits for
-    // its end, serving the main loop meanwhile (main thread).
-    void endForTeardown();
 
     // Counts on the calling thread (the worker's); the stop asked for ends them.
     engine::CountResult countSystemDetailsToClear(const platform::PlistValue& root);

@@ -4,6 +4,9 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -27,6 +30,63 @@ void performOnMainThread(std::function<void()> fn, bool wait) {
         return;
     }
     QMetaObject::invokeMethod(app, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+namespace {
+
+// How long a waiting call sleeps before it looks at its give-up flag again.
+constexpr std::chrono::milliseconds kGiveUpSlice{2};
+
+// A waiting call handed to the main thread: whichever side comes first
+// decides, under the mutex, whether `fn` runs (taken) or never does
+// (abandoned).
+struct PendingCall {
+    enum class State { Queued, Running, Done, Abandoned };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Queued;
+    std::function<void()> fn;
+};
+
+}  // namespace
+
+bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomic<bool>& giveUp) {
+    if (giveUp.load()) return false;
+    if (!fn) return true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || isMainThread()) {
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<PendingCall>();
+    call->fn = std::move(fn);
+    QMetaObject::invokeMethod(
+        app,
+        [call] {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->state != PendingCall::State::Queued) return;
+                call->state = PendingCall::State::Running;
+            }
+            call->fn();
+            std::lock_guard lock(call->mutex);
+            call->fn = nullptr;
+            call->state = PendingCall::State::Done;
+            call->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    for (;;) {
+        if (call->state == PendingCall::State::Done) return true;
+        if (call->state == PendingCall::State::Queued && giveUp.load()) {
+            call->state = PendingCall::State::Abandoned;
+            // What `fn` holds goes here, on the caller's thread, while what it
+            // refers to still lives.
+            call->fn = nullptr;
+            return false;
+        }
+        call->changed.wait_for(lock, kGiveUpSlice);
+    }
 }
 
 void postToMainThreadWhileAlive(std::weak_ptr<bool> alive, std::function<void()> fn) {

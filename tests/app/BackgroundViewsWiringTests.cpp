@@ -42,8 +42,8 @@ protected:
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         QGuiApplication::setQuitOnLastWindowClosed(false);
         fs::create_directories(testenv::scratch() / "Fixture.app" / "Contents" / "Resources");
-        controller = std::make_unique<ostrelle::AppDelegate>();
-        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller = std::make_unique<ostrelle::AppDelegate>(ostrelle::AppDelegate::Start::Plain,
+                                                             testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
     }

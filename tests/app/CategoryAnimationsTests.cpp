@@ -266,8 +266,7 @@ TEST(CategoryAnimationFrames, EveryPageOfTheBundlesAnimationsIsAFrame) {
     const std::filesystem::path bundle = testenv::productBundle();
     if (!std::filesystem::exists(bundle / "Contents" / "Resources" / "animation.tiff"))
         GTEST_SKIP() << "product not built";
-    AppDelegate controller;
-    controller.setMainBundlePath(bundle);
+    AppDelegate controller(AppDelegate::Start::Plain, bundle);
     EXPECT_EQ(controller.categoryAnimations().imageAnimation().size(), 18u);
     EXPECT_EQ(controller.categoryAnimations().imageInitAnim().size(), 9u);
     for (const QPixmap& frame : controller.categoryAnimations().imageAnimation()) EXPECT_FALSE(frame.isNull());

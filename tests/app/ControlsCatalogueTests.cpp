@@ -57,9 +57,8 @@ class ControlsCatalogueTest : public testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        controller = std::make_unique<AppDelegate>();
         // The built product's artwork.
-        controller->setMainBundlePath(testenv::productBundle());
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::productBundle());
         controller->awakeFromNib();
     }
     std::unique_ptr<AppDelegate> controller;

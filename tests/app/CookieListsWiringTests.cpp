@@ -1,15 +1,19 @@
 // The controller's cookie keep and delete lists: built over the live "Cookies"
 // preset at start-up and refreshed from the browsers' stores there, written
-// through the controller's presets, and the keep list the Safari clean asks.
+// through the controller's presets; and the browser cleaners' set, whose
+// cookie cleans ask the keep list and rebuild the delete list.
 #include <gtest/gtest.h>
 
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppDelegate.h"
 #include "BinaryCookies.h"
+#include "BrowserCleanerSet.h"
+#include "CookieSettings.h"
 #include "CookieLists.h"
 #include "PlistValue.h"
 #include "Presets.h"
@@ -46,6 +50,28 @@ Strings storedChromeDeleteList() {
     return out;
 }
 
+// The cleaners' set over cookie settings, wired as the controller wires them,
+// the lists made over the stored "Cookies" preset as at start-up.
+struct CookieCleaning {
+    CookieCleaning() {
+        presets.loadCookies();
+        settings.makeLists();
+    }
+    ostrelle::BrowserCleanerSet::Needs needs() {
+        ostrelle::BrowserCleanerSet::Needs n;
+        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths) fs::remove_all(path);
+        };
+        n.cookieSettings = &settings;
+        n.giveUp = &giveUp;
+        return n;
+    }
+    std::atomic<bool> giveUp{false};
+    ostrelle::Presets presets;
+    ostrelle::BrowserCleanerSet cleaners{needs()};
+    ostrelle::CookieSettings settings{{&presets, &cleaners.sqlite()}};
+};
+
 TEST(CookieListsWiring, StartUpBuildsTheDeleteListsAndKeepingMovesADomain) {
     writeChromeCookies({".b.example.com", "a.example.org", "b.example.com"});
     ostrelle::AppDelegate controller;
@@ -79,33 +105,32 @@ TEST(CookieListsWiring, StartUpBuildsTheDeleteListsAndKeepingMovesADomain) {
     EXPECT_EQ(storedChromeDeleteList(), Strings{"a.example.org"});
 }
 
-TEST(CookieListsWiring, SafariCleanKeepsTheControllersKeepListAndRefreshesItsDeleteList) {
+TEST(CookieListsWiring, SafariCleanKeepsTheKeepListAndRefreshesTheDeleteList) {
     const fs::path file = browsers::sharedCookieStorageFile();
     fs::create_directories(file.parent_path());
     ASSERT_TRUE(browsers::writeBinaryCookiesFile(
         file, browsers::binaryCookieJarFromCookies({safariCookie(".kept.net"), safariCookie("gone.org")})));
-    ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
-    ASSERT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "kept.net"));
-    ASSERT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "gone.org"));
-    controller.cookieSettings().lists()->sendCookieToKeep(CookieBrowser::Safari, {1});  // "kept.net"
-    ASSERT_TRUE(controller.cookieSettings().allowedListContains(CookieBrowser::Safari, "kept.net"));
+    CookieCleaning part;
+    ASSERT_TRUE(part.settings.disAllowedListContains(CookieBrowser::Safari, "kept.net"));
+    ASSERT_TRUE(part.settings.disAllowedListContains(CookieBrowser::Safari, "gone.org"));
+    part.settings.lists()->sendCookieToKeep(CookieBrowser::Safari, {1});  // "kept.net"
+    ASSERT_TRUE(part.settings.allowedListContains(CookieBrowser::Safari, "kept.net"));
 
-    controller.cleaners().safariCleaner().deleteSafariCookies();
+    part.cleaners.safariCleaner().deleteSafariCookies();
 
     auto jar = browsers::readBinaryCookiesFile(file);
     ASSERT_TRUE(jar);
     Strings left;
     for (const auto& c : jar->allCookies()) left.push_back(c.domain);
     EXPECT_EQ(left, Strings{".kept.net"});
-    // The refresh after the clean ran on the controller's lists.
-    EXPECT_FALSE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Safari, "gone.org"));
-    EXPECT_EQ(controller.cookieSettings().lists()->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
+    // The refresh after the clean ran on the same lists.
+    EXPECT_FALSE(part.settings.disAllowedListContains(CookieBrowser::Safari, "gone.org"));
+    EXPECT_EQ(part.settings.lists()->numberOfRows(CookieBrowser::Safari, CookieTable::ToDelete), 0u);
 }
 
 // The three database browsers go through the same wiring: their cleans ask
-// the controller's keep list and rebuild its delete list.
-TEST(CookieListsWiring, DatabaseBrowserCleansKeepTheControllersKeepList) {
+// the keep list and rebuild the delete list.
+TEST(CookieListsWiring, DatabaseBrowserCleansKeepTheKeepList) {
     const fs::path firefox =
         testenv::home() / "Library/Application Support/Firefox/Profiles/p.default/cookies.sqlite";
     {
@@ -117,26 +142,25 @@ TEST(CookieListsWiring, DatabaseBrowserCleansKeepTheControllersKeepList) {
     const fs::path opera = testenv::home() / "Library/Application Support/com.operasoftware.Opera/Cookies";
     fs::create_directories(opera.parent_path());
     fs::copy_file(chromeCookies(), opera);
-    ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
+    CookieCleaning part;
     for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
-        ASSERT_EQ(controller.cookieSettings().lists()->masterList(b, CookieTable::ToDelete), (Strings{"gone.org", "kept.net"}));
-        controller.cookieSettings().lists()->sendCookieToKeep(b, {1});  // "kept.net"
+        ASSERT_EQ(part.settings.lists()->masterList(b, CookieTable::ToDelete), (Strings{"gone.org", "kept.net"}));
+        part.settings.lists()->sendCookieToKeep(b, {1});  // "kept.net"
     }
-    EXPECT_EQ(controller.cleaners().firefoxCleaner().countFirefoxCookies().first, 2u);
-    EXPECT_EQ(controller.cleaners().chromeCleaner().countChromeCookies().first, 2u);
-    EXPECT_EQ(controller.cleaners().operaCleaner().countOperaCookies().first, 2u);
+    EXPECT_EQ(part.cleaners.firefoxCleaner().countFirefoxCookies().first, 2u);
+    EXPECT_EQ(part.cleaners.chromeCleaner().countChromeCookies().first, 2u);
+    EXPECT_EQ(part.cleaners.operaCleaner().countOperaCookies().first, 2u);
 
-    controller.cleaners().firefoxCleaner().deleteFirefoxCookies();
-    controller.cleaners().chromeCleaner().deleteChromeCookies();
-    controller.cleaners().operaCleaner().deleteOperaCookies();
+    part.cleaners.firefoxCleaner().deleteFirefoxCookies();
+    part.cleaners.chromeCleaner().deleteChromeCookies();
+    part.cleaners.operaCleaner().deleteOperaCookies();
 
-    EXPECT_EQ(controller.cleaners().firefoxCleaner().countFirefoxCookies().first, 1u);
-    EXPECT_EQ(controller.cleaners().chromeCleaner().countChromeCookies().first, 1u);
-    EXPECT_EQ(controller.cleaners().operaCleaner().countOperaCookies().first, 1u);
+    EXPECT_EQ(part.cleaners.firefoxCleaner().countFirefoxCookies().first, 1u);
+    EXPECT_EQ(part.cleaners.chromeCleaner().countChromeCookies().first, 1u);
+    EXPECT_EQ(part.cleaners.operaCleaner().countOperaCookies().first, 1u);
     for (CookieBrowser b : {CookieBrowser::Firefox, CookieBrowser::Chrome, CookieBrowser::Opera}) {
-        EXPECT_EQ(controller.cookieSettings().lists()->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
-        EXPECT_EQ(controller.cookieSettings().lists()->masterList(b, CookieTable::ToKeep), Strings{"kept.net"}) << int(b);
+        EXPECT_EQ(part.settings.lists()->numberOfRows(b, CookieTable::ToDelete), 0u) << int(b);
+        EXPECT_EQ(part.settings.lists()->masterList(b, CookieTable::ToKeep), Strings{"kept.net"}) << int(b);
     }
 }
 

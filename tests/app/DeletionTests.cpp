@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -144,11 +146,15 @@ std::string contentsOf(const fs::path& path) {
 // own and a helper tool that is never there.
 class DeletionPart : public testing::Test {
 protected:
-    static ostrelle::Deletion::Needs needs(int& option) {
+    ostrelle::Deletion::Needs needs() {
         ostrelle::Deletion::Needs n;
-        n.liveDeletionOption = [&option] { return option; };
+        n.liveDeletionOption = [this] { return option; };
+        n.giveUp = &giveUp;
         n.helperToolVersion = [] { return std::string("1.0"); };
-        n.helperServices.jobDictionary = [](const std::string&) { return std::optional<platform::PlistDict>(); };
+        n.helperServices.jobDictionary = [this](const std::string&) {
+            ++helperAsked;
+            return std::optional<platform::PlistDict>();
+        };
         n.helperServices.blessJob = [](const std::string&, std::string* error) {
             if (error) *error = "no helper tool in tests";
             return false;
@@ -172,7 +178,10 @@ protected:
     }
 
     int option = -1;
-    ostrelle::Deletion deletion{needs(option)};
+    // Set as the program goes: a worker's read of the option gives up.
+    std::atomic<bool> giveUp{false};
+    std::atomic<int> helperAsked{0};
+    ostrelle::Deletion deletion{needs()};
     fs::path folder, fileA, fileB;
 };
 
@@ -248,6 +257,45 @@ TEST_F(DeletionPart, AStopAskedForDuringOneItemLeavesTheNextUntouched) {
         EXPECT_EQ(fs::exists(fileA), c.firstRemains);
         EXPECT_EQ(contentsOf(fileB), std::string(10, 'b'));
     }
+}
+
+// A worker whose read of the option is given up (the main thread is busy
+// going and never answers) deletes nothing: not by plain removal, not by
+// erasing, not through the helper tool.
+TEST_F(DeletionPart, AnOptionReadGivenUpDeletesNothing) {
+    RecordingWriter writer;
+    deletion.fileDeleter().setWriter(&writer);
+    giveUp = true;
+    for (int chosen : {-1, 0}) {
+        SCOPED_TRACE(chosen);
+        option = chosen;
+        deletion.abortCleaning() = false;
+        // The main thread holds here, serving nothing, while the worker asks.
+        std::thread([&] { deletion.deleteFiles({fileA.string(), fileB.string()}); }).join();
+        EXPECT_TRUE(deletion.abortCleaning()) << "the deletions stop";
+        EXPECT_EQ(contentsOf(fileA), std::string(10, 'a'));
+        EXPECT_EQ(contentsOf(fileB), std::string(10, 'b'));
+        EXPECT_TRUE(writer.writes.empty());
+    }
+    deletion.abortCleaning() = false;
+    std::thread([&] { deletion.deleteViaHelperTool(fileA.string()); }).join();
+    EXPECT_EQ(helperAsked.load(), 0) << "nothing handed to the helper tool";
+    EXPECT_FALSE(deletion.helperOpsRunning());
+
+    // Not given up, a worker's deletion goes ahead as before (its read served
+    // on the main thread).
+    giveUp = false;
+    option = -1;
+    deletion.abortCleaning() = false;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        deletion.deleteFiles({fileA.string()});
+        done = true;
+    });
+    EXPECT_TRUE(testenv::pumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_FALSE(fs::exists(fileA));
+    EXPECT_TRUE(fs::exists(fileB));
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ protected:
         // Safari and Firefox are installed.
         for (const char* app : {"Safari.app", "Firefox.app"})
             fs::create_directories(testenv::root() / "Applications" / app);
-        controller = std::make_unique<AppDelegate>();
-        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,

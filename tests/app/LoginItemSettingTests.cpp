@@ -137,8 +137,7 @@ protected:
 TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsThere) {
     storeRunOnLogin(true);
     {
-        ostrelle::AppDelegate controller;
-        controller.setMainBundlePath(bundle);
+        ostrelle::AppDelegate controller(ostrelle::AppDelegate::Start::Plain, bundle);
         controller.awakeFromNib();
         EXPECT_TRUE(LoginItems::loginItemExists(bundle));
         EXPECT_TRUE(controller.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
@@ -147,8 +146,7 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
     }
     storeRunOnLogin(false);
     platform::writeAutostartEntry("sibling.desktop", "S", {(bundle.string() + "2/Contents/MacOS/S")});
-    ostrelle::AppDelegate controller;
-    controller.setMainBundlePath(bundle);
+    ostrelle::AppDelegate controller(ostrelle::AppDelegate::Start::Plain, bundle);
     controller.awakeFromNib();
     EXPECT_FALSE(LoginItems::loginItemExists(bundle));
     EXPECT_EQ(entryNames(), std::vector<std::string>{"sibling.desktop"});
@@ -167,8 +165,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
         SCOPED_TRACE(page == Page::StartupItems ? "startup items" : "extensions");
         storeRunOnLogin(true);
         {
-            ostrelle::AppDelegate controller;
-            controller.setMainBundlePath(bundle);
+            ostrelle::AppDelegate controller(ostrelle::AppDelegate::Start::Plain, bundle);
             controller.awakeFromNib();
             ASSERT_TRUE(fs::exists(entry));
             if (page == Page::StartupItems) {
@@ -204,8 +201,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             EXPECT_FALSE(controller.settingsWindow().buttonToggleLoginItem->isChecked());
             EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
         }
-        ostrelle::AppDelegate next;
-        next.setMainBundlePath(bundle);
+        ostrelle::AppDelegate next(ostrelle::AppDelegate::Start::Plain, bundle);
         next.awakeFromNib();
         EXPECT_FALSE(fs::exists(entry));
         EXPECT_FALSE(next.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());

@@ -81,8 +81,7 @@ protected:
         // Slow enough that a user's click lands inside a step, fast enough
         // that a whole scan and clean take a second or two.
         platform::Clock::setTimeScale(0.02);
-        controller_ = std::make_unique<AppDelegate>();
-        controller_->setMainBundlePath(bundle_);
+        controller_ = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle_);
         controller_->awakeFromNib();
         window().show();
         window().activateWindow();
@@ -953,8 +952,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     // What the program starts is recorded, not started.
     std::vector<fs::path> launched;
     platform::runApplication("Ostrelle", [&] {
-        auto app = std::make_unique<AppDelegate>();
-        app->setMainBundlePath(bundle);
+        auto app = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle);
         app->launchApplication = [&launched](const fs::path& started) { launched.push_back(started); };
         return app;
     });

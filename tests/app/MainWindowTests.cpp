@@ -348,12 +348,14 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
 }
 
 TEST_F(MainWindowTest, ImagesComeFromTheBundleAndMissingOnesAreEmpty) {
-    AppDelegate controller;
-    // The test program lies in no bundle.
-    EXPECT_TRUE(controller.bundleImage("App icon.png").isNull());
+    {
+        AppDelegate bare;
+        // The test program lies in no bundle.
+        EXPECT_TRUE(bare.bundleImage("App icon.png").isNull());
+    }
     const fs::path bundle = testenv::productBundle();
     if (!fs::exists(bundle / "Contents" / "Resources" / "App icon.png")) GTEST_SKIP() << "product not built";
-    controller.setMainBundlePath(bundle);
+    AppDelegate controller(AppDelegate::Start::Plain, bundle);
     EXPECT_FALSE(controller.bundleImage("App icon.png").isNull());
     EXPECT_FALSE(controller.bundleImage("One Click Green.png").isNull());
     EXPECT_FALSE(controller.bundleImage("user.png").isNull());

@@ -361,8 +361,7 @@ TEST(MoviePlayer, AnUnreadableFrameStopsThePictureQuietly) {
 
 TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     platform::Clock::setFakeNow(std::chrono::system_clock::now());
-    AppDelegate controller;
-    controller.setMainBundlePath(testenv::productBundle());
+    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
     controller.awakeFromNib();
     controller.categoryAnimations().setUpPlaybackOfAssetScan(shippedMovie("scanning.mov"));
     controller.categoryAnimations().setUpPlaybackOfAssetClean(shippedMovie("cleaning.mov"));

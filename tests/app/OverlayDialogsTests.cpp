@@ -54,8 +54,12 @@ protected:
         fs::create_directories(testenv::scratch() / "proc");
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        controller = std::make_unique<AppDelegate>();
-        controller->setMainBundlePath(testenv::productBundle());
+        makeController(testenv::productBundle());
+    }
+    // A controller over `bundle`, awake, its window shown (the last one goes first).
+    void makeController(const fs::path& bundle) {
+        controller.reset();
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle);
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
         w().show();
@@ -656,7 +660,7 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
         image.fill(color);
         ASSERT_TRUE(image.save(QString::fromStdString((resources / name).string())));
     }
-    controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+    makeController(testenv::scratch() / "Fixture.app");
     const PopupCheckCase cases[] = {
         {"AutoM started", &ostrelle::Popups::checkBoxPopupAutoMStartedClicked, "checkBoxPopupAutoMStarted",
          ostrelle::kAutoMStartedAndDone, "checkBoxNoteAutoMStartAndDone"},

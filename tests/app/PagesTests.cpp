@@ -77,8 +77,7 @@ protected:
                 const fs::path file = resources / (std::string(stems[page]) + (selected ? " 2.png" : " 1.png"));
                 ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
             }
-        controller = std::make_unique<AppDelegate>();
-        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
     }

@@ -53,8 +53,7 @@ class ResultScreensTest : public testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        controller = std::make_unique<AppDelegate>();
-        controller->setMainBundlePath(testenv::scratch() / "Fixture.app");
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,

@@ -7,16 +7,22 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
+#include "BinaryCookies.h"
 #include "Clock.h"
+#include "CookieSettings.h"
+#include "Presets.h"
+#include "Threads.h"
 #include "RunWorker.h"
 #include "Scan.h"
 #include "ScanItem.h"
@@ -68,18 +74,21 @@ protected:
         platform::Clock::setTimeScale(2e-3);
     }
     void TearDown() override {
+        // A run torn down while its part lives still ends on the main thread.
         ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
         platform::Workspace::setProcRoot("/proc");
     }
-    static browsers::CleanerServices services(browsers::CookieBrowser) {
-        browsers::CleanerServices s;
-        s.deleteFiles = s.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
+    // The cleaners as the program wires them: their keep and delete lists
+    // are the cookie settings', which give up as the worker goes.
+    ostrelle::BrowserCleanerSet::Needs cleanerNeeds() {
+        ostrelle::BrowserCleanerSet::Needs n;
+        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
         };
-        s.allowedListContains = [](const std::string&) { return true; };
-        s.refreshCookiesList = [] {};
-        s.showPath = [](const std::string&) {};
-        return s;
+        n.showPath = [](const std::string&) {};
+        n.cookieSettings = &cookieSettings;
+        n.giveUp = &worker.tearingDown();
+        return n;
     }
 
     // What both runs ask of the program, the same for the scan and the clean.
@@ -108,7 +117,9 @@ protected:
 
     platform::PlistArray tree;
     ostrelle::RunWorker worker;
-    ostrelle::BrowserCleanerSet cleaners{&PartTest::services};
+    ostrelle::Presets presets;
+    ostrelle::BrowserCleanerSet cleaners{cleanerNeeds()};
+    ostrelle::CookieSettings cookieSettings{{&presets, &cleaners.sqlite()}};
     Recorder seen;
 };
 
@@ -319,6 +330,64 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     EXPECT_EQ(scan.requests(), (std::vector<const void*>{&schedule, this}));
 }
 
+// Teardown while the worker waits for the main thread (its opening read of
+// the tree): the wait is given up and the thread joined without a turn of the
+// main loop, and the run counted nothing. Its end, still queued, comes with
+// the next turn while the part lives, as a stop's would.
+TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
+    testenv::writeFile(logs() / "a.log", "aaaa");
+    Scan scan(runNeeds(), needs());
+    watch(scan);
+    QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+    scan.scan(this);
+    // Served at the loop's next turn, whenever that is.
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    scan.endForTeardown();
+    EXPECT_FALSE(loopTurned) << "teardown served no event";
+    EXPECT_TRUE(scan.isStopAsked());
+    EXPECT_EQ(scan.issuesFound().load(), 0u);
+    for (const PlistValue& root : tree) EXPECT_EQ(number(root, key::kCount), 0u);
+    EXPECT_TRUE(ended.isEmpty());
+
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_TRUE(loopTurned);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
+    EXPECT_EQ(seen.rows[engine::kJunkFilesRoot], std::make_pair(std::string("Skipped"), std::string("info.png")));
+    EXPECT_FALSE(scan.isRunning());
+}
+
+// The same while the worker waits out the browser-quit alert, which stays up:
+// its look at whether the alert is still shown is given up, and the wait ends.
+TEST_F(ScanPartTest, TeardownEndsTheWaitForTheBrowserQuitAlert) {
+    ostrelle::Run::Needs n = runNeeds();
+    n.autoQuitBrowsers = [] { return true; };
+    n.browserRunning = [] { return true; };
+    std::atomic<int> looks{0};
+    n.quitBrowsersAlertShown = [&looks] {
+        ++looks;
+        return true;
+    };
+    Scan scan(std::move(n), needs());
+    watch(scan);
+    QSignalSpy holds(&scan, &ostrelle::Run::holdBegan);
+    scan.scan(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return looks.load() >= 2; }));
+    EXPECT_TRUE(seen.saw("showQuitBrowsersAlert"));
+    EXPECT_EQ(holds.size(), 1) << "the run holds while the alert is up";
+
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    scan.endForTeardown();
+    EXPECT_FALSE(loopTurned) << "teardown served no event";
+    const int looked = looks.load();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_EQ(looks.load(), looked) << "no look given up ran later";
+    EXPECT_EQ(scan.issuesFound().load(), 0u);
+}
+
 class CleanPartTest : public PartTest, public ostrelle::ScanFigures {
 protected:
     // What the clean reads of the scan.
@@ -470,6 +539,77 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(outcome.issues, 0u);
     EXPECT_FALSE(fs::exists(logs() / "a.log"));
     EXPECT_EQ(clean.fixedCount().load(), 1u);
+}
+
+// The clean of Safari's cookies asks the keep list on the main thread; the
+// controller goes while that question waits. The question is given up and
+// answers "keep": no cookie goes, though both are on the delete list, and the
+// thread is joined without a turn of the main loop.
+TEST_F(CleanPartTest, TeardownWhileTheKeepListIsAskedKeepsEveryCookie) {
+    const fs::path file = browsers::sharedCookieStorageFile();
+    fs::create_directories(file.parent_path());
+    std::vector<browsers::BinaryCookie> cookies(2);
+    cookies[0].domain = "a.example.org";
+    cookies[1].domain = ".b.example.org";
+    for (browsers::BinaryCookie& cookie : cookies) cookie.name = "n", cookie.path = "/", cookie.value = "v";
+    ASSERT_TRUE(browsers::writeBinaryCookiesFile(file, browsers::binaryCookieJarFromCookies(cookies)));
+    presets.loadCookies();
+    cookieSettings.makeLists();
+    ASSERT_TRUE(cookieSettings.disAllowedListContains(browsers::CookieBrowser::Safari, "a.example.org"));
+    ASSERT_FALSE(cookieSettings.allowedListContains(browsers::CookieBrowser::Safari, "b.example.org"));
+
+    // Safari is installed; only its cookies are marked.
+    fs::create_directories(testenv::root() / "Applications" / "Safari.app");
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    PlistValue& internet = tree[engine::kInternetIssuesRoot];
+    set(internet, 2, 100, 1);
+    bool found = false;
+    for (PlistValue& browser : *engine::itemChildren(internet))
+        if (engine::itemDescription(browser) == std::string(engine::browsernode::kSafari))
+            for (PlistValue& leaf : *engine::itemChildren(browser))
+                if (engine::itemDescription(leaf) == std::string(engine::leafname::kCookies)) {
+                    set(leaf, 2, 100, 1);
+                    found = true;
+                }
+    ASSERT_TRUE(found);
+    issuesFound = 2;
+
+    // The worker reads what files were left just before it cleans a marked
+    // leaf: there it waits until the main thread has left its loop for good.
+    std::atomic<bool> atTheLeaf{false}, goOn{false};
+    Clean::Needs n = needs();
+    n.filesLeftUnerased = [&] {
+        if (!atTheLeaf.exchange(true))
+            while (!goOn.load()) std::this_thread::yield();
+        return std::uint64_t(0);
+    };
+    Clean clean(runNeeds(), std::move(n));
+    watch(clean);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+    clean.clean(this);
+    ASSERT_FALSE(clean.skipsInternetIssues());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return atTheLeaf.load(); }));
+    // From here on the main thread serves nothing: the keep question waits.
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    goOn = true;
+    clean.endForTeardown();
+    EXPECT_FALSE(loopTurned) << "teardown served no event";
+    EXPECT_TRUE(deletionsStopped) << "the teardown stopped the clean and its deletions";
+
+    auto jar = browsers::readBinaryCookiesFile(file);
+    ASSERT_TRUE(jar);
+    std::vector<std::string> left;
+    for (const auto& cookie : jar->allCookies()) left.push_back(cookie.domain);
+    EXPECT_EQ(left, (std::vector<std::string>{"a.example.org", ".b.example.org"}));
+    EXPECT_EQ(clean.fixedCount().load(), 0u);
+
+    // The refresh after the clean was given up too: the lists are as they were.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+    EXPECT_TRUE(cookieSettings.disAllowedListContains(browsers::CookieBrowser::Safari, "a.example.org"));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "Paths.h"
 #include "Presets.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "Workspace.h"
 
 extern char** environ;
@@ -450,18 +451,37 @@ TEST_F(StartupTest, ExpectedHelperVersionComesFromTheBundle) {
     testenv::writeFile(bare / "Contents" / "Info.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
 
-    AppDelegate controller;
-    controller.setMainBundlePath(bundle);
+    {
+        AppDelegate controller(AppDelegate::Start::Plain, bundle);
+        controller.awakeFromNib();
+        controller.applicationWillFinishLaunching();
+        EXPECT_EQ(ostrelle::helperToolCurrentVersionString, "2.5");
+    }
+    AppDelegate controller(AppDelegate::Start::Plain, bare);
     controller.awakeFromNib();
-    controller.applicationWillFinishLaunching();
-    EXPECT_EQ(ostrelle::helperToolCurrentVersionString, "2.5");
-
-    controller.setMainBundlePath(bare);
     controller.applicationWillFinishLaunching();
     EXPECT_FALSE(ostrelle::helperToolCurrentVersionString.has_value());
 }
 
 // ---- the controller of the process
+
+// A controller that goes while its scan's worker waits for the main thread
+// (the run's opening read of the tree) gives that wait up and joins the
+// thread without a turn of the main loop; what the run still posted is
+// dropped with it.
+TEST_F(StartupTest, AControllerGoingMidScanJoinsItsWorkerWithoutTurningTheLoop) {
+    auto controller = std::make_unique<AppDelegate>();
+    controller->awakeFromNib();
+    controller->scanPart().scan(controller.get());
+    ASSERT_TRUE(controller->runWorker().running());
+    // Served at the loop's next turn, whenever that is.
+    bool loopTurned = false;
+    platform::dispatchAsyncMain([&] { loopTurned = true; });
+    controller.reset();
+    EXPECT_FALSE(loopTurned) << "the teardown served no event";
+    EXPECT_TRUE(testenv::pumpUntil([&] { return loopTurned; }));
+    testenv::pumpFor(0.01);
+}
 
 TEST_F(StartupTest, OnlyTheFirstControllerIsTheAppController) {
     auto first = std::make_unique<AppDelegate>();
@@ -619,8 +639,7 @@ TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
     const fs::path escape = makeBundle(main, "Escape", "com.example.escape", script);
     const fs::path nested = makeBundle(macos / "Sub", "Nested", "com.example.nested", script);
 
-    AppDelegate controller;
-    controller.setMainBundlePath(main);
+    AppDelegate controller(AppDelegate::Start::Plain, main);
     for (const char* refused : {"../../Escape.app", "Sub/Nested.app", "..", "", "Missing.app"})
         controller.LaunchApp(refused);
     controller.LaunchApp("Tool.app");

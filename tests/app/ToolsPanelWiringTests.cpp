@@ -33,8 +33,7 @@ protected:
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         QGuiApplication::setQuitOnLastWindowClosed(false);
         fs::create_directories(mainBundle() / "Contents" / "Resources");
-        controller = std::make_unique<AppDelegate>();
-        controller->setMainBundlePath(mainBundle());
+        controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, mainBundle());
         controller->awakeFromNib();
         controller->schedule = std::make_unique<ostrelle::Schedule>();
     }

@@ -13,8 +13,7 @@ OstrelleStage::OstrelleStage(Walk&) {
     // Slow enough that a page can be pictured inside one step of a scan or a
     // clean, fast enough that a whole run takes a second or two.
     platform::Clock::setTimeScale(0.05);
-    controller = std::make_unique<ostrelle::AppDelegate>();
-    controller->setMainBundlePath(GALLERY_BUNDLE_DIR);
+    controller = std::make_unique<ostrelle::AppDelegate>(ostrelle::AppDelegate::Start::Plain, GALLERY_BUNDLE_DIR);
     controller->awakeFromNib();
 }
 

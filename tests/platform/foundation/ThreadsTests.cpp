@@ -126,3 +126,95 @@ TEST(Threads, WorkersMayCallMainFromManyThreadsAtOnce) {
     for (auto& w : workers) w.join();
     EXPECT_EQ(total, 60);
 }
+
+// ---- the waiting call that gives up
+
+// The main thread holds (it serves nothing) while a worker waits on it; the
+// give-up flag ends the wait, and the abandoned work never runs, not even once
+// the main thread serves its queue again. The flag comes at different points
+// of the worker's call: before it queued the work and after.
+TEST(Threads, GivenUpCallReturnsFalseAndItsWorkNeverRuns) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> giveUp{false};
+        std::atomic<bool> calling{false};
+        std::atomic<int> runs{0};
+        int onWorkersStack = 0;
+        bool answered = true;
+        std::thread worker([&] {
+            calling = true;
+            answered = platform::performOnMainThreadUnlessGivenUp(
+                [&] {
+                    ++runs;
+                    onWorkersStack = 1;
+                },
+                giveUp);
+        });
+        while (!calling.load()) std::this_thread::yield();
+        for (int spin = 0; spin < round * 50; ++spin) std::this_thread::yield();
+        giveUp = true;
+        worker.join();
+        EXPECT_FALSE(answered);
+        // Whatever was queued is served now, and finds its call abandoned.
+        Clock::runLoopSlice(0);
+        EXPECT_EQ(runs.load(), 0);
+        EXPECT_EQ(onWorkersStack, 0);
+    }
+}
+
+TEST(Threads, ServedCallRunsOnMainAndReturnsTrue) {
+    std::atomic<bool> giveUp{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> ranOnMain{false};
+    bool answered = false;
+    int seenByWorker = 0;
+    std::thread worker([&] {
+        int value = 0;
+        answered = platform::performOnMainThreadUnlessGivenUp(
+            [&] {
+                ranOnMain = platform::isMainThread();
+                value = 7;
+            },
+            giveUp);
+        seenByWorker = value;
+        finished = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_EQ(seenByWorker, 7);
+}
+
+// Once the main thread has taken the work up, a give-up no longer ends the
+// wait: the work may use the worker's stack until its very end.
+TEST(Threads, WorkTakenUpBeforeTheGiveUpIsWaitedFor) {
+    std::atomic<bool> giveUp{false};
+    std::atomic<bool> finished{false};
+    bool answered = false;
+    std::string seenByWorker;
+    std::thread worker([&] {
+        std::string text;
+        answered = platform::performOnMainThreadUnlessGivenUp(
+            [&] {
+                giveUp = true;
+                text = "written after the give-up";
+            },
+            giveUp);
+        seenByWorker = text;
+        finished = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seenByWorker, "written after the give-up");
+}
+
+TEST(Threads, GivingUpCallOnMainRunsAtOnceUnlessGivenUpAlready) {
+    for (bool given : {false, true}) {
+        std::atomic<bool> giveUp{given};
+        int runs = 0;
+        EXPECT_EQ(platform::performOnMainThreadUnlessGivenUp([&] { ++runs; }, giveUp), !given);
+        EXPECT_EQ(runs, given ? 0 : 1) << "given up: " << given;
+    }
+}
