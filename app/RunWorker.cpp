@@ -1,5 +1,7 @@
 #include "RunWorker.h"
 
+#include "Threads.h"
+
 #include <utility>
 
 namespace ostrelle {
@@ -7,7 +9,7 @@ namespace ostrelle {
 // A thread still waiting on the main thread gives up: the main thread is
 // here, not serving its loop.
 RunWorker::~RunWorker() {
-    tearingDown_ = true;
+    platform::giveUpWaitingCalls(tearingDown_);
     join();
 }
 
@@ -21,7 +23,7 @@ void RunWorker::start(std::function<void()> work, std::function<void()> stop) {
 
 void RunWorker::tearDown() {
     if (running_.load() && stop_) stop_();
-    tearingDown_ = true;
+    platform::giveUpWaitingCalls(tearingDown_);
     join();
 }
 

@@ -44,7 +44,6 @@ public:
     std::atomic<bool>& runningFlag() { return running_; }
 
     // The controller is going: every wait of the worker ends at once.
-    void setTearingDown(bool value) { tearingDown_ = value; }
     const std::atomic<bool>& tearingDown() const { return tearingDown_; }
     // Main thread, as the controller goes: the run under way is asked to
     // stop, every wait of its thread ends and the thread is joined. Nothing

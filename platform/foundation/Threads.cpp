@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,21 +33,28 @@ void performOnMainThread(std::function<void()> fn, bool wait) {
 
 namespace {
 
-// How long a waiting call sleeps before it looks at its give-up flag again.
-constexpr std::chrono::milliseconds kGiveUpSlice{2};
+// Every waiting call that may give up sleeps on this one condition: the main
+// thread wakes it when its work is done, giveUpWaitingCalls() when a flag is
+// set, so no waiting thread wakes to look for nothing.
+std::mutex gCallsMutex;
+std::condition_variable gCallsChanged;
 
 // A waiting call handed to the main thread: whichever side comes first
 // decides, under the mutex, whether `fn` runs (taken) or never does
 // (abandoned).
 struct PendingCall {
     enum class State { Queued, Running, Done, Abandoned };
-    std::mutex mutex;
-    std::condition_variable changed;
     State state = State::Queued;
     std::function<void()> fn;
 };
 
 }  // namespace
+
+void giveUpWaitingCalls(std::atomic<bool>& giveUp) {
+    std::lock_guard lock(gCallsMutex);
+    giveUp = true;
+    gCallsChanged.notify_all();
+}
 
 bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomic<bool>& giveUp) {
     if (giveUp.load()) return false;
@@ -64,28 +70,29 @@ bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomi
         app,
         [call] {
             {
-                std::lock_guard lock(call->mutex);
+                std::lock_guard lock(gCallsMutex);
                 if (call->state != PendingCall::State::Queued) return;
                 call->state = PendingCall::State::Running;
             }
             call->fn();
-            std::lock_guard lock(call->mutex);
+            std::lock_guard lock(gCallsMutex);
             call->fn = nullptr;
             call->state = PendingCall::State::Done;
-            call->changed.notify_all();
+            gCallsChanged.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock lock(call->mutex);
+    std::unique_lock lock(gCallsMutex);
     for (;;) {
         if (call->state == PendingCall::State::Done) return true;
         if (call->state == PendingCall::State::Queued && giveUp.load()) {
             call->state = PendingCall::State::Abandoned;
             // What `fn` holds goes here, on the caller's thread, while what it
             // refers to still lives.
-            call->fn = nullptr;
+            std::function<void()> dropped = std::move(call->fn);
+            lock.unlock();
             return false;
         }
-        call->changed.wait_for(lock, kGiveUpSlice);
+        gCallsChanged.wait(lock);
     }
 }
 

@@ -152,7 +152,7 @@ TEST(Threads, GivenUpCallReturnsFalseAndItsWorkNeverRuns) {
         });
         while (!calling.load()) std::this_thread::yield();
         for (int spin = 0; spin < round * 50; ++spin) std::this_thread::yield();
-        giveUp = true;
+        platform::giveUpWaitingCalls(giveUp);
         worker.join();
         EXPECT_FALSE(answered);
         // Whatever was queued is served now, and finds its call abandoned.
