@@ -109,6 +109,8 @@ void CategoryAnimations::startFrames(std::function<void()> tick) {
     if (animTimer_) animTimer_->invalidate();
     currentFrame_ = 0;
     animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, std::move(tick));
+    // Six frames a second on screen, also on a clock scaled fast.
+    animTimer_->keepScreenRate();
     animTimer_->start();
 }
 
@@ -118,6 +120,8 @@ void CategoryAnimations::stopFrames() {
 }
 
 bool CategoryAnimations::animating() const { return animTimer_ && animTimer_->isValid(); }
+
+int CategoryAnimations::frameIntervalMs() const { return animating() ? animTimer_->realIntervalMs() : 0; }
 
 void CategoryAnimations::startAnimating(Category category, std::function<void()> reached) {
     startFrames([this, category] { updateImage(category); });

@@ -93,7 +93,9 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     }
     animations().updateImage(CategoryAnimations::Category::JunkFiles);
     EXPECT_EQ(animations().currentFrame(), 0);
-    // The timer ticks them too.
+    // The timer ticks them too, six a second on the screen although the
+    // clock runs a thousand times fast.
+    EXPECT_EQ(animations().frameIntervalMs(), 167);
     ASSERT_TRUE(pumpUntil([&] { return animations().currentFrame() != 0; }));
 
     QPixmap frame(8, 8);
@@ -107,12 +109,14 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
 
     // The please-wait animation has frames 0..8.
     controller_.categoryAnimations().startAnimatingInitAnim();
+    EXPECT_EQ(animations().frameIntervalMs(), 167);
     for (int i = 1; i <= 8; ++i) controller_.categoryAnimations().updateImageInitAnim();
     EXPECT_EQ(animations().currentFrame(), 8);
     controller_.categoryAnimations().updateImageInitAnim();
     EXPECT_EQ(animations().currentFrame(), 0);
     controller_.categoryAnimations().stopAnimatingInitAnim();
     EXPECT_FALSE(animations().animating());
+    EXPECT_EQ(animations().frameIntervalMs(), 0);
 }
 
 // The part on its own: five icons, a folder with a one-frame animation, and a
