@@ -108,9 +108,17 @@ const std::vector<QPixmap>& CategoryAnimations::imageInitAnim() {
 void CategoryAnimations::startFrames(std::function<void()> tick) {
     if (animTimer_) animTimer_->invalidate();
     currentFrame_ = 0;
-    animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, std::move(tick));
-    // Six frames a second on screen, also on a clock scaled fast.
-    animTimer_->keepScreenRate();
+    // The first frame comes one interval after the start on the program's
+    // clock; the frames after it six a second on the screen, also on a clock
+    // scaled fast.
+    animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, [this, tick = std::move(tick)] {
+        tick();
+        if (!animating()) return;
+        auto steady = std::make_unique<platform::Timer>(kFrameInterval, true, tick);
+        steady->keepScreenRate();
+        steady->start();
+        animTimer_ = std::move(steady);  // the first frame's timer goes inside its own turn
+    });
     animTimer_->start();
 }
 

@@ -93,10 +93,12 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     }
     animations().updateImage(CategoryAnimations::Category::JunkFiles);
     EXPECT_EQ(animations().currentFrame(), 0);
-    // The timer ticks them too, six a second on the screen although the
-    // clock runs a thousand times fast.
-    EXPECT_EQ(animations().frameIntervalMs(), 167);
+    // The timer ticks them too: the first frame on the program's clock, the
+    // later ones six a second on the screen although the clock runs a
+    // thousand times fast.
+    EXPECT_LT(animations().frameIntervalMs(), 167);
     ASSERT_TRUE(pumpUntil([&] { return animations().currentFrame() != 0; }));
+    EXPECT_EQ(animations().frameIntervalMs(), 167);
 
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
@@ -109,7 +111,6 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
 
     // The please-wait animation has frames 0..8.
     controller_.categoryAnimations().startAnimatingInitAnim();
-    EXPECT_EQ(animations().frameIntervalMs(), 167);
     for (int i = 1; i <= 8; ++i) controller_.categoryAnimations().updateImageInitAnim();
     EXPECT_EQ(animations().currentFrame(), 8);
     controller_.categoryAnimations().updateImageInitAnim();
