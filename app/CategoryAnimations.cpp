@@ -108,7 +108,17 @@ const std::vector<QPixmap>& CategoryAnimations::imageInitAnim() {
 void CategoryAnimations::startFrames(std::function<void()> tick) {
     if (animTimer_) animTimer_->invalidate();
     currentFrame_ = 0;
-    animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, std::move(tick));
+    // The first frame comes one interval after the start on the program's
+    // clock; the frames after it six a second on the screen, also on a clock
+    // scaled fast.
+    animTimer_ = std::make_unique<platform::Timer>(kFrameInterval, true, [this, tick = std::move(tick)] {
+        tick();
+        if (!animating()) return;
+        auto steady = std::make_unique<platform::Timer>(kFrameInterval, true, tick);
+        steady->keepScreenRate();
+        steady->start();
+        animTimer_ = std::move(steady);  // the first frame's timer goes inside its own turn
+    });
     animTimer_->start();
 }
 
@@ -118,6 +128,8 @@ void CategoryAnimations::stopFrames() {
 }
 
 bool CategoryAnimations::animating() const { return animTimer_ && animTimer_->isValid(); }
+
+int CategoryAnimations::frameIntervalMs() const { return animating() ? animTimer_->realIntervalMs() : 0; }
 
 void CategoryAnimations::startAnimating(Category category, std::function<void()> reached) {
     startFrames([this, category] { updateImage(category); });

@@ -88,6 +88,10 @@ public:
     std::int32_t currentFrame() const { return currentFrame_; }
     // An animation's frames are running.
     bool animating() const;
+    // Real milliseconds between two frames of the running animation (0 when
+    // none runs): from the first frame on six frames a second, however fast
+    // the clock is scaled.
+    int frameIntervalMs() const;
     // The frames of "animation.tiff" and "please wait.tiff" (read on first use).
     const std::vector<QPixmap>& imageAnimation();
     const std::vector<QPixmap>& imageInitAnim();

@@ -1,33 +1,58 @@
 #include "ProgressWatch.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "Threads.h"
 
 namespace ostrelle {
 
 namespace {
 
 // Program seconds between two looks at the worker's progress: every log entry
-// (0.1 s each) is shown. However fast the clock is scaled, the looks stay a
-// few real hundredths of a second apart: no screen shows a text for less.
+// (0.1 s each) is shown. However fast the clock is scaled, the looks are no
+// closer in real time than on the real clock: no screen shows a text for less.
 constexpr double kProgressLook = 0.05;
-constexpr double kProgressLookReal = 0.04;
 
 }  // namespace
+
+ProgressWatch::ProgressWatch() {
+    // The worker's first value after a look that found nothing.
+    progress_->setWake([this, alive = std::weak_ptr<bool>(alive_)] {
+        platform::postToMainThreadWhileAlive(alive, [this] {
+            if (show_ && !timer_) startLooking();
+        });
+    });
+}
 
 void ProgressWatch::begin(Show show) {
     if (depth_.fetch_add(1) > 0) return;
     show_ = std::move(show);
-    const double interval = std::max(kProgressLook, kProgressLookReal / platform::Clock::timeScale());
-    timer_ = std::make_unique<platform::Timer>(interval, true, [this] { flush(); });
+    // Nothing waiting: the worker's first value starts the looks.
+    if (!progress_->sleepWhenIdle()) startLooking();
+}
+
+void ProgressWatch::startLooking() {
+    timer_ = std::make_unique<platform::Timer>(kProgressLook, true, [this] { look(); });
+    timer_->keepScreenRate();
     timer_->start();
 }
 
-void ProgressWatch::flush() {
-    if (!show_) return;
+bool ProgressWatch::showWaiting() {
     std::optional<std::string> text = progress_->takeText();
     std::optional<float> ring = progress_->takeRing();
-    if (text || ring) show_(text, ring);
+    if (!text && !ring) return false;
+    show_(text, ring);
+    return true;
+}
+
+void ProgressWatch::look() {
+    if (!show_) return;
+    // Dropping the timer inside its own turn is allowed.
+    if (!showWaiting() && progress_->sleepWhenIdle()) timer_.reset();
+}
+
+void ProgressWatch::flush() {
+    if (show_) showWaiting();
 }
 
 void ProgressWatch::end() {

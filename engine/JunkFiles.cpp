@@ -149,10 +149,11 @@ void JunkFiles::pause(double seconds, double& owed) const {
         hooks_->sleep(seconds);
         return;
     }
-    // A pause shorter in real time than a thread takes to be woken (the clock
-    // scaled down for a test or a benchmark) is added to the next one: the
-    // count keeps its length in program time, but sleeps a few hundred times
-    // instead of once per entry, and a busy machine no longer stretches it.
+    // A pause shorter in real time than the screen shows one path (the clock
+    // scaled down for a test or a benchmark, or the Trash's short pauses) is
+    // added to the next one: the count keeps its length in program time, but
+    // wakes at most twenty times a second instead of once per entry, and a
+    // busy machine no longer stretches it.
     owed += seconds;
     if (!platform::Clock::isFake() && owed * platform::Clock::timeScale() < kShortestRealSleep) return;
     platform::Clock::sleepFor(owed);

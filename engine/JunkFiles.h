@@ -60,8 +60,9 @@ public:
     // Pauses per counted entry.
     static constexpr double kLogEntryPause = 0.1;
     static constexpr double kTrashEntryPause = 0.0083;
-    // Real seconds below which pauses are gathered before sleeping.
-    static constexpr double kShortestRealSleep = 0.002;
+    // Real seconds below which pauses are gathered before sleeping: a
+    // twentieth of a second, as long as the screen shows one path at least.
+    static constexpr double kShortestRealSleep = 0.05;
     // The file manager's folder-view file, left out of the Trash count.
     static constexpr const char* kFolderViewFile = ".DS_Store";
     // Where the Trash count starts the progress ring, and how far it raises it.

@@ -356,6 +356,9 @@ void Timer::start() {
     // that short on the real clock. A timer of no interval at all still
     // fires on every turn.
     if (impl_->state->repeats && impl_->intervalSeconds > 0) ms = std::max(ms, kShortestRepeatMs);
+    // A picture's own rate on screen is a real one: a fast clock shows it no
+    // faster than the real clock does.
+    if (screenRate_ && impl_->state->repeats) ms = std::max(ms, milliseconds(impl_->intervalSeconds, false));
     QTimer* timer = impl_->timer;
     if (impl_->onTimerThread())
         timer->start(ms);
@@ -378,5 +381,7 @@ void Timer::invalidate() {
 }
 
 bool Timer::isValid() const { return impl_->state->valid.load(); }
+
+int Timer::realIntervalMs() const { return impl_->timer->interval(); }
 
 }  // namespace platform

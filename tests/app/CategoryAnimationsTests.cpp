@@ -93,8 +93,12 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     }
     animations().updateImage(CategoryAnimations::Category::JunkFiles);
     EXPECT_EQ(animations().currentFrame(), 0);
-    // The timer ticks them too.
+    // The timer ticks them too: the first frame on the program's clock, the
+    // later ones six a second on the screen although the clock runs a
+    // thousand times fast.
+    EXPECT_LT(animations().frameIntervalMs(), 167);
     ASSERT_TRUE(pumpUntil([&] { return animations().currentFrame() != 0; }));
+    EXPECT_EQ(animations().frameIntervalMs(), 167);
 
     QPixmap frame(8, 8);
     frame.fill(Qt::blue);
@@ -113,6 +117,7 @@ TEST_F(CategoryAnimationsTest, FramesCycleAndStopsClearTheIcon) {
     EXPECT_EQ(animations().currentFrame(), 0);
     controller_.categoryAnimations().stopAnimatingInitAnim();
     EXPECT_FALSE(animations().animating());
+    EXPECT_EQ(animations().frameIntervalMs(), 0);
 }
 
 // The part on its own: five icons, a folder with a one-frame animation, and a

@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "PathLine.h"
 #include "BrowserLeaves.h"
+#include "Results.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -38,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
 using ostrelle::MainWindow;
+using ostrelle::Results;
 using platform::PlistValue;
 namespace key = engine::scanitem;
 

@@ -191,6 +191,30 @@ TEST(ClockTimer, FastRepeatingTimerDoesNotSpin) {
     EXPECT_LE(fired, static_cast<int>(took / 0.002) + 1);
 }
 
+// A timer that draws at a rate of its own keeps that rate in real time on a
+// fast clock; a slow clock stretches it as any timer, and other timers keep
+// their scaled interval down to a screen frame.
+TEST(ClockTimer, ScreenRateTimerIsNoFasterThanOnTheRealClock) {
+    struct Case {
+        double scale;
+        bool screenRate;
+        int realMs;
+    };
+    const Case cases[] = {
+        {0.001, true, 167}, {0.001, false, 16}, {0.5, true, 167}, {0.5, false, 83},
+        {1.0, true, 167},   {2.0, true, 333},   {2.0, false, 333},
+    };
+    for (const Case& c : cases) {
+        Clock::setTimeScale(c.scale);
+        Timer timer(1.0 / 6.0, true, [] {});
+        if (c.screenRate) timer.keepScreenRate();
+        timer.start();
+        EXPECT_EQ(timer.realIntervalMs(), c.realMs) << c.scale << (c.screenRate ? " screen rate" : "");
+        timer.invalidate();
+    }
+    Clock::setTimeScale(1.0);
+}
+
 TEST(ClockTimer, OneShotFiresOnceAndInvalidatesItself) {
     Clock::setTimeScale(0.001);
     int fired = 0;
