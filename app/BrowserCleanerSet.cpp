@@ -10,8 +10,7 @@ namespace ostrelle {
 BrowserCleanerSet::BrowserCleanerSet(Needs needs) : needs_(std::move(needs)) {}
 
 bool BrowserCleanerSet::onMain(std::function<void()> fn) const {
-    static const std::atomic<bool> never{false};
-    return platform::performOnMainThreadUnlessGivenUp(std::move(fn), needs_.giveUp ? *needs_.giveUp : never);
+    return platform::performOnMainThreadUnlessGivenUp(std::move(fn), needs_.giveUp);
 }
 
 browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {

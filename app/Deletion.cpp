@@ -25,8 +25,7 @@ std::optional<int> Deletion::liveOption() {
     const auto read = [&] {
         if (needs_.liveDeletionOption) option = needs_.liveDeletionOption();
     };
-    static const std::atomic<bool> never{false};
-    if (!platform::performOnMainThreadUnlessGivenUp(read, needs_.giveUp ? *needs_.giveUp : never)) {
+    if (!platform::performOnMainThreadUnlessGivenUp(read, needs_.giveUp)) {
         // Every routine looks at the stop before it touches its next item.
         abortCleaning_ = true;
         return std::nullopt;

@@ -96,6 +96,11 @@ bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomi
     }
 }
 
+bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomic<bool>* giveUp) {
+    static const std::atomic<bool> never{false};
+    return performOnMainThreadUnlessGivenUp(std::move(fn), giveUp ? *giveUp : never);
+}
+
 void postToMainThreadWhileAlive(std::weak_ptr<bool> alive, std::function<void()> fn) {
     performOnMainThread(
         [alive = std::move(alive), fn = std::move(fn)] {

@@ -19,6 +19,8 @@ void performOnMainThread(std::function<void()> fn, bool wait);
 // end. True when `fn` ran. On the main thread (or without an application)
 // `fn` runs at once unless `giveUp` is already set.
 bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomic<bool>& giveUp);
+// The same for a part whose flag may not be given (null: never gives up).
+bool performOnMainThreadUnlessGivenUp(std::function<void()> fn, const std::atomic<bool>* giveUp);
 // Sets `giveUp` and wakes every call above that waits, so that those given
 // that flag return at once. A flag set any other way is seen by a waiting
 // call only when the main thread serves it.
