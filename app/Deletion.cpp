@@ -12,13 +12,6 @@ void Deletion::makePatternBuffers() {
     std::call_once(buffersOnce_, [this] { patternBuffers_ = std::make_unique<engine::PatternBuffers>(); });
 }
 
-namespace {
-
-// The option a helper-tool hand-over read for its own request, on its thread.
-thread_local std::optional<int> optionHandedOver;
-
-}  // namespace
-
 std::optional<int> Deletion::liveOption() {
     // The live preset belongs to the main thread; a worker asks there.
     int option = 0;
@@ -33,19 +26,9 @@ std::optional<int> Deletion::liveOption() {
     return option;
 }
 
-int Deletion::fileDeletionOption() {
-    if (optionHandedOver) return *optionHandedOver;
-    return liveOption().value_or(-1);
-}
+int Deletion::fileDeletionOption() { return liveOption().value_or(-1); }
 
-void Deletion::deleteViaHelperTool(const std::string& path) {
-    const std::optional<int> option = liveOption();
-    if (!option) return;
-    // The client's own read of the option is this one.
-    optionHandedOver = option;
-    helperToolClient().deleteViaHelperTool(path);
-    optionHandedOver.reset();
-}
+void Deletion::deleteViaHelperTool(const std::string& path) { helperToolClient().deleteViaHelperTool(path); }
 
 engine::HelperToolClient& Deletion::helperToolClient() {
     fileDeleter();
@@ -56,7 +39,7 @@ engine::FileDeleter& Deletion::fileDeleter() {
     std::call_once(deleterOnce_, [this] {
         makePatternBuffers();
         helperToolClient_ = std::make_unique<engine::HelperToolClient>(
-            helperOpsRunning_, abortCleaning_, [this] { return fileDeletionOption(); }, needs_.helperServices);
+            helperOpsRunning_, abortCleaning_, [this] { return liveOption(); }, needs_.helperServices);
         helperToolClient_->setHelperToolCurrentVersionString(needs_.helperToolVersion ? needs_.helperToolVersion()
                                                                                       : std::string());
         fileDeleter_ = std::make_unique<engine::FileDeleter>(

@@ -49,7 +49,7 @@ void sendRequest(const std::shared_ptr<HelperConnection>& connection, const Plis
 // The client's state, shared with the reply handlers that outlive a call (an
 // operation's handler loops for the whole operation).
 struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient::Shared> {
-    Shared(std::atomic<bool>& running, std::atomic<bool>& abort, std::function<int()> option,
+    Shared(std::atomic<bool>& running, std::atomic<bool>& abort, std::function<std::optional<int>()> option,
            HelperToolServices svc)
         : helperOpsRunning(running),
           abortCleaning(abort),
@@ -58,7 +58,7 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
 
     std::atomic<bool>& helperOpsRunning;
     std::atomic<bool>& abortCleaning;
-    std::function<int()> fileDeletionOption;
+    std::function<std::optional<int>()> fileDeletionOption;
     HelperToolServices services;
 
     // `connection` is read and replaced by the calling threads, by reply
@@ -233,7 +233,8 @@ HelperToolServices HelperToolServices::system() {
 }
 
 HelperToolClient::HelperToolClient(std::atomic<bool>& helperOpsRunning, std::atomic<bool>& abortCleaning,
-                                   std::function<int()> fileDeletionOption, HelperToolServices services)
+                                   std::function<std::optional<int>()> fileDeletionOption,
+                                   HelperToolServices services)
     : shared_(std::make_shared<Shared>(helperOpsRunning, abortCleaning, std::move(fileDeletionOption),
                                        std::move(services))) {}
 
@@ -256,11 +257,13 @@ void HelperToolClient::ensureHelperToolConnection() { shared_->ensureConnection(
 void HelperToolClient::initialConnectionWithHelperToolThread() { shared_->initialConnection(); }
 
 void HelperToolClient::deleteViaHelperTool(const std::string& path) {
+    const std::optional<int> option = shared_->fileDeletionOption ? shared_->fileDeletionOption() : -1;
+    // A method not read: the helper tool is not even asked for.
+    if (!option) return;
     shared_->initialConnection();
     shared_->helperOpsRunning = true;
-    const int option = shared_->fileDeletionOption ? shared_->fileDeletionOption() : -1;
     const std::string uuid = UUIDString();
-    PlistDict message = deletionRequest(path, option, uuid);
+    PlistDict message = deletionRequest(path, *option, uuid);
     shared_->ensureConnection();
     sendRequest(shared_->current(), message, shared_->operationHandler(uuid));
 }

@@ -51,9 +51,10 @@ public:
     // `helperOpsRunning` and `abortCleaning` are the controller's flags; they
     // must outlive every operation this client starts. `fileDeletionOption`
     // answers the current "File Deletion Option" (-1 plain removal, 0 to 8 an
-    // erase method).
+    // erase method), or nothing when it could not be read: then no deletion
+    // request is sent.
     HelperToolClient(std::atomic<bool>& helperOpsRunning, std::atomic<bool>& abortCleaning,
-                     std::function<int()> fileDeletionOption,
+                     std::function<std::optional<int>()> fileDeletionOption,
                      HelperToolServices services = HelperToolServices::system());
     ~HelperToolClient();
     HelperToolClient(const HelperToolClient&) = delete;
