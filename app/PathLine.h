@@ -5,8 +5,14 @@
 // folder or file name is shown cut short; only a last piece that alone is
 // too long is itself cut, at its end, with the ellipsis. The label keeps the
 // whole text (text() answers it); only the drawing is shortened.
+// A scan changes the text many times a second: each text is laid out once
+// (measured and drawn from the one layout) and kept until it, the width or
+// the font changes.
 // Main thread only.
 #include <QLabel>
+#include <QTextLayout>
+
+#include <memory>
 
 class QFontMetricsF;
 
@@ -27,6 +33,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The text as laid out for the line, made when first asked for.
+    struct Shown {
+        QString text;
+        int width = -1;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QString shown;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    const Shown& shown() const;
+    mutable Shown shown_;
 };
 
 }  // namespace ostrelle

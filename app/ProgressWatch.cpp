@@ -12,6 +12,11 @@ namespace {
 // (0.1 s each) is shown. However fast the clock is scaled, the looks are no
 // closer in real time than on the real clock: no screen shows a text for less.
 constexpr double kProgressLook = 0.05;
+// On a fast clock (a test's or a benchmark's) the entries come far faster
+// than any look, so no look can show each; the line then changes as often as
+// the real clock's log count changes it, ten times a real second, instead of
+// waking the main thread twenty times a second to draw a text no one reads.
+constexpr double kFastClockLook = 0.1;
 
 }  // namespace
 
@@ -32,10 +37,13 @@ void ProgressWatch::begin(Show show) {
 }
 
 void ProgressWatch::startLooking() {
-    timer_ = std::make_unique<platform::Timer>(kProgressLook, true, [this] { look(); });
+    const double interval = platform::Clock::timeScale() < 1.0 ? kFastClockLook : kProgressLook;
+    timer_ = std::make_unique<platform::Timer>(interval, true, [this] { look(); });
     timer_->keepScreenRate();
     timer_->start();
 }
+
+int ProgressWatch::realLookIntervalMs() const { return timer_ ? timer_->realIntervalMs() : 0; }
 
 bool ProgressWatch::showWaiting() {
     std::optional<std::string> text = progress_->takeText();

@@ -36,6 +36,8 @@ public:
     void look();
     // Whether the timer runs.
     bool looking() const { return timer_ != nullptr; }
+    // Real milliseconds between two looks while the timer runs (0 when not).
+    int realLookIntervalMs() const;
 
     engine::CountProgress& progress() { return *progress_; }
     // Whether what the worker writes will be shown; a worker that is not

@@ -120,4 +120,25 @@ TEST_F(ProgressWatchTest, AValueWaitingAtTheStartIsLookedAtAndTheEndStopsEveryth
     EXPECT_EQ(shown_.size(), 2u);
 }
 
+// How often the line may change in real time: as on the real clock however
+// fast the clock runs, never more than ten times a second on a fast one.
+TEST(ProgressWatchRate, LooksAreNoCloserThanTheRealClocksAndTenASecondOnAFastClock) {
+    const struct {
+        double scale;
+        int realMs;
+    } rows[] = {{1.0, 50}, {2.0, 100}, {0.5, 100}, {0.01, 100}, {0.001, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scale);
+        platform::Clock::setTimeScale(row.scale);
+        ProgressWatch watch;
+        watch.progress().setText("Logs/a.log");
+        watch.begin([](const std::optional<std::string>&, std::optional<float>) {});
+        ASSERT_TRUE(watch.looking());
+        EXPECT_EQ(watch.realLookIntervalMs(), row.realMs);
+        watch.end();
+    }
+    platform::Clock::setTimeScale(1.0);
+}
+
 }  // namespace
+

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <algorithm>
@@ -508,6 +510,46 @@ TEST(PathLine, LongPathsLoseWholePiecesToAnEllipsis) {
     EXPECT_EQ(line.text(), path);
     EXPECT_NE(line.shownText(), path);
     EXPECT_LE(line.sizeHint().width(), line.width() + 1);
+}
+
+// The line lays each text out once and draws that layout: the pixels are
+// those a painter's own one-line drawText gives for the same shown text.
+TEST(PathLine, DrawsEachTextAsAPaintersOneLineTextWould) {
+    const QString texts[] = {
+        QStringLiteral("d12/f345.log"),
+        QStringLiteral("/home/user/Library/Caches/Google/Chrome/Default/Session Storage/000003.log"),
+        QStringLiteral("a name\nwith a line break\rand\ta tab"),
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd/\u05e7\u05d5\u05d1\u05e5.txt"),
+        QStringLiteral("a-very-long-file-name-without-any-separator-in-it-at-all-none.log"),
+        QString(),
+    };
+    for (const Qt::Alignment align : {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom}) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            ostrelle::PathLine line;
+            line.setFont(controls::systemFont(13));
+            line.setGeometry(0, 0, 240, 16);
+            line.setAlignment(align);
+            line.setText(text);
+            QImage drawn(line.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            line.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+            QImage painted(line.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            {
+                // Set up as a widget's own painter is.
+                QPainter painter(&painted);
+                painter.setLayoutDirection(line.layoutDirection());
+                painter.setFont(line.font());
+                painter.setPen(line.palette().color(line.foregroundRole()));
+                painter.drawText(line.contentsRect(), int(align | Qt::TextSingleLine), line.shownText());
+            }
+            EXPECT_TRUE(drawn == painted);
+            QImage blank(drawn.size(), drawn.format());
+            blank.fill(Qt::transparent);
+            EXPECT_EQ(drawn == blank, text.isEmpty()) << "a text is drawn";
+        }
+    }
 }
 
 TEST_F(ResultScreensTest, HelpersGiveDatesAndVersion) {
