@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -128,7 +129,8 @@ void PathLine::paintEvent(QPaintEvent*) {
     // by its ascent and descent, kept inside the line.
     const QRectF area = contentsRect();
     const QTextLine line = shown().layout->lineAt(0);
-    const Qt::Alignment align = alignment();
+    // Left and right as the widget's direction reads them, as drawText takes them.
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal x = 0, y = 0;
     const qreal height = line.ascent() + line.descent();
     if (align & Qt::AlignBottom)

@@ -6,8 +6,8 @@
 // too long is itself cut, at its end, with the ellipsis. The label keeps the
 // whole text (text() answers it); only the drawing is shortened.
 // A scan changes the text many times a second: each text is laid out once
-// (measured and drawn from the one layout) and kept until it, the width or
-// the font changes.
+// (measured and drawn from the one layout) and kept until it, the width,
+// the font or the direction changes.
 // Main thread only.
 #include <QLabel>
 #include <QTextLayout>

@@ -523,10 +523,18 @@ TEST(PathLine, DrawsEachTextAsAPaintersOneLineTextWould) {
         QStringLiteral("a-very-long-file-name-without-any-separator-in-it-at-all-none.log"),
         QString(),
     };
-    for (const Qt::Alignment align : {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom}) {
+    const struct {
+        Qt::LayoutDirection direction;
+        Qt::Alignment align;
+    } lines[] = {{Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter},
+                 {Qt::LeftToRight, Qt::AlignRight | Qt::AlignBottom},
+                 {Qt::RightToLeft, Qt::AlignLeft | Qt::AlignVCenter},
+                 {Qt::RightToLeft, Qt::AlignRight | Qt::AlignBottom}};
+    for (const auto& [direction, align] : lines) {
         for (const QString& text : texts) {
-            SCOPED_TRACE(text.toStdString());
+            SCOPED_TRACE(text.toStdString() + (direction == Qt::RightToLeft ? " (right to left)" : ""));
             ostrelle::PathLine line;
+            line.setLayoutDirection(direction);
             line.setFont(controls::systemFont(13));
             line.setGeometry(0, 0, 240, 16);
             line.setAlignment(align);
