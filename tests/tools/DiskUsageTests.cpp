@@ -161,28 +161,26 @@ TEST(DiskUsageScan, EqualSizesKeepTheOrderOfAGrowingWalk) {
 }
 
 TEST(DiskUsageScan, ChildrenAreLargestFirstWhileTheScanRuns) {
+    // The tree is looked at after every listing, while the other thread may
+    // be adding its own.
     const fs::path top = makeWideUsageTree();
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    std::atomic<bool> done{false};
-    std::thread scan([&] {
-        scanDiskUsage(tree, abort, {2, {}});
-        done = true;
-    });
-    int looks = 0;
     std::function<void(const NDir*)> check = [&](const NDir* folder) {
         const std::vector<NDir*>& children = folder->childrenLocked();
         for (size_t i = 1; i < children.size(); ++i)
             ASSERT_TRUE(ndirShownBefore(children[i - 1], children[i])) << folder->path();
         for (const NDir* c : children) check(c);
     };
-    while (!done || looks == 0) {
+    std::atomic<int> looks{0};
+    DiskUsageScanOptions options{2, {}};
+    options.afterListing = [&](const NDir*) {
         std::lock_guard lock(tree.mutex());
         check(tree.root());
         ++looks;
-    }
-    scan.join();
-    EXPECT_GT(looks, 0);
+    };
+    scanDiskUsage(tree, abort, options);
+    EXPECT_EQ(looks.load(), 1 + 40 + 40 * 6);
 }
 
 TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
@@ -196,12 +194,18 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
         EXPECT_TRUE(tree.root()->scanned());
         EXPECT_EQ(tree.totalFiles() + tree.totalFolders(), 0u);
     }
+    // Aborted as the third listing lands (one thread: the top, d00, then
+    // d00/e00 with its five files): the walk stops there, whatever the load.
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    std::thread scan([&] { scanDiskUsage(tree, abort, {1, {}}); });
-    while (tree.generation() < 3) std::this_thread::yield();
-    abort = true;
-    scan.join();
+    int listings = 0;
+    DiskUsageScanOptions options{1, {}};
+    options.afterListing = [&](const NDir*) {
+        if (++listings == 3) abort = true;
+    };
+    scanDiskUsage(tree, abort, options);
+    EXPECT_EQ(listings, 3);
+    EXPECT_EQ(tree.generation(), 3u);
     // Whatever was found is summed and sorted, and every folder found is marked listed.
     expectSortedAndSummed(tree.root());
     std::function<void(const NDir*)> allScanned = [&](const NDir* node) {
@@ -209,7 +213,8 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
         for (const NDir* c : node->childrenLocked()) allScanned(c);
     };
     allScanned(tree.root());
-    EXPECT_LT(tree.totalFiles(), 40u * 6 * 5);
+    EXPECT_EQ(tree.totalFiles(), 5u);
+    EXPECT_EQ(tree.totalFolders(), 40u + 6);
 }
 
 TEST(DiskUsageScan, UnreadableAndMissingFoldersAndTheSkippedName) {
