@@ -98,7 +98,7 @@ TEST(DiskUsageScan, FixtureTotalsLinksBundlesAndHiddenFiles) {
         SCOPED_TRACE(threads);
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{false};
-        scanDiskUsage(tree, abort, {threads, {}});
+        scanDiskUsage(tree, abort, {threads, {}, {}});
         const NDir* root = tree.root();
         EXPECT_EQ(root->fileSize(), 100 + 10 + 3000 + 500 + 200 + linkSize);
         // Files: a.txt .DS_Store f1 f2 link x zero; folders: big sub empty App.app Contents hollow one two.
@@ -139,7 +139,7 @@ TEST(DiskUsageScan, SeveralThreadsGiveTheOneThreadTree) {
     for (unsigned threads : {1u, 6u}) {
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{false};
-        scanDiskUsage(tree, abort, {threads, {}});
+        scanDiskUsage(tree, abort, {threads, {}, {}});
         (threads == 1 ? one : many) = describe(tree.root());
     }
     EXPECT_EQ(one, many);
@@ -156,7 +156,7 @@ TEST(DiskUsageScan, EqualSizesKeepTheOrderOfAGrowingWalk) {
     writeUsageBytes(top / "f", 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    scanDiskUsage(tree, abort, {3, {}});
+    scanDiskUsage(tree, abort, {3, {}, {}});
     EXPECT_EQ(names(tree.root()), (std::vector<std::string>{"d", "b", "a", "c", "e", "f"}));
 }
 
@@ -173,7 +173,7 @@ TEST(DiskUsageScan, ChildrenAreLargestFirstWhileTheScanRuns) {
         for (const NDir* c : children) check(c);
     };
     std::atomic<int> looks{0};
-    DiskUsageScanOptions options{2, {}};
+    DiskUsageScanOptions options{2, {}, {}};
     options.afterListing = [&](const NDir*) {
         std::lock_guard lock(tree.mutex());
         check(tree.root());
@@ -189,7 +189,7 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
         // Aborted before the first entry: nothing is listed, the root is done.
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{true};
-        scanDiskUsage(tree, abort, {2, {}});
+        scanDiskUsage(tree, abort, {2, {}, {}});
         EXPECT_TRUE(tree.root()->childrenLocked().empty());
         EXPECT_TRUE(tree.root()->scanned());
         EXPECT_EQ(tree.totalFiles() + tree.totalFolders(), 0u);
@@ -199,7 +199,7 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
     int listings = 0;
-    DiskUsageScanOptions options{1, {}};
+    DiskUsageScanOptions options{1, {}, {}};
     options.afterListing = [&](const NDir*) {
         if (++listings == 3) abort = true;
     };
@@ -225,7 +225,7 @@ TEST(DiskUsageScan, UnreadableAndMissingFoldersAndTheSkippedName) {
     ::chmod((top / "locked").c_str(), 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    scanDiskUsage(tree, abort, {2, "Volumes"});
+    scanDiskUsage(tree, abort, {2, "Volumes", {}});
     ::chmod((top / "locked").c_str(), 0755);
     // Only the first level skips the name.
     EXPECT_FALSE(child(tree.root(), "Volumes"));
