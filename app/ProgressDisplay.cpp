@@ -127,4 +127,8 @@ bool ProgressDisplay::isProgressClimbing() const { return climb_ && climb_->runn
 
 double ProgressDisplay::progressStepPause() const { return isProgressClimbing() ? climb_->pause : 0.0; }
 
+int ProgressDisplay::progressStepRealMs() const {
+    return isProgressClimbing() && climb_->timer ? climb_->timer->realIntervalMs() : 0;
+}
+
 }  // namespace ostrelle

@@ -54,6 +54,8 @@ public:
     bool isProgressClimbing() const;
     // The pause between two points of the climb under way (program seconds).
     double progressStepPause() const;
+    // The real milliseconds between two points of that climb (0: none under way).
+    int progressStepRealMs() const;
 
 private:
     struct Climb;

@@ -104,6 +104,8 @@ public:
     bool selfDismissWindowIsSheet() const { return isSheet_; }
     // abortSelfDismissThread: the countdown has been told to stop.
     bool abortSelfDismissThread() const { return abort_.load(); }
+    // The real milliseconds between two steps of the countdown as last started.
+    int countdownRealIntervalMs() const { return countdownTimer_ ? countdownTimer_->realIntervalMs() : 0; }
 
     // The countdown's texts: the first one shown, and those of each second after.
     static QString firstCountdownText(int seconds);

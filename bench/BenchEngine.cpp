@@ -194,7 +194,7 @@ int fill(const std::string& folder, std::uint64_t fileMegabytes) {
 int diskUsage(const std::string& folder, unsigned threads) {
     ostrelle::DiskUsageTree tree(folder);
     std::atomic<bool> abort{false};
-    ostrelle::scanDiskUsage(tree, abort, {threads, {}});
+    ostrelle::scanDiskUsage(tree, abort, {threads, {}, {}});
     std::printf("%llu %llu\n", static_cast<unsigned long long>(tree.totalFiles()),
                 static_cast<unsigned long long>(tree.root()->fileSize()));
     return 0;

@@ -10,8 +10,34 @@ Usage: make-images.py [output folder] [tool kit folder]
 """
 import math, os, struct, sys, zlib
 
-TOOL = sys.argv[2] if len(sys.argv) > 2 and sys.argv[1] == "--tool" else None
-_rest = sys.argv[3:] if TOOL else sys.argv[1:]
+USAGE = """usage: make-images.py [output folder] [tool kit folder]
+       make-images.py --tool NAME [output folder]"""
+
+
+def _arguments(args):
+    """(tool name or None, the folders named), or a SystemExit before anything
+    is drawn: --help prints the usage, an unknown option or a word too many is
+    refused."""
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        sys.exit(0)
+    tool = None
+    if args and args[0] == "--tool":
+        if len(args) < 2 or args[1].startswith("-"):
+            print("make-images.py: --tool needs a NAME\n" + USAGE, file=sys.stderr)
+            sys.exit(2)
+        tool, args = args[1], args[2:]
+    for a in args:
+        if a.startswith("-"):
+            print("make-images.py: unknown option %s\n%s" % (a, USAGE), file=sys.stderr)
+            sys.exit(2)
+    if len(args) > (1 if tool else 2):
+        print("make-images.py: too many folders\n" + USAGE, file=sys.stderr)
+        sys.exit(2)
+    return tool, args
+
+
+TOOL, _rest = _arguments(sys.argv[1:])
 OUT = _rest[0] if _rest else "."
 
 

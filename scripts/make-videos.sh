@@ -6,6 +6,11 @@
 # Needs ffmpeg (Debian package "ffmpeg"); the results are committed, so only a
 # developer who changes them runs this.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+  -*) echo "make-videos.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then echo "usage: make-videos.sh [output folder]" >&2; exit 2; fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 art="$top/resources/Ostrelle"
 out=${1:-$art}

@@ -53,7 +53,7 @@ unsigned usableProcessors() {
 class Walk {
 public:
     Walk(DiskUsageTree& tree, const std::atomic<bool>& abort, const DiskUsageScanOptions& options)
-        : tree_(tree), abort_(abort), skip_(options.skipAtFirstLevel) {}
+        : tree_(tree), abort_(abort), skip_(options.skipAtFirstLevel), afterListing_(options.afterListing) {}
 
     void run(unsigned threads) {
         NDir* root = tree_.root();
@@ -155,6 +155,7 @@ private:
         std::sort(entries.begin(), entries.end(),
                   [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
         const std::vector<NDir*> subfolders = tree_.commitListing(folder, std::move(entries), arena);
+        if (afterListing_) afterListing_(folder);
         if (subfolders.empty()) {
             ::close(fd);
             return;
@@ -166,6 +167,7 @@ private:
     DiskUsageTree& tree_;
     const std::atomic<bool>& abort_;
     const std::string skip_;
+    const std::function<void(const NDir*)> afterListing_;
     dev_t device_ = 0;
     std::shared_ptr<Descriptor> rootDescriptor_;
     std::mutex mutex_;

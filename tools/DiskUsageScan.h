@@ -10,6 +10,7 @@
 // makes the finished tree the same as a one-thread walk's. Widget-free; runs
 // on the calling thread (plus helpers) until done or aborted.
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "DiskUsageTree.h"
@@ -21,6 +22,10 @@ struct DiskUsageScanOptions {
     unsigned threads = 0;
     // A name skipped in the root folder only (empty: none).
     std::string skipAtFirstLevel;
+    // Called on the reading thread right after each listing is added to the
+    // tree, with the folder listed (empty: nothing is called). A caller may
+    // set the abort flag from it and so stop the scan at a known folder.
+    std::function<void(const NDir*)> afterListing;
 };
 
 // Scans below tree.root() (its name is the folder's path, links in that path

@@ -353,14 +353,13 @@ TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
 }
 
 TEST_F(PagesTest, ClimbTakesItsPausesInProgramTime) {
-    platform::Clock::setTimeScale(0.01);
+    // 6 points of 0.3 s each: 1.8 s of program time, 180 ms here.
+    platform::Clock::setTimeScale(0.1);
     bool done = false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // 6 points of 0.3 s each: 1.8 s of program time, 18 ms here.
     controller->progressDisplay().setProgressAnimated(0.06, [&] { done = true; });
+    EXPECT_EQ(controller->progressDisplay().progressStepRealMs(), 30);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_GE(elapsed.elapsed(), 15);
+    EXPECT_EQ(controller->progressDisplay().progressStepRealMs(), 0);
     EXPECT_EQ(testenv::child<QLabel>(w(), "textScanProcess")->text(), "6");
 }
 

@@ -34,7 +34,6 @@ namespace {
 
 using testenv::pumpFor;
 using testenv::pumpUntil;
-using testenv::realSeconds;
 
 namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
@@ -393,17 +392,23 @@ TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
 }
 
 TEST_F(ScanDriverTest, AutoQuitWithNoBrowserRunningShowsNoAlertButWaits) {
-    controller_.presets.dictCookies[ostrelle::kAutoQuitBrowsers] = true;
+    // On the fake clock, which only the scan's own waits move: the program
+    // time a whole scan takes, without the check and with it.
+    platform::Clock::advance(0);
     window().show();
-    const double start = realSeconds();
-    controller_.scanPart().scan(&controller_);
-    ASSERT_TRUE(scanEnded());
+    std::vector<double> took;
+    for (const bool autoQuit : {false, true}) {
+        controller_.presets.dictCookies[ostrelle::kAutoQuitBrowsers] = autoQuit;
+        const double start = platform::Clock::monotonicSeconds();
+        controller_.scanPart().scan(&controller_);
+        ASSERT_TRUE(scanEnded());
+        took.push_back(platform::Clock::monotonicSeconds() - start);
+    }
     EXPECT_FALSE(controller_.selfDismissAlert().isShown());
     // The scan video was paused around the wait and resumed after it.
     EXPECT_TRUE(controller_.categoryAnimations().videoScan().isPlaying());
-    // One second more than a scan without the check (the scaled minimum of
-    // a whole scan is about 33 s).
-    EXPECT_GE(realSeconds() - start, (33.0 + 1.0) * 2e-3 * 0.9);
+    // One second more than a scan without the check.
+    EXPECT_NEAR(took[1] - took[0], 1.0, 1e-6) << took[0] << " " << took[1];
 }
 
 TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {

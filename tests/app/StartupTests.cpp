@@ -55,10 +55,14 @@ public:
     bool shown = false;
     bool hidden = false;
     int firstShownAt = -1;  // place among the first showings of all watched windows
+    double programTimeShown = -1;  // the program's monotonic clock at the first showing
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show && !shown) firstShownAt = showings()++;
+        if (event->type() == QEvent::Show && !shown) {
+            firstShownAt = showings()++;
+            programTimeShown = platform::Clock::monotonicSeconds();
+        }
         if (event->type() == QEvent::Show) shown = true;
         if (event->type() == QEvent::Hide && shown) hidden = true;
         return false;
@@ -351,14 +355,19 @@ TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
 // ---- scaled waits
 
 TEST_F(StartupTest, LoginScanWaits240SecondsOfProgramTime) {
-    const double scale = 1e-3;  // 240 s -> 0.24 s
-    platform::Clock::setTimeScale(scale);
+    // At scale 1 the wait is four real minutes: nothing is asked for meanwhile.
     setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
     AppDelegate controller;
-    const double start = realSeconds();
     launch(controller);
+    ASSERT_TRUE(controller.scanTimerAtLogin);
+    EXPECT_TRUE(controller.scanTimerAtLogin->isValid());
+    EXPECT_EQ(controller.scanTimerAtLogin->realIntervalMs(), 240'000);
+    EXPECT_TRUE(controller.scanPart().requests().empty());
+    // The same wait started again on a fast clock (240 s -> 0.24 s) ends in the scan.
+    platform::Clock::setTimeScale(1e-3);
+    controller.scanTimerAtLogin->start();
+    EXPECT_EQ(controller.scanTimerAtLogin->realIntervalMs(), 240);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
-    EXPECT_GE(realSeconds() - start, 240 * scale * 0.9);
     EXPECT_EQ(controller.scanPart().requests().front(), &controller);
     EXPECT_FALSE(controller.window()->isVisible());
 }
@@ -374,12 +383,12 @@ TEST_F(StartupTest, ScanStartedDuringLoginWaitCallsTheTimerOff) {
 }
 
 TEST_F(StartupTest, SplashStaysFiveSecondsOfProgramTimeBeforeTheMainWindow) {
-    const double scale = 0.02;  // 5 s -> 0.1 s
-    platform::Clock::setTimeScale(scale);
+    // On the fake clock, which only the program's own waits move.
+    platform::Clock::advance(0);
     AppDelegate controller;
     ShowWatcher splash(controller.windowSplashScreen());
     ShowWatcher window(controller.window());
-    const double start = realSeconds();
+    const double start = platform::Clock::monotonicSeconds();
     launch(controller);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     // A loaded machine may serve the splash's whole life in one turn of the
@@ -388,8 +397,7 @@ TEST_F(StartupTest, SplashStaysFiveSecondsOfProgramTimeBeforeTheMainWindow) {
     EXPECT_TRUE(splash.hidden);
     EXPECT_TRUE(window.shown);
     EXPECT_LT(splash.firstShownAt, window.firstShownAt);
-    // Program time only ever runs slower than real time under load.
-    EXPECT_GE(realSeconds() - start, 5 * scale * 0.9);
+    EXPECT_GE(window.programTimeShown - start, 5.0);
     EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
     EXPECT_TRUE(controller.window()->isVisible());
 }
@@ -640,15 +648,20 @@ TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
     const fs::path nested = makeBundle(macos / "Sub", "Nested", "com.example.nested", script);
 
     AppDelegate controller(AppDelegate::Start::Plain, main);
+    // What is handed on to be started: only names right inside Contents/MacOS.
+    std::vector<fs::path> started;
+    controller.launchApplication = [&](const fs::path& bundle) { started.push_back(bundle); };
     for (const char* refused : {"../../Escape.app", "Sub/Nested.app", "..", "", "Missing.app"})
         controller.LaunchApp(refused);
-    controller.LaunchApp("Tool.app");
+    EXPECT_EQ(started, std::vector<fs::path>{macos / "Missing.app"});
 
+    // And the bundle handed on really runs.
+    controller.launchApplication = nullptr;
+    controller.LaunchApp("Tool.app");
     const fs::path ran = tool.parent_path() / "ran";
     const double end = realSeconds() + 30.0;
     while (!fs::exists(ran) && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(fs::exists(ran));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(fs::exists(escape.parent_path() / "ran"));
     EXPECT_FALSE(fs::exists(nested.parent_path() / "ran"));
 }

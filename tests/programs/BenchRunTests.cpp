@@ -1,7 +1,8 @@
-// bench/run's arguments, on a copy of it in a checkout of the test's own:
-// whatever it is asked, an answer that is not a bench run (the usage, a
-// refusal) makes nothing in the checkout and starts no build. cmake and
-// apt-get on its path only write down that they were called.
+// The arguments of bench/run and of every other script a user or developer
+// runs, on copies of them in a checkout of the test's own: whatever they are
+// asked, an answer that is not a run (the usage, a refusal) makes nothing in
+// the checkout and starts no build. cmake, apt-get and the other tools on
+// their path only write down that they were called.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,9 +26,14 @@ namespace fs = std::filesystem;
 class BenchRun : public testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(top / "bench");
-        fs::copy_file(fs::path(OSTRELLE_FIXTURES_DIR) / ".." / ".." / "bench" / "run", top / "bench" / "run");
-        for (const char* tool : {"cmake", "apt-get", "sudo", "git"}) {
+        const fs::path source = fs::path(OSTRELLE_FIXTURES_DIR) / ".." / "..";
+        for (const char* script : {"bench/run", "scripts/build", "scripts/deps", "scripts/make-images.py",
+                                   "scripts/make-videos.sh", "scripts/run", "scripts/sanitize", "scripts/screens",
+                                   "scripts/test", "tests/fixtures/samplehome/make_sample_home.py"}) {
+            fs::create_directories((top / script).parent_path());
+            fs::copy_file(source / script, top / script);
+        }
+        for (const char* tool : {"cmake", "apt-get", "sudo", "git", "ninja", "ctest", "dpkg-query", "ffmpeg"}) {
             const fs::path fake = tools() / tool;
             testenv::writeFile(fake, "#!/bin/sh\necho \"$0 $*\" >> '" + called().string() + "'\nexit 1\n");
             fs::permissions(fake, fs::perms::owner_all);
@@ -46,16 +52,25 @@ protected:
         return found;
     }
 
-    // Runs the copy from inside the checkout with `arguments`; answers its
-    // exit status, its output in `out` and its error output in `errors`.
+    // Runs the copy of bench/run from inside the checkout with `arguments`;
+    // answers its exit status, its output in `out` and its error output in
+    // `errors`.
     int run(const std::vector<std::string>& arguments, std::string& out, std::string& errors) {
+        return runScript("bench/run", arguments, out, errors);
+    }
+
+    // The same for the copy of `script` (a path below the checkout), started
+    // by the interpreter its name calls for.
+    int runScript(const std::string& script, const std::vector<std::string>& arguments, std::string& out,
+                  std::string& errors) {
         std::vector<std::string> env = {"HOME=" + testenv::home().string(),
                                         "PATH=" + tools().string() + ":/usr/bin:/bin",
                                         "BENCH_DIR=" + testenv::scratch().string()};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> words = {"/usr/bin/python3", (top / "bench" / "run").string()};
+        const bool python = script == "bench/run" || fs::path(script).extension() == ".py";
+        std::vector<std::string> words = {python ? "/usr/bin/python3" : "/bin/bash", (top / script).string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
@@ -111,6 +126,61 @@ TEST_F(BenchRun, AnswersHelpAndRefusesWhatItDoesNotKnowWithoutMakingAnything) {
         SCOPED_TRACE(what);
         std::string out, errors;
         EXPECT_EQ(run(c.arguments, out, errors), c.status) << errors;
+        EXPECT_NE((c.status == 0 ? out : errors).find(c.said), std::string::npos) << out << errors;
+        EXPECT_EQ(checkout(), before);
+        EXPECT_FALSE(fs::exists(called())) << testenv::readFile(called());
+    }
+}
+
+// Every other script answers --help with its usage and refuses an unknown
+// option, or a word it does not take, before it installs, configures, builds
+// or makes anything.
+TEST_F(BenchRun, EveryScriptAnswersHelpAndRefusesWhatItDoesNotKnowWithoutMakingAnything) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    struct Case {
+        const char* script;
+        std::vector<std::string> arguments;
+        int status;
+        const char* said;  // in the output (status 0) or the error output
+    };
+    const std::vector<Case> cases = {
+        {"scripts/build", {"--help"}, 0, "BUILD_DIR=<folder>"},
+        {"scripts/build", {"-DCMAKE_CXX_FLAGS=-O1", "-h"}, 0, "JOBS=<n>"},
+        {"scripts/build", {"--frobnicate"}, 2, "unknown argument --frobnicate"},
+        {"scripts/build", {"-DX=1", "Release"}, 2, "unknown argument Release"},
+        {"scripts/deps", {"--help"}, 0, "scripts/deps [--help]"},
+        {"scripts/deps", {"--frobnicate"}, 2, "unknown argument --frobnicate"},
+        {"scripts/deps", {"", "extra"}, 2, "takes no arguments"},
+        {"scripts/test", {"--help"}, 0, "runs every test"},
+        {"scripts/test", {"-x"}, 2, "unknown argument -x"},
+        {"scripts/run", {"--help"}, 0, "scripts/run --home"},
+        {"scripts/run", {"--homes"}, 2, "usage: scripts/run [--home]"},
+        {"scripts/run", {"--home", "--frobnicate"}, 2, "usage: scripts/run [--home]"},
+        {"scripts/sanitize", {"--help"}, 0, "scripts/sanitize [-jN]"},
+        {"scripts/sanitize", {"--frobnicate"}, 2, "usage: scripts/sanitize [-jN]"},
+        {"scripts/screens", {"--help"}, 0, "scripts/screens [NAME...]"},
+        {"scripts/screens", {"ostrelle", "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {"scripts/make-videos.sh", {"--help"}, 0, "make-videos.sh [output folder]"},
+        {"scripts/make-videos.sh", {"--frobnicate"}, 2, "unknown option --frobnicate"},
+        {"scripts/make-videos.sh", {"one", "two"}, 2, "usage: make-videos.sh [output folder]"},
+        {"scripts/make-images.py", {"--help"}, 0, "make-images.py --tool NAME [output folder]"},
+        {"scripts/make-images.py", {"out", "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {"scripts/make-images.py", {"--tool"}, 2, "--tool needs a NAME"},
+        {"scripts/make-images.py", {"one", "two", "three"}, 2, "too many folders"},
+        {"scripts/make-images.py", {"--tool", "Morventa", "one", "two"}, 2, "too many folders"},
+        {"tests/fixtures/samplehome/make_sample_home.py", {"--help"}, 0, "Usage: make_sample_home.py FOLDER"},
+        {"tests/fixtures/samplehome/make_sample_home.py", {"-h"}, 0, "plan.json"},
+        {"tests/fixtures/samplehome/make_sample_home.py", {"--frobnicate"}, 2, "unknown option --frobnicate"},
+        {"tests/fixtures/samplehome/make_sample_home.py", {"one", "two"}, 2, "usage: make_sample_home.py FOLDER"},
+        {"tests/fixtures/samplehome/make_sample_home.py", {}, 2, "usage: make_sample_home.py FOLDER"},
+    };
+    const std::set<std::string> before = checkout();
+    for (const Case& c : cases) {
+        std::string what = c.script;
+        for (const std::string& a : c.arguments) what += " " + a;
+        SCOPED_TRACE(what);
+        std::string out, errors;
+        EXPECT_EQ(runScript(c.script, c.arguments, out, errors), c.status) << out << errors;
         EXPECT_NE((c.status == 0 ? out : errors).find(c.said), std::string::npos) << out << errors;
         EXPECT_EQ(checkout(), before);
         EXPECT_FALSE(fs::exists(called())) << testenv::readFile(called());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,17 @@ extern std::filesystem::path g_scratch;
 }
 
 namespace {
+
+// The program's runtime folder outside its tests (see isolateProgramRuntime).
+std::filesystem::path& programRuntime() {
+    static std::filesystem::path* folder = new std::filesystem::path;
+    return *folder;
+}
+
+void removeProgramRuntime() {
+    std::error_code ec;
+    if (!programRuntime().empty()) std::filesystem::remove_all(programRuntime(), ec);
+}
 
 class IsolationListener : public testing::EmptyTestEventListener {
 public:
@@ -61,6 +73,7 @@ private:
         platform::FileAccess::setDenial(nullptr);
         platform::Workspace::setProcRoot(testenv::scratch() / "proc");
         platform::Clock::resetToRealTime();
+        if (!programRuntime().empty()) setenv("XDG_RUNTIME_DIR", programRuntime().c_str(), 1);
         // Nothing a test started outlives its folder.
         for (pid_t pid : testenv::processesWithHomeIn(testenv::scratch())) ::kill(pid, SIGKILL);
         std::error_code ec;
@@ -73,6 +86,18 @@ private:
 }  // namespace
 
 namespace testenv {
+
+void isolateProgramRuntime() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ostrelle-tests-run-XXXXXX").string();
+    // Made owner-only, as the XDG rules ask of a runtime folder.
+    if (!mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    programRuntime() = tmpl;
+    setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
+    std::atexit(removeProgramRuntime);
+}
 
 void installIsolation(IsolationSteps steps) {
     testing::UnitTest::GetInstance()->listeners().Append(new IsolationListener(std::move(steps)));

@@ -12,6 +12,12 @@ struct IsolationSteps {
     std::function<void()> beforeEnd;   // the first step after it has run
 };
 
+// Gives the program a private runtime folder of its own (a fresh temporary
+// folder, owner-only, removed as the program ends) for what runs outside any
+// test: the application's start, the listing of the tests. Call it first in
+// main, before the application is made; each test then gets its own.
+void isolateProgramRuntime();
+
 // Appends the isolating listener to the tests' listeners.
 void installIsolation(IsolationSteps steps = {});
 

@@ -6,6 +6,7 @@
 #include "TestIsolation.h"
 
 int main(int argc, char** argv) {
+    testenv::isolateProgramRuntime();
     testing::InitGoogleTest(&argc, argv);
     // Discovery (--gtest_list_tests) needs no application.
     QCoreApplication app(argc, argv);

@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testenv::isolateProgramRuntime();
     testing::InitGoogleTest(&argc, argv);
     // Discovery (--gtest_list_tests) needs no application.
     QApplication app(argc, argv);

@@ -98,7 +98,7 @@ TEST(DiskUsageScan, FixtureTotalsLinksBundlesAndHiddenFiles) {
         SCOPED_TRACE(threads);
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{false};
-        scanDiskUsage(tree, abort, {threads, {}});
+        scanDiskUsage(tree, abort, {threads, {}, {}});
         const NDir* root = tree.root();
         EXPECT_EQ(root->fileSize(), 100 + 10 + 3000 + 500 + 200 + linkSize);
         // Files: a.txt .DS_Store f1 f2 link x zero; folders: big sub empty App.app Contents hollow one two.
@@ -139,7 +139,7 @@ TEST(DiskUsageScan, SeveralThreadsGiveTheOneThreadTree) {
     for (unsigned threads : {1u, 6u}) {
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{false};
-        scanDiskUsage(tree, abort, {threads, {}});
+        scanDiskUsage(tree, abort, {threads, {}, {}});
         (threads == 1 ? one : many) = describe(tree.root());
     }
     EXPECT_EQ(one, many);
@@ -156,33 +156,31 @@ TEST(DiskUsageScan, EqualSizesKeepTheOrderOfAGrowingWalk) {
     writeUsageBytes(top / "f", 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    scanDiskUsage(tree, abort, {3, {}});
+    scanDiskUsage(tree, abort, {3, {}, {}});
     EXPECT_EQ(names(tree.root()), (std::vector<std::string>{"d", "b", "a", "c", "e", "f"}));
 }
 
 TEST(DiskUsageScan, ChildrenAreLargestFirstWhileTheScanRuns) {
+    // The tree is looked at after every listing, while the other thread may
+    // be adding its own.
     const fs::path top = makeWideUsageTree();
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    std::atomic<bool> done{false};
-    std::thread scan([&] {
-        scanDiskUsage(tree, abort, {2, {}});
-        done = true;
-    });
-    int looks = 0;
     std::function<void(const NDir*)> check = [&](const NDir* folder) {
         const std::vector<NDir*>& children = folder->childrenLocked();
         for (size_t i = 1; i < children.size(); ++i)
             ASSERT_TRUE(ndirShownBefore(children[i - 1], children[i])) << folder->path();
         for (const NDir* c : children) check(c);
     };
-    while (!done || looks == 0) {
+    std::atomic<int> looks{0};
+    DiskUsageScanOptions options{2, {}, {}};
+    options.afterListing = [&](const NDir*) {
         std::lock_guard lock(tree.mutex());
         check(tree.root());
         ++looks;
-    }
-    scan.join();
-    EXPECT_GT(looks, 0);
+    };
+    scanDiskUsage(tree, abort, options);
+    EXPECT_EQ(looks.load(), 1 + 40 + 40 * 6);
 }
 
 TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
@@ -191,17 +189,23 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
         // Aborted before the first entry: nothing is listed, the root is done.
         DiskUsageTree tree(top.string());
         std::atomic<bool> abort{true};
-        scanDiskUsage(tree, abort, {2, {}});
+        scanDiskUsage(tree, abort, {2, {}, {}});
         EXPECT_TRUE(tree.root()->childrenLocked().empty());
         EXPECT_TRUE(tree.root()->scanned());
         EXPECT_EQ(tree.totalFiles() + tree.totalFolders(), 0u);
     }
+    // Aborted as the third listing lands (one thread: the top, d00, then
+    // d00/e00 with its five files): the walk stops there, whatever the load.
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    std::thread scan([&] { scanDiskUsage(tree, abort, {1, {}}); });
-    while (tree.generation() < 3) std::this_thread::yield();
-    abort = true;
-    scan.join();
+    int listings = 0;
+    DiskUsageScanOptions options{1, {}, {}};
+    options.afterListing = [&](const NDir*) {
+        if (++listings == 3) abort = true;
+    };
+    scanDiskUsage(tree, abort, options);
+    EXPECT_EQ(listings, 3);
+    EXPECT_EQ(tree.generation(), 3u);
     // Whatever was found is summed and sorted, and every folder found is marked listed.
     expectSortedAndSummed(tree.root());
     std::function<void(const NDir*)> allScanned = [&](const NDir* node) {
@@ -209,7 +213,8 @@ TEST(DiskUsageScan, AbortKeepsAPartialTreeOfListedFolders) {
         for (const NDir* c : node->childrenLocked()) allScanned(c);
     };
     allScanned(tree.root());
-    EXPECT_LT(tree.totalFiles(), 40u * 6 * 5);
+    EXPECT_EQ(tree.totalFiles(), 5u);
+    EXPECT_EQ(tree.totalFolders(), 40u + 6);
 }
 
 TEST(DiskUsageScan, UnreadableAndMissingFoldersAndTheSkippedName) {
@@ -220,7 +225,7 @@ TEST(DiskUsageScan, UnreadableAndMissingFoldersAndTheSkippedName) {
     ::chmod((top / "locked").c_str(), 0);
     DiskUsageTree tree(top.string());
     std::atomic<bool> abort{false};
-    scanDiskUsage(tree, abort, {2, "Volumes"});
+    scanDiskUsage(tree, abort, {2, "Volumes", {}});
     ::chmod((top / "locked").c_str(), 0755);
     // Only the first level skips the name.
     EXPECT_FALSE(child(tree.root(), "Volumes"));

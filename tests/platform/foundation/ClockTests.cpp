@@ -99,17 +99,17 @@ TEST(ClockScale, SleepIsSafeFromManyThreads) {
     Clock::setTimeScale(0.05);
     const double start = realSeconds();
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 96; ++i)
         threads.emplace_back([] {
             for (int j = 0; j < 10; ++j) Clock::sleepFor(1.0);
         });
     for (auto& t : threads) t.join();
     // Threads sleep side by side, not one after another: half a second each,
-    // where one after another would take four. Sleeping threads need no
-    // processor, so load only adds the wake-ups.
+    // where one after another would take 48, well past the cap. Sleeping
+    // threads need no processor, so load only adds the wake-ups.
     const double took = realSeconds() - start;
     EXPECT_GE(took, 0.49);
-    EXPECT_LT(took, 3.5);
+    EXPECT_LT(took, kCap);
 }
 
 // ---- run-loop slices

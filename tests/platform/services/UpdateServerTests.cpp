@@ -111,12 +111,14 @@ TEST_F(FetchTest, AnswersAndFailures) {
     EXPECT_TRUE(followed.ok) << followed.error;
     EXPECT_EQ(followed.body, "2");
 
-    // A server that never answers: the limit is program time, scaled to 30 ms
-    // here; unscaled it would be 30 real seconds, which the cap tells apart
-    // however loaded the machine.
-    Clock::setTimeScale(0.001);
+    // A server that never answers: the limit is program time, ten minutes
+    // scaled to 60 ms here; unscaled it would be ten real minutes, which the
+    // cap tells apart however loaded the machine.
+    Clock::setTimeScale(1e-4);
+    FetchPolicy patient;
+    patient.timeoutSeconds = 600;
     const double start = testenv::realSeconds();
-    FetchResult silent = UrlFetcher::fetch(server.base() + "/silent");
+    FetchResult silent = UrlFetcher::fetch(server.base() + "/silent", patient);
     EXPECT_FALSE(silent.ok);
     EXPECT_LT(testenv::realSeconds() - start, 20.0);
 
