@@ -1185,12 +1185,17 @@ void AppDelegate::connectRuns() {
     QObject::connect(&clean_, &Clean::fixedCountChanged, results_.get(), &Results::showIssueCount);
     QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
     QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
+    // The clean's panel comes up under a quit prompt already shown, never over it.
+    QObject::connect(&clean_, &Clean::initializing, &clean_, [this](bool on) {
+        if (on && quitFlow_) quitFlow_->keepPromptsOnTop();
+    });
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
     QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
 
     // A scan's end, in this order: the corner popup of a whole scan behind a
-    // hidden window; the page; the schedule's own ending; then, on later
-    // turns, the clean that follows and automation.
+    // hidden window; the page; the schedule's own ending; the clean that
+    // follows, under way at once (it begins on a later turn); then, on a
+    // later turn, automation.
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
         if (outcome.scheduled || outcome.stopped || window_->isVisible()) return;
         popups().setIssueOnPopUp(QString::number(outcome.issues));
@@ -1200,7 +1205,7 @@ void AppDelegate::connectRuns() {
     QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
         if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
     });
-    QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan, Qt::QueuedConnection);
+    QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan);
     QObject::connect(&scan_, &Run::ended, &automation_, &Automation::scanEnded, Qt::QueuedConnection);
 
     // A clean ends the schedule's run when it starts, and leaves the issues

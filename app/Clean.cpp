@@ -1,8 +1,11 @@
 #include "Clean.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "AppJunkWiring.h"
 #include "Clock.h"
@@ -92,14 +95,27 @@ void Clean::updateProgress(const PlistDict& request) {
 
 // ---- deletion
 
-void Clean::deleteSystemData(const PlistValue& root) {
+bool Clean::deleteSystemData(const PlistValue& root) {
+    // Whether every entry handed to the deletions is gone after them: a stop
+    // that came while they ran may have come after their last entry.
+    bool allGone = true;
+    const auto checked = [&allGone](const std::function<void(const std::vector<std::string>&)>& remove) {
+        return [&allGone, remove](const std::vector<std::string>& paths) {
+            if (remove) remove(paths);
+            for (const std::string& path : paths) {
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) allGone = false;
+            }
+        };
+    };
     engine::JunkFiles::Hooks hooks;
-    hooks.deleteFiles = needs_.deleteFiles;
-    hooks.simpleDeleteFiles = needs_.simpleDeleteFiles;
+    hooks.deleteFiles = checked(needs_.deleteFiles);
+    hooks.simpleDeleteFiles = checked(needs_.simpleDeleteFiles);
     // What could not be reached keeps the category from reading as cleaned.
     hooks.leftInPlace = needs_.leaveInPlace;
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
     junk.deleteSystemData(root);
+    return allGone;
 }
 
 // ---- the run
@@ -117,6 +133,36 @@ void Clean::clean(const void* sender) {
     if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
     if (running_.load() || scanRunning) return;
+    reserve(false);
+    begin();
+}
+
+void Clean::cleanAfterScan(const RunOutcome& outcome) {
+    if (!outcome.cleanFollows || running_.load()) return;
+    if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
+    requests_.push_back(needs_.scan);
+    // Under way from the scan's end on, with no turn of the main loop
+    // between: a quit asked before it begins finds it running and holds it.
+    reserve(outcome.held);
+    // Begun on a later turn, once the scan's end is over and its worker free.
+    platform::dispatchAsyncMain([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) begin();
+    });
+}
+
+void Clean::reserve(bool held) {
+    stopAsked_ = false;
+    needs_.stopDeletions(false);
+    fixedCount_ = 0;
+    fixedSize_ = 0;
+    remaining_ = 0;
+    paused_ = held;
+    running_ = true;
+}
+
+void Clean::begin() {
+    // The climb below turns the main loop: a quit or a stop taken meanwhile
+    // holds or stops this clean, and is kept.
     emit fixTaken();
     updateProgress(progressRequest("Preparing for clean...", 1));
     emit started();
@@ -125,21 +171,10 @@ void Clean::clean(const void* sender) {
     skipInternetIssues_ = needs_.scan->scanSkipsInternetIssues() ||
                           (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
                            notSelected(tree[engine::kInternetIssuesRoot]));
-    stopAsked_ = false;
-    needs_.stopDeletions(false);
     runNeeds().armQuitBrowsersAlert();
     issuesFound_ = needs_.scan->scanIssuesFound();
-    running_ = true;
-    fixedCount_ = 0;
-    fixedSize_ = 0;
-    remaining_ = 0;
-    paused_ = false;
     emit begun();
     worker().start([this] { run(); }, [this] { stop(); });
-}
-
-void Clean::cleanAfterScan(const RunOutcome& outcome) {
-    if (outcome.cleanFollows) clean(needs_.scan);
 }
 
 void Clean::run() {
@@ -235,7 +270,9 @@ void Clean::run() {
         double pause;
         const char* closingText;  // nullptr: Junk Files closes whether marked or not
     };
-    const auto rootStep = [&](const RootStep& step, const std::function<void(const PlistValue&)>& action) {
+    // The action answers whether every entry it handed to the deletions is
+    // known to be gone (false: not known).
+    const auto rootStep = [&](const RootStep& step, const std::function<bool(const PlistValue&)>& action) {
         startCategory(step.index);
         if (step.index != engine::kJunkFilesRoot) pauseWait();
         PlistValue root;
@@ -248,11 +285,12 @@ void Clean::run() {
             // not begun (the stop pass shows it skipped).
             if (stopping()) return;
             const std::uint64_t unerasedBefore = needs_.filesLeftUnerased();
-            action(root);
+            const bool allGone = action(root);
             // Files secure erasure had to leave in place, or a stop that came
-            // while the deletions ran (they end early then): the category may
+            // while the deletions ran (they end at their next entry then)
+            // unless every entry they were handed is gone: the category may
             // not be clean, and its counts stay what the scan found.
-            const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && !stopping();
+            const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && (!stopping() || allGone);
             if (allErased)
                 withRoot(step.index, [&count, &size](PlistValue& live) {
                     count = nodeNumber(live, key::kCount);
@@ -270,14 +308,16 @@ void Clean::run() {
         rowResult(step.index, count != 0, remaining, true);
         if (!step.closingText) progress("", 100);
     };
-    const auto systemData = [this](const PlistValue& root) { deleteSystemData(root); };
+    const auto systemData = [this](const PlistValue& root) { return deleteSystemData(root); };
     // These steps stop on the clean's Stop, never on the scan's flag: a
     // stopped scan leaves that set, and its results may still be cleaned.
     const auto applicationJunk = [&abortCleaning](const PlistValue&) {
         engine::AppJunk(abortCleaning, appJunkHooks()).cleanRecents();
+        return false;
     };
     const auto binaryCutter = [&abortCleaning](const PlistValue&) {
         engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
+        return false;
     };
 
     // Set when a stop cut "Internet Issues" short after some of its leaves

@@ -65,8 +65,9 @@ public:
     // Main thread. A clean asked for while one runs changes nothing; one asked
     // for while the scan's run ends starts after it.
     void clean(const void* sender);
-    // Main thread: a scan ended; when its outcome says a clean follows, the
-    // scan asks for it.
+    // Main thread, as a scan's end is shown: when its outcome says a clean
+    // follows, the clean is under way from now on (paused when the scan was
+    // held) and begins on the next turn of the main loop.
     void cleanAfterScan(const ostrelle::RunOutcome& outcome);
     // The worker's body (on the worker thread).
     void run();
@@ -79,7 +80,8 @@ public:
     void updateProgress(const platform::PlistDict& request);
 
     // Junk Files and Trash Files: their folders' entries go (worker thread).
-    void deleteSystemData(const platform::PlistValue& root);
+    // True when every entry handed to the deletions is gone afterwards.
+    bool deleteSystemData(const platform::PlistValue& root);
 
     // Issues and bytes the last clean removed, and issues it left.
     std::atomic<std::uint64_t>& fixedCount() { return fixedCount_; }
@@ -125,6 +127,12 @@ protected:
     void stopped() override;
 
 private:
+    // A clean is under way: its flags and figures are those of a new run,
+    // paused when `held`.
+    void reserve(bool held);
+    // Shows the clean's start and hands its body to the worker.
+    void begin();
+
     Needs needs_;
     // The scan's issues when the clean began.
     std::atomic<std::uint64_t> issuesFound_{0};

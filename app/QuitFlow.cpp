@@ -77,6 +77,8 @@ bool QuitFlow::windowShouldClose() {
 void QuitFlow::terminateApp() {
     if (s_.scan->isRunning()) {
         s_.scan->pause();
+        // A clean taking over from the scan as it ends is held with it.
+        if (s_.clean->isRunning()) s_.clean->pause();
         if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
         showWindowClosePromptScanRunning();
     } else if (s_.clean->isRunning()) {
@@ -101,14 +103,17 @@ bool QuitFlow::allScansAndCleansAborted() const {
 
 // ---- prompts
 
+std::vector<controls::HoverTrackingButton*> QuitFlow::buttonsOf(QWidget* view) const {
+    if (view == scanPrompt_) return {buttonWindowCloseExitScanRunning, buttonWindowCloseNoScanRunning};
+    return {buttonWindowCloseExitCleanRunning, buttonWindowCloseNoCleanRunning};
+}
+
 void QuitFlow::showPrompt(QWidget* view, const char* title) {
-    // One prompt of a kind at a time: a second close shows it anew.
-    removePrompt(view);
-    std::vector<controls::HoverTrackingButton*> buttons;
-    if (view == scanPrompt_)
-        buttons = {buttonWindowCloseExitScanRunning, buttonWindowCloseNoScanRunning};
-    else
-        buttons = {buttonWindowCloseExitCleanRunning, buttonWindowCloseNoCleanRunning};
+    // One quit prompt at a time: a second close shows it anew, and the clean
+    // prompt takes the place of the scan's when the clean has taken over.
+    removePrompt(scanPrompt_);
+    removePrompt(cleanPrompt_);
+    const std::vector<controls::HoverTrackingButton*> buttons = buttonsOf(view);
     s_.showOverlayDialog(view, buttons);
 
     if (!platform::AlertResponder::isEnabled()) return;
@@ -124,6 +129,14 @@ void QuitFlow::showPrompt(QWidget* view, const char* title) {
         if (token.expired() || !shown || !shown->parentWidget()) return;
         press->click();
     });
+}
+
+void QuitFlow::keepPromptsOnTop() {
+    for (QWidget* view : {scanPrompt_.data(), cleanPrompt_.data()}) {
+        if (!view || !view->parentWidget()) continue;
+        removePrompt(view);
+        s_.showOverlayDialog(view, buttonsOf(view));
+    }
 }
 
 void QuitFlow::removePrompt(QWidget* view) {
@@ -146,6 +159,8 @@ void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
     s_.scan->resume();
+    // A clean that followed the scan while the prompt was up was held with it.
+    s_.clean->resume();
     removeWindowClosePromptScanRunning();
 }
 

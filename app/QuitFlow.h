@@ -6,10 +6,12 @@
 // reached a point where no file is left half-erased or half-written (or a
 // bounded wait has passed); "No" takes the prompt away and the work goes on.
 // With nothing running, the close or the quit ends the program: the main
-// window closes and the application terminates.
+// window closes and the application terminates. A clean that follows a scan
+// held by its prompt begins held too, and that prompt's "No" lets it go on.
 //
 // The two prompts lie on an overlay of their own over the main window, as
-// every in-window dialog does. With scripted dialogs (tests) a prompt asks
+// every in-window dialog does, one prompt at a time, and stay above a panel
+// that comes up after them. With scripted dialogs (tests) a prompt asks
 // the alert responder for an answer by its title as it is shown: the first
 // button's code (AlertFirstButtonReturn) presses "Yes, Skip ... & Exit", the
 // second's "No", on a later turn of the main loop; any other code presses
@@ -92,6 +94,9 @@ public:
 
     void showWindowClosePromptScanRunning();
     void showWindowClosePromptCleanRunning();
+    // A panel came up over the window: a quit prompt shown is put back on
+    // top of it, on a fresh overlay, still waiting for its answer.
+    void keepPromptsOnTop();
     void removeWindowClosePromptScanRunning();
     void removeWindowClosePromptCleanRunning();
     void buttonWindowCloseExitScanRunningClicked();
@@ -111,6 +116,7 @@ private:
     // Closes the window and terminates, on a thread of its own.
     void detachTerminateWaitingThread();
     void showPrompt(QWidget* view, const char* title);
+    std::vector<controls::HoverTrackingButton*> buttonsOf(QWidget* view) const;
     void removePrompt(QWidget* view);
 
     Needs s_;

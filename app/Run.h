@@ -34,9 +34,11 @@ struct RunOutcome {
     std::uint64_t issues = 0;
     std::uint64_t bytes = 0;
     // A scan's end: it was the schedule's (and not stopped), or a clean
-    // follows it.
+    // follows it; `held` says the scan was paused as it ended (a quit
+    // prompt asks), and the clean that follows then begins paused.
     bool scheduled = false;
     bool cleanFollows = false;
+    bool held = false;
 };
 
 class Run : public QObject {

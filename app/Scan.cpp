@@ -367,6 +367,7 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
     outcome.bytes = sizeFound_.load();
     outcome.scheduled = scheduledRun_.load() && !stopped;
     outcome.cleanFollows = !outcome.scheduled && !stopped && optimizeAsWell_.exchange(false);
+    outcome.held = paused_.load();
     watchProgress(false);
     emit ended(outcome);
     // The run is over once its end is shown: a stopped run is no longer the

@@ -541,6 +541,60 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(clean.fixedCount().load(), 1u);
 }
 
+// The clean is stopped while it deletes a category's entries: the stop comes
+// from the deletion routine itself, after it removed some of what it was
+// handed, as a stop that lands between two entries (or after the last) would.
+// Entries that are all gone count as fixed and the row reads "Cleaned"; any
+// left keeps the category at the scan's count.
+TEST_F(CleanPartTest, AStopWhileACategoryIsDeletedCountsEntriesAllGoneAsFixed) {
+    struct Case {
+        const char* name;
+        int root;
+        std::size_t removedBeforeStop;
+    };
+    for (const Case c : {Case{"junk, stop after the last entry", engine::kJunkFilesRoot, 2},
+                         Case{"junk, stop after the first", engine::kJunkFilesRoot, 1},
+                         Case{"junk, stop before any", engine::kJunkFilesRoot, 0},
+                         Case{"trash, stop after the last entry", engine::kTrashFilesRoot, 2},
+                         Case{"trash, stop after the first", engine::kTrashFilesRoot, 1}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = c.root == engine::kJunkFilesRoot ? logs() : trash();
+        testenv::writeFile(folder / "a", std::string(10, 'a'));
+        testenv::writeFile(folder / "b", std::string(20, 'b'));
+        tree.clear();
+        seen = Recorder{};
+        engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        for (PlistValue& root : tree) set(root, 0, 0, 0);
+        set(tree[std::size_t(c.root)], 2, 30, 1);
+        issuesFound = 2;
+
+        Clean* running = nullptr;
+        Clean::Needs n = needs();
+        n.deleteFiles = n.simpleDeleteFiles = [&](const std::vector<std::string>& paths) {
+            for (std::size_t i = 0; i < c.removedBeforeStop && i < paths.size(); ++i) fs::remove_all(paths[i]);
+            running->stop();
+        };
+        Clean clean(runNeeds(), std::move(n));
+        running = &clean;
+        watch(clean);
+        QSignalSpy ended(&clean, &ostrelle::Run::ended);
+        clean.clean(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_TRUE(outcome.stopped);
+        const bool allGone = c.removedBeforeStop == 2;
+        EXPECT_EQ(clean.fixedCount().load(), allGone ? 2u : 0u);
+        EXPECT_EQ(clean.fixedSize().load(), allGone ? 30u : 0u);
+        EXPECT_EQ(outcome.issues, allGone ? 0u : 2u);
+        EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), allGone ? 0u : 2u);
+        EXPECT_EQ(seen.rows[c.root].first, allGone ? "Cleaned" : "2");
+        EXPECT_EQ(fs::exists(folder / "a"), c.removedBeforeStop < 1);
+        EXPECT_EQ(fs::exists(folder / "b"), c.removedBeforeStop < 2);
+        fs::remove_all(folder);
+    }
+}
+
 // The clean of Safari's cookies asks the keep list on the main thread; the
 // controller goes while that question waits. The question is given up and
 // answers "keep": no cookie goes, though both are on the delete list, and the
