@@ -517,7 +517,7 @@ TEST(DravelinWindow, AnEmptyListSaysWhichDisksWereLeftOutAndWhy) {
     Fixture f;
     f.discover = [] {
         DriveList list;
-        list.leftOut = {{"sda", "system disk"}, {"sr0", "read-only"}};
+        list.leftOut = {{"sda", "system disk", "", 0}, {"sr0", "read-only", "", 0}};
         return list;
     };
     f.expectedRows = 2;  // the disks left out, listed as not offered

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Drawing.h"
+#include "FileSystemImages.h"
 #include "ToolsTestSupport.h"
 #include "VolumeList.h"
 

@@ -164,18 +164,20 @@ TEST(FileSystemIdentity, LabelAndTypeAreReadFromTheDeviceItself) {
         const char* node;
         const char* mkfs;
         std::vector<std::string> options;
+        std::uintmax_t bytes;
         std::optional<std::string> label;
         const char* type;
     } cases[] = {
-        {"sdb1", "mkfs.ext4", {"-q", "-F", "-L", "Holiday Pics2026"}, "Holiday Pics2026", "ext4"},
-        {"sdc1", "mkfs.ext4", {"-q", "-F"}, std::nullopt, "ext4"},
-        {"sdd1", "mkfs.vfat", {"-F", "16", "-n", "HOLIDAY 26"}, "HOLIDAY 26", "vfat"},
-        {"sde1", "mkfs.vfat", {"-F", "32", "-n", "STICK"}, "STICK", "vfat"},
+        {"sdb1", "mkfs.ext4", {"-q", "-F", "-L", "Holiday Pics2026"}, 8u << 20, "Holiday Pics2026", "ext4"},
+        {"sdc1", "mkfs.ext4", {"-q", "-F"}, 8u << 20, std::nullopt, "ext4"},
+        {"sdd1", "mkfs.vfat", {"-F", "16", "-s", "1", "-n", "HOLIDAY 26"}, 8u << 20, "HOLIDAY 26", "vfat"},
+        // FAT32 wants 65,525 clusters at least.
+        {"sde1", "mkfs.vfat", {"-F", "32", "-s", "1", "-n", "STICK"}, 40u << 20, "STICK", "vfat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);
         const std::string device = std::string("/dev/") + c.node;
-        if (const auto cannot = testenv::makeFileSystemImage(platform::systemPath(device), c.mkfs, c.options))
+        if (const auto cannot = testenv::makeFileSystemImage(platform::systemPath(device), c.mkfs, c.options, c.bytes))
             GTEST_SKIP() << *cannot;
         const platform::FileSystemIdentity id = platform::readFileSystemIdentity(device);
         EXPECT_EQ(id.label, c.label);
