@@ -243,8 +243,10 @@ void LogicalDriveCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
 void LogicalDriveCell::paintLeftOut(QPainter* painter, const QStyleOptionViewItem& option, const LeftOutMedium& m) {
     // Drawn as a drive row is, in grey: the disk is there, but not to choose.
     const QRectF R = QRectF(option.rect).adjusted(10, 0, -10, 0);
-    const QPixmap icon =
+    QPixmap icon =
         QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(kIconSize, kIconSize, QIcon::Disabled);
+    if (!icon.isNull() && icon.width() != kIconSize)
+        icon = icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QStringList texts{titleText(m), notOfferedText(m), sizeText(m.size)};
     QList<double> heights;
     double total = 10 + 5 * (texts.size() - 1);

@@ -482,7 +482,6 @@ TEST(DravelinWindow, DisksNotOfferedAreListedWithTheReasonAndCannotBeChosen) {
     };
     f.expectedRows = 5;
     f.start();
-    savePictureIfAsked(f.app->window(), "DRAVELIN_NOT_OFFERED_PNG");
     const struct {
         int row;
         const char* title;
@@ -505,6 +504,7 @@ TEST(DravelinWindow, DisksNotOfferedAreListedWithTheReasonAndCannotBeChosen) {
         EXPECT_FALSE(f.app->buttonNextHomeTab()->isEnabled());
         EXPECT_EQ(f.app->textFieldPromptMsg()->text(), "Select a drive to continue");
     }
+    savePictureIfAsked(f.app->window(), "DRAVELIN_NOT_OFFERED_PNG");
     // The drives offered are chosen as before.
     const QModelIndex stick = f.app->driveModel()->index(1, 0);
     table->scrollTo(stick);
