@@ -14,6 +14,7 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "SizeOnDisk.h"
 
 namespace browsers::support {
 
@@ -78,7 +79,7 @@ bool isFolder(const fs::path& path) {
 bool isRegularFile(const fs::path& path, std::uint64_t* size) {
     struct stat st {};
     if (!entryStat(path, st) || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    if (size) *size = platform::sizeOnDisk(st);
     return true;
 }
 
@@ -139,7 +140,7 @@ void walkBelow(const fs::path& top, const std::function<bool(const std::string&,
 void walkEntries(const fs::path& top, std::uint64_t& count, std::uint64_t& size) {
     walkBelow(top, [&](const std::string&, const struct stat& st) {
         ++count;
-        size += static_cast<std::uint64_t>(st.st_size);
+        size += platform::sizeOnDisk(st);
         return true;
     });
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Paths.h"
+#include "SizeOnDisk.h"
 
 namespace browsers {
 
@@ -106,7 +107,7 @@ CountResult ChromeCleaner::countFile(const char* name) {
     const auto file = profileFile(name);
     struct stat st {};
     if (!file || !support::entryStat(*file, st)) return {0, 0};
-    return {1, static_cast<std::uint64_t>(st.st_size)};
+    return {1, platform::sizeOnDisk(st)};
 }
 
 void ChromeCleaner::deleteFile(const char* name) {
@@ -144,7 +145,7 @@ CountResult ChromeCleaner::countChromeCaches() {
             // The storage's own lock file is not the user's data.
             if (relative == "LOCK") return false;
             ++sum.first;
-            sum.second += static_cast<std::uint64_t>(st.st_size);
+            sum.second += platform::sizeOnDisk(st);
             support::showPath(services_, relative, kSessionStoragePause);
             return true;
         });

@@ -10,6 +10,7 @@
 
 #include "Log.h"
 #include "Paths.h"
+#include "SizeOnDisk.h"
 
 namespace browsers {
 
@@ -206,7 +207,7 @@ CountResult FirefoxCleaner::countFirefoxSessions() {
         count = *markers;
     else
         platform::NSLog("Error reading Firefox Sessions file");
-    std::uint64_t size = count > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::uint64_t size = count > 0 ? platform::sizeOnDisk(st) : 0;
     std::uint64_t backup = 0;
     if (isRegularFile(*profile / "sessionstore.bak", &backup)) size += backup;
     return {count, size};
@@ -231,7 +232,7 @@ CountResult FirefoxCleaner::countFirefoxInternetCaches() {
     CountResult sum{0, 0};
     support::walkBelow(cache, [&](const std::string& relative, const struct stat& entry) {
         ++sum.first;
-        sum.second += static_cast<std::uint64_t>(entry.st_size);
+        sum.second += platform::sizeOnDisk(entry);
         support::showPath(services_, relative, kInternetCachePause);
         return true;
     });
@@ -246,7 +247,7 @@ CountResult FirefoxCleaner::countFirefoxAppCaches() {
         // The top-level Cache folder is the Internet Cache leaf's.
         if (relative == "Cache") return false;
         ++sum.first;
-        sum.second += static_cast<std::uint64_t>(entry.st_size);
+        sum.second += platform::sizeOnDisk(entry);
         support::showPath(services_, relative, kAppCachePause);
         return true;
     });

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "PlistValue.h"
+#include "SizeOnDisk.h"
 
 namespace browsers {
 
@@ -128,7 +129,7 @@ CountResult SafariCleaner::countSafariCaches() {
     struct stat st {};
     if (!entryStat(cache, st) || !S_ISDIR(st.st_mode)) return {0, 0};
     std::uint64_t count = 0;
-    std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t size = platform::sizeOnDisk(st);
     walkEntries(cache, count, size);
     return {count, size};
 }

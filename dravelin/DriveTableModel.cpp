@@ -20,15 +20,29 @@ void DriveTableModel::setZeroTableViewDrivesList(bool zero) {
 
 RecordPtr DriveTableModel::record(int row) const { return zero_ ? nullptr : list_.recordForRow(row); }
 
+const LeftOutMedium* DriveTableModel::leftOut(int row) const {
+    const int at = row - list_.rowCount();
+    if (zero_ || at < 0 || at >= static_cast<int>(list_.leftOut.size())) return nullptr;
+    return &list_.leftOut[static_cast<std::size_t>(at)];
+}
+
 int DriveTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || zero_) return 0;
-    return list_.rowCount();
+    return list_.rowCount() + static_cast<int>(list_.leftOut.size());
+}
+
+Qt::ItemFlags DriveTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // A disk that is not offered is shown, never chosen.
+    if (leftOut(index.row())) return Qt::ItemIsEnabled;
+    return QAbstractTableModel::flags(index);
 }
 
 int DriveTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
 QVariant DriveTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (const LeftOutMedium* m = leftOut(index.row())) return LogicalDriveCell::titleText(*m);
     const RecordPtr r = record(index.row());
     return r ? QVariant(LogicalDriveCell::titleText(*r)) : QVariant();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The drive table's model: one row per drive followed by one per volume of
-// that drive, the row's record found by its "Volume and Drive Index". While
-// the list is being rebuilt the table reports no rows. Main thread only.
+// that drive, the row's record found by its "Volume and Drive Index", then
+// one row per disk that is not offered (it holds the running system or an
+// active swap area, or is read-only), which cannot be selected. While the
+// list is being rebuilt the table reports no rows. Main thread only.
 #include <QAbstractTableModel>
 
 #include "DriveDiscovery.h"
@@ -20,11 +22,14 @@ public:
     bool zeroTableViewDrivesList() const { return zero_; }
 
     RecordPtr record(int row) const;
+    // The disk not offered at `row`, or null.
+    const LeftOutMedium* leftOut(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     DriveList list_;

@@ -87,6 +87,26 @@ QString LogicalDriveCell::fileSystemText(const MediaRecord& r) {
     return QStringLiteral("File System: -");
 }
 
+QString LogicalDriveCell::titleText(const LeftOutMedium& m) {
+    const QString node = QStringLiteral("/dev/") + qs(m.linuxName);
+    return m.model.empty() ? node : QStringLiteral("%1 (%2)").arg(qs(m.model), node);
+}
+
+QString LogicalDriveCell::notOfferedText(const LeftOutMedium& m) {
+    QString why;
+    if (m.reason == "system disk")
+        why = QStringLiteral("it holds the running system");
+    else if (m.reason == "swap")
+        why = QStringLiteral("it holds an active swap area");
+    else if (m.reason == "read-only")
+        why = QStringLiteral("it is read-only");
+    else if (m.reason == "mount table unreadable")
+        why = QStringLiteral("the mount table cannot be read");
+    else
+        why = qs(m.reason);
+    return QStringLiteral("Not offered: %1").arg(why);
+}
+
 QString LogicalDriveCell::lastLineText(const MediaRecord& r) {
     if (r.isVolume()) return fileSystemText(r);
     return QStringLiteral("Volumes Contained: %1").arg(static_cast<long>(r.childrenVolumeArray.size()));
@@ -165,6 +185,7 @@ QList<QRectF> LogicalDriveCell::lineRects(const MediaRecord& r, const QRectF& ro
 
 void LogicalDriveCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const DriveTableModel*>(index.model());
+    if (const LeftOutMedium* m = model ? model->leftOut(index.row()) : nullptr) return paintLeftOut(painter, option, *m);
     const RecordPtr shown = model ? model->record(index.row()) : nullptr;
     if (!shown) return;
     const MediaRecord r = *shown;  // a copy for the length of the drawing
@@ -215,6 +236,37 @@ void LogicalDriveCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
                 painter->drawLine(QPointF(c + 5, m), QPointF(c + 15, m));
             }
         }
+    }
+    painter->restore();
+}
+
+void LogicalDriveCell::paintLeftOut(QPainter* painter, const QStyleOptionViewItem& option, const LeftOutMedium& m) {
+    // Drawn as a drive row is, in grey: the disk is there, but not to choose.
+    const QRectF R = QRectF(option.rect).adjusted(10, 0, -10, 0);
+    QPixmap icon =
+        QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(kIconSize, kIconSize, QIcon::Disabled);
+    if (!icon.isNull() && icon.width() != kIconSize)
+        icon = icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QStringList texts{titleText(m), notOfferedText(m), sizeText(m.size)};
+    QList<double> heights;
+    double total = 10 + 5 * (texts.size() - 1);
+    for (int i = 0; i < texts.size(); ++i) {
+        heights.push_back(QFontMetricsF(i == 0 ? titleFont() : detailFont()).height());
+        total += heights.back();
+    }
+    painter->save();
+    if (!icon.isNull()) painter->drawPixmap(QPointF(R.x(), R.center().y() - kIconSize / 2.0), icon);
+    const double left = R.x() + kIconSize + 10;
+    const double width = R.right() - left;
+    double y = R.center().y() - total / 2 + 5;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QFont font = i == 0 ? titleFont() : detailFont();
+        painter->setFont(font);
+        painter->setPen(QColor(Qt::gray));
+        const QRectF line(left, y, width, heights[i]);
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(font).elidedText(texts[i], Qt::ElideRight, width));
+        y += heights[i] + 5;
     }
     painter->restore();
 }

@@ -30,6 +30,9 @@ public:
     static QString sizeText(std::uint64_t bytes);
     static QString lastLineText(const MediaRecord& r);
     static QString fileSystemText(const MediaRecord& r);
+    // A disk that is not offered: its model and node, then why it is not.
+    static QString titleText(const LeftOutMedium& m);
+    static QString notOfferedText(const LeftOutMedium& m);
     // Where the five lines of `r` stand in a row drawn in `row`, top to bottom.
     static QList<QRectF> lineRects(const MediaRecord& r, const QRectF& row);
     // The 64-point icon of a row.
@@ -39,6 +42,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    static void paintLeftOut(QPainter* painter, const QStyleOptionViewItem& option, const LeftOutMedium& m);
+
     int displayDrvOrVolOrBoth_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "BlockDevices.h"
+#include "FileSystemIdentity.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
@@ -133,46 +134,9 @@ MediumIdentity readMediumIdentity(const fs::path& sysPath, const fs::path& diskF
     return m;
 }
 
-// udev writes a byte that is not safe in a value as \xNN.
-std::string decodeUdevValue(const std::string& value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(value[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(value[i + 3]))) {
-            out.push_back(static_cast<char>(std::stoi(value.substr(i + 2, 2), nullptr, 16)));
-            i += 3;
-        } else {
-            out.push_back(value[i]);
-        }
-    }
-    return out;
-}
-
-// The label of the file system on `d`: as udev read it, or as the mounted file
-// system itself tells (FS_IOC_GETFSLABEL; asked only of this machine's own
-// mounts, never of a fixture's).
-std::optional<std::string> fileSystemLabel(const BlockDevice& d, const std::string& mountPoint) {
-    const auto udev = udevProperties(d.device);
-    for (const char* k : {"ID_FS_LABEL_ENC", "ID_FS_LABEL"}) {
-        auto it = udev.find(k);
-        if (it != udev.end() && !it->second.empty()) return decodeUdevValue(it->second);
-    }
-#ifdef FS_IOC_GETFSLABEL
-    if (!platform::machineIsFixture()) {
-        const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd >= 0) {
-            char label[FSLABEL_MAX + 1] = {};
-            const bool got = ::ioctl(fd, FS_IOC_GETFSLABEL, label) == 0;
-            ::close(fd);
-            label[FSLABEL_MAX] = 0;
-            if (got && label[0]) return std::string(label);
-        }
-    }
-#else
-    (void)mountPoint;
-#endif
-    return std::nullopt;
+// The label of the file system on `d`, as the one label reader reads it.
+std::optional<std::string> fileSystemLabel(const BlockDevice& d) {
+    return platform::readFileSystemIdentity("/dev/" + d.linuxName, d.device).label;
 }
 
 fs::path diskFolderOf(const BlockDevice& d) { return d.partition ? d.sysPath.parent_path() : d.sysPath; }
@@ -465,7 +429,7 @@ std::vector<platform::PlistDict> MediaSnapshot::volumeList() const {
         // A volume is known by its label where it has one, else by where it is mounted.
         // Only the devices that may be offered are asked.
         const bool offered = d && !d->readOnly && !isGuarded(*d);
-        const std::optional<std::string> label = offered ? fileSystemLabel(*d, m.mountPoint) : std::nullopt;
+        const std::optional<std::string> label = offered ? fileSystemLabel(*d) : std::nullopt;
         v[key::VolumeName] = label ? *label : named.substr(named.rfind('/') + 1);
         v[key::VolumePath] = d && !d->bsdName.empty() ? "/dev/" + d->bsdName : m.source;
         out.push_back(std::move(v));
@@ -485,12 +449,15 @@ std::vector<LeftOutMedium> MediaSnapshot::leftOutMedia() const {
     for (const BlockDevice& d : devices_) {
         // An empty drive (no card, no image attached) is no medium to speak of.
         if (d.partition || d.bsdName.empty() || d.size == 0) continue;
+        std::string model;
+        if (readFirstLine(d.sysPath / "device" / "model", &model) || readFirstLine(d.sysPath / "device" / "name", &model))
+            model = trimmed(model);
         if (!mountTableRead_) {
-            out.push_back({d.linuxName, "mount table unreadable"});
+            out.push_back({d.linuxName, "mount table unreadable", model, d.size});
         } else if (auto it = guardedDisks_.find(d.linuxName); it != guardedDisks_.end()) {
-            out.push_back({d.linuxName, it->second});
+            out.push_back({d.linuxName, it->second, model, d.size});
         } else if (d.readOnly) {
-            out.push_back({d.linuxName, "read-only"});
+            out.push_back({d.linuxName, "read-only", model, d.size});
         }
     }
     return out;

@@ -105,6 +105,8 @@ struct DeviceName {
 struct LeftOutMedium {
     std::string linuxName;
     std::string reason;
+    std::string model;       // as the device names itself; empty when it does not
+    std::uint64_t size = 0;  // bytes
 };
 
 // A drive's name for a person: the identity texts the device gives (model,

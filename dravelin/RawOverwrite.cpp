@@ -113,6 +113,8 @@ void RawOverwrite::eraseDrive() {
         platform::Clock::sleepFor(1.0);
     }
     if (!flags_.abortCleaning && (!flags_.allOfDiskEjected || flags_.unmountRefused)) {
+        // The status line no longer says the volumes are being unmounted.
+        if (hooks_.status) hooks_.status(wipelog::kUnableToUnmount);
         addEntry(wipelog::kUnableToUnmount, wipelog::kErrorOccured, 0);
         if (flags_.unmountRefused && hooks_.unmountRefusals)
             for (const std::string& why : hooks_.unmountRefusals())

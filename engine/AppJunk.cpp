@@ -20,6 +20,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "Process.h"
+#include "SizeOnDisk.h"
 
 namespace engine {
 
@@ -281,7 +282,7 @@ CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
                     }
                 } else {
                     count = 1;
-                    size = static_cast<std::uint64_t>(st.st_size);
+                    size = platform::sizeOnDisk(st);
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
+#include "SizeOnDisk.h"
 
 namespace engine {
 
@@ -120,7 +121,7 @@ std::optional<DirectoryWalk::Entry> DirectoryWalk::next() {
         entry.relativePath = top.prefix + name;
         struct stat st;
         if (::fstatat(top.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            entry.size = static_cast<std::uint64_t>(st.st_size);
+            entry.size = platform::sizeOnDisk(st);
             if (S_ISDIR(st.st_mode)) {
                 // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
                 const int childFd = ::openat(top.fd, name.c_str(), kFolderOpenFlags);
@@ -215,7 +216,7 @@ CountResult JunkFiles::countTrashFiles() {
     struct stat st;
     if (!lstatPath(trash, st)) return {0, 0};
     // A link in place of the Trash is not followed: it counts as the one item it is.
-    if (!S_ISDIR(st.st_mode)) return {1, static_cast<std::uint64_t>(st.st_size)};
+    if (!S_ISDIR(st.st_mode)) return {1, platform::sizeOnDisk(st)};
 
     // One progress value for the whole count, read and raised only by the
     // updates on the main queue; they may run after the count has returned.

@@ -20,7 +20,7 @@ std::string lastComponent(const std::string& path) {
 DuplicateMember DuplicateList::makeMember(const ScannedFile& file) const {
     DuplicateMember member;
     member.path = file.path;
-    member.size = file.identity.size;
+    member.size = file.identity.sizeOnDisk;
     member.sizeString = sizeText(member.size);
     member.identity = file.identity;
     return member;

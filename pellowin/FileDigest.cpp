@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SizeOnDisk.h"
+
 namespace pellowin {
 
 namespace {
@@ -131,6 +133,7 @@ std::optional<FileDigest::Md5> FileDigest::md5BytesForFile(ScannedFile& file, co
     unsigned length = 0;
     if (EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length != Md5().size()) return std::nullopt;
     file.identity.size = size;
+    file.identity.sizeOnDisk = platform::sizeOnDisk(st);
     file.identity.mtimeSeconds = st.st_mtim.tv_sec;
     file.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
     Md5 bytes;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "PseudoFileSystems.h"
+#include "SizeOnDisk.h"
 
 namespace pellowin {
 
@@ -166,6 +167,7 @@ private:
                 listed.identity.device = st.st_dev;
                 listed.identity.inode = st.st_ino;
                 listed.identity.size = static_cast<std::uint64_t>(st.st_size);
+                listed.identity.sizeOnDisk = platform::sizeOnDisk(st);
                 listed.identity.mtimeSeconds = st.st_mtim.tv_sec;
                 listed.identity.mtimeNanoseconds = st.st_mtim.tv_nsec;
             } else if (S_ISDIR(st.st_mode)) {

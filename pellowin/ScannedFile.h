@@ -14,6 +14,8 @@ struct FileIdentity {
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     long mtimeNanoseconds = 0;
+    // What the file holds on disk (SizeOnDisk.h): what the figures count.
+    std::uint64_t sizeOnDisk = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };

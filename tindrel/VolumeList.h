@@ -49,16 +49,9 @@ bool isListedFileSystem(std::string_view type);
 // The name shown for a mount point without a labelled file system.
 std::string volumeNameForMountPoint(std::string_view mountPoint);
 
-// The label a file system carries in its first sectors (`start`: at least its
-// first 2,048 bytes, fewer give nothing): ext2/3/4 from the superblock, FAT12,
-// FAT16 and FAT32 from the boot sector (trailing blanks dropped; "NO NAME" is
-// no label). Nothing for another file system or an empty label.
-std::optional<std::string> labelInFirstSectors(const std::uint8_t* start, std::size_t size);
-
-// The label of the file system mounted at `mountPath` from `source` (the
-// mount table's device): as udev lists it, else as the file system answers
-// (FS_IOC_GETFSLABEL), else read from the first sectors of the device when
-// it is a block device this process may read. Nothing when it has none.
-std::optional<std::string> volumeLabel(const std::filesystem::path& mountPath, const std::string& source);
+// The label of the file system mounted from `source` (the mount table's
+// device), as the one label reader of every program reads it
+// (FileSystemIdentity.h). Nothing when it has none.
+std::optional<std::string> volumeLabel(const std::string& source);
 
 }  // namespace tindrel

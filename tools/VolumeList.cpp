@@ -43,9 +43,15 @@ VolumeList volumeList() {
             if (record.mountedPath == destination.string()) record.symlinkName = "/Volumes/" + link.filename().string();
     }
     platform::FindVolumeNames(records);
-    for (platform::VolumeRecord& record : records)
-        if (record.volumePath && record.volumeName && record.volumeName->empty())
+    for (platform::VolumeRecord& record : records) {
+        if (!record.volumePath) continue;
+        // A volume is known by its label wherever it has one, as the drive
+        // eraser and the free-space eraser name it.
+        if (std::optional<std::string> label = platform::fileSystemLabel(*record.volumePath); label && !label->empty())
+            record.volumeName = *label;
+        else if (record.volumeName && record.volumeName->empty())
             record.volumeName = plainVolumeName(record.mountedPath, *record.volumePath);
+    }
     VolumeList volumes;
     for (platform::VolumeRecord& record : records) {
         if (!record.volumePath || record.volumePath->rfind("/dev/", 0) != 0) continue;

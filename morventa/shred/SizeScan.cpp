@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "NoFollowWalk.h"
+#include "SizeOnDisk.h"
 #include "SizeText.h"
 
 namespace morventa {
@@ -38,7 +39,7 @@ struct Walk {
             ++total.items;
             struct stat st {};
             if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            total.bytes += static_cast<std::uint64_t>(st.st_size);
+            total.bytes += platform::sizeOnDisk(st);
             if (!S_ISDIR(st.st_mode) || st.st_dev != mount.device) continue;
             const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0) continue;  // what cannot be entered is skipped
@@ -67,9 +68,9 @@ std::optional<Measure> measurePath(const std::string& path, const std::atomic<bo
     if (S_ISLNK(st.st_mode)) {
         struct stat target {};
         if (stat(path.c_str(), &target) != 0) return Measure{};
-        return Measure{1, static_cast<std::uint64_t>(st.st_size)};
+        return Measure{1, platform::sizeOnDisk(st)};
     }
-    if (!S_ISDIR(st.st_mode)) return Measure{1, static_cast<std::uint64_t>(st.st_size)};
+    if (!S_ISDIR(st.st_mode)) return Measure{1, platform::sizeOnDisk(st)};
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     Walk walk{abortScan, abortClean, {}, {}};
     if (fd < 0) return walk.aborted() ? std::nullopt : std::optional<Measure>(Measure{});

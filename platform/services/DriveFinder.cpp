@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "BlockDevices.h"
+#include "FileSystemIdentity.h"
 #include "Paths.h"
 
 namespace fs = std::filesystem;
@@ -31,41 +32,8 @@ std::vector<std::string> mountedVolumePaths() {
     return paths;
 }
 
-namespace {
-
-// udev writes a byte that is not safe in a file name as \xNN.
-std::string decodeUdevName(const std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
-            i += 3;
-        } else {
-            out.push_back(name[i]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> fileSystemLabel(const std::string& device) {
-    if (device.rfind("/dev/", 0) != 0) return std::nullopt;
-    std::error_code ec;
-    const fs::path node = fs::canonical(machinePath(device), ec);
-    if (ec) return std::nullopt;
-    std::vector<std::string> names;
-    const fs::path labels = machinePath("/dev/disk/by-label");
-    for (fs::directory_iterator it(labels, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        std::error_code linkError;
-        if (fs::canonical(labels / name, linkError) == node && !linkError) return decodeUdevName(name);
-    }
-    return std::nullopt;
+    return readFileSystemIdentity(device).label;
 }
 
 PlistDict VolumeRecord::toDictionary() const {

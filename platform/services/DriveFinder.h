@@ -49,7 +49,7 @@ struct VolumeRecord {
 void FindVolumeNames(std::vector<VolumeRecord>& volumes);
 
 // The label of the file system on `device` (the mount table's source, such
-// as "/dev/sdb1"), as udev lists it in /dev/disk/by-label; nothing when the
+// as "/dev/sdb1"), as FileSystemIdentity.h reads it; nothing when the
 // device is not a /dev node or its file system has no label.
 std::optional<std::string> fileSystemLabel(const std::string& device);
 

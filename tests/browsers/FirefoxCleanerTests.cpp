@@ -12,6 +12,7 @@
 #include "FirefoxCleaner.h"
 #include "FirefoxHistory.h"
 #include "SQLite.h"
+#include "SizeCases.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
@@ -627,6 +628,18 @@ TEST_F(FirefoxCleanerTest, ProfileThatIsASymbolicLinkIsLeftAlone) {
     EXPECT_TRUE(deleted.empty());
     EXPECT_TRUE(fs::exists(elsewhere / "sessionstore.js"));
     EXPECT_EQ(Database(elsewhere / "downloads.sqlite").count("moz_downloads"), 1);
+}
+
+// A cache file counts no more than it holds on disk.
+TEST_F(FirefoxCleanerTest, ACacheFileCountsNoMoreThanItHoldsOnDisk) {
+    for (const testenv::SizeCase& c : testenv::sizeCases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cacheProfile);
+        if (!testenv::makeSizeCase(cacheProfile / "Cache/a", c) || !testenv::makeSizeCase(cacheProfile / "e", c))
+            GTEST_SKIP() << "this file system keeps no hole";
+        EXPECT_EQ(cleaner().countFirefoxInternetCaches(), (CountResult{1, c.counted}));
+        EXPECT_EQ(cleaner().countFirefoxAppCaches(), (CountResult{1, c.counted}));
+    }
 }
 
 TEST_F(FirefoxCleanerTest, CachesSplitAtTheTopLevelCacheFolder) {

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -370,7 +371,7 @@ TEST(DravelinWindow, ASilentUnmountEndsWithTheMessageAndNoOpen) {
     ASSERT_EQ(f.app->logModel()->entries().size(), 1u);
     EXPECT_EQ(f.app->logModel()->entries()[0],
               (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
-    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Unmounting volumes present on this disk");
+    EXPECT_EQ(f.app->textFieldProgressStatus()->text(), "Unable to unmount volumes present on the disk");
 }
 
 TEST(DravelinWindow, PauseThenAbortLogsOneAbortAndShowsTheAbortedSheet) {
@@ -470,14 +471,56 @@ TEST(DravelinWindow, AWipeEndingBeforeTheClosePromptIsDueShowsNoPrompt) {
     EXPECT_FALSE(f.app->windowScanRunningPrompt()->isVisible());
 }
 
+// A disk that holds the running system or an active swap area is listed
+// after the drives, with the reason, and no click chooses it.
+TEST(DravelinWindow, DisksNotOfferedAreListedWithTheReasonAndCannotBeChosen) {
+    Fixture f;
+    f.discover = [] {
+        DriveList list = fixtureList();
+        list.leftOut = {{"sda", "system disk", "System Disk", 500'000'000'000ull}, {"sdd", "swap", "", 2'000'000'000ull}};
+        return list;
+    };
+    f.expectedRows = 5;
+    f.start();
+    const struct {
+        int row;
+        const char* title;
+        const char* why;
+    } cases[] = {{3, "System Disk (/dev/sda)", "Not offered: it holds the running system"},
+                 {4, "/dev/sdd", "Not offered: it holds an active swap area"}};
+    QTableView* table = f.app->tableViewDrives();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QModelIndex index = f.app->driveModel()->index(c.row, 0);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), c.title);
+        const LeftOutMedium* m = f.app->driveModel()->leftOut(c.row);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(LogicalDriveCell::notOfferedText(*m), c.why);
+        EXPECT_EQ(f.app->driveModel()->record(c.row), nullptr);
+        EXPECT_FALSE(index.flags() & Qt::ItemIsSelectable);
+        table->scrollTo(index);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+        EXPECT_FALSE(table->selectionModel()->hasSelection());
+        EXPECT_FALSE(f.app->buttonNextHomeTab()->isEnabled());
+        EXPECT_EQ(f.app->textFieldPromptMsg()->text(), "Select a drive to continue");
+    }
+    savePictureIfAsked(f.app->window(), "DRAVELIN_NOT_OFFERED_PNG");
+    // The drives offered are chosen as before.
+    const QModelIndex stick = f.app->driveModel()->index(1, 0);
+    table->scrollTo(stick);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(stick).center());
+    EXPECT_TRUE(f.app->buttonNextHomeTab()->isEnabled());
+    EXPECT_FALSE(f.app->textFieldEmptyListMsg()->isVisible());
+}
+
 TEST(DravelinWindow, AnEmptyListSaysWhichDisksWereLeftOutAndWhy) {
     Fixture f;
     f.discover = [] {
         DriveList list;
-        list.leftOut = {{"sda", "system disk"}, {"sr0", "read-only"}};
+        list.leftOut = {{"sda", "system disk", "", 0}, {"sr0", "read-only", "", 0}};
         return list;
     };
-    f.expectedRows = 0;
+    f.expectedRows = 2;  // the disks left out, listed as not offered
     f.start();
     ASSERT_TRUE(testenv::pumpUntil([&] { return f.app->textFieldEmptyListMsg()->isVisible(); }));
     savePictureIfAsked(f.app->window(), "DRAVELIN_EMPTY_PAGE_PNG");
@@ -815,6 +858,10 @@ TEST(DravelinWindow, AVolumeThatCannotBeUnmountedSaysWhyInTheAlert) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
     EXPECT_EQ(log[1], (WipeLogEntry{"Reason: /media/u/Stick is in use (Device or resource busy)", "Error Occured", 0}));
+    // The status line follows the refusal: nothing is being unmounted any more.
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] { return f.app->textFieldProgressStatus()->text() == "Unable to unmount volumes present on the disk"; }))
+        << f.app->textFieldProgressStatus()->text().toStdString();
     // The progress page names the drive as plain text too.
     EXPECT_EQ(f.app->textFieldDriveToErase()->text(), "Wiping drive: <b>Photos</b><!-- S1 R1 (/dev/sdb)");
     EXPECT_EQ(f.app->textFieldDriveToErase()->textFormat(), Qt::PlainText);

@@ -424,11 +424,14 @@ TEST(DeviceNodes, EveryMethodLeavesItsLastPatternThroughSynchronousWrites) {
 TEST(MediaFinder, TellsWhichDisksWereLeftOutAndWhy) {
     Machine m;
     const DriveList list = initialDriveList();
-    std::vector<std::pair<std::string, std::string>> leftOut;
-    for (const LeftOutMedium& l : list.leftOut) leftOut.emplace_back(l.linuxName, l.reason);
+    std::vector<std::tuple<std::string, std::string, std::string, std::uint64_t>> leftOut;
+    for (const LeftOutMedium& l : list.leftOut) leftOut.emplace_back(l.linuxName, l.reason, l.model, l.size);
     // The empty loop device holds no medium and is no drive to speak of.
-    EXPECT_EQ(leftOut, (std::vector<std::pair<std::string, std::string>>{
-                           {"sda", "system disk"}, {"sdd", "swap"}, {"sr0", "read-only"}}));
+    // Each is named as the device names itself, for the list to show.
+    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, std::string, std::string, std::uint64_t>>{
+                           {"sda", "system disk", "System Disk", 2000000ull * 512},
+                           {"sdd", "swap", "", 4096ull * 512},
+                           {"sr0", "read-only", "", 2048ull * 512}}));
 }
 
 // Another image attached at the same loop device, another card in the same

@@ -419,7 +419,8 @@ TEST(RawOverwrite, UnmountThatNeverAnswersOrRefusesEndsWithoutOpening) {
         EXPECT_TRUE(dev.ops.empty());
         ASSERT_EQ(run.log.size(), 1u);
         EXPECT_EQ(run.log[0], (WipeLogEntry{"Unable to unmount volumes present on the disk", "Error Occured", 0}));
-        EXPECT_EQ(run.statuses, std::vector<std::string>{"Unmounting volumes present on this disk"});
+        EXPECT_EQ(run.statuses, (std::vector<std::string>{"Unmounting volumes present on this disk",
+                                                          "Unable to unmount volumes present on the disk"}));
         EXPECT_TRUE(flags.abortCleaning);
         EXPECT_EQ(run.completions, 1);
     }

@@ -26,6 +26,7 @@
 #include "Paths.h"
 #include "PlistValue.h"
 #include "PrivateMounts.h"
+#include "SizeCases.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -173,16 +174,21 @@ TEST_F(AppJunkRecents, AbortStopsTheListingAfterTheCurrentApplication) {
     EXPECT_EQ(result.first, 5u);  // Alpha was listed before the abort
 }
 
-TEST(AppJunk, ACachesFileAndAHugeCacheCountExactly) {
-    Recorder rec;
-    makeApp(applications() / "Huge.app", "com.example.huge");
+// A cache in a folder and a cache that is one file count alike: each file no
+// more than it holds on disk (a sparse terabyte holds nothing).
+TEST(AppJunk, ACachesFileAndACacheFolderCountWhatTheyHoldOnDisk) {
+    makeApp(applications() / "Folder.app", "com.example.folder");
     makeApp(applications() / "Single.app", "com.example.single");
-    const fs::path huge = caches() / "com.example.huge" / "blob";
-    testenv::writeFile(huge, "");
-    fs::resize_file(huge, 3'000'000'000ull);  // sparse
-    testenv::writeFile(caches() / "com.example.single", std::string(77, 's'));
-    AppJunk junk = rec.junk();
-    EXPECT_EQ(junk.scanRecents(), CountResult(1 + 1, 3'000'000'000ull + 77));
+    for (const testenv::SizeCase& c : testenv::sizeCases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(caches());
+        if (!testenv::makeSizeCase(caches() / "com.example.folder" / "blob", c) ||
+            !testenv::makeSizeCase(caches() / "com.example.single", c))
+            GTEST_SKIP() << "this file system keeps no hole";
+        Recorder rec;
+        AppJunk junk = rec.junk();
+        EXPECT_EQ(junk.scanRecents(), CountResult(1 + 1, 2 * c.counted));
+    }
 }
 
 TEST(AppJunk, WhatABrowserLeafCountsIsLeftToItAndCountedOnce) {

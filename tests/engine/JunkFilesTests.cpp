@@ -17,6 +17,7 @@
 #include "JunkFiles.h"
 #include "PrivateMounts.h"
 #include "ScanTree.h"
+#include "SizeCases.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -225,6 +226,25 @@ TEST(TrashCount, EmptyMissingOrNotAFolder) {
     fs::create_directory_symlink(testenv::scratch() / "elsewhere", trash());
     EXPECT_EQ(r.junk().countTrashFiles(), CountResult(1, entrySize(trash())));
     EXPECT_TRUE(r.texts.empty());
+}
+
+// A log or a Trash item counts no more than it holds on disk: a sparse file
+// what it really holds, any other file its length.
+TEST(JunkAndTrashCount, AFileCountsNoMoreThanItHoldsOnDisk) {
+    for (const testenv::SizeCase& c : testenv::sizeCases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(logs());
+        fs::remove_all(trash());
+        if (!testenv::makeSizeCase(logs() / "one.log", c) || !testenv::makeSizeCase(trash() / "one", c))
+            GTEST_SKIP() << "this file system keeps no hole";
+        JunkRecorder r;
+        EXPECT_EQ(r.junk().countJunkFiles(), CountResult(1, c.counted));
+        EXPECT_EQ(r.junk().countTrashFiles(), CountResult(1, c.counted));
+        // A Trash that is itself such a file is one item, counted alike.
+        fs::remove_all(trash());
+        ASSERT_TRUE(testenv::makeSizeCase(trash(), c));
+        EXPECT_EQ(r.junk().countTrashFiles(), CountResult(1, c.counted));
+    }
 }
 
 TEST(TrashCount, HiddenNestedAndLinkedEntries) {

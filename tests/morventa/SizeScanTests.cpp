@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "SizeCases.h"
 #include "SizeScan.h"
 #include "TestEnvironment.h"
 
@@ -66,6 +67,24 @@ TEST_F(SizeScan, FilesFoldersLinksAndNothing) {
     fs::create_symlink(dir / "missing", dir / "dangling");
     m = measurePath((dir / "dangling").string(), abortScan, abortClean);
     EXPECT_EQ(m->items, 0u);
+}
+
+// A file chosen alone or found in a chosen folder counts no more than it
+// holds on disk.
+TEST_F(SizeScan, AFileCountsNoMoreThanItHoldsOnDisk) {
+    for (const testenv::SizeCase& c : testenv::sizeCases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        if (!testenv::makeSizeCase(dir / "folder" / "file", c)) GTEST_SKIP() << "this file system keeps no hole";
+        auto m = measurePath((dir / "folder" / "file").string(), abortScan, abortClean);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->items, 1u);
+        EXPECT_EQ(m->bytes, c.counted);
+        m = measurePath((dir / "folder").string(), abortScan, abortClean);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->items, 1u);
+        EXPECT_EQ(m->bytes, c.counted);
+    }
 }
 
 TEST_F(SizeScan, EitherAbortFlagEndsAFolderWalk) {

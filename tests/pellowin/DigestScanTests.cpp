@@ -13,6 +13,7 @@
 
 #include "DigestScan.h"
 #include "DuplicateList.h"
+#include "SizeCases.h"
 #include "FileDigest.h"
 #include "FileWalk.h"
 #include "PseudoFileSystems.h"
@@ -155,6 +156,25 @@ TEST(DigestScan, GroupsCopiesEmptiesAndTheCollisionPairButNeverLinks) {
     // Files only, each once: no folder, link or second name of a hard link.
     EXPECT_EQ(outcome.filesScanned, 10u);
     EXPECT_EQ(outcome.unread, 0u);
+}
+
+// The figures of a group count each copy no more than it holds on disk; the
+// whole length is still read and digested.
+TEST(DigestScan, GroupFiguresCountWhatEachCopyHoldsOnDisk) {
+    for (const testenv::SizeCase& c : testenv::sizeCases(8u << 20)) {
+        SCOPED_TRACE(c.name);
+        const fs::path tree = testenv::scratch() / c.name;
+        if (!testenv::makeSizeCase(tree / "a", c) || !testenv::makeSizeCase(tree / "b", c))
+            GTEST_SKIP() << "this file system keeps no hole";
+        const ScanOutcome outcome = scan(tree, 0);
+        ASSERT_EQ(outcome.list.size(), 1u);
+        const auto& group = outcome.list.group(0);
+        EXPECT_EQ(group.size, 2 * c.counted);
+        EXPECT_EQ(group.sizeString, pellowin::sizeText(2 * c.counted));
+        ASSERT_EQ(group.children.size(), 2u);
+        EXPECT_EQ(group.children[1].size, c.counted);
+        EXPECT_EQ(outcome.sizeScanned, 2 * c.length);
+    }
 }
 
 TEST(DigestScan, DuplicatesSelectedMarksAllButTheFirstOfNewGroups) {

@@ -18,6 +18,7 @@ pellowin::ScannedFile file(const std::string& path, std::uint64_t size) {
     pellowin::ScannedFile made;
     made.path = path;
     made.identity.size = size;
+    made.identity.sizeOnDisk = size;  // a file with no hole
     return made;
 }
 

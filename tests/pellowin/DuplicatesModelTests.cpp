@@ -16,8 +16,10 @@ DuplicateFound foundPair(const std::string& md5, const std::string& first, const
     made.md5 = md5;
     made.first.path = first;
     made.first.identity.size = size;
+    made.first.identity.sizeOnDisk = size;
     made.file.path = path;
     made.file.identity.size = size;
+    made.file.identity.sizeOnDisk = size;
     return made;
 }
 

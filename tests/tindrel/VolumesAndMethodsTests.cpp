@@ -13,6 +13,7 @@
 #include "EraseMethods.h"
 #include "ErasePatterns.h"
 #include "Process.h"
+#include "FileSystemImages.h"
 #include "TestEnvironment.h"
 #include "VolumeList.h"
 
@@ -82,60 +83,16 @@ TEST(TindrelVolumes, ALabelledFileSystemIsShownByItsLabelAndTheRootIsTheStartUpV
 }
 
 // Without udev's list of labels, a volume is still named by its label, read
-// from the file system's first sectors.
-TEST(TindrelVolumes, TheLabelIsReadFromTheFirstSectorsOfExtAndFat) {
-    auto fat = [](bool fat32, const char* label) {
-        std::vector<std::uint8_t> start(4096, 0);
-        start[11] = 0x00;  // 512 bytes a sector
-        start[12] = 0x02;
-        start[13] = 4;  // sectors a cluster
-        if (!fat32) start[17] = 0x00, start[18] = 0x02;  // 512 root entries
-        const size_t record = fat32 ? 64 : 36;
-        start[record + 2] = 0x29;
-        std::memcpy(&start[record + 7], label, 11);
-        start[510] = 0x55;
-        start[511] = 0xAA;
-        return start;
-    };
-    auto ext = [](const char* label) {
-        std::vector<std::uint8_t> start(4096, 0);
-        start[1024 + 56] = 0x53;
-        start[1024 + 57] = 0xEF;
-        std::memcpy(&start[1024 + 120], label, std::strlen(label));
-        return start;
-    };
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> start;
-        std::optional<std::string> label;
-    } cases[] = {
-        {"FAT16", fat(false, "H4WIPE     "), "H4WIPE"},
-        {"FAT32", fat(true, "MY STICK   "), "MY STICK"},
-        {"FAT without a label", fat(true, "NO NAME    "), std::nullopt},
-        {"ext4", ext("H4WIPE"), "H4WIPE"},
-        {"ext4 without a label", ext(""), std::nullopt},
-        {"neither", std::vector<std::uint8_t>(4096, 0), std::nullopt},
-        {"too short", std::vector<std::uint8_t>(1024, 0), std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(labelInFirstSectors(c.start.data(), c.start.size()), c.label);
-    }
-
-    // A real ext4 image, when the tool is there: only the image file is read.
-    for (const char* dir : {"/sbin", "/usr/sbin", "/usr/bin"}) {
-        const fs::path mkfs = fs::path(dir) / "mkfs.ext4";
-        if (!fs::exists(mkfs)) continue;
-        const fs::path image = testenv::scratch() / "ext4.img";
-        { std::ofstream(image).put('\0'); }
-        fs::resize_file(image, 4 * 1024 * 1024);
-        ASSERT_EQ(platform::runProcess({mkfs.string(), "-q", "-F", "-L", "H4WIPE", image.string()}).exitStatus, 0);
-        std::ifstream in(image, std::ios::binary);
-        std::vector<std::uint8_t> start(4096);
-        in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
-        EXPECT_EQ(labelInFirstSectors(start.data(), start.size()), std::optional<std::string>("H4WIPE"));
-        break;
-    }
+// from the device as blkid reads it (here an image in place of the node).
+TEST(TindrelVolumes, WithoutUdevTheLabelIsReadFromTheDevice) {
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "proc/self/mountinfo", "24 1 8:17 / /media/u/A rw - ext4 /dev/sdb1 rw\n");
+    fs::create_directories(root / "media/u/A");
+    if (const auto cannot = testenv::makeFileSystemImage(root / "dev/sdb1", "mkfs.ext4", {"-q", "-F", "-L", "Holiday Pics2026"}))
+        GTEST_SKIP() << *cannot;
+    const std::vector<MountedVolume> volumes = MountInfoVolumes().mountedVolumes();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].name, "Holiday Pics2026");
 }
 
 // A bind view of a folder on "/" shows the system disk's size and free space:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Drawing.h"
+#include "FileSystemImages.h"
 #include "ToolsTestSupport.h"
 #include "VolumeList.h"
 
@@ -79,6 +80,23 @@ TEST(VolumeList, TwoVolumesOfOneNameTheLaterIsChosen) {
     EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Same")), 2);
     EXPECT_EQ(chosenVolumeIndex(volumes, std::string("Other")), 0);
     EXPECT_EQ(chosenVolumeIndex(volumes, std::nullopt), 0);
+}
+
+// A volume with a label is listed by it, read from the device as the other
+// programs read it, not by the folder it is mounted on.
+TEST(VolumeList, ALabelledVolumeIsListedByItsLabel) {
+    testenv::writeFile(testenv::root() / "proc/self/mountinfo",
+                       "24 1 8:17 / /media/u/A rw - ext4 /dev/sdb1 rw\n"
+                       "25 1 8:33 / /media/u/Plain rw - ext4 /dev/sdc1 rw\n");
+    fs::create_directories(testenv::root() / "media/u/A");
+    fs::create_directories(testenv::root() / "media/u/Plain");
+    testenv::writeFile(platform::systemPath("/dev/sdc1"), "");
+    if (const auto cannot = testenv::makeFileSystemImage(platform::systemPath("/dev/sdb1"), "mkfs.ext4",
+                                                         {"-q", "-F", "-L", "Holiday Pics2026"}))
+        GTEST_SKIP() << *cannot;
+    std::vector<std::string> names;
+    for (const Volume& v : volumeList()) names.push_back(v.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Holiday Pics2026", "Plain"}));
 }
 
 // A volume its path leaves unnamed (the start-up volume without a "/Volumes"

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "DriveFinder.h"
+#include "FileSystemIdentity.h"
+#include "FileSystemImages.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
 
@@ -153,6 +155,42 @@ TEST(DriveFinder, WritableMediaWithTheirAncestors) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("IOServiceGetMatchingServices returned 0x"),
               std::string::npos);
     EXPECT_TRUE(none.empty());
+}
+
+// Without udev's names the label and the type are read from the device
+// itself, as blkid reads them: here from images in place of the nodes.
+TEST(FileSystemIdentity, LabelAndTypeAreReadFromTheDeviceItself) {
+    const struct {
+        const char* node;
+        const char* mkfs;
+        std::vector<std::string> options;
+        std::uintmax_t bytes;
+        std::optional<std::string> label;
+        const char* type;
+    } cases[] = {
+        {"sdb1", "mkfs.ext4", {"-q", "-F", "-L", "Holiday Pics2026"}, 8u << 20, "Holiday Pics2026", "ext4"},
+        {"sdc1", "mkfs.ext4", {"-q", "-F"}, 8u << 20, std::nullopt, "ext4"},
+        {"sdd1", "mkfs.vfat", {"-F", "16", "-s", "1", "-n", "HOLIDAY 26"}, 8u << 20, "HOLIDAY 26", "vfat"},
+        // FAT32 wants 65,525 clusters at least.
+        {"sde1", "mkfs.vfat", {"-F", "32", "-s", "1", "-n", "STICK"}, 40u << 20, "STICK", "vfat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        const std::string device = std::string("/dev/") + c.node;
+        if (const auto cannot = testenv::makeFileSystemImage(platform::systemPath(device), c.mkfs, c.options, c.bytes))
+            GTEST_SKIP() << *cannot;
+        const platform::FileSystemIdentity id = platform::readFileSystemIdentity(device);
+        EXPECT_EQ(id.label, c.label);
+        EXPECT_EQ(id.type, std::optional<std::string>(c.type));
+        EXPECT_EQ(platform::fileSystemLabel(device), c.label);
+    }
+    // A node holding no file system names nothing.
+    testenv::writeFile(platform::systemPath("/dev/sdf1"), std::string(65536, '\0'));
+    EXPECT_EQ(platform::readFileSystemIdentity("/dev/sdf1").type, std::nullopt);
+    // udev's name comes first where udev has one.
+    fs::create_directories(platform::systemPath("/dev/disk/by-label"));
+    fs::create_symlink("../../sdb1", platform::systemPath("/dev/disk/by-label/From\\x20udev"));
+    EXPECT_EQ(platform::fileSystemLabel("/dev/sdb1"), "From udev");
 }
 
 TEST(DriveFinder, FileSystemLabelsComeFromTheByLabelLinks) {
