@@ -154,6 +154,7 @@ void SystemScanPage::buildResultArea() {
     tabScanAndResult_ = new TabView<ResultArea>(this);
     tabScanAndResult_->setObjectName(QStringLiteral("tabScanAndResult"));
     tabScanAndResult_->setGeometry(kResultBesideRing);
+    textFieldLeftInPlace_->hide();
 
     auto* ring = new QWidget;
     tabScanAndResult_->addPage(ResultArea::Ring, ring);
@@ -192,6 +193,11 @@ void SystemScanPage::buildResultArea() {
     textFieldScanResult_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResult");
     textFieldScanResult_->setWordWrap(true);
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
+    textFieldLeftInPlace_ = named(makeLabel(result, QRect(), Qt::AlignLeft | Qt::AlignTop), "textFieldLeftInPlace");
+    textFieldLeftInPlace_->setWordWrap(true);
+    textFieldLeftInPlace_->setFont(controls::systemFont(11, false));
+    controls::setTextColor(textFieldLeftInPlace_, QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f));
+    textFieldLeftInPlace_->hide();
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
     textFieldActivatedCleanedSizeFixed_ =
@@ -288,6 +294,12 @@ void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QF
 void SystemScanPage::clearResultSummary() { textFieldScanResult_->clear(); }
 void SystemScanPage::clearResultCountLine() { textFieldScanResultATF_->clear(); }
 
+void SystemScanPage::setLeftInPlaceNote(const QString& note) {
+    textFieldLeftInPlace_->setText(note);
+    textFieldLeftInPlace_->setToolTip(note);
+    textFieldLeftInPlace_->setHidden(note.isEmpty());
+}
+
 void SystemScanPage::hideCleanedFigures() {
     for (QLabel* cleaned : {textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_,
                             textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_})
@@ -367,6 +379,9 @@ void SystemScanPage::layOutCleanResult() {
     textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
     textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
     textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
+    // What was left beside the scale, in the room right of it.
+    const int noteLeft = scaleSize.width() + 10;
+    textFieldLeftInPlace_->setGeometry(noteLeft, 6, kCleanResult.width() - noteLeft - 4, kCleanResult.height() - 12);
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than
     // their words: the values beside the scale have little.
