@@ -154,7 +154,6 @@ void SystemScanPage::buildResultArea() {
     tabScanAndResult_ = new TabView<ResultArea>(this);
     tabScanAndResult_->setObjectName(QStringLiteral("tabScanAndResult"));
     tabScanAndResult_->setGeometry(kResultBesideRing);
-    textFieldLeftInPlace_->hide();
 
     auto* ring = new QWidget;
     tabScanAndResult_->addPage(ResultArea::Ring, ring);
@@ -352,6 +351,7 @@ std::array<QWidget*, 11> SystemScanPage::besideTheResult() const {
 
 void SystemScanPage::layOutResultBesideRing() {
     const bool afterClean = tabScanAndResult_->geometry() == kCleanResult;
+    textFieldLeftInPlace_->hide();
     tabScanAndResult_->setGeometry(kResultBesideRing);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
     textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
