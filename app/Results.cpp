@@ -362,10 +362,15 @@ void Results::setUIElementsAfterCleaning() {
     static constexpr const char* kCategories[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
                                                   engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
                                                   engine::rootname::kBinaryCutter};
+    const QString prefix = QStringLiteral("left in place: ");
     QStringList notes;
-    for (std::size_t row = 0; row < leftInPlace_.size(); ++row)
-        if (!leftInPlace_[row].isEmpty())
-            notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), leftInPlace_[row]);
+    for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
+        if (leftInPlace_[row].isEmpty()) continue;
+        const QString& text = leftInPlace_[row];
+        const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), why);
+    }
+    if (!notes.isEmpty()) notes.prepend(QStringLiteral("Left in place:"));
     rows.setLeftInPlaceNote(notes.join(QLatin1Char('\n')));
     rows.layOutCleanResult();
 

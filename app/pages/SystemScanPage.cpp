@@ -194,7 +194,7 @@ void SystemScanPage::buildResultArea() {
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
     textFieldLeftInPlace_ = named(makeLabel(result, QRect(), Qt::AlignLeft | Qt::AlignTop), "textFieldLeftInPlace");
     textFieldLeftInPlace_->setWordWrap(true);
-    textFieldLeftInPlace_->setFont(controls::systemFont(11, false));
+    textFieldLeftInPlace_->setFont(controls::systemFont(10, false));
     controls::setTextColor(textFieldLeftInPlace_, QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f));
     textFieldLeftInPlace_->hide();
     // The cleaned size and count, one above the other (the short count text
@@ -379,9 +379,10 @@ void SystemScanPage::layOutCleanResult() {
     textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
     textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
     textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
-    // What was left beside the scale, in the room right of it.
+    // What was left: right of the scale, above the cleaned figures (the
+    // whole text is its tool tip and in the log).
     const int noteLeft = scaleSize.width() + 10;
-    textFieldLeftInPlace_->setGeometry(noteLeft, 6, kCleanResult.width() - noteLeft - 4, kCleanResult.height() - 12);
+    textFieldLeftInPlace_->setGeometry(noteLeft, 2, kCleanResult.width() - noteLeft - 4, 86);
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than
     // their words: the values beside the scale have little.

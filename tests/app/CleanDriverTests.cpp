@@ -222,7 +222,7 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     const QString note = testenv::child<QLabel>(window(), "textFieldLeftInPlace")->text();
-    EXPECT_TRUE(note.startsWith("Trash Files: left in place: the helper tool did not remove it")) << note.toStdString();
+    EXPECT_TRUE(note.startsWith("Left in place:\nTrash Files: the helper tool did not remove it")) << note.toStdString();
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
