@@ -1191,6 +1191,7 @@ void AppDelegate::connectRuns() {
     });
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
     QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
+    QObject::connect(&clean_, &Clean::leftInPlaceNoted, results_.get(), &Results::noteLeftInPlace);
 
     // A scan's end, in this order: the corner popup of a whole scan behind a
     // hidden window; the page; the schedule's own ending; the clean that
@@ -1264,6 +1265,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
     n.leaveInPlace = [this](const std::string& path, const std::string& why) { deletion().fileDeleter().leaveInPlace(path, why); };
     n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
+    n.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
 
     return n;
 }

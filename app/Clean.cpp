@@ -9,7 +9,9 @@
 
 #include "AppJunkWiring.h"
 #include "Clock.h"
+#include "CleanTally.h"
 #include "JunkFiles.h"
+#include "Log.h"
 #include "RunValues.h"
 #include "RunWorker.h"
 #include "ScanTree.h"
@@ -94,6 +96,27 @@ void Clean::updateProgress(const PlistDict& request) {
 }
 
 // ---- deletion
+
+engine::CountResult Clean::recountSystemData(const PlistValue& root) {
+    // Counted at once and out of sight: no pause, no progress, no stop.
+    static const std::atomic<bool> never{false};
+    engine::JunkFiles::Hooks hooks;
+    hooks.sleep = [](double) {};
+    return engine::JunkFiles(never, std::move(hooks)).countSystemDetailsToClear(root);
+}
+
+void Clean::noteLeft(int row, std::uint64_t mark) {
+    const auto left = needs_.leftSince ? needs_.leftSince(mark) : std::vector<std::pair<std::string, std::string>>();
+    std::string text = engine::leftInPlaceText(left);
+    if (text.empty()) text = "left in place";
+    static constexpr const char* kNames[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
+                                             engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
+                                             engine::rootname::kBinaryCutter};
+    const char* name = row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
+    platform::NSLogf("%s: %llu not cleaned, %s", name,
+                     static_cast<unsigned long long>(needs_.filesLeftUnerased() - mark), text.c_str());
+    post([this, row, text = QString::fromStdString(text)] { emit leftInPlaceNoted(row, text); });
+}
 
 bool Clean::deleteSystemData(const PlistValue& root) {
     // Whether every entry handed to the deletions is gone after them: a stop
@@ -263,6 +286,13 @@ void Clean::run() {
 
     // A root category: announced, its action when marked, the scan's counts
     // into the fixed totals, its row result.
+    // What a category's removal answers: what of it is there afterwards
+    // (nothing where it cannot count again), and whether every entry it
+    // handed to the deletions is known to be gone.
+    struct StepOutcome {
+        std::optional<engine::CountResult> after;
+        bool allGone = false;
+    };
     struct RootStep {
         int index;
         const char* firstText;
@@ -270,9 +300,10 @@ void Clean::run() {
         double pause;
         const char* closingText;  // nullptr: Junk Files closes whether marked or not
     };
-    // The action answers whether every entry it handed to the deletions is
-    // known to be gone (false: not known).
-    const auto rootStep = [&](const RootStep& step, const std::function<bool(const PlistValue&)>& action) {
+    // What the action finds there after its removal, and never less than what
+    // the removal reported left, is what the category keeps.
+    using Action = std::function<StepOutcome(const PlistValue&)>;
+    const auto rootStep = [&](const RootStep& step, const Action& action) {
         startCategory(step.index);
         if (step.index != engine::kJunkFilesRoot) pauseWait();
         PlistValue root;
@@ -284,20 +315,23 @@ void Clean::run() {
             // A stop that came while the step was announced: the category is
             // not begun (the stop pass shows it skipped).
             if (stopping()) return;
-            const std::uint64_t unerasedBefore = needs_.filesLeftUnerased();
-            const bool allGone = action(root);
-            // Files secure erasure had to leave in place, or a stop that came
-            // while the deletions ran (they end at their next entry then)
-            // unless every entry they were handed is gone: the category may
-            // not be clean, and its counts stay what the scan found.
-            const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && (!stopping() || allGone);
-            if (allErased)
-                withRoot(step.index, [&count, &size](PlistValue& live) {
-                    count = nodeNumber(live, key::kCount);
-                    size = nodeNumber(live, key::kSizeNum);
-                    setNodeValue(live, key::kCount, PlistValue(std::uint64_t(0)));
-                    setNodeValue(live, key::kSizeNum, PlistValue(std::uint64_t(0)));
+            const std::uint64_t leftBefore = needs_.filesLeftUnerased();
+            const StepOutcome outcome = action(root);
+            // A stop that came while the deletions ran (they end at their next
+            // entry then) unless every entry they were handed is gone: the
+            // category's counts stay what the scan found.
+            if (!stopping() || outcome.allGone) {
+                const std::uint64_t reportedLeft = needs_.filesLeftUnerased() - leftBefore;
+                withRoot(step.index, [&](PlistValue& live) {
+                    const engine::CleanTally tally = engine::tallyClean(
+                        {nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)}, outcome.after, reportedLeft);
+                    count = tally.fixed.first;
+                    size = tally.fixed.second;
+                    setNodeValue(live, key::kCount, PlistValue(tally.left.first));
+                    setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
                 });
+                if (reportedLeft != 0) noteLeft(step.index, leftBefore);
+            }
             sleep(step.pause);
             if (step.closingText) progress(step.closingText, 100);
         }
@@ -308,16 +342,20 @@ void Clean::run() {
         rowResult(step.index, count != 0, remaining, true);
         if (!step.closingText) progress("", 100);
     };
-    const auto systemData = [this](const PlistValue& root) { return deleteSystemData(root); };
+    const auto systemData = [this](const PlistValue& root) {
+        const bool allGone = deleteSystemData(root);
+        return StepOutcome{recountSystemData(root), allGone};
+    };
     // These steps stop on the clean's Stop, never on the scan's flag: a
     // stopped scan leaves that set, and its results may still be cleaned.
-    const auto applicationJunk = [&abortCleaning](const PlistValue&) {
-        engine::AppJunk(abortCleaning, appJunkHooks()).cleanRecents();
-        return false;
+    const auto applicationJunk = [this, &abortCleaning](const PlistValue&) {
+        engine::AppJunk::Hooks hooks = appJunkHooks();
+        hooks.leftInPlace = needs_.leaveInPlace;
+        return StepOutcome{engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents(), false};
     };
     const auto binaryCutter = [&abortCleaning](const PlistValue&) {
         engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
-        return false;
+        return StepOutcome{};
     };
 
     // Set when a stop cut "Internet Issues" short after some of its leaves
@@ -370,30 +408,39 @@ void Clean::run() {
                         stopped = true;
                         break;
                     }
-                    const std::uint64_t unerasedBefore = needs_.filesLeftUnerased();
+                    const std::uint64_t leftBefore = needs_.filesLeftUnerased();
                     row->erase(*needs_.cleaners);
                     post([this] { worker().progress().flush(); });
-                    // A leaf whose files could not be erased, or whose
-                    // deletions a stop ended early, keeps its counts.
-                    const bool allErased = needs_.filesLeftUnerased() == unerasedBefore && !stopping();
-                    if (allErased) withRoot(index, [&](PlistValue& root) {
-                        PlistArray* nodes = engine::itemChildren(root);
-                        if (!nodes || n >= nodes->size()) return;
-                        PlistValue& browser = (*nodes)[n];
-                        PlistArray* leaves = engine::itemChildren(browser);
-                        if (!leaves || l >= leaves->size()) return;
-                        PlistValue& leaf = (*leaves)[l];
-                        count = nodeNumber(leaf, key::kCount);
-                        size = nodeNumber(leaf, key::kSizeNum);
-                        const auto reduce = [count](PlistValue& item) {
-                            const std::uint64_t had = nodeNumber(item, key::kCount);
-                            setNodeValue(item, key::kCount, PlistValue(had > count ? had - count : 0));
-                        };
-                        reduce(root);
-                        reduce(browser);
-                        setNodeValue(leaf, key::kCount, PlistValue(std::uint64_t(0)));
-                        setNodeValue(leaf, key::kSizeNum, PlistValue(std::uint64_t(0)));
-                    });
+                    // What the leaf holds now is what its clean left, never
+                    // less than what its deletions reported left; a stop that
+                    // ended its deletions early keeps its counts.
+                    if (!stopping()) {
+                        const engine::CountResult after = row->count(*needs_.cleaners);
+                        const std::uint64_t reportedLeft = needs_.filesLeftUnerased() - leftBefore;
+                        withRoot(index, [&](PlistValue& root) {
+                            PlistArray* nodes = engine::itemChildren(root);
+                            if (!nodes || n >= nodes->size()) return;
+                            PlistValue& browser = (*nodes)[n];
+                            PlistArray* leaves = engine::itemChildren(browser);
+                            if (!leaves || l >= leaves->size()) return;
+                            PlistValue& leaf = (*leaves)[l];
+                            const std::uint64_t had = nodeNumber(leaf, key::kCount);
+                            const engine::CleanTally tally =
+                                engine::tallyClean({had, nodeNumber(leaf, key::kSizeNum)}, after, reportedLeft);
+                            count = tally.fixed.first;
+                            size = tally.fixed.second;
+                            const auto adjust = [&](PlistValue& item) {
+                                const std::uint64_t sum = nodeNumber(item, key::kCount);
+                                const std::uint64_t others = sum > had ? sum - had : 0;
+                                setNodeValue(item, key::kCount, PlistValue(others + tally.left.first));
+                            };
+                            adjust(root);
+                            adjust(browser);
+                            setNodeValue(leaf, key::kCount, PlistValue(tally.left.first));
+                            setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
+                        });
+                        if (reportedLeft != 0) noteLeft(index, leftBefore);
+                    }
                 }
                 fixedCount_ += count;
                 fixedSize_ += size;

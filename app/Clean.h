@@ -56,6 +56,9 @@ public:
         std::function<void(const std::vector<std::string>& paths)> simpleDeleteFiles;
         std::function<void(const std::string& path, const std::string& why)> leaveInPlace;
         std::function<std::uint64_t()> filesLeftUnerased;
+        // What was left in place (path, why) since filesLeftUnerased()
+        // answered `mark` (worker thread).
+        std::function<std::vector<std::pair<std::string, std::string>>(std::uint64_t mark)> leftSince;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -82,6 +85,8 @@ public:
     // Junk Files and Trash Files: their folders' entries go (worker thread).
     // True when every entry handed to the deletions is gone afterwards.
     bool deleteSystemData(const platform::PlistValue& root);
+    // What of Junk Files or Trash Files is there now, counted at once.
+    static engine::CountResult recountSystemData(const platform::PlistValue& root);
 
     // Issues and bytes the last clean removed, and issues it left.
     std::atomic<std::uint64_t>& fixedCount() { return fixedCount_; }
@@ -122,6 +127,9 @@ signals:
     void initializing(bool on);
     void stepChanged(int row);
     void issuesLeftChanged(std::uint64_t issuesLeft);
+    // Main thread, during the run: the category on row `row` (0 to 4) left
+    // something in place, for the reasons `text` tells ("left in place: ...").
+    void leftInPlaceNoted(int row, const QString& text);
 
 protected:
     void stopped() override;
@@ -132,6 +140,9 @@ private:
     void reserve(bool held);
     // Shows the clean's start and hands its body to the worker.
     void begin();
+    // Logs what the category on `row` left since filesLeftUnerased() read
+    // `mark`, and why, and tells the page.
+    void noteLeft(int row, std::uint64_t mark);
 
     Needs needs_;
     // The scan's issues when the clean began.

@@ -2,6 +2,8 @@
 // counts and the clean's starting overlay. Main thread only.
 #include "Results.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <ctime>
 #include <iterator>
@@ -303,7 +305,13 @@ void Results::setUIELementsForCleaning() {
     rows.setCounter(QStringLiteral("0"));
     rows.setCounterColour(deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
+    leftInPlace_.fill(QString());
+    rows.setLeftInPlaceNote(QString());
     n_.playCleanVideo();
+}
+
+void Results::noteLeftInPlace(int row, const QString& text) {
+    if (row >= 0 && row < int(leftInPlace_.size())) leftInPlace_[std::size_t(row)] = text;
 }
 
 void Results::showCleanResult(std::uint64_t issuesLeft) {
@@ -350,6 +358,20 @@ void Results::setUIElementsAfterCleaning() {
         rows.setResultSummary({{congratulations, green.foreground}}, big.font, big.alignment);
     }
     rows.clearResultCountLine();
+    // What could not be cleaned, category by category, with why.
+    static constexpr const char* kCategories[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
+                                                  engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
+                                                  engine::rootname::kBinaryCutter};
+    const QString prefix = QStringLiteral("left in place: ");
+    QStringList notes;
+    for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
+        if (leftInPlace_[row].isEmpty()) continue;
+        const QString& text = leftInPlace_[row];
+        const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), why);
+    }
+    if (!notes.isEmpty()) notes.prepend(QStringLiteral("Left in place:"));
+    rows.setLeftInPlaceNote(notes.join(QLatin1Char('\n')));
     rows.layOutCleanResult();
 
     mainButton_.setState(6);

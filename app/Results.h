@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -136,6 +137,9 @@ public:
     // A clean's result page, and the box under the main button telling the
     // issues it left.
     void showCleanResult(std::uint64_t issuesLeft);
+    // During a clean: the category on `row` left something in place, for the
+    // reasons `text` tells; the result page lists it.
+    void noteLeftInPlace(int row, const QString& text);
 
     MainButton& mainButton() { return mainButton_; }
 
@@ -190,6 +194,8 @@ private:
     Needs n_;
     IssueOutline outline_;
     MainButton mainButton_;
+    // What each category row left in place in the running clean, and why.
+    std::array<QString, 5> leftInPlace_;
     // An automatic scan runs (cleared when a scan ends).
     std::atomic<bool> autoScanRunning_{false};
     // Work queued for a later turn of the main loop checks this first.

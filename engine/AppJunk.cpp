@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include "BundleIdentifier.h"
 #include "FatBinary.h"
 #include "JunkFiles.h"
+#include "Log.h"
 #include "NoFollowWalk.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
@@ -312,6 +314,25 @@ CountResult AppJunk::scanRecents() {
     return {count, size};
 }
 
+void AppJunk::leaveInPlace(const std::string& path, const std::string& why) const {
+    if (hooks_.leftInPlace)
+        hooks_.leftInPlace(path, why);
+    else
+        platform::NSLogf("Not cleaned, left in place: %s (%s)", path.c_str(), why.c_str());
+}
+
+void AppJunk::removeEntry(int folderFd, const std::string& name, const std::string& path,
+                          const WalkMount& mount) const {
+    int error = 0;
+    if (removeTree(folderFd, name, mount, nullptr, &error)) return;
+    if (error == ENOENT) {
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone meanwhile
+    }
+    leaveInPlace(path, error == EXDEV ? std::string("another mount (a file system or a bind mount) lies in it")
+                                      : std::strerror(error != 0 ? error : EIO));
+}
+
 void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
     for (const std::string& path : paths) {
         if (path.empty() || path.front() != '/') continue;
@@ -321,9 +342,18 @@ void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
         // folder holding the item (another file system, or a bind mount of the
         // same one) is entered or removed.
         const ParentFolders folders = openParentFolders(path);
+        if (!folders.parent.valid()) {
+            if (folders.error != ENOENT)
+                leaveInPlace(path, std::string("its folder could not be reached without following a link (") +
+                                       std::strerror(folders.error) + ")");
+            continue;
+        }
         WalkMount mount;
-        if (!folders.parent.valid() || !mountOf(folders.parent.get(), mount)) continue;
-        removeTree(folders.parent.get(), folders.name, mount, nullptr, nullptr);
+        if (!mountOf(folders.parent.get(), mount)) {
+            leaveInPlace(path, "the mount of its folder could not be told");
+            continue;
+        }
+        removeEntry(folders.parent.get(), folders.name, path, mount);
     }
 }
 
@@ -345,9 +375,15 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
                 if (folders.parent.valid() && mountOf(folders.parent.get(), mount) &&
                     entryOnMount(folders.parent.get(), folders.name, mount)) {
                     Folder opened(::openat(folders.parent.get(), folders.name.c_str(), kFolderFlags));
-                    if (opened)
+                    if (opened) {
                         for (const std::string& name : *entries)
-                            if (name != *owned) removeTree(opened.fd(), name, mount, nullptr, nullptr);
+                            if (name != *owned) removeEntry(opened.fd(), name, (*folder / name).string(), mount);
+                    } else {
+                        leaveInPlace(folder->string(), std::string("it could not be opened (") +
+                                                           std::strerror(errno) + ")");
+                    }
+                } else {
+                    leaveInPlace(folder->string(), "it could not be reached on its folder's mount");
                 }
             } else if (::lstat(folder->c_str(), &st) == 0) {
                 deleteFiles({folder->string()});
@@ -370,12 +406,12 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
         runDefaults({"delete", list, kRecentDocuments});
 }
 
-void AppJunk::cleanRecents() {
+CountResult AppJunk::cleanRecents() {
     if (arrayRecents_.empty()) recentsFirstRunForAddingApps();
     const std::vector<RecentsEntry> entries = arrayRecents_;
     for (const RecentsEntry& entry : entries)
         if (entry.mark) deleteAppData(entry);
-    scanRecents();
+    return scanRecents();
 }
 
 // ---------------------------------------------------------------- binary cutter

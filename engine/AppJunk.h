@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "NoFollowWalk.h"
 #include "PlistValue.h"
 #include "ScanItem.h"
 
@@ -59,6 +60,9 @@ public:
         std::function<void(const std::string&)> postProgress;
         // Unset: the clock's (scaled) sleep.
         std::function<void(double)> sleep;
+        // Told of every path a removal left (in part or whole), with why;
+        // the caller counts it as left. Unset: only logged.
+        std::function<void(const std::string& path, const std::string& why)> leftInPlace;
     };
 
     // One application of /Applications with a bundle identifier.
@@ -88,8 +92,9 @@ public:
     // ---- application junk
     // (items, bytes) over every listed application.
     CountResult scanRecents();
-    // Cleans every application, then lists and counts once more.
-    void cleanRecents();
+    // Cleans every application, then lists and counts once more: answers
+    // what is still there, which is what the clean left.
+    CountResult cleanRecents();
     // Builds the list of applications from /Applications.
     void recentsFirstRunForAddingApps();
     CountResult countAppDetailsToClear(const RecentsEntry& entry) const;
@@ -100,8 +105,8 @@ public:
     // Removes every absolute path (a folder with all inside it), never
     // following a link on its way or below it, nor entering or removing
     // anything on another mount than the folder holding it (another file
-    // system, or a bind mount of the same one); what stays is counted again
-    // by the next scan.
+    // system, or a bind mount of the same one). What stays is told to the
+    // `leftInPlace` hook with the reason.
     void deleteFiles(const std::vector<std::string>& paths) const;
 
     // ---- binary cutter
@@ -119,6 +124,10 @@ public:
 
 private:
     void postProgress(const std::string& path) const;
+    void leaveInPlace(const std::string& path, const std::string& why) const;
+    // Removes the entry `name` of the open folder, on `mount`; what stays is
+    // left in place with the first error's reason.
+    void removeEntry(int folderFd, const std::string& name, const std::string& path, const WalkMount& mount) const;
     void pause(double seconds) const;
     void runDefaults(const std::vector<std::string>& args) const;
     bool isRunning(const std::string& bundleIdentifier) const;

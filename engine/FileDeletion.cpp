@@ -224,14 +224,29 @@ void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
     }
 }
 
-void FileDeleter::leaveUnerased(const std::string& path, const char* why) {
+void FileDeleter::recordLeft(const std::string& path, const std::string& why) {
+    std::lock_guard lock(leftMutex_);
+    if (left_.size() >= kLeftKept) left_.pop_front();
+    left_.emplace_back(path, why);
     leftUnerased_.fetch_add(1);
+}
+
+void FileDeleter::leaveUnerased(const std::string& path, const char* why) {
+    recordLeft(path, why);
     platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why);
 }
 
 void FileDeleter::leaveInPlace(const std::string& path, const std::string& why) {
-    leftUnerased_.fetch_add(1);
+    recordLeft(path, why);
     platform::NSLogf("Not cleaned, left in place: %s (%s)", path.c_str(), why.c_str());
+}
+
+std::vector<std::pair<std::string, std::string>> FileDeleter::leftSince(std::uint64_t mark) const {
+    std::lock_guard lock(leftMutex_);
+    const std::uint64_t total = leftUnerased_.load();
+    const std::uint64_t wanted = total > mark ? total - mark : 0;
+    const std::size_t from = wanted >= left_.size() ? 0 : left_.size() - std::size_t(wanted);
+    return {left_.begin() + std::ptrdiff_t(from), left_.end()};
 }
 
 void FileDeleter::eraseOne(const std::string& path) {

@@ -17,6 +17,9 @@
 // is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -141,6 +144,10 @@ public:
     // A cleaner's own report of something it could not reach and left as it
     // was (logged); it counts in filesLeftUnerased() too.
     void leaveInPlace(const std::string& path, const std::string& why);
+    // What was left since filesLeftUnerased() read `mark`, in order, each as
+    // (path, why); the latest kLeftKept only (any thread).
+    std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) const;
+    static constexpr std::size_t kLeftKept = 256;
 
 private:
     struct Folder;
@@ -149,6 +156,7 @@ private:
     void eraseOne(const std::string& path);
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
     void leaveUnerased(const std::string& path, const char* why);
+    void recordLeft(const std::string& path, const std::string& why);
 
     std::atomic<bool>& abortCleaning_;
     std::atomic<bool>& helperOpsRunning_;
@@ -157,6 +165,8 @@ private:
     const PatternBuffers& buffers_;
     EraseWriter* writer_;
     std::atomic<std::uint64_t> leftUnerased_{0};
+    mutable std::mutex leftMutex_;
+    std::deque<std::pair<std::string, std::string>> left_;  // the last kLeftKept of leftUnerased_
 };
 
 

@@ -258,9 +258,13 @@ void JunkFiles::deleteJunkFiles() {
     struct stat st;
     if (!lstatPath(logs, st)) return;
     std::vector<std::string> otherMounts;
-    const std::vector<std::string> paths = topLevelPaths(logs, otherMounts).value_or(std::vector<std::string>());
+    const auto paths = topLevelPaths(logs, otherMounts);
+    if (!paths) {
+        leaveInPlace(logs, std::string("the log folder could not be read: ") + std::strerror(errno));
+        return;
+    }
     for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
-    if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(paths);
+    if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(*paths);
 }
 
 void JunkFiles::leaveInPlace(const std::filesystem::path& path, const std::string& why) const {

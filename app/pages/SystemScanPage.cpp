@@ -192,6 +192,11 @@ void SystemScanPage::buildResultArea() {
     textFieldScanResult_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResult");
     textFieldScanResult_->setWordWrap(true);
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
+    textFieldLeftInPlace_ = named(makeLabel(result, QRect(), Qt::AlignLeft | Qt::AlignTop), "textFieldLeftInPlace");
+    textFieldLeftInPlace_->setWordWrap(true);
+    textFieldLeftInPlace_->setFont(controls::systemFont(10, false));
+    controls::setTextColor(textFieldLeftInPlace_, QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f));
+    textFieldLeftInPlace_->hide();
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
     textFieldActivatedCleanedSizeFixed_ =
@@ -288,6 +293,12 @@ void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QF
 void SystemScanPage::clearResultSummary() { textFieldScanResult_->clear(); }
 void SystemScanPage::clearResultCountLine() { textFieldScanResultATF_->clear(); }
 
+void SystemScanPage::setLeftInPlaceNote(const QString& note) {
+    textFieldLeftInPlace_->setText(note);
+    textFieldLeftInPlace_->setToolTip(note);
+    textFieldLeftInPlace_->setHidden(note.isEmpty());
+}
+
 void SystemScanPage::hideCleanedFigures() {
     for (QLabel* cleaned : {textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_,
                             textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_})
@@ -340,6 +351,7 @@ std::array<QWidget*, 11> SystemScanPage::besideTheResult() const {
 
 void SystemScanPage::layOutResultBesideRing() {
     const bool afterClean = tabScanAndResult_->geometry() == kCleanResult;
+    textFieldLeftInPlace_->hide();
     tabScanAndResult_->setGeometry(kResultBesideRing);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
     textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
@@ -367,6 +379,10 @@ void SystemScanPage::layOutCleanResult() {
     textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
     textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
     textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
+    // What was left: right of the scale, above the cleaned figures (the
+    // whole text is its tool tip and in the log).
+    const int noteLeft = scaleSize.width() + 10;
+    textFieldLeftInPlace_->setGeometry(noteLeft, 2, kCleanResult.width() - noteLeft - 4, 86);
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than
     // their words: the values beside the scale have little.

@@ -73,6 +73,9 @@ public:
                             std::optional<Qt::Alignment> alignment);
     void clearResultSummary();
     void clearResultCountLine();
+    // After a clean: what was left in place and why, one category a line,
+    // beside the cleaned figures; empty hides it.
+    void setLeftInPlaceNote(const QString& note);
     // The cleaned size and count beside the risk scale, each value as wide
     // as its text plus 5 and its label 5 points right of it.
     void showCleanedFigures(const QString& size, const QString& count);
@@ -141,6 +144,7 @@ private:
     QLabel* textFieldScanResultHeader_ = nullptr;
     QLabel* textFieldScanResult_ = nullptr;
     QLabel* textFieldScanResultATF_ = nullptr;
+    QLabel* textFieldLeftInPlace_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixed_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixedFollowField_ = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed_ = nullptr;

@@ -1,11 +1,14 @@
 #include "Paths.h"
 
+#include "Log.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -84,7 +87,45 @@ fs::path homeDirectory() {
     return resolved;
 }
 
-fs::path userLibraryDirectory() { return homeDirectory() / "Library"; }
+namespace {
+
+// Why the user's link at ~/Library is not followed, or empty when it may be:
+// its target must be a folder that is neither the home, a folder above it,
+// nor inside the Trash (which the clean empties).
+std::string libraryLinkRefusal(const fs::path& home, const fs::path& target) {
+    if (target.empty()) return "its target cannot be reached";
+    if (isPathInside(home, target)) return "its target is the home folder or a folder above it";
+    if (isPathInside(target, home / kTrashName)) return "its target lies in the Trash";
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "its target is no folder";
+    return {};
+}
+
+}  // namespace
+
+fs::path userLibraryDirectory() {
+    static std::mutex mutex;
+    static fs::path homeSeen, library;
+    const fs::path home = homeDirectory();
+    const fs::path given = home / "Library";
+    std::lock_guard lock(mutex);
+    if (home == homeSeen) return library;
+    struct stat st {};
+    // Nothing there yet decides nothing: the folder may be made later.
+    if (::lstat(given.c_str(), &st) != 0) return given;
+    homeSeen = home;
+    library = given;
+    if (!S_ISLNK(st.st_mode)) return library;
+    const fs::path target = realPath(given, nullptr);
+    std::string refusal = st.st_uid != ::getuid() ? "the link is not the user's own" : libraryLinkRefusal(home, target);
+    if (refusal.empty()) {
+        library = target;
+        return library;
+    }
+    NSLogf("The Library folder %s is a symbolic link that is not followed: %s; nothing in it is cleaned",
+           given.c_str(), refusal.c_str());
+    return library;
+}
 fs::path applicationSupportDirectory() { return userLibraryDirectory() / "Application Support"; }
 fs::path cachesDirectory() { return userLibraryDirectory() / "Caches"; }
 fs::path preferencesDirectory() { return userLibraryDirectory() / "Preferences"; }

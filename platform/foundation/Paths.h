@@ -20,7 +20,13 @@ namespace platform {
 // SQLite opens with SQLITE_OPEN_NOFOLLOW: both refuse a path through it. Every
 // folder below is built on this one, so nothing below the home is followed.
 std::filesystem::path homeDirectory();
-std::filesystem::path userLibraryDirectory();      // ~/Library
+// ~/Library. A link of the user's own there (a Library moved to another
+// disk) is resolved once per home, like the home, so that everything under it
+// is reached without following a link; a link whose target is the home, a
+// folder above it or a folder inside the Trash, or another user's link, is not
+// followed (logged): the path stays the link, which every removal refuses.
+// No link below it is ever followed.
+std::filesystem::path userLibraryDirectory();
 std::filesystem::path applicationSupportDirectory();  // ~/Library/Application Support
 std::filesystem::path cachesDirectory();           // ~/Library/Caches
 std::filesystem::path preferencesDirectory();      // ~/Library/Preferences

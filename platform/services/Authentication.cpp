@@ -263,7 +263,7 @@ Authentication::Authentication() = default;
 Authentication::~Authentication() = default;
 
 fs::path Authentication::storePath() {
-    return homeDirectory() / "Library" / "Application Support" / "Larkspan" / "Tags.sqlite";
+    return userLibraryDirectory() / "Application Support" / "Larkspan" / "Tags.sqlite";
 }
 
 std::optional<std::string> Authentication::GetValueForTag(const std::string& tag) const {

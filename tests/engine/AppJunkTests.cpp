@@ -321,6 +321,51 @@ TEST(AppJunk, RemovalLeavesBindMountsInsideTheCachesFolderAlone) {
     EXPECT_EQ(*held, "yyyyy") << "outside folder, its subfolder, outside file, own junk gone, mount points kept";
 }
 
+// The clean answers what is still there, and tells every path its removal
+// left with the reason: a Library moved to another disk and linked from the
+// home is cleaned there; one linked back to the home itself is not followed,
+// so its cache stays, is named and is counted as left.
+TEST(AppJunk, TheCleanAnswersWhatStayedAndNamesWhatItCouldNotRemove) {
+    struct Case {
+        const char* name;
+        const char* target;  // of ~/Library, relative to the scratch folder; "" the home
+        std::uint64_t left;
+    };
+    const Case cases[] = {
+        {"a Library on another disk", "disk/Library", 0},
+        {"a Library linked back to the home", "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = testenv::scratch() / c.name / "home";
+        fs::create_directories(home);
+        const fs::path target = *c.target ? testenv::scratch() / c.name / c.target : home;
+        fs::create_directories(target);
+        fs::create_directory_symlink(target, home / "Library");
+        setenv("HOME", home.c_str(), 1);
+        makeApp(applications() / (std::string(c.name) + ".app"), "com.example.linked");
+        const fs::path cache = home / "Library" / "Caches" / "com.example.linked";
+        testenv::writeFile(cache / "sub" / "a.cache", std::string(100, 'a'));
+        testenv::writeFile(cache / "b.cache", std::string(10, 'b'));
+
+        Recorder rec;
+        std::vector<std::pair<std::string, std::string>> left;
+        AppJunk::Hooks hooks;
+        hooks.sleep = [](double) {};
+        hooks.postProgress = [](const std::string&) {};
+        hooks.runDefaults = [](const std::vector<std::string>&) {};
+        hooks.leftInPlace = [&left](const std::string& path, const std::string& why) { left.emplace_back(path, why); };
+        const CountResult scanned = AppJunk(rec.abortScan, hooks).scanRecents();
+        EXPECT_EQ(scanned.first, 3u);
+        const CountResult after = AppJunk(rec.abortScan, hooks).cleanRecents();
+        EXPECT_EQ(after.first, c.left);
+        EXPECT_EQ(fs::exists(cache / "b.cache"), c.left != 0);
+        EXPECT_EQ(left.size(), c.left != 0 ? 1u : 0u);
+        for (const auto& [path, why] : left) EXPECT_FALSE(why.empty()) << path;
+        fs::remove_all(applications());
+    }
+}
+
 TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {
     EXPECT_EQ(AppJunk::sizeofCustomListItemsArrayElements({}), 0u);
     const PlistArray items{listItem(3, 4, "ab"), PlistValue(PlistDict{{"Name", PlistValue("\xf0\x9f\x98\x80")}}),

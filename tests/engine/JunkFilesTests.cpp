@@ -160,13 +160,17 @@ TEST(JunkFilesDelete, MissingOrUnlistableLogFolder) {
     JunkRecorder r;
     r.junk().deleteJunkFiles();
     EXPECT_TRUE(r.plain.empty());  // no folder: nothing is called
+    EXPECT_TRUE(r.left.empty());
     file(logs(), 10);
     r.junk().deleteJunkFiles();
-    ASSERT_EQ(r.plain.size(), 1u);  // a folder that cannot be listed: an empty list
-    EXPECT_TRUE(r.plain[0].empty());
+    // A folder that cannot be listed: nothing to delete, and it is told as
+    // left, so the category never reads as cleaned.
+    EXPECT_TRUE(r.plain.empty());
+    ASSERT_EQ(r.left.size(), 1u);
+    EXPECT_EQ(r.left[0].rfind(logs().string() + ": the log folder could not be read", 0), 0u) << r.left[0];
 }
 
-TEST(JunkFilesDelete, UnreadableLogFolderHandsAnEmptyList) {
+TEST(JunkFilesDelete, AnUnreadableLogFolderIsToldAsLeft) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     file(logs() / "a.log", 1);
     fs::permissions(logs(), fs::perms::none);
@@ -174,8 +178,9 @@ TEST(JunkFilesDelete, UnreadableLogFolderHandsAnEmptyList) {
     EXPECT_EQ(r.junk().countJunkFiles(), CountResult(0, 0));
     r.junk().deleteJunkFiles();
     fs::permissions(logs(), fs::perms::owner_all);
-    ASSERT_EQ(r.plain.size(), 1u);
-    EXPECT_TRUE(r.plain[0].empty());
+    EXPECT_TRUE(r.plain.empty());
+    ASSERT_EQ(r.left.size(), 1u);
+    EXPECT_EQ(r.left[0].rfind(logs().string() + ": the log folder could not be read", 0), 0u) << r.left[0];
 }
 
 // ---------------------------------------------------------------- trash

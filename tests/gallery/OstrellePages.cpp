@@ -247,9 +247,15 @@ Windows scanDoneWidest(OstrelleStage& s) {
 }
 
 // A clean stopped part-way: what it fixed and what is left, all at their
-// widest.
+// widest, with what three categories left in place and why.
 Windows doneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
+    app.results().noteLeftInPlace(engine::kJunkFilesRoot,
+                                  "left in place: its removal failed (Permission denied) and the helper tool did not "
+                                  "remove it");
+    app.results().noteLeftInPlace(engine::kTrashFilesRoot,
+                                  "left in place: the Trash is a symbolic link or no folder; it was left alone");
+    app.results().noteLeftInPlace(engine::kApplicationJunkRoot, "left in place: Permission denied");
     app.cleanPart().fixedCount() = 11'111;
     app.cleanPart().fixedSize() = 1'023'990'000'000ull;
     app.cleanPart().remaining() = 88'888;

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <grp.h>
 #include <dirent.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -280,8 +282,10 @@ protected:
     // Runs Ostrelle on the sample, with `home` as HOME (the sample's home
     // or a spelling of it through a link), to its own end; answers its exit
     // status.
-    int runToEnd(const fs::path& report, const fs::path& home) {
-        const std::map<std::string, std::string> overrides = {
+    // With `asUser`, the program runs as that user and group (dropped in the
+    // child before it starts), with a runtime folder of its own.
+    int runToEnd(const fs::path& report, const fs::path& home, std::optional<uid_t> asUser = std::nullopt) {
+        std::map<std::string, std::string> overrides = {
             {"HOME", home.string()},
             {"OSTRELLE_ROOT", (sample_ / "root").string()},
             {"XDG_CONFIG_HOME", (home / ".config").string()},
@@ -291,6 +295,13 @@ protected:
             {"OSTRELLE_TIME_SCALE", "0.002"},
             {"OSTRELLE_AUTOMATION_REPORT", report.string()},
         };
+        if (asUser) {
+            const fs::path runtime = testenv::scratch() / "user-run";
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+            if (::chown(runtime.c_str(), *asUser, *asUser) != 0) return -1;
+            overrides["XDG_RUNTIME_DIR"] = runtime.string();
+        }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -303,7 +314,21 @@ protected:
         std::string exe = exe_.string();
         char* argv[] = {exe.data(), nullptr};
         pid_t pid = 0;
-        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+        if (asUser) {
+            pid = ::fork();
+            if (pid == 0) {
+                // Only calls safe between fork and exec.
+                const gid_t group = *asUser;
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+                    ::setresuid(*asUser, *asUser, *asUser) != 0)
+                    ::_exit(126);
+                ::execve(exe.c_str(), argv, envp.data());
+                ::_exit(127);
+            }
+            if (pid < 0) return -1;
+        } else if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            return -1;
+        }
         int status = 0;
         const double start = testenv::realSeconds();
         while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -343,6 +368,75 @@ TEST_F(SampleHomeTest, AHomeBehindALinkIsScannedAndCleanedLikeAPlainOne) {
     const fs::path linked = testenv::scratch() / "linked";
     fs::create_directory_symlink(sample_, linked);
     scanCleanAndScanAgain(linked / "home");
+}
+
+// A Library moved to another disk and linked from the home: it is scanned and
+// cleaned where it lies, and what the clean says is left of every category,
+// browser and leaf is what the scan after it finds.
+TEST_F(SampleHomeTest, ALibraryBehindALinkIsCleanedWhereItLiesAndTheCleanCountsWhatTheRescanFinds) {
+    const fs::path home = sample_ / "home";
+    const fs::path moved = testenv::scratch() / "disk" / "Library";
+    fs::create_directories(moved.parent_path());
+    fs::rename(home / "Library", moved);
+    fs::create_directory_symlink(moved, home / "Library");
+
+    const fs::path reportFile = testenv::scratch() / "report.txt";
+    ASSERT_EQ(runToEnd(reportFile, home), 0);
+    const Report report = readReport(reportFile);
+    ASSERT_TRUE(report.done) << testenv::readFile(reportFile);
+    ASSERT_EQ(report.runs.size(), 3u);
+    const RunResult& first = report.runs[0].second;
+    const RunResult& cleaned = report.runs[1].second;
+    const RunResult& again = report.runs[2].second;
+    for (const char* root : {"Junk Files", "Internet Issues", "Trash Files", "Application Junk"}) {
+        ASSERT_TRUE(first.count(root)) << root;
+        EXPECT_GT(first.at(root).count, 0u) << root << " found nothing under the linked Library";
+    }
+    EXPECT_EQ(again.at("Application Junk").count, 0u);
+    for (const auto& [path, node] : again) {
+        ASSERT_TRUE(cleaned.count(path)) << path;
+        EXPECT_EQ(cleaned.at(path).count, node.count) << path;
+    }
+    EXPECT_TRUE(fs::is_symlink(home / "Library"));
+}
+
+// An ordinary user (no helper tool can be installed for it) whose cache
+// folder of an application Application Junk cleans holds a root-owned
+// read-only folder with two files: the clean removes what it can, counts the
+// folder and its two files as left, as the scan after it does, and the files
+// stay. Run as an unprivileged user in a child; only root can set that up.
+TEST_F(SampleHomeTest, WhatAnOrdinaryUserCannotRemoveIsCountedAsLeftAsTheRescanFindsIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a root-owned folder and run the program as another user";
+    constexpr uid_t kUser = 65534;
+    const fs::path home = sample_ / "home";
+    for (const auto& entry : fs::recursive_directory_iterator(sample_))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
+    ASSERT_EQ(::lchown(sample_.c_str(), kUser, kUser), 0);
+    // Our own temporary folder, passable to that user.
+    fs::permissions(testenv::scratch(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path locked = home / "Library" / "Caches" / "com.quillmark.Tidechart" / "Locked";
+    testenv::writeFile(locked / "one.cache", "one");
+    testenv::writeFile(locked / "two.cache", "two");
+    for (const fs::path& p : {locked / "one.cache", locked / "two.cache"}) fs::permissions(p, fs::perms(0444));
+    fs::permissions(locked, fs::perms(0555));
+    const fs::path out = testenv::scratch() / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(::chown(out.c_str(), kUser, kUser), 0);
+
+    const fs::path reportFile = out / "report.txt";
+    ASSERT_EQ(runToEnd(reportFile, home, kUser), 0);
+    const Report report = readReport(reportFile);
+    ASSERT_TRUE(report.done) << testenv::readFile(reportFile);
+    ASSERT_EQ(report.runs.size(), 3u);
+    const RunResult& cleaned = report.runs[1].second;
+    const RunResult& again = report.runs[2].second;
+    EXPECT_EQ(cleaned.at("Application Junk").count, 3u);
+    for (const auto& [path, node] : again) {
+        ASSERT_TRUE(cleaned.count(path)) << path;
+        EXPECT_EQ(cleaned.at(path).count, node.count) << path;
+    }
+    EXPECT_TRUE(fs::exists(locked / "one.cache"));
+    EXPECT_TRUE(fs::exists(locked / "two.cache"));
 }
 
 void SampleHomeTest::scanCleanAndScanAgain(const fs::path& home) {

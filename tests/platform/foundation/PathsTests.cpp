@@ -216,3 +216,47 @@ TEST(Paths, IsPathInsideResolvesRelativePathsFromTheWorkingFolder) {
     EXPECT_FALSE(isPathInside("../elsewhere", cwd));
     EXPECT_FALSE(isPathInside("sub/../../elsewhere", "."));
 }
+
+// A Library moved elsewhere and linked from the home is taken at its real
+// path, once per home, so that the walks that follow no link reach it; a link
+// that would take the home, a folder above it, the Trash's content, nothing,
+// or another user's folder in its place is not followed: the path stays the
+// link, which every removal refuses.
+TEST(Paths, ALibraryLinkOfTheUsersOwnIsResolvedOnceUnlessItLeadsBackIntoTheHome) {
+    struct Case {
+        const char* name;
+        const char* target;  // relative to the case's folder; "" the home itself
+        bool followed;
+        bool othersLink = false;
+    };
+    const Case cases[] = {
+        {"another disk", "disk/Library", true},
+        {"the home itself", "", false},
+        {"a folder above the home", ".", false},
+        {"inside the Trash", "home/.Trash/Library", false},
+        {"a missing folder", "gone", false},
+        {"another user's link", "disk/Library", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = testenv::scratch() / c.name;
+        const fs::path home = top / "home";
+        fs::create_directories(home / ".Trash" / "Library");
+        fs::create_directories(top / "disk" / "Library");
+        const fs::path target = *c.target ? top / c.target : home;
+        fs::create_directory_symlink(target, home / "Library");
+        if (c.othersLink) {
+            if (::geteuid() != 0) continue;  // only root gives a link away
+            ASSERT_EQ(::lchown((home / "Library").c_str(), 65534, 65534), 0);
+        }
+        setenv("HOME", home.c_str(), 1);
+        const fs::path expected = c.followed ? fs::canonical(target) : fs::canonical(home) / "Library";
+        EXPECT_EQ(userLibraryDirectory(), expected);
+        EXPECT_EQ(cachesDirectory(), expected / "Caches");
+        EXPECT_EQ(logsDirectory(), expected / "Logs");
+        // Turned elsewhere while the program runs: the first answer stays.
+        fs::remove(home / "Library");
+        fs::create_directory_symlink(top / "disk", home / "Library");
+        EXPECT_EQ(userLibraryDirectory(), expected);
+    }
+}
