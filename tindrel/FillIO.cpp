@@ -103,6 +103,11 @@ int PosixFillIO::clearJournal(int fd) {
     constexpr std::uint32_t kCheckpointZeroOut = 0x2;
     struct statfs volume {};
     if (fstatfs(fd, &volume) != 0) return -1;
+    // XFS logs its folders' changes too, and offers no way to zero its log.
+    if (volume.f_type == XFS_SUPER_MAGIC) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     // The same magic stands for ext2 and ext3, which the ext4 driver serves;
     // one without a journal answers ENODEV itself.
     if (volume.f_type != EXT4_SUPER_MAGIC) {

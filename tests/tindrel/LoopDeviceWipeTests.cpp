@@ -311,7 +311,12 @@ TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
             EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
             GTEST_SKIP() << "the loop device cannot discard here";
         }
-        EXPECT_TRUE(tindrel::unwipedSpaceNote(outcome).empty());
+        // XFS's log cannot be zeroed: the note says what it may hold.
+        const bool xfs = std::string(kind.fsType) == "xfs";
+        EXPECT_EQ(outcome.journal, xfs       ? tindrel::JournalEnd::Unsupported
+                                   : journalled ? tindrel::JournalEnd::Cleared
+                                                : tindrel::JournalEnd::NoJournal);
+        EXPECT_EQ(tindrel::unwipedSpaceNote(outcome).empty(), !xfs) << tindrel::unwipedSpaceNote(outcome);
         ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
         loop.mounted = false;
     }
