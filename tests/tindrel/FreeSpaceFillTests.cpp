@@ -643,9 +643,9 @@ TEST(FreeSpaceFill, CountsTheBytesItErasedNotTheIndexOfTheLastFile) {
     EXPECT_EQ(g.erased, (std::vector<std::uint64_t>{kFileSize, 2 * kFileSize, 3 * kFileSize}));
 }
 
-// After the files are gone the free blocks are discarded, which reaches what
-// the file system keeps back from every file; where that cannot be done the
-// completion says how much was left.
+// After the files are gone the journal is zeroed and the free blocks are
+// discarded, which reaches what the file system keeps back from every file;
+// where that cannot be done the completion says how much was left.
 TEST(FreeSpaceFill, DiscardsTheFreeBlocksAfterTheFillOrSaysWhatWasLeft) {
     struct Case {
         int trimErrno;
