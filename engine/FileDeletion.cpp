@@ -337,13 +337,12 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         if (opened.st_nlink == 1) {
             const int flags = fcntl(file.get(), F_GETFL);
             if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-            const bool complete = overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size),
-                                                    fileDeletionOption_(), buffers_, *writer_, abortCleaning_)
-                                      .complete();
+            const OverwriteOutcome outcome =
+                overwriteWholeFile(file.get(), fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
             // A cancelled overwrite leaves the file in place, partly overwritten.
             if (abortCleaning_.load()) return;
-            if (!complete) {
-                leaveUnerased(path, "overwriting failed");
+            if (!outcome.complete()) {
+                leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
                 return;
             }
         }
@@ -372,11 +371,14 @@ void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {
     overwriteOpenFile(file.get(), length, fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
 }
 
-OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& buffers,
-                                   EraseWriter& writer, const std::atomic<bool>& abort,
-                                   FinalBlockAfterFailedWrite afterFailure) {
-    OverwriteOutcome outcome;
-    if (size == 0) return outcome;
+namespace {
+
+// Every pass over the `size` bytes from offset `start`, in blocks counted
+// from there, into `outcome`; see overwriteOpenFile.
+void overwriteSpan(int fd, uint64_t start, uint64_t size, int method, const PatternBuffers& buffers,
+                   EraseWriter& writer, const std::atomic<bool>& abort, FinalBlockAfterFailedWrite afterFailure,
+                   OverwriteOutcome& outcome) {
+    if (size == 0) return;
     const int passes = passCountForMethod(method);
     const uint64_t fullChunks = size / kPatternSize;
     const uint64_t remainder = size % kPatternSize;
@@ -390,7 +392,7 @@ OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const Patt
         outcome.writeFailed = true;
     };
     auto writePass = [&](uint64_t chunk, size_t chunkLength, int pass) {
-        const off_t offset = static_cast<off_t>(chunk * kPatternSize);
+        const off_t offset = static_cast<off_t>(start + chunk * kPatternSize);
         // The file as it is now bounds the write: one that shrank meanwhile
         // is not written back to its old length. The size is read by seeking
         // to the end (every write is positioned, so the offset is free): an
@@ -431,6 +433,39 @@ OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const Patt
         }
     }
     outcome.aborted = abort.load();
+}
+
+}  // namespace
+
+OverwriteOutcome overwriteOpenFile(int fd, uint64_t size, int method, const PatternBuffers& buffers,
+                                   EraseWriter& writer, const std::atomic<bool>& abort,
+                                   FinalBlockAfterFailedWrite afterFailure) {
+    OverwriteOutcome outcome;
+    overwriteSpan(fd, 0, size, method, buffers, writer, abort, afterFailure, outcome);
+    return outcome;
+}
+
+OverwriteOutcome overwriteWholeFile(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                                    const std::atomic<bool>& abort, FinalBlockAfterFailedWrite afterFailure) {
+    OverwriteOutcome outcome;
+    uint64_t covered = 0;
+    for (int round = 0;; ++round) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            outcome.writeFailed = true;
+            outcome.error = errno;
+            break;
+        }
+        const uint64_t end = static_cast<uint64_t>(st.st_size);
+        if (end <= covered) break;  // nothing added (or cut short) since the last pass
+        if (round > kGrowthRounds) {
+            outcome.stillGrowing = true;
+            break;
+        }
+        overwriteSpan(fd, covered, end - covered, method, buffers, writer, abort, afterFailure, outcome);
+        if (!outcome.complete()) break;
+        covered = end;
+    }
     return outcome;
 }
 

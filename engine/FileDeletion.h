@@ -71,13 +71,21 @@ public:
 enum class FinalBlockAfterFailedWrite { Skip, Write };
 
 struct OverwriteOutcome {
-    bool writeFailed = false;  // a write or flush went wrong
-    bool aborted = false;      // the abort flag stopped it
-    int error = 0;             // errno of the first failure, when known
-    uint64_t writes = 0;       // writes attempted
+    bool writeFailed = false;   // a write or flush went wrong
+    bool aborted = false;       // the abort flag stopped it
+    bool stillGrowing = false;  // it kept growing: the bytes added last were not overwritten
+    int error = 0;              // errno of the first failure, when known
+    uint64_t writes = 0;        // writes attempted
     // Every pass reached every byte the file still holds.
-    bool complete() const { return !writeFailed && !aborted; }
+    bool complete() const { return !writeFailed && !aborted && !stillGrowing; }
 };
+
+// Why a file that kept growing while it was overwritten is left.
+inline constexpr const char* kStillGrowing = "another program kept adding to it while it was overwritten";
+
+// How many times overwriteWholeFile overwrites what was added to a file
+// while it was overwritten before it gives the file up as still growing.
+constexpr int kGrowthRounds = 4;
 
 // Overwrites the first `length` bytes of the open regular file `fd` with every
 // pass of `method`, in kPatternSize blocks in file order, each block receiving
@@ -91,6 +99,16 @@ struct OverwriteOutcome {
 OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const PatternBuffers& buffers,
                                    EraseWriter& writer, const std::atomic<bool>& abort,
                                    FinalBlockAfterFailedWrite afterFailure = FinalBlockAfterFailedWrite::Skip);
+
+// Overwrites all the open regular file holds, as overwriteOpenFile does from
+// its start to its size at the call. Another program may append to it
+// meanwhile: after the last pass its size is read again (fstat) and what was
+// added, from the old end to the new, gets every pass too, up to
+// kGrowthRounds times; a file longer still after that is answered
+// `stillGrowing`, its newest bytes as they were written.
+OverwriteOutcome overwriteWholeFile(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                                    const std::atomic<bool>& abort,
+                                    FinalBlockAfterFailedWrite afterFailure = FinalBlockAfterFailedWrite::Skip);
 
 // Removes a file, a link (as a link, never followed) or a folder with
 // everything under it; each step is taken relative to an open parent folder,

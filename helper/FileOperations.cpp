@@ -73,12 +73,12 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         if (opened.st_nlink == 1) {
             const int flags = ::fcntl(file.get(), F_GETFL);
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-            const bool complete = engine::overwriteOpenFile(file.get(), static_cast<uint64_t>(opened.st_size), method,
-                                                            buffers, engine::PosixEraseWriter::shared(), abort)
-                                      .complete();
+            const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(
+                file.get(), method, buffers, engine::PosixEraseWriter::shared(), abort);
             if (abort) return false;
-            if (!complete) {
-                platform::NSLogf("Not removing %s: overwriting it failed", name.c_str());
+            if (!outcome.complete()) {
+                platform::NSLogf("Not removing %s: %s", name.c_str(),
+                                 outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
                 return false;
             }
         }

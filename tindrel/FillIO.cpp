@@ -78,6 +78,11 @@ int FillIO::trimFreeSpace(int) {
     return -1;
 }
 
+int FillIO::clearJournal(int) {
+    errno = ENODEV;
+    return -1;
+}
+
 bool FillIO::keptBackBytes(int, std::uint64_t*) { return false; }
 
 bool FillIO::freeBytes(int, std::uint64_t*) { return false; }
@@ -89,6 +94,29 @@ int PosixFillIO::trimFreeSpace(int fd) {
     range.len = std::numeric_limits<decltype(range.len)>::max();
     range.minlen = 0;
     return ioctl(fd, FITRIM, &range);
+}
+
+int PosixFillIO::clearJournal(int fd) {
+    // ext4's checkpoint request (Linux 5.14 on): every transaction is written
+    // to its place, and the journal's blocks are then zeroed.
+    constexpr unsigned long kExt4Checkpoint = _IOW('f', 43, std::uint32_t);
+    constexpr std::uint32_t kCheckpointZeroOut = 0x2;
+    struct statfs volume {};
+    if (fstatfs(fd, &volume) != 0) return -1;
+    // XFS logs its folders' changes too, and offers no way to zero its log.
+    if (volume.f_type == XFS_SUPER_MAGIC) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    // The same magic stands for ext2 and ext3, which the ext4 driver serves;
+    // one without a journal answers ENODEV itself.
+    if (volume.f_type != EXT4_SUPER_MAGIC) {
+        errno = ENODEV;
+        return -1;
+    }
+    if (syncfs(fd) != 0) return -1;
+    std::uint32_t flags = kCheckpointZeroOut;
+    return ioctl(fd, kExt4Checkpoint, &flags);
 }
 
 bool PosixFillIO::keptBackBytes(int fd, std::uint64_t* bytes) {

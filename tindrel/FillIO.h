@@ -42,6 +42,14 @@ public:
     // with errno. By default nothing is discarded (EOPNOTSUPP), so a stand-in
     // never reaches the disk under the test's folder.
     virtual int trimFreeSpace(int fd);
+    // Has the file system that holds `fd` write out its journal and then
+    // overwrite the journal's blocks with zeros: the journal keeps copies of
+    // the file system's recently changed records (folders with the names of
+    // deleted files among them), which no file write and no discard of free
+    // blocks reaches. 0, or -1 with errno: ENODEV where the file system has
+    // no journal of that kind. By default nothing is done (ENODEV), so a
+    // stand-in never reaches the disk under the test's folder.
+    virtual int clearJournal(int fd);
     // The bytes the file system keeps back from this process (the reserve:
     // free blocks less those it may use). False when that is not known.
     virtual bool keptBackBytes(int fd, std::uint64_t* bytes);
@@ -61,6 +69,7 @@ public:
     void announceLength(int fd, std::uint64_t length) override;
     int flushVolume(int folderFd) override;
     int trimFreeSpace(int fd) override;
+    int clearJournal(int fd) override;
     bool keptBackBytes(int fd, std::uint64_t* bytes) override;
     bool freeBytes(int fd, std::uint64_t* bytes) override;
     static PosixFillIO& shared();

@@ -170,8 +170,33 @@ FillOutcome FreeSpaceFill::wipeFreeSpace(const FillEvents& events) {
     if (folderFd_ < 0) return outcome_;
     writeFiles(events);
     if (!deleteFiles()) platform::NSLog("The temporary files of the fill could not all be removed");
-    else if (outcome_.end == FillEnd::Completed) trimFreeSpace();
+    else if (outcome_.end == FillEnd::Completed) {
+        // The journal first: writing it out puts the file system's records
+        // in their places, and the discard is then the last thing done to
+        // the free blocks.
+        clearJournal();
+        trimFreeSpace();
+    }
     return outcome_;
+}
+
+void FreeSpaceFill::clearJournal() {
+    if (io_.clearJournal(rootFd_) == 0) {
+        outcome_.journal = JournalEnd::Cleared;
+        return;
+    }
+    const int error = errno;
+    if (error == ENODEV) {
+        outcome_.journal = JournalEnd::NoJournal;
+        return;
+    }
+    outcome_.journalError = error;
+    if (error == EPERM || error == EACCES)
+        outcome_.journal = JournalEnd::Refused;
+    else if (error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS || error == EINVAL)
+        outcome_.journal = JournalEnd::Unsupported;  // a kernel before the request (or its zeroing flag)
+    else
+        outcome_.journal = JournalEnd::Failed;
 }
 
 void FreeSpaceFill::trimFreeSpace() {
@@ -194,9 +219,21 @@ void FreeSpaceFill::trimFreeSpace() {
     if (io_.keptBackBytes(rootFd_, &keptBack)) outcome_.keptBackBytes = keptBack;
 }
 
-std::string unwipedSpaceNote(const FillOutcome& outcome) {
-    if (outcome.end != FillEnd::Completed || outcome.trim == TrimEnd::Done || outcome.trim == TrimEnd::NotTried)
-        return {};
+namespace {
+
+std::string journalNote(const FillOutcome& outcome) {
+    const std::string note =
+        "The file system's journal may still hold copies of recently changed folders, with names of deleted files";
+    switch (outcome.journal) {
+    case JournalEnd::Refused: return note + ": clearing it needs administrator rights.";
+    case JournalEnd::Unsupported: return note + ": this system cannot clear it.";
+    case JournalEnd::Failed: return note + ": clearing it failed (" + std::strerror(outcome.journalError) + ").";
+    default: return {};
+    }
+}
+
+std::string freeSpaceNote(const FillOutcome& outcome) {
+    if (outcome.trim == TrimEnd::Done || outcome.trim == TrimEnd::NotTried) return {};
     std::string note = outcome.keptBackBytes
                            ? "At least " + engine::getFormattedStringForSize(outcome.keptBackBytes) +
                                  " of free space that the file system keeps back could not be wiped"
@@ -206,6 +243,15 @@ std::string unwipedSpaceNote(const FillOutcome& outcome) {
     case TrimEnd::Unsupported: return note + ": the volume cannot discard its free blocks.";
     default: return note + ": discarding free blocks failed (" + std::strerror(outcome.trimError) + ").";
     }
+}
+
+}  // namespace
+
+std::string unwipedSpaceNote(const FillOutcome& outcome) {
+    if (outcome.end != FillEnd::Completed) return {};
+    const std::string space = freeSpaceNote(outcome);
+    const std::string journal = journalNote(outcome);
+    return space.empty() || journal.empty() ? space + journal : space + " " + journal;
 }
 
 void FreeSpaceFill::writeFiles(const FillEvents& events) {

@@ -56,6 +56,16 @@ enum class TrimEnd {
     Failed,
 };
 
+// What became of the file system's journal after a completed fill.
+enum class JournalEnd {
+    NotTried,   // the fill did not complete
+    Cleared,    // written out and its blocks zeroed
+    NoJournal,  // the file system has no journal the fill knows how to clear
+    Refused,    // not permitted (clearing it needs administrator rights)
+    Unsupported,
+    Failed,
+};
+
 struct FillOutcome {
     FillEnd end = FillEnd::Completed;
     int error = 0;                  // errno of a failure
@@ -66,10 +76,13 @@ struct FillOutcome {
     int trimError = 0;              // errno of a trim that did not happen
     // Bytes the file system keeps back from this process; 0 when not known.
     std::uint64_t keptBackBytes = 0;
+    JournalEnd journal = JournalEnd::NotTried;
+    int journalError = 0;           // errno of a clearing that did not happen
 };
 
 // What a completed fill must add to "done": nothing when the free blocks were
-// discarded, else how much free space no file could reach, and why.
+// discarded and the journal cleared (or there is none), else how much free
+// space no file could reach, what the journal may still hold, and why.
 std::string unwipedSpaceNote(const FillOutcome& outcome);
 
 // Where the fill stands while it writes, updated after every chunk has had
@@ -145,8 +158,11 @@ private:
     enum class FileEnd { Written, Full, Stopped, Failed };
     bool openFolder(const FillRequest& request, const FillEvents& events);
     void writeFiles(const FillEvents& events);
-    // After a completed fill and the folder's removal: discard the free
+    // After a completed fill and the folder's removal: zero the journal,
+    // which still holds copies of the folder's own records and of others
+    // changed before (names of deleted files); then discard the free
     // blocks, or learn how much the file system keeps back.
+    void clearJournal();
     void trimFreeSpace();
     FileEnd fillFilePath(int fd, std::uint64_t index, std::uint64_t count, FillProgress* live);
     // The file system still has free blocks, and fewer than before the last

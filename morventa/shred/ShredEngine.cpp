@@ -344,7 +344,8 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
 
 // Opens `name` in `dirfd` for writing without following a link, creating or
 // cutting anything, and overwrites up to `sizeLimit` bytes of it when it is a
-// regular file on the walk's mount with one name only.
+// regular file on the walk's mount with one name only; UINT64_MAX: all of it,
+// to its end as it is after the passes.
 void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
                               const engine::WalkMount& mount, std::uint64_t sizeLimit) {
     if (abortCleaning_.load()) return;
@@ -365,14 +366,21 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // Overwrite what the file holds, never extend it.
-    const std::uint64_t length = std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size));
-    const auto outcome = engine::overwriteOpenFile(fd, length, deletionOption_(), buffers_, *writer_,
-                                                   abortCleaning_, engine::FinalBlockAfterFailedWrite::Write);
+    // Overwrite what the file holds, never extend it; a whole file to its
+    // end as it is after the passes, should another program add to it.
+    const auto afterFailure = engine::FinalBlockAfterFailedWrite::Write;
+    const auto outcome =
+        sizeLimit == UINT64_MAX
+            ? engine::overwriteWholeFile(fd, deletionOption_(), buffers_, *writer_, abortCleaning_, afterFailure)
+            : engine::overwriteOpenFile(fd, std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
+                                        deletionOption_(), buffers_, *writer_, abortCleaning_, afterFailure);
     close(fd);
     if (outcome.writeFailed)
         note(shownPath, std::string("overwriting failed: ") +
                             (outcome.error ? std::strerror(outcome.error) : "short write"));
+    else if (outcome.stillGrowing)
+        note(shownPath, std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
+                            ", and what it added last may still be read from the disk");
     else if (!outcome.aborted)
         ++outcome_.filesOverwritten;
 }

@@ -889,6 +889,60 @@ TEST_F(FileDeletionTest, EraseNeverLengthensAFileThatShrank) {
     EXPECT_EQ(writer.writes[5], (Write{off_t(K), 10, 'R'}));
 }
 
+// Another program appends to a file while it is erased (here at the flush
+// after a pass, once per pass boundary, for a number of times): what it added
+// is overwritten too, up to the bounded number of rounds; a file that still
+// grows after them is left in place, named and counted, never removed with
+// its last bytes as they were written.
+TEST_F(FileDeletionTest, FileThatGrowsWhileErasedIsErasedToItsNewEndOrLeft) {
+    const struct { int growths; bool erased; } cases[] = {
+        {1, true},
+        {engine::kGrowthRounds, true},
+        {engine::kGrowthRounds + 1, false},
+    };
+    option = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.growths) + " growths");
+        const auto f = file("growing", bytes(40000, 'x'));
+        const int appender = ::open(f.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int held = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);  // reads the data after the name is gone
+        ASSERT_GE(appender, 0);
+        ASSERT_GE(held, 0);
+        int grown = 0;
+        // Flush 0 ends block 0, flush 1 the file's first end: the growing
+        // starts there and goes on at every pass boundary after it.
+        writer.flushes = 0;
+        writer.onFlush = [&](size_t index) {
+            if (index >= 1 && grown < c.growths) {
+                ++grown;
+                ASSERT_EQ(::write(appender, bytes(1000, 'G').data(), 1000), 1000);
+            }
+        };
+        const auto leftBefore = deleter.filesLeftUnerased();
+        testing::internal::CaptureStderr();
+        deleter.deleteFiles({f});
+        const std::string log = testing::internal::GetCapturedStderr();
+        writer.onFlush = nullptr;
+
+        const size_t size = 40000 + 1000 * size_t(c.growths);
+        std::string after(size, '?');
+        EXPECT_EQ(::pread(held, after.data(), after.size(), 0), ssize_t(size));
+        ::close(held);
+        ::close(appender);
+        if (c.erased) {
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_TRUE(after == bytes(size, '\0')) << "bytes written while it was erased are still there";
+            EXPECT_EQ(deleter.filesLeftUnerased(), leftBefore);
+        } else {
+            EXPECT_TRUE(fs::exists(f));
+            EXPECT_TRUE(after == bytes(size - 1000, '\0') + bytes(1000, 'G'));
+            EXPECT_THAT(log, HasSubstr("Not erased, left in place: " + f + " (" + engine::kStillGrowing));
+            EXPECT_EQ(deleter.filesLeftUnerased(), leftBefore + 1);
+            fs::remove(f);
+        }
+    }
+}
+
 // A file system mounted inside a folder being cleaned is left alone, by
 // plain removal and by erasure, and so is a file mounted over one of its
 // files (plain removal takes listed files without a look of its own). The

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -231,6 +232,61 @@ TEST_F(ShredFixture, FoldersHaveEveryRegularFileOverwrittenAndGoWhole) {
     std::sort(lengths.begin(), lengths.end());
     EXPECT_EQ(lengths, (std::vector<size_t>{10, 20, 30}));
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// Another program appends to a file while it is shredded (here just before
+// a write, once per write from the file's last block on): what it added is
+// overwritten as well, up to the bounded number of rounds. A file still
+// growing after them is named with the reason, and the result does not say
+// that nothing was left behind.
+TEST_F(ShredFixture, AFileThatGrowsWhileShreddedIsOverwrittenToItsNewEndOrNamed) {
+    option = 0;
+    for (const bool inFolder : {false, true}) {
+        for (const int growths : {1, engine::kGrowthRounds + 1}) {
+            SCOPED_TRACE(testing::Message() << (inFolder ? "in a listed folder, " : "listed, ") << growths
+                                            << " growths");
+            const fs::path listed = inFolder ? dir / "folder" : dir / "growing";
+            const fs::path file = inFolder ? listed / "growing" : listed;
+            testenv::writeFile(file, std::string(40000, 'x'));
+            const int appender = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // reads it after its name is gone
+            ASSERT_GE(appender, 0);
+            ASSERT_GE(held, 0);
+            int grown = 0;
+            size_t writes = 0;
+            writer.onWrite = [&](size_t) {
+                if (writes++ >= 1 && grown < growths) {
+                    ++grown;
+                    EXPECT_EQ(::write(appender, std::string(1000, 'G').data(), 1000), 1000);
+                }
+                return true;
+            };
+            shred.deleteFiles({listed.string()});
+            writer.onWrite = nullptr;
+
+            const size_t size = 40000 + 1000 * size_t(growths);
+            std::string after(size, '?');
+            EXPECT_EQ(::pread(held, after.data(), after.size(), 0), ssize_t(size));
+            ::close(held);
+            ::close(appender);
+            EXPECT_FALSE(fs::exists(listed));
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+            if (growths <= engine::kGrowthRounds) {
+                EXPECT_TRUE(after == std::string(size, '\0')) << "bytes written while it was shredded are still there";
+                EXPECT_EQ(outcome.filesOverwritten, 1u);
+                EXPECT_TRUE(outcome.notes.empty());
+                EXPECT_NE(outcome.summaryText().find("Nothing was left behind."), std::string::npos);
+            } else {
+                EXPECT_TRUE(after == std::string(size - 1000, '\0') + std::string(1000, 'G'));
+                EXPECT_EQ(outcome.filesOverwritten, 0u);
+                ASSERT_EQ(outcome.notes.size(), 1u);
+                EXPECT_EQ(outcome.notes[0].path, file.string());
+                EXPECT_NE(outcome.notes[0].why.find(engine::kStillGrowing), std::string::npos) << outcome.notes[0].why;
+                EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos)
+                    << outcome.summaryText();
+            }
+        }
+    }
 }
 
 TEST_F(ShredFixture, LinksAreRemovedAsLinksAndTheirTargetsStayByteForByte) {

@@ -111,6 +111,13 @@ public:
         errno = trimErrno;
         return -1;
     }
+    // Never the real one either.
+    int clearJournal(int) override {
+        ++journalClears;
+        if (journalErrno == 0) return 0;
+        errno = journalErrno;
+        return -1;
+    }
     // What the volume says it has free: what it accepts, and what it keeps
     // back from this user on top.
     bool freeBytes(int, std::uint64_t* bytes) override {
@@ -130,6 +137,8 @@ public:
     std::optional<std::uint64_t> keptBack;
     std::function<void()> onTrim;
     int trims = 0;
+    int journalErrno = ENODEV;
+    int journalClears = 0;
     std::map<int, std::string> names;
     std::map<int, std::uint64_t> sizes;
     std::optional<std::uint64_t> spaceLeft;
@@ -634,9 +643,9 @@ TEST(FreeSpaceFill, CountsTheBytesItErasedNotTheIndexOfTheLastFile) {
     EXPECT_EQ(g.erased, (std::vector<std::uint64_t>{kFileSize, 2 * kFileSize, 3 * kFileSize}));
 }
 
-// After the files are gone the free blocks are discarded, which reaches what
-// the file system keeps back from every file; where that cannot be done the
-// completion says how much was left.
+// After the files are gone the journal is zeroed and the free blocks are
+// discarded, which reaches what the file system keeps back from every file;
+// where that cannot be done the completion says how much was left.
 TEST(FreeSpaceFill, DiscardsTheFreeBlocksAfterTheFillOrSaysWhatWasLeft) {
     struct Case {
         int trimErrno;
@@ -674,12 +683,47 @@ TEST(FreeSpaceFill, DiscardsTheFreeBlocksAfterTheFillOrSaysWhatWasLeft) {
         EXPECT_EQ(unwipedSpaceNote(outcome), c.note);
     }
 
+    // The journal, zeroed after the discard; where it cannot be, the note says
+    // what it may still hold, after what the discard left.
+    const struct {
+        int trimErrno;
+        int journalErrno;
+        JournalEnd journal;
+        const char* note;
+    } journalCases[] = {
+        {0, 0, JournalEnd::Cleared, ""},
+        {0, ENODEV, JournalEnd::NoJournal, ""},
+        {0, EPERM, JournalEnd::Refused,
+         "The file system's journal may still hold copies of recently changed folders, with names of deleted files: "
+         "clearing it needs administrator rights."},
+        {0, ENOTTY, JournalEnd::Unsupported,
+         "The file system's journal may still hold copies of recently changed folders, with names of deleted files: "
+         "this system cannot clear it."},
+        {EOPNOTSUPP, EIO, JournalEnd::Failed,
+         "Some free space that the file system keeps back could not be wiped: the volume cannot discard its free "
+         "blocks. The file system's journal may still hold copies of recently changed folders, with names of deleted "
+         "files: clearing it failed (Input/output error)."},
+    };
+    for (const auto& c : journalCases) {
+        SCOPED_TRACE("journal " + std::to_string(c.journalErrno));
+        Fixture f(("Journal" + std::to_string(c.journalErrno)).c_str());
+        f.io.trimErrno = c.trimErrno;
+        f.io.journalErrno = c.journalErrno;
+        const FillOutcome outcome = f.run(kFileSize, 0, 1);
+        EXPECT_EQ(outcome.end, FillEnd::Completed);
+        EXPECT_EQ(f.io.journalClears, 1);
+        EXPECT_EQ(outcome.journal, c.journal);
+        EXPECT_EQ(unwipedSpaceNote(outcome), c.note);
+    }
+
     // A fill that did not complete discards nothing and adds no note to a failure.
     Fixture cancelled("Cancelled");
     cancelled.stop = true;
     const FillOutcome stopped = cancelled.run(kFileSize, 0, 1);
     EXPECT_EQ(stopped.end, FillEnd::Cancelled);
     EXPECT_EQ(cancelled.io.trims, 0);
+    EXPECT_EQ(cancelled.io.journalClears, 0);
     EXPECT_EQ(stopped.trim, TrimEnd::NotTried);
+    EXPECT_EQ(stopped.journal, JournalEnd::NotTried);
     EXPECT_EQ(unwipedSpaceNote(stopped), "");
 }

@@ -1,6 +1,7 @@
 // The whole promise on a real file system: a small ext4 image on a loop
 // device, filled with marker files that are then deleted; after the fill no
-// marker is left anywhere in the image and no temporary file remains.
+// marker is left anywhere in the image, its journal included, and no
+// temporary file remains.
 // Needs root, losetup, mkfs.ext4 and a loop device; skipped otherwise. It
 // detaches whatever it attached.
 #include <gtest/gtest.h>
@@ -11,11 +12,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,32 @@ size_t countMarkers(const fs::path& image) {
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t count = 0;
     for (size_t at = data.find(kMarker); at != std::string::npos; at = data.find(kMarker, at + 1)) ++count;
+    return count;
+}
+
+// Markers inside the blocks of the ext file system journal (inode 8) in the
+// image; nullopt where debugfs is missing or cannot read it.
+std::optional<size_t> journalMarkers(const fs::path& image) {
+    const std::string debugfs = findTool("debugfs");
+    if (debugfs.empty()) return std::nullopt;
+    const platform::ProcessResult stats = platform::runProcess({debugfs, "-R", "stats", image.string()});
+    const platform::ProcessResult blocks = platform::runProcess({debugfs, "-R", "blocks <8>", image.string()});
+    const size_t at = stats.standardOutput.find("Block size:");
+    if (stats.exitStatus != 0 || blocks.exitStatus != 0 || at == std::string::npos) return std::nullopt;
+    const std::uint64_t blockSize = std::stoull(stats.standardOutput.substr(at + 11));
+    std::ifstream in(image, std::ios::binary);
+    std::istringstream numbers(blocks.standardOutput);
+    std::string journal;
+    for (std::uint64_t block = 0; numbers >> block;) {
+        std::string data(blockSize, '\0');
+        in.seekg(static_cast<std::streamoff>(block * blockSize));
+        in.read(data.data(), static_cast<std::streamsize>(blockSize));
+        journal += data;
+    }
+    if (journal.empty()) return std::nullopt;
+    size_t count = 0;
+    for (size_t found = journal.find(kMarker); found != std::string::npos; found = journal.find(kMarker, found + 1))
+        ++count;
     return count;
 }
 
@@ -104,8 +134,16 @@ std::string makeLoopVolume(LoopVolume& loop, const fs::path& folder, const fs::p
 }
 
 // Marker files written until the volume is full (or `count` of them), each
-// on the disk, then deleted. Answers how many were written.
+// on the disk, then deleted; before them, a folder of files named with the
+// marker, removed again, so that the journal holds the deleted names in its
+// copies of that folder. Answers how many marker files were written.
 int writeAndDeleteMarkers(const fs::path& mountPoint, int count) {
+    const fs::path named = mountPoint / "named";
+    fs::create_directory(named);
+    for (int i = 0; i < 20; ++i) std::ofstream(named / (kMarker + "-" + std::to_string(i))) << "x";
+    sync();
+    fs::remove_all(named);
+    sync();
     std::string block;
     while (block.size() < 1024 * 1024) block += kMarker + "\n";
     int markers = 0;
@@ -194,6 +232,32 @@ TEST(TindrelLoopDevice, NoDeletedMarkerSurvivesTheFillAndNothingIsLeftBehind) {
     fillAFreshImage(testenv::scratch() / "kept", false);
 }
 
+// The journal keeps copies of a folder's records, the names of its deleted
+// files among them, where no file write and no discard of free blocks
+// reaches; the fill's last step zeroes them.
+TEST(TindrelLoopDevice, ClearingTheJournalZeroesItsCopiesOfDeletedNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const fs::path folder = testenv::scratch() / "journal";
+    const fs::path image = folder / "volume.img";
+    LoopVolume loop;
+    const std::string cannot = makeLoopVolume(loop, folder, image, 64ull << 20, "ext4", {"-q", "-F", "-b", "4096"});
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
+    ASSERT_EQ(writeAndDeleteMarkers(loop.mountPoint, 1), 1);
+    const auto before = journalMarkers(image);
+    if (!before) GTEST_SKIP() << "debugfs cannot read the journal here";
+    ASSERT_GT(*before, 0u) << "the deleted names never reached the journal";
+
+    const int root = open(loop.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    const int cleared = tindrel::PosixFillIO::shared().clearJournal(root);
+    const int error = errno;
+    close(root);
+    if (cleared != 0 && (error == ENOTTY || error == EOPNOTSUPP || error == EINVAL))
+        GTEST_SKIP() << "this kernel cannot clear the journal";
+    ASSERT_EQ(cleared, 0) << std::strerror(error);
+    EXPECT_EQ(journalMarkers(image), std::optional<size_t>(0));
+}
+
 // The fill as the program runs it (files of 128,000,000 bytes, the free space
 // root may write), as root on a volume whose every free block held deleted
 // data: when it says it completed with the free blocks discarded, no block of
@@ -221,6 +285,13 @@ TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
         if (!cannot.empty()) GTEST_SKIP() << cannot;
         ASSERT_GT(writeAndDeleteMarkers(loop.mountPoint, 0), 10);
         ASSERT_GT(countMarkers(image), 0u) << "the markers never reached the image";
+        const bool journalled = std::string(kind.fsType) == "ext4";
+        if (journalled) {
+            const auto before = journalMarkers(image);
+            if (before) {
+                ASSERT_GT(*before, 0u) << "the deleted names never reached the journal";
+            }
+        }
 
         struct statvfs vfs {};
         ASSERT_EQ(statvfs(loop.mountPoint.c_str(), &vfs), 0);
@@ -240,9 +311,20 @@ TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
             EXPECT_FALSE(tindrel::unwipedSpaceNote(outcome).empty());
             GTEST_SKIP() << "the loop device cannot discard here";
         }
-        EXPECT_TRUE(tindrel::unwipedSpaceNote(outcome).empty());
+        // XFS's log cannot be zeroed: the note says what it may hold.
+        const bool xfs = std::string(kind.fsType) == "xfs";
+        EXPECT_EQ(outcome.journal, xfs       ? tindrel::JournalEnd::Unsupported
+                                   : journalled ? tindrel::JournalEnd::Cleared
+                                                : tindrel::JournalEnd::NoJournal);
+        EXPECT_EQ(tindrel::unwipedSpaceNote(outcome).empty(), !xfs) << tindrel::unwipedSpaceNote(outcome);
         ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
         loop.mounted = false;
+    }
+    if (std::string(kind.fsType) == "ext4") {
+        const auto journal = journalMarkers(image);
+        if (journal) {
+            EXPECT_EQ(*journal, 0u) << "deleted data left in the journal after a completed fill";
+        }
     }
     EXPECT_EQ(countMarkers(image), 0u) << "deleted data left in free blocks after a completed fill";
 }
