@@ -55,6 +55,14 @@ protected:
 
 std::string text(const SQLiteValue& v) { return std::get<std::string>(v); }
 
+// A database of one table "t" with two rows, kept with a write-ahead log or a
+// rollback journal.
+void makeTwoRows(const fs::path& db, bool wal) {
+    Connection made(db);
+    made.exec(std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
+              "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
+}
+
 TEST_F(SQLiteTest, SelectReadsNamesTypesAndValuesWithBlobsAsBytes) {
     SQLiteResult r;
     sqlite.query("SELECT * FROM moz_places ORDER BY id;", r);
@@ -329,11 +337,7 @@ TEST_F(SQLiteTest, ASideFileWithAnotherNameOrOfAnotherKindLeavesTheDatabaseAlone
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.suffix) + " kind " + std::to_string(int(c.kind)));
         const fs::path db = testenv::scratch() / ("side-" + std::to_string(++n) + ".sqlite");
-        {
-            Connection made(db);
-            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-        }
+        makeTwoRows(db, c.wal);
         const fs::path side = db.string() + c.suffix;
         const fs::path victim = testenv::scratch() / ("victim-" + std::to_string(n));
         switch (c.kind) {
@@ -431,11 +435,7 @@ TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
         const fs::path db = testenv::scratch() / ("opened-" + std::to_string(++n) + ".sqlite");
-        {
-            Connection made(db);
-            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-        }
+        makeTwoRows(db, c.wal);
         const fs::path side = db.string() + c.suffix;
         ASSERT_FALSE(fs::exists(fs::symlink_status(side)));
         const fs::path victim = testenv::scratch() / ("other-" + std::to_string(n));
@@ -474,11 +474,7 @@ TEST_F(SQLiteTest, AFifoAtASideFileAsSQLiteOpensItIsRefusedAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.suffix) + " mode " + std::to_string(c.mode));
         const fs::path db = testenv::scratch() / ("fifo-" + std::to_string(++n) + ".sqlite");
-        {
-            Connection made(db);
-            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-        }
+        makeTwoRows(db, c.wal);
         const fs::path side = db.string() + c.suffix;
         sqlite.setfilePath(db.string());
         SQLiteResult removed;
@@ -515,11 +511,7 @@ TEST_F(SQLiteTest, AFileBoundAtASideFileAsSQLiteOpensItIsRefused) {
         int n = 0;
         for (const auto& c : cases) {
             const fs::path db = testenv::scratch() / ("bound-" + std::to_string(++n) + ".sqlite");
-            {
-                Connection made(db);
-                made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                          "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-            }
+            makeTwoRows(db, c.wal);
             const fs::path side = db.string() + c.suffix;
             sqlite.setfilePath(db.string());
             SQLiteResult removed;

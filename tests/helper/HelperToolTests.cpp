@@ -315,22 +315,20 @@ TEST_F(HelperToolTest, ServesAHomeOnlyWhereOnlyRootCanReplaceIt) {
         bool served;
         fs::path keeps;                 // what must stay whatever is asked
     };
+    // /linked -> var/home, a link of root's, and a file in the home behind it.
+    const auto linkedHomeWith = [&root](const char* file) {
+        return [&root, file] {
+            testenv::writeFile(root / "var/home/user" / file, "x");
+            fs::remove_all(root / "linked");
+            fs::create_directory_symlink("var/home", root / "linked");
+        };
+    };
     const std::vector<Case> cases = {
         {"plain home", "/home/plain", [&] { testenv::writeFile(root / "home/plain/file", "x"); },
          root / "home/plain/file", true, secret},
-        {"a link of root's above the home, as the account spells it", "/linked/user",
-         [&] {
-             testenv::writeFile(root / "var/home/user/a", "x");
-             fs::remove_all(root / "linked");
-             fs::create_directory_symlink("var/home", root / "linked");
-         },
+        {"a link of root's above the home, as the account spells it", "/linked/user", linkedHomeWith("a"),
          root / "linked/user/a", true, secret},
-        {"a link of root's above the home, at its real path", "/linked/user",
-         [&] {
-             testenv::writeFile(root / "var/home/user/b", "x");
-             fs::remove_all(root / "linked");
-             fs::create_directory_symlink("var/home", root / "linked");
-         },
+        {"a link of root's above the home, at its real path", "/linked/user", linkedHomeWith("b"),
          root / "var/home/user/b", true, secret},
         {"a home in a sticky folder writable by all", "/tmp/plain",
          [&] {
@@ -373,7 +371,9 @@ TEST_F(HelperToolTest, ServesAHomeOnlyWhereOnlyRootCanReplaceIt) {
             const PlistDict answer =
                 runOperationReply(operation(request, c.target.string(), "H" + std::to_string(n++), method));
             EXPECT_EQ(text(answer, "reply"), c.served ? "started" : "refused") << request;
-            if (!c.served) EXPECT_NE(text(answer, "reason"), "<missing>") << request;
+            if (!c.served) {
+                EXPECT_NE(text(answer, "reason"), "<missing>") << request;
+            }
         }
         EXPECT_EQ(fs::exists(fs::symlink_status(c.target)), !c.served);
         EXPECT_TRUE(fs::exists(c.keeps));
