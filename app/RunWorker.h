@@ -12,7 +12,10 @@
 // Teardown needs no turn of the main loop: the thread's waits for the main
 // thread give up once the tearing-down flag is set (Threads.h), so the thread
 // ends and is joined while the main thread only waits. A finish() still
-// queued then is the part's to drop.
+// queued then is the part's to drop. A thread that does not end even then is
+// stuck in a system call (a file that never answers): where the program has
+// set a limit, the process ends without it once the limit is over, rather
+// than never (the quit was asked for; what the thread would use is going).
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -50,10 +53,20 @@ public:
     // here turns the main loop.
     void tearDown();
 
+    // For the whole program, once: how long (monotonic seconds) teardown
+    // waits for a thread asked to stop before `lastResort` (which must not
+    // return; tests pass one that does, and the wait then goes on). None set:
+    // teardown waits as long as it takes.
+    static void setStuckThreadLimit(double seconds, std::function<void()> lastResort);
+
     ProgressWatch& progress() { return progress_; }
 
 private:
+    // Joins the thread, giving it the program's limit once it was asked to stop.
+    void joinStopped();
+
     std::atomic<bool> running_{false};
+    std::atomic<bool> threadEnded_{true};
     std::atomic<bool> tearingDown_{false};
     ProgressWatch progress_;
     std::function<void()> stop_;

@@ -1,13 +1,14 @@
 #include "SQLiteCheckedFiles.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <string>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Log.h"
+#include "NoFollowWalk.h"
 
 namespace browsers {
 
@@ -28,21 +29,41 @@ struct CheckingOpens {
     CheckingOpens& operator=(const CheckingOpens&) = delete;
 };
 
+// The mount of the folder holding `path`, the database's folder.
+bool folderMountOf(const char* path, engine::WalkMount& mount) {
+    const std::string text = path;
+    const std::size_t slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    const engine::Fd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && engine::mountOf(fd.get(), mount);
+}
+
 int checkedOpen(const char* path, int flags, int mode) {
     if (checkingOpens == 0) return defaultOpen(path, flags, mode);
-    const int fd = defaultOpen(path, flags | O_NOFOLLOW, mode);
+    // O_NONBLOCK: a FIFO (or a device) in the file's place must not hold the
+    // open, and is refused below the moment it is open.
+    const int fd = defaultOpen(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) {
         if (errno == ELOOP) platform::NSLogf("SQLite: refused to open %s: it is a symbolic link", path);
         return fd;
     }
     struct stat st {};
+    engine::WalkMount folder;
     const bool statted = ::fstat(fd, &st) == 0;
-    if (statted && S_ISREG(st.st_mode) && st.st_nlink <= 1) return fd;
+    std::string refusal;
     if (!statted || !S_ISREG(st.st_mode))
-        platform::NSLogf("SQLite: refused to open %s: not a regular file", path);
-    else
-        platform::NSLogf("SQLite: refused to open %s: the file has %ju hard links", path,
-                         static_cast<std::uintmax_t>(st.st_nlink));
+        refusal = "not a regular file";
+    else if (st.st_nlink > 1)
+        refusal = "the file has " + std::to_string(st.st_nlink) + " hard links";
+    // A file bound over the name from elsewhere (a bind mount, also of the
+    // same file system) is another file's: written, it would change that one.
+    else if (!folderMountOf(path, folder) || !engine::onMount(fd, folder))
+        refusal = "it is not on its folder's mount";
+    if (refusal.empty()) {
+        if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    platform::NSLogf("SQLite: refused to open %s: %s", path, refusal.c_str());
     ::close(fd);
     errno = EPERM;
     return -1;

@@ -197,6 +197,11 @@ HelperConnection::ReplyHandler HelperToolClient::Shared::operationHandler(const 
     std::shared_ptr<Shared> self = shared_from_this();
     return [self, uuid](const PlistDict& reply) {
         if (replyString(reply) != std::optional<std::string>("started")) {
+            // The tool says why it serves no path (outside the home, a home
+            // it does not trust): the deletion then finds the path left.
+            auto reason = reply.find(helperkeys::kReason);
+            if (reason != reply.end() && reason->second.isString())
+                platform::NSLogf("The helper tool refused the request: %s", reason->second.toString().c_str());
             self->helperOpsRunning = false;
             return;
         }

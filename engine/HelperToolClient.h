@@ -31,6 +31,7 @@ inline constexpr const char* kReply = "reply";
 inline constexpr const char* kUuid = "uuid";
 inline constexpr const char* kPath = "path";
 inline constexpr const char* kEraseOption = "erase option";
+inline constexpr const char* kReason = "reason";  // beside "refused": why
 }  // namespace helperkeys
 
 // What the client needs from the system; tests put in their own.

@@ -37,15 +37,24 @@ std::vector<std::string> pathComponents(const std::string& path) {
 }
 
 ParentFolders openParentFolders(const std::string& path) {
+    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        ParentFolders result;
+        result.error = errno;
+        return result;
+    }
+    return openParentFolders(root.get(), pathComponents(path));
+}
+
+ParentFolders openParentFolders(int startFd, std::vector<std::string> parts) {
     ParentFolders result;
-    std::vector<std::string> parts = pathComponents(path);
     if (parts.empty()) {
         result.error = EINVAL;
         return result;
     }
     result.name = parts.back();
     parts.pop_back();
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd current(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
     if (!current.valid()) {
         result.error = errno;
         return result;

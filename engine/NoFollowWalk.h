@@ -45,6 +45,10 @@ struct ParentFolders {
     int error = 0;
 };
 ParentFolders openParentFolders(const std::string& path);
+// The same for the components `parts` below the open folder `startFd`, the
+// walk starting there instead of at "/" (`grandparent` is invalid for a
+// single component).
+ParentFolders openParentFolders(int startFd, std::vector<std::string> parts);
 
 // Names in an open folder, "." and ".." left out, sorted so that work and
 // logs never depend on the file system's order. `error` gets the first

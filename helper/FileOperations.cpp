@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,11 +85,11 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
 }
 
 template <typename Work>
-bool onPath(const std::string& path, Work work) {
-    if (!isAcceptablePath(path)) return false;
-    engine::ParentFolders folders = engine::openParentFolders(path);
+bool onPath(const ServedPath& path, Work work) {
+    engine::ParentFolders folders = engine::openParentFolders(path.start->get(), path.below);
     if (!folders.parent.valid()) {
-        if (folders.error != ENOENT) platform::NSLogf("Not following %s: a folder on its way is not a folder", path.c_str());
+        if (folders.error != ENOENT)
+            platform::NSLogf("Not following %s: a folder on its way is not a folder", path.path.c_str());
         return false;
     }
     return work(folders.parent.get(), folders.name, engine::holderMount(folders.parent.get()));
@@ -126,57 +124,53 @@ std::vector<std::string> cleanedSystemEntries() {
     return entries;
 }
 
-std::string homeFolderOf(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-        found->pw_dir[0] != '/')
-        return {};
-    return platform::systemPath(found->pw_dir).lexically_normal().string();
-}
-
 namespace {
 
-// `path` names something strictly below `folder`, component by component.
-bool strictlyInside(const std::vector<std::string>& path, const std::string& folder) {
-    if (folder.empty()) return false;
+// The components of `path` below `folder`, when it lies strictly inside it.
+std::optional<std::vector<std::string>> strictlyInside(const std::vector<std::string>& path,
+                                                       const std::string& folder) {
+    if (folder.empty()) return std::nullopt;
     const std::vector<std::string> base = engine::pathComponents(folder);
-    if (path.size() <= base.size()) return false;
-    return std::equal(base.begin(), base.end(), path.begin());
+    if (path.size() <= base.size() || !std::equal(base.begin(), base.end(), path.begin())) return std::nullopt;
+    return std::vector<std::string>(path.begin() + std::ptrdiff_t(base.size()), path.end());
 }
 
 }  // namespace
 
-bool isServedPath(const std::string& path, uid_t requester) {
-    if (!isAcceptablePath(path)) return false;
-    const std::vector<std::string> parts = engine::pathComponents(path);
-    const std::string home = homeFolderOf(requester);
-    if (strictlyInside(parts, home)) return true;
-    // The home's real path as well: the application sends paths below its
-    // home resolved (/home -> /var/home). The links above a home and the
-    // home's own entry are the system's, not the user's to swap.
-    if (!home.empty()) {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(home.c_str(), nullptr), &std::free);
-        if (real && strictlyInside(parts, real.get())) return true;
+std::optional<ServedPath> servedPath(const std::string& path, const AccountHome& home, std::string* refusal) {
+    if (!isAcceptablePath(path)) {
+        *refusal = "not an absolute path without \"..\"";
+        return std::nullopt;
     }
-    for (const std::string& folder : cleanedSystemFolders())
-        if (strictlyInside(parts, folder)) return true;
+    const std::vector<std::string> parts = engine::pathComponents(path);
+    // The home's real path as well: the application sends paths below its
+    // home resolved (/home -> /var/home, a link of root's).
+    if (home.served())
+        for (const std::string* spelling : {&home.given, &home.real})
+            if (auto below = strictlyInside(parts, *spelling)) return ServedPath{path, home.folder, std::move(*below)};
+    static const auto root = std::make_shared<const Fd>(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    bool system = false;
+    for (const std::string& folder : cleanedSystemFolders()) system = system || strictlyInside(parts, folder);
     for (const std::string& entry : cleanedSystemEntries())
-        if (parts == engine::pathComponents(entry) || strictlyInside(parts, entry)) return true;
-    return false;
+        system = system || parts == engine::pathComponents(entry) || strictlyInside(parts, entry);
+    if (system && root->valid()) return ServedPath{path, root, parts};
+    if (!home.served() && (strictlyInside(parts, home.given) || strictlyInside(parts, home.real)))
+        *refusal = "the home folder is not served: " + home.refusal;
+    else
+        *refusal = "outside the user's home and the cleaned system folders";
+    return std::nullopt;
 }
 
-bool removePath(const std::string& path, const std::atomic<bool>& abort) {
+bool removePath(const ServedPath& path, const std::atomic<bool>& abort) {
     return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
         int error = 0;
         const bool removed = engine::removeTree(parent, name, mount, &abort, &error);
-        if (error != 0) platform::NSLogf("Cannot remove all of %s: %s", path.c_str(), std::strerror(error));
+        if (error != 0) platform::NSLogf("Cannot remove all of %s: %s", path.path.c_str(), std::strerror(error));
         return removed;
     });
 }
 
-bool erasePath(const std::string& path, int method, const engine::PatternBuffers& buffers,
+bool erasePath(const ServedPath& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort) {
     return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
         return eraseEntry(parent, name, method, buffers, mount, abort);

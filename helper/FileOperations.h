@@ -5,10 +5,13 @@
 // opened relative to the one before it with O_NOFOLLOW, so a folder swapped
 // for a link cannot redirect us to a file the user may not touch.
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "AccountHome.h"
 #include "ErasePatterns.h"
 
 namespace helper {
@@ -16,29 +19,33 @@ namespace helper {
 // Absolute, free of ".." components and naming something below "/".
 bool isAcceptablePath(const std::string& path);
 
+// A request's path, with the open folder its walk starts from: the user's
+// home for a path inside it, "/" for a path in a cleaned system folder.
+struct ServedPath {
+    std::string path;  // as the request spelled it, for the log
+    std::shared_ptr<const engine::Fd> start;
+    std::vector<std::string> below;  // the components below `start`
+};
+
 // Where the tool acts at all. Any program of the user can pose as the
 // application (the peer check cannot tell a library preloaded into it), so the
-// real limit is what the tool touches: a path strictly inside the home folder
-// of the requesting user (as the account database spells it, or at its real
-// path), or strictly inside one of the system folders the
-// application hands to deletion (or one of the system entries it names).
-// Judged on the path's components: the walk refuses every link on the way, so
-// the components are what gets reached.
-bool isServedPath(const std::string& path, uid_t requester);
+// real limit is what the tool touches: a path strictly inside the user's
+// served home (as the account spells it, or at its real path), or strictly
+// inside one of the system folders the application hands to deletion (or one
+// of the system entries it names). Judged on the path's components: the walk
+// refuses every link on the way, so the components are what gets reached.
+// Nothing (and the reason in `refusal`) for any other path.
+std::optional<ServedPath> servedPath(const std::string& path, const AccountHome& home, std::string* refusal);
 // Those system folders, each under the system root ($OSTRELLE_ROOT when set),
 // and the system entries served themselves (an update's two leftovers).
 std::vector<std::string> cleanedSystemFolders();
 std::vector<std::string> cleanedSystemEntries();
-// The home folder of `uid` from the account database, under the system root
-// like the system folders (a stand-in root stands for the whole machine);
-// empty when the account is unknown.
-std::string homeFolderOf(uid_t uid);
 
 // Removes the path: a file, a link (as a link) or a folder with everything in
-// it. Stays on the path's own file system. `abort` is checked before every
+// it. Stays on the path's own mount. `abort` is checked before every
 // entry; an aborted removal leaves what it has not reached. True when the
 // path is gone.
-bool removePath(const std::string& path, const std::atomic<bool>& abort);
+bool removePath(const ServedPath& path, const std::atomic<bool>& abort);
 
 // Overwrites every regular file at or under the path with every pass of
 // `method`, 32 KiB at a time, each pass of each chunk forced to disk, then
@@ -46,7 +53,7 @@ bool removePath(const std::string& path, const std::atomic<bool>& abort);
 // files are removed without being opened; a file with more than one hard link
 // is removed without being overwritten (the other names keep its data). An
 // abort leaves the file being overwritten in place and stops.
-bool erasePath(const std::string& path, int method, const engine::PatternBuffers& buffers,
+bool erasePath(const ServedPath& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort);
 
 // Writes every dirty page to disk and asks the kernel to drop its clean

@@ -36,8 +36,12 @@ constexpr const char* kReply = "reply";
 constexpr const char* kUuid = "uuid";
 constexpr const char* kPath = "path";
 constexpr const char* kEraseOption = "erase option";
+constexpr const char* kReason = "reason";
 
 PlistDict reply(const char* text) { return PlistDict{{kReply, PlistValue(text)}}; }
+PlistDict refusal(const std::string& reason) {
+    return PlistDict{{kReply, PlistValue("refused")}, {kReason, PlistValue(reason)}};
+}
 
 const PlistValue* member(const PlistDict& dict, const char* key) {
     auto it = dict.find(key);
@@ -119,10 +123,15 @@ void serveConnection(int fd, const JobConfig& config, RequestHandler& handler) {
         ::close(fd);
         return;
     }
+    // Looked up once for the connection: every request below the home is
+    // walked from the folder opened here.
+    const AccountHome home = accountHome(requester);
+    if (!home.served())
+        platform::NSLogf("Not serving the home folder of uid %u: %s", unsigned(requester), home.refusal.c_str());
     for (;;) {
         PlistDict request;
         if (platform::helperwire::readMessage(fd, request) != platform::helperwire::ReadStatus::Message) break;
-        PlistDict answer = handler.handle(request, requester);
+        PlistDict answer = handler.handle(request, home, requester);
         if (const PlistValue* sequence = member(request, platform::helperwire::kSequenceKey))
             answer[platform::helperwire::kSequenceKey] = *sequence;
         if (!platform::helperwire::writeMessage(fd, answer)) break;
@@ -208,7 +217,7 @@ void Operations::abort(const std::string& uuid) {
     if (it != running_.end()) *it->second = true;
 }
 
-PlistDict RequestHandler::handle(const PlistDict& request, uid_t requester) {
+PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& home, uid_t requester) {
     const std::string name = stringMember(request, kRequest).value_or("");
     if (name == "test") return reply("ok");
     if (name == "Get Version Number") return reply(HELPER_VERSION);
@@ -225,16 +234,18 @@ PlistDict RequestHandler::handle(const PlistDict& request, uid_t requester) {
         return reply(started ? "started" : "refused");
     }
     if (name == "delete" || name == "erase") {
-        auto path = pathMember(request);
-        if (!path) return reply("refused");
-        if (!isServedPath(*path, requester)) {
-            platform::NSLogf("Refused to %s %s for uid %u: outside the user's home and the cleaned system folders",
-                             name.c_str(), path->c_str(), unsigned(requester));
-            return reply("refused");
+        auto text = pathMember(request);
+        if (!text) return reply("refused");
+        std::string why;
+        const std::optional<ServedPath> path = servedPath(*text, home, &why);
+        if (!path) {
+            platform::NSLogf("Refused to %s %s for uid %u: %s", name.c_str(), text->c_str(), unsigned(requester),
+                             why.c_str());
+            return refusal(why);
         }
         if (name == "delete") {
             bool started = operations_.start(*uuid, [path = *path](std::atomic<bool>& abort) {
-                if (!removePath(path, abort)) platform::NSLogf("Could not remove all of %s", path.c_str());
+                if (!removePath(path, abort)) platform::NSLogf("Could not remove all of %s", path.path.c_str());
             });
             return reply(started ? "started" : "refused");
         }
@@ -243,7 +254,7 @@ PlistDict RequestHandler::handle(const PlistDict& request, uid_t requester) {
         const int method = static_cast<int>(option->toInt());
         bool started = operations_.start(*uuid, [this, path = *path, method](std::atomic<bool>& abort) {
             if (!erasePath(path, method, buffers_, abort))
-                platform::NSLogf("Could not erase all of %s", path.c_str());
+                platform::NSLogf("Could not erase all of %s", path.path.c_str());
         });
         return reply(started ? "started" : "refused");
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "AccountHome.h"
 #include "ErasePatterns.h"
 #include "PlistValue.h"
 
@@ -54,14 +55,15 @@ private:
     std::map<std::string, std::shared_ptr<std::atomic<bool>>> running_;  // uuid -> abort flag
 };
 
-// Answers one request dictionary of the user `requester` (the peer's own
-// user, never a value from the request). Never throws; what it cannot serve
-// it refuses ("reply": "refused"), a path outside what the suite cleans
-// included.
+// Answers one request dictionary of a user whose home is `home` (the peer's
+// own, looked up for the connection, never a value from the request). Never
+// throws; what it cannot serve it refuses ("reply": "refused"), a path
+// outside what the suite cleans included; a refused path also gets the reason
+// ("reason").
 class RequestHandler {
 public:
     explicit RequestHandler(const engine::PatternBuffers& buffers) : buffers_(buffers) {}
-    platform::PlistDict handle(const platform::PlistDict& request, uid_t requester);
+    platform::PlistDict handle(const platform::PlistDict& request, const AccountHome& home, uid_t requester);
 
 private:
     const engine::PatternBuffers& buffers_;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -978,12 +979,48 @@ bool fileHoldsExactly(const std::filesystem::path& file, const std::string& byte
 
 namespace {
 
-// ".<name>." and six letters or digits, as mkostemp fills them in.
+// ".<name>." and six letters or digits.
 bool isTemporaryNameOf(const std::string& entry, const std::string& name) {
     const std::string stem = "." + name + ".";
     if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) return false;
     return std::all_of(entry.begin() + std::ptrdiff_t(stem.size()), entry.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The folder beside `name` that holds its writes while they run: the
+// program's own, so that whatever lies in it of that pattern is a write's.
+std::string writingFolderName(const std::string& name) { return "." + name + ".writing"; }
+
+// The writing folder opened without following a link, checked to be a folder
+// of this user's; made first when `make` (then left to whoever removes it
+// empty). -1 when there is none to use.
+int openWritingFolder(int folderFd, const std::string& name, bool make) {
+    const std::string writing = writingFolderName(name);
+    if (make && ::mkdirat(folderFd, writing.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = ::openat(folderFd, writing.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// A new temporary file of `name` in the open writing folder, created
+// exclusively (nothing already there is reused); -1 when none can be made.
+int createTemporaryFile(int writingFd, const std::string& name, std::string& made) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = "." + name + ".";
+        for (int i = 0; i < 6; ++i) made += kLetters[device() % (sizeof kLetters - 1)];
+        const int fd = ::openat(writingFd, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -992,8 +1029,13 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     if (name.empty()) return;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    const int dir = openWritingFolder(parent, name, false);
+    if (dir < 0) {
+        ::close(parent);
+        return;
+    }
     std::vector<std::string> leftovers;
     if (DIR* listing = ::fdopendir(::dup(dir))) {
         while (const dirent* entry = ::readdir(listing))
@@ -1014,6 +1056,9 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
         ::close(fd);
     }
     ::close(dir);
+    // Only when nothing else is left in it (a write under way, anything else).
+    ::unlinkat(parent, writingFolderName(name).c_str(), AT_REMOVEDIR);
+    ::close(parent);
 }
 
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, PlistError* error)
@@ -1022,19 +1067,45 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
         fail(error, "cannot write " + file.string() + ": no file name");
         return false;
     }
+    const std::string name = file.filename().string();
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    // mkostemp opens with O_CREAT | O_EXCL, so nothing already there is reused.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        fail(error, errnoText("cannot write in", folder, errno));
+        return false;
+    }
+    // Another write of the file that ends meanwhile may take the writing
+    // folder away between our making it and creating in it: then once more.
+    int writing = -1;
+    int fd = -1;
+    std::string tempName;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        if (writing >= 0) ::close(writing);
+        writing = openWritingFolder(parent, name, true);
+        fd = writing < 0 ? -1 : createTemporaryFile(writing, name, tempName);
+        if (fd < 0 && errno != ENOENT) break;
+    }
+    const std::filesystem::path temp = folder / writingFolderName(name) / tempName;
     if (fd < 0) {
-        fail(error, errnoText("cannot create a temporary file in", folder, errno));
+        const int err = errno;
+        if (writing >= 0) ::close(writing);
+        ::unlinkat(parent, writingFolderName(name).c_str(), AT_REMOVEDIR);
+        ::close(parent);
+        fail(error, errnoText("cannot create a temporary file in", folder, err));
         return false;
     }
     // Locked while it is written: removeLeftoverTemporaryFiles leaves it be.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    // The writing folder goes with the write when nothing else is in it.
+    auto finish = [&] {
+        ::close(writing);
+        ::unlinkat(parent, writingFolderName(name).c_str(), AT_REMOVEDIR);
+        ::close(parent);
+    };
     auto abandon = [&](const std::string& message) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(writing, tempName.c_str(), 0);
+        finish();
         fail(error, message);
         return false;
     };
@@ -1042,7 +1113,8 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
     // Keep the permissions of the file being replaced; a new file gets the
     // ones open(2) would have given it.
     struct stat existing {};
-    const mode_t mode = ::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+    const mode_t mode = ::fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISREG(existing.st_mode)
                             ? (existing.st_mode & 07777)
                             : creationMode();
     if (::fchmod(fd, mode) != 0)
@@ -1061,22 +1133,21 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
         return abandon(errnoText("cannot sync", temp, errno));
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(writing, tempName.c_str(), 0);
+        finish();
         fail(error, errnoText("cannot write", temp, err));
         return false;
     }
     // rename() replaces a symbolic link at `file` itself, never what it points to.
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
+    if (::renameat(writing, tempName.c_str(), parent, name.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(writing, tempName.c_str(), 0);
+        finish();
         fail(error, errnoText("cannot replace", file, err));
         return false;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ::fsync(parent);
+    finish();
     return true;
 }
 

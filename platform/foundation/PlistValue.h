@@ -109,17 +109,19 @@ std::string plistToBytes(const PlistValue& value, PlistFormat format);
 bool plistToFile(const PlistValue& value, const std::filesystem::path& file, PlistFormat format,
                  PlistError* error = nullptr);
 
-// Writes `bytes` whole to a temporary file created exclusively beside `file`
-// (".<name>.XXXXXX", locked while it is written), syncs it and renames it over
-// `file`. On failure `file` is left as it was and the temporary file is
-// removed. An existing file's permissions are kept.
+// Writes `bytes` whole to a temporary file created exclusively in the
+// program's own writing folder beside `file` (".<name>.writing/.<name>.XXXXXX",
+// locked while it is written), syncs it and renames it over `file`; the
+// writing folder goes again once empty. On failure `file` is left as it was
+// and the temporary file is removed. An existing file's permissions are kept.
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes,
                          PlistError* error = nullptr);
 
 // Removes the temporary files that writes of `file` stopped midway (a killed
-// program) left beside it: names of that pattern that are regular files of
-// the user's own with one name, not links, and not locked by a write still
-// going on. Anything else stays.
+// program) left in its writing folder: names of that pattern there that are
+// regular files of the user's own with one name, not links, and not locked by
+// a write still going on; then the folder, when that left it empty. Nothing
+// beside `file` is looked at, whatever its name: it may be the user's own.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& file);
 
 // Whether `file` is a regular file (not a link) that holds exactly `bytes`:

@@ -204,22 +204,28 @@ TEST(PresetFiles, FirstStartWritesTheFourFreshPresets) {
     EXPECT_FALSE(p.matchedPrefs());
 }
 
-// A settings write killed midway leaves its temporary file beside the preset:
-// the next start removes it, and leaves a look-alike that is a link alone.
+// A settings write killed midway leaves its temporary file in the preset's
+// writing folder: the next start removes it, and leaves a look-alike that is
+// a link alone, as it leaves the user's own files beside the preset whatever
+// their names.
 TEST(PresetFiles, WhatAKilledWriteLeftGoesAtTheNextStart) {
     const fs::path folder = Presets::presetsFolder();
-    testenv::writeFile(folder / ".General.plist.Ab12Cd", "half a write");
-    testenv::writeFile(folder / ".Cookies.plist.Xy34Zw", "");
+    testenv::writeFile(folder / ".General.plist.writing" / ".General.plist.Ab12Cd", "half a write");
+    testenv::writeFile(folder / ".Cookies.plist.writing" / ".Cookies.plist.Xy34Zw", "");
     const fs::path victim = testenv::scratch() / "victim";
     testenv::writeFile(victim, "another file");
-    fs::create_symlink(victim, folder / ".General.plist.Lk56Mn");
+    fs::create_symlink(victim, folder / ".General.plist.writing" / ".General.plist.Lk56Mn");
+    testenv::writeFile(folder / ".General.plist.Qr78St", "the user's own");
+    testenv::writeFile(folder / ".Cookies.plist.Uv90Wx", "");
 
     Presets p;
     loadAll(p);
-    EXPECT_FALSE(fs::exists(folder / ".General.plist.Ab12Cd"));
-    EXPECT_FALSE(fs::exists(folder / ".Cookies.plist.Xy34Zw"));
-    EXPECT_TRUE(fs::is_symlink(folder / ".General.plist.Lk56Mn"));
+    EXPECT_FALSE(fs::exists(folder / ".General.plist.writing" / ".General.plist.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".Cookies.plist.writing"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".General.plist.writing" / ".General.plist.Lk56Mn"));
     EXPECT_EQ(testenv::readFile(victim), "another file");
+    EXPECT_EQ(testenv::readFile(folder / ".General.plist.Qr78St"), "the user's own");
+    EXPECT_TRUE(fs::exists(folder / ".Cookies.plist.Uv90Wx"));
     EXPECT_TRUE(fs::is_regular_file(folder / "General.plist"));
 }
 

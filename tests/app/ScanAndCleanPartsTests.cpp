@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
@@ -680,4 +683,39 @@ TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     ASSERT_EQ(clean.requests().size(), Clean::kRequestsKept);
     EXPECT_EQ(clean.requests().front(), &senders[6]);
     EXPECT_EQ(clean.requests().back(), &senders[Clean::kRequestsKept + 5]);
+}
+
+// A worker stuck in a system call (here a read of a pipe nobody writes to,
+// as an open of a FIFO would be) does not hold teardown, and so the quit,
+// past the program's limit: the last resort is taken once. The fake clock
+// passes the limit as teardown waits; the last resort of the test lets the
+// thread go, so that it can still be joined.
+TEST(RunWorkerLimit, AThreadStuckInASystemCallDoesNotHoldTeardownPastTheLimit) {
+    platform::Clock::setFakeNow(platform::SystemTime{});
+    int channel[2];
+    ASSERT_EQ(::pipe2(channel, O_CLOEXEC), 0);
+    int lastResorts = 0;
+    ostrelle::RunWorker::setStuckThreadLimit(20, [&] {
+        ++lastResorts;
+        EXPECT_EQ(::write(channel[1], "x", 1), 1);
+    });
+    {
+        ostrelle::RunWorker worker;
+        int stops = 0;
+        worker.start(
+            [&] {
+                char byte = 0;
+                (void)!::read(channel[0], &byte, 1);
+            },
+            [&] { ++stops; });
+        const double before = platform::Clock::monotonicSeconds();
+        worker.tearDown();
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(lastResorts, 1);
+        EXPECT_GE(platform::Clock::monotonicSeconds() - before, 20.0);
+    }
+    ostrelle::RunWorker::setStuckThreadLimit(0, {});
+    EXPECT_EQ(lastResorts, 1);
+    ::close(channel[0]);
+    ::close(channel[1]);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <filesystem>
@@ -9,12 +11,14 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Clock.h"
 #include "SQLite.h"
 #include "TestDatabase.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +54,14 @@ protected:
 };
 
 std::string text(const SQLiteValue& v) { return std::get<std::string>(v); }
+
+// A database of one table "t" with two rows, kept with a write-ahead log or a
+// rollback journal.
+void makeTwoRows(const fs::path& db, bool wal) {
+    Connection made(db);
+    made.exec(std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
+              "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
+}
 
 TEST_F(SQLiteTest, SelectReadsNamesTypesAndValuesWithBlobsAsBytes) {
     SQLiteResult r;
@@ -325,11 +337,7 @@ TEST_F(SQLiteTest, ASideFileWithAnotherNameOrOfAnotherKindLeavesTheDatabaseAlone
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.suffix) + " kind " + std::to_string(int(c.kind)));
         const fs::path db = testenv::scratch() / ("side-" + std::to_string(++n) + ".sqlite");
-        {
-            Connection made(db);
-            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-        }
+        makeTwoRows(db, c.wal);
         const fs::path side = db.string() + c.suffix;
         const fs::path victim = testenv::scratch() / ("victim-" + std::to_string(n));
         switch (c.kind) {
@@ -372,40 +380,43 @@ TEST_F(SQLiteTest, ASideFileWithAnotherNameOrOfAnotherKindLeavesTheDatabaseAlone
 }
 
 // SQLite opens the side files itself, after the wrapper's own look: the
-// journal at the first write, the log and its index at the first read. A hard
-// link to another file put in their place at that very moment is caught as the
-// file is opened: the statement fails, the other file stays as it was and the
-// rows stay too.
-class SideFileLinkedAtOpen {
+// journal at the first write, the log and its index at the first read. What
+// is put in their place at that very moment (a hard link to another file, a
+// FIFO, a file bound there from elsewhere) is caught as the file is opened:
+// the statement fails, the other file stays as it was and the rows stay too.
+class SideFileMadeAtOpen {
 public:
     using OpenCall = int (*)(const char*, int, int);
+    using Make = std::function<void(const std::string& path)>;
 
     // From now on, the first open of a name ending in `suffix` that finds
-    // nothing there finds a hard link to `victim` instead.
-    SideFileLinkedAtOpen(std::string suffix, fs::path victim) {
+    // nothing there finds what `make` puts there instead.
+    SideFileMadeAtOpen(std::string suffix, Make make) {
         suffix_ = std::move(suffix);
-        victim_ = std::move(victim);
+        make_ = std::move(make);
         vfs_ = sqlite3_vfs_find(nullptr);
         previous_ = reinterpret_cast<OpenCall>(vfs_->xGetSystemCall(vfs_, "open"));
         EXPECT_EQ(vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(open)), SQLITE_OK);
     }
-    ~SideFileLinkedAtOpen() { vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(previous_)); }
-    SideFileLinkedAtOpen(const SideFileLinkedAtOpen&) = delete;
-    SideFileLinkedAtOpen& operator=(const SideFileLinkedAtOpen&) = delete;
+    ~SideFileMadeAtOpen() {
+        vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(previous_));
+        make_ = nullptr;
+    }
+    SideFileMadeAtOpen(const SideFileMadeAtOpen&) = delete;
+    SideFileMadeAtOpen& operator=(const SideFileMadeAtOpen&) = delete;
 
 private:
     static int open(const char* path, int flags, int mode) {
         const std::string name = path;
         struct stat st {};
         if (name.size() > suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0 &&
-            ::lstat(path, &st) != 0) {
-            EXPECT_EQ(::link(victim_.c_str(), path), 0) << path;
-        }
+            ::lstat(path, &st) != 0)
+            make_(name);
         return previous_(path, flags, mode);
     }
 
     static inline std::string suffix_;
-    static inline fs::path victim_;
+    static inline Make make_;
     static inline OpenCall previous_ = nullptr;
     sqlite3_vfs* vfs_ = nullptr;
 };
@@ -424,11 +435,7 @@ TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
         const fs::path db = testenv::scratch() / ("opened-" + std::to_string(++n) + ".sqlite");
-        {
-            Connection made(db);
-            made.exec(std::string(c.wal ? "PRAGMA journal_mode = WAL;" : "") +
-                      "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('a'), ('b');");
-        }
+        makeTwoRows(db, c.wal);
         const fs::path side = db.string() + c.suffix;
         ASSERT_FALSE(fs::exists(fs::symlink_status(side)));
         const fs::path victim = testenv::scratch() / ("other-" + std::to_string(n));
@@ -437,7 +444,9 @@ TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
         SQLiteResult removed;
         testing::internal::CaptureStderr();
         {
-            const SideFileLinkedAtOpen linked(c.suffix, victim);
+            const SideFileMadeAtOpen linked(c.suffix, [&](const std::string& at) {
+                EXPECT_EQ(::link(victim.c_str(), at.c_str()), 0) << at;
+            });
             sqlite.query("DELETE FROM t;", removed);
         }
         const std::string log = testing::internal::GetCapturedStderr();
@@ -450,6 +459,81 @@ TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
         EXPECT_EQ(Connection(db).count("t"), 2);
         EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
     }
+}
+
+// A FIFO put at a side file as SQLite opens it: the open does not wait for a
+// writer that never comes (read-only, as SQLite opens an index it may not
+// write), the FIFO is refused at once and the rows stay.
+TEST_F(SQLiteTest, AFifoAtASideFileAsSQLiteOpensItIsRefusedAtOnce) {
+    const struct {
+        const char* suffix;
+        bool wal;
+        mode_t mode;
+    } cases[] = {{"-journal", false, 0644}, {"-wal", true, 0644}, {"-shm", true, 0644}, {"-shm", true, 0444}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " mode " + std::to_string(c.mode));
+        const fs::path db = testenv::scratch() / ("fifo-" + std::to_string(++n) + ".sqlite");
+        makeTwoRows(db, c.wal);
+        const fs::path side = db.string() + c.suffix;
+        sqlite.setfilePath(db.string());
+        SQLiteResult removed;
+        testing::internal::CaptureStderr();
+        {
+            const SideFileMadeAtOpen fifo(c.suffix, [&](const std::string& at) {
+                EXPECT_EQ(::mkfifo(at.c_str(), c.mode), 0) << at;
+            });
+            sqlite.query("DELETE FROM t;", removed);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(removed.isOK()) << removed.errorCode();
+        EXPECT_TRUE(fs::is_fifo(side)) << "the FIFO was not made as SQLite opened the side file";
+        EXPECT_THAT(log, HasSubstr("refused to open " + side.string()));
+        fs::remove(side);
+        EXPECT_EQ(Connection(db).count("t"), 2);
+    }
+}
+
+// A file bound over a side file's name as SQLite opens it (root alone may
+// bind; done in a mount namespace of its own that goes with the test's
+// child): it is another file's, so it is refused and stays as it was.
+TEST_F(SQLiteTest, AFileBoundAtASideFileAsSQLiteOpensItIsRefused) {
+    const struct {
+        const char* suffix;
+        bool wal;
+    } cases[] = {{"-journal", false}, {"-wal", true}, {"-shm", true}};
+    const std::string kept(40000, 'k');
+    const fs::path victim = testenv::scratch() / "bound-from";
+    testenv::writeFile(victim, kept);
+    const std::optional<std::string> failures = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        std::string failed;
+        bool bound = true;
+        int n = 0;
+        for (const auto& c : cases) {
+            const fs::path db = testenv::scratch() / ("bound-" + std::to_string(++n) + ".sqlite");
+            makeTwoRows(db, c.wal);
+            const fs::path side = db.string() + c.suffix;
+            sqlite.setfilePath(db.string());
+            SQLiteResult removed;
+            {
+                const SideFileMadeAtOpen binding(c.suffix, [&](const std::string& at) {
+                    testenv::writeFile(at, "");
+                    bound = bound && testenv::bindMount(victim.string(), at);
+                });
+                sqlite.query("DELETE FROM t;", removed);
+            }
+            if (!bound) return std::nullopt;
+            const std::string label = std::string(c.suffix) + ": ";
+            if (removed.isOK()) failed += label + "the statement went through; ";
+            if (testenv::readFile(victim) != kept) failed += label + "the bound file changed; ";
+            ::umount(side.c_str());
+            if (Connection(db).count("t") != 2) failed += label + "rows went; ";
+        }
+        return failed;
+    });
+    if (!failures) GTEST_SKIP() << "binding a file needs root and a mount namespace of our own";
+    EXPECT_EQ(*failures, "");
+    EXPECT_TRUE(testenv::readFile(victim) == kept) << "the bound file changed";
 }
 
 TEST_F(SQLiteTest, DamagedDatabasesFailWithoutStoppingTheCaller) {

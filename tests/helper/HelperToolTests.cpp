@@ -6,12 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,13 +58,26 @@ bool eventually(const std::function<bool()>& condition) {
 
 fs::path thisExecutable() { return fs::read_symlink("/proc/self/exe"); }
 
-// The home folder the tool serves this user in: the account's home under the
-// test's system root.
-fs::path servedHome() {
-    const passwd* entry = ::getpwuid(::getuid());
-    const fs::path home = entry && entry->pw_dir ? fs::path(entry->pw_dir) : fs::path("/nonexistent");
-    return testenv::root() / home.relative_path();
+// Makes the account database under the test's system root give this user
+// `home` (the owner of the system root plays root there), with every folder
+// from the root down to it made and writable by its owner alone.
+void setAccountHome(const std::string& home) {
+    const fs::path root = testenv::root();
+    testenv::writeFile(root / "etc" / "passwd",
+                       "tester:x:" + std::to_string(::getuid()) + ":" + std::to_string(::getgid()) + "::" + home +
+                           ":/bin/sh\n");
+    fs::permissions(root / "etc" / "passwd", fs::perms(0644));
+    fs::path folder = root;
+    fs::permissions(folder, fs::perms(0755));
+    for (const fs::path& part : fs::path(home).relative_path()) {
+        folder /= part;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0755));
+    }
 }
+
+// The home folder the tool serves this user in, set up by startTool().
+fs::path servedHome() { return testenv::root() / "home" / "tester"; }
 
 class HelperToolTest : public testing::Test {
 protected:
@@ -77,6 +91,7 @@ protected:
 
     // Installs the built tool and starts it as this user, serving `application`.
     pid_t startTool(const fs::path& application = thisExecutable()) {
+        setAccountHome("/home/tester");
         platform::HelperInstallOptions options;
         options.sourceTool = fs::path(OSTRELLE_BUNDLE_DIR) / "Contents/Library/LaunchServices" / kLabel;
         options.applicationExecutable = application;
@@ -118,12 +133,13 @@ protected:
     }
 
     // Runs an operation to its end on one connection; answers its first reply.
-    std::string runOperation(const PlistDict& request) {
+    std::string runOperation(const PlistDict& request) { return text(runOperationReply(request), "reply"); }
+    PlistDict runOperationReply(const PlistDict& request) {
         auto connection = HelperConnection::createMachService(kLabel);
         EXPECT_NE(connection, nullptr);
         if (!connection) return {};
-        const std::string first = text(call(connection, request), "reply");
-        if (first != "started") return first;
+        const PlistDict first = call(connection, request);
+        if (text(first, "reply") != "started") return first;
         const PlistDict poll{{"request", PlistValue("ops running")}, {"uuid", request.at("uuid")}};
         EXPECT_TRUE(eventually([&] { return text(call(connection, poll), "reply") == "no"; }));
         return first;
@@ -280,6 +296,103 @@ TEST_F(HelperToolTest, ServesOnlyTheUsersHomeAndTheCleanedSystemFolders) {
     EXPECT_EQ(runOperation(operation("delete", (home / "out" / "a").string(), "L")), "started");
     for (const fs::path& f : {elsewhere / "a", systemFile, otherLibrary}) EXPECT_EQ(testenv::readFile(f), "data");
     EXPECT_TRUE(fs::is_symlink(home / "out"));
+}
+
+// The home comes from the account and is served only where nobody but root
+// can replace it or a folder above it; each connection looks it up afresh.
+TEST_F(HelperToolTest, ServesAHomeOnlyWhereOnlyRootCanReplaceIt) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path root = testenv::root();
+    const fs::path secret = root / "etc" / "secret";
+    testenv::writeFile(secret, "system");
+    const bool asRoot = ::geteuid() == 0;
+
+    struct Case {
+        const char* name;
+        const char* account;           // the home in the account database
+        std::function<void()> arrange;  // after the account's folders are made
+        fs::path target;                // the path asked for
+        bool served;
+        fs::path keeps;                 // what must stay whatever is asked
+    };
+    // /linked -> var/home, a link of root's, and a file in the home behind it.
+    const auto linkedHomeWith = [&root](const char* file) {
+        return [&root, file] {
+            testenv::writeFile(root / "var/home/user" / file, "x");
+            fs::remove_all(root / "linked");
+            fs::create_directory_symlink("var/home", root / "linked");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"plain home", "/home/plain", [&] { testenv::writeFile(root / "home/plain/file", "x"); },
+         root / "home/plain/file", true, secret},
+        {"a link of root's above the home, as the account spells it", "/linked/user", linkedHomeWith("a"),
+         root / "linked/user/a", true, secret},
+        {"a link of root's above the home, at its real path", "/linked/user", linkedHomeWith("b"),
+         root / "var/home/user/b", true, secret},
+        {"a home in a sticky folder writable by all", "/tmp/plain",
+         [&] {
+             testenv::writeFile(root / "tmp/plain/file", "x");
+             fs::permissions(root / "tmp", fs::perms(01777));
+         },
+         root / "tmp/plain/file", false, root / "tmp/plain/file"},
+        {"a home in a sticky folder writable by all, swapped for a link", "/tmp/victim",
+         [&] {
+             fs::permissions(root / "tmp", fs::perms(01777));
+             fs::remove(root / "tmp/victim");
+             fs::create_directory_symlink(root / "etc", root / "tmp/victim");
+         },
+         root / "tmp/victim/secret", false, secret},
+        {"a home of the root folder", "/", [] {}, secret, false, secret},
+    };
+    std::vector<Case> all = cases;
+    // Links of another user need root to make: the suite runs as root in CI.
+    if (asRoot)
+        all.push_back({"a link of another user's above the home", "/theirs/user",
+                       [&] {
+                           testenv::writeFile(root / "var/home/user/c", "x");
+                           fs::remove_all(root / "theirs");
+                           fs::create_directory_symlink("var/home", root / "theirs");
+                           ASSERT_EQ(::lchown((root / "theirs").c_str(), 65534, 65534), 0);
+                       },
+                       root / "theirs/user/c", false, root / "var/home/user/c"});
+    else
+        std::printf("Not checked here: a link of another user above the home (making one needs root)\n");
+
+    int n = 0;
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        setAccountHome(c.account);
+        c.arrange();
+        for (const char* request : {"delete", "erase"}) {
+            if (c.served && std::string(request) == "erase") continue;  // the first request took it
+            std::optional<int> method;
+            if (std::string(request) == "erase") method = 0;
+            const PlistDict answer =
+                runOperationReply(operation(request, c.target.string(), "H" + std::to_string(n++), method));
+            EXPECT_EQ(text(answer, "reply"), c.served ? "started" : "refused") << request;
+            if (!c.served) {
+                EXPECT_NE(text(answer, "reason"), "<missing>") << request;
+            }
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.target)), !c.served);
+        EXPECT_TRUE(fs::exists(c.keeps));
+        std::error_code ec;
+        fs::permissions(root / "tmp", fs::perms(0755), ec);
+    }
+    EXPECT_EQ(testenv::readFile(secret), "system");
+}
+
+// The cleaned system folders are reached without following a link either.
+TEST_F(HelperToolTest, DoesNotFollowALinkAtACleanedSystemFolder) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    testenv::writeFile(elsewhere / "agent.plist", "keep");
+    fs::create_directories(testenv::root() / "Library");
+    fs::create_directory_symlink(elsewhere, testenv::root() / "Library" / "LaunchAgents");
+    EXPECT_EQ(runOperation(operation("delete", (testenv::root() / "Library/LaunchAgents/agent.plist").string(), "G")),
+              "started");
+    EXPECT_EQ(testenv::readFile(elsewhere / "agent.plist"), "keep");
 }
 
 TEST_F(HelperToolTest, MalformedInputClosesOnlyThatConnection) {

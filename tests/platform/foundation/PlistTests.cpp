@@ -540,45 +540,81 @@ TEST(PlistFile, ReplacesALinkNotWhatItPointsTo)
     EXPECT_EQ(plistFromFile(link)->find("a")->toInt(), 1);
 }
 
-// A write stopped by a kill leaves its temporary file beside the target:
-// only such files of ours go (the pattern, a regular file of the user's own
-// with one name, no write still holding it). Everything else stays.
+// A write stopped by a kill leaves its temporary file in the program's own
+// writing folder beside the target: only such files of ours go (the pattern,
+// a regular file of the user's own with one name, no write still holding
+// it). Everything else stays, and nothing beside the target is touched,
+// whatever its name: a look-alike of a temporary file is the user's.
 TEST(PlistFile, WhatAKilledWriteLeftIsRemovedAndNothingElse)
 {
     const fs::path folder = testenv::scratch() / "prefs";
     const fs::path target = folder / "General.plist";
+    const fs::path writing = folder / ".General.plist.writing";
     testenv::writeFile(target, "settings");
     const fs::path victim = testenv::scratch() / "victim";
     testenv::writeFile(victim, "another file");
-    testenv::writeFile(folder / ".General.plist.Ab12Cd", "half a write");
-    testenv::writeFile(folder / ".General.plist.zzzzzz", "");
+    testenv::writeFile(writing / ".General.plist.Ab12Cd", "half a write");
+    testenv::writeFile(writing / ".General.plist.zzzzzz", "");
     std::vector<std::string> stay = {".General.plist.Hl56Nk", ".General.plist.Lk78Mn", ".General.plist.Xy34Zw",
-                                     ".General.plist.short",   ".General.plist.tooLong1", ".Other.plist.Ab12Cd",
-                                     "General.plist"};
-    fs::create_symlink(victim, folder / ".General.plist.Xy34Zw");
-    fs::create_hard_link(victim, folder / ".General.plist.Hl56Nk");
-    testenv::writeFile(folder / ".General.plist.short", "x");
-    testenv::writeFile(folder / ".General.plist.tooLong1", "x");
-    testenv::writeFile(folder / ".Other.plist.Ab12Cd", "x");
+                                     ".General.plist.short",   ".General.plist.tooLong1", ".Other.plist.Ab12Cd"};
+    fs::create_symlink(victim, writing / ".General.plist.Xy34Zw");
+    fs::create_hard_link(victim, writing / ".General.plist.Hl56Nk");
+    testenv::writeFile(writing / ".General.plist.short", "x");
+    testenv::writeFile(writing / ".General.plist.tooLong1", "x");
+    testenv::writeFile(writing / ".Other.plist.Ab12Cd", "x");
     // A write still going on holds its file locked.
-    testenv::writeFile(folder / ".General.plist.Lk78Mn", "being written");
-    const int writing = ::open((folder / ".General.plist.Lk78Mn").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(writing, 0);
-    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    testenv::writeFile(writing / ".General.plist.Lk78Mn", "being written");
+    const int held = ::open((writing / ".General.plist.Lk78Mn").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     if (::geteuid() == 0) {
-        testenv::writeFile(folder / ".General.plist.Ow90Pq", "someone else's");
-        ASSERT_EQ(::chown((folder / ".General.plist.Ow90Pq").c_str(), 65534, 65534), 0);
+        testenv::writeFile(writing / ".General.plist.Ow90Pq", "someone else's");
+        ASSERT_EQ(::chown((writing / ".General.plist.Ow90Pq").c_str(), 65534, 65534), 0);
         stay.push_back(".General.plist.Ow90Pq");
     }
-    fs::create_directories(folder / ".General.plist.Dr12Fg");
+    fs::create_directories(writing / ".General.plist.Dr12Fg");
     stay.push_back(".General.plist.Dr12Fg");
     std::sort(stay.begin(), stay.end());
+    // The user's own files beside the target, named like temporary files.
+    const std::vector<std::string> beside = {".General.plist.Ab12Cd", ".General.plist.Qr34St", ".General.plist.writing",
+                                             "General.plist"};
+    testenv::writeFile(folder / ".General.plist.Ab12Cd", "mine");
+    testenv::writeFile(folder / ".General.plist.Qr34St", "");
 
     removeLeftoverTemporaryFiles(target);
-    EXPECT_EQ(filesIn(folder), stay);
+    EXPECT_EQ(filesIn(writing), stay);
+    EXPECT_EQ(filesIn(folder), beside);
+    EXPECT_EQ(testenv::readFile(folder / ".General.plist.Ab12Cd"), "mine");
     EXPECT_EQ(testenv::readFile(victim), "another file");
     EXPECT_EQ(testenv::readFile(target), "settings");
-    ::close(writing);
+    ::close(held);
+
+    // Once only the killed writes' files were in it, the writing folder goes too.
+    for (const std::string& name : stay) fs::remove(writing / name);
+    testenv::writeFile(writing / ".General.plist.Ab12Cd", "half a write");
+    removeLeftoverTemporaryFiles(target);
+    EXPECT_FALSE(fs::exists(writing));
+    EXPECT_EQ(testenv::readFile(folder / ".General.plist.Ab12Cd"), "mine");
+}
+
+// The writing folder is the program's: a link in its place, or a folder of
+// another user's, is neither written through nor emptied.
+TEST(PlistFile, AWritingFolderNotOursIsNotUsed)
+{
+    const fs::path folder = testenv::scratch() / "prefs";
+    const fs::path target = folder / "General.plist";
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    testenv::writeFile(elsewhere / ".General.plist.Ab12Cd", "not ours");
+    fs::create_directories(folder);
+    fs::create_directory_symlink(elsewhere, folder / ".General.plist.writing");
+
+    removeLeftoverTemporaryFiles(target);
+    EXPECT_EQ(testenv::readFile(elsewhere / ".General.plist.Ab12Cd"), "not ours");
+    PlistError error;
+    EXPECT_FALSE(writeFileAtomically(target, "new", &error));
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{".General.plist.Ab12Cd"});
 }
 
 TEST(PlistPython, IndependentReaderSeesSignedIntegersDatesAndUids)
