@@ -26,6 +26,7 @@
 #include "PathLine.h"
 #include "BrowserLeaves.h"
 #include "Results.h"
+#include "pages/ScanResultPage.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -466,6 +467,44 @@ TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
         << "no usage report";
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
+}
+
+// The results outline shows its whole frame at every scale: drawn at the
+// scale into an image, the outermost device pixels of each side hold the
+// frame's colour, not the list's white or what lies behind.
+TEST(ResultsOutline, KeepsItsFrameAtAnyScale) {
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        ostrelle::ScanResultPage page;
+        page.resize(812, 460);
+        page.show();
+        QCoreApplication::processEvents();
+        QTreeWidget* outline = page.issueOutline();
+        const QSize size = outline->size() * scale;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 254));
+        image.setDevicePixelRatio(scale);
+        outline->render(&image);
+        // A side is drawn when, along its middle half, one of the device
+        // pixels it covers is the frame's grey or darker.
+        const auto framed = [&](bool vertical, int at) {
+            const int from = (vertical ? size.height() : size.width()) / 4;
+            for (int band = 0; band < int(std::ceil(scale)); ++band) {
+                const int line = at < 0 ? (vertical ? size.width() : size.height()) - 1 - band : band;
+                int grey = 0;
+                for (int i = from; i < from * 3; ++i) {
+                    const QColor c = image.pixelColor(vertical ? line : i, vertical ? i : line);
+                    if (c.red() == c.blue() && c.red() <= ostrelle::ScanResultPage::kOutlineFrame.red() + 8) ++grey;
+                }
+                if (grey >= from * 2 - 2) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(framed(true, 0)) << "left";
+        EXPECT_TRUE(framed(true, -1)) << "right";
+        EXPECT_TRUE(framed(false, 0)) << "top";
+        EXPECT_TRUE(framed(false, -1)) << "bottom";
+    }
 }
 
 // The path line under the main button: a path too long for it loses whole
