@@ -114,6 +114,7 @@ public:
     QWidget* videoHost() const;
 
 private:
+    void fitResultLinesBesideRing();
     struct Row {
         QLabel* icon = nullptr;
         QLabel* status = nullptr;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -145,6 +146,35 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 }
 
 // ---- after a scan
+
+// The result's lines keep off the warning triangle whatever the count: no
+// pixel of the summary or the count line lies where the triangle is, and
+// each line has the height its wrapped text needs.
+TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
+    w().window()->show();
+    QLabel* icon = testenv::child<QLabel>(w(), "imageViewScanResultIcon");
+    for (const std::uint64_t issues : {7ull, 420ull, 12'838ull, 99'999ull, 1'234'567ull}) {
+        SCOPED_TRACE(issues);
+        controller->scanPart().issuesFound() = issues;
+        controller->results().setUIElementsAfterScanning();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(icon->isVisible());
+        for (const char* name : {"textFieldScanResult", "textFieldScanResultATF"}) {
+            QLabel* line = testenv::child<QLabel>(w(), name);
+            SCOPED_TRACE(name);
+            QImage alone(line->size(), QImage::Format_ARGB32);
+            alone.fill(Qt::transparent);
+            line->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+            const QPoint at = icon->mapTo(icon->window(), QPoint()) - line->mapTo(line->window(), QPoint());
+            const QRect triangle = QRect(at, icon->size()) & alone.rect();
+            int over = 0;
+            for (int y = triangle.top(); y <= triangle.bottom(); ++y)
+                for (int x = triangle.left(); x <= triangle.right(); ++x) over += qAlpha(alone.pixel(x, y)) > 0;
+            EXPECT_EQ(over, 0) << "pixels of the text over the triangle";
+            EXPECT_LE(line->heightForWidth(line->width()), line->height());
+        }
+    }
+}
 
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
