@@ -8,19 +8,6 @@ namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// The path cut after each '/': "/a/b c/d" gives "/", "a/", "b c/", "d".
-QStringList pieces(const QString& path) {
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        if (path[i] != QLatin1Char('/')) continue;
-        out.push_back(path.mid(start, i + 1 - start));
-        start = i + 1;
-    }
-    if (start < path.size()) out.push_back(path.mid(start));
-    return out;
-}
-
 // The pieces kept, each run of left-out ones standing as one "…/".
 QString joined(const QStringList& parts, const std::set<qsizetype>& kept) {
     QString out;
@@ -39,10 +26,22 @@ QString joined(const QStringList& parts, const std::set<qsizetype>& kept) {
 
 }  // namespace
 
+QStringList pathPieces(const QString& text, QStringView separators) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!separators.contains(text[i])) continue;
+        out.push_back(text.mid(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < text.size()) out.push_back(text.mid(start));
+    return out;
+}
+
 QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width, const QStringList& neighbours) {
     const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
     if (fits(path)) return path;
-    const QStringList parts = pieces(path);
+    const QStringList parts = pathPieces(path);
     const qsizetype last = parts.size() - 1;
     if (parts.size() < 2) return metrics.elidedText(path, Qt::ElideMiddle, width);
 
@@ -50,7 +49,7 @@ QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal widt
     std::set<qsizetype> telling;
     for (const QString& other : neighbours) {
         if (other == path) continue;
-        const QStringList theirs = pieces(other);
+        const QStringList theirs = pathPieces(other);
         qsizetype same = 0;
         while (same < last && same < theirs.size() && theirs[same] == parts[same]) ++same;
         if (same < last) telling.insert(same);

@@ -18,4 +18,8 @@ namespace controls {
 QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width,
                    const QStringList& neighbours = {});
 
+// `text` cut into pieces that each end just after one of `separators` (the
+// last piece ends with the text): "/a/b c" at "/" gives "/", "a/", "b c".
+QStringList pathPieces(const QString& text, QStringView separators = u"/");
+
 }  // namespace controls

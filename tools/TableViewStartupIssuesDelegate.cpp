@@ -63,6 +63,7 @@ public:
 }  // namespace
 
 QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width) return path;
     return controls::elidedPath(path, QFontMetricsF(metrics), width);
 }
 

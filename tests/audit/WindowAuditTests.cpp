@@ -139,6 +139,8 @@ void checkCells(const QAbstractItemView* view, std::vector<std::string>& problem
             const QModelIndex index = model->index(row, column);
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty() || elidedOnPurpose(text)) continue;
+            // Shortened by the view on purpose where the whole is the cell's tip.
+            if (view->textElideMode() != Qt::ElideNone && index.data(Qt::ToolTipRole).toString() == text) continue;
             const QRect cell = view->visualRect(index);
             if (!cell.isValid() || !view->viewport()->rect().intersects(cell)) continue;
             const QVariant fontData = index.data(Qt::FontRole);

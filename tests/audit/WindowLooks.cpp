@@ -248,8 +248,7 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
     }
 }
 
-// The first line a list shows must show whole inside the list's viewport: a
-// viewport lower than one line (a list sized for its lines that then grows a
+// A list's viewport must hold one whole line: a viewport lower than a line (a list sized for its lines that then grows a
 // horizontal scroll bar) hides that line under the bar. And no widget painted
 // after a list may lie over the part of a line the list shows.
 void checkLinesCovered(QWidget* window, std::vector<std::string>& problems) {
@@ -264,13 +263,13 @@ void checkLinesCovered(QWidget* window, std::vector<std::string>& problems) {
         if (!first.isValid()) first = model->index(0, 0);
         const QRect line = view->visualRect(first);
         const QString text = first.data(Qt::DisplayRole).toString().left(40);
-        const QRect seen = line & port->rect();
-        if (line.isValid() && seen.height() < line.height()) {
+        // Scrolled, a list may show part of a line at its top; but one that
+        // cannot hold a whole line shows none readable.
+        if (line.isValid() && port->height() < line.height()) {
             const bool bar = view->horizontalScrollBar()->isVisible();
-            problems.push_back(named(view) + " shows " + std::to_string(std::max(0, seen.height())) + " of the " +
-                               std::to_string(line.height()) + " pixel rows of its first line \"" +
-                               text.toStdString() + "\"" +
-                               (bar ? ", the rest under its horizontal scroll bar" : ", the rest past its edge"));
+            problems.push_back(named(view) + " shows " + std::to_string(port->height()) + " of the " +
+                               std::to_string(line.height()) + " pixel rows of its line \"" + text.toStdString() +
+                               "\"" + (bar ? ", the rest under its horizontal scroll bar" : ", the rest past its edge"));
             continue;
         }
         const QPoint offset = port->mapTo(window, QPoint(0, 0));
