@@ -6,32 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ElidedPath.h"
+
 namespace ostrelle {
 
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// The text cut into pieces that each end just after a separator (the last
-// piece ends with the text): "/a/b c" gives "/", "a/", "b ", "c".
-QStringList pieces(const QString& text) {
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('/') && text[i] != QLatin1Char(' ')) continue;
-        out.push_back(text.mid(start, i + 1 - start));
-        start = i + 1;
-    }
-    if (start < text.size()) out.push_back(text.mid(start));
-    return out;
-}
-
 }  // namespace
 
 QString elidedPathLine(const QString& text, const QFontMetricsF& metrics, qreal width) {
     const auto fits = [&](const QString& candidate) { return metrics.horizontalAdvance(candidate) <= width; };
     if (fits(text)) return text;
-    const QStringList parts = pieces(text);
+    const QStringList parts = controls::pathPieces(text, u"/ ");
     // Keep the last piece and as many as fit of the first ones; then give the
     // room left to further pieces from the end.
     if (parts.size() >= 2) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Drawing.h"
+#include "ElidedPath.h"
 
 namespace controls {
 
@@ -113,7 +114,7 @@ void drawCellLayout(QPainter& painter, const CellLayout& layout) {
         for (qsizetype i = 0; i < run.text.size(); ++i) colors.append(run.color);
 
     const QFont font = cellFont();
-    const QString shown = QFontMetricsF(font).elidedText(full, Qt::ElideMiddle, layout.textRect.width());
+    const QString shown = elidedPath(full, QFontMetricsF(font), layout.textRect.width());
     // Each shown character keeps the colour it had in the full text; the
     // ellipsis takes the colour of the first character it stands for.
     QList<QColor> shownColors;

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "Drawing.h"
+#include "ElidedPath.h"
 #include "ListCells.h"
 
 namespace controls {
@@ -78,7 +79,7 @@ void CustomTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(cellFont());
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(cellFont()).elidedText(text, Qt::ElideMiddle, layout.textRect.width()));
+                      elidedPath(text, QFontMetricsF(cellFont()), layout.textRect.width()));
     painter->setFont(smallFont());
     painter->setPen(selected ? QColor(Qt::white) : QColor(Qt::darkGray));
     const QFontMetricsF small(smallFont());

@@ -64,13 +64,9 @@ void AppDelegate::awakeFromNib() {
     setTabView(ui_->tabView);
     model_ = std::make_unique<ShredListModel>(list_);
     engine_ = std::make_unique<ShredEngine>(abortCleaning_, [this] { return deletionOption_.load(); }, buffers_);
-    engine_->setEraseStarted([this] {
-        onMain([this] {
-            selectTabViewButtonID(kList);
-            enableBackButtons();
-            selectTabViewBackButtonsID(kBackTree);
-        });
-    });
+    // An erase shows the list page; the Trash's erasure has shown it before
+    // its sheet, so that nothing changes under the sheet.
+    engine_->setEraseStarted([this] { onMain([this] { showListPage(); }); });
     engine_->setFilesHandled([this] { onMain([this] { reloadShredderTableView(); }); });
 
     loadShredder();
@@ -294,6 +290,13 @@ void AppDelegate::selectTabViewButtonID(const QString& identifier) {
 
 void AppDelegate::selectTabViewBackButtonsID(const QString& identifier) {
     ui_->tabViewBackButtons->selectTabViewItemWithIdentifier(identifier);
+}
+
+void AppDelegate::showListPage() {
+    selectTabViewButtonID(kList);
+    enableBackButtons();
+    selectTabViewBackButtonsID(kBackTree);
+    selectTabViewID(kList);
 }
 
 void AppDelegate::buttonSettingsClicked() {

@@ -87,6 +87,9 @@ public:
     void disableBackButtonsForHomePage();
     void selectTabViewButtonID(const QString& identifier);
     void selectTabViewBackButtonsID(const QString& identifier);
+    // The list page whole: its bar and back button, then the page itself.
+    // Nothing changes when it is already shown.
+    void showListPage();
     void bringMainWindowToFront();
 
     // The shred list.

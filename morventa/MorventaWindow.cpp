@@ -1,6 +1,7 @@
 #include "MorventaWindow.h"
 
 #include "KitBackgroundViews.h"
+#include "PathListDelegate.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -225,7 +226,9 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     listViewShredNotes->setModel(shredNotes);
     listViewShredNotes->setUniformItemSizes(true);
     listViewShredNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listViewShredNotes->setTextElideMode(Qt::ElideMiddle);
+    // Each line readable whatever its length: a long path is shortened, never
+    // scrolled sideways under a bar that would cover a list of one line.
+    controls::usePathList(listViewShredNotes);
     listViewShredNotes->setMaximumHeight(220);
     listViewShredNotes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     buttonShredResultHome = new QPushButton(shredResultBlock);

@@ -374,6 +374,8 @@ void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
         abortCleaning_ = true;
         return;
     }
+    // The page the erase shows, whole, before the sheet goes over it.
+    showListPage();
     beginProgressWindow(QStringLiteral("Abort Clean"));
     bringMainWindowToFront();
     abortTarget_ = AbortTarget::Trash;

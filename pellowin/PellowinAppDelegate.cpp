@@ -15,6 +15,7 @@
 #include "ButtonHoverSimple.h"
 #include "Images.h"
 #include "KitBackgroundViews.h"
+#include "PathListDelegate.h"
 #include "Paths.h"
 #include "PellowinViews.h"
 #include "Threads.h"
@@ -242,7 +243,7 @@ void AppDelegate::buildResultPanel() {
     notRemovedList_->setModel(notRemovedPaths_);
     notRemovedList_->setUniformItemSizes(true);
     notRemovedList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    notRemovedList_->setTextElideMode(Qt::ElideMiddle);
+    controls::usePathList(notRemovedList_);
     notRemovedList_->setGeometry(20, 106, 520, 150);
     notRemovedResult_->hide();
     notRemovedList_->hide();

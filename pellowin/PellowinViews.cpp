@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DuplicatesModel.h"
+#include "ElidedPath.h"
 
 namespace pellowin {
 
@@ -162,7 +163,12 @@ void OutlineViewDescriptionCell::paint(QPainter* painter, const QStyleOptionView
     const double indent = isGroup ? 0 : 10;
     const double h = metrics.height();
     const QRectF box(frame.left() + indent, qRound(frame.top() + frame.height() / 2 - h / 2), frame.width() - indent, h);
-    const QString shown = metrics.elidedText(text, Qt::ElideMiddle, box.width());
+    // A copy keeps what tells it from the other copies of its group.
+    QStringList copies;
+    if (!isGroup)
+        for (int row = 0; row < index.model()->rowCount(index.parent()); ++row)
+            copies << index.sibling(row, index.column()).data(DuplicatesModel::PathRole).toString();
+    const QString shown = controls::elidedPath(text, metrics, box.width(), copies);
 
     painter->save();
     painter->setFont(font);

@@ -124,11 +124,15 @@ void AppDelegate::buildWindow() {
     chooserLayout->addWidget(tableview_, 2);
     auto* facts = new QGridLayout;
     const char* factLabels[] = {"Drive Name :", "File System :", "Drive Space :", "Free Space :"};
-    QLabel** factValues[] = {&tfDriveName_, &tfFileSystem_, &tfDriveSpace_, &tfFreeSpace_};
+    // The name, of any length, takes only the room the column gives it.
+    tfDriveName_ = new controls::ElidedLabel(chooser);
+    tfFileSystem_ = new QLabel(chooser);
+    tfDriveSpace_ = new QLabel(chooser);
+    tfFreeSpace_ = new QLabel(chooser);
+    QLabel* factValues[] = {tfDriveName_, tfFileSystem_, tfDriveSpace_, tfFreeSpace_};
     for (int i = 0; i < 4; ++i) {
         facts->addWidget(new QLabel(text(factLabels[i]), chooser), i, 0);
-        *factValues[i] = new QLabel(chooser);
-        facts->addWidget(*factValues[i], i, 1);
+        facts->addWidget(factValues[i], i, 1);
     }
     // Holds the last listed name for whoever asks; shown among the facts it
     // would read as the Free Space value, so it stays out of sight.
@@ -340,7 +344,7 @@ void AppDelegate::tableViewSelectionDidChange(int row) {
 
 void AppDelegate::setSelectedVolumeDescription() {
     if (!tfDriveName_) return;
-    tfDriveName_->setText(text(nameSelectedVolume()));
+    tfDriveName_->setWholeText(text(nameSelectedVolume()));
     tfFileSystem_->setText(text(fileSystemSelectedVolume()));
     tfDriveSpace_->setText(text(capacityOfDisk()));
     tfFreeSpace_->setText(rowIsListed(selectedTableRow_) ? text(sizeText(freeSpaceOnDisk())) : QString());

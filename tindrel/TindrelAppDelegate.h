@@ -23,6 +23,7 @@
 
 #include "Authentication.h"
 #include "Clock.h"
+#include "ElidedLabel.h"
 #include "EraseMethods.h"
 #include "FreeSpaceFill.h"
 #include "HoverPopUp.h"
@@ -208,7 +209,7 @@ private:
     QWidget* popUpClose_ = nullptr;
     VolumeChooserView* tableview_ = nullptr;
     QLabel* volLabel_ = nullptr;
-    QLabel* tfDriveName_ = nullptr;
+    controls::ElidedLabel* tfDriveName_ = nullptr;
     QLabel* tfFileSystem_ = nullptr;
     QLabel* tfDriveSpace_ = nullptr;
     QLabel* tfFreeSpace_ = nullptr;

@@ -59,7 +59,7 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
     collectionView_->setIconSize(QSize(40, 40));
     collectionView_->setGridSize(QSize(kItemWidth, kItemHeight));
     collectionView_->setWordWrap(false);
-    collectionView_->setTextElideMode(Qt::ElideNone);
+    collectionView_->setTextElideMode(Qt::ElideMiddle);
     collectionView_->setSelectionMode(QAbstractItemView::SingleSelection);
     collectionView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One selection for both views.
@@ -73,10 +73,10 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
 
 void VolumeChooserView::setNames(const QStringList& names, int row) {
     quiet_ = true;
-    // Every item as wide as the longest name needs, so no name is cut.
+    // Every item as wide as the longest name needs, up to the most.
     int widest = 0;
     for (const QString& name : names) widest = std::max(widest, collectionView_->fontMetrics().horizontalAdvance(name));
-    collectionView_->setGridSize(QSize(std::max(kItemWidth, widest + 16), kItemHeight));
+    collectionView_->setGridSize(QSize(std::clamp(widest + 16, kItemWidth, kItemMostWidth), kItemHeight));
     model_->setNames(names);
     currentRow_ = -1;
     if (row >= 0 && row < names.size()) mark(row);

@@ -46,8 +46,11 @@ public:
     QListView* collectionView() const { return collectionView_; }
     VolumeNamesModel* model() const { return model_; }
 
-    // The least room of a volume item; wider when a name needs it.
+    // The least room of a volume item; wider when a name needs it, up to the
+    // most, past which names are shortened in their middle (the whole name
+    // is the item's tip), so the items keep their view's room.
     static constexpr int kItemWidth = 112;
+    static constexpr int kItemMostWidth = 200;
     static constexpr int kItemHeight = 80;
 
 private:

@@ -11,6 +11,7 @@
 #include "DiskUsageModel.h"
 #include "DiskUsageTexts.h"
 #include "Drawing.h"
+#include "ElidedPath.h"
 #include "HoverButtonSettingsApply.h"
 #include "Paths.h"
 #include "ProgressIndicator.h"
@@ -135,8 +136,8 @@ void DiskUsageBrowser::setHeader(const QString& whole) {
     }
     const qsizetype pathStart = whole.indexOf(QStringLiteral(" - ")) + 3;
     const QString lead = whole.left(pathStart);
-    header->setText(lead + metrics.elidedText(whole.mid(pathStart), Qt::ElideMiddle,
-                                              width - metrics.horizontalAdvance(lead)));
+    header->setText(lead + controls::elidedPath(whole.mid(pathStart), QFontMetricsF(metrics),
+                                                width - metrics.horizontalAdvance(lead)));
     header->setToolTip(whole);
 }
 

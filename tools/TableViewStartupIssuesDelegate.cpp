@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include "Drawing.h"
+#include "ElidedPath.h"
 #include "FixedSizeIcon.h"
 
 namespace ostrelle {
@@ -63,16 +64,7 @@ public:
 
 QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(path) <= width) return path;
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) return metrics.elidedText(path, Qt::ElideMiddle, width);
-    const QString name = path.mid(slash);
-    const QString folders = path.left(slash);
-    const int nameWidth = metrics.horizontalAdvance(name);
-    // Not even the name fits: it alone, cut in its middle.
-    if (nameWidth + metrics.horizontalAdvance(QChar(0x2026)) > width)
-        return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
-    const QString head = metrics.elidedText(folders, Qt::ElideMiddle, width - nameWidth);
-    return head + name;
+    return controls::elidedPath(path, QFontMetricsF(metrics), width);
 }
 
 TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}

@@ -1,6 +1,8 @@
 #include "ScanResultPage.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QTreeWidget>
 
@@ -24,6 +26,7 @@ ScanResultPage::ScanResultPage(QWidget* parent) : QWidget(parent) {
     header->resizeSection(1, 60);
     outlineViewIssuesDetails_->setItemDelegateForColumn(0, new controls::OutlineViewListCell(outlineViewIssuesDetails_));
     connect(outlineViewIssuesDetails_, &QTreeWidget::itemClicked, this, &ScanResultPage::rowClicked);
+    outlineViewIssuesDetails_->installEventFilter(this);
 
     textTotalIssues_ = makeLabel(this, QRect(20, 262, 220, 20), Qt::AlignCenter);
     textTotalIssues_->setObjectName(QStringLiteral("textTotalIssues"));
@@ -45,6 +48,23 @@ ScanResultPage::ScanResultPage(QWidget* parent) : QWidget(parent) {
     controls::setTextColor(textFieldIssuesDescription_, controls::blended(controls::grayColor(), 0.1, Qt::white));
     explanation->setWidget(textFieldIssuesDescription_);
     textFieldIssuesDescription_->setAutoFillBackground(false);
+}
+
+const QColor ScanResultPage::kOutlineFrame(184, 184, 184);
+
+// The style strokes the frame as a line one point wide centred on the
+// outline's edge; at a scale such as 1.5 the list inside it covers the
+// device pixels of its right and bottom lines. A band filled over the whole
+// point keeps at least one pixel of each side at any scale.
+bool ScanResultPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outlineViewIssuesDetails_ && event->type() == QEvent::Paint) {
+        QWidget* outline = outlineViewIssuesDetails_;
+        QPainter painter(outline);
+        const int w = outline->width(), h = outline->height();
+        for (const QRect& side : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
+            painter.fillRect(side, kOutlineFrame);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScanResultPage::setDescription(const QString& text) { textFieldIssuesDescription_->setText(text); }

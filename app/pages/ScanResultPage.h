@@ -4,6 +4,7 @@
 // clean, and the explanation of the selected category. It styles its own
 // controls; the issue outline part fills the rows. Owned by HomeScreens;
 // main thread only.
+#include <QColor>
 #include <QWidget>
 
 #include "ColouredText.h"
@@ -26,9 +27,15 @@ public:
     // Hand-over: the issue outline part builds and reads the rows itself.
     QTreeWidget* issueOutline() const { return outlineViewIssuesDetails_; }
 
+    // The outline's frame: a band one point wide along its edges.
+    static const QColor kOutlineFrame;
+
 signals:
     // A click on a row of the outline.
     void rowClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidget* outlineViewIssuesDetails_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Drawing.h"
@@ -283,6 +284,7 @@ void SystemScanPage::setResultBarColour(const QColor& colour) { topBarScanResult
 void SystemScanPage::setResultSummary(const QList<ColouredRun>& runs, const QFont& font,
                                       std::optional<Qt::Alignment> alignment) {
     setColouredText(textFieldScanResult_, runs, font, alignment);
+    fitResultLinesBesideRing();
 }
 
 void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
@@ -355,12 +357,22 @@ void SystemScanPage::layOutResultBesideRing() {
     tabScanAndResult_->setGeometry(kResultBesideRing);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
     textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
-    // Three lines for the summary: a five-digit count wraps it so.
-    textFieldScanResult_->setGeometry(0, 42, 320, 62);
-    textFieldScanResultATF_->setGeometry(0, 106, 320, 22);
+    fitResultLinesBesideRing();
     imageViewRiskMeter_->hide();
     if (afterClean)
         for (QWidget* beside : besideTheResult()) beside->show();
+}
+
+// The summary and the count line under the triangle, never beside it: a
+// long count widens the summary's first line to the triangle's side. Each as
+// tall as its wrapped text needs, the count line under the summary.
+void SystemScanPage::fitResultLinesBesideRing() {
+    if (tabScanAndResult_->geometry() != kResultBesideRing) return;
+    const int width = kResultBesideRing.width();
+    const int top = imageViewScanResultIcon_->geometry().bottom() + 5;
+    const int summary = std::max(22, textFieldScanResult_->heightForWidth(width));
+    textFieldScanResult_->setGeometry(0, top, width, summary);
+    textFieldScanResultATF_->setGeometry(0, top + summary + 2, width, 22);
 }
 
 void SystemScanPage::layOutCleanResult() {

@@ -117,6 +117,7 @@ public:
     QWidget* videoHost() const;
 
 private:
+    void fitResultLinesBesideRing();
     struct Row {
         QLabel* icon = nullptr;
         QLabel* status = nullptr;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -26,6 +27,7 @@
 #include "PathLine.h"
 #include "BrowserLeaves.h"
 #include "Results.h"
+#include "pages/ScanResultPage.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -144,6 +146,35 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 }
 
 // ---- after a scan
+
+// The result's lines keep off the warning triangle whatever the count: no
+// pixel of the summary or the count line lies where the triangle is, and
+// each line has the height its wrapped text needs.
+TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
+    w().window()->show();
+    QLabel* icon = testenv::child<QLabel>(w(), "imageViewScanResultIcon");
+    for (const std::uint64_t issues : {7ull, 420ull, 12'838ull, 99'999ull, 1'234'567ull}) {
+        SCOPED_TRACE(issues);
+        controller->scanPart().issuesFound() = issues;
+        controller->results().setUIElementsAfterScanning();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(icon->isVisible());
+        for (const char* name : {"textFieldScanResult", "textFieldScanResultATF"}) {
+            QLabel* line = testenv::child<QLabel>(w(), name);
+            SCOPED_TRACE(name);
+            QImage alone(line->size(), QImage::Format_ARGB32);
+            alone.fill(Qt::transparent);
+            line->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+            const QPoint at = icon->mapTo(icon->window(), QPoint()) - line->mapTo(line->window(), QPoint());
+            const QRect triangle = QRect(at, icon->size()) & alone.rect();
+            int over = 0;
+            for (int y = triangle.top(); y <= triangle.bottom(); ++y)
+                for (int x = triangle.left(); x <= triangle.right(); ++x) over += qAlpha(alone.pixel(x, y)) > 0;
+            EXPECT_EQ(over, 0) << "pixels of the text over the triangle";
+            EXPECT_LE(line->heightForWidth(line->width()), line->height());
+        }
+    }
+}
 
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
@@ -466,6 +497,44 @@ TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
         << "no usage report";
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
+}
+
+// The results outline shows its whole frame at every scale: drawn at the
+// scale into an image, the outermost device pixels of each side hold the
+// frame's colour, not the list's white or what lies behind.
+TEST(ResultsOutline, KeepsItsFrameAtAnyScale) {
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        ostrelle::ScanResultPage page;
+        page.resize(812, 460);
+        page.show();
+        QCoreApplication::processEvents();
+        QTreeWidget* outline = page.issueOutline();
+        const QSize size = outline->size() * scale;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 254));
+        image.setDevicePixelRatio(scale);
+        outline->render(&image);
+        // A side is drawn when, along its middle half, one of the device
+        // pixels it covers is the frame's grey or darker.
+        const auto framed = [&](bool vertical, int at) {
+            const int from = (vertical ? size.height() : size.width()) / 4;
+            for (int band = 0; band < int(std::ceil(scale)); ++band) {
+                const int line = at < 0 ? (vertical ? size.width() : size.height()) - 1 - band : band;
+                int grey = 0;
+                for (int i = from; i < from * 3; ++i) {
+                    const QColor c = image.pixelColor(vertical ? line : i, vertical ? i : line);
+                    if (c.red() == c.blue() && c.red() <= ostrelle::ScanResultPage::kOutlineFrame.red() + 8) ++grey;
+                }
+                if (grey >= from * 2 - 2) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(framed(true, 0)) << "left";
+        EXPECT_TRUE(framed(true, -1)) << "right";
+        EXPECT_TRUE(framed(false, 0)) << "top";
+        EXPECT_TRUE(framed(false, -1)) << "bottom";
+    }
 }
 
 // The path line under the main button: a path too long for it loses whole

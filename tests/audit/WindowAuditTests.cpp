@@ -4,7 +4,7 @@
 // default numbers; a window that opens partly off a 1280x800 screen; text
 // another widget paints over, drawn over another widget's picture or too
 // faint to read, a button with nothing to see; a panel not over the middle of
-// its window (WindowLooks.cpp). The sample home lies 100+ characters deep.
+// its window (WindowLooks.cpp). The sample home lies 150+ characters deep.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -139,6 +139,8 @@ void checkCells(const QAbstractItemView* view, std::vector<std::string>& problem
             const QModelIndex index = model->index(row, column);
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty() || elidedOnPurpose(text)) continue;
+            // Shortened by the view on purpose where the whole is the cell's tip.
+            if (view->textElideMode() != Qt::ElideNone && index.data(Qt::ToolTipRole).toString() == text) continue;
             const QRect cell = view->visualRect(index);
             if (!cell.isValid() || !view->viewport()->rect().intersects(cell)) continue;
             const QVariant fontData = index.data(Qt::FontRole);
@@ -183,6 +185,7 @@ void checkWindow(QWidget* parent, QWidget* window, std::vector<std::string>& pro
                            " pixels unpainted, the first at " + std::to_string(first.x()) + "," +
                            std::to_string(first.y()));
     audit::checkCovered(window, image, problems);
+    audit::checkLinesCovered(window, problems);
     audit::checkOverPictures(window, problems);
     audit::checkReadable(window, image, problems);
     audit::checkCentred(parent, window, problems);
@@ -203,10 +206,12 @@ class WindowAudit : public testing::TestWithParam<const char*> {};
 
 TEST_P(WindowAudit, EveryPageIsPaintedAndReadable) {
     const std::string program = GetParam();
-    // A home folder path of more than 100 characters whatever the temporary
-    // folder's: every page must take the widest a user may have.
+    // A home folder path of 150 characters or more whatever the temporary
+    // folder's, with spaces and letters beyond ASCII in its names: every page
+    // must take the widest a user may have.
     fs::path sample = testenv::scratch();
-    while ((sample / "sample" / "home").string().size() < 110) sample /= "a-folder-deep-enough-for-a-long-home";
+    const auto characters = [](const fs::path& p) { return QString::fromStdString(p.string()).size(); };
+    while (characters(sample / "sample" / "home") < 150) sample /= "Dossiers partagés de l’équipe Ærø";
     sample /= "sample";
     const platform::ProcessResult made = platform::runProcess(
         {"python3", std::string(OSTRELLE_FIXTURES_DIR) + "/samplehome/make_sample_home.py", sample.string()});

@@ -1,6 +1,7 @@
 #include "WindowLooks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
@@ -243,6 +245,52 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
                            ": " + std::to_string(changed) + " of its " + std::to_string(opaque) +
                            " text pixels painted over, the first at " + std::to_string(first.x()) + "," +
                            std::to_string(first.y()));
+    }
+}
+
+// A list's viewport must hold one whole line: a viewport lower than a line (a list sized for its lines that then grows a
+// horizontal scroll bar) hides that line under the bar. And no widget painted
+// after a list may lie over the part of a line the list shows.
+void checkLinesCovered(QWidget* window, std::vector<std::string>& problems) {
+    std::vector<QWidget*> order;
+    paintOrder(window, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(order[i]);
+        const QAbstractItemModel* model = view ? view->model() : nullptr;
+        if (!model || model->rowCount() == 0 || model->columnCount() == 0) continue;
+        const QWidget* port = view->viewport();
+        QModelIndex first = view->indexAt(QPoint(1, 1));
+        if (!first.isValid()) first = model->index(0, 0);
+        const QRect line = view->visualRect(first);
+        const QString text = first.data(Qt::DisplayRole).toString().left(40);
+        // Scrolled, a list may show part of a line at its top; but one that
+        // cannot hold a whole line shows none readable.
+        if (line.isValid() && port->height() < line.height()) {
+            const bool bar = view->horizontalScrollBar()->isVisible();
+            problems.push_back(named(view) + " shows " + std::to_string(port->height()) + " of the " +
+                               std::to_string(line.height()) + " pixel rows of its line \"" + text.toStdString() +
+                               "\"" + (bar ? ", the rest under its horizontal scroll bar" : ", the rest past its edge"));
+            continue;
+        }
+        const QPoint offset = port->mapTo(window, QPoint(0, 0));
+        bool told = false;
+        for (int row = 0; row < std::min(model->rowCount(), 30) && !told; ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QRect shown = (view->visualRect(index) & port->rect()).translated(offset);
+            if (shown.isEmpty()) continue;
+            for (std::size_t j = i + 1; j < order.size() && !told; ++j) {
+                const QWidget* over = order[j];
+                // What the list holds in its lines (an editor, a cell's
+                // widget) is part of them.
+                if (over == port || port->isAncestorOf(over) || over->isAncestorOf(view) || overlayReason(over))
+                    continue;
+                if (!inWindow(over, window, over->rect()).intersects(shown)) continue;
+                problems.push_back(named(view) + " line " + std::to_string(row) + " \"" +
+                                   index.data(Qt::DisplayRole).toString().left(40).toStdString() +
+                                   "\" lies under " + named(over));
+                told = true;
+            }
+        }
     }
 }
 

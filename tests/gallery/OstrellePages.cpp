@@ -240,6 +240,9 @@ Windows scanDoneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
     app.navigation().buttonSystemScanClicked(nullptr);
     s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
+    // The rows total the count shown.
+    const int found[] = {52'000, 21'999, 12'000, 9'000, 5'000};
+    for (int row = 0; row < 5; ++row) app.results().showRow(row, "cancel.png", QString::number(found[row]));
     app.scanPart().issuesFound() = 99'999;
     app.results().setUIElementsAfterScanning();
     app.results().mainButton().showIssuesFound(99'999);
@@ -250,12 +253,18 @@ Windows scanDoneWidest(OstrelleStage& s) {
 // widest, with what three categories left in place and why.
 Windows doneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
+    // The rows tell the same: what is left in three categories totals the
+    // count left, the other two were cleaned.
+    const QString left[] = {QStringLiteral("40000"), QStringLiteral("30000"), QStringLiteral("18888"),
+                            QStringLiteral("Cleaned"), QStringLiteral("Cleaned")};
+    for (int row = 0; row < 5; ++row)
+        app.results().showRow(row, row < 3 ? "cancel.png" : "check-mark.png", left[row]);
     app.results().noteLeftInPlace(engine::kJunkFilesRoot,
                                   "left in place: its removal failed (Permission denied) and the helper tool did not "
                                   "remove it");
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: Permission denied");
     app.results().noteLeftInPlace(engine::kTrashFilesRoot,
                                   "left in place: the Trash is a symbolic link or no folder; it was left alone");
-    app.results().noteLeftInPlace(engine::kApplicationJunkRoot, "left in place: Permission denied");
     app.cleanPart().fixedCount() = 11'111;
     app.cleanPart().fixedSize() = 1'023'990'000'000ull;
     app.cleanPart().remaining() = 88'888;

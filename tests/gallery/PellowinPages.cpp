@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <QTreeView>
+
 #include "Alerts.h"
 #include "PellowinAppDelegate.h"
 #include "PellowinViews.h"
@@ -48,6 +50,9 @@ Windows results(PellowinStage& s) {
 Windows marked(PellowinStage& s) {
     if (!s.app->buttonTopCheckBox()->isEnabled()) return {};
     s.app->buttonTopCheckBox()->click();  // Duplicates Selected
+    // Every group open: its copies' long paths, under one common folder,
+    // each keeping the folder that tells it from the others.
+    s.app->outlineView()->expandAll();
     return s.when([&] { return s.app->buttonMoveToTrash()->isEnabled(); });
 }
 

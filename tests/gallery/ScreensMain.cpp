@@ -55,7 +55,11 @@ QImage picture(const gallery::Windows& windows, std::string& notes) {
         places.push_back(at);
         canvas = canvas.united(QRect(at, window->size()));
     }
-    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    // At the screen's scale (QT_SCALE_FACTOR), so a picture shows the
+    // device pixels a user sees.
+    const qreal scale = first->devicePixelRatioF();
+    QImage image(canvas.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     for (std::size_t i = 0; i < windows.size(); ++i)

@@ -21,6 +21,7 @@ namespace {
 using tindrel::AppDelegate;
 
 constexpr std::uint64_t kFileSize = 3 * 32768 + 8192;
+constexpr const char* kLongName = "Quarterly Reports and Presentations Archive Volume 2024 (Q4)";
 
 class WalkVolumes : public tindrel::VolumeSource {
 public:
@@ -41,6 +42,8 @@ public:
         add("Backup", 5 * kFileSize, 1'000'000'000'000ull, "ext4", false);
         add("CAMERA", kFileSize, 32'000'000'000ull, "vfat", true);
         add("Family Photos 2024", 3 * kFileSize, 64'000'000'000ull, "exfat", false);
+        // A name of 60 characters: shortened, it leaves the items their room.
+        add(kLongName, 2 * kFileSize, 2'000'000'000'000ull, "exfat", false);
     }
     std::vector<tindrel::MountedVolume> mountedVolumes() const override { return volumes_; }
 
@@ -86,6 +89,12 @@ struct TindrelStage : ToolStage<AppDelegate> {
     SlowFillIO io;
 };
 
+// The volume with the 60-character name chosen.
+Windows longName(TindrelStage& s) {
+    s.app->volumeChooser()->setCurrentRow(s.app->volumeChooser()->count() - 1);
+    return s.when([&] { return s.app->tfDriveName()->toolTip() == QString::fromUtf8(kLongName); });
+}
+
 Windows methods(TindrelStage& s) {
     s.app->volumeChooser()->setCurrentRow(1);  // Data
     s.app->next();
@@ -126,6 +135,7 @@ std::vector<Page> tindrelPages() {
     return {
         pageOf<TindrelStage>("volumes",
                              [](TindrelStage& s) { return s.launch([&] { return s.app->volumeChooser()->count() > 0; }); }),
+        pageOf<TindrelStage>("volumes-long-name", longName),
         pageOf<TindrelStage>("methods", methods),
         pageOf<TindrelStage>("wiping", wiping),
         pageOf<TindrelStage>("completed", completed),

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Alerts.h"
 #include "Clock.h"
@@ -382,6 +384,47 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
     EXPECT_TRUE(fs::is_empty(trash));
+}
+
+// Calls `shown` each time the watched widget is shown.
+struct ShowWatch : QObject {
+    std::function<void()> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && shown) shown();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The Trash's erasure shows its page whole before the progress sheet goes
+// over it (the list page, its bar and its back button), and nothing of that
+// page changes while the sheet is up.
+TEST_F(Controller, TheTrashErasureSwitchesThePageOnceBeforeItsSheet) {
+    testenv::writeFile(testenv::home() / ".Trash" / "a", std::string(100, 'a'));
+    start();
+    w().buttonSettings->click();
+    w().secureDeletionRow->click();
+    w().buttonHomeSettingsPage->click();
+    ASSERT_EQ(app->tabView()->selectedIdentifier(), "1");
+
+    std::vector<std::string> seen;
+    const auto page = [&] {
+        return (app->tabView()->selectedIdentifier() + " | " + w().tabViewButton->selectedIdentifier() + " | " +
+                (w().tabViewBackButtons->isVisible() ? w().tabViewBackButtons->selectedIdentifier() : "no back"))
+            .toStdString();
+    };
+    ShowWatch watch;
+    watch.shown = [&] { seen.push_back("sheet over " + page()); };
+    w().windowProgress->installEventFilter(&watch);
+    for (toolkit::TabView* view : {app->tabView(), w().tabViewButton, w().tabViewBackButtons})
+        QObject::connect(view, &QStackedWidget::currentChanged, &watch, [&] {
+            if (w().windowProgress->isVisible()) seen.push_back("under the sheet " + page());
+        });
+
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    EXPECT_TRUE(fs::is_empty(testenv::home() / ".Trash"));
+    EXPECT_EQ(seen, std::vector<std::string>{"sheet over 2 | 2 | Back Button Tree Page"});
+    w().windowProgress->removeEventFilter(&watch);
 }
 
 // An item the deleter refuses (a locked file, a folder holding one) stays in

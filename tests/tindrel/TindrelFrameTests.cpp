@@ -222,6 +222,41 @@ TEST(TindrelFrame, VolumeItemsShowEveryNameWhole) {
     }
 }
 
+// A volume name of any length leaves the volume items their room: the view
+// is as wide with a 60-character name as with short ones, each item stays
+// within the widest an item may be, and the name among the facts keeps to
+// its column, shortened, with the whole name as its tip.
+TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
+    const std::string longName = "Quarterly Reports and Presentations Archive Volume 2024 (Q4)";
+    ASSERT_EQ(longName.size(), 60u);
+    int shortWidth = 0;
+    for (const std::string& name : {std::string("Data"), longName}) {
+        SCOPED_TRACE(name);
+        Frame f;
+        f.volumes->unmountAll();
+        f.volumes->add(name, 5 * kFrameFileSize);
+        f.volumes->add("Backup", 5 * kFrameFileSize);
+        f.launch();
+        AppDelegate& d = *f.delegate;
+        d.window()->show();
+        testenv::pumpFor(0.02);
+        QListView* items = d.volumeChooser()->collectionView();
+        if (name == "Data") shortWidth = items->width();
+        EXPECT_GE(items->width(), shortWidth - 1);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_LE(items->visualRect(items->model()->index(row, 0)).width(),
+                      tindrel::VolumeChooserView::kItemMostWidth);
+        QLabel* shown = d.tfDriveName();
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+        if (name == longName) {
+            EXPECT_NE(text(shown), name);
+            EXPECT_EQ(shown->toolTip().toStdString(), name);
+        } else {
+            EXPECT_EQ(text(shown), name);
+        }
+    }
+}
+
 TEST(TindrelFrame, ProceedWipesTheFreeSpaceAndShowsTheCompletionWindow) {
     Frame f;
     f.launch();

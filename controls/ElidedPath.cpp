@@ -1,0 +1,85 @@
+#include "ElidedPath.h"
+
+#include <set>
+
+namespace controls {
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// The pieces kept, each run of left-out ones standing as one "…/".
+QString joined(const QStringList& parts, const std::set<qsizetype>& kept) {
+    QString out;
+    bool gap = false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (kept.count(i)) {
+            if (gap) out += kEllipsis + QLatin1Char('/');
+            out += parts[i];
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QStringList pathPieces(const QString& text, QStringView separators) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!separators.contains(text[i])) continue;
+        out.push_back(text.mid(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < text.size()) out.push_back(text.mid(start));
+    return out;
+}
+
+QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width, const QStringList& neighbours) {
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    if (fits(path)) return path;
+    const QStringList parts = pathPieces(path);
+    const qsizetype last = parts.size() - 1;
+    if (parts.size() < 2) return metrics.elidedText(path, Qt::ElideMiddle, width);
+
+    // The first folder in which each neighbour parts from this path.
+    std::set<qsizetype> telling;
+    for (const QString& other : neighbours) {
+        if (other == path) continue;
+        const QStringList theirs = pathPieces(other);
+        qsizetype same = 0;
+        while (same < last && same < theirs.size() && theirs[same] == parts[same]) ++same;
+        if (same < last) telling.insert(same);
+    }
+    std::set<qsizetype> kept = telling;
+    kept.insert(last);
+    if (!fits(joined(parts, kept))) {
+        // The telling folders do not fit beside the name: the name alone.
+        kept = {last};
+        if (!fits(joined(parts, kept))) return metrics.elidedText(parts[last], Qt::ElideMiddle, width);
+    }
+    // Then whole folders, one from the start and one from the end in turn.
+    for (bool grew = true; grew;) {
+        grew = false;
+        qsizetype front = 0;
+        while (front < last && kept.count(front)) ++front;
+        if (front < last) {
+            kept.insert(front);
+            if (fits(joined(parts, kept))) grew = true;
+            else kept.erase(front);
+        }
+        qsizetype back = last - 1;
+        while (back >= 0 && kept.count(back)) --back;
+        if (back >= 0 && back != front) {
+            kept.insert(back);
+            if (fits(joined(parts, kept))) grew = true;
+            else kept.erase(back);
+        }
+    }
+    return joined(parts, kept);
+}
+
+}  // namespace controls

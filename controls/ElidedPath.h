@@ -1,0 +1,25 @@
+#pragma once
+// The one way a list or dialog shortens a path that does not fit its room.
+// The path keeps its file name (with whatever follows it on the line, such as
+// a reason) and the folders where it parts from the paths it must be told
+// apart from; whole folders give way in the middle, each run of them to one
+// "…/". Only a name too long for the room on its own is cut, in its middle.
+// A text without a folder separator is cut in its middle.
+// Any thread (pure text work on a font's metrics).
+#include <QFontMetricsF>
+#include <QString>
+#include <QStringList>
+
+namespace controls {
+
+// What `width` points of `metrics`' font show of `path`; `neighbours` are
+// the paths shown beside it that it must stay distinct from (itself among
+// them does no harm).
+QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width,
+                   const QStringList& neighbours = {});
+
+// `text` cut into pieces that each end just after one of `separators` (the
+// last piece ends with the text): "/a/b c" at "/" gives "/", "a/", "b c".
+QStringList pathPieces(const QString& text, QStringView separators = u"/");
+
+}  // namespace controls

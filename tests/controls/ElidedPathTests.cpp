@@ -1,0 +1,138 @@
+// The one shortening of paths every file list uses, and the list of lines
+// that shows each path readable however long.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+
+#include "Drawing.h"
+#include "ElidedLabel.h"
+#include "ElidedPath.h"
+#include "PathListDelegate.h"
+
+using controls::elidedPath;
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// A home folder of 150 characters with spaces and letters beyond ASCII.
+QString longHome() {
+    QString home = QStringLiteral("/home");
+    while (home.size() < 150) home += QStringLiteral("/Dossiers partagés de l’équipe Ærø");
+    return home;
+}
+
+// Each case: a path, the paths it is shown beside, the room as a share of
+// its whole width, and what the shown text must keep.
+TEST(ElidedPath, KeepsTheNameAndWhatTellsNeighboursApart) {
+    const QFontMetricsF metrics(controls::systemFont(11));
+    const QString common = longHome() + QStringLiteral("/Pictures/Holiday 2024");
+    const QString first = common + QStringLiteral("/Camera Roll/IMG_0042.jpg");
+    const QString second = common + QStringLiteral("/Edited Copies/IMG_0042.jpg");
+    const QString note = longHome() + QStringLiteral("/.Trash/Photos/Locked.jpg \u2014 Operation not permitted");
+    struct Case {
+        const char* what;
+        QString path;
+        QStringList neighbours;
+        double share;
+        QStringList kept;
+    } cases[] = {
+        {"fits", QStringLiteral("/home/a/b.txt"), {}, 2.0, {QStringLiteral("/home/a/b.txt")}},
+        {"a long home", longHome() + QStringLiteral("/Documents/Tax 2024.pdf"), {}, 0.4,
+         {QStringLiteral("/Tax 2024.pdf"), QStringLiteral("/home/")}},
+        {"a copy beside another", first, {first, second}, 0.35,
+         {QStringLiteral("/Camera Roll/"), QStringLiteral("/IMG_0042.jpg")}},
+        {"the other copy", second, {first, second}, 0.35,
+         {QStringLiteral("/Edited Copies/"), QStringLiteral("/IMG_0042.jpg")}},
+        {"a note keeps its reason", note, {}, 0.5, {QStringLiteral("/Locked.jpg \u2014 Operation not permitted")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qreal width = metrics.horizontalAdvance(c.path) * c.share;
+        const QString shown = elidedPath(c.path, metrics, width, c.neighbours);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+        for (const QString& part : c.kept) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
+        EXPECT_EQ(shown.contains(kEllipsis), c.share < 1) << shown.toStdString();
+        // Whatever is shown between the ellipses is whole folders of the path.
+        for (const QString& piece : shown.split(kEllipsis, Qt::SkipEmptyParts))
+            EXPECT_TRUE(c.path.contains(piece)) << piece.toStdString();
+    }
+    // Two copies that differ only in a folder in the middle never read alike.
+    const qreal narrow = metrics.horizontalAdvance(first) * 0.35;
+    EXPECT_NE(elidedPath(first, metrics, narrow, {first, second}), elidedPath(second, metrics, narrow, {first, second}));
+}
+
+TEST(ElidedPath, ANameTooLongAloneIsCutInItsMiddle) {
+    const QFontMetricsF metrics(controls::systemFont(11));
+    const QString name = QStringLiteral("a-very-long-file-name-without-any-separator-in-it-at-all.log");
+    for (const QString& path : {QStringLiteral("/home/user/") + name, name}) {
+        SCOPED_TRACE(path.toStdString());
+        const qreal width = metrics.horizontalAdvance(name) / 2;
+        const QString shown = elidedPath(path, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("a-very"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".log"))) << shown.toStdString();
+    }
+}
+
+// A list sized for its one line, as a result page sizes it: the line is
+// shown whole in height, never under a horizontal scroll bar, shortened to
+// the list's width with its reason kept, and its tip is the whole line.
+TEST(PathList, ItsOnlyLineIsReadableWhateverItsLength) {
+    QWidget window;
+    window.resize(600, 200);
+    QStringListModel model;
+    const QString line = longHome() + QStringLiteral("/.Trash/Photos/Locked.jpg \u2014 Operation not permitted");
+    model.setStringList({line});
+    QListView list(&window);
+    list.setModel(&model);
+    controls::usePathList(&list);
+    list.setGeometry(10, 10, 500, list.sizeHintForRow(0) + 2 * list.frameWidth() + 4);
+    window.show();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    const QRect row = list.visualRect(model.index(0));
+    EXPECT_GE(list.viewport()->height(), row.height());
+    EXPECT_LE(row.right(), list.viewport()->width());
+    auto* delegate = dynamic_cast<controls::PathListDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.rect = row;
+    option.widget = &list;
+    const QString shown = delegate->shownText(option, model.index(0));
+    EXPECT_NE(shown, line);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/Locked.jpg \u2014 Operation not permitted"))) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(list.font()).horizontalAdvance(shown), row.width());
+}
+
+// A label for a name of any length keeps to the room its layout gives it
+// and shows a name too long for it shortened, the whole name its tip.
+TEST(ElidedLabel, KeepsToItsRoomWithTheWholeNameAsItsTip) {
+    const QString longName = QStringLiteral("Quarterly Reports and Presentations Archive Volume 2024 (Q4)");
+    struct Case {
+        QString name;
+        bool whole;
+    } cases[] = {{QStringLiteral("Data"), true}, {longName, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        controls::ElidedLabel label;
+        label.setWholeText(c.name);
+        EXPECT_EQ(label.text(), c.name) << "whole before it is given its room";
+        label.show();
+        label.resize(120, 20);
+        QApplication::processEvents();
+        EXPECT_EQ(label.wholeText(), c.name);
+        EXPECT_EQ(label.text() == c.name, c.whole);
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), 120);
+        EXPECT_EQ(label.toolTip(), c.whole ? QString() : c.name);
+        EXPECT_EQ(label.sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    }
+}
+
+}  // namespace
