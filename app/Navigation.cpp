@@ -87,9 +87,9 @@ void Navigation::changeUI() {
 }
 
 AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
-    const TextAttributes style{color, controls::systemFont(fontSize), std::nullopt};
-    if (needs_.topBarTextAttributes) *needs_.topBarTextAttributes = style;
-    return {text, style};
+    AttributedString title = titleInStyle(color, text, fontSize);
+    if (needs_.topBarTextAttributes) *needs_.topBarTextAttributes = title.attributes;
+    return title;
 }
 
 void Navigation::buttonSystemScanClicked(QObject*) {

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <string>
@@ -18,7 +19,9 @@ namespace ostrelle {
 
 class MainWindow;
 
-class Navigation {
+class Navigation : public QObject {
+    Q_OBJECT
+
 public:
     // What navigation needs of the window and of the other parts.
     struct Needs {

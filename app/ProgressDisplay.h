@@ -51,6 +51,8 @@ public:
     void setProgressAnimated(double fraction, std::function<void()> done = {});
     // A run's ring value: the display climbs to it, nobody waiting.
     void showRing(double fraction) { setProgressAnimated(fraction); }
+    // Back to 0 at once, nobody waiting.
+    void clearRing() { setProgressAnimated(0); }
     bool isProgressClimbing() const;
     // The pause between two points of the climb under way (program seconds).
     double progressStepPause() const;

@@ -182,7 +182,7 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     controller->scanPart().issuesFound() = 7;
     controller->results().setUIElementsAfterScanning();
 
-    EXPECT_EQ(controller->usageReport().scanstatus, "1");
+    EXPECT_EQ(controller->usageReport().scanStatus(), "1");
     EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
@@ -213,7 +213,7 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(junk[0].color.rgb(), number);
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
               QStringLiteral("                 Scan Complete"));
-    EXPECT_EQ(controller->usageReport().checkLoadingCalls, 0);
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls(), 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
     }
@@ -224,8 +224,8 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     controller->scanPart().scheduledRun() = true;
     controller->scanPart().issuesFound() = 2;
     controller->results().setUIElementsAfterScanning();
-    EXPECT_EQ(controller->usageReport().scanstatus, "0");
-    EXPECT_GE(controller->usageReport().checkLoadingCalls, 1);
+    EXPECT_EQ(controller->usageReport().scanStatus(), "0");
+    EXPECT_GE(controller->usageReport().checkLoadingCalls(), 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
     controller->scanPart().stopAsked() = false;
     controller->scanPart().scheduledRun() = false;
@@ -445,7 +445,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 1);
-    EXPECT_EQ(controller->usageReport().clickedcontinue, "1");
+    EXPECT_EQ(controller->usageReport().clickedContinue(), "1");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
               QStringLiteral("                 Scan Results"));
     EXPECT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 5) << "the outline was reloaded";
@@ -494,7 +494,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     controller->scanPart().running() = true;
     controller->results().mainButton().doScanning();
-    EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls() + controller->usageReport().loadWebViewCalls(), 0)
         << "no usage report";
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
 }
