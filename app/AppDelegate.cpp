@@ -214,9 +214,7 @@ Popups& AppDelegate::popups() {
 
 void AppDelegate::makeDisplayParts() {
     MainWindow& w = *window_;
-    const SystemScanPage::Ring ring = w.systemScanPage().progressRing();
-    progressDisplay_ = std::make_unique<ProgressDisplay>(
-        ProgressDisplay::Needs{ring.number, ring.percentSign, ring.ring, [this] { return scanPart().stopAsked().load(); }});
+    progressDisplay_ = std::make_unique<ProgressDisplay>(ProgressDisplay::Needs{&w.systemScanPage().progressRing(), &scan_});
     CategoryAnimations::Needs needs;
     needs.icons = w.systemScanPage().rowIcons();
     needs.initAnimHost = w.homeScreens().cleanBox();

@@ -1,8 +1,8 @@
 #pragma once
-// The scan percentage display: the number, the percent sign beside it and the
-// ring, and the climb that moves them up one point at a time. It owns the
-// climb (its timer and the callers waiting for their point); the three
-// widgets belong to the window.
+// The scan percentage display: the climb that moves the page's ring face (its
+// number, percent sign and circle) up one point at a time. It owns the climb
+// (its timer and the callers waiting for their point); the face belongs to
+// the page and is handed over once.
 //
 // Main thread only.
 #include <QObject>
@@ -12,29 +12,25 @@
 #include <utility>
 #include <vector>
 
-class QLabel;
-
-namespace controls {
-class JESCircularProgressView;
-}
-
 namespace platform {
 class Timer;
 }
 
+#include "RunFigures.h"
+
 namespace ostrelle {
+
+class ProgressRingFace;
 
 class ProgressDisplay : public QObject {
     Q_OBJECT
 
 public:
     struct Needs {
-        QLabel* number = nullptr;
-        QLabel* percentSign = nullptr;
-        controls::JESCircularProgressView* ring = nullptr;
+        ProgressRingFace* face = nullptr;
         // Whether a stop of the running scan was asked for: the climb then
         // takes no pauses.
-        std::function<bool()> stopAsked;
+        const ScanFigures* scan = &ScanFigures::none();
     };
 
     explicit ProgressDisplay(Needs needs);
