@@ -656,6 +656,7 @@ void AppDelegate::connectDisplayParts() {
     Popups* dialogs = &popups();
     Reopen* front = &reopen();
     Navigation* pages = &navigation();
+    QuitFlow* quitting = &quitFlow();
     CategoryAnimations* animations = categoryAnimations_.get();
     UsageReport* report = &usageReport_;
 
@@ -700,6 +701,15 @@ void AppDelegate::connectDisplayParts() {
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button,
                      [this, button] { button->hoverClicked(&window_->homeScreens()); });
+    // The quit prompts lie on the popups' overlays; a quit that holds a scan
+    // cancels the browser-quit countdown and sends the usage report first.
+    QObject::connect(quitting, &QuitFlow::promptShown, dialogs,
+                     qOverload<QWidget*, const std::vector<controls::HoverTrackingButton*>&>(&Popups::showOverlayDialog));
+    QObject::connect(quitting, &QuitFlow::promptRemoved, dialogs, &Popups::removeOverlayDialog);
+    QObject::connect(quitting, &QuitFlow::browserQuitCountdownCancelAsked, quitting, [this] {
+        if (selfDismissAlert().isShown()) selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
+    });
+    QObject::connect(quitting, &QuitFlow::exitingDuringScan, report, &UsageReport::loadWebViewUnlessSent);
     QObject::connect(front, &Reopen::loginScanDue, front, [this] {
         bringMainWindowToFront();
         scanPart().scan(this);
@@ -799,14 +809,6 @@ QuitFlow& AppDelegate::quitFlow() {
     s.window = window_.get();
     s.scan = &scan_;
     s.clean = &clean_;
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.selfDismissShown = [this] { return selfDismissAlert().isShown(); };
-    s.cancelSelfDismiss = [this] { selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked(); };
-    s.usageReportSent = [this] { return usageReport().alreadyLoaded(); };
-    s.loadWebView = [this] { usageReport().loadWebView(); };
     s.workerRunning = std::shared_ptr<const std::atomic<bool>>(runWorker_, &runWorker_->runningFlag());
     s.terminate = [] { platform::terminateApplication(); };
     s.alive = alive_;

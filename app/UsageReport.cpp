@@ -131,6 +131,10 @@ void UsageReport::checkLoadingUnlessSent() {
     if (!alreadyLoaded_) checkLoading();
 }
 
+void UsageReport::loadWebViewUnlessSent() {
+    if (!alreadyLoaded_) loadWebView();
+}
+
 void UsageReport::startOver(bool sentAlready) {
     alwaysLoad_ = false;
     alreadyLoaded_ = sentAlready;

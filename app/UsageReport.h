@@ -62,8 +62,9 @@ public:
     void loadWebView();
     // Sends it at once when the flag file asks, else queues it while unsent.
     void checkLoading();
-    // checkLoading, unless the report went already.
+    // checkLoading or loadWebView, unless the report went already.
     void checkLoadingUnlessSent();
+    void loadWebViewUnlessSent();
     // Reads the update server's flag file (off the main thread); its answer
     // comes back through noteFlagFile.
     void checkfileOnSerwer();
