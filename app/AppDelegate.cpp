@@ -185,14 +185,9 @@ Navigation& AppDelegate::navigation() {
     if (navigation_) return *navigation_;
     Navigation::Needs n;
     n.window = window_.get();
-    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.bundle = mainBundlePath_;
     n.topBarTextAttributes = &topBarTextAttributes;
     n.runUnderWay = [this] { return scanPart().running() || cleanPart().running(); };
-    n.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    n.scanForWarnings = [this] { scanForWarnings(); };
-    n.scanForWarningsThread = [this] { scanForWarningsThread(); };
-    n.refreshToolUsedTimes = [this] { toolsPanel->refreshToolUsedTimes(); };
-    n.showSettings = [this] { settingsWindow().buttonSettingsClicked(); };
     navigation_ = std::make_unique<Navigation>(std::move(n));
     return *navigation_;
 }
@@ -219,10 +214,8 @@ void AppDelegate::makeDisplayParts() {
     needs.icons = w.systemScanPage().rowIcons();
     needs.initAnimHost = w.homeScreens().cleanBox();
     needs.videoHost = w.systemScanPage().videoHost();
-    needs.imagesFolder = [this] { return imagesFolder(); };
-    needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
-        progressDisplay().setProgressAnimated(fraction, std::move(reached));
-    };
+    needs.imagesFolder = imagesFolder();
+    needs.display = progressDisplay_.get();
     categoryAnimations_ = std::make_unique<CategoryAnimations>(std::move(needs));
 }
 
@@ -698,6 +691,13 @@ void AppDelegate::connectDisplayParts() {
         if (schedule) schedule->setAbortSchedule(true);
     });
     QObject::connect(dialogs, &Popups::systemScanPageAsked, pages, [pages] { pages->buttonSystemScanClicked(nullptr); });
+    // The side bar's pages: the dialog shown while a run goes on, the warnings
+    // and the tools' texts brought up to date, the settings switch.
+    QObject::connect(pages, &Navigation::processRunningDialogAsked, dialogs, &Popups::showProcessRunningDialog);
+    QObject::connect(pages, &Navigation::warningsScanAsked, pages, [this] { scanForWarnings(); });
+    QObject::connect(pages, &Navigation::warningsScanThreadAsked, pages, [this] { scanForWarningsThread(); });
+    QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { toolsPanel->refreshToolUsedTimes(); });
+    QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button,
                      [this, button] { button->hoverClicked(&window_->homeScreens()); });

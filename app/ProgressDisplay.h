@@ -16,13 +16,14 @@ namespace platform {
 class Timer;
 }
 
+#include "PercentageClimb.h"
 #include "RunFigures.h"
 
 namespace ostrelle {
 
 class ProgressRingFace;
 
-class ProgressDisplay : public QObject {
+class ProgressDisplay : public QObject, public PercentageClimb {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ public:
     // 0 resets it, and after 100 a new run counts from 0. Returns at once;
     // `done` runs when the display has reached the target and its last pause
     // is over (at once when there is nothing to do).
-    void setProgressAnimated(double fraction, std::function<void()> done = {});
+    void setProgressAnimated(double fraction, std::function<void()> done = {}) override;
     // A run's ring value: the display climbs to it, nobody waiting.
     void showRing(double fraction) { setProgressAnimated(fraction); }
     // Back to 0 at once, nobody waiting.
