@@ -488,8 +488,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     categoryAnimations().initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
     // The scheduled scan is asked for on a later turn of the main loop.
-    schedule->setScanRequest([this, alive](Schedule& sender) {
-        platform::dispatchAsyncMain([this, alive, sender = &sender] {
+    QObject::connect(schedule.get(), &Schedule::scanDue, schedule.get(), [this, alive](Schedule* sender) {
+        platform::dispatchAsyncMain([this, alive, sender] {
             if (!alive.expired()) scanPart().scan(sender);
         });
     });
