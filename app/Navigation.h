@@ -14,7 +14,6 @@
 
 #include "TitledButton.h"
 
-class QObject;
 class QPixmap;
 
 namespace ostrelle {

@@ -21,7 +21,6 @@
 #include "pages/CornerPopupViews.h"
 #include "pages/SettingsPage.h"
 
-class QObject;
 class QPixmap;
 class QPointF;
 class QSizeF;
