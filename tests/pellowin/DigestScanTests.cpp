@@ -2,10 +2,13 @@
 // order, and that reader threads never change either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +46,10 @@ struct ScanOutcome {
 };
 
 ScanOutcome scan(const fs::path& folder, unsigned threads, bool duplicatesSelected = false,
-                 std::function<void()> afterWalk = nullptr) {
+                 std::function<void()> afterWalk = nullptr, DigestScan::WholeDigest wholeDigest = nullptr) {
     std::atomic<bool> abort{false};
     DigestScan digestScan(abort, threads);
+    if (wholeDigest) digestScan.setWholeDigest(std::move(wholeDigest));
     ScanOutcome outcome;
     digestScan.setDuplicateHandler([&](const DuplicateFound& found) {
         outcome.found.push_back(found);
@@ -134,6 +138,20 @@ TEST(FileDigest, LargeFileIsReadWholeAcrossManyReads) {
     EXPECT_EQ(*digest, pellowin::FileDigest::md5ForBytes(big));
     EXPECT_EQ(bytes.load(), big.size());
     EXPECT_EQ(file.identity.size, big.size());
+
+    // The fast hash reads every byte too: a copy hashes alike, a change in
+    // the last read does not.
+    const auto fast = pellowin::FileDigest::fastHashForFile(file, std::atomic<bool>{false});
+    ASSERT_TRUE(fast);
+    std::string late = big;
+    late[late.size() - 2] = static_cast<char>(late[late.size() - 2] ^ 1);
+    for (const auto& [contents, same] : {std::pair{big, true}, std::pair{late, false}}) {
+        testenv::writeFile(path, contents);
+        const auto again = pellowin::walkRegularFiles(testenv::scratch().string(), std::atomic<bool>{false});
+        const auto hash = pellowin::FileDigest::fastHashForFile(again.files[0], std::atomic<bool>{false});
+        ASSERT_TRUE(hash);
+        EXPECT_EQ(*hash == *fast, same);
+    }
 }
 
 TEST(DigestScan, GroupsCopiesEmptiesAndTheCollisionPairButNeverLinks) {
@@ -404,6 +422,65 @@ TEST(DigestScan, ASecondSampleSplitsFilesWithOneHeaderButNeverTheGroups) {
         EXPECT_EQ(outcome.unread, 4u + 3u + 3u) << threads;
         EXPECT_EQ(outcome.total - outcome.sizeScanned, missedBytes) << threads;
         EXPECT_EQ(outcome.list.size(), 0u) << threads;
+    }
+}
+
+// A few hundred files of 64 KiB whose first and last 16 KiB are the same in
+// all (one format's header and trailer): the samples tell none of them apart.
+// A handful are copies, one of them a copy in three; a near-copy differs from
+// its original in one byte between header and trailer.
+fs::path makeEqualHeadAndTailTree() {
+    const fs::path tree = testenv::scratch() / "heads-and-tails";
+    std::mt19937 random(65536);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    const std::string header = noise(16384), trailer = noise(16384);
+    for (int i = 0; i < 240; ++i) {
+        const std::string contents = header + noise(32768) + trailer;
+        const fs::path folder = tree / numbered('d', i % 7);
+        testenv::writeFile(folder / numbered('f', i), contents);
+        if (i % 60 == 0) testenv::writeFile(folder / (numbered('f', i) + ".copy"), contents);
+        if (i == 60) testenv::writeFile(tree / "f60.copy2", contents);
+        if (i == 90) {
+            std::string near = contents;
+            near[30000] = static_cast<char>(near[30000] ^ 0x40);
+            testenv::writeFile(folder / "f90.near", near);
+        }
+    }
+    return tree;
+}
+
+TEST(DigestScan, OnlyFilesThatEndInAGroupAreDigested) {
+    const fs::path tree = makeEqualHeadAndTailTree();
+    const std::vector<DuplicateFound> expected = everyFileDigested(tree);
+    ASSERT_EQ(expected.size(), 5u);
+    std::set<std::string> grouped;
+    for (const DuplicateFound& found : expected) grouped.insert({found.first.path, found.file.path});
+    for (unsigned threads : {0u, 3u}) {
+        std::mutex mutex;
+        std::vector<std::string> digested;
+        const ScanOutcome outcome =
+            scan(tree, threads, false, nullptr,
+                 [&](pellowin::ScannedFile& file, const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytes) {
+                     {
+                         std::lock_guard lock(mutex);
+                         digested.push_back(file.path);
+                     }
+                     return pellowin::FileDigest::md5BytesForFile(file, abort, bytes);
+                 });
+        ASSERT_EQ(outcome.found.size(), expected.size()) << threads;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.found[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(outcome.found[i].first.path, expected[i].first.path) << i;
+            EXPECT_EQ(outcome.found[i].file.path, expected[i].file.path) << i;
+        }
+        std::sort(digested.begin(), digested.end());
+        EXPECT_EQ(digested, std::vector<std::string>(grouped.begin(), grouped.end())) << threads;
+        EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
+        EXPECT_EQ(outcome.unread, 0u) << threads;
     }
 }
 
