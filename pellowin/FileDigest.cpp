@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -128,7 +127,7 @@ std::optional<std::uint64_t> FileDigest::sampleHash(const ScannedFile& file, std
         if (got <= 0) return std::nullopt;
         done += static_cast<std::size_t>(got);
     }
-    return std::hash<std::string_view>{}(std::string_view(buffer.data(), length));
+    return XXH3_64bits(buffer.data(), length);
 }
 
 std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
