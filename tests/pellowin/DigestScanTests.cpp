@@ -83,6 +83,12 @@ std::vector<std::string> describe(const DuplicateList& list, const fs::path& bas
     return lines;
 }
 
+std::string randomBytes(std::mt19937& random, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
 std::string fixtureBytes(const std::string& name) {
     return testenv::readFile(fs::path(OSTRELLE_FIXTURES_DIR) / "md5-collision" / name);
 }
@@ -270,30 +276,25 @@ TEST(DigestScan, SkippingSizesOfTheirOwnKeepsTheGroupsAndOrderOfDigestingEveryFi
 fs::path makePrefixTree() {
     const fs::path tree = testenv::scratch() / "prefix";
     std::mt19937 random(4096);
-    const auto noise = [&](std::size_t size) {
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = static_cast<char>(random());
-        return bytes;
-    };
     const auto changed = [](std::string bytes, std::size_t at) {
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
         return bytes;
     };
-    const std::string late = noise(3 * 4096 + 100);
+    const std::string late = randomBytes(random, 3 * 4096 + 100);
     testenv::writeFile(tree / "late/a.bin", late);
     testenv::writeFile(tree / "late/b.bin", changed(late, late.size() - 1));  // only the last byte differs
     testenv::writeFile(tree / "late/c.bin", late);
     testenv::writeFile(tree / "late/d.bin", changed(late, 4096));  // the first byte past the page
-    const std::string first = noise(50000);
+    const std::string first = randomBytes(random, 50000);
     testenv::writeFile(tree / "first/x.bin", first);
     testenv::writeFile(tree / "first/y.bin", changed(first, 0));  // only the first byte differs
     testenv::writeFile(tree / "first/z.bin", first);
     testenv::writeFile(tree / "first/w.bin", changed(first, 4095));  // the page's last byte
-    const std::string page = noise(4096);
+    const std::string page = randomBytes(random, 4096);
     testenv::writeFile(tree / "page/p1", page);
     testenv::writeFile(tree / "page/p2", changed(page, 0));
     testenv::writeFile(tree / "page/p3", page);
-    const std::string pageAndOne = noise(4097);
+    const std::string pageAndOne = randomBytes(random, 4097);
     testenv::writeFile(tree / "page/q1", pageAndOne);
     testenv::writeFile(tree / "page/q2", changed(pageAndOne, 4096));
     testenv::writeFile(tree / "page/q3", pageAndOne);
@@ -354,17 +355,12 @@ TEST(DigestScan, FirstPagesDecideWhatIsReadWholeButNeverTheGroups) {
 fs::path makeEqualHeadTree() {
     const fs::path tree = testenv::scratch() / "heads";
     std::mt19937 random(16384);
-    const auto noise = [&](std::size_t size) {
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = static_cast<char>(random());
-        return bytes;
-    };
-    const std::string header = noise(16384);
+    const std::string header = randomBytes(random, 16384);
     for (std::size_t size : {std::size_t(64 * 1024), std::size_t(16384 + 3000)}) {
         const std::string folder = "s" + std::to_string(size);
         std::string kept;
         for (int i = 0; i < 12; ++i) {
-            std::string contents = header + noise(size - header.size());
+            std::string contents = header + randomBytes(random, size - header.size());
             if (i == 0) kept = contents;
             testenv::writeFile(tree / folder / numbered('t', i), contents);
         }
@@ -374,10 +370,10 @@ fs::path makeEqualHeadTree() {
         middle[5000] = static_cast<char>(middle[5000] ^ 0x33);
         testenv::writeFile(tree / folder / "t0.middle", middle);
     }
-    const std::string three = header + noise(1000);
+    const std::string three = header + randomBytes(random, 1000);
     testenv::writeFile(tree / "three/a", three);
     testenv::writeFile(tree / "three/b", three);
-    testenv::writeFile(tree / "three/c", header + noise(1000));
+    testenv::writeFile(tree / "three/c", header + randomBytes(random, 1000));
     return tree;
 }
 
@@ -432,14 +428,9 @@ TEST(DigestScan, ASecondSampleSplitsFilesWithOneHeaderButNeverTheGroups) {
 fs::path makeEqualHeadAndTailTree() {
     const fs::path tree = testenv::scratch() / "heads-and-tails";
     std::mt19937 random(65536);
-    const auto noise = [&](std::size_t size) {
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = static_cast<char>(random());
-        return bytes;
-    };
-    const std::string header = noise(16384), trailer = noise(16384);
+    const std::string header = randomBytes(random, 16384), trailer = randomBytes(random, 16384);
     for (int i = 0; i < 240; ++i) {
-        const std::string contents = header + noise(32768) + trailer;
+        const std::string contents = header + randomBytes(random, 32768) + trailer;
         const fs::path folder = tree / numbered('d', i % 7);
         testenv::writeFile(folder / numbered('f', i), contents);
         if (i % 60 == 0) testenv::writeFile(folder / (numbered('f', i) + ".copy"), contents);
