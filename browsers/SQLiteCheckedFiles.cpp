@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Log.h"
+#include "UnreadWatch.h"
 
 namespace browsers {
 
@@ -28,21 +31,39 @@ struct CheckingOpens {
     CheckingOpens& operator=(const CheckingOpens&) = delete;
 };
 
+// "it" for the database, "its -wal file" for a side file, as a note names it.
+std::string fileOfNote(const char* path) {
+    const std::string_view name(path);
+    for (const std::string_view suffix : {"-journal", "-wal", "-shm"})
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+            return "its " + std::string(suffix) + " file";
+    return "it";
+}
+
 int checkedOpen(const char* path, int flags, int mode) {
     if (checkingOpens == 0) return defaultOpen(path, flags, mode);
     const int fd = defaultOpen(path, flags | O_NOFOLLOW, mode);
+    // Any other failure may still be followed by a read-only open that
+    // succeeds: the wrapper tells it once the database's open has failed.
     if (fd < 0) {
-        if (errno == ELOOP) platform::NSLogf("SQLite: refused to open %s: it is a symbolic link", path);
+        if (errno == ELOOP) {
+            platform::NSLogf("SQLite: refused to open %s: it is a symbolic link", path);
+            noteUnread(fileOfNote(path) + " is a symbolic link");
+            errno = ELOOP;
+        }
         return fd;
     }
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     if (statted && S_ISREG(st.st_mode) && st.st_nlink <= 1) return fd;
-    if (!statted || !S_ISREG(st.st_mode))
+    if (!statted || !S_ISREG(st.st_mode)) {
         platform::NSLogf("SQLite: refused to open %s: not a regular file", path);
-    else
+        noteUnread(fileOfNote(path) + " is not a regular file");
+    } else {
         platform::NSLogf("SQLite: refused to open %s: the file has %ju hard links", path,
                          static_cast<std::uintmax_t>(st.st_nlink));
+        noteUnread(fileOfNote(path) + " has more than one name (hard links)");
+    }
     ::close(fd);
     errno = EPERM;
     return -1;
