@@ -1001,6 +1001,8 @@ void AppDelegate::connectSystemTools() {
     mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
     mail.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    mail.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
+    mail.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };

@@ -305,13 +305,15 @@ void Results::setUIELementsForCleaning() {
     rows.setCounter(QStringLiteral("0"));
     rows.setCounterColour(deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
-    leftInPlace_.fill(QString());
+    leftInPlace_.fill(QStringList());
     rows.setLeftInPlaceNote(QString());
     n_.playCleanVideo();
 }
 
 void Results::noteLeftInPlace(int row, const QString& text) {
-    if (row >= 0 && row < int(leftInPlace_.size())) leftInPlace_[std::size_t(row)] = text;
+    if (row < 0 || row >= int(leftInPlace_.size())) return;
+    QStringList& notes = leftInPlace_[std::size_t(row)];
+    if (!notes.contains(text)) notes << text;
 }
 
 void Results::showCleanResult(std::uint64_t issuesLeft) {
@@ -366,9 +368,12 @@ void Results::setUIElementsAfterCleaning() {
     QStringList notes;
     for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
         if (leftInPlace_[row].isEmpty()) continue;
-        const QString& text = leftInPlace_[row];
-        const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), why);
+        QStringList whys;
+        for (const QString& text : leftInPlace_[row]) {
+            const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+            if (!whys.contains(why)) whys << why;
+        }
+        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), whys.join(QStringLiteral("; ")));
     }
     if (!notes.isEmpty()) notes.prepend(QStringLiteral("Left in place:"));
     rows.setLeftInPlaceNote(notes.join(QLatin1Char('\n')));

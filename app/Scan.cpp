@@ -9,6 +9,7 @@
 #include "AppJunkWiring.h"
 #include "Clock.h"
 #include "JunkFiles.h"
+#include "Log.h"
 #include "RunValues.h"
 #include "RunWorker.h"
 #include "RunningBrowsers.h"
@@ -256,16 +257,22 @@ void Scan::run() {
                 if (autoQuitBrowsers) quitBrowserOfNode(node.description);
                 const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
                 if (!row) continue;
-                const engine::CountResult pair = row->count(*needs_.cleaners);
+                const browsers::LeafCount counted = browsers::countLeaf(*row, *needs_.cleaners);
+                const engine::CountResult pair = counted.found;
+                if (!counted.notRead.empty())
+                    platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
+                                     counted.notRead.c_str());
                 addToTotals(pair);
                 rootCount += pair.first;
-                onRoot(index, [this, n, l, pair](PlistValue& root) {
+                onRoot(index, [this, n, l, pair, notRead = counted.notRead](PlistValue& root) {
                     worker().progress().flush();
                     PlistArray* nodes = engine::itemChildren(root);
                     if (!nodes || n >= nodes->size()) return;
                     PlistValue& browser = (*nodes)[n];
-                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size())
+                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size()) {
                         storeInNode((*leaves)[l], pair);
+                        setNotRead((*leaves)[l], notRead);
+                    }
                     addToNode(browser, pair);
                     addToNode(root, pair);
                 });

@@ -47,8 +47,12 @@ bool entryStat(const std::filesystem::path& path, struct stat& st);
 bool entryExists(const std::filesystem::path& path);
 bool isFolder(const std::filesystem::path& path);
 bool isRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
+// A store of a browser (a database, a cookie or history file): true for a
+// regular file. An entry in its place that is not one (a link, a folder, a
+// FIFO) is noted as not read (UnreadWatch.h) and answered false.
+bool storeFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
 // A folder on a browser's path: true for a real folder. A symbolic link in
-// its place is logged (naming `who`) and taken as missing.
+// its place is logged (naming `who`), noted as not read, and taken as missing.
 bool realFolder(const std::filesystem::path& path, const char* who);
 
 // The names in a folder, in name order (so nothing depends on the order the

@@ -66,6 +66,10 @@ public:
     bool blessHelperWithLabel(const std::string& label, std::string* error);
     // Blesses the label; on failure logs and drops the connection.
     void installHelperTool();
+    // The last installation tried failed (pkexec missing or refused, no
+    // agent to ask the administrator): the tool does nothing asked of it.
+    // False once one succeeds. Any thread.
+    bool couldNotBeInstalled() const;
     // Makes the connection usable: creates it when there is none, probes it
     // ("test") when there is one and replaces it when the probe fails.
     void ensureHelperToolConnection();

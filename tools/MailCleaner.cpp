@@ -269,9 +269,21 @@ void MailCleaner::cleanSelectedMail(QObject*) {
     setAnimating(true);
     // A clean left aborted elsewhere must not stop this one.
     if (context_.stopDeletions) context_.stopDeletions(false);
-    mail_.cleanSelectedMail([this](const std::vector<std::string>& paths) {
-        if (context_.deleteFiles) context_.deleteFiles(paths);
-    });
+    // Why the deletions left a path: the reason they gave for it, or their
+    // last reason since the path was handed over.
+    std::uint64_t mark = 0;
+    mail_.cleanSelectedMail(
+        [this, &mark](const std::vector<std::string>& paths) {
+            if (context_.filesLeftUnerased) mark = context_.filesLeftUnerased();
+            if (context_.deleteFiles) context_.deleteFiles(paths);
+        },
+        [this, &mark](const std::string& path) {
+            std::string why;
+            if (context_.leftSince)
+                for (const auto& [left, reason] : context_.leftSince(mark))
+                    if (left == path || why.empty()) why = reason;
+            return why;
+        });
     reLoadMain();
     reloadSubList();
     reselectKind(mail_.selectedKindRow());

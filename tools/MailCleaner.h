@@ -10,9 +10,11 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MailAttachments.h"
@@ -47,6 +49,10 @@ struct MailCleanerContext {
     // The deletion front door, and asking it to stop (true) or to go on (false).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
     std::function<void(bool)> stopDeletions;
+    // How many paths the deletions have left in place so far, and what they
+    // left since such a count, each (path, why).
+    std::function<std::uint64_t()> filesLeftUnerased;
+    std::function<std::vector<std::pair<std::string, std::string>>(std::uint64_t mark)> leftSince;
     // A file shown selected in the file manager, or opened with its application.
     std::function<void(const std::string&)> showInFinder;
     std::function<void(const std::string&)> quickLook;

@@ -216,13 +216,15 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     EXPECT_FALSE(fs::exists(trash() / "x"));
     EXPECT_EQ(testenv::readFile(held), std::string(200, 'y'));
     // The junk's 3 and the one Trash entry that went are fixed; what stayed
-    // is the one entry the Trash still holds, and the page says why.
+    // is the one entry the Trash still holds, and the page says why: the
+    // helper tool is not there to be installed.
     EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 1u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 1u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     const QString note = testenv::child<QLabel>(window(), "textFieldLeftInPlace")->text();
-    EXPECT_TRUE(note.startsWith("Left in place:\nTrash Files: the helper tool did not remove it")) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(
+                    "Left in place:\nTrash Files: permission denied; the helper tool could not be installed")) << note.toStdString();
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
