@@ -94,6 +94,11 @@ std::string userName() {
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
+// A cleaner's "stop the deletions" (true) or "let them go on" (false).
+std::function<void(bool)> stopsDeletions(Deletion& deletion) {
+    return [&deletion](bool stop) { stop ? deletion.stop() : deletion.resume(); };
+}
+
 }  // namespace
 
 // ---- init
@@ -139,16 +144,18 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
 AppDelegate::~AppDelegate() {
     // No reopen request is served from here on.
     reopen_.reset();
-    // The system tools' threads finish while the window and flags they use live.
-    systemTools->shutDown();
-    iPhotoPanel->shutDown();
-    extensionsManager->shutDown();
-    mailCleaner->shutDown();
     // A running scan or clean stops first and its thread is joined; its waits
     // for the main thread are given up, so no loop turns here. What it still
     // posted is dropped with the parts.
     if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
     scan_.endForTeardown();
+    // Then the system tools' threads, the same way, while the window and
+    // flags they use live. A tool's deletion reads the option as a run does:
+    // given up above, so it ends rather than waiting for this thread.
+    systemTools->shutDown();
+    iPhotoPanel->shutDown();
+    extensionsManager->shutDown();
+    mailCleaner->shutDown();
     alive_.reset();
     // A climb of the percentage display lets its waiters go before the window
     // does; the animations' timer and the videos go with it.
@@ -185,7 +192,6 @@ Navigation& AppDelegate::navigation() {
     Navigation::Needs n;
     n.window = window_.get();
     n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
-    n.topBarTextAttributes = &topBarTextAttributes;
     n.runUnderWay = [this] { return scanPart().running() || cleanPart().running(); };
     n.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     n.scanForWarnings = [this] { scanForWarnings(); };
@@ -241,7 +247,6 @@ void AppDelegate::awakeFromNib() {
     MainWindow& w = *window_;
 
     // Early state.
-    category = 0;
     usageReport().alwaysLoad = false;
     usageReport().alreadyLoaded = false;
     usageReport().clickedcontinue = "0";
@@ -983,7 +988,7 @@ void AppDelegate::connectSystemTools() {
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    extensions.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    extensions.stopDeletions = stopsDeletions(deletion_);
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
     extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
@@ -1000,7 +1005,7 @@ void AppDelegate::connectSystemTools() {
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    mail.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    mail.stopDeletions = stopsDeletions(deletion_);
     mail.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
     mail.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
     // The file manager opens the file's folder; the path is an argument, never a command line.
@@ -1039,7 +1044,7 @@ void AppDelegate::connectIPhotoPanel() {
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
         window_->progressSheetViews().setAbortAction(title, std::move(action));
     };
-    context.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    context.stopDeletions = stopsDeletions(deletion_);
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
@@ -1261,7 +1266,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
     n.scan = &scan_;
-    n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    n.stopDeletions = stopsDeletions(deletion_);
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };

@@ -87,9 +87,7 @@ void Navigation::changeUI() {
 }
 
 AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
-    const TextAttributes style{color, controls::systemFont(fontSize), std::nullopt};
-    if (needs_.topBarTextAttributes) *needs_.topBarTextAttributes = style;
-    return {text, style};
+    return {text, TextAttributes{color, controls::systemFont(fontSize), std::nullopt}};
 }
 
 void Navigation::buttonSystemScanClicked(QObject*) {

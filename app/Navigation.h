@@ -25,8 +25,6 @@ public:
         MainWindow* window = nullptr;
         // An image of the bundle's resources by name.
         std::function<const QPixmap&(const std::string&)> image;
-        // Where the style of the last title made by setAttributes is kept.
-        TextAttributes* topBarTextAttributes = nullptr;
         // A scan or a clean is under way.
         std::function<bool()> runUnderWay;
         std::function<void()> showProcessRunningDialog;
@@ -65,8 +63,7 @@ public:
     int selectedPage() const { return selectedPage_; }
     // Records `page` as selected without drawing any button.
     void setSelectedPage(int page) { selectedPage_ = page; }
-    // Text in that colour and the system font of that size; the style is kept
-    // in the Needs' topBarTextAttributes.
+    // Text in that colour and the system font of that size.
     AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
     void buttonSettingsClicked(QObject* sender);
     void showSettingsView();

@@ -166,14 +166,15 @@ void Results::setUIELementsForScanning() {
     n_.playScanVideo();
 }
 
-void Results::setUIElementsAfterScanning() {
+void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
+    const std::uint64_t issues = outcome.issues;
+    home.setMainButtonAfterScanning(true, issues);
     autoScanRunning_.store(false);
-    if (!n_.scan->scanScheduled()) n_.setScheduleCleanRunning(false);
-    const bool skipped = n_.scan->scanStopAsked();
+    if (!outcome.scheduled) n_.setScheduleCleanRunning(false);
+    const bool skipped = outcome.stopped;
     if (skipped) {
         n_.setScanStatus("0");
         n_.checkLoading();
@@ -185,7 +186,6 @@ void Results::setUIElementsAfterScanning() {
     n_.removeSkipPromptForScan();
     n_.removeSkipPromptForClean();
 
-    const std::uint64_t issues = n_.scan->scanIssuesFound();
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
     rows.layOutResultBesideRing();
@@ -227,15 +227,15 @@ void Results::setUIElementsAfterScanning() {
     n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
 }
 
-void Results::setUIElementsAfterScanningNothingFound() {
+void Results::setUIElementsAfterScanningNothingFound(const RunOutcome& outcome) {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
-    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
+    home.setMainButtonAfterScanning(true, outcome.issues);
     autoScanRunning_.store(false);
-    if (!n_.scan->scanScheduled()) n_.setScheduleCleanRunning(false);
-    const bool skipped = n_.scan->scanStopAsked();
+    if (!outcome.scheduled) n_.setScheduleCleanRunning(false);
+    const bool skipped = outcome.stopped;
     if (skipped) n_.setScheduleCleanRunning(false);
     n_.removeProcessRunningDialog();
     n_.removeSkipPromptForScan();
@@ -271,10 +271,10 @@ void Results::showScanEnd(const RunOutcome& outcome) {
         // A scan stopped before it found anything says nothing about the Mac:
         // the summary of the last whole scan stays rather than an all-clear.
         if (!outcome.stopped) mainButton_.showIssuesFound(0);
-        setUIElementsAfterScanningNothingFound();
+        setUIElementsAfterScanningNothingFound(outcome);
     } else {
         mainButton_.showIssuesFound(outcome.issues);
-        setUIElementsAfterScanning();
+        setUIElementsAfterScanning(outcome);
     }
     outline_.reflectMarks();
     outline_.reloadRows();

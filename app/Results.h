@@ -154,8 +154,9 @@ public:
 
     // The page states.
     void setUIELementsForScanning();
-    void setUIElementsAfterScanning();
-    void setUIElementsAfterScanningNothingFound();
+    // A scan's end as `outcome` tells it (found something, or nothing).
+    void setUIElementsAfterScanning(const ostrelle::RunOutcome& outcome);
+    void setUIElementsAfterScanningNothingFound(const ostrelle::RunOutcome& outcome);
     void setUIELementsForCleaning();
     void setUIElementsAfterCleaning();
     void showCleanInitializingAnimation();

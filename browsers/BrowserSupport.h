@@ -1,5 +1,5 @@
 #pragma once
-// What the browser cleaners share: the services the controller lends them,
+// What the browser cleaners share: the services the program lends them,
 // careful looks at the folders and files of a profile, and the reading and
 // emptying of a browser's databases through the shared SQLite wrapper.
 //
@@ -23,9 +23,9 @@ namespace browsers {
 // (item count, size in bytes); (0, 0) for nothing found or a failure.
 using engine::CountResult;
 
-// What a cleaner asks of the controller. Every member may be left unset.
+// What a cleaner asks of the program. Every member may be left unset.
 struct CleanerServices {
-    // The controller's deleteFiles: plain or secure removal of each path
+    // The deletion part's deleteFiles: plain or secure removal of each path
     // (a folder with everything in it).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
     // Plain removal only (simpleDeleteFiles).
@@ -71,7 +71,7 @@ void walkEntries(const std::filesystem::path& top, std::uint64_t& count, std::ui
 
 // Shows the path and pauses on the clock.
 void showPath(const CleanerServices& services, const std::string& path, double pauseSeconds);
-// deleteFiles with these paths, when the controller lent it.
+// deleteFiles with these paths, when the program lent it.
 void deleteFiles(const CleanerServices& services, const std::vector<std::string>& paths);
 
 // A cookie host or domain with every leading "." taken off.

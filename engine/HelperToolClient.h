@@ -49,7 +49,7 @@ struct HelperToolServices {
 
 class HelperToolClient {
 public:
-    // `helperOpsRunning` and `abortCleaning` are the controller's flags; they
+    // `helperOpsRunning` and `abortCleaning` are the deletion part's flags; they
     // must outlive every operation this client starts. `fileDeletionOption`
     // answers the current "File Deletion Option" (-1 plain removal, 0 to 8 an
     // erase method), or nothing when it could not be read: then no deletion

@@ -6,7 +6,8 @@
 //
 // The controller owns one MailCleaner and connects it to the panel's
 // controls once. Everything but the search runs on the main thread; the
-// search hands its result to the main thread while this object lives.
+// search runs on a worker thread of this object's own and hands its result
+// to the main thread.
 #include <QPointer>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 
 #include "MailAttachments.h"
 #include "MailListModels.h"
+#include "ToolWorkers.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -66,6 +68,8 @@ public:
     MailCleaner& operator=(const MailCleaner&) = delete;
 
     void connect(MailCleanerContext context);
+    // The controller is going: the search's wait for the main thread is
+    // given up and its thread joined, with no turn of the main loop.
     void shutDown();
 
     void mailClicked();
@@ -85,7 +89,6 @@ public:
     MailItemsModel* itemsModel() const { return itemsModel_; }
 
 private:
-    struct Shared;
     void loaded(MailSearchResult result);
     void showState();
     void kindsSelectionChanged();
@@ -99,8 +102,8 @@ private:
     bool reselecting_ = false;
     MailKindsModel* kindsModel_ = nullptr;
     MailItemsModel* itemsModel_ = nullptr;
-    std::shared_ptr<Shared> shared_;
     bool connected_ = false;
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

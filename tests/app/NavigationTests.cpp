@@ -24,7 +24,6 @@ protected:
         Navigation::Needs needs;
         needs.window = &window;
         needs.image = [this](const std::string&) -> const QPixmap& { return noImage; };
-        needs.topBarTextAttributes = &style;
         needs.runUnderWay = [this] { return runUnderWay; };
         needs.showProcessRunningDialog = [this] { ++processRunningDialogs; };
         needs.scanForWarnings = [this] { ++warningScans; };
@@ -37,7 +36,6 @@ protected:
 
     MainWindow window;
     QPixmap noImage;
-    ostrelle::TextAttributes style;
     bool runUnderWay = false;
     int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
     std::unique_ptr<Navigation> navigation;

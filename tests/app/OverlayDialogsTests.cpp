@@ -414,7 +414,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
     for (bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
         controller->scanPart().stopAsked() = false;
-        controller->deletion().abortCleaning() = false;
+        controller->deletion().resume();
         controller->cleanPart().stopAsked() = false;
         controller->scanPart().scheduledRun() = scheduled;
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);

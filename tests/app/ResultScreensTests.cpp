@@ -83,7 +83,7 @@ protected:
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
         controller->scanPart().issuesFound() = issues;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = issues});
         controller->results().showResultTab();
     }
 
@@ -156,7 +156,7 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
     for (const std::uint64_t issues : {7ull, 420ull, 12'838ull, 99'999ull, 1'234'567ull}) {
         SCOPED_TRACE(issues);
         controller->scanPart().issuesFound() = issues;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = issues});
         QCoreApplication::processEvents();
         ASSERT_TRUE(icon->isVisible());
         for (const char* name : {"textFieldScanResult", "textFieldScanResultATF"}) {
@@ -180,7 +180,7 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->scanPart().issuesFound() = 7;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 7});
 
     EXPECT_EQ(controller->usageReport().scanstatus, "1");
     EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
@@ -223,7 +223,7 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     controller->scanPart().stopAsked() = true;
     controller->scanPart().scheduledRun() = true;
     controller->scanPart().issuesFound() = 2;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 2});
     EXPECT_EQ(controller->usageReport().scanstatus, "0");
     EXPECT_GE(controller->usageReport().checkLoadingCalls, 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
@@ -234,7 +234,7 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     // buttons out of their scanning states (idle main button, "Scan Again").
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-    controller->results().setUIElementsAfterScanningNothingFound();
+    controller->results().setUIElementsAfterScanningNothingFound({});
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
@@ -335,7 +335,7 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
 TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
     for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
         controller->scanPart().issuesFound() = count;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = count});
         QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
         QTextDocument doc;
         doc.setDocumentMargin(0);
@@ -361,7 +361,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     };
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->scanPart().issuesFound() = 7;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 7});
     EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
     controller->cleanPart().remaining() = 0;
@@ -439,7 +439,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
     setRoot(engine::kTrashFilesRoot, 5, 1);
     controller->scanPart().issuesFound() = 5;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 5});
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);

@@ -244,7 +244,7 @@ Windows scanDoneWidest(OstrelleStage& s) {
     const int found[] = {52'000, 21'999, 12'000, 9'000, 5'000};
     for (int row = 0; row < 5; ++row) app.results().showRow(row, "cancel.png", QString::number(found[row]));
     app.scanPart().issuesFound() = 99'999;
-    app.results().setUIElementsAfterScanning();
+    app.results().setUIElementsAfterScanning({.issues = 99'999});
     app.results().mainButton().showIssuesFound(99'999);
     return s.when([] { return true; });
 }
