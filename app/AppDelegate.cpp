@@ -1099,17 +1099,7 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     BrowserCleanerSet::Needs n;
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
-    n.showPath = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& path) {
-        // A run under watch shows its latest path on the watch's timer.
-        if (runWorker_->progress().watching()) {
-            runWorker_->progress().progress().setText(path);
-            return;
-        }
-        const QString text = QString::fromStdString(path);
-        platform::dispatchAsyncMain([this, alive, text] {
-            if (!alive.expired()) window_->homeScreens().setProgressText(text);
-        });
-    };
+    n.watch = &runWorker_->progress();
     // The lists live in the controller's cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
     n.giveUp = &runWorker_->tearingDown();
@@ -1129,6 +1119,9 @@ Run::Needs AppDelegate::runNeeds() {
 void AppDelegate::connectRuns() {
     // The rows and the path of either run are the results part's to show,
     // its ring value the percentage display's.
+    // A browser cleaner's path while no run watches it, posted as it comes.
+    QObject::connect(&cleaners_, &BrowserCleanerSet::pathShown, &window_->homeScreens(), &HomeScreens::setProgressText,
+                     Qt::QueuedConnection);
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);

@@ -23,6 +23,7 @@
 #include "Clean.h"
 #include "BinaryCookies.h"
 #include "Clock.h"
+#include "Paths.h"
 #include "CookieSettings.h"
 #include "Presets.h"
 #include "QuitAlertState.h"
@@ -90,7 +91,7 @@ protected:
         n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
         };
-        n.showPath = [](const std::string&) {};
+        n.watch = &worker.progress();
         n.cookieSettings = &cookieSettings;
         n.giveUp = &worker.tearingDown();
         return n;
@@ -126,6 +127,26 @@ protected:
     ostrelle::CookieSettings cookieSettings{{&presets, &cleaners.sqlite()}};
     Recorder seen;
 };
+
+// A browser cleaner's path goes to the worker's watch while a run watches,
+// and is told by the set otherwise.
+TEST_F(PartTest, ABrowserCleanersPathGoesToTheWatchOrIsTold) {
+    const fs::path google = platform::applicationSupportDirectory() / "Google";
+    fs::create_directories(google);
+    QSignalSpy told(&cleaners, &ostrelle::BrowserCleanerSet::pathShown);
+    cleaners.chromeCleaner().countChromeCookies();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front().front().toString().toStdString(), google.string());
+
+    std::vector<std::string> watched;
+    worker.progress().begin([&](const std::optional<std::string>& text, std::optional<float>) {
+        if (text) watched.push_back(*text);
+    });
+    cleaners.chromeCleaner().countChromeCookies();
+    worker.progress().end();
+    EXPECT_EQ(told.size(), 1) << "a watched path is not told";
+    EXPECT_EQ(watched, std::vector<std::string>{google.string()});
+}
 
 class ScanPartTest : public PartTest {
 protected:
