@@ -451,7 +451,7 @@ void AppDelegate::takeActionOnLaunchedAsLoginItem() {
         finishLater();  // on screen since the program's start
         return;
     }
-    splash.setAfterFirstPaint(finishLater);
+    QObject::connect(&splash, &SplashWindow::painted, &splash, finishLater, Qt::SingleShotConnection);
     if (!splash.isVisible()) presentSplash();
 }
 
@@ -485,14 +485,15 @@ void AppDelegate::presentSplash() {
 void AppDelegate::waitForSplashPaint() {
     SplashWindow& splash = *windowSplashScreen_;
     QEventLoop loop;
-    splash.setAfterFirstPaint([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    const QMetaObject::Connection painted =
+        QObject::connect(&splash, &SplashWindow::painted, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // A window system that never exposes the splash does not hold the start up.
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     bound.start(2000);
     if (!splash.hasPainted()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    splash.setAfterFirstPaint({});
+    QObject::disconnect(painted);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
