@@ -143,7 +143,8 @@ public:
     UpdateFlow& updateFlow();
     WebLinks& webLinks();
     SettingsWindow& settingsWindow();
-    // The auto-quit alert: Go Ahead quits the browsers, Cancel skips "Internet Issues".
+    // The auto-quit alert, made with the window: Go Ahead quits the browsers,
+    // Cancel skips "Internet Issues".
     QuitBrowsersAlert& selfDismissAlert();
 
     // ---- what the launch keeps

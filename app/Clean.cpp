@@ -194,7 +194,7 @@ void Clean::begin() {
     skipInternetIssues_ = needs_.scan->scanSkipsInternetIssues() ||
                           (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
                            notSelected(tree[engine::kInternetIssuesRoot]));
-    runNeeds().armQuitBrowsersAlert();
+    emit quitAlertArmed();
     issuesFound_ = needs_.scan->scanIssuesFound();
     emit begun();
     worker().start([this] { run(); }, [this] { stop(); });
@@ -274,7 +274,7 @@ void Clean::run() {
     bool autoQuitBrowsers = false;
     // Given up, the run is stopping from here on: it goes to its end.
     const bool opened = onMain([&] {
-        autoQuitBrowsers = runNeeds().autoQuitBrowsers();
+        autoQuitBrowsers = autoQuitsBrowsers();
         worker().progress().begin(progressShow());
     });
     if (opened && !skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();

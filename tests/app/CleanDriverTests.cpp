@@ -118,7 +118,7 @@ protected:
     // alone can take seconds.
     bool cleanEnded() {
         // A whole clean with its browser waits: the cap allows for a very busy machine.
-        return pumpUntil([&] { return !controller_.runWorker().running() && !controller_.cleanPart().running().load(); },
+        return pumpUntil([&] { return !controller_.runWorker().running() && !controller_.cleanPart().isRunning(); },
                          90.0);
     }
 
@@ -140,7 +140,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     window().show();
     // "Internet Issues" is not marked: it is left out.
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
-    EXPECT_TRUE(controller_.cleanPart().running().load());
+    EXPECT_TRUE(controller_.cleanPart().isRunning());
     EXPECT_EQ(controller_.usageReport().clickedfix, "1");
     EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
     EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 3);
@@ -440,10 +440,10 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
         return false;
     }));
     // Held at the first browser leaf, then stopped there.
-    controller_.cleanPart().paused() = true;
+    controller_.cleanPart().pause();
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Cleaning"; }));
     controller_.cleanPart().stop();
-    controller_.cleanPart().paused() = false;
+    controller_.cleanPart().resume();
     ASSERT_TRUE(cleanEnded());
 
     // Junk Files finished; the browser leaf and the Trash were not touched.
@@ -529,7 +529,7 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
                                          controller.presets.dictAutoM,
                                          controller.presets.dictAutoMTemp, [](const PlistValue&) {});
         controller.cleanPart().clean(nullptr);
-        controller.cleanPart().paused() = true;
+        controller.cleanPart().pause();
         pumpUntil([] { return false; }, 0.02);
         ASSERT_TRUE(controller.runWorker().running());
     }

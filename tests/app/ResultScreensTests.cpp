@@ -37,6 +37,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -220,14 +221,14 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
 }
 
 TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
-    controller->scanPart().stopAsked() = true;
+    controller->scanPart().stop();
     controller->scanPart().scheduledRun() = true;
     controller->scanPart().issuesFound() = 2;
     controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 2});
     EXPECT_EQ(controller->usageReport().scanstatus, "0");
     EXPECT_GE(controller->usageReport().checkLoadingCalls, 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
-    controller->scanPart().stopAsked() = false;
+    ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
     controller->scanPart().scheduledRun() = false;
 
     // Nothing found: the System Scan page and its texts as they were, the
@@ -272,7 +273,7 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         controller->cleanPart().fixedCount() = c.fixed;
         controller->cleanPart().fixedSize() = 123456789;
         // The clean's own flags are its to clear (CleanPartTest).
-        controller->cleanPart().stopAsked() = c.aborted;
+        ostrelle::RunProbe::setStopAsked(controller->cleanPart(), c.aborted);
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->show();
         controller->results().setUIElementsAfterCleaning();
 
@@ -316,7 +317,7 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
         controller->cleanPart().remaining() = 3;
         controller->cleanPart().fixedCount() = fixed;
         controller->cleanPart().fixedSize() = bytes;
-        controller->cleanPart().running() = true;
+        ostrelle::RunProbe::setUnderWay(controller->cleanPart(), true);
         controller->results().setUIElementsAfterCleaning();
         const QWidget* area = testenv::child<QWidget>(w(), "tabScanAndResult");
         for (const auto& [value, follow] :
@@ -484,7 +485,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     controller->popups().removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
-    controller->scanPart().stopAsked() = true;
+    controller->scanPart().stop();
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setTag(10);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
@@ -492,7 +493,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
-    controller->scanPart().running() = true;
+    ostrelle::RunProbe::setUnderWay(controller->scanPart(), true);
     controller->results().mainButton().doScanning();
     EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
         << "no usage report";
