@@ -94,6 +94,11 @@ std::string userName() {
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
+// A cleaner's "stop the deletions" (true) or "let them go on" (false).
+std::function<void(bool)> stopsDeletions(Deletion& deletion) {
+    return [&deletion](bool stop) { stop ? deletion.stop() : deletion.resume(); };
+}
+
 }  // namespace
 
 // ---- init
@@ -113,6 +118,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     }
     window_ = std::make_unique<MainWindow>();
     window_->shouldClose = [this] { return quitFlow().windowShouldClose(); };
+    selfDismissAlert_ = std::make_unique<QuitBrowsersAlert>(window_.get());
     makeResults();
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { quitFlow().terminateApp(); });
     makeDisplayParts();
@@ -140,16 +146,18 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
 AppDelegate::~AppDelegate() {
     // No reopen request is served from here on.
     reopen_.reset();
-    // The system tools' threads finish while the window and flags they use live.
+    // A running scan or clean stops first and its thread is joined; its waits
+    // for the main thread are given up, so no loop turns here. What it still
+    // posted is dropped with the parts.
+    selfDismissAlert_->closeSelfDismissWindow();
+    scan_.endForTeardown();
+    // Then the system tools' threads, the same way, while the window and
+    // flags they use live. A tool's deletion reads the option as a run does:
+    // given up above, so it ends rather than waiting for this thread.
     systemTools->shutDown();
     iPhotoPanel->shutDown();
     extensionsManager->shutDown();
     mailCleaner->shutDown();
-    // A running scan or clean stops first and its thread is joined; its waits
-    // for the main thread are given up, so no loop turns here. What it still
-    // posted is dropped with the parts.
-    if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
-    scan_.endForTeardown();
     alive_.reset();
     // A climb of the percentage display lets its waiters go before the window
     // does; the animations' timer and the videos go with it.
@@ -186,8 +194,7 @@ Navigation& AppDelegate::navigation() {
     Navigation::Needs n;
     n.window = window_.get();
     n.bundle = mainBundlePath_;
-    n.topBarTextAttributes = &topBarTextAttributes;
-    n.runUnderWay = [this] { return scanPart().running() || cleanPart().running(); };
+    n.runUnderWay = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
     navigation_ = std::make_unique<Navigation>(std::move(n));
     return *navigation_;
 }
@@ -225,9 +232,6 @@ void AppDelegate::awakeFromNib() {
     if (awake_) return;
     awake_ = true;
     MainWindow& w = *window_;
-
-    // Early state.
-    category = 0;
 
     // Tag store.
     tagStore = std::make_unique<platform::Authentication>();
@@ -432,7 +436,7 @@ void AppDelegate::takeActionOnLaunchedAsLoginItem() {
         finishLater();  // on screen since the program's start
         return;
     }
-    splash.setAfterFirstPaint(finishLater);
+    QObject::connect(&splash, &SplashWindow::painted, &splash, finishLater, Qt::SingleShotConnection);
     if (!splash.isVisible()) presentSplash();
 }
 
@@ -466,14 +470,15 @@ void AppDelegate::presentSplash() {
 void AppDelegate::waitForSplashPaint() {
     SplashWindow& splash = *windowSplashScreen_;
     QEventLoop loop;
-    splash.setAfterFirstPaint([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    const QMetaObject::Connection painted =
+        QObject::connect(&splash, &SplashWindow::painted, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // A window system that never exposes the splash does not hold the start up.
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     bound.start(2000);
     if (!splash.hasPainted()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    splash.setAfterFirstPaint({});
+    QObject::disconnect(painted);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -778,7 +783,7 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
     s.showQuandrel = [this] { reopen().showQuandrel(); };
     s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    s.busy = [this] { return scanPart().running() || cleanPart().running(); };
+    s.busy = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
     s.dialogsShown = [this] {
         const controls::ViewTransparent* counter = viewTransparentDummy();
         return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
@@ -837,9 +842,9 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
 Automation::Needs AppDelegate::automationNeeds() {
     Automation::Needs s;
     s.scanResults = &arrayScanResults;
-    s.workRunning = [this] { return runWorker().running() || scanPart().running().load() || cleanPart().running().load(); };
-    s.clean = [this] { cleanPart().clean(this); };
-    s.scan = [this] { scanPart().scan(this); };
+    s.worker = runWorker_.get();
+    s.scan = &scan_;
+    s.clean = &clean_;
     s.terminate = [] { platform::terminateApplication(); };
     return s;
 }
@@ -864,7 +869,7 @@ WebLinks& AppDelegate::webLinks() {
     s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
     s.descriptionChosen = &bundleImage("Buttons Image2.png");
     s.checkForUpdates = [this] { updateFlow().update(); };
-    s.workRunning = [this] { return scanPart().running() || cleanPart().running(); };
+    s.workRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
     s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
     return *webLinks_;
@@ -900,7 +905,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
     s.window = window_.get();
     s.presets = &presets;
     s.cookiePage = cookieSettings().page();
-    s.workRunning = [this] { return scanPart().running().load() || cleanPart().running().load(); };
+    s.workRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
     s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     s.showSelectDayPrompt = [this] { popups().showSelectDayPrompt(); };
     s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
@@ -956,7 +961,7 @@ void AppDelegate::connectSystemTools() {
     SystemToolsContext context;
     w.fastStartupsPage().handOver(context);
     context.overlayCounter = viewTransparentDummy();
-    context.scanOrCleanRunning = [this] { return scanPart().running() || cleanPart().running(); };
+    context.scanOrCleanRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
     context.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
         popups().showOverlayDialog(view, buttons);
@@ -995,7 +1000,7 @@ void AppDelegate::connectSystemTools() {
     extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
     extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
     extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    extensions.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    extensions.stopDeletions = stopsDeletions(deletion_);
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
     extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
@@ -1012,7 +1017,9 @@ void AppDelegate::connectSystemTools() {
     mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
     mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    mail.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    mail.stopDeletions = stopsDeletions(deletion_);
+    mail.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
+    mail.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
@@ -1049,7 +1056,7 @@ void AppDelegate::connectIPhotoPanel() {
     context.setAbortButton = [this](const QString& title, std::function<void()> action) {
         window_->progressSheetViews().setAbortAction(title, std::move(action));
     };
-    context.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    context.stopDeletions = stopsDeletions(deletion_);
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
@@ -1104,42 +1111,13 @@ void AppDelegate::updateSolution() {
     usageReport().checkfileOnSerwer();
 }
 
-QuitBrowsersAlert& AppDelegate::selfDismissAlert() {
-    if (!selfDismissAlert_) {
-        selfDismissAlert_ = std::make_unique<QuitBrowsersAlert>(window_.get());
-        QuitBrowsersAlert* alert = selfDismissAlert_.get();
-        selfDismissAlert_->setAnswerHandler([this, alert](QuitBrowsersAlert::Answer answer) {
-            if (answer == QuitBrowsersAlert::Answer::GoAhead) {
-                browsers::RunningBrowsers::quitAll();
-                bringMainWindowToFront();
-                alert->closeSelfDismissWindow();
-                bringMainWindowToFront();
-            } else if (answer == QuitBrowsersAlert::Answer::Cancel) {
-                // The run under way leaves it out, and so does a clean of
-                // this scan's results.
-                scan_.skipInternetIssues();
-                clean_.skipInternetIssues();
-            }
-        });
-    }
-    return *selfDismissAlert_;
-}
+QuitBrowsersAlert& AppDelegate::selfDismissAlert() { return *selfDismissAlert_; }
 
 BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     BrowserCleanerSet::Needs n;
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
-    n.showPath = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& path) {
-        // A run under watch shows its latest path on the watch's timer.
-        if (runWorker_->progress().watching()) {
-            runWorker_->progress().progress().setText(path);
-            return;
-        }
-        const QString text = QString::fromStdString(path);
-        platform::dispatchAsyncMain([this, alive, text] {
-            if (!alive.expired()) window_->homeScreens().setProgressText(text);
-        });
-    };
+    n.watch = &runWorker_->progress();
     // The lists live in the controller's cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
     n.giveUp = &runWorker_->tearingDown();
@@ -1151,17 +1129,17 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
 Run::Needs AppDelegate::runNeeds() {
     Run::Needs n;
     n.worker = runWorker_.get();
-    n.armQuitBrowsersAlert = [this] { selfDismissAlert().setTimeToDismiss(kQuitAlertSeconds); };
-    n.autoQuitBrowsers = [this] { return presetFlag(presets.dictCookies, kAutoQuitBrowsers); };
+    n.presets = &presets;
     n.browserRunning = [] { return browsers::RunningBrowsers::scanBrowserRunning(); };
-    n.showQuitBrowsersAlert = [this] { selfDismissAlert().showSelfDismissWindow(); };
-    n.quitBrowsersAlertShown = [this] { return selfDismissAlert().isShown(); };
     return n;
 }
 
 void AppDelegate::connectRuns() {
     // The rows and the path of either run are the results part's to show,
     // its ring value the percentage display's.
+    // A browser cleaner's path while no run watches it, posted as it comes.
+    QObject::connect(&cleaners_, &BrowserCleanerSet::pathShown, &window_->homeScreens(), &HomeScreens::setProgressText,
+                     Qt::QueuedConnection);
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);
@@ -1180,16 +1158,48 @@ void AppDelegate::connectRuns() {
     QObject::connect(&scan_, &Scan::categoryCounted, animations, &CategoryAnimations::stopCategory);
     QObject::connect(&scan_, &Scan::binaryCutterCounted, animations, &CategoryAnimations::stopAnimatingIconFrames);
 
+    // The browser-quit alert either run waits out. Go Ahead quits the
+    // browsers with the alert still up and brings the window forward around
+    // its close; Cancel leaves "Internet Issues" out of the run under way,
+    // and so out of a clean of this scan's results.
+    QuitBrowsersAlert* alert = selfDismissAlert_.get();
+    for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
+        run->setQuitAlert(alert);
+        QObject::connect(run, &Run::quitAlertArmed, alert, &QuitBrowsersAlert::arm);
+        QObject::connect(run, &Run::quitAlertDue, alert, &QuitBrowsersAlert::showSelfDismissWindow);
+    }
+    QObject::connect(alert, &QuitBrowsersAlert::goAheadChosen, alert, [this, alert] {
+        browsers::RunningBrowsers::quitAll();
+        bringMainWindowToFront();
+        alert->closeSelfDismissWindow();
+        bringMainWindowToFront();
+    });
+    QObject::connect(alert, &QuitBrowsersAlert::cancelChosen, &scan_, &Run::skipInternetIssues);
+    QObject::connect(alert, &QuitBrowsersAlert::cancelChosen, &clean_, &Run::skipInternetIssues);
+
     // The main button's scan and clean.
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
+
+    // The login item's delayed scan is called off by any scan.
+    QObject::connect(&scan_, &Scan::accepted, &scan_, [this] {
+        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+    });
 
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
     QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
         if (arrayWarnings.empty()) populateWarnings();
     });
+    // The schedule's run opens its page; the corner popups close when the
+    // settings say so and the window shows.
+    QObject::connect(&scan_, &Scan::scheduledRunStarting, &scan_, [this] {
+        navigation().buttonSystemScanClicked(nullptr);
+        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) popups().closeAllPopups();
+    });
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
+    QObject::connect(&scan_, &Scan::treeEmptied, results_.get(),
+                     [outline = &results_->outline()] { outline->reloadRows(); });
     QObject::connect(&scan_, &Scan::issuesFoundChanged, results_.get(), &Results::showIssueCount);
     QObject::connect(&clean_, &Clean::fixTaken, &usageReport_, &UsageReport::noteFixTaken);
     QObject::connect(&clean_, &Clean::statusTextChanged, results_.get(), &Results::showCleanText);
@@ -1220,6 +1230,8 @@ void AppDelegate::connectRuns() {
     });
     QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan);
     QObject::connect(&scan_, &Run::ended, &automation_, &Automation::scanEnded, Qt::QueuedConnection);
+    QObject::connect(&automation_, &Automation::cleanAsked, &clean_, &Clean::clean);
+    QObject::connect(&automation_, &Automation::scanAsked, &scan_, &Scan::scan);
 
     // A clean ends the schedule's run when it starts, and leaves the issues
     // the scan's figure then counts.
@@ -1246,23 +1258,8 @@ Scan::Needs AppDelegate::scanNeeds() {
     Scan::Needs n;
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
-
-    n.isSchedule = [this](const void* sender) { return sender && sender == static_cast<const void*>(schedule.get()); };
-    n.callOffLoginScan = [this] {
-        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-    };
-    n.openScheduledRun = [this] { navigation().buttonSystemScanClicked(nullptr); };
-    n.closePopupsForScheduledRun = [this] {
-        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) popups().closeAllPopups();
-    };
-    n.refillTree = [this] {
-        arrayScanResults.clear();
-        results().outline().reloadRows();
-        engine::populateArrayScanResults(arrayScanResults, browsers::browserLeafShapes(), presets.dictAutoM,
-                                         presets.dictAutoMTemp,
-                                         [this](const PlistValue& preset) { presets.flushPresetData(preset); });
-    };
-
+    n.presets = &presets;
+    n.schedule = &schedule;
     return n;
 }
 
@@ -1271,7 +1268,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
     n.scan = &scan_;
-    n.stopDeletions = [this](bool stop) { deletion_.abortCleaning() = stop; };
+    n.stopDeletions = stopsDeletions(deletion_);
 
     n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
     n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };

@@ -135,7 +135,6 @@ public:
     Deletion& deletion() { return deletion_; }
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
-    Automation& automation() { return automation_; }
     // Made on first use.
     Navigation& navigation();
     Popups& popups();
@@ -144,7 +143,8 @@ public:
     UpdateFlow& updateFlow();
     WebLinks& webLinks();
     SettingsWindow& settingsWindow();
-    // The auto-quit alert: Go Ahead quits the browsers, Cancel skips "Internet Issues".
+    // The auto-quit alert, made with the window: Go Ahead quits the browsers,
+    // Cancel skips "Internet Issues".
     QuitBrowsersAlert& selfDismissAlert();
 
     // ---- what the launch keeps
@@ -158,7 +158,7 @@ public:
     // "URLs.dat" as read from the bundle, shared with the checks.
     std::shared_ptr<UpdateAddresses> dictURLs = std::make_shared<UpdateAddresses>();
     // Text styles of the side bar, result screens and panels.
-    TextAttributes topBarTextAttributes, ta16, taRed, taGreen, taBlue, taOrange;
+    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
 
 protected:
     std::filesystem::path imagesFolder() const override;

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "Automation.h"
+#include "Run.h"
 #include "RunValues.h"
+#include "RunWorker.h"
 #include "Log.h"
 #include "ScanTree.h"
 #include "Threads.h"
@@ -64,11 +66,16 @@ std::filesystem::path Automation::reportFromEnvironment() {
     return path;
 }
 
+bool Automation::workRunning() const {
+    return (s_.worker && s_.worker->running()) || (s_.scan && s_.scan->isRunning()) ||
+           (s_.clean && s_.clean->isRunning());
+}
+
 void Automation::runEnded(bool wasClean) {
     if (report_.empty()) return;
     // The run's thread asks for this before its last step: once it is done,
     // the next run may start.
-    if (s_.workRunning()) {
+    if (workRunning()) {
         platform::dispatchAsyncMain([this, wasClean, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired()) runEnded(wasClean);
         });
@@ -81,10 +88,10 @@ void Automation::runEnded(bool wasClean) {
     ++runsSeen_;
     if (runsSeen_ == 1 && !wasClean) {
         append(report_, text);
-        s_.clean();
+        emit cleanAsked(this);
     } else if (runsSeen_ == 2 && wasClean) {
         append(report_, text);
-        s_.scan();
+        emit scanAsked(this);
     } else {
         append(report_, text + "done\n");
         report_.clear();

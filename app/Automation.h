@@ -24,6 +24,9 @@
 
 namespace ostrelle {
 
+class Run;
+class RunWorker;
+
 class Automation : public QObject {
     Q_OBJECT
 
@@ -31,10 +34,11 @@ public:
     struct Needs {
         // The scan result tree as the runs leave it.
         const platform::PlistArray* scanResults = nullptr;
-        // A scan or a clean is still under way (its thread, or its run flags).
-        std::function<bool()> workRunning;
-        std::function<void()> clean;
-        std::function<void()> scan;
+        // A scan or a clean is still under way while the shared worker or
+        // either run says so (none: never).
+        const RunWorker* worker = nullptr;
+        const Run* scan = nullptr;
+        const Run* clean = nullptr;
         // Ends the application as on a quit request.
         std::function<void()> terminate;
     };
@@ -52,7 +56,14 @@ public:
     void scanEnded() { runEnded(false); }
     void cleanEnded() { runEnded(true); }
 
+signals:
+    // The next run of the script is due.
+    void cleanAsked(const void* sender);
+    void scanAsked(const void* sender);
+
 private:
+    bool workRunning() const;
+
     Needs s_;
     std::filesystem::path report_;
     int runsSeen_ = 0;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "CookieSettings.h"
+#include "ProgressWatch.h"
 #include "Threads.h"
 
 namespace ostrelle {
@@ -13,11 +14,20 @@ bool BrowserCleanerSet::onMain(std::function<void()> fn) const {
     return platform::performOnMainThreadUnlessGivenUp(std::move(fn), needs_.giveUp);
 }
 
+void BrowserCleanerSet::showPath(const std::string& path) {
+    // A run under watch shows its latest path on the watch's timer.
+    if (needs_.watch && needs_.watch->watching()) {
+        needs_.watch->progress().setText(path);
+        return;
+    }
+    emit pathShown(QString::fromStdString(path));
+}
+
 browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {
     browsers::CleanerServices services;
     services.deleteFiles = needs_.deleteFiles;
     services.simpleDeleteFiles = needs_.simpleDeleteFiles;
-    services.showPath = needs_.showPath;
+    services.showPath = [this](const std::string& path) { showPath(path); };
     CookieSettings* lists = needs_.cookieSettings;
     if (!lists) return services;
     services.allowedListContains = [this, lists, browser](const std::string& domain) {

@@ -2,9 +2,13 @@
 // The four browsers' cleaners of the scan and the clean, each made on first
 // use (by either worker) over the application's one SQLite wrapper, with the
 // services the set gives each browser: the program's deletion, the path shown
-// and the cookie keep and delete lists, which live on the main thread. A
+// (on the watch of the run under way, else told by `pathShown`) and the
+// cookie keep and delete lists, which live on the main thread. A
 // clean's question for those lists waits for the main thread; once the
 // program goes it is given up, and a keep question given up answers "keep".
+#include <QObject>
+#include <QString>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,15 +27,19 @@
 namespace ostrelle {
 
 class CookieSettings;
+class ProgressWatch;
 
-class BrowserCleanerSet final : public browsers::BrowserCleaners {
+class BrowserCleanerSet final : public QObject, public browsers::BrowserCleaners {
+    Q_OBJECT
+
 public:
     struct Needs {
         // Plain or secure removal, and plain removal only (worker threads).
         std::function<void(const std::vector<std::string>&)> deleteFiles;
         std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
-        // Shows a cleaner's latest path (worker threads; not waited for).
-        std::function<void(const std::string&)> showPath;
+        // The progress watch of the runs' worker: while it watches, a
+        // cleaner's latest path goes there. Must outlive the set.
+        ProgressWatch* watch = nullptr;
         // The keep and delete lists (main thread); none: nothing is kept.
         // Must outlive the set.
         CookieSettings* cookieSettings = nullptr;
@@ -52,7 +60,13 @@ public:
     browsers::ChromeCleaner& chromeCleaner() override;
     browsers::OperaCleaner& operaCleaner() override;
 
+signals:
+    // A cleaner's latest path while no run watches (emitted on the cleaner's
+    // thread; not waited for).
+    void pathShown(const QString& path);
+
 private:
+    void showPath(const std::string& path);
     browsers::CleanerServices servicesFor(browsers::CookieBrowser browser);
     // Runs `fn` on the main thread, waiting; false when given up.
     bool onMain(std::function<void()> fn) const;

@@ -191,8 +191,8 @@ void CategoryAnimations::setUpPlayers() {
     avPlayerScan_ = std::make_unique<MoviePlayer>(host);
     avPlayerClean_ = std::make_unique<MoviePlayer>(host);
     // Each end the picture reaches starts the bookkeeping's item again too.
-    avPlayerScan_->reachedEnd = [this] { playerItemDidReachEnd(videoScan_); };
-    avPlayerClean_->reachedEnd = [this] { playerItemDidReachEnd(videoClean_); };
+    connect(avPlayerScan_.get(), &MoviePlayer::reachedEnd, this, [this] { playerItemDidReachEnd(videoScan_); });
+    connect(avPlayerClean_.get(), &MoviePlayer::reachedEnd, this, [this] { playerItemDidReachEnd(videoClean_); });
 }
 
 void CategoryAnimations::setUpPlayback(bool scan, const std::filesystem::path& movie,

@@ -194,7 +194,7 @@ void Clean::begin() {
     skipInternetIssues_ = needs_.scan->scanSkipsInternetIssues() ||
                           (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
                            notSelected(tree[engine::kInternetIssuesRoot]));
-    runNeeds().armQuitBrowsersAlert();
+    emit quitAlertArmed();
     issuesFound_ = needs_.scan->scanIssuesFound();
     emit begun();
     worker().start([this] { run(); }, [this] { stop(); });
@@ -274,7 +274,7 @@ void Clean::run() {
     bool autoQuitBrowsers = false;
     // Given up, the run is stopping from here on: it goes to its end.
     const bool opened = onMain([&] {
-        autoQuitBrowsers = runNeeds().autoQuitBrowsers();
+        autoQuitBrowsers = autoQuitsBrowsers();
         worker().progress().begin(progressShow());
     });
     if (opened && !skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
@@ -366,6 +366,9 @@ void Clean::run() {
         startCategory(index);
         bool cleanedSomething = false;
         std::uint64_t fixedHere = 0;
+        // Why the first marked leaf whose data could not be reached after
+        // its clean was not read: the category is not clean then.
+        std::string notRead;
         std::vector<BrowserShape> browsers;
         withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
         bool stopped = false;
@@ -415,7 +418,13 @@ void Clean::run() {
                     // less than what its deletions reported left; a stop that
                     // ended its deletions early keeps its counts.
                     if (!stopping()) {
-                        const engine::CountResult after = row->count(*needs_.cleaners);
+                        const browsers::LeafCount recount = browsers::countLeaf(*row, *needs_.cleaners);
+                        const engine::CountResult after = recount.found;
+                        if (!recount.notRead.empty()) {
+                            platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(),
+                                             node.leaves[l].c_str(), recount.notRead.c_str());
+                            if (notRead.empty()) notRead = recount.notRead;
+                        }
                         const std::uint64_t reportedLeft = needs_.filesLeftUnerased() - leftBefore;
                         withRoot(index, [&](PlistValue& root) {
                             PlistArray* nodes = engine::itemChildren(root);
@@ -438,6 +447,7 @@ void Clean::run() {
                             adjust(browser);
                             setNodeValue(leaf, key::kCount, PlistValue(tally.left.first));
                             setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
+                            setNotRead(leaf, recount.notRead);
                         });
                         if (reportedLeft != 0) noteLeft(index, leftBefore);
                     }
@@ -463,7 +473,13 @@ void Clean::run() {
             if (const PlistArray* nodes = engine::itemChildren(root))
                 for (const PlistValue& browser : *nodes)
                     if (const PlistArray* leaves = engine::itemChildren(browser))
-                        for (const PlistValue& leaf : *leaves) remaining += nodeNumber(leaf, key::kCount);
+                        for (const PlistValue& leaf : *leaves) {
+                            remaining += nodeNumber(leaf, key::kCount);
+                            // Marked or not, a leaf not read leaves the category not clean.
+                            if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
+                                                                                  notRead.empty())
+                                notRead = why->toString();
+                        }
             // A stop before the last leaf leaves the category not done,
             // unless nothing of it is left.
             if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
@@ -476,6 +492,13 @@ void Clean::run() {
             return;
         }
         rowResult(index, cleanedSomething, remaining, false);
+        if (!notRead.empty()) {
+            const std::string text = "could not be read: " + notRead;
+            post([this, index, remaining, text = QString::fromStdString(text)] {
+                if (remaining == 0) showRow(index, kImageInfo, QStringLiteral("Not All Read"));
+                emit leftInPlaceNoted(index, text);
+            });
+        }
     };
 
     if (!stopping()) {

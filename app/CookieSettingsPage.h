@@ -21,7 +21,7 @@
 #include "ButtonSettingsTop.h"
 #include "CookieLists.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
+#include "pages/PageTabView.h"
 
 class QLineEdit;
 class QPushButton;

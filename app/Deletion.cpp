@@ -45,6 +45,7 @@ engine::FileDeleter& Deletion::fileDeleter() {
         fileDeleter_ = std::make_unique<engine::FileDeleter>(
             abortCleaning_, helperOpsRunning_, [this] { return fileDeletionOption(); },
             [this](const std::string& path) { deleteViaHelperTool(path); }, *patternBuffers_);
+        fileDeleter_->setHelperToolMissing([this] { return helperToolClient_->couldNotBeInstalled(); });
     });
     return *fileDeleter_;
 }

@@ -60,8 +60,12 @@ public:
     Deletion(const Deletion&) = delete;
     Deletion& operator=(const Deletion&) = delete;
 
-    // Set by the clean's cancel; every deletion routine stops at its next item.
-    std::atomic<bool>& abortCleaning() { return abortCleaning_; }
+    // A cancel: every deletion routine stops at its next item, until resume().
+    void stop() { abortCleaning_ = true; }
+    // Deletions go ahead again (a stop left from an earlier clean is dropped).
+    void resume() { abortCleaning_ = false; }
+    // Set by stop() (or by an option read given up), cleared by resume().
+    const std::atomic<bool>& abortCleaning() const { return abortCleaning_; }
     // True while a helper-tool operation runs (set on sending, cleared by its reply).
     std::atomic<bool>& helperOpsRunning() { return helperOpsRunning_; }
     // The erase pattern buffers: none until made, then the same ones for the

@@ -144,10 +144,15 @@ void IssueOutline::reloadRows() {
             cell.isRootItem = node.contains(key::kIsRootItem);
             cell.count = (long long)nodeCount(node);
             cell.skipped = nodeCount(node) == 0 && !rootCounted(path);
+            if (const PlistValue* why = node.find(key::kNotRead); why && why->isString())
+                cell.notRead = QString::fromStdString(why->toString());
             row->setData(kIssueColumn, controls::kCellObjectValueRole, QVariant::fromValue(cell));
             row->setData(kIssueColumn, Qt::DisplayRole, description);
             row->setData(kIssueColumn, kNodePathRole, pathVariant(path));
-            for (int column : {kIssueColumn, kMarkColumn}) row->setToolTip(column, description);
+            const QString tip = cell.notRead.isEmpty()
+                                    ? description
+                                    : QStringLiteral("%1: could not be read: %2").arg(description, cell.notRead);
+            for (int column : {kIssueColumn, kMarkColumn}) row->setToolTip(column, tip);
 
             const bool found = nodeCount(node) != 0;
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;

@@ -89,7 +89,7 @@ bool SplashWindow::event(QEvent* event) {
     const bool handled = controls::roundWindow::event(event);
     if (event->type() != QEvent::Paint) return handled;
     painted_ = true;
-    if (afterFirstPaint_) std::exchange(afterFirstPaint_, {})();
+    emit painted();
     return handled;
 }
 

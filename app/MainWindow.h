@@ -162,10 +162,12 @@ public:
     ~SplashWindow() override;
     std::shared_ptr<const std::atomic<bool>> visibility() const { return visible_; }
     bool isShown() const { return visible_->load(); }
-    // Called once, right after the next paint of the window itself.
-    void setAfterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
     // Whether the window has painted itself since it was made.
     bool hasPainted() const { return painted_; }
+
+signals:
+    // Right after each paint of the window itself.
+    void painted();
 
 protected:
     bool event(QEvent* event) override;
@@ -174,7 +176,6 @@ protected:
 
 private:
     std::shared_ptr<std::atomic<bool>> visible_ = std::make_shared<std::atomic<bool>>(false);
-    std::function<void()> afterFirstPaint_;
     bool painted_ = false;
 };
 

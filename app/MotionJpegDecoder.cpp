@@ -330,9 +330,8 @@ QRect KeptFrames::differenceFrom(std::size_t shown, std::size_t frame) const {
 
 // ---- MotionJpegDecoder
 
-MotionJpegDecoder::MotionJpegDecoder(QObject* owner, Events events)
-    : events_(std::move(events)),
-      timer_(new QTimer(owner)),
+MotionJpegDecoder::MotionJpegDecoder(QObject* owner)
+    : timer_(new QTimer(owner)),
       readPicture_([](QByteArrayView bytes) { return QImage::fromData(bytes, "JPEG"); }) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -405,7 +404,7 @@ bool MotionJpegDecoder::showFrame(std::size_t index) {
         if (!kept_.keep(index, image)) {
             // Past what is kept: this picture is shown as it was decoded.
             shownKept_ = SIZE_MAX;
-            if (events_.frame) events_.frame(image, QRegion(image.rect()));
+            emit frameDecoded(image, QRegion(image.rect()));
             return true;
         }
     }
@@ -414,7 +413,7 @@ bool MotionJpegDecoder::showFrame(std::size_t index) {
     nextCanvas_ ^= 1;
     const QRect changed = kept_.differenceFrom(shownKept_, index);
     shownKept_ = index;
-    if (events_.frame) events_.frame(canvas, QRegion(changed));
+    emit frameDecoded(canvas, QRegion(changed));
     return true;
 }
 
@@ -425,7 +424,7 @@ void MotionJpegDecoder::tick() {
     if (at >= movie_->durationSeconds) {
         playing_ = false;
         // The end's handler may start the movie again.
-        if (events_.end) events_.end();
+        emit ended();
         return;
     }
     if (!shown_) {
@@ -440,7 +439,7 @@ void MotionJpegDecoder::tick() {
             failed_ = true;
             playing_ = false;
             dropKeptFrames();
-            if (events_.error) events_.error("frame " + std::to_string(index + 1) + " is no readable picture");
+            emit failed("frame " + std::to_string(index + 1) + " is no readable picture");
             return;
         }
         if (!playing_) return;  // paused from the frame's handler

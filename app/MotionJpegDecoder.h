@@ -101,7 +101,7 @@ private:
 
 class MotionJpegDecoder final : public MovieDecoder {
 public:
-    MotionJpegDecoder(QObject* owner, Events events);
+    explicit MotionJpegDecoder(QObject* owner);
     ~MotionJpegDecoder() override;
 
     // Reads the movie; false (and nothing kept) when it is not a Motion JPEG
@@ -134,7 +134,6 @@ private:
     // Forgets the pictures kept: the movie is paused, out of sight or another.
     void dropKeptFrames();
 
-    Events events_;
     QTimer* timer_;
     std::optional<MotionJpegMovie> movie_;
     bool playing_ = false;

@@ -60,13 +60,9 @@ bool MovieLayer::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void MovieLayer::showEvent(QShowEvent*) {
-    if (visibilityChanged) visibilityChanged();
-}
+void MovieLayer::showEvent(QShowEvent*) { emit visibilityChanged(); }
 
-void MovieLayer::hideEvent(QHideEvent*) {
-    if (visibilityChanged) visibilityChanged();
-}
+void MovieLayer::hideEvent(QHideEvent*) { emit visibilityChanged(); }
 
 void MovieLayer::paintEvent(QPaintEvent*) {
     if (frame_.isNull()) return;
@@ -79,10 +75,9 @@ void MovieLayer::paintEvent(QPaintEvent*) {
 
 MoviePlayer::MoviePlayer(QWidget* host) : host_(host) {}
 
-MoviePlayer::~MoviePlayer() {
-    // The layer belongs to the host and may outlive the player.
-    if (layer_) layer_->visibilityChanged = nullptr;
-}
+// The layer belongs to the host and may outlive the player; its connection
+// goes with the player.
+MoviePlayer::~MoviePlayer() = default;
 
 void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool hasPicture) {
     currentItem = movie;
@@ -91,7 +86,7 @@ void MoviePlayer::replaceCurrentItem(const std::filesystem::path& movie, bool ha
     if (hasPicture && !layer_ && host_) {
         layer_ = new MovieLayer(host_);
         layer_->hide();
-        layer_->visibilityChanged = [this] { followVisibility(); };
+        connect(layer_, &MovieLayer::visibilityChanged, this, &MoviePlayer::followVisibility);
     }
     if (layer_) layer_->setFrame({});
     std::error_code ec;
@@ -112,7 +107,8 @@ void MoviePlayer::giveSource(bool present) {
         return;
     }
     if (!frames_) {
-        frames_ = std::make_unique<MotionJpegDecoder>(this, decoderEvents());
+        frames_ = std::make_unique<MotionJpegDecoder>(this);
+        connectDecoder();
         followVisibility();
     }
     if (frames_->open(currentItem))
@@ -122,16 +118,15 @@ void MoviePlayer::giveSource(bool present) {
                         " cannot be played: it is not a Motion JPEG movie that can be read.");
 }
 
-MovieDecoder::Events MoviePlayer::decoderEvents() {
-    MovieDecoder::Events events;
-    events.frame = [this](const QImage& frame, const QRegion& changed) { showFrame(frame, changed); };
-    events.end = [this] { atEnd(); };
-    events.error = [this](const std::string& text) {
+void MoviePlayer::connectDecoder() {
+    MovieDecoder* decoder = frames_.get();
+    connect(decoder, &MovieDecoder::frameDecoded, this, &MoviePlayer::showFrame);
+    connect(decoder, &MovieDecoder::ended, this, &MoviePlayer::atEnd);
+    connect(decoder, &MovieDecoder::failed, this, [this](const std::string& text) {
         // Nothing can be shown; the screens go on without the picture.
         platform::NSLog("The video " + currentItem.filename().string() + " cannot be played: " + text);
         playing_ = false;
-    };
-    return events;
+    });
 }
 
 void MoviePlayer::loadPendingSource() {
@@ -178,7 +173,7 @@ void MoviePlayer::followVisibility() {
 void MoviePlayer::atEnd() {
     if (!playing_ || !loops_ || !active_) return;
     active_->playFrom(0);
-    if (reachedEnd) reachedEnd();
+    emit reachedEnd();
 }
 
 }  // namespace ostrelle

@@ -33,9 +33,11 @@ public:
     void setFrame(const QImage& frame);
     void setFrame(const QImage& frame, const QRegion& changed);
     const QImage& frame() const { return frame_; }
-    // Told whenever the layer comes into sight or goes out of it (its own
-    // show and hide, or a view it lies in shown or hidden).
-    std::function<void()> visibilityChanged;
+
+signals:
+    // Whenever the layer comes into sight or goes out of it (its own show
+    // and hide, or a view it lies in shown or hidden).
+    void visibilityChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,9 +71,8 @@ public:
     void pause();
     bool isPlaying() const { return playing_; }
     // While set, the movie's end starts it again at once and `reachedEnd`
-    // is told.
+    // is emitted.
     void setLoops(bool loops) { loops_ = loops; }
-    std::function<void()> reachedEnd;
 
     // Whether the decoder is at work (false for a movie it cannot read, and
     // before the first play).
@@ -79,12 +80,16 @@ public:
     // Frames drawn on the layer since the movie was given.
     int framesShown() const { return framesShown_; }
 
+signals:
+    void reachedEnd();
+
 private:
     // Starts the decoder on the movie given last, when it has not had it yet.
     void loadPendingSource();
     // Gives the current movie (or none) to the decoder.
     void giveSource(bool present);
-    MovieDecoder::Events decoderEvents();
+    // Hears the decoder made at the first play.
+    void connectDecoder();
     void showFrame(const QImage& frame, const QRegion& changed);
     // Lets the Motion JPEG decoder decode only while its pictures are seen.
     void followVisibility();

@@ -91,9 +91,7 @@ void Navigation::changeUI() {
 }
 
 AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
-    AttributedString title = titleInStyle(color, text, fontSize);
-    if (needs_.topBarTextAttributes) *needs_.topBarTextAttributes = title.attributes;
-    return title;
+    return titleInStyle(color, text, fontSize);
 }
 
 void Navigation::buttonSystemScanClicked(QObject*) {

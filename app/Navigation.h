@@ -29,8 +29,6 @@ public:
         MainWindow* window = nullptr;
         // The bundle whose images the side bar shows (none: null images).
         std::filesystem::path bundle;
-        // Where the style of the last title made by setAttributes is kept.
-        TextAttributes* topBarTextAttributes = nullptr;
         // A scan or a clean is under way.
         std::function<bool()> runUnderWay;
     };
@@ -61,8 +59,7 @@ public:
     int selectedPage() const { return selectedPage_; }
     // Records `page` as selected without drawing any button.
     void setSelectedPage(int page) { selectedPage_ = page; }
-    // Text in that colour and the system font of that size; the style is kept
-    // in the Needs' topBarTextAttributes.
+    // Text in that colour and the system font of that size.
     AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
     void buttonSettingsClicked(QObject* sender);
     void showSettingsView();

@@ -274,7 +274,11 @@ void QuitBrowsersAlert::buttonCancelScanOrCleanSelfDismissDialogClicked() {
 }
 
 void QuitBrowsersAlert::answer(Answer value) {
-    if (answerHandler_) answerHandler_(value);
+    if (value == Answer::GoAhead)
+        emit goAheadChosen();
+    else if (value == Answer::Cancel)
+        emit cancelChosen();
+    emit answered(value);
 }
 
 }  // namespace ostrelle

@@ -6,8 +6,8 @@
 // with the main window hidden it floats centred on the screen above other
 // windows. It closes by itself when its countdown runs out.
 //
-// The alert only decides; the controller acts on its answer, delivered to the
-// answer handler:
+// The alert only decides; others act on its answer, which it tells by
+// `answered` and, for the two buttons, by goAheadChosen or cancelChosen:
 //   GoAhead   the controller quits the browsers (Safari, Google Chrome, Opera,
 //             Firefox), brings the main window forward, closes the alert and
 //             brings the main window forward again;
@@ -15,10 +15,10 @@
 //             running scan or clean; nothing is quit;
 //   TimedOut  nothing to do: the scan or clean goes on, quitting each browser
 //             before its items.
-// For the two buttons the handler runs while the alert is still up (so Go
-// Ahead's quits happen with the alert shown), and the alert closes after the
-// handler unless the handler closed it itself. A time-out closes the alert
-// first and then tells the handler. The handler must not destroy the alert.
+// For the two buttons the signals come while the alert is still up (so Go
+// Ahead's quits happen with the alert shown), and the alert closes after them
+// unless a receiver closed it itself. A time-out closes the alert first and
+// then tells. No receiver may destroy the alert.
 //
 // Its countdown runs on the program clock: from "Auto Quitting in: 60 seconds"
 // one second apart down to "... 0 Second", closing one second after that.
@@ -32,16 +32,17 @@
 //
 // Main thread only, except isShown(), timeToDismiss() and setTimeToDismiss(),
 // which the scan and clean threads may call.
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "Alerts.h"
 #include "Clock.h"
+#include "QuitAlertState.h"
 
 class QLabel;
 class QWidget;
@@ -65,7 +66,9 @@ inline constexpr int kQuitAlertGoAheadReturn = platform::AlertFirstButtonReturn;
 inline constexpr int kQuitAlertCancelReturn = platform::AlertFirstButtonReturn + 1;
 inline constexpr int kQuitAlertNoPress = 0;
 
-class QuitBrowsersAlert {
+class QuitBrowsersAlert : public QObject, public QuitAlertState {
+    Q_OBJECT
+
 public:
     enum class Answer { GoAhead, Cancel, TimedOut };
 
@@ -75,8 +78,6 @@ public:
     virtual ~QuitBrowsersAlert();
     QuitBrowsersAlert(const QuitBrowsersAlert&) = delete;
     QuitBrowsersAlert& operator=(const QuitBrowsersAlert&) = delete;
-
-    void setAnswerHandler(std::function<void(Answer)> handler) { answerHandler_ = std::move(handler); }
 
     // showSelfDismissWindow: shows the alert as a sheet or floating, then
     // starts the countdown from timeToDismiss().
@@ -97,9 +98,11 @@ public:
     // kQuitAlertSeconds); the countdown counts it down and never resets it.
     int timeToDismiss() const { return timeToDismiss_.load(); }
     void setTimeToDismiss(int seconds) { timeToDismiss_.store(seconds); }
+    // A scan or a clean starts: the countdown is set to kQuitAlertSeconds.
+    void arm() { setTimeToDismiss(kQuitAlertSeconds); }
 
     // The alert window is up (any thread: the drivers poll it while they wait).
-    bool isShown() const { return shown_.load(); }
+    bool isShown() const override { return shown_.load(); }
     // selfDismissWindowIsSheet: it was last shown as a sheet; kept after it closes.
     bool selfDismissWindowIsSheet() const { return isSheet_; }
     // abortSelfDismissThread: the countdown has been told to stop.
@@ -119,6 +122,13 @@ public:
     controls::ButtonSettingsSaved* buttonGoAheadScanOrCleanSelfDismissDialog();
     controls::ButtonSettingsSaved* buttonCancelScanOrCleanSelfDismissDialog();
 
+signals:
+    // A button was pressed (the two specific signals first), or the
+    // countdown ran out.
+    void goAheadChosen();
+    void cancelChosen();
+    void answered(ostrelle::QuitBrowsersAlert::Answer answer);
+
 private:
     void ensureWindow();
     // startTimerThread: clears the stop flag and starts counting down.
@@ -137,7 +147,6 @@ private:
     controls::ButtonSettingsSaved* goAhead_ = nullptr;
     controls::ButtonSettingsSaved* cancel_ = nullptr;
 
-    std::function<void(Answer)> answerHandler_;
     std::atomic<int> timeToDismiss_{kQuitAlertSeconds};
     std::atomic<bool> shown_{false};
     std::atomic<bool> abort_{true};

@@ -170,14 +170,15 @@ void Results::setUIELementsForScanning() {
     emit scanVideoWanted();
 }
 
-void Results::setUIElementsAfterScanning() {
+void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
+    const std::uint64_t issues = outcome.issues;
+    home.setMainButtonAfterScanning(true, issues);
     autoScanRunning_.store(false);
-    if (!n_.scan->scanScheduled()) setBusy(false);
-    const bool skipped = n_.scan->scanStopAsked();
+    if (!outcome.scheduled) setBusy(false);
+    const bool skipped = outcome.stopped;
     if (skipped) {
         emit scanOutcomeNoted(false);
         emit usageReportDue();
@@ -187,7 +188,6 @@ void Results::setUIElementsAfterScanning() {
     }
     emit runPromptsOutdated();
 
-    const std::uint64_t issues = n_.scan->scanIssuesFound();
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
     rows.layOutResultBesideRing();
@@ -222,15 +222,15 @@ void Results::setUIElementsAfterScanning() {
     emit lastScanDated(platform::Clock::dateDescription(platform::Clock::now()));
 }
 
-void Results::setUIElementsAfterScanningNothingFound() {
+void Results::setUIElementsAfterScanningNothingFound(const RunOutcome& outcome) {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
-    home.setMainButtonAfterScanning(true, n_.scan->scanIssuesFound());
+    home.setMainButtonAfterScanning(true, outcome.issues);
     autoScanRunning_.store(false);
-    if (!n_.scan->scanScheduled()) setBusy(false);
-    const bool skipped = n_.scan->scanStopAsked();
+    if (!outcome.scheduled) setBusy(false);
+    const bool skipped = outcome.stopped;
     if (skipped) setBusy(false);
     emit runPromptsOutdated();
     // The scan is over: the main button offers the next run and the companion
@@ -264,10 +264,10 @@ void Results::showScanEnd(const RunOutcome& outcome) {
         // A scan stopped before it found anything says nothing about the Mac:
         // the summary of the last whole scan stays rather than an all-clear.
         if (!outcome.stopped) mainButton_.showIssuesFound(0);
-        setUIElementsAfterScanningNothingFound();
+        setUIElementsAfterScanningNothingFound(outcome);
     } else {
         mainButton_.showIssuesFound(outcome.issues);
-        setUIElementsAfterScanning();
+        setUIElementsAfterScanning(outcome);
     }
     outline_.reflectMarks();
     outline_.reloadRows();
@@ -298,13 +298,15 @@ void Results::setUIELementsForCleaning() {
     rows.setCounter(QStringLiteral("0"));
     rows.setCounterColour(deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
-    leftInPlace_.fill(QString());
+    leftInPlace_.fill(QStringList());
     rows.setLeftInPlaceNote(QString());
     emit cleanVideoWanted();
 }
 
 void Results::noteLeftInPlace(int row, const QString& text) {
-    if (row >= 0 && row < int(leftInPlace_.size())) leftInPlace_[std::size_t(row)] = text;
+    if (row < 0 || row >= int(leftInPlace_.size())) return;
+    QStringList& notes = leftInPlace_[std::size_t(row)];
+    if (!notes.contains(text)) notes << text;
 }
 
 void Results::showCleanResult(std::uint64_t issuesLeft) {
@@ -357,9 +359,12 @@ void Results::setUIElementsAfterCleaning() {
     QStringList notes;
     for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
         if (leftInPlace_[row].isEmpty()) continue;
-        const QString& text = leftInPlace_[row];
-        const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), why);
+        QStringList whys;
+        for (const QString& text : leftInPlace_[row]) {
+            const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+            if (!whys.contains(why)) whys << why;
+        }
+        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), whys.join(QStringLiteral("; ")));
     }
     if (!notes.isEmpty()) notes.prepend(QStringLiteral("Left in place:"));
     rows.setLeftInPlaceNote(notes.join(QLatin1Char('\n')));

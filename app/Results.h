@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -97,8 +98,9 @@ public:
     // A clean's result page, and the box under the main button telling the
     // issues it left.
     void showCleanResult(std::uint64_t issuesLeft);
-    // During a clean: the category on `row` left something in place, for the
-    // reasons `text` tells; the result page lists it.
+    // During a clean: the category on `row` left something in place, or
+    // could not read it, for the reasons `text` tells; the result page lists
+    // each distinct text of a row.
     void noteLeftInPlace(int row, const QString& text);
 
     MainButton& mainButton() { return mainButton_; }
@@ -112,8 +114,9 @@ public:
 
     // The page states.
     void setUIELementsForScanning();
-    void setUIElementsAfterScanning();
-    void setUIElementsAfterScanningNothingFound();
+    // A scan's end as `outcome` tells it (found something, or nothing).
+    void setUIElementsAfterScanning(const ostrelle::RunOutcome& outcome);
+    void setUIElementsAfterScanningNothingFound(const ostrelle::RunOutcome& outcome);
     void setUIELementsForCleaning();
     void setUIElementsAfterCleaning();
     void showCleanInitializingAnimation();
@@ -186,8 +189,9 @@ private:
     bool busy_ = false;
     IssueOutline outline_;
     MainButton mainButton_;
-    // What each category row left in place in the running clean, and why.
-    std::array<QString, 5> leftInPlace_;
+    // What each category row left in place in the running clean, and why:
+    // each distinct note once, in order.
+    std::array<QStringList, 5> leftInPlace_;
     // An automatic scan runs (cleared when a scan ends).
     std::atomic<bool> autoScanRunning_{false};
     // Work queued for a later turn of the main loop checks this first.

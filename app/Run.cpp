@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Clock.h"
+#include "Presets.h"
+#include "QuitAlertState.h"
 #include "RunWorker.h"
 #include "RunningBrowsers.h"
 #include "ScanItem.h"
@@ -28,6 +30,10 @@ Run::~Run() = default;
 void Run::stop() {
     stopAsked_ = true;
     stopped();
+}
+
+bool Run::autoQuitsBrowsers() const {
+    return base_.presets && presetFlag(base_.presets->dictCookies, kAutoQuitBrowsers);
 }
 
 void Run::showRow(int row, const char* image, const QString& text) {
@@ -69,13 +75,13 @@ void Run::pausePoint() {
 }
 
 void Run::waitOutQuitBrowsersAlert(bool hold) {
-    if (base_.browserRunning()) post(base_.showQuitBrowsersAlert);
+    if (base_.browserRunning()) post([this] { emit quitAlertDue(); });
     if (hold) post([this] { emit holdBegan(); });
     const std::atomic<bool>& away = goingAway();
     while (!away.load()) {
         bool shown = false;
         // Given up: the controller goes, and the wait with it.
-        if (!onMain([this, &shown] { shown = base_.quitBrowsersAlertShown(); })) break;
+        if (!onMain([this, &shown] { shown = quitAlert_ && quitAlert_->isShown(); })) break;
         if (!shown) break;
         sleep(kAlertPoll);
     }

@@ -24,6 +24,8 @@
 
 namespace ostrelle {
 
+class Presets;
+class QuitAlertState;
 class RunWorker;
 
 // How a run ended.
@@ -45,19 +47,15 @@ class Run : public QObject {
     Q_OBJECT
 
 public:
-    // What both runs ask of the rest of the program. Every hook runs on the
-    // main thread unless it says otherwise; rows are the five category rows
-    // of the scan page in tree order.
+    // What both runs are given. Rows are the five category rows of the scan
+    // page in tree order.
     struct Needs {
         RunWorker* worker = nullptr;
-        // The browser-quit alert: armed for a run, whether it is to be
-        // shown, whether a browser runs (worker thread), showing it and
-        // whether it is still up.
-        std::function<void()> armQuitBrowsersAlert;
-        std::function<bool()> autoQuitBrowsers;
+        // The settings: whether the browsers are quit before their items
+        // (read on the main thread as a run starts).
+        const Presets* presets = nullptr;
+        // Whether a browser runs (worker thread).
         std::function<bool()> browserRunning;
-        std::function<void()> showQuitBrowsersAlert;
-        std::function<bool()> quitBrowsersAlertShown;
     };
 
     ~Run() override;
@@ -74,16 +72,13 @@ public:
     void resume() { paused_ = false; }
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
+    // Main thread, before a run: the browser-quit alert the run waits out.
+    // Without one the alert is never up.
+    void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }
     // Main thread, as the controller goes: the run under way on the shared
     // worker (this part's or the other's) stops, every wait of the worker
     // ends and its thread is joined, without a turn of the main loop.
     void endForTeardown();
-
-    // The flags themselves, for whoever reads or sets one directly.
-    std::atomic<bool>& running() { return running_; }
-    std::atomic<bool>& paused() { return paused_; }
-    std::atomic<bool>& stopAsked() { return stopAsked_; }
-    std::atomic<bool>& skipInternetIssuesFlag() { return skipInternetIssues_; }
 
     // Quits the browser of a node ("Safari Issues", ...); others are ignored.
     static void quitBrowserOfNode(const std::string& browserNode);
@@ -106,6 +101,10 @@ signals:
     // alert), and goes on again; its video holds meanwhile.
     void holdBegan();
     void holdEnded();
+    // Main thread: a run starts, so the browser-quit alert counts down from
+    // the start when next shown; a browser runs, so the alert is to be shown.
+    void quitAlertArmed();
+    void quitAlertDue();
 
 protected:
     explicit Run(Needs needs);
@@ -119,6 +118,8 @@ protected:
     std::function<void(const std::optional<std::string>&, std::optional<float>)> progressShow();
     // Main thread: a row's text and, unless null, its picture.
     void showRow(int row, const char* image, const QString& text);
+    // Main thread: the settings ask that the browsers be quit.
+    bool autoQuitsBrowsers() const;
     // Called by stop() once the flag is set (any thread).
     virtual void stopped() {}
 
@@ -146,7 +147,11 @@ protected:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 private:
+    // Tests that play a run under way without its worker (tests/support).
+    friend class RunProbe;
+
     Needs base_;
+    const QuitAlertState* quitAlert_ = nullptr;
 };
 
 }  // namespace ostrelle

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlistValue.h"
+#include "ScanItem.h"
 
 namespace ostrelle::drivers {
 
@@ -21,6 +22,17 @@ inline constexpr double kPausePoll = 0.5;
 inline std::uint64_t nodeNumber(const platform::PlistValue& node, const char* name) {
     const platform::PlistValue* value = node.find(name);
     return value && !value->isNull() ? std::uint64_t(value->toInt()) : 0;
+}
+
+// A leaf's note that a store of it could not be read, and why; none when
+// `why` is empty (every store was read).
+inline void setNotRead(platform::PlistValue& leaf, const std::string& why) {
+    platform::PlistDict* dict = leaf.dict();
+    if (!dict) return;
+    if (why.empty())
+        dict->erase(engine::scanitem::kNotRead);
+    else
+        (*dict)[engine::scanitem::kNotRead] = platform::PlistValue(why);
 }
 
 // The shape of "Internet Issues" a worker walks: browser nodes with their

@@ -41,10 +41,8 @@ public:
     // Main thread: the run has shown its last step.
     void finish() { running_ = false; }
     bool running() const { return running_.load(); }
-    // The flag itself, for whoever looks at it on a timer (and tests that
-    // play a worker).
+    // The flag itself, for whoever looks at it on a timer.
     const std::atomic<bool>& runningFlag() const { return running_; }
-    std::atomic<bool>& runningFlag() { return running_; }
 
     // The controller is going: every wait of the worker ends at once.
     const std::atomic<bool>& tearingDown() const { return tearingDown_; }

@@ -9,6 +9,9 @@
 #include "AppJunkWiring.h"
 #include "Clock.h"
 #include "JunkFiles.h"
+#include "Log.h"
+#include "Presets.h"
+#include "Schedule.h"
 #include "RunValues.h"
 #include "RunWorker.h"
 #include "RunningBrowsers.h"
@@ -112,29 +115,40 @@ void Scan::scan(const void* sender) {
     if (running_ || worker().running()) return;
     if (requests_.size() >= kRequestsKept) requests_.erase(requests_.begin());
     requests_.push_back(sender);
-    // The login item's delayed scan is called off by any scan.
-    needs_.callOffLoginScan();
+    emit accepted();
 
     skipInternetIssues_ = false;
     emit starting();
-    if (needs_.isSchedule(sender)) {
-        needs_.openScheduledRun();
+    if (sender && needs_.schedule && sender == static_cast<const void*>(needs_.schedule->get())) {
         scheduledRun_ = true;
-        needs_.closePopupsForScheduledRun();
+        emit scheduledRunStarting();
     } else {
         scheduledRun_ = false;
     }
 
     stopAsked_ = false;
-    runNeeds().armQuitBrowsersAlert();
+    emit quitAlertArmed();
     running_ = true;
     issuesFound_ = 0;
     sizeFound_ = 0;
     paused_ = false;
 
     emit begun();
-    needs_.refillTree();
+    refillTree();
     worker().start([this] { run(); }, [this] { stop(); });
+}
+
+void Scan::refillTree() {
+    PlistArray& tree = *needs_.tree;
+    tree.clear();
+    emit treeEmptied();
+    if (!needs_.presets) {
+        engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        return;
+    }
+    Presets& presets = *needs_.presets;
+    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), presets.dictAutoM, presets.dictAutoMTemp,
+                                     [&presets](const PlistValue& preset) { presets.flushPresetData(preset); });
 }
 
 void Scan::run() {
@@ -194,7 +208,7 @@ void Scan::run() {
     bool autoQuitBrowsers = false;
     const bool opened = onMain([&] {
         roots = *needs_.tree;
-        autoQuitBrowsers = runNeeds().autoQuitBrowsers();
+        autoQuitBrowsers = autoQuitsBrowsers();
         watchProgress(true);
     });
     // Given up: the controller goes; the run ends stopped, having counted
@@ -256,16 +270,22 @@ void Scan::run() {
                 if (autoQuitBrowsers) quitBrowserOfNode(node.description);
                 const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
                 if (!row) continue;
-                const engine::CountResult pair = row->count(*needs_.cleaners);
+                const browsers::LeafCount counted = browsers::countLeaf(*row, *needs_.cleaners);
+                const engine::CountResult pair = counted.found;
+                if (!counted.notRead.empty())
+                    platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
+                                     counted.notRead.c_str());
                 addToTotals(pair);
                 rootCount += pair.first;
-                onRoot(index, [this, n, l, pair](PlistValue& root) {
+                onRoot(index, [this, n, l, pair, notRead = counted.notRead](PlistValue& root) {
                     worker().progress().flush();
                     PlistArray* nodes = engine::itemChildren(root);
                     if (!nodes || n >= nodes->size()) return;
                     PlistValue& browser = (*nodes)[n];
-                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size())
+                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size()) {
                         storeInNode((*leaves)[l], pair);
+                        setNotRead((*leaves)[l], notRead);
+                    }
                     addToNode(browser, pair);
                     addToNode(root, pair);
                 });

@@ -31,23 +31,24 @@
 
 namespace ostrelle {
 
+class Presets;
+class Schedule;
+
 class Scan : public Run, public ScanFigures {
     Q_OBJECT
 
 public:
-    // Every hook runs on the main thread unless it says otherwise; rows are
-    // the five category rows of the scan page in tree order.
+    // Rows are the five category rows of the scan page in tree order.
     struct Needs {
         platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
 
-        // Starting a run.
-        std::function<bool(const void* sender)> isSchedule;
-        std::function<void()> callOffLoginScan;
-        std::function<void()> openScheduledRun;
-        std::function<void()> closePopupsForScheduledRun;
-        // Empties the tree and fills it with this run's categories.
-        std::function<void()> refillTree;
+        // The settings the tree is filled from (main thread); none: the
+        // categories alone, as the settings would find them.
+        Presets* presets = nullptr;
+        // The program's schedule as it is when a scan is asked for: a scan
+        // it asks for is the schedule's run.
+        const std::unique_ptr<Schedule>* schedule = nullptr;
     };
 
     Scan(Run::Needs run, Needs needs);
@@ -98,9 +99,18 @@ public:
     bool scanScheduled() const override { return isScheduledRun(); }
 
 signals:
+    // Main thread: a scan is asked for and is to run, before anything else
+    // of it happens (the login item's delayed scan is called off).
+    void accepted();
     // Main thread: a scan is asked for and starts (before the schedule's page
     // opens and before `begun`).
     void starting();
+    // Main thread, after `starting`: the run is the schedule's; its page
+    // opens and the corner popups close.
+    void scheduledRunStarting();
+    // Main thread, after `begun`: the tree is emptied, to be filled with
+    // this run's categories at once.
+    void treeEmptied();
     // Main thread, during the run: the issues found so far.
     void issuesFoundChanged(std::uint64_t issues);
     // A category (0 to 3) is counted: its animation ends. The binary cutter's
@@ -109,6 +119,9 @@ signals:
     void binaryCutterCounted();
 
 private:
+    // Empties the tree and fills it with this run's categories, marked as
+    // the settings say (main thread).
+    void refillTree();
     // The main thread's part of the run's end.
     void finishRun(bool stopped, std::uint64_t issues);
 

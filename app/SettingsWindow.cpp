@@ -105,7 +105,7 @@ void SettingsWindow::buildPage() {
 
     // The settings-saved dialog.
     viewSettingsSaved = new controls::ViewSettingsSaved;
-    viewSettingsSaved->setGeometry(controls::qtFrameFromCocoa(QRect(390, 180, 230, 160), MainWindow::kContentHeight));
+    viewSettingsSaved->setGeometry(controls::qtFrameFromCocoa(QRect(390, 180, 230, 160), SettingsPage::kAreaHeight));
     textSettingStatus = new QLabel(viewSettingsSaved);
     textSettingStatus->setGeometry(16, 40, viewSettingsSaved->width() - 32, 50);
     textSettingStatus->setAlignment(Qt::AlignCenter);

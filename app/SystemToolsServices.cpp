@@ -4,8 +4,6 @@
 
 namespace ostrelle {
 
-int category = 0;
-
 SystemToolsServices::SystemToolsServices()
     : systemTools(std::make_unique<SystemTools>()),
       arrayWarnings(systemTools->arrayWarnings),

@@ -21,9 +21,6 @@ class QObject;
 
 namespace ostrelle {
 
-// The selected mail-attachment category.
-extern int category;
-
 class SystemToolsServices {
 public:
     SystemToolsServices();

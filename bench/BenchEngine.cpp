@@ -17,8 +17,9 @@
 //                                                (with "reads", first the reads of the count and the
 //                                                clean)
 //   bench_engine sqlite-floor <db> <script>      the floor beside the Firefox clean: libsqlite3 runs
-//                                                the script's statements one by one, sizing every
-//                                                value of every row read (no text formatting)
+//                                                the script's statements one by one, stepping every
+//                                                row and sizing each value once (a statement met
+//                                                again only steps its rows; no text formatting)
 //   bench_engine firefox-clean <home>            the Firefox history clean alone
 //   bench_engine firefox-count-clean <home>      what a user waits for: the scan's history count,
 //                                                then the clean
@@ -31,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,7 @@
 #include <fstream>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -320,14 +323,23 @@ int sqliteFloor(const std::string& database, const std::string& scriptFile) {
     char chunk[65536];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) script.append(chunk, n);
     std::fclose(in);
+    // One connection on one thread, as the clean holds its own: SQLite's lock
+    // around every call (a lock and an unlock per value read) guards nothing.
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return 1;
     }
     std::uint64_t rows = 0, bytes = 0;
+    // The count sizes the values it reads; the clean reads the same tables
+    // again for their keys only.
+    std::unordered_set<std::string> sized;
     bool ok = true;
     for (const char* next = script.c_str(); ok && *next;) {
+        // A statement's text starts at its first word: the same read met
+        // again is known by its text.
+        while (std::isspace(static_cast<unsigned char>(*next))) ++next;
+        if (!*next) break;
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db, next, -1, &statement, &tail) != SQLITE_OK) {
@@ -337,10 +349,12 @@ int sqliteFloor(const std::string& database, const std::string& scriptFile) {
         }
         next = tail;
         if (!statement) continue;  // white space or a comment
+        const int columns = sqlite3_column_count(statement);
+        const bool sizing = columns > 0 && sized.insert(sqlite3_sql(statement)).second;
         int step;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             ++rows;
-            const int columns = sqlite3_column_count(statement);
+            if (!sizing) continue;
             for (int c = 0; c < columns; ++c) {
                 const int type = sqlite3_column_type(statement, c);
                 if (type == SQLITE_TEXT || type == SQLITE_BLOB)

@@ -4,6 +4,7 @@
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
 #include "SafariCleaner.h"
+#include "UnreadWatch.h"
 
 namespace browsers {
 
@@ -181,6 +182,14 @@ const std::vector<BrowserLeaf>& browserLeaves() {
          "Repairing Opera Thumbnails", -1, 0.5},
     };
     return rows;
+}
+
+LeafCount countLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners) {
+    const UnreadWatch watch;
+    LeafCount counted;
+    counted.found = row.count(cleaners);
+    counted.notRead = watch.why();
+    return counted;
 }
 
 const std::vector<engine::LeafShape>& browserLeafShapes() {

@@ -45,6 +45,16 @@ struct BrowserLeaf {
     double cleanPause;
 };
 
+// What a leaf's count found, and why a store of it could not be read
+// (empty when every store there was read; a missing store is no store).
+struct LeafCount {
+    engine::CountResult found{0, 0};
+    std::string notRead;
+};
+// Runs the row's count on this thread, watching for stores it could not
+// read (UnreadWatch.h).
+LeafCount countLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners);
+
 // Every row, in tree order.
 const std::vector<BrowserLeaf>& browserLeaves();
 

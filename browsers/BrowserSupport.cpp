@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "Log.h"
 #include "SizeOnDisk.h"
+#include "UnreadWatch.h"
 
 namespace browsers::support {
 
@@ -83,11 +84,25 @@ bool isRegularFile(const fs::path& path, std::uint64_t* size) {
     return true;
 }
 
+bool storeFile(const fs::path& path, std::uint64_t* size) {
+    struct stat st {};
+    if (!entryStat(path, st)) return false;
+    if (S_ISREG(st.st_mode)) {
+        if (size) *size = platform::sizeOnDisk(st);
+        return true;
+    }
+    const char* why = S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file";
+    platform::NSLogf("%s not read: %s", path.c_str(), why);
+    noteUnread(why);
+    return false;
+}
+
 bool realFolder(const fs::path& path, const char* who) {
     struct stat st {};
     if (!entryStat(path, st)) return false;
     if (S_ISLNK(st.st_mode)) {
         platform::NSLogf("%s: %s is a symbolic link; left alone", who, path.c_str());
+        noteUnread("a folder on its way is a symbolic link");
         return false;
     }
     return S_ISDIR(st.st_mode);

@@ -1,5 +1,5 @@
 #pragma once
-// What the browser cleaners share: the services the controller lends them,
+// What the browser cleaners share: the services the program lends them,
 // careful looks at the folders and files of a profile, and the reading and
 // emptying of a browser's databases through the shared SQLite wrapper.
 //
@@ -23,9 +23,9 @@ namespace browsers {
 // (item count, size in bytes); (0, 0) for nothing found or a failure.
 using engine::CountResult;
 
-// What a cleaner asks of the controller. Every member may be left unset.
+// What a cleaner asks of the program. Every member may be left unset.
 struct CleanerServices {
-    // The controller's deleteFiles: plain or secure removal of each path
+    // The deletion part's deleteFiles: plain or secure removal of each path
     // (a folder with everything in it).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
     // Plain removal only (simpleDeleteFiles).
@@ -47,8 +47,12 @@ bool entryStat(const std::filesystem::path& path, struct stat& st);
 bool entryExists(const std::filesystem::path& path);
 bool isFolder(const std::filesystem::path& path);
 bool isRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
+// A store of a browser (a database, a cookie or history file): true for a
+// regular file. An entry in its place that is not one (a link, a folder, a
+// FIFO) is noted as not read (UnreadWatch.h) and answered false.
+bool storeFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
 // A folder on a browser's path: true for a real folder. A symbolic link in
-// its place is logged (naming `who`) and taken as missing.
+// its place is logged (naming `who`), noted as not read, and taken as missing.
 bool realFolder(const std::filesystem::path& path, const char* who);
 
 // The names in a folder, in name order (so nothing depends on the order the
@@ -67,7 +71,7 @@ void walkEntries(const std::filesystem::path& top, std::uint64_t& count, std::ui
 
 // Shows the path and pauses on the clock.
 void showPath(const CleanerServices& services, const std::string& path, double pauseSeconds);
-// deleteFiles with these paths, when the controller lent it.
+// deleteFiles with these paths, when the program lent it.
 void deleteFiles(const CleanerServices& services, const std::vector<std::string>& paths);
 
 // A cookie host or domain with every leading "." taken off.

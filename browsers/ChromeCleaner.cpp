@@ -77,12 +77,12 @@ std::vector<std::pair<fs::path, const std::vector<std::string>*>> ChromeCleaner:
     std::vector<std::pair<fs::path, const std::vector<std::string>*>> databases;
     const auto folder = profile();
     if (!folder) return databases;
-    if (support::isRegularFile(*folder / "Archived History"))
+    if (support::storeFile(*folder / "Archived History"))
         databases.emplace_back(*folder / "Archived History", &archivedHistoryTables());
-    if (support::isRegularFile(*folder / "History")) databases.emplace_back(*folder / "History", &historyTables());
+    if (support::storeFile(*folder / "History")) databases.emplace_back(*folder / "History", &historyTables());
     // Every monthly index; one that is no database (a journal) simply adds nothing.
     for (const std::string& name : support::listFolder(*folder))
-        if (name.rfind(kIndexPrefix, 0) == 0 && support::isRegularFile(*folder / name))
+        if (name.rfind(kIndexPrefix, 0) == 0 && support::storeFile(*folder / name))
             databases.emplace_back(*folder / name, &historyIndexTables());
     return databases;
 }
@@ -91,14 +91,14 @@ CountResult ChromeCleaner::countDatabase(const char* name, const std::vector<std
     const SQLite::Leaf leaf(sqlite_);
     CountResult sum{0, 0};
     const auto file = profileFile(name);
-    if (file && support::isRegularFile(*file)) support::countTables(sqlite_, *file, tables, sum);
+    if (file && support::storeFile(*file)) support::countTables(sqlite_, *file, tables, sum);
     return sum;
 }
 
 void ChromeCleaner::emptyDatabase(const char* name, const std::vector<std::string>& tables) {
     const SQLite::Leaf leaf(sqlite_);
     const auto file = profileFile(name);
-    if (!file || !support::isRegularFile(*file)) return;
+    if (!file || !support::storeFile(*file)) return;
     support::pointAt(sqlite_, *file);
     support::runLogged(sqlite_, support::emptyTables(tables));
 }
@@ -167,7 +167,7 @@ void ChromeCleaner::deleteChromeHistory() {
 void ChromeCleaner::deleteChromeCookies() {
     const SQLite::Leaf leaf(sqlite_);
     const auto file = profileFile("Cookies");
-    if (file && support::isRegularFile(*file))
+    if (file && support::storeFile(*file))
         support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kWho);
     if (services_.refreshCookiesList) services_.refreshCookiesList();
 }

@@ -109,7 +109,7 @@ std::optional<fs::path> FirefoxCleaner::database(const char* name) const {
     const auto profile = dataProfile();
     if (!profile) return std::nullopt;
     const fs::path file = *profile / name;
-    if (!isRegularFile(file)) return std::nullopt;
+    if (!support::storeFile(file)) return std::nullopt;
     return file;
 }
 

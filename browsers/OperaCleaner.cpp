@@ -48,7 +48,7 @@ std::optional<fs::path> OperaCleaner::database(const char* name) const {
     const auto opera = folder();
     if (!opera) return std::nullopt;
     const fs::path file = *opera / name;
-    if (!support::isRegularFile(file)) return std::nullopt;
+    if (!support::storeFile(file)) return std::nullopt;
     return file;
 }
 

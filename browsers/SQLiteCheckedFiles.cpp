@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include "Log.h"
 #include "NoFollowWalk.h"
+#include "UnreadWatch.h"
 
 namespace browsers {
 
@@ -38,32 +40,50 @@ bool folderMountOf(const char* path, engine::WalkMount& mount) {
     return fd.valid() && engine::mountOf(fd.get(), mount);
 }
 
+// "it" for the database, "its -wal file" for a side file, as a note names it.
+std::string fileOfNote(const char* path) {
+    const std::string_view name(path);
+    for (const std::string_view suffix : {"-journal", "-wal", "-shm"})
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+            return "its " + std::string(suffix) + " file";
+    return "it";
+}
+
 int checkedOpen(const char* path, int flags, int mode) {
     if (checkingOpens == 0) return defaultOpen(path, flags, mode);
     // O_NONBLOCK: a FIFO (or a device) in the file's place must not hold the
     // open, and is refused below the moment it is open.
     const int fd = defaultOpen(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) {
-        if (errno == ELOOP) platform::NSLogf("SQLite: refused to open %s: it is a symbolic link", path);
+        if (errno == ELOOP) {
+            platform::NSLogf("SQLite: refused to open %s: it is a symbolic link", path);
+            noteUnread(fileOfNote(path) + " is a symbolic link");
+            errno = ELOOP;
+        }
         return fd;
     }
     struct stat st {};
     engine::WalkMount folder;
     const bool statted = ::fstat(fd, &st) == 0;
-    std::string refusal;
-    if (!statted || !S_ISREG(st.st_mode))
+    std::string refusal, note;
+    if (!statted || !S_ISREG(st.st_mode)) {
         refusal = "not a regular file";
-    else if (st.st_nlink > 1)
+        note = " is not a regular file";
+    } else if (st.st_nlink > 1) {
         refusal = "the file has " + std::to_string(st.st_nlink) + " hard links";
+        note = " has more than one name (hard links)";
     // A file bound over the name from elsewhere (a bind mount, also of the
     // same file system) is another file's: written, it would change that one.
-    else if (!folderMountOf(path, folder) || !engine::onMount(fd, folder))
+    } else if (!folderMountOf(path, folder) || !engine::onMount(fd, folder)) {
         refusal = "it is not on its folder's mount";
+        note = " is not on its folder's mount";
+    }
     if (refusal.empty()) {
         if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
     platform::NSLogf("SQLite: refused to open %s: %s", path, refusal.c_str());
+    noteUnread(fileOfNote(path) + note);
     ::close(fd);
     errno = EPERM;
     return -1;

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "PlistValue.h"
 #include "SizeOnDisk.h"
+#include "UnreadWatch.h"
 
 namespace browsers {
 
@@ -36,6 +37,7 @@ std::uint64_t plistArrayCount(const fs::path& file, const char* key) {
     const auto plist = platform::plistFromFile(file, &error);
     if (!plist) {
         platform::NSLogf("Safari: cannot read %s: %s", file.c_str(), error.message.c_str());
+        noteUnread("it cannot be read as a property list");
         return 0;
     }
     const platform::PlistValue* member = plist->find(key);
@@ -83,7 +85,7 @@ CountResult SafariCleaner::countSafariHistory() {
     if (!isFolder(safariFolder())) return {0, 0};
     const fs::path database = historyDatabase();
     std::uint64_t databaseSize = 0;
-    if (isRegularFile(database, &databaseSize)) {
+    if (support::storeFile(database, &databaseSize)) {
         // The database takes precedence over the old list, even when it
         // cannot be read.
         showPath(database, kHistoryPause);
@@ -99,7 +101,7 @@ CountResult SafariCleaner::countSafariHistory() {
     }
     const fs::path list = historyList();
     std::uint64_t listSize = 0;
-    if (isRegularFile(list, &listSize)) {
+    if (support::storeFile(list, &listSize)) {
         showPath(list, kHistoryPause);
         const std::uint64_t count = plistArrayCount(list, "WebHistoryDates");
         std::uint64_t indexSize = 0;
@@ -140,12 +142,13 @@ void SafariCleaner::deleteSafariCaches() {
 
 CountResult SafariCleaner::countSafariCookies() {
     std::uint64_t fileSize = 0;
-    if (!isFolder(cookieFolder()) || !isRegularFile(cookieFile(), &fileSize)) return {0, 0};
+    if (!isFolder(cookieFolder()) || !support::storeFile(cookieFile(), &fileSize)) return {0, 0};
     showPath(cookieFile(), kOtherPause);
     std::string error;
     const auto jar = readBinaryCookiesFile(cookieFile(), &error);
     if (!jar) {
         platform::NSLogf("Safari: cookies in %s not counted: %s", cookieFile().c_str(), error.c_str());
+        noteUnread("it cannot be read (" + error + ")");
         return {0, 0};
     }
     const std::uint64_t count = jar->cookieCount();
@@ -178,7 +181,7 @@ void SafariCleaner::deleteSafariCookies() {
 CountResult SafariCleaner::countSafariDownloadsHistory() {
     const fs::path list = downloadList();
     std::uint64_t size = 0;
-    if (!isFolder(safariFolder()) || !isRegularFile(list, &size)) return {0, 0};
+    if (!isFolder(safariFolder()) || !support::storeFile(list, &size)) return {0, 0};
     showPath(list, kOtherPause);
     return {plistArrayCount(list, "DownloadHistory"), size};
 }

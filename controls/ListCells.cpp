@@ -228,8 +228,10 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
     const QString count = item.skipped ? QStringLiteral("Skipped")
                           : item.count ? QString::number(*item.count)
                                        : QStringLiteral("(null)");
+    const QString notRead =
+        item.notRead.isEmpty() ? QString() : QStringLiteral("  Could not be read: ") + item.notRead;
     if (highlighted) {
-        layout.runs = {{item.description + QStringLiteral(": ") + count, Qt::white}};
+        layout.runs = {{item.description + QStringLiteral(": ") + count + notRead, Qt::white}};
     } else {
         const bool zero = !item.count || *item.count == 0;
         const QColor countColor = item.skipped ? cellCountSkippedColor()
@@ -237,6 +239,7 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
                                                : cellCountNonZeroColor();
         layout.runs = {{item.description + QStringLiteral(":"), cellTextColor()},
                        {QStringLiteral(" ") + count, countColor}};
+        if (!notRead.isEmpty()) layout.runs.push_back({notRead, cellCountSkippedColor()});
     }
     return layout;
 }

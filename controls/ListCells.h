@@ -51,6 +51,9 @@ struct OutlineCellItem {
     // The node was never counted (its category was skipped): no count is
     // shown, since a 0 there would read as "nothing found".
     bool skipped = false;
+    // Why a store of the node could not be read ("permission denied"), or
+    // empty: its count is then only what could be read.
+    QString notRead;
 };
 
 // One coloured stretch of a cell's text.
@@ -116,7 +119,8 @@ public:
 // row is selected all white; otherwise the description and the colon dark
 // grey and the rest (from the blank after the colon) green for a count of 0
 // (or none), red for any other count; a node never counted reads "Skipped"
-// in orange.
+// in orange; a node a store of which could not be read adds "Could not be
+// read: <why>" after its count, in orange.
 class OutlineViewListCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

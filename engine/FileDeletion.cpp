@@ -1,6 +1,7 @@
 #include "FileDeletion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -181,9 +182,10 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
             struct stat after {};
             if (::lstat(path->c_str(), &after) == 0 &&
                 (seen.st_ino == 0 || (after.st_dev == seen.st_dev && after.st_ino == seen.st_ino)))
-                leaveInPlace(*path, std::string("its removal failed (") +
-                                        std::error_code(error, std::generic_category()).message() +
-                                        ") and the helper tool did not remove it");
+                leaveInPlace(*path, helperLeftWhy(std::string("its removal failed (") +
+                                                      std::error_code(error, std::generic_category()).message() +
+                                                      ") and the helper tool did not remove it",
+                                                  error));
         } else {
             // Whatever the helper tool did not remove (absent, refusing or
             // failing) is still there, and the item is not clean.
@@ -193,7 +195,7 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
             struct stat after {};
             if (there && ::lstat(path->c_str(), &after) == 0 && after.st_dev == before.st_dev &&
                 after.st_ino == before.st_ino)
-                leaveInPlace(*path, "the helper tool did not remove it");
+                leaveInPlace(*path, helperLeftWhy("the helper tool did not remove it"));
         }
     }
 }
@@ -231,9 +233,16 @@ void FileDeleter::recordLeft(const std::string& path, const std::string& why) {
     leftUnerased_.fetch_add(1);
 }
 
-void FileDeleter::leaveUnerased(const std::string& path, const char* why) {
+std::string FileDeleter::helperLeftWhy(const std::string& usual, int error) const {
+    if (!helperToolMissing_ || !helperToolMissing_()) return usual;
+    std::string refusal = std::error_code(error ? error : EACCES, std::generic_category()).message();
+    if (!refusal.empty()) refusal[0] = char(std::tolower(static_cast<unsigned char>(refusal[0])));
+    return refusal + "; " + kHelperNotInstalled;
+}
+
+void FileDeleter::leaveUnerased(const std::string& path, const std::string& why) {
     recordLeft(path, why);
-    platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why);
+    platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why.c_str());
 }
 
 void FileDeleter::leaveInPlace(const std::string& path, const std::string& why) {
@@ -295,7 +304,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         // failing) is still there, and stays there.
         struct stat after {};
         if (fstatat(folder.fd, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 && after.st_ino == st.st_ino)
-            leaveUnerased(path, "the helper tool did not erase it");
+            leaveUnerased(path, helperLeftWhy("the helper tool did not erase it"));
         return;
     }
     if (S_ISDIR(st.st_mode)) {

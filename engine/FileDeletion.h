@@ -80,6 +80,9 @@ struct OverwriteOutcome {
     bool complete() const { return !writeFailed && !aborted && !stillGrowing; }
 };
 
+// Why what the helper tool was to remove stays when it could not be installed.
+inline constexpr const char* kHelperNotInstalled = "the helper tool could not be installed";
+
 // Why a file that kept growing while it was overwritten is left.
 inline constexpr const char* kStillGrowing = "another program kept adding to it while it was overwritten";
 
@@ -150,6 +153,9 @@ public:
 
     // Where the overwrite passes go; nullptr restores the default.
     void setWriter(EraseWriter* writer);
+    // Answers whether the helper tool could not be installed: what it was
+    // handed and left is then told as such. Set before the first deletion.
+    void setHelperToolMissing(std::function<bool()> missing) { helperToolMissing_ = std::move(missing); }
 
     // Files secure erasure has left in place since this deleter was made
     // because they could not be overwritten (the helper tool absent, refusing
@@ -173,8 +179,12 @@ private:
     void handToHelperAndWait(const std::string& path);
     void eraseOne(const std::string& path);
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
-    void leaveUnerased(const std::string& path, const char* why);
+    void leaveUnerased(const std::string& path, const std::string& why);
     void recordLeft(const std::string& path, const std::string& why);
+    // Why what the helper tool was handed is still there: `usual`, or, when
+    // the tool could not be installed, the refusal (`error`, or a permission
+    // denied when no removal was tried here) and that.
+    std::string helperLeftWhy(const std::string& usual, int error = 0) const;
 
     std::atomic<bool>& abortCleaning_;
     std::atomic<bool>& helperOpsRunning_;
@@ -182,6 +192,7 @@ private:
     std::function<void(const std::string&)> deleteViaHelperTool_;
     const PatternBuffers& buffers_;
     EraseWriter* writer_;
+    std::function<bool()> helperToolMissing_;
     std::atomic<std::uint64_t> leftUnerased_{0};
     mutable std::mutex leftMutex_;
     std::deque<std::pair<std::string, std::string>> left_;  // the last kLeftKept of leftUnerased_

@@ -67,6 +67,8 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
     mutable std::mutex mutex;
     std::shared_ptr<HelperConnection> connection;
     std::string currentVersion = "1.0";
+    // The last installation tried failed.
+    std::atomic<bool> notInstalled{false};
 
     std::shared_ptr<HelperConnection> current() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -158,6 +160,7 @@ void HelperToolClient::Shared::ensureConnection() {
 void HelperToolClient::Shared::install() {
     std::string error;
     bool blessed = services.blessJob && services.blessJob(kHelperToolLabel, &error);
+    notInstalled = !blessed;
     if (!blessed) {
         platform::NSLogf("Failed to bless helper. Error: %s", error.empty() ? "(null)" : error.c_str());
         setConnection(nullptr);
@@ -256,6 +259,8 @@ bool HelperToolClient::blessHelperWithLabel(const std::string& label, std::strin
 }
 
 void HelperToolClient::installHelperTool() { shared_->install(); }
+
+bool HelperToolClient::couldNotBeInstalled() const { return shared_->notInstalled.load(); }
 
 void HelperToolClient::ensureHelperToolConnection() { shared_->ensureConnection(); }
 

@@ -49,7 +49,7 @@ struct HelperToolServices {
 
 class HelperToolClient {
 public:
-    // `helperOpsRunning` and `abortCleaning` are the controller's flags; they
+    // `helperOpsRunning` and `abortCleaning` are the deletion part's flags; they
     // must outlive every operation this client starts. `fileDeletionOption`
     // answers the current "File Deletion Option" (-1 plain removal, 0 to 8 an
     // erase method), or nothing when it could not be read: then no deletion
@@ -66,6 +66,10 @@ public:
     bool blessHelperWithLabel(const std::string& label, std::string* error);
     // Blesses the label; on failure logs and drops the connection.
     void installHelperTool();
+    // The last installation tried failed (pkexec missing or refused, no
+    // agent to ask the administrator): the tool does nothing asked of it.
+    // False once one succeeds. Any thread.
+    bool couldNotBeInstalled() const;
     // Makes the connection usable: creates it when there is none, probes it
     // ("test") when there is one and replaces it when the probe fails.
     void ensureHelperToolConnection();

@@ -40,9 +40,9 @@ constexpr std::uint64_t kRunBytes = 1024 * 1024;
 // as its 16 bytes, a small part of what the file list holds already.
 class OrderedDigests {
 public:
-    OrderedDigests(FileList& files, const std::vector<std::uint32_t>& order, unsigned threads,
-                   const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytesRead)
-        : files_(files), order_(order), abort_(abort), bytesRead_(bytesRead), results_(order.size()) {
+    OrderedDigests(FileList& files, const std::vector<std::uint32_t>& order, const DigestScan::WholeDigest& digest,
+                   unsigned threads, const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytesRead)
+        : files_(files), order_(order), digest_(digest), abort_(abort), bytesRead_(bytesRead), results_(order.size()) {
         std::size_t count = 0;
         std::uint64_t bytes = 0;
         for (std::size_t index = 0; index < order.size(); ++index) {
@@ -86,7 +86,7 @@ private:
             // Each file is this run's alone: its identity, refreshed as it is
             // read, goes back to the list.
             ScannedFile file = files_[order_[index]];
-            results_[index] = FileDigest::md5BytesForFile(file, abort_, bytesRead_);
+            results_[index] = digest_(file, abort_, bytesRead_);
             files_.identity(order_[index]) = file.identity;
         }
         done_[run].store(true, std::memory_order_release);
@@ -103,6 +103,7 @@ private:
 
     FileList& files_;
     const std::vector<std::uint32_t>& order_;
+    const DigestScan::WholeDigest& digest_;
     const std::atomic<bool>& abort_;
     std::atomic<std::uint64_t>& bytesRead_;
     std::vector<std::optional<FileDigest::Md5>> results_;
@@ -137,25 +138,32 @@ struct Sample {
     std::size_t length;
 };
 
+// How the candidates' hashes are taken: `batch` files claimed at a time, by
+// as many threads (of `threads`) as `readers` finds the files probed (how
+// many, how many bytes) worth; 0 or 1 hashes on the calling thread.
+struct Probing {
+    std::size_t batch;
+    unsigned (*readers)(unsigned threads, std::size_t files, std::uint64_t bytes);
+};
+
 // Of `candidates` (indices in walk order), those that may still have a copy
-// once one sample of each is compared: every file `sampleOf` gives no sample
-// (it is not told apart here), every file whose size and hash of its sample
-// some other candidate shares, and every file whose sample could not be read
-// (the whole read reports it). Two files whose samples differ cannot have one
-// digest but by an MD5 collision, so what the digests group is what they
-// grouped before. `sharing`, when given, receives for each file kept how many
-// candidates share its size and sample hash (0 for one not sampled or not
-// read).
-template <typename SampleOf>
-std::vector<std::uint32_t> filesSharingASample(const FileList& files, std::vector<std::uint32_t> candidates,
-                                               unsigned threads, const std::atomic<bool>& abort, SampleOf sampleOf,
-                                               std::vector<std::uint32_t>* sharing = nullptr) {
+// once a hash of each is compared: every file `probes` turns down (it is not
+// told apart here), every file whose size and hash some other candidate
+// shares, and every file `hashOf` gives no hash (not read: the whole read
+// reports it). Two files whose hashes differ differ in the bytes hashed, so
+// they cannot have one digest but by an MD5 collision. `sharing`, when given,
+// receives for each file kept how many candidates share its size and hash (0
+// for one not probed or not read).
+template <typename Probes, typename HashOf>
+std::vector<std::uint32_t> filesSharingAHash(const FileList& files, std::vector<std::uint32_t> candidates,
+                                             unsigned threads, const std::atomic<bool>& abort, Probing probing,
+                                             Probes probes, HashOf hashOf, std::vector<std::uint32_t>* sharing = nullptr) {
     std::vector<std::uint32_t> probed;
-    std::vector<Sample> samples;
+    std::uint64_t probedBytes = 0;
     for (std::uint32_t i : candidates)
-        if (const std::optional<Sample> sample = sampleOf(i)) {
+        if (probes(i)) {
             probed.push_back(i);
-            samples.push_back(*sample);
+            probedBytes += files.identity(i).size;
         }
     if (probed.empty() || abort.load()) {
         if (sharing) sharing->assign(candidates.size(), 0);
@@ -165,17 +173,14 @@ std::vector<std::uint32_t> filesSharingASample(const FileList& files, std::vecto
     std::vector<std::optional<std::uint64_t>> hashes(probed.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        constexpr std::size_t kBatch = 16;
         for (;;) {
-            const std::size_t from = next.fetch_add(kBatch, std::memory_order_relaxed);
+            const std::size_t from = next.fetch_add(probing.batch, std::memory_order_relaxed);
             if (from >= probed.size() || abort.load(std::memory_order_relaxed)) return;
-            const std::size_t to = std::min(probed.size(), from + kBatch);
-            for (std::size_t k = from; k < to; ++k)
-                hashes[k] = FileDigest::sampleHash(files[probed[k]], samples[k].offset, samples[k].length);
+            const std::size_t to = std::min(probed.size(), from + probing.batch);
+            for (std::size_t k = from; k < to; ++k) hashes[k] = hashOf(probed[k]);
         }
     };
-    const unsigned helpers =
-        static_cast<unsigned>(std::min<std::size_t>(threads, probed.size() / kPrefixFilesPerThread));
+    const unsigned helpers = probing.readers(threads, probed.size(), probedBytes);
     if (helpers <= 1) {
         work();
     } else {
@@ -222,6 +227,24 @@ std::vector<std::uint32_t> filesSharingASample(const FileList& files, std::vecto
     return kept;
 }
 
+// The same for one sample of each file `sampleOf` gives one.
+template <typename SampleOf>
+std::vector<std::uint32_t> filesSharingASample(const FileList& files, std::vector<std::uint32_t> candidates,
+                                               unsigned threads, const std::atomic<bool>& abort, SampleOf sampleOf,
+                                               std::vector<std::uint32_t>* sharing = nullptr) {
+    const Probing samples{16, [](unsigned threads, std::size_t probed, std::uint64_t) {
+                              return static_cast<unsigned>(std::min<std::size_t>(threads, probed / kPrefixFilesPerThread));
+                          }};
+    return filesSharingAHash(
+        files, std::move(candidates), threads, abort, samples,
+        [&](std::uint32_t i) { return sampleOf(i).has_value(); },
+        [&](std::uint32_t i) -> std::optional<std::uint64_t> {
+            const Sample sample = *sampleOf(i);
+            return FileDigest::sampleHash(files[i], sample.offset, sample.length);
+        },
+        sharing);
+}
+
 // Of `candidates`, those that may still have a copy once first bytes are
 // compared (kPrefixSize bytes of each file larger than that; a smaller file's
 // first bytes are all of it: the whole read decides), and then, for the files
@@ -255,6 +278,25 @@ std::vector<std::uint32_t> filesSharingTheirSamples(const FileList& files, std::
     });
 }
 
+// Of `candidates`, those that may still have a copy once a fast hash of each
+// whole file larger than kPrefixSize is compared: it reads many times faster
+// than MD5 digests, so a file that shares its size and samples but not its
+// contents (one format's header and trailer, padded records) is never MD5'd.
+// The smaller files are left to the MD5 alone, as the samples leave them: a
+// pair with one MD5 but different bytes still groups as its digests say.
+std::vector<std::uint32_t> filesSharingTheirContents(const FileList& files, std::vector<std::uint32_t> candidates,
+                                                     unsigned threads, const std::atomic<bool>& abort) {
+    // Files are claimed one at a time: a large one must not hold a batch back.
+    const Probing wholeFiles{1, [](unsigned threads, std::size_t probed, std::uint64_t bytes) {
+                                 return bytes >= kRunBytes ? static_cast<unsigned>(std::min<std::size_t>(threads, probed))
+                                                           : 0u;
+                             }};
+    return filesSharingAHash(
+        files, std::move(candidates), threads, abort, wholeFiles,
+        [&](std::uint32_t i) { return files.identity(i).size > kPrefixSize; },
+        [&](std::uint32_t i) { return FileDigest::fastHashForFile(files[i], abort); });
+}
+
 }  // namespace
 
 unsigned DigestScan::defaultReaderThreads() {
@@ -263,7 +305,7 @@ unsigned DigestScan::defaultReaderThreads() {
 }
 
 DigestScan::DigestScan(const std::atomic<bool>& abortScan, unsigned readerThreads)
-    : abortScan_(abortScan), readerThreads_(readerThreads) {}
+    : abortScan_(abortScan), readerThreads_(readerThreads), wholeDigest_(&FileDigest::md5BytesForFile) {}
 
 void DigestScan::scanFolderAtPath(const std::string& path) {
     filesScanned_ = 0;
@@ -278,16 +320,19 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
     // A file whose size no other file has cannot have a copy, nor can one
     // whose first bytes no other file of its size shares: only the rest are
     // read whole. The others count as done as the loop passes them, so the
-    // progress still covers every byte of the walk. The first bytes are read
-    // while the scan is still preparing: the progress counts whole reads only.
-    const std::vector<std::uint32_t> digested =
+    // progress still covers every byte of the walk. The samples are read, and
+    // the files that share them hashed whole, while the scan is still
+    // preparing: the progress counts the MD5 digests' reads only.
+    std::vector<std::uint32_t> digested =
         filesSharingTheirSamples(walk.files, filesSharingTheirSize(walk.files), readerThreads_, abortScan_);
     if (onTotalKnown_) onTotalKnown_(walk.totalSize);
+    digested = filesSharingTheirContents(walk.files, std::move(digested), readerThreads_, abortScan_);
     phase_ = Phase::Digesting;
     BTreeTableClass btree;
     std::unique_ptr<OrderedDigests> readers;
     if (readerThreads_ > 0 && !digested.empty() && !abortScan_.load())
-        readers = std::make_unique<OrderedDigests>(walk.files, digested, readerThreads_, abortScan_, sizeScanned_);
+        readers = std::make_unique<OrderedDigests>(walk.files, digested, wholeDigest_, readerThreads_, abortScan_,
+                                                   sizeScanned_);
 
     std::size_t next = 0;  // the next entry of `digested`
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
@@ -302,7 +347,7 @@ void DigestScan::scanFolderAtPath(const std::string& path) {
             digest = readers->take(next);
         } else {
             ScannedFile file = walk.files[i];
-            digest = FileDigest::md5BytesForFile(file, abortScan_, sizeScanned_);
+            digest = wholeDigest_(file, abortScan_, sizeScanned_);
             walk.files.identity(i) = file.identity;
         }
         ++next;

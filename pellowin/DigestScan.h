@@ -4,11 +4,13 @@
 // other file shares (a file of a size of its own cannot have a copy, so it is
 // never opened; it counts as scanned when the pass reaches it). Between the
 // two, the files of a shared size are compared by a hash of their first page,
-// and a file whose first page no other file of its size has is never read
-// whole either (it too counts as scanned when the pass reaches it); where
-// many files share a size and first page (a common header), they are
-// compared again by a larger sample from their end before any is read whole.
-// The first
+// and a file whose first page no other file of its size has is never digested
+// either (it too counts as scanned when the pass reaches it); where many files
+// share a size and first page (a common header), they are compared again by a
+// larger sample from their end. The files still sharing their samples are
+// hashed whole by a fast hash, and only those whose fast hash another file
+// shares are digested (MD5, the slow part), so the digests group what they
+// would group had every file been digested. The first
 // file of every digest goes into a B-tree; each later file with a digest
 // already there is reported as a duplicate. Several reader threads may read
 // and hash the files ahead, in runs of consecutive files (so that a small
@@ -20,8 +22,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "FileDigest.h"
 #include "ScannedFile.h"
 
 namespace pellowin {
@@ -36,7 +40,7 @@ public:
     // Called on the scan thread, in walk order, for every duplicate found.
     void setDuplicateHandler(std::function<void(const DuplicateFound&)> handler) { onDuplicate_ = std::move(handler); }
     // Called on the scan thread once the total is known and the files to read
-    // whole are chosen, before any digest.
+    // whole are chosen, before any file is read whole.
     void setTotalKnownHandler(std::function<void(std::uint64_t)> handler) { onTotalKnown_ = std::move(handler); }
 
     void scanFolderAtPath(const std::string& path);
@@ -52,11 +56,19 @@ public:
 
     static unsigned defaultReaderThreads();
 
+    // The MD5 of one file read whole, as FileDigest::md5BytesForFile gives it
+    // (the default); tests watch which files are digested through it. Called
+    // on reader threads too.
+    using WholeDigest = std::function<std::optional<FileDigest::Md5>(ScannedFile&, const std::atomic<bool>&,
+                                                                     std::atomic<std::uint64_t>&)>;
+    void setWholeDigest(WholeDigest digest) { wholeDigest_ = std::move(digest); }
+
 private:
     const std::atomic<bool>& abortScan_;
     unsigned readerThreads_;
     std::function<void(const DuplicateFound&)> onDuplicate_;
     std::function<void(std::uint64_t)> onTotalKnown_;
+    WholeDigest wholeDigest_;
     std::atomic<std::uint32_t> filesScanned_{0};
     std::atomic<std::uint64_t> sizeScanned_{0};
     std::atomic<std::uint64_t> totalSizeToScan_{0};

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <xxhash.h>
 
 #include "SizeOnDisk.h"
 
@@ -68,7 +68,47 @@ int openScanned(const ScannedFile& file, struct stat& st) {
     return -1;
 }
 
+// Reads the file open on `fd` from its start to `size`, handing each piece
+// read to `take` (false stops the read). False when the read stopped early:
+// an error, an early end, an abort or `take` said so.
+template <typename Take>
+bool readWhole(int fd, std::uint64_t size, const std::atomic<bool>& abort, Take take) {
+    // One read takes a smaller file whole: no hint needed.
+    if (size > FileDigest::kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    thread_local std::vector<unsigned char> buffer(FileDigest::kReadSize);
+    std::uint64_t done = 0;
+    while (done < size) {
+        if (abort.load(std::memory_order_relaxed)) return false;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(FileDigest::kReadSize, size - done));
+        const ssize_t got = read(fd, buffer.data(), want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        if (!take(buffer.data(), static_cast<std::size_t>(got))) return false;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return !abort.load(std::memory_order_relaxed);
+}
+
+struct HashStateFree {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
 }  // namespace
+
+std::optional<std::uint64_t> FileDigest::fastHashForFile(const ScannedFile& file, const std::atomic<bool>& abort) {
+    struct stat st {};
+    const int fd = openScanned(file, st);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer(fd);
+    thread_local std::unique_ptr<XXH3_state_t, HashStateFree> state(XXH3_createState());
+    if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) return std::nullopt;
+    const bool whole = readWhole(fd, static_cast<std::uint64_t>(st.st_size), abort,
+                                 [&](const unsigned char* bytes, std::size_t length) {
+                                     return XXH3_64bits_update(state.get(), bytes, length) == XXH_OK;
+                                 });
+    if (!whole) return std::nullopt;
+    return XXH3_64bits_digest(state.get());
+}
 
 std::optional<std::uint64_t> FileDigest::prefixHash(const ScannedFile& file, std::size_t length) {
     return sampleHash(file, 0, length);
@@ -89,7 +129,7 @@ std::optional<std::uint64_t> FileDigest::sampleHash(const ScannedFile& file, std
         if (got <= 0) return std::nullopt;
         done += static_cast<std::size_t>(got);
     }
-    return std::hash<std::string_view>{}(std::string_view(buffer.data(), length));
+    return XXH3_64bits(buffer.data(), length);
 }
 
 std::optional<std::string> FileDigest::md5ForFile(ScannedFile& file, const std::atomic<bool>& abort,
@@ -108,26 +148,15 @@ std::optional<FileDigest::Md5> FileDigest::md5BytesForFile(ScannedFile& file, co
     if (fd < 0) return std::nullopt;
     FileCloser closer(fd);
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    // One read takes a smaller file whole: no hint needed.
-    if (size > kReadSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
     EVP_MD_CTX* ctx = threadContext();
     if (ctx == nullptr || EVP_DigestInit_ex(ctx, md5Algorithm(), nullptr) != 1) return std::nullopt;
-    thread_local std::vector<unsigned char> buffer(kReadSize);
-
-    std::uint64_t done = 0;
-    while (done < size) {
-        if (abort.load(std::memory_order_relaxed)) return std::nullopt;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, size - done));
-        const ssize_t got = read(fd, buffer.data(), want);
-        if (got < 0 && errno == EINTR) continue;
-        // An error or an early end: the file was not read whole.
-        if (got <= 0) return std::nullopt;
-        if (EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
-        done += static_cast<std::uint64_t>(got);
-        bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
-    }
-    if (abort.load(std::memory_order_relaxed)) return std::nullopt;
+    const bool whole = readWhole(fd, size, abort, [&](const unsigned char* bytes, std::size_t length) {
+        if (EVP_DigestUpdate(ctx, bytes, length) != 1) return false;
+        bytesRead.fetch_add(length, std::memory_order_relaxed);
+        return true;
+    });
+    // An error or an early end: the file was not read whole.
+    if (!whole) return std::nullopt;
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The MD5 digest of a file's whole contents, as 32 lower-case hexadecimal
-// characters. Safe on any thread; each call uses its own state.
+// characters, and the cheaper hashes that tell files apart before it. Safe on
+// any thread; each call uses its own state.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,14 @@ public:
     static std::optional<std::uint64_t> prefixHash(const ScannedFile& file, std::size_t length);
     // The same for the `length` bytes from `offset` on.
     static std::optional<std::uint64_t> sampleHash(const ScannedFile& file, std::uint64_t offset, std::size_t length);
+
+    // A 64-bit hash (XXH3) of the whole contents of the regular file at
+    // `file.path` (a final link is not followed) when it is still the file
+    // the walk saw: every byte up to the size it has when opened, or nothing
+    // (unreadable, an early end, an abort). It reads many times faster than
+    // MD5 digests: files whose hashes differ differ, so only files that share
+    // one need their MD5.
+    static std::optional<std::uint64_t> fastHashForFile(const ScannedFile& file, const std::atomic<bool>& abort);
 
     // The digest of a byte string (for tests and small checks).
     static std::string md5ForBytes(const std::string& bytes);

@@ -5,15 +5,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "Clock.h"
 #include "ListCells.h"
 #include "ListColumns.h"
-#include "Threads.h"
 #include "ViewSubListHeader.h"
 
 namespace ostrelle {
@@ -23,8 +20,6 @@ using platform::PlistDict;
 struct ExtensionsManager::Shared {
     std::atomic<bool> abortExtScan{false};
     std::atomic<bool> abortExtClean{false};
-    std::atomic<bool> stopping{false};
-    std::atomic<int> workers{0};
 };
 
 namespace {
@@ -70,36 +65,29 @@ ExtensionsManager::ExtensionsManager() : shared_(std::make_shared<Shared>()) {}
 ExtensionsManager::~ExtensionsManager() { shutDown(); }
 
 void ExtensionsManager::shutDown() {
-    shared_->stopping = true;
     shared_->abortExtScan = true;
     shared_->abortExtClean = true;
-    while (shared_->workers > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::Clock::sleepFor(0.001);
-    }
+    workers_.tearDown();
     delete abortConnection_.data();
     context_ = {};
     connected_ = false;
 }
 
-bool ExtensionsManager::running() const { return shared_->workers > 0; }
+bool ExtensionsManager::running() const { return workers_.running(); }
 
 bool ExtensionsManager::onMain(const std::function<void()>& fn) const {
     bool ran = false;
-    platform::performOnMainThread(
-        [&] {
-            if (!connected_) return;
-            fn();
-            ran = true;
-        },
-        true);
+    workers_.onMain([&] {
+        if (!connected_) return;
+        fn();
+        ran = true;
+    });
     return ran;
 }
 
 void ExtensionsManager::connect(ExtensionsManagerContext context) {
     if (connected_) return;
     connected_ = true;
-    shared_->stopping = false;
     context_ = std::move(context);
     const ExtensionsManagerContext& c = context_;
     mainModel_ = new ExtListModel(
@@ -174,11 +162,7 @@ void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
     if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
     takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
     shared_->abortExtScan = false;
-    shared_->workers++;
-    platform::detachThread([this, shared = shared_] {
-        scanExtensions();
-        shared->workers--;
-    });
+    workers_.start([this] { scanExtensions(); });
 }
 
 void ExtensionsManager::scanExtensions() {
@@ -383,11 +367,7 @@ void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
     if (context_.stopDeletions) context_.stopDeletions(false);
     // The lists stay shut until the scan that ends the clean has delivered.
     setListsEnabled(false);
-    shared_->workers++;
-    platform::detachThread([this, shared = shared_, kinds = lists_.kinds()]() mutable {
-        cleanExtensions(std::move(kinds));
-        shared->workers--;
-    });
+    workers_.start([this, kinds = lists_.kinds()]() mutable { cleanExtensions(std::move(kinds)); });
 }
 
 void ExtensionsManager::cleanExtensions(ExtList kinds) {

@@ -6,7 +6,8 @@
 //
 // The controller owns one ExtensionsManager and connects it to the page's
 // controls once. Lists and controls are touched on the main thread only; the
-// threads hand their results to the main thread while this object lives.
+// scan and clean run on worker threads of this object's own, which hand
+// their results to the main thread.
 #include <QPointer>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "ExtListModel.h"
 #include "ExtensionLists.h"
 #include "PlistValue.h"
+#include "ToolWorkers.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -73,8 +75,9 @@ public:
     ExtensionsManager& operator=(const ExtensionsManager&) = delete;
 
     void connect(ExtensionsManagerContext context);
-    // The controller is going: threads stop at their next step and call
-    // nothing of it afterwards.
+    // The controller is going: threads stop at their next step, their waits
+    // for the main thread are given up and they are joined, with no turn of
+    // the main loop; they call nothing of it afterwards.
     void shutDown();
 
     void buttonMainExtManagerClicked(QObject* sender);
@@ -103,7 +106,8 @@ private:
     void showControls();
     void setListsEnabled(bool enabled);
     void takeAbortButton(const char* title, void (ExtensionsManager::*action)(QObject*));
-    // Runs `fn` on the main thread, waiting, while this object lives.
+    // Runs `fn` on the main thread, waiting, while connected and not torn
+    // down; true when it ran.
     bool onMain(const std::function<void()>& fn) const;
 
     ExtensionsManagerContext context_;
@@ -113,6 +117,7 @@ private:
     std::shared_ptr<Shared> shared_;
     QPointer<QObject> abortConnection_;
     bool connected_ = false;
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,13 +10,11 @@
 #include <algorithm>
 
 #include "Alerts.h"
-#include "Clock.h"
 #include "IPhotoClean.h"
 #include "IPhotoScan.h"
 #include "Paths.h"
 #include "SQLite.h"
 #include "SizeText.h"
-#include "Threads.h"
 #include "ViewTableTopBar.h"
 #include "Workspace.h"
 
@@ -59,9 +56,6 @@ std::string lowered(std::string text) {
 }  // namespace
 
 struct IPhotoPanel::Shared {
-    IPhotoPanel* panel = nullptr;  // main thread only
-    std::atomic<bool> stopping{false};
-    std::atomic<int> workers{0};
     std::atomic<bool> abortScan{false};
     std::atomic<bool> abortClean{false};
     // The iPhoto threads' own wrapper: one of them runs at a time.
@@ -69,27 +63,19 @@ struct IPhotoPanel::Shared {
 };
 
 IPhotoPanel::IPhotoPanel() : model_(std::make_unique<IPhotoResultsModel>()), shared_(std::make_shared<Shared>()) {
-    shared_->panel = this;
     model_->setArray(&roots_);
 }
 
-IPhotoPanel::~IPhotoPanel() {
-    shutDown();
-    shared_->panel = nullptr;
-}
+IPhotoPanel::~IPhotoPanel() { shutDown(); }
 
 std::atomic<bool>& IPhotoPanel::abortIPhotoScan() { return shared_->abortScan; }
 std::atomic<bool>& IPhotoPanel::abortIPhotoClean() { return shared_->abortClean; }
-bool IPhotoPanel::threadsRunning() const { return shared_->workers > 0; }
+bool IPhotoPanel::threadsRunning() const { return workers_.running(); }
 
 void IPhotoPanel::shutDown() {
-    shared_->stopping = true;
     shared_->abortScan = true;
     shared_->abortClean = true;
-    while (shared_->workers > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::Clock::sleepFor(0.001);
-    }
+    workers_.tearDown();
     if (context_.controls.outlineViewIPhoto) context_.controls.outlineViewIPhoto->setModel(nullptr);
     context_ = {};
     connected_ = false;
@@ -98,7 +84,6 @@ void IPhotoPanel::shutDown() {
 void IPhotoPanel::connect(IPhotoPanelContext context) {
     if (connected_) return;
     connected_ = true;
-    shared_->stopping = false;
     context_ = std::move(context);
     IPhotoPanelControls& c = context_.controls;
     const auto image = [this](const char* name) {
@@ -139,35 +124,20 @@ std::string IPhotoPanel::libraryName() const {
 
 // ---- threads
 
-void IPhotoPanel::startWorker(std::function<void()> work) {
-    shared_->workers++;
-    platform::detachThread([shared = shared_, work = std::move(work)] {
-        work();
-        shared->workers--;
-    });
-}
-
+// The workers are joined before the panel goes, so they may refer to it.
 IPhotoJobServices IPhotoPanel::workerServices() const {
-    std::weak_ptr<Shared> weak = shared_;
     IPhotoJobServices services;
-    services.updateProgress = [weak](const platform::PlistDict& message) {
-        platform::performOnMainThread(
-            [weak, message] {
-                auto shared = weak.lock();
-                if (shared && !shared->stopping && shared->panel && shared->panel->context_.updateProgress)
-                    shared->panel->context_.updateProgress(message);
-            },
-            true);
+    services.updateProgress = [this](const platform::PlistDict& message) {
+        workers_.onMain([&] {
+            if (context_.updateProgress) context_.updateProgress(message);
+        });
     };
-    services.allScansAndCleansAborted = [weak] {
+    // Given up (the panel goes), every other scan counts as stopped.
+    services.allScansAndCleansAborted = [this] {
         bool answer = true;
-        platform::performOnMainThread(
-            [weak, &answer] {
-                auto shared = weak.lock();
-                if (shared && !shared->stopping && shared->panel && shared->panel->context_.allScansAndCleansAborted)
-                    answer = shared->panel->context_.allScansAndCleansAborted();
-            },
-            true);
+        workers_.onMain([&] {
+            if (context_.allScansAndCleansAborted) answer = context_.allScansAndCleansAborted();
+        });
         return answer;
     };
     return services;
@@ -281,16 +251,10 @@ void IPhotoPanel::buttonScanLibraryClicked(bool fromAbort) {
 void IPhotoPanel::startScan() {
     const IPhotoLibrary library{libraryLocation(), libraryName()};
     const IPhotoJobServices services = workerServices();
-    std::weak_ptr<Shared> weak = shared_;
-    startWorker([shared = shared_, weak, library, services] {
-        auto end = std::make_shared<IPhotoJobEnd>(
-            scanIPhotoLibrary(library, shared->database, shared->abortScan, shared->abortClean, services));
-        platform::performOnMainThread(
-            [weak, end] {
-                auto alive = weak.lock();
-                if (alive && !alive->stopping && alive->panel) alive->panel->scanEnded(std::move(*end));
-            },
-            true);
+    workers_.start([this, shared = shared_.get(), library, services] {
+        IPhotoJobEnd end =
+            scanIPhotoLibrary(library, shared->database, shared->abortScan, shared->abortClean, services);
+        workers_.onMain([&] { scanEnded(std::move(end)); });
     });
 }
 
@@ -357,16 +321,10 @@ void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
     roots_.clear();
     const IPhotoLibrary library{libraryLocation(), libraryName()};
     const IPhotoJobServices services = workerServices();
-    std::weak_ptr<Shared> weak = shared_;
-    startWorker([shared = shared_, weak, library, services, roots] {
-        auto end = std::make_shared<IPhotoJobEnd>(
-            cleanIPhotoLibrary(library, std::move(*roots), shared->database, shared->abortClean, services));
-        platform::performOnMainThread(
-            [weak, end] {
-                auto alive = weak.lock();
-                if (alive && !alive->stopping && alive->panel) alive->panel->cleanEnded(std::move(*end));
-            },
-            true);
+    workers_.start([this, shared = shared_.get(), library, services, roots] {
+        IPhotoJobEnd end =
+            cleanIPhotoLibrary(library, std::move(*roots), shared->database, shared->abortClean, services);
+        workers_.onMain([&] { cleanEnded(std::move(end)); });
     });
 }
 

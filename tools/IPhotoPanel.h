@@ -6,8 +6,8 @@
 //
 // The controller owns one IPhotoPanel and connects it to the window once.
 // Everything here runs on the main thread; the scan and the clean run on
-// detached threads that work on a tree no view shows and hand it back, with
-// their end, to the main thread while this object lives.
+// worker threads of this object's own that work on a tree no view shows and
+// hand it back, with their end, to the main thread.
 #include <QPointer>
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "IPhotoOutlineView.h"
 #include "IPhotoResultsModel.h"
 #include "NewDir.h"
+#include "ToolWorkers.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -95,7 +96,8 @@ public:
 
     void connect(IPhotoPanelContext context);
     bool isConnected() const { return connected_; }
-    // Stops the threads at their next step and waits for them.
+    // Stops the threads at their next step, gives up their waits for the
+    // main thread and joins them, with no turn of the main loop.
     void shutDown();
 
     // ---- actions
@@ -138,7 +140,6 @@ private:
     void cleanEnded(IPhotoJobEnd end);
     void showLibrary(const std::filesystem::path& library);
     void showNoLibrary(const char* message);
-    void startWorker(std::function<void()> work);
     IPhotoJobServices workerServices() const;
 
     bool connected_ = false;
@@ -146,6 +147,7 @@ private:
     IPhotoRoots roots_;
     std::unique_ptr<IPhotoResultsModel> model_;
     std::shared_ptr<Shared> shared_;
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

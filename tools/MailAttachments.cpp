@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "CleanTally.h"
 #include "Log.h"
 #include "Paths.h"
 #include "SizeText.h"
@@ -329,36 +330,53 @@ bool MailAttachments::cleanStatus() const {
     });
 }
 
-void MailAttachments::cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles) {
+void MailAttachments::cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles,
+                                        const std::function<std::string(const std::string&)>& whyLeft) {
     if (!loaded_) return;
     const std::optional<std::size_t> remembered = selectedKindRow_;
     const std::vector<std::string> kinds = tableContents_;
+    std::vector<std::pair<std::string, std::string>> left;
     for (const std::string& name : kinds) {
         MailKind& kind = category_[name];
         if (!kind.ticked()) continue;
-        if (kind.check == mailmarks::kYes)
-            tableContents_.erase(std::find(tableContents_.begin(), tableContents_.end(), name));
+        const bool whole = kind.check == mailmarks::kYes;
+        bool kept = false;
         const std::vector<MailItemRef> items = kind.items;
         for (const MailItemRef& item : items) {
             if (!item->check) continue;
             deleteFiles({item->path});
-            struct stat left {};
-            const bool stillThere = ::lstat(item->path.c_str(), &left) == 0;
+            struct stat there {};
+            const bool stillThere = ::lstat(item->path.c_str(), &there) == 0;
             platform::NSLog("clening " + item->name + ", error = " +
                             (stillThere ? std::string("the file could not be removed") : std::string("(null)")));
+            if (stillThere) {
+                // Still there: it stays listed and counted.
+                std::string why = whyLeft ? whyLeft(item->path) : std::string();
+                left.emplace_back(item->path, why.empty() ? "the file could not be removed" : std::move(why));
+                item->check = false;
+                kept = true;
+                continue;
+            }
             kind.size = minus(kind.size, item->size);
             size_ = minus(size_, item->size);
             kind.items.erase(std::find(kind.items.begin(), kind.items.end(), item));
             const auto shown = std::find(tableContentsItems_.begin(), tableContentsItems_.end(), item);
             if (shown != tableContentsItems_.end()) tableContentsItems_.erase(shown);
         }
+        if (whole && !kept) tableContents_.erase(std::find(tableContents_.begin(), tableContents_.end(), name));
         kind.check = mailmarks::kNo;
     }
     selectKindRow(remembered);
     typeSelectAll_ = CheckState::Off;
     cleanEnabled_ = false;
     selected_ = 0;
+    leftByClean_ = left.size();
     statusText_ = "Selected 0 KB/" + engine::getFormattedStringForSize(size_);
+    if (!left.empty()) {
+        const std::string note = std::to_string(left.size()) + " " + engine::leftInPlaceText(left);
+        platform::NSLog("Mail attachments: " + note);
+        statusText_ += " - " + note;
+    }
 }
 
 }  // namespace ostrelle

@@ -106,9 +106,15 @@ public:
     CheckState itemsStatus() const;
     bool cleanStatus() const;
 
-    // Deletes every ticked file through `deleteFiles` and takes them out of
-    // the lists and the sizes, also when a removal failed.
-    void cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles);
+    // Deletes every ticked file through `deleteFiles` and takes each one gone
+    // out of the lists and the sizes. A file still there afterwards stays
+    // listed, unticked, in its sizes, and is counted as left with the reason
+    // `whyLeft` gives for its path (unset: it could not be removed); the
+    // status text and the log say how many were left and why.
+    void cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles,
+                           const std::function<std::string(const std::string& path)>& whyLeft = {});
+    // How many files the last clean left in place.
+    std::size_t leftByClean() const { return leftByClean_; }
 
     CheckState typeSelectAll() const { return typeSelectAll_; }
     CheckState itemsSelectAll() const { return itemsSelectAll_; }
@@ -138,6 +144,7 @@ private:
     bool cleanEnabled_ = false;
     int itemPopupIndex_ = 0;
     std::string statusText_;
+    std::size_t leftByClean_ = 0;
 };
 
 }  // namespace ostrelle

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -15,14 +14,8 @@
 #include "ListColumns.h"
 #include "SizeText.h"
 #include "TableCellViews.h"
-#include "Threads.h"
 
 namespace ostrelle {
-
-struct MailCleaner::Shared {
-    std::atomic<bool> stopping{false};
-    std::atomic<int> workers{0};
-};
 
 namespace {
 
@@ -36,26 +29,21 @@ CheckState mailFromQt(Qt::CheckState state) {
 
 }  // namespace
 
-MailCleaner::MailCleaner() : shared_(std::make_shared<Shared>()) {}
+MailCleaner::MailCleaner() = default;
 
 MailCleaner::~MailCleaner() { shutDown(); }
 
 void MailCleaner::shutDown() {
-    shared_->stopping = true;
-    while (shared_->workers > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::Clock::sleepFor(0.001);
-    }
+    workers_.tearDown();
     context_ = {};
     connected_ = false;
 }
 
-bool MailCleaner::searching() const { return shared_->workers > 0; }
+bool MailCleaner::searching() const { return workers_.running(); }
 
 void MailCleaner::connect(MailCleanerContext context) {
     if (connected_) return;
     connected_ = true;
-    shared_->stopping = false;
     context_ = std::move(context);
     const MailCleanerContext& c = context_;
     kindsModel_ = new MailKindsModel(
@@ -121,15 +109,11 @@ void MailCleaner::mailClicked() {
             context_.progressText->setText(QStringLiteral("Scanning Mail, please wait..."));
             context_.progressText->repaint();
         }
-        shared_->workers++;
-        platform::detachThread([this, shared = shared_] {
+        workers_.start([this] {
             MailSearchResult result = searchMail(platform::Clock::now());
-            platform::performOnMainThread(
-                [&] {
-                    if (!shared->stopping && connected_) loaded(std::move(result));
-                },
-                true);
-            shared->workers--;
+            workers_.onMain([&] {
+                if (connected_) loaded(std::move(result));
+            });
         });
     }
     if (context_.showPage) context_.showPage();
@@ -269,9 +253,21 @@ void MailCleaner::cleanSelectedMail(QObject*) {
     setAnimating(true);
     // A clean left aborted elsewhere must not stop this one.
     if (context_.stopDeletions) context_.stopDeletions(false);
-    mail_.cleanSelectedMail([this](const std::vector<std::string>& paths) {
-        if (context_.deleteFiles) context_.deleteFiles(paths);
-    });
+    // Why the deletions left a path: the reason they gave for it, or their
+    // last reason since the path was handed over.
+    std::uint64_t mark = 0;
+    mail_.cleanSelectedMail(
+        [this, &mark](const std::vector<std::string>& paths) {
+            if (context_.filesLeftUnerased) mark = context_.filesLeftUnerased();
+            if (context_.deleteFiles) context_.deleteFiles(paths);
+        },
+        [this, &mark](const std::string& path) {
+            std::string why;
+            if (context_.leftSince)
+                for (const auto& [left, reason] : context_.leftSince(mark))
+                    if (left == path || why.empty()) why = reason;
+            return why;
+        });
     reLoadMain();
     reloadSubList();
     reselectKind(mail_.selectedKindRow());

@@ -6,17 +6,21 @@
 //
 // The controller owns one MailCleaner and connects it to the panel's
 // controls once. Everything but the search runs on the main thread; the
-// search hands its result to the main thread while this object lives.
+// search runs on a worker thread of this object's own and hands its result
+// to the main thread.
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MailAttachments.h"
 #include "MailListModels.h"
+#include "ToolWorkers.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -47,6 +51,10 @@ struct MailCleanerContext {
     // The deletion front door, and asking it to stop (true) or to go on (false).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
     std::function<void(bool)> stopDeletions;
+    // How many paths the deletions have left in place so far, and what they
+    // left since such a count, each (path, why).
+    std::function<std::uint64_t()> filesLeftUnerased;
+    std::function<std::vector<std::pair<std::string, std::string>>(std::uint64_t mark)> leftSince;
     // A file shown selected in the file manager, or opened with its application.
     std::function<void(const std::string&)> showInFinder;
     std::function<void(const std::string&)> quickLook;
@@ -60,6 +68,8 @@ public:
     MailCleaner& operator=(const MailCleaner&) = delete;
 
     void connect(MailCleanerContext context);
+    // The controller is going: the search's wait for the main thread is
+    // given up and its thread joined, with no turn of the main loop.
     void shutDown();
 
     void mailClicked();
@@ -79,7 +89,6 @@ public:
     MailItemsModel* itemsModel() const { return itemsModel_; }
 
 private:
-    struct Shared;
     void loaded(MailSearchResult result);
     void showState();
     void kindsSelectionChanged();
@@ -93,8 +102,8 @@ private:
     bool reselecting_ = false;
     MailKindsModel* kindsModel_ = nullptr;
     MailItemsModel* itemsModel_ = nullptr;
-    std::shared_ptr<Shared> shared_;
     bool connected_ = false;
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

@@ -1,7 +1,6 @@
 #include "SystemTools.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +30,10 @@ constexpr double kPollSeconds = 0.5;
 
 }  // namespace
 
-// What the threads share with the object; it outlives both.
+// What the threads share with the object.
 struct SystemTools::Shared {
     std::mutex refreshMutex;
     std::atomic<bool> running{false};
-    std::atomic<bool> stopping{false};
-    std::atomic<int> workers{0};
     // Refreshes asked for and refreshes that wrote their figures (main thread).
     int requested = 0;
     int finished = 0;
@@ -59,27 +56,15 @@ SystemTools::~SystemTools() {
 }
 
 void SystemTools::shutDown() {
-    shared_->stopping = true;
     if (spacePanel_) spacePanel_->diskUsage().abortDiskUsageScan = true;
-    while (shared_->workers > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::Clock::sleepFor(0.001);
-    }
+    workers_.tearDown();
     context_ = {};
     connected_ = false;
 }
 
 bool SystemTools::scanForWarningsRunning() const { return shared_->running; }
 
-bool SystemTools::threadsRunning() const { return shared_->workers > 0; }
-
-void SystemTools::startWorker(std::function<void()> work) {
-    shared_->workers++;
-    platform::detachThread([shared = shared_, work = std::move(work)] {
-        work();
-        shared->workers--;
-    });
-}
+bool SystemTools::threadsRunning() const { return workers_.running(); }
 
 void SystemTools::connect(SystemToolsContext context) {
     if (connected_) return;
@@ -175,26 +160,19 @@ void SystemTools::reloadTableViewStartupIssues() {
 }
 
 void SystemTools::scanForWarnings() {
-    std::shared_ptr<Shared> shared = shared_;
-    if (shared->stopping) return;
+    if (workers_.stopping()) return;
+    Shared* shared = shared_.get();
     shared->running = true;
     shared->requested++;
-    std::weak_ptr<bool> alive = alive_;
-    startWorker([this, shared, alive] {
+    workers_.start([this, shared] {
         // One refresh at a time: this one starts when the one before is done.
         std::lock_guard lock(shared->refreshMutex);
-        const auto onMain = [&](std::function<void()> fn) {
-            platform::performOnMainThread(
-                [&] {
-                    if (!alive.expired() && !shared->stopping) fn();
-                },
-                true);
-        };
+        const auto onMain = [this](const std::function<void()>& fn) { workers_.onMain(fn); };
         onMain([this] {
             arrayStartupIssues.clear();
             reloadTableViewStartupIssues();
         });
-        if (shared->stopping) return;
+        if (workers_.stopping()) return;
         Figures figures{gatherStartupItems(), listVolumesForSelector(), platform::getRAMInfo()};
         VolumeList again = figures.volumes;
         onMain([this, &figures] { applyFigures(std::move(figures)); });
@@ -377,38 +355,27 @@ void SystemTools::buttonSystemMemoryClicked(QObject*) {
     // One freeing at a time: the button stays disabled while it runs.
     if (!memoryPanel_ || memoryPanel_->buttonSystemMemory->disabled()) return;
     memoryPanel_->setOptimizing(true);
-    startWorker([this, before = platform::getRAMInfo()] { freeRAMThread(before); });
+    workers_.start([this, before = platform::getRAMInfo()] { freeRAMThread(before); });
 }
 
 void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
-    std::shared_ptr<Shared> shared = shared_;
-    std::weak_ptr<bool> alive = alive_;
     const SystemToolsContext context = context_;
     const auto waitWhile = [&](const std::function<bool()>& busy) {
-        while (busy() && !shared->stopping) platform::Clock::sleepFor(kPollSeconds);
+        while (busy() && !workers_.stopping()) platform::Clock::sleepFor(kPollSeconds);
     };
     if (context.freeRAMViaHelperTool) context.freeRAMViaHelperTool();
     waitWhile([&] { return context.helperOpsRunning && context.helperOpsRunning(); });
     // The system settles before it is measured again.
-    for (double waited = 0; waited < 5.0 && !shared->stopping; waited += kPollSeconds)
+    for (double waited = 0; waited < 5.0 && !workers_.stopping(); waited += kPollSeconds)
         platform::Clock::sleepFor(kPollSeconds);
-    const auto onMain = [&](std::function<void()> fn, bool wait) {
-        platform::performOnMainThread(
-            [fn = std::move(fn), alive, shared] {
-                if (!alive.expired() && !shared->stopping) fn();
-            },
-            wait);
-    };
     const std::uint64_t released = platform::releasedBytes(before, platform::getRAMInfo());
-    onMain([this] { scanForWarnings(); }, true);
-    waitWhile([&] { return shared->running.load(); });
-    onMain(
-        [this, released] {
-            memoryPanel_->setReleasedAmount(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
-        },
-        true);
-    onMain([this] { showSystemMemoryCleanedDialog(); }, false);
-    onMain([this] { memoryPanel_->setOptimizing(false); }, true);
+    workers_.onMain([this] { scanForWarnings(); });
+    waitWhile([&] { return shared_->running.load(); });
+    workers_.onMain([this, released] {
+        memoryPanel_->setReleasedAmount(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
+    });
+    workers_.post([this] { showSystemMemoryCleanedDialog(); });
+    workers_.onMain([this] { memoryPanel_->setOptimizing(false); });
 }
 
 QString SystemTools::lastReleasedText() const {

@@ -6,8 +6,8 @@
 //
 // The controller owns one SystemTools and connects it to the window once.
 // Lists and controls are touched on the main thread only; the refresh and
-// the freeing run on detached threads that read the system there and hand
-// their results to the main thread while this object lives.
+// the freeing run on worker threads of this object's own, which read the
+// system there and hand their results to the main thread.
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
@@ -25,6 +25,7 @@
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
 #include "TableViewWarningsDelegate.h"
+#include "ToolWorkers.h"
 #include "VolumeList.h"
 #include "WarningEntry.h"
 
@@ -75,9 +76,10 @@ public:
     // Wires the tables, dialogs and buttons (window set-up; once).
     void connect(SystemToolsContext context);
     bool isConnected() const { return connected_; }
-    // The controller is going: stops the refresh and freeing threads at their
-    // next step and serves the main-thread work they ask for until they are
-    // gone; afterwards nothing of the controller is called again.
+    // The controller is going: the refresh and freeing threads stop at their
+    // next step, their waits for the main thread are given up and they are
+    // joined, with no turn of the main loop; afterwards nothing of the
+    // controller is called again.
     void shutDown();
 
     // ---- warnings
@@ -171,7 +173,6 @@ private:
     void applyFigures(Figures figures);
     void writeDriveEntry(const Volume& volume);
     void connectSpacePanel();
-    void startWorker(std::function<void()> work);
     void selectWarningsRow(int row);
 
     bool connected_ = false;
@@ -184,7 +185,7 @@ private:
     // Under the result line: what the extensions' clean removed.
     QLabel* startupResultDetails_ = nullptr;
     controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "ContentSize.h"
 #include "Page.h"
 #include "PageTabView.h"
 #include "SettingsControls.h"
@@ -27,6 +28,9 @@ public:
     // The notifications the page offers, in its order.
     enum Notification { ScanDoneAndMinimized, AutoMStartAndDone, EnableAutoScanAndDone };
     using ImageLookup = std::function<const QPixmap&(const char* name)>;
+    // The height of the area the page and its dialogs show in (the window's
+    // content), against which frames given from the bottom left are turned over.
+    static constexpr int kAreaHeight = kContentHeight;
 
     explicit SettingsPage(MainPageTabView& pages);
 

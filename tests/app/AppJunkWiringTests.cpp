@@ -63,7 +63,7 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(1);
     controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().running().load(); }, 30));
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(testenv::readFile(app / "Contents" / "MacOS" / "Tool"), fat.slice(1));
     EXPECT_EQ(platform::Authentication().GetValueForTag("BinaryCutterCount"), "0");
@@ -100,11 +100,11 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
-    controller.scanPart().stopAsked() = true;
+    controller.scanPart().stop();
     (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
     controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
     ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().running().load(); }, 30));
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
     platform::Workspace::setProcRoot("/proc");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Automation.h"
+#include "RunWorker.h"
 #include "ScanItem.h"
 #include "TestEnvironment.h"
 
@@ -27,15 +28,21 @@ PlistValue node(const char* description, int mark, int count, std::int64_t bytes
 TEST(Automation, ScanCleanScanThenQuitEachReportedOnceItsWorkIsOver) {
     PlistArray tree{node("Internet Issues", 1, 3, 300, {node("Safari Issues", 1, 3, 300, {node("Cookies", 0, 3, 300)})}),
                     node("Trash Files", 0, 0, 0)};
-    bool working = false;
+    // A worker played by the test: under way from start() to finish().
+    ostrelle::RunWorker worker;
     std::vector<std::string> calls;
     Automation::Needs needs;
     needs.scanResults = &tree;
-    needs.workRunning = [&] { return working; };
-    needs.clean = [&] { calls.push_back("clean"); };
-    needs.scan = [&] { calls.push_back("scan"); };
+    needs.worker = &worker;
     needs.terminate = [&] { calls.push_back("terminate"); };
     Automation automation(needs);
+    // Each run is asked for in the automation's name.
+    QObject::connect(&automation, &Automation::cleanAsked, [&](const void* sender) {
+        calls.push_back(sender == &automation ? "clean" : "clean from elsewhere");
+    });
+    QObject::connect(&automation, &Automation::scanAsked, [&](const void* sender) {
+        calls.push_back(sender == &automation ? "scan" : "scan from elsewhere");
+    });
     const fs::path report = testenv::scratch() / "report.txt";
 
     // Without a report file nothing happens.
@@ -45,12 +52,12 @@ TEST(Automation, ScanCleanScanThenQuitEachReportedOnceItsWorkIsOver) {
 
     automation.setReport(report);
     // The run's thread has not finished: the report waits for it.
-    working = true;
+    worker.start([] {});
     automation.runEnded(false);
     testenv::pumpFor(0.05);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(fs::exists(report));
-    working = false;
+    worker.finish();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !calls.empty(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"clean"});
     const std::string scanLines =

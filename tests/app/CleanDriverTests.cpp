@@ -118,7 +118,7 @@ protected:
     // alone can take seconds.
     bool cleanEnded() {
         // A whole clean with its browser waits: the cap allows for a very busy machine.
-        return pumpUntil([&] { return !controller_.runWorker().running() && !controller_.cleanPart().running().load(); },
+        return pumpUntil([&] { return !controller_.runWorker().running() && !controller_.cleanPart().isRunning(); },
                          90.0);
     }
 
@@ -140,7 +140,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     window().show();
     // "Internet Issues" is not marked: it is left out.
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
-    EXPECT_TRUE(controller_.cleanPart().running().load());
+    EXPECT_TRUE(controller_.cleanPart().isRunning());
     EXPECT_EQ(controller_.usageReport().clickedFix(), "1");
     EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
     EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 3);
@@ -216,13 +216,15 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     EXPECT_FALSE(fs::exists(trash() / "x"));
     EXPECT_EQ(testenv::readFile(held), std::string(200, 'y'));
     // The junk's 3 and the one Trash entry that went are fixed; what stayed
-    // is the one entry the Trash still holds, and the page says why.
+    // is the one entry the Trash still holds, and the page says why: the
+    // helper tool is not there to be installed.
     EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 1u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 1u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     const QString note = testenv::child<QLabel>(window(), "textFieldLeftInPlace")->text();
-    EXPECT_TRUE(note.startsWith("Left in place:\nTrash Files: the helper tool did not remove it")) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(
+                    "Left in place:\nTrash Files: permission denied; the helper tool could not be installed")) << note.toStdString();
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
@@ -438,10 +440,10 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
         return false;
     }));
     // Held at the first browser leaf, then stopped there.
-    controller_.cleanPart().paused() = true;
+    controller_.cleanPart().pause();
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Cleaning"; }));
     controller_.cleanPart().stop();
-    controller_.cleanPart().paused() = false;
+    controller_.cleanPart().resume();
     ASSERT_TRUE(cleanEnded());
 
     // Junk Files finished; the browser leaf and the Trash were not touched.
@@ -527,7 +529,7 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
                                          controller.presets.dictAutoM,
                                          controller.presets.dictAutoMTemp, [](const PlistValue&) {});
         controller.cleanPart().clean(nullptr);
-        controller.cleanPart().paused() = true;
+        controller.cleanPart().pause();
         pumpUntil([] { return false; }, 0.02);
         ASSERT_TRUE(controller.runWorker().running());
     }

@@ -84,7 +84,7 @@ TEST_F(ControllerDeletion, ChosenMethodErasesWithTheControllersBuffers) {
 
 TEST_F(ControllerDeletion, AbortedCleanTouchesNothing) {
     setOption(0);
-    controller.deletion().abortCleaning() = true;
+    controller.deletion().stop();
     controller.deletion().deleteFiles({fileA.string()});
     EXPECT_TRUE(fs::exists(fileA));
     EXPECT_TRUE(writer.writes.empty());
@@ -245,11 +245,11 @@ TEST_F(DeletionPart, AStopAskedForDuringOneItemLeavesTheNextUntouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testenv::writeFile(fileA, std::string(10, 'a'));
-        deletion.abortCleaning() = false;
+        deletion.resume();
         option = c.option;
         // The stop comes while the first file is looked at.
         platform::FileAccess::setDenial([this](const fs::path& path, platform::FileAccess::Check) {
-            if (path.filename() == "a.log") deletion.abortCleaning() = true;
+            if (path.filename() == "a.log") deletion.stop();
             return false;
         });
         deletion.deleteFiles({fileA.string(), fileB.string()});
@@ -269,7 +269,7 @@ TEST_F(DeletionPart, AnOptionReadGivenUpDeletesNothing) {
     for (int chosen : {-1, 0}) {
         SCOPED_TRACE(chosen);
         option = chosen;
-        deletion.abortCleaning() = false;
+        deletion.resume();
         // The main thread holds here, serving nothing, while the worker asks.
         std::thread([&] { deletion.deleteFiles({fileA.string(), fileB.string()}); }).join();
         EXPECT_TRUE(deletion.abortCleaning()) << "the deletions stop";
@@ -277,7 +277,7 @@ TEST_F(DeletionPart, AnOptionReadGivenUpDeletesNothing) {
         EXPECT_EQ(contentsOf(fileB), std::string(10, 'b'));
         EXPECT_TRUE(writer.writes.empty());
     }
-    deletion.abortCleaning() = false;
+    deletion.resume();
     std::thread([&] { deletion.deleteViaHelperTool(fileA.string()); }).join();
     EXPECT_EQ(helperAsked.load(), 0) << "nothing handed to the helper tool";
     EXPECT_FALSE(deletion.helperOpsRunning());
@@ -286,7 +286,7 @@ TEST_F(DeletionPart, AnOptionReadGivenUpDeletesNothing) {
     // on the main thread).
     giveUp = false;
     option = -1;
-    deletion.abortCleaning() = false;
+    deletion.resume();
     std::atomic<bool> done{false};
     std::thread worker([&] {
         deletion.deleteFiles({fileA.string()});

@@ -138,11 +138,11 @@ protected:
     }
 
     bool scanEnded() {
-        return pumpUntil([&] { return !controller().runWorker().running() && !controller().scanPart().running().load(); },
+        return pumpUntil([&] { return !controller().runWorker().running() && !controller().scanPart().isRunning(); },
                          kLongWait);
     }
     bool cleanEnded() {
-        return pumpUntil([&] { return !controller().runWorker().running() && !controller().cleanPart().running().load(); },
+        return pumpUntil([&] { return !controller().runWorker().running() && !controller().cleanPart().isRunning(); },
                          kLongWait);
     }
     bool cleanOverlayShown() {
@@ -152,7 +152,7 @@ protected:
     // A scan from the main button, to its end.
     void scanFromMainButton() {
         clickMain();
-        ASSERT_TRUE(controller().scanPart().running().load()) << "the main button started no scan";
+        ASSERT_TRUE(controller().scanPart().isRunning()) << "the main button started no scan";
         ASSERT_TRUE(scanEnded());
     }
 
@@ -191,7 +191,7 @@ TEST_F(MainRoadTest, ScanThatFindsNothingLeavesTheButtonsReadyForTheNextRun) {
 
     // Both lead on: the link scans again, and so does the main button.
     clickLink();
-    EXPECT_TRUE(controller().scanPart().running().load());
+    EXPECT_TRUE(controller().scanPart().isRunning());
     EXPECT_EQ(mainTitle(), "We Are Scanning");
     // The running scan shows its progress.
     EXPECT_TRUE(testenv::child<QLabel>(window(), "textScanProcess")->isVisible());
@@ -258,7 +258,7 @@ TEST_F(MainRoadTest, TheBoxNamesTheMainButtonAndASkippedScanLeavesNoEarlierFigur
 
     // Scanned again and skipped before anything was counted.
     clickLink();  // "Scan Again"
-    ASSERT_TRUE(controller().scanPart().running().load());
+    ASSERT_TRUE(controller().scanPart().isRunning());
     EXPECT_FALSE(advice().contains("Click")) << "a running scan's button takes no click";
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(w, "textFieldCountJunkFiles")->text() == "Scanning"; }));
     clickLink();  // "Skip"
@@ -302,7 +302,7 @@ protected:
         // The clean's pauses give the user (this test) time to reach Cancel.
         platform::Clock::setTimeScale(cleanScale_);
         clickMain();
-        ASSERT_TRUE(controller().cleanPart().running().load());
+        ASSERT_TRUE(controller().cleanPart().isRunning());
     }
     double cleanScale_ = 0.02;
 };
@@ -378,7 +378,7 @@ TEST_F(MainRoadCleanTest, CleanShowsAnOpaqueBoxWithItsAnimationStatusAndProgress
         fixedCounts.insert(testenv::child<QLabel>(window(), "textFieldErrorCount")->text());
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->isVisible() && !label->pixmap().isNull()) animationSeen = true;
-        return !controller().runWorker().running() && !controller().cleanPart().running().load();
+        return !controller().runWorker().running() && !controller().cleanPart().isRunning();
     };
     ASSERT_TRUE(pumpUntil(seen, kLongWait));
 
@@ -627,7 +627,7 @@ TEST_F(MainRoadCleanTest, WhileItCleansTheWindowNamesTheStepAndNeverTheFinishedS
         [&] {
             lookForStaleTexts();
             if (testenv::child<QLabel>(window(), "textCleanStep")->isVisible()) titles.insert(testenv::child<QLabel>(window(), "textCleanStep")->text());
-            return !controller().runWorker().running() && !controller().cleanPart().running().load();
+            return !controller().runWorker().running() && !controller().cleanPart().isRunning();
         },
         kLongWait));
 
@@ -646,14 +646,14 @@ TEST_F(MainRoadCleanTest, SideBarCountsFollowTheClean) {
     clickMain();
     platform::Clock::setTimeScale(cleanScale_);
     clickMain();  // "Fix Errors"
-    ASSERT_TRUE(controller().cleanPart().running().load());
+    ASSERT_TRUE(controller().cleanPart().isRunning());
     // Junk Files is cleaned before the Trash: for a while only the Trash is left.
     std::set<std::pair<QString, QString>> seen;
     ASSERT_TRUE(pumpUntil(
         [&] {
             seen.insert({testenv::plainText(testenv::child<QLabel>(window(), "textErrorScan")),
                          testenv::plainText(testenv::child<QLabel>(window(), "textJunkScan"))});
-            return !controller().runWorker().running() && !controller().cleanPart().running().load();
+            return !controller().runWorker().running() && !controller().cleanPart().isRunning();
         },
         kLongWait));
     EXPECT_TRUE(seen.count({"2 New Issues Found &", "0 Junk Files to Clean"}));
@@ -928,7 +928,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     poll = [&] {
         AppDelegate* app = ostrelle::appController;
         if (app && keyPressedDuringScan && app->quitFlow().terminatingApp) quitDecided = true;
-        if (app && app->window()->isVisible() && app->scanPart().running().load() && !keyPressedDuringScan) {
+        if (app && app->window()->isVisible() && app->scanPart().isRunning() && !keyPressedDuringScan) {
             QApplication::setActiveWindow(app->window());
             keyPressedDuringScan = true;
             // The program may end before the next look: the decision is also
@@ -939,7 +939,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
             });
             QTest::keyClick(app->window(), Qt::Key_Q, Qt::ControlModifier);
             // The scan waits while the prompt is up.
-            EXPECT_TRUE(app->scanPart().paused().load());
+            EXPECT_TRUE(app->scanPart().isPaused());
         } else if (testenv::realSeconds() - started > 90.0 && !forced) {
             forced = true;
             platform::terminateApplication();

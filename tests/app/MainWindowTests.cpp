@@ -223,7 +223,6 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(controller.usageReport().clickedContinue(), "0");
     EXPECT_EQ(controller.usageReport().clickedFix(), "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
-    EXPECT_EQ(ostrelle::category, 0);
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSystemScan")->text(), "                 System Scan");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonStartup")->text(), "                 Fast Startups");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonTool")->text(), "                 Tools");

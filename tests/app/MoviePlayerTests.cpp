@@ -60,7 +60,7 @@ TEST(MoviePlayer, PlaysPausesAndLoopsThePicture) {
     host.show();
     MoviePlayer player(&host);
     int ends = 0;
-    player.reachedEnd = [&] { ++ends; };
+    QObject::connect(&player, &MoviePlayer::reachedEnd, [&] { ++ends; });
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
     ASSERT_NE(player.layer(), nullptr);
     EXPECT_EQ(player.layer()->geometry(), host.rect());
@@ -116,7 +116,7 @@ TEST(MoviePlayer, NoFrameIsDecodedWhileThePictureIsOutOfSight) {
     window.show();
     MoviePlayer player(page);
     int ends = 0;
-    player.reachedEnd = [&] { ++ends; };
+    QObject::connect(&player, &MoviePlayer::reachedEnd, [&] { ++ends; });
     player.replaceCurrentItem(shippedMovie("scanning.mov"), true);
     player.setLayerShown(true);
     player.setLoops(true);
@@ -391,8 +391,7 @@ TEST(MoviePlayer, TheBookkeepingDrivesThePictures) {
     // An end the picture reaches starts the bookkeeping's item again.
     controller.categoryAnimations().resumeCleanVideo();
     platform::Clock::advance(2.0);
-    ASSERT_TRUE(clean.reachedEnd);
-    clean.reachedEnd();
+    emit clean.reachedEnd();
     EXPECT_DOUBLE_EQ(controller.categoryAnimations().videoClean().currentTime(), 0.0);
     controller.categoryAnimations().pauseCleanVideo();
     platform::Clock::resetToRealTime();
@@ -526,15 +525,13 @@ TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
     std::vector<Shown> shown;
     std::vector<int> decoded;
     int ends = 0;
-    MotionJpegDecoder* decoder = nullptr;
-    ostrelle::MovieDecoder::Events events;
-    events.frame = [&](const QImage& picture, const QRegion& changed) { shown.push_back({picture, changed}); };
-    events.end = [&] {
+    MotionJpegDecoder frames(&owner);
+    QObject::connect(&frames, &ostrelle::MovieDecoder::frameDecoded,
+                     [&](const QImage& picture, const QRegion& changed) { shown.push_back({picture, changed}); });
+    QObject::connect(&frames, &ostrelle::MovieDecoder::ended, [&] {
         ++ends;
-        decoder->playFrom(0);
-    };
-    MotionJpegDecoder frames(&owner, events);
-    decoder = &frames;
+        frames.playFrom(0);
+    });
     frames.setPictureReader([&](QByteArrayView bytes) {
         decoded.push_back(frameOf(bytes));
         return QImage::fromData(bytes, "JPEG");

@@ -23,7 +23,6 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         Navigation::Needs needs;
         needs.window = &window;
-        needs.topBarTextAttributes = &style;
         needs.runUnderWay = [this] { return runUnderWay; };
         navigation = std::make_unique<Navigation>(std::move(needs));
         Navigation* n = navigation.get();
@@ -36,7 +35,6 @@ protected:
     }
 
     MainWindow window;
-    ostrelle::TextAttributes style;
     bool runUnderWay = false;
     int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
     std::unique_ptr<Navigation> navigation;

@@ -38,6 +38,7 @@
 #include "WindowPopup.h"
 #include "viewBleed.h"
 #include "Workspace.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ TEST_P(DialogButtonTest, ClosesTheDialogAndChangesNothingElse) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
-    EXPECT_FALSE(controller->scanPart().stopAsked());
+    EXPECT_FALSE(controller->scanPart().isStopAsked());
     EXPECT_FALSE(controller->deletion().abortCleaning());
 }
 
@@ -404,7 +405,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
         controller->popups().showSkipPromptForScan(nullptr);
         clickOn(button);
         EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
-        EXPECT_FALSE(controller->scanPart().stopAsked());
+        EXPECT_FALSE(controller->scanPart().isStopAsked());
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 2);
         EXPECT_EQ(dialogsShown(), 0);
     }
@@ -413,15 +414,15 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
     for (bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "scheduled" : "by the user");
-        controller->scanPart().stopAsked() = false;
-        controller->deletion().abortCleaning() = false;
-        controller->cleanPart().stopAsked() = false;
+        ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
+        controller->deletion().resume();
+        ostrelle::RunProbe::setStopAsked(controller->cleanPart(), false);
         controller->scanPart().scheduledRun() = scheduled;
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->popups().showSkipPromptForScan(nullptr);
         clickOn(testenv::child<controls::ButtonSettingsSaved>(
             w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
-        EXPECT_TRUE(controller->scanPart().stopAsked());
+        EXPECT_TRUE(controller->scanPart().isStopAsked());
         EXPECT_EQ(controller->deletion().abortCleaning().load(), scheduled);
         EXPECT_EQ(controller->cleanPart().isStopAsked(), scheduled);
         EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
@@ -434,7 +435,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     controls::UnderlineButton* sender = testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain");
     sender->setTag(10);
-    controller->scanPart().stopAsked() = true;
+    controller->scanPart().stop();
     controller->popups().showSkipPromptForScan(sender);
     EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
     EXPECT_EQ(dialogsShown(), 0);
@@ -445,7 +446,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
     // And the main button asks while no stop is pending.
     controller->popups().removeSkipPromptForScan();
     sender->setTag(10);
-    controller->scanPart().stopAsked() = false;
+    ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
     controller->popups().showSkipPromptForScan(sender);
     EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
 }
@@ -456,7 +457,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForCleanYesStopsTheClean) {
         w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean), "buttonSkipPromptForCleanYes"));
     EXPECT_TRUE(controller->cleanPart().isStopAsked());
     EXPECT_TRUE(controller->deletion().abortCleaning()) << "and with it the deletions";
-    EXPECT_FALSE(controller->scanPart().stopAsked());
+    EXPECT_FALSE(controller->scanPart().isStopAsked());
     EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForClean)));
     EXPECT_EQ(dialogsShown(), 0);
 }

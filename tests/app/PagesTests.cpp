@@ -34,6 +34,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "Workspace.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -169,8 +170,8 @@ TEST_F(PagesTest, WhileAScanOrCleanRunsPagesGiveWayToTheProcessRunningDialog) {
     testenv::child<TitledButton>(w(), "buttonStartup")->click();
     for (bool scan : {true, false}) {
         SCOPED_TRACE(scan ? "scan" : "clean");
-        controller->scanPart().running() = scan;
-        controller->cleanPart().running() = !scan;
+        ostrelle::RunProbe::setUnderWay(controller->scanPart(), scan);
+        ostrelle::RunProbe::setUnderWay(controller->cleanPart(), !scan);
 
         testenv::child<TitledButton>(w(), "buttonSystemScan")->click();
         EXPECT_EQ(dialogsShown(), 0) << "System Scan does nothing at all";
@@ -344,7 +345,7 @@ TEST_F(PagesTest, PausePerPointFollowsTheTargetAndAStopRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
         controller->progressDisplay().setProgressAnimated(0.0);
-        controller->scanPart().stopAsked() = c.stopAsked;
+        ostrelle::RunProbe::setStopAsked(controller->scanPart(), c.stopAsked);
         bool done = false;
         controller->progressDisplay().setProgressAnimated(c.fraction, [&] { done = true; });
         EXPECT_EQ(controller->progressDisplay().progressStepPause(), c.pause);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <functional>
@@ -64,7 +65,7 @@ protected:
         mainWindow_ = std::make_unique<QWidget>();
         mainWindow_->resize(900, 600);
         alert_ = std::make_unique<RecordingAlert>(mainWindow_.get());
-        alert_->setAnswerHandler([this](Answer answer) {
+        QObject::connect(alert_.get(), &QuitBrowsersAlert::answered, [this](Answer answer) {
             answers_.push_back(answer);
             shownAtAnswer_.push_back(alert_->isShown());
         });
@@ -89,6 +90,8 @@ protected:
 TEST_F(QuitBrowsersAlertTest, CountsDownFromSixtyAndClosesItselfSixtyOneSecondsAfterShowing) {
     // A second of program time is 20 real ms here.
     Clock::setTimeScale(0.02);
+    QSignalSpy goAhead(alert_.get(), &QuitBrowsersAlert::goAheadChosen);
+    QSignalSpy cancel(alert_.get(), &QuitBrowsersAlert::cancelChosen);
     alert_->setTimeToDismiss(ostrelle::kQuitAlertSeconds);
     showUnanswered(ostrelle::kQuitAlertWindowTitle);
     ASSERT_TRUE(alert_->isShown());
@@ -105,6 +108,7 @@ TEST_F(QuitBrowsersAlertTest, CountsDownFromSixtyAndClosesItselfSixtyOneSecondsA
     // One step of a second per text after the first, and one more before it closes.
     EXPECT_EQ(answers_, std::vector<Answer>{Answer::TimedOut});
     EXPECT_EQ(shownAtAnswer_, std::vector<bool>{false});
+    EXPECT_TRUE(goAhead.isEmpty() && cancel.isEmpty()) << "a time-out chooses neither button";
     EXPECT_FALSE(alert_->isShown());
     EXPECT_FALSE(alert_->windowSelfDismissForCancellingScanOrClean()->isVisible());
     EXPECT_TRUE(alert_->abortSelfDismissThread());
@@ -220,6 +224,8 @@ TEST_F(QuitBrowsersAlertTest, EachButtonAnswersOnceWhileTheAlertIsStillUpAndStop
         SCOPED_TRACE(c.what);
         answers_.clear();
         shownAtAnswer_.clear();
+        QSignalSpy goAhead(alert_.get(), &QuitBrowsersAlert::goAheadChosen);
+        QSignalSpy cancel(alert_.get(), &QuitBrowsersAlert::cancelChosen);
         alert_->setTimeToDismiss(ostrelle::kQuitAlertSeconds);
         AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, c.scripted);
         alert_->showSelfDismissWindow();
@@ -229,6 +235,9 @@ TEST_F(QuitBrowsersAlertTest, EachButtonAnswersOnceWhileTheAlertIsStillUpAndStop
         ASSERT_TRUE(serveUntil([&] { return !answers_.empty(); }));
         EXPECT_EQ(answers_, std::vector<Answer>{c.answer});
         EXPECT_EQ(shownAtAnswer_, std::vector<bool>{true});
+        // The button's own signal, once; never the other's.
+        EXPECT_EQ(goAhead.size(), c.answer == Answer::GoAhead ? 1 : 0);
+        EXPECT_EQ(cancel.size(), c.answer == Answer::Cancel ? 1 : 0);
         EXPECT_FALSE(alert_->isShown());
         EXPECT_FALSE(alert_->windowSelfDismissForCancellingScanOrClean()->isVisible());
         EXPECT_FALSE(alert_->buttonGoAheadScanOrCleanSelfDismissDialog()->hovering());
@@ -242,10 +251,11 @@ TEST_F(QuitBrowsersAlertTest, EachButtonAnswersOnceWhileTheAlertIsStillUpAndStop
 }
 
 TEST_F(QuitBrowsersAlertTest, AHandlerMayCloseTheAlertItselfAndTheQuitFlowMayCancelAHiddenOne) {
-    // As the controller's Go Ahead does: quit, close, then carry on.
+    // As the program's Go Ahead does: quit, close, then carry on.
     int closesSeen = 0;
-    alert_->setAnswerHandler([&](Answer answer) {
-        answers_.push_back(answer);
+    QObject::disconnect(alert_.get(), &QuitBrowsersAlert::answered, nullptr, nullptr);
+    QObject::connect(alert_.get(), &QuitBrowsersAlert::answered, [&](Answer answer) { answers_.push_back(answer); });
+    QObject::connect(alert_.get(), &QuitBrowsersAlert::goAheadChosen, [&] {
         alert_->closeSelfDismissWindow();
         closesSeen += alert_->isShown() ? 0 : 1;
     });

@@ -37,6 +37,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
         controller->scanPart().issuesFound() = issues;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = issues});
         controller->results().showResultTab();
     }
 
@@ -156,7 +157,7 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
     for (const std::uint64_t issues : {7ull, 420ull, 12'838ull, 99'999ull, 1'234'567ull}) {
         SCOPED_TRACE(issues);
         controller->scanPart().issuesFound() = issues;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = issues});
         QCoreApplication::processEvents();
         ASSERT_TRUE(icon->isVisible());
         for (const char* name : {"textFieldScanResult", "textFieldScanResultATF"}) {
@@ -180,7 +181,7 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->scanPart().issuesFound() = 7;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 7});
 
     EXPECT_EQ(controller->usageReport().scanStatus(), "1");
     EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
@@ -220,21 +221,21 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
 }
 
 TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
-    controller->scanPart().stopAsked() = true;
+    controller->scanPart().stop();
     controller->scanPart().scheduledRun() = true;
     controller->scanPart().issuesFound() = 2;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 2});
     EXPECT_EQ(controller->usageReport().scanStatus(), "0");
     EXPECT_GE(controller->usageReport().checkLoadingCalls(), 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
-    controller->scanPart().stopAsked() = false;
+    ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
     controller->scanPart().scheduledRun() = false;
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-    controller->results().setUIElementsAfterScanningNothingFound();
+    controller->results().setUIElementsAfterScanningNothingFound({});
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 0);
@@ -272,7 +273,7 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         controller->cleanPart().fixedCount() = c.fixed;
         controller->cleanPart().fixedSize() = 123456789;
         // The clean's own flags are its to clear (CleanPartTest).
-        controller->cleanPart().stopAsked() = c.aborted;
+        ostrelle::RunProbe::setStopAsked(controller->cleanPart(), c.aborted);
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->show();
         controller->results().setUIElementsAfterCleaning();
 
@@ -316,7 +317,7 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
         controller->cleanPart().remaining() = 3;
         controller->cleanPart().fixedCount() = fixed;
         controller->cleanPart().fixedSize() = bytes;
-        controller->cleanPart().running() = true;
+        ostrelle::RunProbe::setUnderWay(controller->cleanPart(), true);
         controller->results().setUIElementsAfterCleaning();
         const QWidget* area = testenv::child<QWidget>(w(), "tabScanAndResult");
         for (const auto& [value, follow] :
@@ -335,7 +336,7 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
 TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
     for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
         controller->scanPart().issuesFound() = count;
-        controller->results().setUIElementsAfterScanning();
+        controller->results().setUIElementsAfterScanning({.issues = count});
         QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
         QTextDocument doc;
         doc.setDocumentMargin(0);
@@ -361,7 +362,7 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
     };
     setRoot(engine::kJunkFilesRoot, 3, 1);
     controller->scanPart().issuesFound() = 7;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 7});
     EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
     controller->cleanPart().remaining() = 0;
@@ -439,7 +440,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
     setRoot(engine::kTrashFilesRoot, 5, 1);
     controller->scanPart().issuesFound() = 5;
-    controller->results().setUIElementsAfterScanning();
+    controller->results().setUIElementsAfterScanning({.issues = 5});
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
@@ -484,7 +485,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
     controller->popups().removeSkipPromptForClean();
 
     // While a scan stop is pending, a control with tag 10 is ignored.
-    controller->scanPart().stopAsked() = true;
+    controller->scanPart().stop();
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setTag(10);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
     testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click();
@@ -492,7 +493,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 }
 
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
-    controller->scanPart().running() = true;
+    ostrelle::RunProbe::setUnderWay(controller->scanPart(), true);
     controller->results().mainButton().doScanning();
     EXPECT_EQ(controller->usageReport().checkLoadingCalls() + controller->usageReport().loadWebViewCalls(), 0)
         << "no usage report";

@@ -254,6 +254,37 @@ TEST_F(ResultsPartTest, AScansEndShowsThePageItsOutcomeCallsFor) {
     scanStop = false;
 }
 
+// The live figures may have moved on by the time the end is shown (a stop
+// asked just after the scan's last step, a stop and a figure already taken
+// back): the page follows the outcome, not them.
+TEST_F(ResultsPartTest, AScansEndFollowsItsOutcomeNotTheFiguresAsTheyAreNow) {
+    struct Case {
+        const char* what;
+        bool stopped;
+        std::uint64_t issues;
+        bool liveStop;
+        std::uint64_t liveIssues;
+        const char* header;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a stop asked once the scan had ended", false, 7, true, 7, "Scanning Completed", "scanstatus 1"},
+        {"a stopped scan whose figures were taken back", true, 4, false, 0, "Scanning Interrupted", "scanstatus 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        issuesFound = c.liveIssues;
+        scanStop = c.liveStop;
+        calls.clear();
+        results->setUIELementsForScanning();
+        results->showScanEnd({.stopped = c.stopped, .issues = c.issues});
+        EXPECT_EQ(w().systemScanPage().resultHeader(), QString::fromUtf8(c.header));
+        EXPECT_EQ(w().systemScanPage().counter(), QString::number(c.issues));
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.status), calls.end());
+    }
+    scanStop = false;
+}
+
 TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
     struct Case {
         std::uint64_t remaining, fixed;
@@ -357,7 +388,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
          [&] {
              issuesFound = 7;
              results->mainButton().showIssuesFound(7);
-             results->setUIElementsAfterScanning();
+             results->setUIElementsAfterScanning({.issues = 7});
          },
          "Continue", unresolved, toHealth},
         {"the result list", [&] { results->showResultTab(); }, "Fix Errors", unresolved, toHealth},
@@ -369,7 +400,7 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
          [&] {
              issuesFound = 0;
              scanStop = true;
-             results->setUIElementsAfterScanningNothingFound();
+             results->setUIElementsAfterScanningNothingFound({.stopped = true});
          },
          "Run Optimizer", skipped, QStringLiteral("to scan it again")},
     };

@@ -23,13 +23,16 @@
 #include "Clean.h"
 #include "BinaryCookies.h"
 #include "Clock.h"
+#include "Paths.h"
 #include "CookieSettings.h"
 #include "Presets.h"
+#include "QuitAlertState.h"
 #include "Threads.h"
 #include "RunWorker.h"
 #include "Scan.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
+#include "Schedule.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
 
@@ -88,7 +91,7 @@ protected:
         n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
             for (const std::string& path : paths) fs::remove_all(path);
         };
-        n.showPath = [](const std::string&) {};
+        n.watch = &worker.progress();
         n.cookieSettings = &cookieSettings;
         n.giveUp = &worker.tearingDown();
         return n;
@@ -98,11 +101,8 @@ protected:
     ostrelle::Run::Needs runNeeds() {
         ostrelle::Run::Needs n;
         n.worker = &worker;
-        n.armQuitBrowsersAlert = [this] { seen.steps.push_back("armQuitBrowsersAlert"); };
-        n.autoQuitBrowsers = [] { return false; };
+        n.presets = &presets;
         n.browserRunning = [] { return false; };
-        n.showQuitBrowsersAlert = [this] { seen.steps.push_back("showQuitBrowsersAlert"); };
-        n.quitBrowsersAlertShown = [] { return false; };
         return n;
     }
     // The rows a run shows, as its signals tell them.
@@ -114,9 +114,11 @@ protected:
         QObject::connect(&run, &ostrelle::Run::everyRowSkipped, [this] { seen.steps.push_back("showEveryRowSkipped"); });
         QObject::connect(&run, &ostrelle::Run::pathChanged,
                          [this](const std::string& text) { seen.progressTexts.push_back(text); });
+        QObject::connect(&run, &ostrelle::Run::quitAlertArmed, [this] { seen.steps.push_back("armQuitBrowsersAlert"); });
+        QObject::connect(&run, &ostrelle::Run::quitAlertDue, [this] { seen.steps.push_back("showQuitBrowsersAlert"); });
     }
     // What a scheduled run is started by.
-    int schedule = 0;
+    std::unique_ptr<ostrelle::Schedule> schedule = std::make_unique<ostrelle::Schedule>();
 
     platform::PlistArray tree;
     ostrelle::RunWorker worker;
@@ -126,21 +128,33 @@ protected:
     Recorder seen;
 };
 
+// A browser cleaner's path goes to the worker's watch while a run watches,
+// and is told by the set otherwise.
+TEST_F(PartTest, ABrowserCleanersPathGoesToTheWatchOrIsTold) {
+    const fs::path google = platform::applicationSupportDirectory() / "Google";
+    fs::create_directories(google);
+    QSignalSpy told(&cleaners, &ostrelle::BrowserCleanerSet::pathShown);
+    cleaners.chromeCleaner().countChromeCookies();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front().front().toString().toStdString(), google.string());
+
+    std::vector<std::string> watched;
+    worker.progress().begin([&](const std::optional<std::string>& text, std::optional<float>) {
+        if (text) watched.push_back(*text);
+    });
+    cleaners.chromeCleaner().countChromeCookies();
+    worker.progress().end();
+    EXPECT_EQ(told.size(), 1) << "a watched path is not told";
+    EXPECT_EQ(watched, std::vector<std::string>{google.string()});
+}
+
 class ScanPartTest : public PartTest {
 protected:
     Scan::Needs needs() {
         Scan::Needs n;
         n.tree = &tree;
         n.cleaners = &cleaners;
-        const auto step = [this](const char* name) { return [this, name] { seen.steps.push_back(name); }; };
-        n.isSchedule = [this](const void* sender) { return sender == &schedule; };
-        n.callOffLoginScan = step("callOffLoginScan");
-        n.openScheduledRun = step("openScheduledRun");
-        n.closePopupsForScheduledRun = step("closePopupsForScheduledRun");
-        n.refillTree = [this] {
-            tree.clear();
-            engine::appendScanRoots(tree, browsers::browserLeafShapes());
-        };
+        n.schedule = &schedule;
         return n;
     }
 };
@@ -181,7 +195,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     scan.scan(this);
     EXPECT_EQ(starting.size(), 1);
     EXPECT_TRUE(worker.running());
-    EXPECT_TRUE(scan.running().load());
+    EXPECT_TRUE(scan.isRunning());
     // The main thread is never held up by a second request.
     scan.scan(this);
     EXPECT_EQ(scan.requests(), std::vector<const void*>{this});
@@ -303,8 +317,30 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     Scan scan(runNeeds(), needs());
     watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
+    // What each start tells, in order: the schedule's run is marked as it is
+    // told, and the tree left from before is empty when that is told.
+    std::vector<std::string> told;
+    bool markedWhenTold = false;
+    bool emptyWhenTold = false;
+    QObject::connect(&scan, &Scan::accepted, [&] { told.push_back("accepted"); });
+    QObject::connect(&scan, &Scan::starting, [&] { told.push_back("starting"); });
+    QObject::connect(&scan, &Scan::scheduledRunStarting, [&] {
+        told.push_back("scheduled");
+        markedWhenTold = scan.isScheduledRun();
+    });
+    QObject::connect(&scan, &ostrelle::Run::quitAlertArmed, [&] { told.push_back("armed"); });
+    QObject::connect(&scan, &ostrelle::Run::begun, [&] { told.push_back("begun"); });
+    QObject::connect(&scan, &Scan::treeEmptied, [&] {
+        told.push_back("emptied");
+        emptyWhenTold = tree.empty();
+    });
+    tree.assign(2, PlistValue(platform::PlistDict{}));
 
-    scan.scan(&schedule);
+    scan.scan(schedule.get());
+    EXPECT_EQ(told, (std::vector<std::string>{"accepted", "starting", "scheduled", "armed", "begun", "emptied"}));
+    EXPECT_TRUE(markedWhenTold);
+    EXPECT_TRUE(emptyWhenTold);
+    EXPECT_EQ(tree.size(), 5u) << "filled again at once";
     EXPECT_TRUE(scan.isRunning());
     EXPECT_TRUE(scan.isScheduledRun());
     // The worker waits for the main thread before it counts anything.
@@ -320,7 +356,9 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     EXPECT_TRUE(seen.saw("showEveryRowSkipped"));
 
     seen = Recorder();
+    told.clear();
     scan.scan(this);
+    EXPECT_EQ(told, (std::vector<std::string>{"accepted", "starting", "armed", "begun", "emptied"}));
     EXPECT_TRUE(scan.isRunning()) << "the part itself let go of the first run";
     EXPECT_FALSE(scan.isScheduledRun());
     ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
@@ -330,7 +368,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     EXPECT_EQ(scan.issuesFound().load(), 2u);
     EXPECT_FALSE(scan.isRunning());
     EXPECT_FALSE(seen.saw("showEveryRowSkipped"));
-    EXPECT_EQ(scan.requests(), (std::vector<const void*>{&schedule, this}));
+    EXPECT_EQ(scan.requests(), (std::vector<const void*>{schedule.get(), this}));
 }
 
 // Teardown while the worker waits for the main thread (its opening read of
@@ -366,14 +404,19 @@ TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
 // its look at whether the alert is still shown is given up, and the wait ends.
 TEST_F(ScanPartTest, TeardownEndsTheWaitForTheBrowserQuitAlert) {
     ostrelle::Run::Needs n = runNeeds();
-    n.autoQuitBrowsers = [] { return true; };
+    presets.dictCookies[ostrelle::kAutoQuitBrowsers] = true;
     n.browserRunning = [] { return true; };
-    std::atomic<int> looks{0};
-    n.quitBrowsersAlertShown = [&looks] {
-        ++looks;
-        return true;
-    };
+    // An alert that stays up, counting the looks at it.
+    struct StaysUp final : ostrelle::QuitAlertState {
+        mutable std::atomic<int> looks{0};
+        bool isShown() const override {
+            ++looks;
+            return true;
+        }
+    } alert;
+    std::atomic<int>& looks = alert.looks;
     Scan scan(std::move(n), needs());
+    scan.setQuitAlert(&alert);
     watch(scan);
     QSignalSpy holds(&scan, &ostrelle::Run::holdBegan);
     scan.scan(this);
@@ -679,7 +722,7 @@ TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     watch(clean);
     int senders[Clean::kRequestsKept + 6];
     for (const int& sender : senders) clean.clean(&sender);
-    EXPECT_FALSE(clean.running().load());
+    EXPECT_FALSE(clean.isRunning());
     ASSERT_EQ(clean.requests().size(), Clean::kRequestsKept);
     EXPECT_EQ(clean.requests().front(), &senders[6]);
     EXPECT_EQ(clean.requests().back(), &senders[Clean::kRequestsKept + 5]);

@@ -103,7 +103,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     window().show();
 
     controller_.scanPart().scan(&controller_);
-    EXPECT_TRUE(controller_.scanPart().running().load());
+    EXPECT_TRUE(controller_.scanPart().isRunning());
     ASSERT_TRUE(scanEnded());
 
     const auto& tree = controller_.arrayScanResults;
@@ -139,7 +139,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     // The display went through every mark to 100 and was then reset.
     EXPECT_EQ(testenv::child<QLabel>(window(), "textScanProcess")->text(), "0");
 
-    EXPECT_FALSE(controller_.scanPart().running().load());
+    EXPECT_FALSE(controller_.scanPart().isRunning());
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
     EXPECT_GT(controller_.scanPart().duration().load(), 0.0);
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainLastScanText")->text().startsWith("Last Scan: "));
@@ -295,7 +295,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
         const QString shown = testenv::child<QLabel>(window(), "progressTextParth")->text();
         return shown.startsWith("f1") && shown >= QStringLiteral("f105.log");
     }));
-    controller_.scanPart().stopAsked() = true;
+    controller_.scanPart().stop();
     ASSERT_TRUE(scanEnded());
 
     const std::uint64_t counted = scanNumber(controller_.arrayScanResults[0], key::kCount);
@@ -309,8 +309,8 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     EXPECT_EQ(scanNumber(controller_.arrayScanResults[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
     EXPECT_FALSE(window().cornerPopups().isVisible());
-    EXPECT_FALSE(controller_.scanPart().stopAsked().load());
-    EXPECT_FALSE(controller_.scanPart().running().load());
+    EXPECT_FALSE(controller_.scanPart().isStopAsked());
+    EXPECT_FALSE(controller_.scanPart().isRunning());
 }
 
 TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
@@ -319,7 +319,7 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     controller_.scanPart().scan(&controller_);
     // The thread has not reached its first pause point yet: it needs the
     // main thread first.
-    controller_.scanPart().paused() = true;
+    controller_.scanPart().pause();
     // The thread shows it has reached the pause point by pausing the video,
     // which sets where the pause left it (never negative); then it stays
     // there, for longer than a whole scan at this scale.
@@ -327,11 +327,11 @@ TEST_F(ScanDriverTest, PauseHoldsTheThreadUntilReleased) {
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
     EXPECT_TRUE(controller_.runWorker().running());
-    EXPECT_TRUE(controller_.scanPart().running().load());
+    EXPECT_TRUE(controller_.scanPart().isRunning());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "To Be Scanned");
     EXPECT_FALSE(controller_.categoryAnimations().videoScan().isPlaying());
 
-    controller_.scanPart().paused() = false;
+    controller_.scanPart().resume();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     // The pause ended by resuming the scan video.
@@ -346,7 +346,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     controller_.scanPart().scan(&controller_);
     // The display climbs to its mark before the first leaf: pause then.
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }));
-    controller_.scanPart().paused() = true;
+    controller_.scanPart().pause();
     controller_.categoryAnimations().videoScan().pauseTime = -1;
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
@@ -356,8 +356,8 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     EXPECT_EQ(scanNumber(*cache, key::kCount), 0u);
     EXPECT_TRUE(controller_.runWorker().running());
 
-    controller_.scanPart().stopAsked() = true;
-    controller_.scanPart().paused() = false;
+    controller_.scanPart().stop();
+    controller_.scanPart().resume();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[0]));
@@ -433,7 +433,7 @@ TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {
         AppDelegate controller;
         controller.awakeFromNib();
         controller.scanPart().scan(&controller);
-        controller.scanPart().paused() = true;
+        controller.scanPart().pause();
         pumpFor(0.02);
         ASSERT_TRUE(controller.runWorker().running());
     }

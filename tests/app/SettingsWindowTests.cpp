@@ -35,6 +35,7 @@
 #include "TestEnvironment.h"
 #include "ViewSettingsSaved.h"
 #include "Workspace.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -339,11 +340,11 @@ TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) 
 TEST_F(SettingsWindowTest, APageBlockedByRunningWork) {
     open();
     controller->window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
-    controller->scanPart().running() = true;
+    ostrelle::RunProbe::setUnderWay(controller->scanPart(), true);
     controller->navigation().buttonSettingsClicked(nullptr);
     EXPECT_TRUE(shown(controller->window()->dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)));
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
-    controller->scanPart().running() = false;
+    ostrelle::RunProbe::setUnderWay(controller->scanPart(), false);
 }
 
 TEST_F(SettingsWindowTest, CookiesTabShowsTheFirstInstalledBrowser) {

@@ -18,6 +18,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
+#include "RunProbe.h"
 
 namespace {
 
@@ -214,12 +215,12 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     ASSERT_NE(descriptions, nullptr);
     w.pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
 
-    controller.cleanPart().running() = true;
+    ostrelle::RunProbe::setUnderWay(controller.cleanPart(), true);
     descriptions->trigger();
     EXPECT_TRUE(w.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->isVisibleTo(&w));
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     controller.popups().removeProcessRunningDialog();
-    controller.cleanPart().running() = false;
+    ostrelle::RunProbe::setUnderWay(controller.cleanPart(), false);
 
     descriptions->trigger();
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);

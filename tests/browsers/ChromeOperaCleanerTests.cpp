@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ChromeCleaner.h"
@@ -16,6 +17,7 @@
 #include "SQLite.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "UnreadWatch.h"
 
 namespace fs = std::filesystem;
 using browsers::ChromeCleaner;
@@ -291,6 +293,51 @@ TEST_F(ChromeCleanerTest, ALockedProfileCostsEachLeafOneShortWait) {
 
 // A database file with a second name: deleting its rows would delete the
 // other name's rows too, so it is neither read nor cleaned.
+// A store that is there but cannot be read counts nothing, and its count
+// tells why; a missing store is no store and tells nothing.
+TEST_F(ChromeCleanerTest, ADatabaseThatCannotBeReadTellsWhy) {
+    const fs::path cookies = profile / "Cookies";
+    const fs::path elsewhere = testenv::home() / "elsewhere.db";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::uint64_t count;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"readable", [&] { makeCookies(cookies, {"a.com"}); }, 1, ""},
+        {"missing", [] {}, 0, ""},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cookies.c_str(), 0600), 0); }, 0, "it is not a regular file"},
+        {"a folder", [&] { fs::create_directory(cookies); }, 0, "it is not a regular file"},
+        {"a link", [&] { makeCookies(elsewhere, {"a.com"}); fs::create_symlink(elsewhere, cookies); }, 0,
+         "it is a symbolic link"},
+        {"not a database", [&] { testenv::writeFile(cookies, std::string(4096, 'x')); }, 0, "it is not a database"},
+        {"a FIFO at its log", [&] {
+             makeCookies(cookies, {"a.com"});
+             ASSERT_EQ(::mkfifo((cookies.string() + "-wal").c_str(), 0600), 0);
+         }, 0, "its -wal file is not a regular file"},
+        {"unreadable", [&] {
+             makeCookies(cookies, {"a.com"});
+             fs::permissions(cookies, fs::perms::none);
+         }, 0, ::geteuid() == 0 ? "" : "permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        testing::internal::CaptureStderr();
+        const browsers::UnreadWatch watch;
+        const CountResult found = cleaner().countChromeCookies();
+        testing::internal::GetCapturedStderr();
+        if (::geteuid() != 0 || std::string(c.name) != "unreadable") {
+            EXPECT_EQ(found.first, c.count);
+            EXPECT_EQ(watch.why(), c.why);
+        }
+        fs::remove_all(cookies);
+        fs::remove(cookies.string() + "-wal");
+        fs::remove(elsewhere);
+    }
+}
+
 TEST_F(ChromeCleanerTest, ADatabaseWithAnotherHardLinkIsLeftAlone) {
     makeTables(profile / "Login Data", {"logins"}, 2);
     makeTables(profile / "Top Sites", {"thumbnails"}, 2);

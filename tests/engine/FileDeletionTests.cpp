@@ -273,6 +273,34 @@ TEST_F(FileDeletionTest, WhatTheHelperLeavesIsCountedAsLeftInPlace) {
     }
 }
 
+// What the helper tool was handed and left is told with the reason: when
+// the tool could not be installed, the reason says so, for removal and
+// erasure alike.
+TEST_F(FileDeletionTest, WhatTheHelperLeftNamesAToolThatCouldNotBeInstalled) {
+    platform::Clock::setTimeScale(0.001);
+    struct Case {
+        int option;
+        bool missing;
+        const char* why;
+    };
+    for (const Case c : {Case{-1, false, "the helper tool did not remove it"},
+                         Case{-1, true, "permission denied; the helper tool could not be installed"},
+                         Case{2, false, "the helper tool did not erase it"},
+                         Case{2, true, "permission denied; the helper tool could not be installed"}}) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << (c.missing ? ", not installed" : ""));
+        option = c.option;
+        deleter.setHelperToolMissing([&c] { return c.missing; });
+        const auto locked = file("locked", "keep me");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.deleteFiles({locked});
+        FileAccess::setDenial(nullptr);
+        using Left = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(deleter.leftSince(before), (Left{{locked, c.why}}));
+        fs::remove(locked);
+    }
+}
+
 // A second undeletable path waits until the first helper operation is over.
 TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
     platform::Clock::setTimeScale(0.001);

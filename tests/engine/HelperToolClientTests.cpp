@@ -341,6 +341,13 @@ TEST_F(HelperToolClientTest, FailedInstallationStillEndsTheOperation) {
     EXPECT_TRUE(eventually([&] { return !helperOpsRunning; }));
     EXPECT_EQ(client->connection(), nullptr);
     EXPECT_TRUE(tool->requests().empty());
+    EXPECT_TRUE(client->couldNotBeInstalled());
+    // An installation that then succeeds clears it.
+    blessSucceeds = true;
+    client->deleteViaHelperTool("/tmp/x");
+    EXPECT_EQ(blessCount, 2);
+    EXPECT_FALSE(client->couldNotBeInstalled());
+    EXPECT_TRUE(eventually([&] { return !helperOpsRunning; }));
 }
 
 // --- operations -------------------------------------------------------------

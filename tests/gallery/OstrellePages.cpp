@@ -44,15 +44,15 @@ Windows scanning(OstrelleStage& s) {
 // Another page asked for while the scan runs.
 Windows processRunning(OstrelleStage& s) {
     MainWindow& w = s.w();
-    if (!s.app().scanPart().running().load()) return {};
+    if (!s.app().scanPart().isRunning()) return {};
     control<ostrelle::TitledButton>(w, "buttonSetting")->click();
     return s.when([&] { return shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)); }, 2.0);
 }
 
 // The main button's companion link ("Skip" during a scan, "Cancel" during a
 // clean) asks whether to stop the run under way.
-Windows skipPrompt(OstrelleStage& s, const std::atomic<bool>& running, QWidget* prompt) {
-    if (!running.load()) return {};
+Windows skipPrompt(OstrelleStage& s, const ostrelle::Run& run, QWidget* prompt) {
+    if (!run.isRunning()) return {};
     control<controls::UnderlineButton>(s.w(), "buttonUnderlineMain")->click();
     return s.when([&] { return shown(prompt); }, 2.0);
 }
@@ -68,13 +68,13 @@ Windows runEnded(OstrelleStage& s, QWidget* prompt, QAbstractButton* no) {
 
 // Closing the window while a run is under way pauses it and asks whether to
 // skip it and exit. Nobody answers in the picture: the next page says No.
-Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const char* title, QWidget* prompt) {
+Windows quitPrompt(OstrelleStage& s, const ostrelle::Run& run, const char* title, QWidget* prompt) {
     MainWindow& w = s.w();
     if (shown(w.dialogViews().view(Dialogs::ProcessRunningDialog)))
         control<controls::ButtonSettingsSaved>(w.dialogViews().view(Dialogs::ProcessRunningDialog),
                                                "buttonOKProcessRunningDialog")
             ->click();
-    if (!running.load()) return {};
+    if (!run.isRunning()) return {};
     // A code that presses neither button.
     platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 2);
     s.app().quitFlow().terminateApp();
@@ -83,13 +83,13 @@ Windows quitPrompt(OstrelleStage& s, const std::atomic<bool>& running, const cha
 
 Windows scanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().scanPart().running(), ostrelle::kWindowClosePromptScanRunningTitle,
+    return quitPrompt(s, s.app().scanPart(), ostrelle::kWindowClosePromptScanRunningTitle,
                       quit.viewWindowClosePromptScanRunning());
 }
 
 Windows cleanQuitPrompt(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    return quitPrompt(s, s.app().cleanPart().running(), ostrelle::kWindowClosePromptCleanRunningTitle,
+    return quitPrompt(s, s.app().cleanPart(), ostrelle::kWindowClosePromptCleanRunningTitle,
                       quit.viewWindowClosePromptCleanRunning());
 }
 
@@ -107,7 +107,7 @@ Windows scanSkipPrompt(OstrelleStage& s) {
                                                "buttonOKProcessRunningDialog")
             ->click();
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().scanPart().running(), w.dialogViews().view(Dialogs::SkipPromptForScan));
+    return skipPrompt(s, s.app().scanPart(), w.dialogViews().view(Dialogs::SkipPromptForScan));
 }
 
 Windows scanDone(OstrelleStage& s) {
@@ -158,7 +158,7 @@ Windows cleaning(OstrelleStage& s) {
 
 Windows cleanSkipPrompt(OstrelleStage& s) {
     answerQuitPromptNo(s);
-    return skipPrompt(s, s.app().cleanPart().running(), s.w().dialogViews().view(Dialogs::SkipPromptForClean));
+    return skipPrompt(s, s.app().cleanPart(), s.w().dialogViews().view(Dialogs::SkipPromptForClean));
 }
 
 Windows done(OstrelleStage& s) {
@@ -244,7 +244,7 @@ Windows scanDoneWidest(OstrelleStage& s) {
     const int found[] = {52'000, 21'999, 12'000, 9'000, 5'000};
     for (int row = 0; row < 5; ++row) app.results().showRow(row, "cancel.png", QString::number(found[row]));
     app.scanPart().issuesFound() = 99'999;
-    app.results().setUIElementsAfterScanning();
+    app.results().setUIElementsAfterScanning({.issues = 99'999});
     app.results().mainButton().showIssuesFound(99'999);
     return s.when([] { return true; });
 }

@@ -45,8 +45,8 @@ void OstrelleStage::launch() {
 bool OstrelleStage::workEnded() {
     return pumpUntil(
         [&] {
-            return !controller->runWorker().running() && !controller->scanPart().running().load() &&
-                   !controller->cleanPart().running().load();
+            return !controller->runWorker().running() && !controller->scanPart().isRunning() &&
+                   !controller->cleanPart().isRunning();
         },
         60.0);
 }

@@ -2,10 +2,13 @@
 // order, and that reader threads never change either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,9 +47,10 @@ struct ScanOutcome {
 };
 
 ScanOutcome scan(const fs::path& folder, unsigned threads, bool duplicatesSelected = false,
-                 std::function<void()> afterWalk = nullptr) {
+                 std::function<void()> afterWalk = nullptr, DigestScan::WholeDigest wholeDigest = nullptr) {
     std::atomic<bool> abort{false};
     DigestScan digestScan(abort, threads);
+    if (wholeDigest) digestScan.setWholeDigest(std::move(wholeDigest));
     ScanOutcome outcome;
     digestScan.setDuplicateHandler([&](const DuplicateFound& found) {
         outcome.found.push_back(found);
@@ -78,6 +82,12 @@ std::vector<std::string> describe(const DuplicateList& list, const fs::path& bas
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string randomBytes(std::mt19937& random, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
 }
 
 std::string fixtureBytes(const std::string& name) {
@@ -135,6 +145,20 @@ TEST(FileDigest, LargeFileIsReadWholeAcrossManyReads) {
     EXPECT_EQ(*digest, pellowin::FileDigest::md5ForBytes(big));
     EXPECT_EQ(bytes.load(), big.size());
     EXPECT_EQ(file.identity.size, big.size());
+
+    // The fast hash reads every byte too: a copy hashes alike, a change in
+    // the last read does not.
+    const auto fast = pellowin::FileDigest::fastHashForFile(file, std::atomic<bool>{false});
+    ASSERT_TRUE(fast);
+    std::string late = big;
+    late[late.size() - 2] = static_cast<char>(late[late.size() - 2] ^ 1);
+    for (const auto& [contents, same] : {std::pair{big, true}, std::pair{late, false}}) {
+        testenv::writeFile(path, contents);
+        const auto again = pellowin::walkRegularFiles(testenv::scratch().string(), std::atomic<bool>{false});
+        const auto hash = pellowin::FileDigest::fastHashForFile(again.files[0], std::atomic<bool>{false});
+        ASSERT_TRUE(hash);
+        EXPECT_EQ(*hash == *fast, same);
+    }
 }
 
 TEST(DigestScan, GroupsCopiesEmptiesAndTheCollisionPairButNeverLinks) {
@@ -272,30 +296,25 @@ TEST(DigestScan, SkippingSizesOfTheirOwnKeepsTheGroupsAndOrderOfDigestingEveryFi
 fs::path makePrefixTree() {
     const fs::path tree = testenv::scratch() / "prefix";
     std::mt19937 random(4096);
-    const auto noise = [&](std::size_t size) {
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = static_cast<char>(random());
-        return bytes;
-    };
     const auto changed = [](std::string bytes, std::size_t at) {
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
         return bytes;
     };
-    const std::string late = noise(3 * 4096 + 100);
+    const std::string late = randomBytes(random, 3 * 4096 + 100);
     testenv::writeFile(tree / "late/a.bin", late);
     testenv::writeFile(tree / "late/b.bin", changed(late, late.size() - 1));  // only the last byte differs
     testenv::writeFile(tree / "late/c.bin", late);
     testenv::writeFile(tree / "late/d.bin", changed(late, 4096));  // the first byte past the page
-    const std::string first = noise(50000);
+    const std::string first = randomBytes(random, 50000);
     testenv::writeFile(tree / "first/x.bin", first);
     testenv::writeFile(tree / "first/y.bin", changed(first, 0));  // only the first byte differs
     testenv::writeFile(tree / "first/z.bin", first);
     testenv::writeFile(tree / "first/w.bin", changed(first, 4095));  // the page's last byte
-    const std::string page = noise(4096);
+    const std::string page = randomBytes(random, 4096);
     testenv::writeFile(tree / "page/p1", page);
     testenv::writeFile(tree / "page/p2", changed(page, 0));
     testenv::writeFile(tree / "page/p3", page);
-    const std::string pageAndOne = noise(4097);
+    const std::string pageAndOne = randomBytes(random, 4097);
     testenv::writeFile(tree / "page/q1", pageAndOne);
     testenv::writeFile(tree / "page/q2", changed(pageAndOne, 4096));
     testenv::writeFile(tree / "page/q3", pageAndOne);
@@ -356,17 +375,12 @@ TEST(DigestScan, FirstPagesDecideWhatIsReadWholeButNeverTheGroups) {
 fs::path makeEqualHeadTree() {
     const fs::path tree = testenv::scratch() / "heads";
     std::mt19937 random(16384);
-    const auto noise = [&](std::size_t size) {
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = static_cast<char>(random());
-        return bytes;
-    };
-    const std::string header = noise(16384);
+    const std::string header = randomBytes(random, 16384);
     for (std::size_t size : {std::size_t(64 * 1024), std::size_t(16384 + 3000)}) {
         const std::string folder = "s" + std::to_string(size);
         std::string kept;
         for (int i = 0; i < 12; ++i) {
-            std::string contents = header + noise(size - header.size());
+            std::string contents = header + randomBytes(random, size - header.size());
             if (i == 0) kept = contents;
             testenv::writeFile(tree / folder / numbered('t', i), contents);
         }
@@ -376,10 +390,10 @@ fs::path makeEqualHeadTree() {
         middle[5000] = static_cast<char>(middle[5000] ^ 0x33);
         testenv::writeFile(tree / folder / "t0.middle", middle);
     }
-    const std::string three = header + noise(1000);
+    const std::string three = header + randomBytes(random, 1000);
     testenv::writeFile(tree / "three/a", three);
     testenv::writeFile(tree / "three/b", three);
-    testenv::writeFile(tree / "three/c", header + noise(1000));
+    testenv::writeFile(tree / "three/c", header + randomBytes(random, 1000));
     return tree;
 }
 
@@ -424,6 +438,60 @@ TEST(DigestScan, ASecondSampleSplitsFilesWithOneHeaderButNeverTheGroups) {
         EXPECT_EQ(outcome.unread, 4u + 3u + 3u) << threads;
         EXPECT_EQ(outcome.total - outcome.sizeScanned, missedBytes) << threads;
         EXPECT_EQ(outcome.list.size(), 0u) << threads;
+    }
+}
+
+// A few hundred files of 64 KiB whose first and last 16 KiB are the same in
+// all (one format's header and trailer): the samples tell none of them apart.
+// A handful are copies, one of them a copy in three; a near-copy differs from
+// its original in one byte between header and trailer.
+fs::path makeEqualHeadAndTailTree() {
+    const fs::path tree = testenv::scratch() / "heads-and-tails";
+    std::mt19937 random(65536);
+    const std::string header = randomBytes(random, 16384), trailer = randomBytes(random, 16384);
+    for (int i = 0; i < 240; ++i) {
+        const std::string contents = header + randomBytes(random, 32768) + trailer;
+        const fs::path folder = tree / numbered('d', i % 7);
+        testenv::writeFile(folder / numbered('f', i), contents);
+        if (i % 60 == 0) testenv::writeFile(folder / (numbered('f', i) + ".copy"), contents);
+        if (i == 60) testenv::writeFile(tree / "f60.copy2", contents);
+        if (i == 90) {
+            std::string near = contents;
+            near[30000] = static_cast<char>(near[30000] ^ 0x40);
+            testenv::writeFile(folder / "f90.near", near);
+        }
+    }
+    return tree;
+}
+
+TEST(DigestScan, OnlyFilesThatEndInAGroupAreDigested) {
+    const fs::path tree = makeEqualHeadAndTailTree();
+    const std::vector<DuplicateFound> expected = everyFileDigested(tree);
+    ASSERT_EQ(expected.size(), 5u);
+    std::set<std::string> grouped;
+    for (const DuplicateFound& found : expected) grouped.insert({found.first.path, found.file.path});
+    for (unsigned threads : {0u, 3u}) {
+        std::mutex mutex;
+        std::vector<std::string> digested;
+        const ScanOutcome outcome =
+            scan(tree, threads, false, nullptr,
+                 [&](pellowin::ScannedFile& file, const std::atomic<bool>& abort, std::atomic<std::uint64_t>& bytes) {
+                     {
+                         std::lock_guard lock(mutex);
+                         digested.push_back(file.path);
+                     }
+                     return pellowin::FileDigest::md5BytesForFile(file, abort, bytes);
+                 });
+        ASSERT_EQ(outcome.found.size(), expected.size()) << threads;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.found[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(outcome.found[i].first.path, expected[i].first.path) << i;
+            EXPECT_EQ(outcome.found[i].file.path, expected[i].file.path) << i;
+        }
+        std::sort(digested.begin(), digested.end());
+        EXPECT_EQ(digested, std::vector<std::string>(grouped.begin(), grouped.end())) << threads;
+        EXPECT_EQ(outcome.sizeScanned, outcome.total) << threads;
+        EXPECT_EQ(outcome.unread, 0u) << threads;
     }
 }
 

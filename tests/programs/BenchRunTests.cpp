@@ -63,15 +63,20 @@ protected:
     // by the interpreter its name calls for.
     int runScript(const std::string& script, const std::vector<std::string>& arguments, std::string& out,
                   std::string& errors) {
+        const bool python = script == "bench/run" || fs::path(script).extension() == ".py";
+        std::vector<std::string> words = {python ? "/usr/bin/python3" : "/bin/bash", (top / script).string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return spawn(words, out, errors);
+    }
+
+    // Runs `words` from inside the checkout, as run() does.
+    int spawn(std::vector<std::string> words, std::string& out, std::string& errors) {
         std::vector<std::string> env = {"HOME=" + testenv::home().string(),
                                         "PATH=" + tools().string() + ":/usr/bin:/bin",
                                         "BENCH_DIR=" + testenv::scratch().string()};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        const bool python = script == "bench/run" || fs::path(script).extension() == ".py";
-        std::vector<std::string> words = {python ? "/usr/bin/python3" : "/bin/bash", (top / script).string()};
-        words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -185,6 +190,50 @@ TEST_F(BenchRun, EveryScriptAnswersHelpAndRefusesWhatItDoesNotKnowWithoutMakingA
         EXPECT_EQ(checkout(), before);
         EXPECT_FALSE(fs::exists(called())) << testenv::readFile(called());
     }
+}
+
+// The table's columns line up whatever the names' lengths: every row's
+// figures end where the header's do, a note row, a row whose results differ
+// and a row with names longer than any before alike.
+TEST_F(BenchRun, TableColumnsLineUpUnderLongNames) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    const std::string longWork = "duplicate scan, equal sizes, first and last 16 KiB equal, warm, and more";
+    const std::string longPeer = "libsqlite3 same reads (rows sized) + DELETEs (floor), spelled out";
+    const std::string code =
+        "import importlib.machinery, importlib.util\n"
+        "loader = importlib.machinery.SourceFileLoader('bench', 'bench/run')\n"
+        "bench = importlib.util.module_from_spec(importlib.util.spec_from_loader('bench', loader))\n"
+        "loader.exec_module(bench)\n"
+        "table = bench.Table(3)\n"
+        "table.rows.append(('short', 'p', None, None, None, None, 'a note', (1.0, 1.0), None, ''))\n"
+        "table.rows.append(('" + longWork + "', '" + longPeer +
+        "', 1.5, 2.0, 0.75, (0.7, 0.8), 'limit', (0.5, 1.5), None, ''))\n"
+        "table.rows.append(('mid-length row name', 'jdupes', 1.0, 1.0, None, None, '', (2.0, 2.0), 'x', ''))\n"
+        "table.print()\n";
+    std::string out, errors;
+    ASSERT_EQ(spawn({"/usr/bin/python3", "-c", code}, out, errors), 0) << errors;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 5u) << out;
+    const std::string& head = lines[0];
+    const std::size_t peerAt = head.find("peer");
+    const std::size_t secondsEnd = head.find("engine s") + std::string("engine s").size();
+    const std::size_t loadEnd = head.find("load") + std::string("load").size();
+    ASSERT_NE(peerAt, std::string::npos);
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE(line);
+        ASSERT_GT(line.size(), loadEnd);
+        EXPECT_EQ(line[peerAt - 1], ' ');
+        EXPECT_NE(line[peerAt], ' ');
+        EXPECT_NE(line[secondsEnd - 1], ' ');
+        EXPECT_EQ(line[secondsEnd], ' ');
+        EXPECT_NE(line[loadEnd - 1], ' ');
+        EXPECT_EQ(line[loadEnd], ' ');
+    }
+    EXPECT_EQ(lines[3].substr(0, longWork.size() + 1), longWork + " ");
+    EXPECT_EQ(lines[3].substr(peerAt, longPeer.size() + 1), longPeer + " ");
 }
 
 }  // namespace

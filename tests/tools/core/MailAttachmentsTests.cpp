@@ -247,34 +247,53 @@ TEST_F(MailLists, OrdersKeepTheKindsOwnList) {
     EXPECT_EQ(model.itemPopupIndex(), 0);
 }
 
-TEST_F(MailLists, CleanTakesTickedFilesOutOfListsAndSizes) {
+// What went leaves the lists and the sizes; a file still there afterwards
+// stays listed, unticked and counted, and the status says it was left, and why.
+TEST_F(MailLists, CleanTakesRemovedFilesOutAndKeepsWhatStayed) {
     model.selectKindRow(0);
     model.order(MailOrder::ItemsBySize);
     model.checkButtonItems(0, true);  // a2
     model.checkButtonItems(1, true);  // a3
     model.checkButton(2, CheckState::On);  // all of C
     std::vector<std::string> deleted;
-    model.cleanSelectedMail([&](const std::vector<std::string>& paths) {
-        for (const std::string& p : paths) {
-            deleted.push_back(fs::path(p).filename().string());
-            if (fs::path(p).filename() != "a3") fs::remove(p);  // a3 cannot be removed
-        }
-    });
+    std::vector<std::string> asked;
+    model.cleanSelectedMail(
+        [&](const std::vector<std::string>& paths) {
+            for (const std::string& p : paths) {
+                deleted.push_back(fs::path(p).filename().string());
+                if (fs::path(p).filename() != "a3") fs::remove(p);  // a3 cannot be removed
+            }
+        },
+        [&](const std::string& path) {
+            asked.push_back(fs::path(path).filename().string());
+            return std::string("permission denied");
+        });
     EXPECT_EQ(deleted, (std::vector<std::string>{"a2", "a3", "c1"}));
-    // C was ticked whole: its row goes, its record stays.
+    EXPECT_EQ(asked, std::vector<std::string>{"a3"});
+    // C was ticked whole and went: its row goes, its record stays.
     EXPECT_EQ(model.tableContents(), (std::vector<std::string>{"A", "B"}));
     EXPECT_TRUE(model.category().count("C"));
-    EXPECT_EQ(itemNamesOfA(), std::vector<std::string>{"a1"});
-    EXPECT_EQ(model.category().at("A").size, 100u);
-    EXPECT_EQ(model.totalSize(), 2100u);
+    EXPECT_EQ(itemNamesOfA(), (std::vector<std::string>{"a1", "a3"}));
+    EXPECT_FALSE(model.category().at("A").items[1]->check);
+    EXPECT_EQ(model.category().at("A").size, 200u);
+    EXPECT_EQ(model.totalSize(), 2200u);
     EXPECT_EQ(mark("A"), "NO");
-    EXPECT_EQ(model.statusText(), "Selected 0 KB/2.10 KB");
+    EXPECT_EQ(model.leftByClean(), 1u);
+    EXPECT_EQ(model.statusText(), "Selected 0 KB/2.20 KB - 1 left in place: permission denied");
     EXPECT_FALSE(model.cleanEnabled());
     EXPECT_EQ(model.typeSelectAll(), CheckState::Off);
     // The default order of kinds lists the cleaned kind again, empty.
     model.order(MailOrder::KindsDefault);
     EXPECT_EQ(model.tableContents(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_TRUE(model.kindAt(2)->items.empty());
+
+    // Everything gone: nothing is told as left.
+    model.checkButton(0, CheckState::On);
+    model.cleanSelectedMail([](const std::vector<std::string>& paths) {
+        for (const std::string& p : paths) fs::remove(p);
+    });
+    EXPECT_EQ(model.leftByClean(), 0u);
+    EXPECT_EQ(model.statusText(), "Selected 0 KB/2.00 KB");
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// A tool core's workers and their teardown: the waits of a worker for the
+// main thread are given up and the thread joined with no turn of the main
+// loop, whichever tool core owns the worker.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "Clock.h"
+#include "ExtensionsManager.h"
+#include "IPhotoPanel.h"
+#include "MailCleaner.h"
+#include "TestEnvironment.h"
+#include "Threads.h"
+#include "ToolWorkers.h"
+#include "ToolsTestSupport.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ostrelle;
+
+// Set by an event posted to the main loop: run only when the loop turns.
+struct Marker {
+    std::shared_ptr<std::atomic<bool>> ran = std::make_shared<std::atomic<bool>>(false);
+    Marker() {
+        platform::dispatchAsyncMain([ran = ran] { *ran = true; });
+    }
+    bool hasRun() const { return ran->load(); }
+};
+
+TEST(ToolWorkers, ServedWhileAliveAndGivenUpAtTeardownWithoutTurningTheLoop) {
+    auto workers = std::make_unique<ToolWorkers>();
+    // While the loop turns, a worker's call runs on the main thread and a
+    // post arrives.
+    std::atomic<bool> served{false}, ranOnMain{false}, posted{false};
+    workers->start([&] {
+        served = workers->onMain([&] { ranOnMain = platform::isMainThread(); });
+        workers->post([&] { posted = true; });
+    });
+    ASSERT_TRUE(testenv::pumpUntil([&] { return posted.load() && !workers->running(); }));
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(ranOnMain);
+
+    // A worker whose call waits on the main thread, which serves nothing
+    // from here on: teardown gives the call up and joins.
+    std::atomic<bool> calledBack{false}, answered{true}, postedLate{false};
+    workers->start([&] {
+        answered = workers->onMain([&] { calledBack = true; });
+        workers->post([&] { postedLate = true; });
+    });
+    const Marker marker;
+    workers->tearDown();
+    EXPECT_FALSE(marker.hasRun()) << "teardown served no event";
+    EXPECT_FALSE(workers->running());
+    EXPECT_FALSE(answered) << "the worker was told its call did not run";
+    EXPECT_TRUE(workers->stopping());
+    // Nothing starts once torn down.
+    std::atomic<bool> startedLate{false};
+    workers->start([&] { startedLate = true; });
+    EXPECT_FALSE(workers->running());
+
+    // The loop turns again: the marker comes, the given-up call and the
+    // post never do, not even once the object is gone.
+    workers.reset();
+    testenv::pumpFor(0.05);
+    EXPECT_TRUE(marker.hasRun());
+    EXPECT_FALSE(calledBack);
+    EXPECT_FALSE(postedLate);
+    EXPECT_FALSE(startedLate);
+}
+
+// Each tool core with a worker busy as the controller goes: held waiting for
+// the main thread (or, the memory freeing, for the helper tool), the worker
+// is stopped and joined by shutDown() while the main loop serves nothing.
+TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
+    // The freeing polls the helper on the program clock: short polls.
+    platform::Clock::setTimeScale(0.001);
+    fs::create_directories(testenv::home() / "Pictures" / "iPhoto Library");
+    // No running program is found (the iPhoto scan asks).
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    struct Core {
+        const char* name;
+        // Starts the core's worker, held where the core's own work puts it;
+        // returns shutDown() and the core's "a worker runs".
+        std::function<std::pair<std::function<void()>, std::function<bool()>>()> startBusy;
+    };
+    std::shared_ptr<void> keep;
+    const Core cores[] = {
+        {"the system tools' memory freeing",
+         [&] {
+             toolstest::writeMeminfo(3000, 1000);
+             auto h = std::make_shared<toolstest::Harness>();
+             keep = h;
+             h->helperOpsRunning = true;
+             auto reached = std::make_shared<std::promise<void>>();
+             h->purged = [reached] { reached->set_value(); };
+             h->tools->buttonSystemMemoryClicked(nullptr);
+             // The freeing has asked the helper and waits for it to finish.
+             reached->get_future().wait();
+             return std::make_pair(std::function<void()>([h] { h->tools->shutDown(); }),
+                                   std::function<bool()>([h] { return h->tools->threadsRunning(); }));
+         }},
+        {"the mail search",
+         [&] {
+             auto cleaner = std::make_shared<MailCleaner>();
+             keep = cleaner;
+             cleaner->connect({});
+             cleaner->mailClicked();
+             return std::make_pair(std::function<void()>([cleaner] { cleaner->shutDown(); }),
+                                   std::function<bool()>([cleaner] { return cleaner->searching(); }));
+         }},
+        {"the extensions scan",
+         [&] {
+             auto manager = std::make_shared<ExtensionsManager>();
+             keep = manager;
+             manager->connect({});
+             manager->buttonExtScanClicked(nullptr);
+             return std::make_pair(std::function<void()>([manager] { manager->shutDown(); }),
+                                   std::function<bool()>([manager] { return manager->running(); }));
+         }},
+        {"the iPhoto scan",
+         [&] {
+             struct Panel {
+                 QLabel name, location;
+                 IPhotoPanel panel;
+             };
+             auto p = std::make_shared<Panel>();
+             keep = p;
+             IPhotoPanelContext context;
+             context.controls.textFieldSelectedLibraryName = &p->name;
+             context.controls.textFieldSelectedLibraryLocation = &p->location;
+             p->panel.connect(std::move(context));
+             p->panel.buttonMainIPhotoClicked();
+             return std::make_pair(std::function<void()>([p] { p->panel.shutDown(); }),
+                                   std::function<bool()>([p] { return p->panel.threadsRunning(); }));
+         }},
+    };
+    for (const Core& core : cores) {
+        SCOPED_TRACE(core.name);
+        const auto [shutDown, running] = core.startBusy();
+        ASSERT_TRUE(running()) << "the worker is under way";
+        const Marker marker;
+        shutDown();
+        EXPECT_FALSE(marker.hasRun()) << "shutDown served no event";
+        EXPECT_FALSE(running()) << "the worker was joined";
+        keep.reset();
+        testenv::pumpFor(0.02);
+        EXPECT_TRUE(marker.hasRun());
+    }
+    platform::Workspace::setProcRoot("/proc");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "ToolWorkers.h"
+
+#include <utility>
+
+#include "Threads.h"
+
+namespace ostrelle {
+
+ToolWorkers::~ToolWorkers() { tearDown(); }
+
+void ToolWorkers::start(std::function<void()> work) {
+    if (stopping_.load()) return;
+    reapEnded();
+    running_++;
+    Thread& slot = threads_.emplace_back();
+    slot.thread = std::thread([this, &slot, work = std::move(work)] {
+        work();
+        running_--;
+        slot.ended = true;
+    });
+}
+
+bool ToolWorkers::onMain(const std::function<void()>& fn) const {
+    return platform::performOnMainThreadUnlessGivenUp(fn, stopping_);
+}
+
+void ToolWorkers::post(std::function<void()> fn) const {
+    platform::postToMainThreadWhileAlive(alive_, [this, fn = std::move(fn)] {
+        if (!stopping_.load()) fn();
+    });
+}
+
+void ToolWorkers::reapEnded() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (!it->ended.load()) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = threads_.erase(it);
+    }
+}
+
+void ToolWorkers::tearDown() {
+    platform::giveUpWaitingCalls(stopping_);
+    for (Thread& slot : threads_)
+        if (slot.thread.joinable()) slot.thread.join();
+    threads_.clear();
+}
+
+}  // namespace ostrelle
