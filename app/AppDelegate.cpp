@@ -140,10 +140,7 @@ AppDelegate::~AppDelegate() {
     // No reopen request is served from here on.
     reopen_.reset();
     // The system tools' threads finish while the window and flags they use live.
-    systemTools->shutDown();
-    iPhotoPanel->shutDown();
-    extensionsManager->shutDown();
-    mailCleaner->shutDown();
+    tools_.shutDown();
     // A running scan or clean stops first and its thread is joined; its waits
     // for the main thread are given up, so no loop turns here. What it still
     // posted is dropped with the parts.
@@ -188,9 +185,9 @@ Navigation& AppDelegate::navigation() {
     n.topBarTextAttributes = &topBarTextAttributes;
     n.runUnderWay = [this] { return scanPart().running() || cleanPart().running(); };
     n.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    n.scanForWarnings = [this] { scanForWarnings(); };
-    n.scanForWarningsThread = [this] { scanForWarningsThread(); };
-    n.refreshToolUsedTimes = [this] { toolsPanel->refreshToolUsedTimes(); };
+    n.scanForWarnings = [this] { tools_.scanForWarnings(); };
+    n.scanForWarningsThread = [this] { tools_.scanForWarningsThread(); };
+    n.refreshToolUsedTimes = [this] { tools_.toolsPanel().refreshToolUsedTimes(); };
     n.showSettings = [this] { settingsWindow().buttonSettingsClicked(); };
     navigation_ = std::make_unique<Navigation>(std::move(n));
     return *navigation_;
@@ -253,24 +250,24 @@ void AppDelegate::awakeFromNib() {
 
     // Special cleaners' entry point and list bars.
     QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
-                     [this] { buttonMainIPhotoClicked(&window_->toolsPage()); });
-    arrayExtMainList.clear();
+                     [this] { tools_.buttonMainIPhotoClicked(&window_->toolsPage()); });
+    tools_.extensionsManager().lists().kinds().clear();
     // The list bars' select-all boxes and sort pop-ups; the extension lists'
     // models, cells and clicks come with the extensions manager (connectSystemTools).
     ExtensionsPage* extensions = &w.extensionsPage();
     QObject::connect(extensions, &ExtensionsPage::mainSelectAllClicked, extensions,
-                     [this] { extMainListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.extMainListCheckBoxButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::mainSortChosen, extensions,
-                     [this] { extMainListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.extMainListPopUpButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::subSelectAllClicked, extensions,
-                     [this] { extSubListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.extSubListCheckBoxButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::subSortChosen, extensions,
-                     [this] { extSubListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.extSubListPopUpButtonClicked(nullptr); });
     IPhotoResultsPage* photos = &w.iPhotoResultsPage();
     QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
-                     [this] { iPhotoMainListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.iPhotoMainListCheckBoxButtonClicked(nullptr); });
     QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos,
-                     [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.iPhotoMainListPopUpButtonClicked(nullptr); });
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -331,12 +328,7 @@ void AppDelegate::awakeFromNib() {
     }
 
     // Table delegates of the tools page.
-    tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
-    tableViewWarningsDelegate->setArray(&arrayWarnings);
-    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().warningsTable());
-    tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
-    tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
-    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().startupItemsTable());
+    tools_.bindWarningTables(w.fastStartupsPage().warningsTable(), w.fastStartupsPage().startupItemsTable());
     connectSystemTools();
     connectToolsPanel();
 
@@ -860,22 +852,22 @@ WebLinks& AppDelegate::webLinks() {
 
 void AppDelegate::connectToolsPanel() {
     ToolsPanelWiring::Needs s;
-    s.panel = toolsPanel.get();
+    s.panel = &tools_.toolsPanel();
     s.window = window_.get();
-    if (SystemMemoryPanel* memory = systemTools->memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
-    if (DiskSpacePanel* space = systemTools->spacePanel()) s.diskStatus = space->textDriveStatus;
-    s.showSystemMemory = [this] { showSystemMemory(); };
-    s.showSystemSpace = [this] { showSystemSpace(); };
+    if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
+    if (DiskSpacePanel* space = tools_.systemTools().spacePanel()) s.diskStatus = space->textDriveStatus;
+    s.showSystemMemory = [this] { tools_.showSystemMemory(); };
+    s.showSystemSpace = [this] { tools_.showSystemSpace(); };
     s.titleExtensionsCleanButton = [this] { window_->extensionsPage().retitleCleanButton(); };
     s.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(false);
-        buttonMainExtManagerClicked(nullptr);
+        tools_.buttonMainExtManagerClicked(nullptr);
     };
     s.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(false);
-        buttonMainIPhotoClicked(nullptr);
+        tools_.buttonMainIPhotoClicked(nullptr);
     };
-    s.openMailAttachments = [this] { mailClicked(); };
+    s.openMailAttachments = [this] { tools_.mailClicked(); };
     s.launchApp = [this](const std::string& name, const std::vector<std::string>& environment) {
         LaunchApp(name, environment);
     };
@@ -955,7 +947,7 @@ void AppDelegate::connectSystemTools() {
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(true);
-        buttonMainIPhotoClicked(nullptr);
+        tools_.buttonMainIPhotoClicked(nullptr);
     };
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
@@ -966,10 +958,10 @@ void AppDelegate::connectSystemTools() {
     context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
     context.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(true);
-        buttonMainExtManagerClicked(nullptr);
+        tools_.buttonMainExtManagerClicked(nullptr);
     };
     context.loginItemsRemoved = [this] { loginItemsRemoved(); };
-    systemTools->connect(std::move(context));
+    tools_.systemTools().connect(std::move(context));
     connectIPhotoPanel();
 
     ExtensionsManagerContext extensions;
@@ -990,10 +982,10 @@ void AppDelegate::connectSystemTools() {
         if (startupItems > 0) loginItemsRemoved();
         int total = 0;
         for (const ExtRemoved& each : removed) total += each.count;
-        systemTools->showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
+        tools_.systemTools().showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
     };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
-    extensionsManager->connect(std::move(extensions));
+    tools_.extensionsManager().connect(std::move(extensions));
 
     MailCleanerContext mail;
     w.mailPage().handOver(mail);
@@ -1004,7 +996,7 @@ void AppDelegate::connectSystemTools() {
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
-    mailCleaner->connect(std::move(mail));
+    tools_.mailCleaner().connect(std::move(mail));
 }
 
 void AppDelegate::connectIPhotoPanel() {
@@ -1042,7 +1034,7 @@ void AppDelegate::connectIPhotoPanel() {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
     };
-    iPhotoPanel->connect(std::move(context));
+    tools_.iPhotoPanel().connect(std::move(context));
 }
 
 
@@ -1175,7 +1167,7 @@ void AppDelegate::connectRuns() {
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
     QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
-        if (arrayWarnings.empty()) populateWarnings();
+        tools_.populateWarningsOnce(imagesFolder());
     });
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
     QObject::connect(&scan_, &Scan::issuesFoundChanged, results_.get(), &Results::showIssueCount);

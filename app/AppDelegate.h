@@ -77,7 +77,10 @@ inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockD
 // The launch mode chosen at start-up.
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
-class AppDelegate : public platform::ApplicationDelegate, public SystemToolsServices {
+class AppDelegate : public platform::ApplicationDelegate {
+    // The system tools and special cleaners: made first, so they go last.
+    SystemToolsServices tools_;
+
 public:
     // A program start (SplashFirst) shows the splash before the windows are
     // built when the launch shows one; otherwise takeActionOnLaunchedAsLoginItem does.
@@ -136,6 +139,7 @@ public:
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
     Automation& automation() { return automation_; }
+    SystemToolsServices& tools() { return tools_; }
     // Made on first use.
     Navigation& navigation();
     Popups& popups();
@@ -160,10 +164,10 @@ public:
     // Text styles of the side bar, result screens and panels.
     TextAttributes topBarTextAttributes, ta16, taRed, taGreen, taBlue, taOrange;
 
-protected:
-    std::filesystem::path imagesFolder() const override;
-
 private:
+    // Where the program's images are looked up.
+    std::filesystem::path imagesFolder() const;
+
     // Work queued for later turns of the main loop or done on other threads
     // checks this first: the controller may be gone by then (tests make
     // several in one process).

@@ -38,7 +38,7 @@ protected:
         controller->schedule = std::make_unique<ostrelle::Schedule>();
     }
     void TearDown() override {
-        testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); });
+        testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); });
         controller.reset();
         platform::Workspace::setProcRoot("/proc");
     }
@@ -78,7 +78,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         {ToolsPanel::kDravelin, "Dravelin", "DVTime", &ToolsPanel::textDRStatus},
     };
     for (const Case& c : cases) makeTool(c.name);
-    ToolsPanel& panel = *controller->toolsPanel;
+    ToolsPanel& panel = controller->tools().toolsPanel();
     // The buttons lie on the Tools page.
     ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
     EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
@@ -110,12 +110,12 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
 
 TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
     // Nothing in Contents/MacOS: nothing starts and nothing is shown.
-    controller->ButtonToolOpenClicked(ToolsPanel::kMorventa);
-    controller->ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
+    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kMorventa);
+    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
     EXPECT_TRUE(platform::Authentication().GetValueForTag("MVTime").has_value());
-    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
-    EXPECT_EQ(controller->toolsPanel->textMorvStatus->text(), "Just Now");
-    EXPECT_EQ(controller->toolsPanel->textPellowStatus->text(), "Not Used");
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
+    EXPECT_EQ(controller->tools().toolsPanel().textMorvStatus->text(), "Just Now");
+    EXPECT_EQ(controller->tools().toolsPanel().textPellowStatus->text(), "Not Used");
     EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);
 }
 

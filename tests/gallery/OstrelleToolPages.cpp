@@ -35,7 +35,7 @@ namespace {
 using ostrelle::ToolsPanel;
 using Dialogs = ostrelle::OverlayDialogViews;
 
-ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
+ostrelle::SystemTools& tools(OstrelleStage& s) { return s.app().tools().systemTools(); }
 
 // The startup items dialog: the list of startup items lies on it, shown or not.
 QWidget* startupItemsDialog(OstrelleStage& s) { return s.w().fastStartupsPage().startupItemsTable()->parentWidget(); }
@@ -45,7 +45,7 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
-    s.app().toolsPanel->button(tag)->click();
+    s.app().tools().toolsPanel().button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
@@ -81,7 +81,7 @@ Windows toolsPage(OstrelleStage& s) {
     if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().tools().toolsPanel().refreshRunning(); });
 }
 
 Windows memory(OstrelleStage& s) {
@@ -147,7 +147,7 @@ Windows extensionsScanning(OstrelleStage& s) {
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
@@ -166,7 +166,7 @@ Windows extensionsCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->click();
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -180,7 +180,7 @@ Windows iPhoto(OstrelleStage& s) {
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
         return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary &&
-               !s.app().iPhotoPanel->threadsRunning() && !s.w().progressSheetViews().isVisible();
+               !s.app().tools().iPhotoPanel().threadsRunning() && !s.w().progressSheetViews().isVisible();
     });
 }
 
@@ -190,7 +190,7 @@ Windows iPhotoResults(OstrelleStage& s) {
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
-ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return *s.app().iPhotoPanel; }
+ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return s.app().tools().iPhotoPanel(); }
 
 // The first category opened: its photos show as a grid of boxes once the
 // opening has settled.
@@ -235,7 +235,7 @@ Windows iPhotoLibraryNotFound(OstrelleStage& s) {
 Windows mail(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMail);
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().mailCleaner->searching(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().tools().mailCleaner().searching(); });
 }
 
 // Every attachment ticked and cleaned: the lists after the clean.
@@ -244,7 +244,7 @@ Windows mailCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
-    return s.when([&] { return !s.app().mailCleaner->searching(); });
+    return s.when([&] { return !s.app().tools().mailCleaner().searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
