@@ -736,13 +736,8 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
 UpdateFlow& AppDelegate::updateFlow() {
     if (updateFlow_) return *updateFlow_;
     UpdateFlow::Services s;
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showQuandrel = [this] { reopen().showQuandrel(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    s.busy = [this] { return scanPart().running() || cleanPart().running(); };
+    s.scan = &scan_;
+    s.clean = &clean_;
     s.dialogsShown = [this] {
         const controls::ViewTransparent* counter = viewTransparentDummy();
         return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
@@ -761,7 +756,19 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.closeNormal = &bundleImage("Close Button Normal.png");
     s.closeHover = &bundleImage("Close Button Onclick.png");
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
+    connectUpdateFlow();
     return *updateFlow_;
+}
+
+void AppDelegate::connectUpdateFlow() {
+    UpdateFlow* flow = updateFlow_.get();
+    QObject::connect(flow, &UpdateFlow::dialogShown, flow,
+                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                         popups().showOverlayDialog(view, buttons);
+                     });
+    QObject::connect(flow, &UpdateFlow::dialogRemoved, flow, [this](QWidget* view) { popups().removeOverlayDialog(view); });
+    QObject::connect(flow, &UpdateFlow::mainWindowAsked, flow, [this] { reopen().showQuandrel(); });
+    QObject::connect(flow, &UpdateFlow::processRunningDialogAsked, flow, [this] { popups().showProcessRunningDialog(); });
 }
 
 // ---- the parts of quitting, reopening, the usage report, automation, the web
@@ -829,12 +836,6 @@ WebLinks& AppDelegate::webLinks() {
     controls::ButtonSiteLink::setSiteAddress(QUrl(QString::fromUtf8(platform::kMakerSite)).host());
     WebLinks::Needs s;
     s.window = window_.get();
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showQuandrel = [this] { reopen().showQuandrel(); };
-    s.showBramwickPopUp = [this] { popups().showBramwickPopUp(); };
     s.addresses = dictURLs;
     s.version = results().appVersion().value_or("");
     s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
@@ -843,11 +844,24 @@ WebLinks& AppDelegate::webLinks() {
     s.closeHover = &bundleImage("Close Button Onclick.png");
     s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
     s.descriptionChosen = &bundleImage("Buttons Image2.png");
-    s.checkForUpdates = [this] { updateFlow().update(); };
-    s.workRunning = [this] { return scanPart().running() || cleanPart().running(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
+    s.scan = &scan_;
+    s.clean = &clean_;
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
+    connectWebLinks();
     return *webLinks_;
+}
+
+void AppDelegate::connectWebLinks() {
+    WebLinks* links = webLinks_.get();
+    QObject::connect(links, &WebLinks::dialogShown, links,
+                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                         popups().showOverlayDialog(view, buttons);
+                     });
+    QObject::connect(links, &WebLinks::dialogRemoved, links, [this](QWidget* view) { popups().removeOverlayDialog(view); });
+    QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
+    QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
+    QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
+    QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
 }
 
 void AppDelegate::connectToolsPanel() {
@@ -856,22 +870,26 @@ void AppDelegate::connectToolsPanel() {
     s.window = window_.get();
     if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
     if (DiskSpacePanel* space = tools_.systemTools().spacePanel()) s.diskStatus = space->textDriveStatus;
-    s.showSystemMemory = [this] { tools_.showSystemMemory(); };
-    s.showSystemSpace = [this] { tools_.showSystemSpace(); };
-    s.titleExtensionsCleanButton = [this] { window_->extensionsPage().retitleCleanButton(); };
-    s.openExtensionsManager = [this] {
+    toolsPanelWiring_ = std::make_unique<ToolsPanelWiring>(s);
+    ToolsPanelWiring* wiring = toolsPanelWiring_.get();
+    QObject::connect(wiring, &ToolsPanelWiring::systemMemoryAsked, wiring, [this] { tools_.showSystemMemory(); });
+    QObject::connect(wiring, &ToolsPanelWiring::systemSpaceAsked, wiring, [this] { tools_.showSystemSpace(); });
+    QObject::connect(wiring, &ToolsPanelWiring::extensionsCleanTitleAsked, &window_->extensionsPage(),
+                     &ExtensionsPage::retitleCleanButton);
+    QObject::connect(wiring, &ToolsPanelWiring::extensionsManagerAsked, wiring, [this] {
         navigation().setToolPageFromWarnings(false);
         tools_.buttonMainExtManagerClicked(nullptr);
-    };
-    s.openIPhotoCleaner = [this] {
+    });
+    QObject::connect(wiring, &ToolsPanelWiring::iPhotoCleanerAsked, wiring, [this] {
         navigation().setToolPageFromWarnings(false);
         tools_.buttonMainIPhotoClicked(nullptr);
-    };
-    s.openMailAttachments = [this] { tools_.mailClicked(); };
-    s.launchApp = [this](const std::string& name, const std::vector<std::string>& environment) {
-        LaunchApp(name, environment);
-    };
-    ToolsPanelWiring(std::move(s)).connect();
+    });
+    QObject::connect(wiring, &ToolsPanelWiring::mailAttachmentsAsked, wiring, [this] { tools_.mailClicked(); });
+    QObject::connect(wiring, &ToolsPanelWiring::launchAsked, wiring,
+                     [this](const std::string& name, const std::vector<std::string>& environment) {
+                         LaunchApp(name, environment);
+                     });
+    wiring->connect();
 }
 
 SettingsWindow& AppDelegate::settingsWindow() {

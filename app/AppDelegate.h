@@ -50,6 +50,7 @@ class AppDelegate;
 class MainWindow;
 class SettingsWindow;
 class SplashWindow;
+class ToolsPanelWiring;
 class UpdateFlow;
 
 // The one controller, set by its construction (and cleared when it goes).
@@ -218,6 +219,8 @@ private:
     void connectSystemTools();
     void connectIPhotoPanel();
     void connectToolsPanel();
+    void connectWebLinks();
+    void connectUpdateFlow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
     void syncLoginItemSetting();
@@ -235,6 +238,7 @@ private:
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<ToolsPanelWiring> toolsPanelWiring_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;
     std::unique_ptr<ProgressDisplay> progressDisplay_;
