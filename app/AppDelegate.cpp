@@ -898,40 +898,48 @@ SettingsWindow& AppDelegate::settingsWindow() {
     s.window = window_.get();
     s.presets = &presets;
     s.cookiePage = cookieSettings().page();
-    s.workRunning = [this] { return scanPart().running().load() || cleanPart().running().load(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    s.showSelectDayPrompt = [this] { popups().showSelectDayPrompt(); };
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showSettingsView = [this] { navigation().showSettingsView(); };
-    s.leaveSettingsView = [this] { navigation().leaveSettingsView(); };
-    s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
-    s.updateSchedule = [this](const platform::PlistDict& dict) {
+    s.scan = &scan_;
+    s.clean = &clean_;
+    s.imagesFolder = imagesFolder();
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(s));
+    connectSettingsWindow();
+    return *settingsWindow_;
+}
+
+void AppDelegate::connectSettingsWindow() {
+    SettingsWindow* settings = settingsWindow_.get();
+    QObject::connect(settings, &SettingsWindow::dialogShown, settings,
+                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                         popups().showOverlayDialog(view, buttons);
+                     });
+    QObject::connect(settings, &SettingsWindow::dialogRemoved, settings,
+                     [this](QWidget* view) { popups().removeOverlayDialog(view); });
+    QObject::connect(settings, &SettingsWindow::processRunningDialogAsked, settings,
+                     [this] { popups().showProcessRunningDialog(); });
+    QObject::connect(settings, &SettingsWindow::selectDayPromptAsked, settings, [this] { popups().showSelectDayPrompt(); });
+    QObject::connect(settings, &SettingsWindow::pageAsked, settings, [this] { navigation().showSettingsView(); });
+    QObject::connect(settings, &SettingsWindow::leaveAsked, settings, [this] { navigation().leaveSettingsView(); });
+    QObject::connect(settings, &SettingsWindow::loginItemApplied, settings, [this] { enableOrDisableLoginItem(); });
+    QObject::connect(settings, &SettingsWindow::scheduleApplied, settings, [this](const platform::PlistDict& dict) {
         if (schedule) schedule->updateWithDict(dict);
-    };
-    s.stopSchedule = [this] {
+    });
+    QObject::connect(settings, &SettingsWindow::scheduleStopped, settings, [this] {
         if (schedule) schedule->setAbortSchedule(true);
-    };
-    s.reloadCookies = [this] {
+    });
+    QObject::connect(settings, &SettingsWindow::cookiesReloadAsked, settings, [this] {
         presets.loadCookies();
         if (cookieSettings().lists()) cookieSettings().lists()->listsReloaded();
-    };
-    s.searchCookies = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-        if (!cookieSettings().lists()) return;
-        if (table == browsers::CookieTable::ToDelete)
-            cookieSettings().lists()->searchCookiesToDelete(browser, "");
-        else
-            cookieSettings().lists()->searchCookiesToKeep(browser, "");
-    };
-    s.setCookiesSettingsTopButtonClicked = [this](controls::ButtonSettingsTop* tab) {
-        cookieSettings().setTopButtonClicked(tab);
-    };
-    s.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
-    s.image = [this](const char* name) -> const QPixmap& { return bundleImage(name); };
-    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(s));
-    return *settingsWindow_;
+    });
+    QObject::connect(settings, &SettingsWindow::cookieSearchCleared, settings,
+                     [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
+                         if (!cookieSettings().lists()) return;
+                         if (table == browsers::CookieTable::ToDelete)
+                             cookieSettings().lists()->searchCookiesToDelete(browser, "");
+                         else
+                             cookieSettings().lists()->searchCookiesToKeep(browser, "");
+                     });
+    QObject::connect(settings, &SettingsWindow::cookieTabChosen, settings,
+                     [this](controls::ButtonSettingsTop* tab) { cookieSettings().setTopButtonClicked(tab); });
 }
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.

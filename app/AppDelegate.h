@@ -221,6 +221,7 @@ private:
     void connectToolsPanel();
     void connectWebLinks();
     void connectUpdateFlow();
+    void connectSettingsWindow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
     void syncLoginItemSetting();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "Child.h"
 #include "Autostart.h"
 #include "ExtensionsManager.h"
 #include "SettingsWindow.h"
@@ -198,7 +199,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             }
             EXPECT_FALSE(fs::exists(entry));
             controller.settingsWindow().buttonSettingsClicked();
-            EXPECT_FALSE(controller.settingsWindow().buttonToggleLoginItem->isChecked());
+            EXPECT_FALSE(testenv::child<QCheckBox>(controller.settingsWindow().page(), "buttonToggleLoginItem")->isChecked());
             EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
         }
         ostrelle::AppDelegate next(ostrelle::AppDelegate::Start::Plain, bundle);

@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
     using ostrelle::Page;
-    QWidget* settings = controller.settingsWindow().page;
+    QWidget* settings = &controller.settingsWindow().page();
     // The settings window drives the page the window built; nothing takes its place.
     EXPECT_EQ(settings, &w.settingsPage());
     const struct {
