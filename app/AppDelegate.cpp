@@ -733,6 +733,22 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
         false);
 }
 
+namespace {
+
+// A part's in-window dialogs, and its refusals while a run goes, are shown
+// by the popups.
+template <typename Part>
+void connectDialogs(Part* part, AppDelegate* app) {
+    QObject::connect(part, &Part::dialogShown, part,
+                     [app](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                         app->popups().showOverlayDialog(view, buttons);
+                     });
+    QObject::connect(part, &Part::dialogRemoved, part, [app](QWidget* view) { app->popups().removeOverlayDialog(view); });
+    QObject::connect(part, &Part::processRunningDialogAsked, part, [app] { app->popups().showProcessRunningDialog(); });
+}
+
+}  // namespace
+
 UpdateFlow& AppDelegate::updateFlow() {
     if (updateFlow_) return *updateFlow_;
     UpdateFlow::Services s;
@@ -762,13 +778,8 @@ UpdateFlow& AppDelegate::updateFlow() {
 
 void AppDelegate::connectUpdateFlow() {
     UpdateFlow* flow = updateFlow_.get();
-    QObject::connect(flow, &UpdateFlow::dialogShown, flow,
-                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                         popups().showOverlayDialog(view, buttons);
-                     });
-    QObject::connect(flow, &UpdateFlow::dialogRemoved, flow, [this](QWidget* view) { popups().removeOverlayDialog(view); });
+    connectDialogs(flow, this);
     QObject::connect(flow, &UpdateFlow::mainWindowAsked, flow, [this] { reopen().showQuandrel(); });
-    QObject::connect(flow, &UpdateFlow::processRunningDialogAsked, flow, [this] { popups().showProcessRunningDialog(); });
 }
 
 // ---- the parts of quitting, reopening, the usage report, automation, the web
@@ -853,15 +864,10 @@ WebLinks& AppDelegate::webLinks() {
 
 void AppDelegate::connectWebLinks() {
     WebLinks* links = webLinks_.get();
-    QObject::connect(links, &WebLinks::dialogShown, links,
-                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                         popups().showOverlayDialog(view, buttons);
-                     });
-    QObject::connect(links, &WebLinks::dialogRemoved, links, [this](QWidget* view) { popups().removeOverlayDialog(view); });
+    connectDialogs(links, this);
     QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
     QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
     QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
-    QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
 }
 
 void AppDelegate::connectToolsPanel() {
@@ -908,14 +914,7 @@ SettingsWindow& AppDelegate::settingsWindow() {
 
 void AppDelegate::connectSettingsWindow() {
     SettingsWindow* settings = settingsWindow_.get();
-    QObject::connect(settings, &SettingsWindow::dialogShown, settings,
-                     [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                         popups().showOverlayDialog(view, buttons);
-                     });
-    QObject::connect(settings, &SettingsWindow::dialogRemoved, settings,
-                     [this](QWidget* view) { popups().removeOverlayDialog(view); });
-    QObject::connect(settings, &SettingsWindow::processRunningDialogAsked, settings,
-                     [this] { popups().showProcessRunningDialog(); });
+    connectDialogs(settings, this);
     QObject::connect(settings, &SettingsWindow::selectDayPromptAsked, settings, [this] { popups().showSelectDayPrompt(); });
     QObject::connect(settings, &SettingsWindow::pageAsked, settings, [this] { navigation().showSettingsView(); });
     QObject::connect(settings, &SettingsWindow::leaveAsked, settings, [this] { navigation().leaveSettingsView(); });
