@@ -149,15 +149,12 @@ AppDelegate::~AppDelegate() {
     // A running scan or clean stops first and its thread is joined; its waits
     // for the main thread are given up, so no loop turns here. What it still
     // posted is dropped with the parts.
-    selfDismissAlert_->closeSelfDismissWindow();
+    if (selfDismissAlert_) selfDismissAlert_->closeSelfDismissWindow();
     scan_.endForTeardown();
     // Then the system tools' threads, the same way, while the window and
     // flags they use live. A tool's deletion reads the option as a run does:
     // given up above, so it ends rather than waiting for this thread.
-    systemTools->shutDown();
-    iPhotoPanel->shutDown();
-    extensionsManager->shutDown();
-    mailCleaner->shutDown();
+    tools_.shutDown();
     alive_.reset();
     // A climb of the percentage display lets its waiters go before the window
     // does; the animations' timer and the videos go with it.
@@ -239,24 +236,24 @@ void AppDelegate::awakeFromNib() {
 
     // Special cleaners' entry point and list bars.
     QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
-                     [this] { buttonMainIPhotoClicked(&window_->toolsPage()); });
-    arrayExtMainList.clear();
+                     [this] { tools_.buttonMainIPhotoClicked(&window_->toolsPage()); });
+    tools_.extensionsManager().lists().kinds().clear();
     // The list bars' select-all boxes and sort pop-ups; the extension lists'
     // models, cells and clicks come with the extensions manager (connectSystemTools).
     ExtensionsPage* extensions = &w.extensionsPage();
     QObject::connect(extensions, &ExtensionsPage::mainSelectAllClicked, extensions,
-                     [this] { extMainListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.extMainListCheckBoxButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::mainSortChosen, extensions,
-                     [this] { extMainListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.extMainListPopUpButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::subSelectAllClicked, extensions,
-                     [this] { extSubListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.extSubListCheckBoxButtonClicked(nullptr); });
     QObject::connect(extensions, &ExtensionsPage::subSortChosen, extensions,
-                     [this] { extSubListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.extSubListPopUpButtonClicked(nullptr); });
     IPhotoResultsPage* photos = &w.iPhotoResultsPage();
     QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
-                     [this] { iPhotoMainListCheckBoxButtonClicked(nullptr); });
+                     [this] { tools_.iPhotoMainListCheckBoxButtonClicked(nullptr); });
     QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos,
-                     [this] { iPhotoMainListPopUpButtonClicked(nullptr); });
+                     [this] { tools_.iPhotoMainListPopUpButtonClicked(nullptr); });
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -317,12 +314,7 @@ void AppDelegate::awakeFromNib() {
     }
 
     // Table delegates of the tools page.
-    tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
-    tableViewWarningsDelegate->setArray(&arrayWarnings);
-    tableViewWarningsDelegate->setTableView(w.fastStartupsPage().warningsTable());
-    tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
-    tableViewStartupIssuesDelegate->setArray(&arrayStartupIssues);
-    tableViewStartupIssuesDelegate->setTableView(w.fastStartupsPage().startupItemsTable());
+    tools_.bindWarningTables(w.fastStartupsPage().warningsTable(), w.fastStartupsPage().startupItemsTable());
     connectSystemTools();
     connectToolsPanel();
 
@@ -699,9 +691,9 @@ void AppDelegate::connectDisplayParts() {
     // The side bar's pages: the dialog shown while a run goes on, the warnings
     // and the tools' texts brought up to date, the settings switch.
     QObject::connect(pages, &Navigation::processRunningDialogAsked, dialogs, &Popups::showProcessRunningDialog);
-    QObject::connect(pages, &Navigation::warningsScanAsked, pages, [this] { scanForWarnings(); });
-    QObject::connect(pages, &Navigation::warningsScanThreadAsked, pages, [this] { scanForWarningsThread(); });
-    QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { toolsPanel->refreshToolUsedTimes(); });
+    QObject::connect(pages, &Navigation::warningsScanAsked, pages, [this] { tools_.scanForWarnings(); });
+    QObject::connect(pages, &Navigation::warningsScanThreadAsked, pages, [this] { tools_.scanForWarningsThread(); });
+    QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { tools_.toolsPanel().refreshToolUsedTimes(); });
     QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button,
@@ -774,16 +766,27 @@ void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive
         false);
 }
 
+namespace {
+
+// A part's in-window dialogs, and its refusals while a run goes, are shown
+// by the popups.
+template <typename Part>
+void connectDialogs(Part* part, AppDelegate* app) {
+    QObject::connect(part, &Part::dialogShown, part,
+                     [app](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                         app->popups().showOverlayDialog(view, buttons);
+                     });
+    QObject::connect(part, &Part::dialogRemoved, part, [app](QWidget* view) { app->popups().removeOverlayDialog(view); });
+    QObject::connect(part, &Part::processRunningDialogAsked, part, [app] { app->popups().showProcessRunningDialog(); });
+}
+
+}  // namespace
+
 UpdateFlow& AppDelegate::updateFlow() {
     if (updateFlow_) return *updateFlow_;
     UpdateFlow::Services s;
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showQuandrel = [this] { reopen().showQuandrel(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    s.busy = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
+    s.scan = &scan_;
+    s.clean = &clean_;
     s.dialogsShown = [this] {
         const controls::ViewTransparent* counter = viewTransparentDummy();
         return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
@@ -802,7 +805,14 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.closeNormal = &bundleImage("Close Button Normal.png");
     s.closeHover = &bundleImage("Close Button Onclick.png");
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
+    connectUpdateFlow();
     return *updateFlow_;
+}
+
+void AppDelegate::connectUpdateFlow() {
+    UpdateFlow* flow = updateFlow_.get();
+    connectDialogs(flow, this);
+    QObject::connect(flow, &UpdateFlow::mainWindowAsked, flow, [this] { reopen().showQuandrel(); });
 }
 
 // ---- the parts of quitting, reopening, the usage report, automation, the web
@@ -854,12 +864,6 @@ WebLinks& AppDelegate::webLinks() {
     controls::ButtonSiteLink::setSiteAddress(QUrl(QString::fromUtf8(platform::kMakerSite)).host());
     WebLinks::Needs s;
     s.window = window_.get();
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showQuandrel = [this] { reopen().showQuandrel(); };
-    s.showBramwickPopUp = [this] { popups().showBramwickPopUp(); };
     s.addresses = dictURLs;
     s.version = results().appVersion().value_or("");
     s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
@@ -868,35 +872,47 @@ WebLinks& AppDelegate::webLinks() {
     s.closeHover = &bundleImage("Close Button Onclick.png");
     s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
     s.descriptionChosen = &bundleImage("Buttons Image2.png");
-    s.checkForUpdates = [this] { updateFlow().update(); };
-    s.workRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
+    s.scan = &scan_;
+    s.clean = &clean_;
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
+    connectWebLinks();
     return *webLinks_;
+}
+
+void AppDelegate::connectWebLinks() {
+    WebLinks* links = webLinks_.get();
+    connectDialogs(links, this);
+    QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
+    QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
+    QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
 }
 
 void AppDelegate::connectToolsPanel() {
     ToolsPanelWiring::Needs s;
-    s.panel = toolsPanel.get();
+    s.panel = &tools_.toolsPanel();
     s.window = window_.get();
-    if (SystemMemoryPanel* memory = systemTools->memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
-    if (DiskSpacePanel* space = systemTools->spacePanel()) s.diskStatus = space->textDriveStatus;
-    s.showSystemMemory = [this] { showSystemMemory(); };
-    s.showSystemSpace = [this] { showSystemSpace(); };
-    s.titleExtensionsCleanButton = [this] { window_->extensionsPage().retitleCleanButton(); };
-    s.openExtensionsManager = [this] {
+    if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
+    if (DiskSpacePanel* space = tools_.systemTools().spacePanel()) s.diskStatus = space->textDriveStatus;
+    toolsPanelWiring_ = std::make_unique<ToolsPanelWiring>(s);
+    ToolsPanelWiring* wiring = toolsPanelWiring_.get();
+    QObject::connect(wiring, &ToolsPanelWiring::systemMemoryAsked, wiring, [this] { tools_.showSystemMemory(); });
+    QObject::connect(wiring, &ToolsPanelWiring::systemSpaceAsked, wiring, [this] { tools_.showSystemSpace(); });
+    QObject::connect(wiring, &ToolsPanelWiring::extensionsCleanTitleAsked, &window_->extensionsPage(),
+                     &ExtensionsPage::retitleCleanButton);
+    QObject::connect(wiring, &ToolsPanelWiring::extensionsManagerAsked, wiring, [this] {
         navigation().setToolPageFromWarnings(false);
-        buttonMainExtManagerClicked(nullptr);
-    };
-    s.openIPhotoCleaner = [this] {
+        tools_.buttonMainExtManagerClicked(nullptr);
+    });
+    QObject::connect(wiring, &ToolsPanelWiring::iPhotoCleanerAsked, wiring, [this] {
         navigation().setToolPageFromWarnings(false);
-        buttonMainIPhotoClicked(nullptr);
-    };
-    s.openMailAttachments = [this] { mailClicked(); };
-    s.launchApp = [this](const std::string& name, const std::vector<std::string>& environment) {
-        LaunchApp(name, environment);
-    };
-    ToolsPanelWiring(std::move(s)).connect();
+        tools_.buttonMainIPhotoClicked(nullptr);
+    });
+    QObject::connect(wiring, &ToolsPanelWiring::mailAttachmentsAsked, wiring, [this] { tools_.mailClicked(); });
+    QObject::connect(wiring, &ToolsPanelWiring::launchAsked, wiring,
+                     [this](const std::string& name, const std::vector<std::string>& environment) {
+                         LaunchApp(name, environment);
+                     });
+    wiring->connect();
 }
 
 SettingsWindow& AppDelegate::settingsWindow() {
@@ -905,41 +921,43 @@ SettingsWindow& AppDelegate::settingsWindow() {
     s.window = window_.get();
     s.presets = &presets;
     s.cookiePage = cookieSettings().page();
-    s.workRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
-    s.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    s.showSelectDayPrompt = [this] { popups().showSelectDayPrompt(); };
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.showSettingsView = [this] { navigation().showSettingsView(); };
-    s.leaveSettingsView = [this] { navigation().leaveSettingsView(); };
-    s.enableOrDisableLoginItem = [this] { enableOrDisableLoginItem(); };
-    s.updateSchedule = [this](const platform::PlistDict& dict) {
-        if (schedule) schedule->updateWithDict(dict);
-    };
-    s.stopSchedule = [this] {
-        if (schedule) schedule->setAbortSchedule(true);
-    };
-    s.reloadCookies = [this] {
-        presets.loadCookies();
-        if (cookieSettings().lists()) cookieSettings().lists()->listsReloaded();
-    };
-    s.searchCookies = [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-        if (!cookieSettings().lists()) return;
-        if (table == browsers::CookieTable::ToDelete)
-            cookieSettings().lists()->searchCookiesToDelete(browser, "");
-        else
-            cookieSettings().lists()->searchCookiesToKeep(browser, "");
-    };
-    s.setCookiesSettingsTopButtonClicked = [this](controls::ButtonSettingsTop* tab) {
-        cookieSettings().setTopButtonClicked(tab);
-    };
-    s.flushPresetData = [this](const platform::PlistValue& preset) { presets.flushPresetData(preset); };
-    s.image = [this](const char* name) -> const QPixmap& { return bundleImage(name); };
+    s.scan = &scan_;
+    s.clean = &clean_;
+    s.imagesFolder = imagesFolder();
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(s));
+    connectSettingsWindow();
     return *settingsWindow_;
 }
+
+void AppDelegate::connectSettingsWindow() {
+    SettingsWindow* settings = settingsWindow_.get();
+    connectDialogs(settings, this);
+    QObject::connect(settings, &SettingsWindow::selectDayPromptAsked, settings, [this] { popups().showSelectDayPrompt(); });
+    QObject::connect(settings, &SettingsWindow::pageAsked, settings, [this] { navigation().showSettingsView(); });
+    QObject::connect(settings, &SettingsWindow::leaveAsked, settings, [this] { navigation().leaveSettingsView(); });
+    QObject::connect(settings, &SettingsWindow::loginItemApplied, settings, [this] { enableOrDisableLoginItem(); });
+    QObject::connect(settings, &SettingsWindow::scheduleApplied, settings, [this](const platform::PlistDict& dict) {
+        if (schedule) schedule->updateWithDict(dict);
+    });
+    QObject::connect(settings, &SettingsWindow::scheduleStopped, settings, [this] {
+        if (schedule) schedule->setAbortSchedule(true);
+    });
+    QObject::connect(settings, &SettingsWindow::cookiesReloadAsked, settings, [this] {
+        presets.loadCookies();
+        if (cookieSettings().lists()) cookieSettings().lists()->listsReloaded();
+    });
+    QObject::connect(settings, &SettingsWindow::cookieSearchCleared, settings,
+                     [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
+                         if (!cookieSettings().lists()) return;
+                         if (table == browsers::CookieTable::ToDelete)
+                             cookieSettings().lists()->searchCookiesToDelete(browser, "");
+                         else
+                             cookieSettings().lists()->searchCookiesToKeep(browser, "");
+                     });
+    QObject::connect(settings, &SettingsWindow::cookieTabChosen, settings,
+                     [this](controls::ButtonSettingsTop* tab) { cookieSettings().setTopButtonClicked(tab); });
+}
+
 void AppDelegate::setDatePickerForSchedule() {
     // 09:30:00 on 1 January 2013, local time.
     window_->settingsPage().setScheduleTime(QDateTime(QDate(2013, 1, 1), QTime(9, 30, 0)));
@@ -972,7 +990,7 @@ void AppDelegate::connectSystemTools() {
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(true);
-        buttonMainIPhotoClicked(nullptr);
+        tools_.buttonMainIPhotoClicked(nullptr);
     };
     context.image = [this](const std::string& name) {
         const QPixmap& image = bundleImage(name);
@@ -983,10 +1001,10 @@ void AppDelegate::connectSystemTools() {
     context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
     context.openExtensionsManager = [this] {
         navigation().setToolPageFromWarnings(true);
-        buttonMainExtManagerClicked(nullptr);
+        tools_.buttonMainExtManagerClicked(nullptr);
     };
     context.loginItemsRemoved = [this] { loginItemsRemoved(); };
-    systemTools->connect(std::move(context));
+    tools_.systemTools().connect(std::move(context));
     connectIPhotoPanel();
 
     ExtensionsManagerContext extensions;
@@ -1007,10 +1025,10 @@ void AppDelegate::connectSystemTools() {
         if (startupItems > 0) loginItemsRemoved();
         int total = 0;
         for (const ExtRemoved& each : removed) total += each.count;
-        systemTools->showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
+        tools_.systemTools().showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
     };
     extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
-    extensionsManager->connect(std::move(extensions));
+    tools_.extensionsManager().connect(std::move(extensions));
 
     MailCleanerContext mail;
     w.mailPage().handOver(mail);
@@ -1023,7 +1041,7 @@ void AppDelegate::connectSystemTools() {
     // The file manager opens the file's folder; the path is an argument, never a command line.
     mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
-    mailCleaner->connect(std::move(mail));
+    tools_.mailCleaner().connect(std::move(mail));
 }
 
 void AppDelegate::connectIPhotoPanel() {
@@ -1061,7 +1079,7 @@ void AppDelegate::connectIPhotoPanel() {
         const QPixmap& image = bundleImage(name);
         return image.isNull() ? nullptr : &image;
     };
-    iPhotoPanel->connect(std::move(context));
+    tools_.iPhotoPanel().connect(std::move(context));
 }
 
 
@@ -1189,7 +1207,7 @@ void AppDelegate::connectRuns() {
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
     QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
-        if (arrayWarnings.empty()) populateWarnings();
+        tools_.populateWarningsOnce(imagesFolder());
     });
     // The schedule's run opens its page; the corner popups close when the
     // settings say so and the window shows.

@@ -50,6 +50,7 @@ class AppDelegate;
 class MainWindow;
 class SettingsWindow;
 class SplashWindow;
+class ToolsPanelWiring;
 class UpdateFlow;
 
 // The one controller, set by its construction (and cleared when it goes).
@@ -77,7 +78,10 @@ inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockD
 // The launch mode chosen at start-up.
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
-class AppDelegate : public platform::ApplicationDelegate, public SystemToolsServices {
+class AppDelegate : public platform::ApplicationDelegate {
+    // The system tools and special cleaners: made first, so they go last.
+    SystemToolsServices tools_;
+
 public:
     // A program start (SplashFirst) shows the splash before the windows are
     // built when the launch shows one; otherwise takeActionOnLaunchedAsLoginItem does.
@@ -135,6 +139,7 @@ public:
     Deletion& deletion() { return deletion_; }
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
+    SystemToolsServices& tools() { return tools_; }
     // Made on first use.
     Navigation& navigation();
     Popups& popups();
@@ -160,10 +165,10 @@ public:
     // Text styles of the side bar, result screens and panels.
     TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
 
-protected:
-    std::filesystem::path imagesFolder() const override;
-
 private:
+    // Where the program's images are looked up.
+    std::filesystem::path imagesFolder() const;
+
     // Work queued for later turns of the main loop or done on other threads
     // checks this first: the controller may be gone by then (tests make
     // several in one process).
@@ -217,6 +222,9 @@ private:
     void connectSystemTools();
     void connectIPhotoPanel();
     void connectToolsPanel();
+    void connectWebLinks();
+    void connectUpdateFlow();
+    void connectSettingsWindow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
     void syncLoginItemSetting();
@@ -234,6 +242,7 @@ private:
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<ToolsPanelWiring> toolsPanelWiring_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;
     std::unique_ptr<ProgressDisplay> progressDisplay_;

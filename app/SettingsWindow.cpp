@@ -16,16 +16,16 @@
 #include <system_error>
 #include <utility>
 
-#include "ButtonAutoMSwitch.h"
 #include "ButtonSettingsSaved.h"
 #include "ButtonSettingsTop.h"
 #include "CookieSettingsPage.h"
 #include "Drawing.h"
-#include "HoverButtonSettingsApply.h"
+#include "Images.h"
 #include "IssueMarks.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "Presets.h"
+#include "Run.h"
 #include "ScanItem.h"
 #include "BrowserLeaves.h"
 #include "ScanTree.h"
@@ -69,14 +69,6 @@ std::optional<std::int64_t> numberShown(const PlistDict& dict, const char* key, 
     return n >= low && n <= high ? n : fallback;
 }
 
-bool isOn(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
-
-void setChecked(QCheckBox* box, std::optional<bool> on) {
-    if (!on) return;
-    const QSignalBlocker quiet(box);
-    box->setChecked(*on);
-}
-
 }  // namespace
 
 SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)) {
@@ -92,174 +84,175 @@ SettingsWindow::~SettingsWindow() {
 
 // ---- building
 
+const QPixmap& SettingsWindow::image(const char* name) const { return platform::imageNamedIn(s_.imagesFolder, name); }
+
+bool SettingsWindow::workRunning() const {
+    return (s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning());
+}
+
+QWidget* SettingsWindow::savedDialog() const { return viewSettingsSaved; }
+
 void SettingsWindow::buildPage() {
-    // The page is the window's own, built as it shows; this part loads, reads
-    // and wires its controls.
-    SettingsPage& settings = s_.window->settingsPage();
-    settings.handOver(*this);
-    settings.applyLook([this](const char* name) -> const QPixmap& { return s_.image(name); });
+    // The page is the window's own, built as it shows; this part loads and
+    // reads it.
+    page_ = &s_.window->settingsPage();
+    page_->applyLook([this](const char* name) -> const QPixmap& { return image(name); });
     if (s_.cookiePage) {
-        settings.placeCookieList(s_.cookiePage);
-        s_.cookiePage->setApplyButton(buttonSettingsApply);
+        page_->placeCookieList(s_.cookiePage);
+        s_.cookiePage->setApplyButton(page_->applyButton());
     }
 
     // The settings-saved dialog.
     viewSettingsSaved = new controls::ViewSettingsSaved;
     viewSettingsSaved->setGeometry(controls::qtFrameFromCocoa(QRect(390, 180, 230, 160), SettingsPage::kAreaHeight));
+    viewSettingsSaved->setObjectName(QStringLiteral("viewSettingsSaved"));
     textSettingStatus = new QLabel(viewSettingsSaved);
+    textSettingStatus->setObjectName(QStringLiteral("textSettingStatus"));
     textSettingStatus->setGeometry(16, 40, viewSettingsSaved->width() - 32, 50);
     textSettingStatus->setAlignment(Qt::AlignCenter);
     buttonCloseSettingsSaved = new controls::SmallImageButtonLevel2(viewSettingsSaved);
     const QSize closeSize = controls::SmallImageButton::kImageSize;
     buttonCloseSettingsSaved->setGeometry(viewSettingsSaved->width() - closeSize.width() - 8, 8, closeSize.width(),
                                           closeSize.height());
-    buttonCloseSettingsSaved->setImageNormalHover(&s_.image("close-dialog-normal.png"),
-                                                  &s_.image("close-dialog-hover.png"));
+    buttonCloseSettingsSaved->setImageNormalHover(&image("close-dialog-normal.png"), &image("close-dialog-hover.png"));
+    buttonCloseSettingsSaved->setObjectName(QStringLiteral("buttonCloseSettingsSaved"));
     buttonOKSettingsSaved = new controls::ButtonSettingsSaved(viewSettingsSaved);
+    buttonOKSettingsSaved->setObjectName(QStringLiteral("buttonOKSettingsSaved"));
     buttonOKSettingsSaved->setTitle(QStringLiteral("OK"));
     buttonOKSettingsSaved->setText(QStringLiteral("OK"));
     buttonOKSettingsSaved->setGeometry(viewSettingsSaved->width() / 2 - 40, viewSettingsSaved->height() - 42, 80, 26);
 }
 
 void SettingsWindow::wireControls() {
-    const auto on = [](QAbstractButton* button, auto action) { QObject::connect(button, &QAbstractButton::clicked, action); };
-    on(buttonSettingsTabGeneral, [this] { buttonSettingsTabGeneralClicked(); });
-    on(buttonSettingsTabAutoM, [this] { buttonSettingsTabAutoMClicked(); });
-    on(buttonSettingsTabNotification, [this] { buttonSettingsTabNotificationClicked(); });
-    on(buttonSettingsTabCookies, [this] { buttonSettingsTabCookiesClicked(); });
-    on(buttonToggleLoginItem, [this] { toggleLoginItem(); });
-    on(buttonMinimizeOnLogin, [this] { buttonMinimizeOnLoginClicked(); });
-    on(buttonCheckForUpdatesAuto, [this] { buttonCheckForUpdatesAutoClicked(); });
-    QObject::connect(popUpButtonFileDeletionMethod, &QComboBox::activated,
-                     [this] { popUpButtonFileDeletionMethodClicked(); });
-    on(buttonAutoMSwitch, [this] { buttonAutoMSwitchClicked(); });
-    on(matrixAutoMOnIdle, [this] { matrixAutoMOnIdleClicked(); });
-    on(matrixAutoMOnSchedule, [this] { matrixAutoMOnScheduleClicked(); });
-    QObject::connect(popUpButtonAutoMOnIdle, &QComboBox::activated, [this] { popUpButtonAutoMOnIdleClicked(); });
-    for (int i = 0; i < int(weekdayCheckBoxes.size()); ++i) on(weekdayCheckBoxes[i], [this, i] { checkBoxWeekdayClicked(i); });
-    QObject::connect(datePickerAutoMSchedule, &QDateTimeEdit::dateTimeChanged, [this] {
+    SettingsPage* page = page_;
+    QObject::connect(page, &SettingsPage::tabClicked, this, [this](SettingsPage::Tab tab) {
+        switch (tab) {
+        case SettingsPage::GeneralTab: buttonSettingsTabGeneralClicked(); break;
+        case SettingsPage::ScheduleTab: buttonSettingsTabAutoMClicked(); break;
+        case SettingsPage::NotificationTab: buttonSettingsTabNotificationClicked(); break;
+        case SettingsPage::CookiesTab: buttonSettingsTabCookiesClicked(); break;
+        }
+    });
+    QObject::connect(page, &SettingsPage::optionClicked, this, &SettingsWindow::optionClicked);
+    QObject::connect(page, &SettingsPage::fileDeletionMethodChosen, this,
+                     &SettingsWindow::popUpButtonFileDeletionMethodClicked);
+    QObject::connect(page, &SettingsPage::autoMaintenanceSwitchClicked, this, &SettingsWindow::buttonAutoMSwitchClicked);
+    QObject::connect(page, &SettingsPage::onIdleClicked, this, &SettingsWindow::matrixAutoMOnIdleClicked);
+    QObject::connect(page, &SettingsPage::weeklyClicked, this, &SettingsWindow::matrixAutoMOnScheduleClicked);
+    QObject::connect(page, &SettingsPage::onIdleChoiceChosen, this, &SettingsWindow::popUpButtonAutoMOnIdleClicked);
+    QObject::connect(page, &SettingsPage::weekdayClicked, this, &SettingsWindow::checkBoxWeekdayClicked);
+    QObject::connect(page, &SettingsPage::scheduleTimeChanged, this, [this] {
         if (!loading_) datePickerAutoMScheduleClicked();
     });
-    on(checkBoxNoteScanDoneAndMinimized, [this] { checkBoxNoteScanDoneAndMinimizedClicked(); });
-    on(checkBoxNoteAutoMStartAndDone, [this] { checkBoxNoteAutoMStartAndDoneClicked(); });
-    on(checkBoxNoteEnableAutoScanAndDone, [this] { checkBoxNoteEnableAutoScanAndDoneClicked(); });
-    on(checkBoxAutoQuitBrowsers, [this] { checkBoxAutoQuitBrowsersClicked(); });
-    QObject::connect(outlineViewAutoM, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
+    QObject::connect(page, &SettingsPage::scheduledItemChanged, this, [this](QTreeWidgetItem* item) {
         if (loading_) return;
         outlineViewAutoMMarkChanged(item, item->checkState(0) == Qt::Unchecked ? 0 : 1);
     });
-    on(buttonSettingsApply, [this] { buttonSettingsApplyClicked(buttonSettingsApply); });
-    on(buttonSettingsCancel, [this] { buttonSettingsCancelClicked(); });
-    on(buttonSettingsOK, [this] { buttonSettingsOKClicked(); });
-    on(buttonCloseSettings, [this] { buttonCloseSettingsClicked(); });
-    on(buttonOKSettingsSaved, [this] { buttonOKOrCloseSettingsSaved(); });
-    on(buttonCloseSettingsSaved, [this] { buttonOKOrCloseSettingsSaved(); });
+    QObject::connect(page, &SettingsPage::applyClicked, this, &SettingsWindow::buttonSettingsApplyClicked);
+    QObject::connect(page, &SettingsPage::cancelClicked, this, &SettingsWindow::buttonSettingsCancelClicked);
+    QObject::connect(page, &SettingsPage::okClicked, this, &SettingsWindow::buttonSettingsOKClicked);
+    QObject::connect(page, &SettingsPage::closeClicked, this, &SettingsWindow::buttonCloseSettingsClicked);
+    const auto on = [this](QAbstractButton* button) {
+        QObject::connect(button, &QAbstractButton::clicked, this, &SettingsWindow::buttonOKOrCloseSettingsSaved);
+    };
+    on(buttonOKSettingsSaved);
+    on(buttonCloseSettingsSaved);
 }
 
 // ---- opening and tabs
 
 void SettingsWindow::buttonSettingsClicked() {
-    if (s_.workRunning && s_.workRunning()) {
-        s_.showProcessRunningDialog();
+    if (workRunning()) {
+        emit processRunningDialogAsked();
         return;
     }
     dismissSettingsOnDialogClose_ = false;
     leaveSettingsOnDialogClose_ = false;
     loadSettings();
-    if (s_.showSettingsView) s_.showSettingsView();
-    tabViewSettings->selectTabViewItemWithIdentifier("1");
-    setSettingsTopButtonClicked(buttonSettingsTabGeneral);
+    emit pageAsked();
+    page_->showTab(SettingsPage::GeneralTab);
 }
 
 void SettingsWindow::loadSettings() {
     Presets& p = *s_.presets;
+    SettingsPage& page = *page_;
     loading_ = true;
     const PlistDict& general = p.dictGeneral;
+    const auto show = [&page](SettingsPage::Option option, std::optional<bool> on) {
+        if (on) page.showOption(option, *on);
+    };
 
     // 1. The login item, and 2. the two other General flags.
     if (const std::optional<bool> run = flagShown(general, kRunOnLogin, true)) {
-        setChecked(buttonToggleLoginItem, *run);
+        page.showOption(SettingsPage::RunOnLogin, *run);
         if (*run) {
-            buttonMinimizeOnLogin->setEnabled(true);
+            page.setOptionEnabled(SettingsPage::MinimizeOnLogin, true);
         } else {
-            setChecked(buttonMinimizeOnLogin, false);
-            buttonMinimizeOnLogin->setEnabled(false);
+            page.showOption(SettingsPage::MinimizeOnLogin, false);
+            page.setOptionEnabled(SettingsPage::MinimizeOnLogin, false);
             p.dictGeneralTemp[kRunOnLogin] = false;
         }
     }
-    setChecked(buttonMinimizeOnLogin, flagShown(general, kMinimizeOnLogin, false));
-    setChecked(buttonCheckForUpdatesAuto, flagShown(general, kAutomaticallyCheckForUpdates, true));
+    show(SettingsPage::MinimizeOnLogin, flagShown(general, kMinimizeOnLogin, false));
+    show(SettingsPage::CheckForUpdates, flagShown(general, kAutomaticallyCheckForUpdates, true));
 
     // 3. The deletion method.
-    const int methods = popUpButtonFileDeletionMethod->count();
+    const int methods = page.fileDeletionMethodCount();
     if (const std::optional<std::int64_t> option = numberShown(general, kFileDeletionOption, -1, methods - 1, -1)) {
-        const QSignalBlocker quiet(popUpButtonFileDeletionMethod);
-        if (*option >= 0) {
-            matrixFileDeletionOptions->selectCellAtRow(1, 0);
-            popUpButtonFileDeletionMethod->setEnabled(true);
-            popUpButtonFileDeletionMethod->setCurrentIndex(int(*option));
-        } else {
-            matrixFileDeletionOptions->selectCellAtRow(0, 0);
-            popUpButtonFileDeletionMethod->setEnabled(false);
-            popUpButtonFileDeletionMethod->setCurrentIndex(0);
-        }
+        page.showFileDeletionOption(*option >= 0 ? 0 : -1);
+        page.showFileDeletionMethod(*option >= 0, *option >= 0 ? int(*option) : 0);
     }
 
     // 4. The auto-maintenance switch.
     const std::optional<bool> enabled = flagShown(p.dictAutoM, kEnableSchedule, true);
     if (enabled) {
-        buttonAutoMSwitch->setButtonState(*enabled ? 1 : 0);
-        tabViewAutoM->selectTabViewItemWithIdentifier("2");
-        if (!*enabled) setWeekdaysAndDatePickerEnabled(false);
+        page.showAutoMaintenance(*enabled);
+        if (!*enabled) page.setDaysAndTimeEnabled(false);
     }
 
     // 5. "Items to clean" rebuilt from a fresh tree and written.
     {
         PlistArray fresh;
-        engine::populateArrayScanResults(fresh, browsers::browserLeafShapes(),
-                                         p.dictAutoM, p.dictAutoMTemp, s_.flushPresetData);
+        engine::populateArrayScanResults(fresh, browsers::browserLeafShapes(), p.dictAutoM, p.dictAutoMTemp,
+                                         [&p](const PlistValue& preset) { p.flushPresetData(preset); });
         reloadOutlineViewAutoM();
-        outlineViewAutoM->clearSelection();
-        outlineViewAutoM->collapseAll();
+        page.scheduledItems()->clearSelection();
+        page.scheduledItems()->collapseAll();
     }
 
     // 6. The schedule.
     if (const PlistDict* schedule = liveSchedule(false); schedule && presentValue(*schedule, kScheduleType)) {
-        const QSignalBlocker quietPopUp(popUpButtonAutoMOnIdle);
-        if (const auto index = numberShown(*schedule, kIndexOfOnIdleDaysPopup, 0, popUpButtonAutoMOnIdle->count() - 1,
-                                           popUpButtonAutoMOnIdle->count() - 1))
-            popUpButtonAutoMOnIdle->setCurrentIndex(int(*index));
-        for (std::size_t i = 0; i < weekdayCheckBoxes.size(); ++i)
-            setChecked(weekdayCheckBoxes[i], flagShown(*schedule, kWeekdayKeys[i], true));
+        const int choices = page.onIdleChoiceCount();
+        if (const auto index = numberShown(*schedule, kIndexOfOnIdleDaysPopup, 0, choices - 1, choices - 1))
+            page.showOnIdleChoice(int(*index));
+        for (int day = 0; day < SettingsPage::kWeekdays; ++day) {
+            if (const std::optional<bool> on = flagShown(*schedule, kWeekdayKeys[day], true)) page.showWeekday(day, *on);
+        }
         if (const PlistValue* date = presentValue(*schedule, kScheduleDate)) {
             const platform::PlistDate shown = date->date() ? *date->date() : Presets::defaultScheduleDate();
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                      shown.toSystemTime().time_since_epoch())
                                      .count();
-            datePickerAutoMSchedule->setDateTime(QDateTime::fromSecsSinceEpoch(seconds));
+            page.setScheduleTime(QDateTime::fromSecsSinceEpoch(seconds));
         }
         const std::optional<std::int64_t> type = numberShown(*schedule, kScheduleType, 0, 1, 1);
         if (type == 0) {
-            matrixAutoMOnIdle->setChecked(true);
-            matrixAutoMOnSchedule->setChecked(false);
-            setWeekdaysAndDatePickerEnabled(false);
-            popUpButtonAutoMOnIdle->setEnabled(true);
+            page.showScheduleType(0);
+            page.setDaysAndTimeEnabled(false);
         } else if (type == 1) {
-            matrixAutoMOnIdle->setChecked(false);
-            matrixAutoMOnSchedule->setChecked(true);
-            popUpButtonAutoMOnIdle->setEnabled(false);
-            setWeekdaysAndDatePickerEnabled(buttonAutoMSwitch->buttonState() == 1);
+            page.showScheduleType(1);
+            page.setDaysAndTimeEnabled(page.autoMaintenanceOn());
         }
     }
 
     // 7. Notification.
-    setChecked(checkBoxNoteScanDoneAndMinimized, flagShown(p.dictNotification, kScanDoneAndAppMinimized, false));
-    setChecked(checkBoxNoteAutoMStartAndDone, flagShown(p.dictNotification, kAutoMStartedAndDone, false));
-    setChecked(checkBoxNoteEnableAutoScanAndDone, flagShown(p.dictNotification, kEnableAutoScanAndDone, false));
+    show(SettingsPage::NoteScanDoneAndMinimized, flagShown(p.dictNotification, kScanDoneAndAppMinimized, false));
+    show(SettingsPage::NoteAutoMStartAndDone, flagShown(p.dictNotification, kAutoMStartedAndDone, false));
+    show(SettingsPage::NoteEnableAutoScanAndDone, flagShown(p.dictNotification, kEnableAutoScanAndDone, false));
 
     // 8. Cookies.
-    if (s_.reloadCookies) s_.reloadCookies();
-    setChecked(checkBoxAutoQuitBrowsers, flagShown(p.dictCookies, kAutoQuitBrowsers, true));
+    emit cookiesReloadAsked();
+    show(SettingsPage::AutoQuitBrowsers, flagShown(p.dictCookies, kAutoQuitBrowsers, true));
     if (CookieSettingsPage* cookies = s_.cookiePage) {
         for (browsers::CookieBrowser browser : CookieSettingsPage::kBrowsers) {
             for (browsers::CookieTable table : {browsers::CookieTable::ToDelete, browsers::CookieTable::ToKeep}) {
@@ -268,7 +261,7 @@ void SettingsWindow::loadSettings() {
                     const QSignalBlocker quiet(field);
                     field->setText(QString());
                 }
-                if (s_.searchCookies) s_.searchCookies(browser, table);
+                emit cookieSearchCleared(browser, table);
             }
             for (browsers::CookieTable table : {browsers::CookieTable::ToDelete, browsers::CookieTable::ToKeep}) {
                 cookies->model(browser, table)->reload();
@@ -279,34 +272,18 @@ void SettingsWindow::loadSettings() {
     }
 
     // 9.
-    buttonSettingsApply->setDisabled(true);
+    page.setApplyEnabled(false);
     loading_ = false;
 }
 
-void SettingsWindow::setSettingsTopButtonClicked(controls::ButtonSettingsTop* tab) {
-    for (controls::ButtonSettingsTop* each :
-         {buttonSettingsTabGeneral, buttonSettingsTabAutoM, buttonSettingsTabNotification, buttonSettingsTabCookies})
-        each->setClicked(each == tab);
-}
+void SettingsWindow::buttonSettingsTabGeneralClicked() { page_->showTab(SettingsPage::GeneralTab); }
 
-void SettingsWindow::buttonSettingsTabGeneralClicked() {
-    tabViewSettings->selectTabViewItemWithIdentifier("1");
-    setSettingsTopButtonClicked(buttonSettingsTabGeneral);
-}
+void SettingsWindow::buttonSettingsTabAutoMClicked() { page_->showTab(SettingsPage::ScheduleTab); }
 
-void SettingsWindow::buttonSettingsTabAutoMClicked() {
-    tabViewSettings->selectTabViewItemWithIdentifier("2");
-    setSettingsTopButtonClicked(buttonSettingsTabAutoM);
-}
-
-void SettingsWindow::buttonSettingsTabNotificationClicked() {
-    tabViewSettings->selectTabViewItemWithIdentifier("3");
-    setSettingsTopButtonClicked(buttonSettingsTabNotification);
-}
+void SettingsWindow::buttonSettingsTabNotificationClicked() { page_->showTab(SettingsPage::NotificationTab); }
 
 void SettingsWindow::buttonSettingsTabCookiesClicked() {
-    tabViewSettings->selectTabViewItemWithIdentifier("4");
-    setSettingsTopButtonClicked(buttonSettingsTabCookies);
+    page_->showTab(SettingsPage::CookiesTab);
     CookieSettingsPage* cookies = s_.cookiePage;
     if (!cookies) return;
     static constexpr const char* kApplications[4] = {"/Applications/Safari.app", "/Applications/Firefox.app",
@@ -329,61 +306,46 @@ void SettingsWindow::buttonSettingsTabCookiesClicked() {
         return;
     }
     cookies->tabViewCookies->selectTabViewItemWithIdentifier(CookieSettingsPage::itemIdentifier(firstBrowser));
-    if (s_.setCookiesSettingsTopButtonClicked) s_.setCookiesSettingsTopButtonClicked(first);
+    emit cookieTabChosen(first);
 }
 
 // ---- control handlers
 
-void SettingsWindow::updateApplyButton() {
-    buttonSettingsApply->setDisabled(s_.presets->matchedPrefs());
-    buttonSettingsApply->update();
-}
+void SettingsWindow::updateApplyButton() { page_->setApplyEnabled(!s_.presets->matchedPrefs()); }
 
-void SettingsWindow::toggleLoginItem() {
+void SettingsWindow::optionClicked(SettingsPage::Option option) {
+    SettingsPage& page = *page_;
     PlistDict& general = s_.presets->dictGeneral;
-    if (isOn(buttonToggleLoginItem)) {
-        general[kRunOnLogin] = true;
-        buttonMinimizeOnLogin->setEnabled(true);
-    } else {
-        general[kRunOnLogin] = false;
-        general[kMinimizeOnLogin] = false;
-        buttonMinimizeOnLogin->setChecked(false);
-        buttonMinimizeOnLogin->setEnabled(false);
+    const bool on = page.optionOn(option);
+    switch (option) {
+    case SettingsPage::RunOnLogin:
+        general[kRunOnLogin] = on;
+        if (!on) {
+            general[kMinimizeOnLogin] = false;
+            page.showOption(SettingsPage::MinimizeOnLogin, false);
+        }
+        page.setOptionEnabled(SettingsPage::MinimizeOnLogin, on);
+        break;
+    case SettingsPage::MinimizeOnLogin: general[kMinimizeOnLogin] = on; break;
+    case SettingsPage::CheckForUpdates: general[kAutomaticallyCheckForUpdates] = on; break;
+    case SettingsPage::NoteScanDoneAndMinimized: s_.presets->dictNotification[kScanDoneAndAppMinimized] = on; break;
+    case SettingsPage::NoteAutoMStartAndDone: s_.presets->dictNotification[kAutoMStartedAndDone] = on; break;
+    case SettingsPage::NoteEnableAutoScanAndDone: s_.presets->dictNotification[kEnableAutoScanAndDone] = on; break;
+    case SettingsPage::AutoQuitBrowsers: s_.presets->dictCookies[kAutoQuitBrowsers] = on; break;
     }
-    updateApplyButton();
-}
-
-void SettingsWindow::buttonMinimizeOnLoginClicked() {
-    s_.presets->dictGeneral[kMinimizeOnLogin] = isOn(buttonMinimizeOnLogin);
-    updateApplyButton();
-}
-
-void SettingsWindow::buttonCheckForUpdatesAutoClicked() {
-    s_.presets->dictGeneral[kAutomaticallyCheckForUpdates] = isOn(buttonCheckForUpdatesAuto);
     updateApplyButton();
 }
 
 void SettingsWindow::matrixFileDeletionOptionsClicked() {
-    const QSignalBlocker quiet(popUpButtonFileDeletionMethod);
-    if (matrixFileDeletionOptions->selectedRow() == 0) {
-        s_.presets->dictGeneral[kFileDeletionOption] = -1;
-        popUpButtonFileDeletionMethod->setEnabled(false);
-    } else {
-        s_.presets->dictGeneral[kFileDeletionOption] = 0;
-        popUpButtonFileDeletionMethod->setEnabled(true);
-    }
-    popUpButtonFileDeletionMethod->setCurrentIndex(0);
+    const bool erase = page_->erasesFiles();
+    s_.presets->dictGeneral[kFileDeletionOption] = erase ? 0 : -1;
+    page_->showFileDeletionMethod(erase, 0);
     updateApplyButton();
 }
 
 void SettingsWindow::popUpButtonFileDeletionMethodClicked() {
-    s_.presets->dictGeneral[kFileDeletionOption] = popUpButtonFileDeletionMethod->currentIndex();
+    s_.presets->dictGeneral[kFileDeletionOption] = page_->fileDeletionMethod();
     updateApplyButton();
-}
-
-void SettingsWindow::setWeekdaysAndDatePickerEnabled(bool enabled) {
-    for (QCheckBox* box : weekdayCheckBoxes) box->setEnabled(enabled);
-    datePickerAutoMSchedule->setEnabled(enabled);
 }
 
 PlistDict* SettingsWindow::liveSchedule(bool create) {
@@ -396,75 +358,43 @@ PlistDict* SettingsWindow::liveSchedule(bool create) {
 }
 
 void SettingsWindow::buttonAutoMSwitchClicked() {
-    if (buttonAutoMSwitch->buttonState() == 0) {
-        buttonAutoMSwitch->setButtonState(1);
-        tabViewAutoM->selectTabViewItemWithIdentifier("2");
-        s_.presets->dictAutoM[kEnableSchedule] = true;
-        setWeekdaysAndDatePickerEnabled(true);
-    } else {
-        buttonAutoMSwitch->setButtonState(0);
-        setWeekdaysAndDatePickerEnabled(false);
-        s_.presets->dictAutoM[kEnableSchedule] = false;
-    }
+    const bool on = !page_->autoMaintenanceOn();
+    page_->showAutoMaintenance(on);
+    s_.presets->dictAutoM[kEnableSchedule] = on;
+    page_->setDaysAndTimeEnabled(on);
     updateApplyButton();
 }
 
 void SettingsWindow::matrixAutoMOnIdleClicked() {
-    matrixAutoMOnIdle->setChecked(true);
-    matrixAutoMOnSchedule->setChecked(false);
-    setWeekdaysAndDatePickerEnabled(false);
-    popUpButtonAutoMOnIdle->setEnabled(true);
+    page_->showScheduleType(0);
+    page_->setDaysAndTimeEnabled(false);
     (*liveSchedule(true))[kScheduleType] = 0;
     updateApplyButton();
 }
 
 void SettingsWindow::matrixAutoMOnScheduleClicked() {
-    matrixAutoMOnSchedule->setChecked(true);
-    matrixAutoMOnIdle->setChecked(false);
-    popUpButtonAutoMOnIdle->setEnabled(false);
-    setWeekdaysAndDatePickerEnabled(true);
+    page_->showScheduleType(1);
+    page_->setDaysAndTimeEnabled(true);
     (*liveSchedule(true))[kScheduleType] = 1;
     updateApplyButton();
 }
 
 void SettingsWindow::popUpButtonAutoMOnIdleClicked() {
-    (*liveSchedule(true))[kIndexOfOnIdleDaysPopup] = popUpButtonAutoMOnIdle->currentIndex();
+    (*liveSchedule(true))[kIndexOfOnIdleDaysPopup] = page_->onIdleChoice();
     updateApplyButton();
 }
 
 void SettingsWindow::checkBoxWeekdayClicked(int weekday) {
-    if (weekday < 0 || weekday >= int(weekdayCheckBoxes.size())) return;
-    if (PlistDict* schedule = liveSchedule(false))
-        (*schedule)[kWeekdayKeys[weekday]] = isOn(weekdayCheckBoxes[std::size_t(weekday)]);
+    if (weekday < 0 || weekday >= SettingsPage::kWeekdays) return;
+    if (PlistDict* schedule = liveSchedule(false)) (*schedule)[kWeekdayKeys[weekday]] = page_->weekdayOn(weekday);
     updateApplyButton();
 }
 
 void SettingsWindow::datePickerAutoMScheduleClicked() {
     if (PlistDict* schedule = liveSchedule(false)) {
-        const std::chrono::system_clock::time_point when{
-            std::chrono::seconds(datePickerAutoMSchedule->dateTime().toSecsSinceEpoch())};
+        const std::chrono::system_clock::time_point when{std::chrono::seconds(page_->scheduleTime().toSecsSinceEpoch())};
         (*schedule)[kScheduleDate] = platform::PlistDate::fromSystemTime(when);
     }
-    updateApplyButton();
-}
-
-void SettingsWindow::checkBoxNoteScanDoneAndMinimizedClicked() {
-    s_.presets->dictNotification[kScanDoneAndAppMinimized] = isOn(checkBoxNoteScanDoneAndMinimized);
-    updateApplyButton();
-}
-
-void SettingsWindow::checkBoxNoteAutoMStartAndDoneClicked() {
-    s_.presets->dictNotification[kAutoMStartedAndDone] = isOn(checkBoxNoteAutoMStartAndDone);
-    updateApplyButton();
-}
-
-void SettingsWindow::checkBoxNoteEnableAutoScanAndDoneClicked() {
-    s_.presets->dictNotification[kEnableAutoScanAndDone] = isOn(checkBoxNoteEnableAutoScanAndDone);
-    updateApplyButton();
-}
-
-void SettingsWindow::checkBoxAutoQuitBrowsersClicked() {
-    s_.presets->dictCookies[kAutoQuitBrowsers] = isOn(checkBoxAutoQuitBrowsers);
     updateApplyButton();
 }
 
@@ -491,6 +421,7 @@ PlistValue* nodeOfItem(PlistArray& items, const QTreeWidgetItem* item) {
 }  // namespace
 
 void SettingsWindow::reloadOutlineViewAutoM() {
+    QTreeWidget* outlineViewAutoM = page_->scheduledItems();
     const bool wasLoading = loading_;
     loading_ = true;
     outlineViewAutoM->clear();
@@ -542,7 +473,7 @@ void SettingsWindow::outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int valu
     // the item Qt is still working on).
     const bool wasLoading = loading_;
     loading_ = true;
-    for (QTreeWidgetItemIterator each(outlineViewAutoM); *each; ++each) {
+    for (QTreeWidgetItemIterator each(page_->scheduledItems()); *each; ++each) {
         if (const PlistValue* node = nodeOfItem(*items, *each))
             (*each)->setCheckState(0, boxState(*node));
     }
@@ -552,23 +483,24 @@ void SettingsWindow::outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int valu
 
 // ---- buttons
 
-void SettingsWindow::buttonSettingsApplyClicked(controls::HoverButtonSettingsApply* sender) {
-    if (sender && sender->disabled()) return;
+void SettingsWindow::buttonSettingsApplyClicked() {
+    SettingsPage& page = *page_;
+    if (!page.applyEnabled()) return;
     Presets& p = *s_.presets;
     bool anyDay = false;
-    for (QCheckBox* box : weekdayCheckBoxes) anyDay = anyDay || isOn(box);
-    if (matrixAutoMOnSchedule->isChecked() && !anyDay && buttonAutoMSwitch->buttonState() == 1) {
-        s_.showSelectDayPrompt();
+    for (int day = 0; day < SettingsPage::kWeekdays; ++day) anyDay = anyDay || page.weekdayOn(day);
+    if (page.weeklyChosen() && !anyDay && page.autoMaintenanceOn()) {
+        emit selectDayPromptAsked();
         return;
     }
-    s_.flushPresetData(p.dictGeneral);
+    p.flushPresetData(p.dictGeneral);
     p.dictGeneralTemp = p.dictGeneral;
-    if (s_.enableOrDisableLoginItem) s_.enableOrDisableLoginItem();
+    emit loginItemApplied();
 
-    s_.flushPresetData(p.dictCookies);
+    p.flushPresetData(p.dictCookies);
     p.dictCookiesTemp = p.dictCookies;
 
-    s_.flushPresetData(p.dictAutoM);
+    p.flushPresetData(p.dictAutoM);
     PlistDict snapshot = p.dictAutoM;
     snapshot.erase(kItemsToClean);
     if (auto it = p.dictAutoM.find(kItemsToClean); it != p.dictAutoM.end() && it->second.array()) {
@@ -580,15 +512,15 @@ void SettingsWindow::buttonSettingsApplyClicked(controls::HoverButtonSettingsApp
 
     if (presetFlag(p.dictAutoM, kEnableSchedule)) {
         const PlistDict* schedule = liveSchedule(false);
-        if (s_.updateSchedule) s_.updateSchedule(schedule ? *schedule : PlistDict());
-    } else if (s_.stopSchedule) {
-        s_.stopSchedule();
+        emit scheduleApplied(schedule ? *schedule : PlistDict());
+    } else {
+        emit scheduleStopped();
     }
 
-    s_.flushPresetData(p.dictNotification);
+    p.flushPresetData(p.dictNotification);
     p.dictNotificationTemp = p.dictNotification;
 
-    buttonSettingsApply->setDisabled(true);
+    page.setApplyEnabled(false);
     textSettingStatus->setText(QString::fromUtf8(kSettingsSaved));
     showSettingsSavedDialog();
 }
@@ -597,7 +529,7 @@ void SettingsWindow::buttonSettingsCancelClicked() {
     Presets& p = *s_.presets;
     p.dictGeneral = p.dictGeneralTemp;
     p.dictCookies = p.dictCookiesTemp;
-    s_.flushPresetData(p.dictCookies);
+    p.flushPresetData(p.dictCookies);
     PlistDict autoM = p.dictAutoMTemp;
     autoM.erase(kItemsToClean);
     if (auto it = p.dictAutoMTemp.find(kItemsToClean); it != p.dictAutoMTemp.end() && it->second.array()) {
@@ -606,10 +538,10 @@ void SettingsWindow::buttonSettingsCancelClicked() {
         autoM[kItemsToClean] = std::move(copy);
     }
     p.dictAutoM = std::move(autoM);
-    s_.flushPresetData(p.dictAutoM);
+    p.flushPresetData(p.dictAutoM);
     p.dictNotification = p.dictNotificationTemp;
 
-    buttonSettingsApply->setDisabled(true);
+    page_->setApplyEnabled(false);
     textSettingStatus->setText(QString::fromUtf8(kSettingsDiscarded));
     buttonSettingsClicked();
     leaveSettingsOnDialogClose_ = true;
@@ -618,29 +550,27 @@ void SettingsWindow::buttonSettingsCancelClicked() {
 
 void SettingsWindow::buttonSettingsOKClicked() {
     dismissSettingsOnDialogClose_ = true;
-    if (buttonSettingsApply->disabled())
+    if (!page_->applyEnabled())
         buttonSettingsClicked();
     else
-        buttonSettingsApplyClicked(buttonSettingsApply);
+        buttonSettingsApplyClicked();
 }
 
 void SettingsWindow::buttonCloseSettingsClicked() { buttonSettingsCancelClicked(); }
 
 void SettingsWindow::showSettingsSavedDialog() {
-    s_.showOverlayDialog(viewSettingsSaved, {buttonCloseSettingsSaved, buttonOKSettingsSaved});
+    emit dialogShown(viewSettingsSaved, {buttonCloseSettingsSaved, buttonOKSettingsSaved});
 }
 
 void SettingsWindow::removeSettingsSavedDialog() {
-    if (viewSettingsSaved->parentWidget()) s_.removeOverlayDialog(viewSettingsSaved);
-    for (controls::ButtonSettingsTop* each :
-         {buttonSettingsTabGeneral, buttonSettingsTabAutoM, buttonSettingsTabNotification, buttonSettingsTabCookies})
-        each->update();
+    if (viewSettingsSaved->parentWidget()) emit dialogRemoved(viewSettingsSaved);
+    page_->refreshTabs();
 }
 
 void SettingsWindow::buttonOKOrCloseSettingsSaved() {
     removeSettingsSavedDialog();
     if (std::exchange(leaveSettingsOnDialogClose_, false)) {
-        if (s_.leaveSettingsView) s_.leaveSettingsView();
+        emit leaveAsked();
         return;
     }
     // Dismissing the settings shows the page anew from the presets.

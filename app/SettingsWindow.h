@@ -12,39 +12,30 @@
 // number belongs, an index beyond the control's items) shows the control's
 // default; the page opens all the same.
 //
-// The page takes over the settings controls the main window made and adds the
-// rest; the controller hands it what it needs of the program (Needs).
+// The page keeps its controls and tells this part what was clicked; the part
+// asks for dialogs, pages, the login item, the schedule and the cookie lists
+// by its signals.
 //
 // Main thread only.
-#include <QPointer>
+#include <QObject>
 #include <QString>
 
-#include <functional>
+#include <filesystem>
 #include <vector>
 
 #include "CookieLists.h"
 #include "PlistValue.h"
-#include "SettingsControls.h"
+#include "pages/SettingsPage.h"
 
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
 class QLabel;
-class QRadioButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
 namespace controls {
-class ButtonAutoMSwitch;
 class ButtonSettingsSaved;
 class ButtonSettingsTop;
-class HoverButtonSettingsApply;
 class HoverTrackingButton;
-class SmallImageButton;
 class SmallImageButtonLevel2;
-class ViewBordered;
-class ViewBorderedCookiesTab;
 class ViewSettingsSaved;
 }  // namespace controls
 
@@ -55,47 +46,30 @@ inline constexpr const char* kOnIdleDaysTitles[4] = {"1 day", "3 days", "7 days"
 
 class CookieSettingsPage;
 class MainWindow;
-class PageTabView;
 class Presets;
-class RadioMatrix;
+class Run;
 
 inline constexpr const char* kSettingsSaved = "Settings Saved";
 inline constexpr const char* kSettingsDiscarded = "Settings Discarded";
 
-// The settings part: it loads the presets into the Settings page's controls
-// (SettingsControls, handed over by the page), reads them back and applies.
-class SettingsWindow : public SettingsControls {
+// The settings part: it loads the presets into the Settings page, reads the
+// user's changes back into the live presets and applies them.
+class SettingsWindow : public QObject {
+    Q_OBJECT
 public:
     struct Needs {
         MainWindow* window = nullptr;
         Presets* presets = nullptr;
         CookieSettingsPage* cookiePage = nullptr;
-        // A scan or a clean runs: the page is not opened then.
-        std::function<bool()> workRunning;
-        std::function<void()> showProcessRunningDialog;
-        std::function<void()> showSelectDayPrompt;
-        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
-        std::function<void(QWidget*)> removeOverlayDialog;
-        // Shows the main window's Settings page (the page switch).
-        std::function<void()> showSettingsView;
-        // Leaves the Settings page for the page it was opened from.
-        std::function<void()> leaveSettingsView;
-        std::function<void()> enableOrDisableLoginItem;
-        std::function<void(const platform::PlistDict&)> updateSchedule;
-        std::function<void()> stopSchedule;
-        // Reads the "Cookies" preset anew and shows its lists.
-        std::function<void()> reloadCookies;
-        // Filters one cookie table by the (now empty) text of its search field.
-        std::function<void(browsers::CookieBrowser, browsers::CookieTable)> searchCookies;
-        std::function<void(controls::ButtonSettingsTop*)> setCookiesSettingsTopButtonClicked;
-        // Writes a preset whole.
-        std::function<void(const platform::PlistValue&)> flushPresetData;
-        // Images of the bundle by name.
-        std::function<const QPixmap&(const char*)> image;
+        // While either runs the page is not opened.
+        const Run* scan = nullptr;
+        const Run* clean = nullptr;
+        // Where the bundle's images are.
+        std::filesystem::path imagesFolder;
     };
 
     explicit SettingsWindow(Needs needs);
-    ~SettingsWindow();
+    ~SettingsWindow() override;
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 
@@ -106,12 +80,8 @@ public:
     void buttonSettingsTabAutoMClicked();
     void buttonSettingsTabNotificationClicked();
     void buttonSettingsTabCookiesClicked();
-    void setSettingsTopButtonClicked(controls::ButtonSettingsTop* tab);
 
     // Control handlers.
-    void toggleLoginItem();
-    void buttonMinimizeOnLoginClicked();
-    void buttonCheckForUpdatesAutoClicked();
     void matrixFileDeletionOptionsClicked();
     void popUpButtonFileDeletionMethodClicked();
     void buttonAutoMSwitchClicked();
@@ -120,17 +90,15 @@ public:
     void popUpButtonAutoMOnIdleClicked();
     void checkBoxWeekdayClicked(int weekday);  // 0 Sunday ... 6 Saturday
     void datePickerAutoMScheduleClicked();
-    void checkBoxNoteScanDoneAndMinimizedClicked();
-    void checkBoxNoteAutoMStartAndDoneClicked();
-    void checkBoxNoteEnableAutoScanAndDoneClicked();
-    void checkBoxAutoQuitBrowsersClicked();
+    // An on-off choice clicked.
+    void optionClicked(SettingsPage::Option option);
     // A box of the auto-maintenance outline changed to `value` (0 or 1).
     void outlineViewAutoMMarkChanged(QTreeWidgetItem* item, int value);
     // Apply follows the comparison of live presets and snapshots.
     void updateApplyButton();
 
     // Buttons and the settings-saved dialog.
-    void buttonSettingsApplyClicked(controls::HoverButtonSettingsApply* sender);
+    void buttonSettingsApplyClicked();
     void buttonSettingsCancelClicked();
     void buttonSettingsOKClicked();
     void buttonCloseSettingsClicked();
@@ -139,29 +107,54 @@ public:
     void buttonOKOrCloseSettingsSaved();
     bool dismissSettingsOnDialogClose() const { return dismissSettingsOnDialogClose_; }
 
-    // ---- controls: the page's (SettingsControls) and the settings-saved dialog
-    QWidget* page = nullptr;
-    // The panel behind the page.
-    controls::ViewBordered* viewSettings = nullptr;
-    controls::ViewSettingsSaved* viewSettingsSaved = nullptr;
-    QLabel* textSettingStatus = nullptr;
-    controls::SmallImageButtonLevel2* buttonCloseSettingsSaved = nullptr;
-    controls::ButtonSettingsSaved* buttonOKSettingsSaved = nullptr;
+    // The page, and the settings-saved dialog with its text and buttons.
+    SettingsPage& page() const { return *page_; }
+    QWidget* savedDialog() const;
+
+signals:
+    // The settings-saved dialog as an in-window dialog, and its end.
+    void dialogShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    void dialogRemoved(QWidget* view);
+    // The page was asked for while a scan or a clean runs.
+    void processRunningDialogAsked();
+    // Apply refused a weekly schedule without a day.
+    void selectDayPromptAsked();
+    // The main window's Settings page shown (the page switch), and left for
+    // the page it was opened from.
+    void pageAsked();
+    void leaveAsked();
+    // The "run on login" choice was applied: the login item follows it.
+    void loginItemApplied();
+    // The applied schedule, or auto maintenance switched off.
+    void scheduleApplied(const platform::PlistDict& schedule);
+    void scheduleStopped();
+    // The "Cookies" preset is to be read anew and its lists shown.
+    void cookiesReloadAsked();
+    // One cookie table filtered by the (now empty) text of its search field.
+    void cookieSearchCleared(browsers::CookieBrowser browser, browsers::CookieTable table);
+    // The browser tab of the cookie lists chosen.
+    void cookieTabChosen(controls::ButtonSettingsTop* tab);
 
 private:
     void buildPage();
     void wireControls();
-    void setWeekdaysAndDatePickerEnabled(bool enabled);
     // The live "Schedule Dictionary", made when `create` and missing.
     platform::PlistDict* liveSchedule(bool create);
     void reloadOutlineViewAutoM();
+    const QPixmap& image(const char* name) const;
+    bool workRunning() const;
 
     Needs s_;
+    SettingsPage* page_ = nullptr;
+    controls::ViewSettingsSaved* viewSettingsSaved = nullptr;
+    QLabel* textSettingStatus = nullptr;
+    controls::SmallImageButtonLevel2* buttonCloseSettingsSaved = nullptr;
+    controls::ButtonSettingsSaved* buttonOKSettingsSaved = nullptr;
     bool dismissSettingsOnDialogClose_ = false;
     // Cancel or the close button discarded the changes: closing the dialog
     // that says so leaves the page.
     bool leaveSettingsOnDialogClose_ = false;
-    // True while the page writes its controls: their signals are no user's.
+    // True while the page is being written: its signals are no user's.
     bool loading_ = false;
 };
 

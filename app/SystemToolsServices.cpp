@@ -1,45 +1,54 @@
 #include "SystemToolsServices.h"
 
-#include "Bundle.h"
-
 namespace ostrelle {
 
 SystemToolsServices::SystemToolsServices()
-    : systemTools(std::make_unique<SystemTools>()),
-      arrayWarnings(systemTools->arrayWarnings),
-      arrayStartupIssues(systemTools->arrayStartupIssues),
-      arrayVolumes(systemTools->arrayVolumes),
-      tableViewWarningsDelegate(systemTools->tableViewWarningsDelegate),
-      tableViewStartupIssuesDelegate(systemTools->tableViewStartupIssuesDelegate),
-      toolsPanel(std::make_unique<ToolsPanel>()),
-      iPhotoPanel(std::make_unique<IPhotoPanel>()),
-      extensionsManager(std::make_unique<ExtensionsManager>()),
-      mailCleaner(std::make_unique<MailCleaner>()),
-      arrayExtMainList(extensionsManager->lists().kinds()) {}
+    : systemTools_(std::make_unique<SystemTools>()),
+      toolsPanel_(std::make_unique<ToolsPanel>()),
+      iPhotoPanel_(std::make_unique<IPhotoPanel>()),
+      extensionsManager_(std::make_unique<ExtensionsManager>()),
+      mailCleaner_(std::make_unique<MailCleaner>()) {}
 
 SystemToolsServices::~SystemToolsServices() = default;
 
-std::filesystem::path SystemToolsServices::imagesFolder() const {
-    return platform::Bundle::mainBundle().resourcesPath();
+void SystemToolsServices::bindWarningTables(QTableView* warnings, QTableView* startupItems) {
+    SystemTools& tools = *systemTools_;
+    tools.tableViewWarningsDelegate = std::make_unique<TableViewWarningsDelegate>();
+    tools.tableViewWarningsDelegate->setArray(&tools.arrayWarnings);
+    tools.tableViewWarningsDelegate->setTableView(warnings);
+    tools.tableViewStartupIssuesDelegate = std::make_unique<TableViewStartupIssuesDelegate>();
+    tools.tableViewStartupIssuesDelegate->setArray(&tools.arrayStartupIssues);
+    tools.tableViewStartupIssuesDelegate->setTableView(startupItems);
+}
+
+void SystemToolsServices::populateWarningsOnce(const std::filesystem::path& imagesFolder) {
+    if (systemTools_->arrayWarnings.empty()) systemTools_->populateWarnings(imagesFolder);
+}
+
+void SystemToolsServices::shutDown() {
+    systemTools_->shutDown();
+    iPhotoPanel_->shutDown();
+    extensionsManager_->shutDown();
+    mailCleaner_->shutDown();
 }
 
 // The special cleaners' controls.
-void SystemToolsServices::buttonMainIPhotoClicked(QObject*) { iPhotoPanel->buttonMainIPhotoClicked(); }
+void SystemToolsServices::buttonMainIPhotoClicked(QObject*) { iPhotoPanel_->buttonMainIPhotoClicked(); }
 void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {
-    iPhotoPanel->iPhotoMainListCheckBoxButtonClicked();
+    iPhotoPanel_->iPhotoMainListCheckBoxButtonClicked();
 }
-void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel->iPhotoMainListPopUpButtonClicked(); }
+void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel_->iPhotoMainListPopUpButtonClicked(); }
 void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject* sender) {
-    extensionsManager->extMainListCheckBoxButtonClicked(sender);
+    extensionsManager_->extMainListCheckBoxButtonClicked(sender);
 }
 void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject* sender) {
-    extensionsManager->extSubListCheckBoxButtonClicked(sender);
+    extensionsManager_->extSubListCheckBoxButtonClicked(sender);
 }
 void SystemToolsServices::extMainListPopUpButtonClicked(QObject* sender) {
-    extensionsManager->extMainListPopUpButtonClicked(sender);
+    extensionsManager_->extMainListPopUpButtonClicked(sender);
 }
 void SystemToolsServices::extSubListPopUpButtonClicked(QObject* sender) {
-    extensionsManager->extSubListPopUpButtonClicked(sender);
+    extensionsManager_->extSubListPopUpButtonClicked(sender);
 }
 
 }  // namespace ostrelle

@@ -1,76 +1,53 @@
 #pragma once
-// What the main window and the scan need of the system tools and special
-// cleaners: their lists, the fixed warnings list, the table and outline
-// delegates the window set-up binds, and the actions it wires to their
-// controls. The controller inherits these. The system tools (warnings,
-// volumes, memory, startup items) are one object of their own, `systemTools`;
-// the names here forward to it.
-#include <QPixmap>
-
+// The system tools and special cleaners as one part of the program: it owns
+// the system tools (warnings, volumes, memory, startup items), the Tools
+// page's panel, the iPhoto originals cleaner, the extensions manager and the
+// mail attachments cleaner, and offers the actions the window and the scan
+// ask of them. The controller makes it first and lets it go last.
+//
+// Main thread only, unless a core says otherwise.
 #include <filesystem>
 #include <memory>
 
 #include "IPhotoPanel.h"
 #include "ExtensionsManager.h"
 #include "MailCleaner.h"
-#include "PlistValue.h"
 #include "SystemTools.h"
 #include "ToolsPanel.h"
 
-class QObject;
+class QTableView;
 
 namespace ostrelle {
 
 class SystemToolsServices {
 public:
     SystemToolsServices();
-    virtual ~SystemToolsServices();
+    ~SystemToolsServices();
     SystemToolsServices(const SystemToolsServices&) = delete;
     SystemToolsServices& operator=(const SystemToolsServices&) = delete;
 
-    // The system tools; everything below about them forwards to it.
-    const std::unique_ptr<SystemTools> systemTools;
-    WarningList& arrayWarnings;
-    StartupItemList& arrayStartupIssues;
-    VolumeList& arrayVolumes;
-    std::unique_ptr<TableViewWarningsDelegate>& tableViewWarningsDelegate;
-    std::unique_ptr<TableViewStartupIssuesDelegate>& tableViewStartupIssuesDelegate;
+    // ---- the cores
+    SystemTools& systemTools() const { return *systemTools_; }
+    ToolsPanel& toolsPanel() const { return *toolsPanel_; }
+    IPhotoPanel& iPhotoPanel() const { return *iPhotoPanel_; }
+    ExtensionsManager& extensionsManager() const { return *extensionsManager_; }
+    MailCleaner& mailCleaner() const { return *mailCleaner_; }
 
-    // Appends the five warnings, each with size 0 and its icon; the drive and
-    // memory entries also with count 0. Does not empty the list first.
-    void populateWarnings() { systemTools->populateWarnings(imagesFolder()); }
+    // Binds the warnings' and startup items' tables to their lists (window set-up).
+    void bindWarningTables(QTableView* warnings, QTableView* startupItems);
+    // Appends the five warnings, each with size 0 and its icon from `imagesFolder`,
+    // unless the list holds them already.
+    void populateWarningsOnce(const std::filesystem::path& imagesFolder);
     // Starts the warnings refresh on a thread of its own and returns at once.
-    void scanForWarnings() { systemTools->scanForWarnings(); }
+    void scanForWarnings() { systemTools_->scanForWarnings(); }
     // The warnings refresh, here and now (main thread).
-    void scanForWarningsThread() { systemTools->scanForWarningsThread(); }
-    bool scanForWarningsRunning() const { return systemTools->scanForWarningsRunning(); }
-    void tableViewWarningsButtonClicked(QObject* sender) { systemTools->tableViewWarningsButtonClicked(sender); }
-    void getDriveSpace() { systemTools->getDriveSpace(); }
-    void driveUtil() { systemTools->driveUtil(); }
-    void systemMem() { systemTools->systemMem(); }
-    void showSystemMemory() { systemTools->showSystemMemory(); }
-    void showSystemSpace() { systemTools->showSystemSpace(); }
-    void showStartupIssues() { systemTools->showStartupIssues(); }
-    // The Tools page; its buttons open the tools through the openers below.
-    const std::unique_ptr<ToolsPanel> toolsPanel;
-    // Refreshes the last-used texts of the tools page on the calling thread.
-    void updateToolUsedTime() { toolsPanel->updateToolUsedTime(); }
-    void ButtonToolOpenClicked(int tag) { toolsPanel->ButtonToolOpenClicked(tag); }
+    void scanForWarningsThread() { systemTools_->scanForWarningsThread(); }
+    void showSystemMemory() { systemTools_->showSystemMemory(); }
+    void showSystemSpace() { systemTools_->showSystemSpace(); }
 
-    // The iPhoto originals cleaner; its actions below forward to it.
-    const std::unique_ptr<IPhotoPanel> iPhotoPanel;
-
-    // The extensions manager and the mail attachments cleaner.
-    const std::unique_ptr<ExtensionsManager> extensionsManager;
-    const std::unique_ptr<MailCleaner> mailCleaner;
-    void buttonMainExtManagerClicked(QObject* sender) { extensionsManager->buttonMainExtManagerClicked(sender); }
-    void buttonExtScanClicked(QObject* sender) { extensionsManager->buttonExtScanClicked(sender); }
-    void buttonExtCleanClicked(QObject* sender) { extensionsManager->buttonExtCleanClicked(sender); }
-    void mailClicked() { mailCleaner->mailClicked(); }
-    // The extension kinds listed (the extensions manager's list).
-    ExtList& arrayExtMainList;
-
-    // Actions of the special cleaners' controls (sender: the control).
+    // ---- actions of the special cleaners' controls (sender: the control)
+    void buttonMainExtManagerClicked(QObject* sender) { extensionsManager_->buttonMainExtManagerClicked(sender); }
+    void mailClicked() { mailCleaner_->mailClicked(); }
     void buttonMainIPhotoClicked(QObject* sender);
     void extMainListCheckBoxButtonClicked(QObject* sender);
     void extSubListCheckBoxButtonClicked(QObject* sender);
@@ -79,10 +56,15 @@ public:
     void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 
+    // Ends the cores' threads (teardown, before the window goes).
+    void shutDown();
 
-protected:
-    // Where the program's images are looked up.
-    virtual std::filesystem::path imagesFolder() const;
+private:
+    const std::unique_ptr<SystemTools> systemTools_;
+    const std::unique_ptr<ToolsPanel> toolsPanel_;
+    const std::unique_ptr<IPhotoPanel> iPhotoPanel_;
+    const std::unique_ptr<ExtensionsManager> extensionsManager_;
+    const std::unique_ptr<MailCleaner> mailCleaner_;
 };
 
 }  // namespace ostrelle

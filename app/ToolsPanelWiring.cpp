@@ -15,21 +15,19 @@ void ToolsPanelWiring::connect() {
     if (s_.memoryStatus) panel.placeStatus(ToolsPanel::kMemory, s_.memoryStatus);
     if (s_.diskStatus) panel.placeStatus(ToolsPanel::kDiskSpace, s_.diskStatus);
     ToolOpeners open;
-    open.showSystemMemory = s_.showSystemMemory;
-    open.showSystemSpace = s_.showSystemSpace;
-    open.titleExtensionsCleanButton = s_.titleExtensionsCleanButton;
-    open.openExtensionsManager = s_.openExtensionsManager;
-    open.openIPhotoCleaner = s_.openIPhotoCleaner;
-    open.openMailAttachments = s_.openMailAttachments;
+    open.showSystemMemory = [this] { emit systemMemoryAsked(); };
+    open.showSystemSpace = [this] { emit systemSpaceAsked(); };
+    open.titleExtensionsCleanButton = [this] { emit extensionsCleanTitleAsked(); };
+    open.openExtensionsManager = [this] { emit extensionsManagerAsked(); };
+    open.openIPhotoCleaner = [this] { emit iPhotoCleanerAsked(); };
+    open.openMailAttachments = [this] { emit mailAttachmentsAsked(); };
     // A tool opens over this window: it is told where the window's middle is.
     const auto over = [w]() -> std::vector<std::string> {
         const QPoint centre = w->frameGeometry().center();
         return {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
                 std::to_string(centre.y())};
     };
-    open.launchApp = [over, launch = s_.launchApp](const std::string& name) {
-        if (launch) launch(name, over());
-    };
+    open.launchApp = [this, over](const std::string& name) { emit launchAsked(name, over()); };
     open.launchApplication = [over](const std::filesystem::path& bundle) {
         platform::Workspace::launchApplication(bundle, over());
     };

@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "NetworkReachability.h"
 #include "Process.h"
+#include "Run.h"
 #include "SmallImageButton.h"
 #include "Threads.h"
 #include "ViewSettingsSaved.h"
@@ -168,18 +169,22 @@ fs::path UpdateFlow::outerUpdater(const fs::path& bundlePath) {
 
 // ---- the manual check
 
+bool UpdateFlow::busy() const {
+    return (s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning());
+}
+
 void UpdateFlow::update() {
-    if (s_.showQuandrel) s_.showQuandrel();
+    emit mainWindowAsked();
     platform::detachThread([c = context()] { updateThread(c); });
 }
 
 void UpdateFlow::updateThread(Context c) {
     bool busy = true;
-    if (!c.onMain([&](UpdateFlow& flow) { busy = flow.s_.busy && flow.s_.busy(); })) return;
+    if (!c.onMain([&](UpdateFlow& flow) { busy = flow.busy(); })) return;
     if (busy) {
         platform::performOnMainThread(
             [c] {
-                if (!c.token.expired() && c.self->s_.showProcessRunningDialog) c.self->s_.showProcessRunningDialog();
+                if (!c.token.expired()) emit c.self->processRunningDialogAsked();
             },
             false);
         return;
@@ -221,17 +226,17 @@ void UpdateFlow::updateThread(Context c) {
 
 void UpdateFlow::showViewUpdatePrompt() {
     removeViewUpdatePrompt();
-    s_.showOverlayDialog(updatePrompt_, {buttonUpdatePromptCancel, buttonUpdatePromptUpdate, buttonUpdatePromptClose});
+    emit dialogShown(updatePrompt_, {buttonUpdatePromptCancel, buttonUpdatePromptUpdate, buttonUpdatePromptClose});
 }
 
-void UpdateFlow::removeViewUpdatePrompt() { s_.removeOverlayDialog(updatePrompt_); }
+void UpdateFlow::removeViewUpdatePrompt() { emit dialogRemoved(updatePrompt_); }
 
 void UpdateFlow::showViewNoUpdatePrompt() {
     removeViewNoUpdatePrompt();
-    s_.showOverlayDialog(noUpdatePrompt_, {buttonNoUpdatePromptOk, buttonNoUpdatePromptClose});
+    emit dialogShown(noUpdatePrompt_, {buttonNoUpdatePromptOk, buttonNoUpdatePromptClose});
 }
 
-void UpdateFlow::removeViewNoUpdatePrompt() { s_.removeOverlayDialog(noUpdatePrompt_); }
+void UpdateFlow::removeViewNoUpdatePrompt() { emit dialogRemoved(noUpdatePrompt_); }
 
 void UpdateFlow::buttonUpdatePromptUpdateClicked() {
     // The updater closes this program itself; the prompt stays meanwhile.
@@ -271,7 +276,7 @@ void UpdateFlow::autoUpdateScanningThread(Context c) {
             if (!due) return;
             // An interval that ends while the program is busy is skipped.
             const bool dialogs = flow.s_.dialogsShown && flow.s_.dialogsShown() != 0;
-            if (!dialogs && !(flow.s_.busy && flow.s_.busy())) flow.checkForUpdate();
+            if (!dialogs && !flow.busy()) flow.checkForUpdate();
             flow.setDateAutoUpdateScanStarted();
         });
         if (c.token.expired()) break;

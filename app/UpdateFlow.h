@@ -8,7 +8,8 @@
 // The checks run on worker threads; every control change and dialog is done
 // on the main thread, and work that reaches this object checks its token
 // first. Tags are written from the check's thread through a tag store of its
-// own.
+// own. It asks for its dialogs and the main window by its signals.
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
@@ -34,6 +35,8 @@ class SmallImageButton;
 
 namespace ostrelle {
 
+class Run;
+
 // Tags the updater reads.
 inline constexpr const char* kTagZipLocation = "zip location";
 inline constexpr const char* kTagHelperUpdate = "helper update";
@@ -48,17 +51,14 @@ inline constexpr const char* kNoUpdatePromptInitialText =
 inline constexpr const char* kAutoUpdateAlertTitle = "A newer version of Ostrelle is available";
 inline constexpr const char* kAutoUpdateAlertMessage = "Do you want to update";
 
-class UpdateFlow {
+class UpdateFlow : public QObject {
+    Q_OBJECT
 public:
     struct Services {
-        // The in-window dialog pattern.
-        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
-        std::function<void(QWidget*)> removeOverlayDialog;
-        // Brings the main window forward.
-        std::function<void()> showQuandrel;
-        std::function<void()> showProcessRunningDialog;
-        // A scan or a clean runs; the number of in-window dialogs shown.
-        std::function<bool()> busy;
+        // While either runs no check is made.
+        const Run* scan = nullptr;
+        const Run* clean = nullptr;
+        // The number of in-window dialogs shown.
         std::function<unsigned()> dialogsShown;
         // The automatic check's alert panel with the given title, message and
         // the buttons "YES" (default) and "NO": true for YES.
@@ -79,7 +79,7 @@ public:
     };
 
     explicit UpdateFlow(Services services);
-    ~UpdateFlow();
+    ~UpdateFlow() override;
     UpdateFlow(const UpdateFlow&) = delete;
     UpdateFlow& operator=(const UpdateFlow&) = delete;
 
@@ -131,7 +131,17 @@ public:
     static std::filesystem::path innerUpdater(const std::filesystem::path& bundlePath);
     static std::filesystem::path outerUpdater(const std::filesystem::path& bundlePath);
 
+signals:
+    // A prompt as an in-window dialog, and its end.
+    void dialogShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    void dialogRemoved(QWidget* view);
+    // The main window brought forward (the manual check).
+    void mainWindowAsked();
+    // The manual check was asked for while a scan or a clean runs.
+    void processRunningDialogAsked();
+
 private:
+    bool busy() const;
     struct Shared;
     struct Context;
     // What a check's thread takes with it: it never reaches this object but

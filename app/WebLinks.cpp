@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "MainWindow.h"
 #include "Process.h"
+#include "Run.h"
 #include "SmallImageButton.h"
 #include "ViewAboutPanel.h"
 #include "Workspace.h"
@@ -181,8 +182,8 @@ void WebLinks::buttonHelpClicked() { s_.window->sideBar().showHelpMenu(); }
 
 void WebLinks::displayAboutPanel() {
     buttonAboutPanelCloseClicked();
-    if (s_.showQuandrel) s_.showQuandrel();
-    s_.showOverlayDialog(aboutPanel_, {buttonAboutPanelClose, buttonAboutPanelOK, buttonAboutPanelSiteLink});
+    emit mainWindowAsked();
+    emit dialogShown(aboutPanel_, {buttonAboutPanelClose, buttonAboutPanelOK, buttonAboutPanelSiteLink});
     textFieldAboutPanelVersion->setText(QStringLiteral("Version: %1").arg(QString::fromStdString(s_.version)));
     for (controls::HoverTrackingButton* button :
          std::initializer_list<controls::HoverTrackingButton*>{buttonAboutPanelClose, buttonAboutPanelOK,
@@ -190,17 +191,15 @@ void WebLinks::displayAboutPanel() {
         button->mouseExited();
 }
 
-void WebLinks::buttonAboutPanelCloseClicked() { s_.removeOverlayDialog(aboutPanel_); }
+void WebLinks::buttonAboutPanelCloseClicked() { emit dialogRemoved(aboutPanel_); }
 
-void WebLinks::buttonAboutPanelOKClicked() { s_.removeOverlayDialog(aboutPanel_); }
+void WebLinks::buttonAboutPanelOKClicked() { emit dialogRemoved(aboutPanel_); }
 
 void WebLinks::buttonGooglePlusClicked() { open(kGooglePlusPage); }
 
 void WebLinks::buttonTwitterClicked() { open(kTwitterPage); }
 
-void WebLinks::buttonFacebookClicked() {
-    if (s_.showBramwickPopUp) s_.showBramwickPopUp();
-}
+void WebLinks::buttonFacebookClicked() { emit scanDonePopUpAsked(); }
 
 void WebLinks::descriptionButtonClicked(controls::DescriptionButton* sender) {
     if (!sender || sender == firstButton) return;
@@ -231,16 +230,14 @@ void WebLinks::connectToWindow() {
                      [this] { showDescriptions(); });
     QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
     bar->addHelpMenuSeparator();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, [this] {
-        if (s_.checkForUpdates) s_.checkForUpdates();
-    });
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, this, &WebLinks::updateCheckAsked);
     QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered,
                      [this] { displayAboutPanel(); });
 }
 
 void WebLinks::showDescriptions() {
-    if (s_.workRunning && s_.workRunning()) {
-        if (s_.showProcessRunningDialog) s_.showProcessRunningDialog();
+    if ((s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning())) {
+        emit processRunningDialogAsked();
         return;
     }
     s_.window->pageTabView()->selectTabViewItemWithIdentifier(kDescriptionsPage);

@@ -8,7 +8,9 @@
 // window's help button, help menu and social buttons to itself, and shows
 // the descriptions as a page of the window's issue tabs.
 //
-// Main thread only.
+// It asks for what others do (dialogs, the main window, the update check) by
+// its signals. Main thread only.
+#include <QObject>
 #include <QPointer>
 
 #include <filesystem>
@@ -36,23 +38,20 @@ class SmallImageButton;
 namespace ostrelle {
 
 class MainWindow;
+class Run;
 
 // The maker's pages on the social networks.
 inline constexpr const char* kGooglePlusPage = "https://plus.google.com/+ZelvaneSoftware";
 inline constexpr const char* kTwitterPage = "https://twitter.com/ZelvaneSoftware";
 inline constexpr const char* kFacebookPage = "https://www.facebook.com/ZelvaneSoftware";
 
-class WebLinks {
+class WebLinks : public QObject {
+    Q_OBJECT
 public:
     struct Needs {
         // The window whose help button, menu, social buttons and issue tabs
         // connectToWindow wires; none for a part used alone.
         MainWindow* window = nullptr;
-        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
-        std::function<void(QWidget*)> removeOverlayDialog;
-        std::function<void()> showQuandrel;
-        // The scan-done corner popup, with the text it last held.
-        std::function<void()> showBramwickPopUp;
         std::shared_ptr<UpdateAddresses> addresses;
         // "CFBundleShortVersionString" of the bundle.
         std::string version;
@@ -72,19 +71,16 @@ public:
         // Whether Chrome runs, and starting it; empty means the workspace.
         std::function<bool()> chromeRunning;
         std::function<void()> startChrome;
-        // The help menu's update check.
-        std::function<void()> checkForUpdates;
-        // A scan or a clean runs; then the descriptions give way to the
-        // process-running dialog.
-        std::function<bool()> workRunning;
-        std::function<void()> showProcessRunningDialog;
+        // While either runs the descriptions give way to the process-running dialog.
+        const Run* scan = nullptr;
+        const Run* clean = nullptr;
     };
 
     // The descriptions' page among the window's pages.
     static constexpr Page kDescriptionsPage = Page::Descriptions;
 
     explicit WebLinks(Needs needs);
-    ~WebLinks();
+    ~WebLinks() override;
     WebLinks(const WebLinks&) = delete;
     WebLinks& operator=(const WebLinks&) = delete;
 
@@ -125,6 +121,19 @@ public:
 
     // The heading and paragraph of a category tag (nothing outside 1 to 8).
     static std::optional<std::pair<const char*, const char*>> categoryDescription(int tag);
+
+signals:
+    // The about panel as an in-window dialog, and its end.
+    void dialogShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    void dialogRemoved(QWidget* view);
+    // The main window brought forward.
+    void mainWindowAsked();
+    // The scan-done corner popup, with the text it last held.
+    void scanDonePopUpAsked();
+    // The help menu's update check.
+    void updateCheckAsked();
+    // The descriptions were asked for while a scan or a clean runs.
+    void processRunningDialogAsked();
 
 private:
     // Waits the given program seconds with the window working, then opens.

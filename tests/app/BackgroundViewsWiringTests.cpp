@@ -65,18 +65,17 @@ TEST_F(BackgroundViewsWiringTest, PanelsPaintTheirGrounds) {
 
     // Settings: pale panel; the border colour and width are kept, no border
     // is drawn.
-    ostrelle::SettingsWindow& settings = controller->settingsWindow();
-    ASSERT_NE(settings.viewSettings, nullptr);
-    EXPECT_EQ(settings.page, settings.viewSettings);
-    EXPECT_TRUE(near(settings.viewSettings->borderColor(), QColor(3, 95, 143)));
-    EXPECT_FLOAT_EQ(settings.viewSettings->borderWidth(), 4.0f);
-    settings.viewSettings->resize(812, 451);
-    const QImage panel = renderOn(*settings.viewSettings, Qt::magenta);
+    ostrelle::SettingsPage& settings = controller->settingsWindow().page();
+    EXPECT_EQ(&settings, &w().settingsPage());
+    EXPECT_TRUE(near(settings.borderColor(), QColor(3, 95, 143)));
+    EXPECT_FLOAT_EQ(settings.borderWidth(), 4.0f);
+    settings.resize(812, 451);
+    const QImage panel = renderOn(settings, Qt::magenta);
     for (QPoint p : {QPoint(0, 0), QPoint(2, 200), QPoint(811, 450)})
         EXPECT_TRUE(near(panel.pixelColor(p), QColor(238, 253, 255))) << p.x() << "," << p.y();
 
     // The cookies tab: white, a 1-point frame and a 4-point band at the top.
-    controls::ViewBorderedCookiesTab* cookies = settings.viewBorderedCookies;
+    controls::ViewBorderedCookiesTab* cookies = testenv::child<controls::ViewBorderedCookiesTab>(settings, "viewBorderedCookies");
     ASSERT_NE(cookies, nullptr);
     cookies->resize(792, 354);
     const QImage tab = renderOn(*cookies, Qt::magenta);

@@ -219,8 +219,8 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
     QWidget* toolsPage = controller->window()->toolsPage().widget();
-    for (QLabel* status : {controller->systemTools->memoryPanel()->textSystemMemStatus,
-                           controller->systemTools->spacePanel()->textDriveStatus}) {
+    for (QLabel* status : {controller->tools().systemTools().memoryPanel()->textSystemMemStatus,
+                           controller->tools().systemTools().spacePanel()->textDriveStatus}) {
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->parentWidget(), toolsPage);
         for (const QLabel* other : toolsPage->findChildren<QLabel*>()) {

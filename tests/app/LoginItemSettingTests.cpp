@@ -13,6 +13,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "Child.h"
 #include "Autostart.h"
 #include "ExtensionsManager.h"
 #include "SettingsWindow.h"
@@ -169,15 +170,15 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             controller.awakeFromNib();
             ASSERT_TRUE(fs::exists(entry));
             if (page == Page::StartupItems) {
-                controller.scanForWarningsThread();
+                controller.tools().scanForWarningsThread();
                 bool marked = false;
-                for (ostrelle::StartupItem& item : controller.systemTools->arrayStartupIssues)
+                for (ostrelle::StartupItem& item : controller.tools().systemTools().arrayStartupIssues)
                     if (item.location == bundle.string()) item.mark = 1, marked = true;
                 ASSERT_TRUE(marked);
-                controller.systemTools->buttonStartupIssuesClicked(nullptr);
+                controller.tools().systemTools().buttonStartupIssuesClicked(nullptr);
             } else {
-                ostrelle::ExtensionsManager& manager = *controller.extensionsManager;
-                controller.buttonMainExtManagerClicked(nullptr);
+                ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
+                controller.tools().buttonMainExtManagerClicked(nullptr);
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 const ostrelle::ExtList& kinds = manager.lists().kinds();
                 const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const ostrelle::ExtListItem& k) {
@@ -194,11 +195,11 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                 manager.buttonExtCleanClicked(nullptr);
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 // The clean says how many programs no longer start at login.
-                EXPECT_EQ(controller.systemTools->textFieldCleanedStartupIssues()->text(), "1");
+                EXPECT_EQ(controller.tools().systemTools().textFieldCleanedStartupIssues()->text(), "1");
             }
             EXPECT_FALSE(fs::exists(entry));
             controller.settingsWindow().buttonSettingsClicked();
-            EXPECT_FALSE(controller.settingsWindow().buttonToggleLoginItem->isChecked());
+            EXPECT_FALSE(testenv::child<QCheckBox>(controller.settingsWindow().page(), "buttonToggleLoginItem")->isChecked());
             EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
         }
         ostrelle::AppDelegate next(ostrelle::AppDelegate::Start::Plain, bundle);

@@ -732,11 +732,11 @@ protected:
     void openTool(int tag) {
         userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonTool"));
         ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
-        userClick(controller().toolsPanel->button(tag));
+        userClick(controller().tools().toolsPanel().button(tag));
     }
     bool toolIdle() {
         return pumpUntil([&] {
-            return !controller().extensionsManager->running() && !controller().iPhotoPanel->threadsRunning() &&
+            return !controller().tools().extensionsManager().running() && !controller().tools().iPhotoPanel().threadsRunning() &&
                    !window().progressSheetViews().isVisible();
         });
     }
@@ -754,9 +754,9 @@ protected:
     ostrelle::DiskUsageBrowser& manageBackupVolume() {
         mountBackupVolume();
         openTool(ostrelle::ToolsPanel::kDiskSpace);
-        ostrelle::DiskSpacePanel& space = *controller().systemTools->spacePanel();
+        ostrelle::DiskSpacePanel& space = *controller().tools().systemTools().spacePanel();
         EXPECT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
-        QComboBox* selector = controller().systemTools->popupButtonSpaceVolumesSelector;
+        QComboBox* selector = controller().tools().systemTools().popupButtonSpaceVolumesSelector;
         EXPECT_EQ(selector->count(), 2);
         selector->setFocus();
         QTest::keyClick(selector, Qt::Key_Down);
@@ -794,7 +794,7 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The iPhoto cleaner's library page has a way back too.
-    userClick(controller().toolsPanel->button(ostrelle::ToolsPanel::kIPhoto));
+    userClick(controller().tools().toolsPanel().button(ostrelle::ToolsPanel::kIPhoto));
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::IPhotoLibrary);
     userClick(testenv::child<ostrelle::TitledButton>(window().iPhotoLibraryPage(), "backIPhoto"));
@@ -830,7 +830,7 @@ TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName
 TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     mountBackupVolume();
     openTool(ostrelle::ToolsPanel::kMemory);
-    ostrelle::SystemMemoryPanel& memory = *controller().systemTools->memoryPanel();
+    ostrelle::SystemMemoryPanel& memory = *controller().tools().systemTools().memoryPanel();
     ASSERT_TRUE(pumpUntil([&] { return memory.viewSystemMemory && memory.viewSystemMemory->isVisible(); }));
     EXPECT_EQ(memory.viewSystemMemory->window(), &window());
     EXPECT_TRUE(memory.buttonSystemMemory->isVisible());
@@ -838,9 +838,9 @@ TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     EXPECT_TRUE(pumpUntil([&] { return !memory.viewSystemMemory || !memory.viewSystemMemory->isVisible(); }));
 
     openTool(ostrelle::ToolsPanel::kDiskSpace);
-    ostrelle::DiskSpacePanel& space = *controller().systemTools->spacePanel();
+    ostrelle::DiskSpacePanel& space = *controller().tools().systemTools().spacePanel();
     ASSERT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
-    QComboBox* selector = controller().systemTools->popupButtonSpaceVolumesSelector;
+    QComboBox* selector = controller().tools().systemTools().popupButtonSpaceVolumesSelector;
     EXPECT_TRUE(selector->isVisible());
     EXPECT_EQ(selector->window(), &window());
     EXPECT_EQ(selector->count(), 2);
@@ -885,7 +885,7 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
     QTableView* items = testenv::child<QTableView>(window().mailPage(), "mailTableViewItems");
-    ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner->searching() && items->model()->rowCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller().tools().mailCleaner().searching() && items->model()->rowCount() == 1; }));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 
     onlyTheseDesktopTools({});

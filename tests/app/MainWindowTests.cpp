@@ -16,6 +16,7 @@
 
 #include "Child.h"
 #include "AppDelegate.h"
+#include "Bundle.h"
 #include "Authentication.h"
 #include "Child.h"
 #include "Clock.h"
@@ -63,7 +64,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     const auto* tagStore = controller.tagStore.get();
     const auto* buffers = controller.deletion().patternBuffers().get();
     const auto* overlay = controller.popups().overlayCounter();
-    const auto* warnings = controller.tableViewWarningsDelegate.get();
+    const auto* warnings = controller.tools().systemTools().tableViewWarningsDelegate.get();
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
@@ -71,7 +72,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.usageReport().noteFixTaken();
     controller.navigation().setSelectedPage(2);
-    controller.arrayExtMainList.push_back(ostrelle::ExtListItem{});
+    controller.tools().extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Cleaning...");
@@ -81,11 +82,11 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.usageReport().clickedFix(), "1");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
-    EXPECT_EQ(controller.arrayExtMainList.size(), 1u);
+    EXPECT_EQ(controller.tools().extensionsManager().lists().kinds().size(), 1u);
     EXPECT_EQ(controller.tagStore.get(), tagStore);
     EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
     EXPECT_EQ(controller.popups().overlayCounter(), overlay);
-    EXPECT_EQ(controller.tableViewWarningsDelegate.get(), warnings);
+    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate.get(), warnings);
 }
 
 struct DeletionCase {
@@ -247,13 +248,13 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
-    EXPECT_EQ(controller.tableViewWarningsDelegate->tableView(), w.fastStartupsPage().warningsTable());
-    EXPECT_EQ(controller.tableViewWarningsDelegate->array(), &controller.arrayWarnings);
-    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
-    EXPECT_EQ(controller.tableViewStartupIssuesDelegate->array(), &controller.arrayStartupIssues);
+    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate->tableView(), w.fastStartupsPage().warningsTable());
+    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate->array(), &controller.tools().systemTools().arrayWarnings);
+    EXPECT_EQ(controller.tools().systemTools().tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
+    EXPECT_EQ(controller.tools().systemTools().tableViewStartupIssuesDelegate->array(), &controller.tools().systemTools().arrayStartupIssues);
     EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
-              &controller.iPhotoPanel->model());
-    EXPECT_EQ(controller.iPhotoPanel->model().array(), &controller.iPhotoPanel->arrayIPhotoMainList());
+              &controller.tools().iPhotoPanel().model());
+    EXPECT_EQ(controller.tools().iPhotoPanel().model().array(), &controller.tools().iPhotoPanel().arrayIPhotoMainList());
 }
 
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
@@ -284,7 +285,7 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
     using ostrelle::Page;
-    QWidget* settings = controller.settingsWindow().page;
+    QWidget* settings = &controller.settingsWindow().page();
     // The settings window drives the page the window built; nothing takes its place.
     EXPECT_EQ(settings, &w.settingsPage());
     const struct {
@@ -328,11 +329,11 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
-    controller.populateWarnings();
-    ASSERT_EQ(controller.arrayWarnings.size(), 5u);
+    controller.tools().systemTools().populateWarnings(platform::Bundle::mainBundle().resourcesPath());
+    ASSERT_EQ(controller.tools().systemTools().arrayWarnings.size(), 5u);
     const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manager", "iPhoto"};
     for (size_t i = 0; i < 5; ++i) {
-        const ostrelle::WarningEntry& entry = controller.arrayWarnings[i];
+        const ostrelle::WarningEntry& entry = controller.tools().systemTools().arrayWarnings[i];
         EXPECT_EQ(entry.description, expected[i]);
         EXPECT_EQ(entry.sizeNum, 0);
         // Only the drive and memory entries carry a total.
@@ -342,8 +343,8 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
         }
     }
     // It appends: its caller fills only an empty list.
-    controller.populateWarnings();
-    EXPECT_EQ(controller.arrayWarnings.size(), 10u);
+    controller.tools().systemTools().populateWarnings(platform::Bundle::mainBundle().resourcesPath());
+    EXPECT_EQ(controller.tools().systemTools().arrayWarnings.size(), 10u);
 }
 
 TEST_F(MainWindowTest, ImagesComeFromTheBundleAndMissingOnesAreEmpty) {

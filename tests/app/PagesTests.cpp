@@ -225,7 +225,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
                   }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
-            return !controller->extensionsManager->running() && !controller->scanForWarningsRunning();
+            return !controller->tools().extensionsManager().running() && !controller->tools().systemTools().scanForWarningsRunning();
         }));
     };
     for (const Case& c : cases) {
@@ -233,8 +233,8 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         // From the warnings ("Fast Startups"): a click on the tool's row.
         testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
-        controller->scanForWarningsThread();
-        const ostrelle::WarningEntry& row = controller->systemTools->arrayWarnings.at(size_t(c.warningRow));
+        controller->tools().scanForWarningsThread();
+        const ostrelle::WarningEntry& row = controller->tools().systemTools().arrayWarnings.at(size_t(c.warningRow));
         ASSERT_TRUE(row.cellView);
         auto* rowButton = row.cellView->findChild<QPushButton*>();
         ASSERT_NE(rowButton, nullptr);
@@ -247,14 +247,14 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
 
         // From the Tools page.
         testenv::child<TitledButton>(w(), "buttonTool")->click();
-        controller->toolsPanel->ButtonToolOpenClicked(c.toolsTag);
+        controller->tools().toolsPanel().ButtonToolOpenClicked(c.toolsTag);
         settle();
         EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
         c.back(w())->click();
         settle();
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
     }
-    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
 }
 
 // ---- scan percentage display
@@ -497,8 +497,8 @@ TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
     ostrelle::ExtListItem a, b;
     a.description = "a";
     b.description = "b";
-    controller->extensionsManager->lists().setKinds({a, b});
-    controller->extensionsManager->reloadExtTableViews();
+    controller->tools().extensionsManager().lists().setKinds({a, b});
+    controller->tools().extensionsManager().reloadExtTableViews();
     w().show();
     auto release = [&](const QPoint& at) {
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)),

@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -23,12 +24,15 @@
 #include "ButtonSettingsTop.h"
 #include "Child.h"
 #include "CookieSettingsPage.h"
+#include "FakeRun.h"
 #include "HoverButtonSettingsApply.h"
 #include "KeyedArchive.h"
 #include "MainWindow.h"
 #include "Navigation.h"
 #include "Paths.h"
 #include "Presets.h"
+#include "pages/RadioMatrix.h"
+#include "pages/PageTabView.h"
 #include "Schedule.h"
 #include "SmallImageButton.h"
 #include "SettingsWindow.h"
@@ -63,8 +67,23 @@ protected:
         controller->navigation().buttonSettingsClicked(nullptr);
     }
     SettingsWindow& sw() { return controller->settingsWindow(); }
+    // The page's own controls and the settings-saved dialog's, by name.
+    template <typename T>
+    T* control(const char* name) { return testenv::child<T>(sw().page(), name); }
+    QCheckBox* box(const char* name) { return control<QCheckBox>(name); }
+    std::vector<QCheckBox*> weekdays() {
+        std::vector<QCheckBox*> days;
+        for (const char* day : {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri",
+                                "checkBoxSat"})
+            days.push_back(box(day));
+        return days;
+    }
+    QLabel* savedStatus() { return testenv::child<QLabel>(sw().savedDialog(), "textSettingStatus"); }
+    controls::ButtonSettingsSaved* savedOK() {
+        return testenv::child<controls::ButtonSettingsSaved>(sw().savedDialog(), "buttonOKSettingsSaved");
+    }
     Presets& presets() { return controller->presets; }
-    bool applyEnabled() { return !sw().buttonSettingsApply->disabled(); }
+    bool applyEnabled() { return !control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->disabled(); }
     bool shown(QWidget* view) { return view->parentWidget() != nullptr; }
     PlistDict& schedule() { return *presets().dictAutoM[ostrelle::kScheduleDictionary].dict(); }
     static std::string file(const char* preset) { return testenv::readFile(Presets::presetFile(preset)); }
@@ -94,19 +113,19 @@ TEST_F(SettingsWindowTest, ApplyFollowsEveryChangeThatCountsAndItsUndoing) {
         const char* what;
         std::function<void()> change, undo;
     };
-    const QDateTime picked = s.datePickerAutoMSchedule->dateTime();
+    const QDateTime picked = control<QDateTimeEdit>("datePickerAutoMSchedule")->dateTime();
     const Case cases[] = {
-        {"run on login", click(s.buttonToggleLoginItem), click(s.buttonToggleLoginItem)},
-        {"check for updates", click(s.buttonCheckForUpdatesAuto), click(s.buttonCheckForUpdatesAuto)},
-        {"secure erasure", [&] { s.matrixFileDeletionOptions->cellAtRow(1)->click(); },
-         [&] { s.matrixFileDeletionOptions->cellAtRow(0)->click(); }},
-        {"auto maintenance switch", click(s.buttonAutoMSwitch), click(s.buttonAutoMSwitch)},
-        {"a weekday", click(s.weekdayCheckBoxes[1]), click(s.weekdayCheckBoxes[1])},
-        {"on-idle choice", click(s.matrixAutoMOnIdle), click(s.matrixAutoMOnSchedule)},
-        {"the time, by one second", [&] { s.datePickerAutoMSchedule->setDateTime(picked.addSecs(1)); },
-         [&] { s.datePickerAutoMSchedule->setDateTime(picked); }},
-        {"a notification", click(s.checkBoxNoteAutoMStartAndDone), click(s.checkBoxNoteAutoMStartAndDone)},
-        {"auto quit browsers", click(s.checkBoxAutoQuitBrowsers), click(s.checkBoxAutoQuitBrowsers)},
+        {"run on login", click(box("buttonToggleLoginItem")), click(box("buttonToggleLoginItem"))},
+        {"check for updates", click(box("buttonCheckForUpdatesAuto")), click(box("buttonCheckForUpdatesAuto"))},
+        {"secure erasure", [&] { control<ostrelle::RadioMatrix>("matrixFileDeletionOptions")->cellAtRow(1)->click(); },
+         [&] { control<ostrelle::RadioMatrix>("matrixFileDeletionOptions")->cellAtRow(0)->click(); }},
+        {"auto maintenance switch", click(control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch")), click(control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch"))},
+        {"a weekday", click(weekdays()[1]), click(weekdays()[1])},
+        {"on-idle choice", click(control<QRadioButton>("matrixAutoMOnIdle")), click(control<QRadioButton>("matrixAutoMOnSchedule"))},
+        {"the time, by one second", [&] { control<QDateTimeEdit>("datePickerAutoMSchedule")->setDateTime(picked.addSecs(1)); },
+         [&] { control<QDateTimeEdit>("datePickerAutoMSchedule")->setDateTime(picked); }},
+        {"a notification", click(box("checkBoxNoteAutoMStartAndDone")), click(box("checkBoxNoteAutoMStartAndDone"))},
+        {"auto quit browsers", click(box("checkBoxAutoQuitBrowsers")), click(box("checkBoxAutoQuitBrowsers"))},
         {"a keep list",
          [&] {
              (*presets().dictCookies[ostrelle::kArrayOperaCookiesAllowed].array()).push_back("example.org");
@@ -118,11 +137,11 @@ TEST_F(SettingsWindowTest, ApplyFollowsEveryChangeThatCountsAndItsUndoing) {
          }},
         {"a scheduled item",
          [&] {
-             QTreeWidgetItem* item = s.outlineViewAutoM->topLevelItem(0);
+             QTreeWidgetItem* item = control<QTreeWidget>("outlineViewAutoM")->topLevelItem(0);
              item->setCheckState(0, item->checkState(0) == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
          },
          [&] {
-             QTreeWidgetItem* item = s.outlineViewAutoM->topLevelItem(0);
+             QTreeWidgetItem* item = control<QTreeWidget>("outlineViewAutoM")->topLevelItem(0);
              item->setCheckState(0, item->checkState(0) == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
          }},
     };
@@ -132,7 +151,7 @@ TEST_F(SettingsWindowTest, ApplyFollowsEveryChangeThatCountsAndItsUndoing) {
         c.undo();
         EXPECT_FALSE(applyEnabled()) << c.what << " undone";
     }
-    ASSERT_GT(s.outlineViewAutoM->topLevelItemCount(), 0);
+    ASSERT_GT(control<QTreeWidget>("outlineViewAutoM")->topLevelItemCount(), 0);
 }
 
 TEST_F(SettingsWindowTest, ChangesThatDoNotCountLeaveApplyDisabled) {
@@ -145,7 +164,7 @@ TEST_F(SettingsWindowTest, ChangesThatDoNotCountLeaveApplyDisabled) {
     const Case cases[] = {
         // A weekly schedule compares weekdays and time only.
         {"the on-idle days of a weekly schedule", [&] {
-             s.popUpButtonAutoMOnIdle->setCurrentIndex(0);
+             control<QComboBox>("popUpButtonAutoMOnIdle")->setCurrentIndex(0);
              s.popUpButtonAutoMOnIdleClicked();
          }},
         {"a delete list", [&] {
@@ -165,13 +184,13 @@ TEST_F(SettingsWindowTest, ChangesThatDoNotCountLeaveApplyDisabled) {
         EXPECT_FALSE(applyEnabled()) << c.what;
     }
     // With the on-idle type the days count, and the weekdays do not.
-    s.matrixAutoMOnIdle->click();
+    control<QRadioButton>("matrixAutoMOnIdle")->click();
     ASSERT_TRUE(applyEnabled());
-    s.buttonSettingsApplyClicked(s.buttonSettingsApply);
+    s.buttonSettingsApplyClicked();
     s.buttonOKOrCloseSettingsSaved();
-    s.weekdayCheckBoxes[3]->click();
+    weekdays()[3]->click();
     EXPECT_FALSE(applyEnabled());
-    s.popUpButtonAutoMOnIdle->setCurrentIndex(1);
+    control<QComboBox>("popUpButtonAutoMOnIdle")->setCurrentIndex(1);
     s.popUpButtonAutoMOnIdleClicked();
     EXPECT_TRUE(applyEnabled());
 }
@@ -179,15 +198,15 @@ TEST_F(SettingsWindowTest, ChangesThatDoNotCountLeaveApplyDisabled) {
 TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     open();
     SettingsWindow& s = sw();
-    ASSERT_TRUE(s.matrixAutoMOnSchedule->isChecked());
-    ASSERT_EQ(s.buttonAutoMSwitch->buttonState(), 1);
-    for (QCheckBox* day : s.weekdayCheckBoxes)
+    ASSERT_TRUE(control<QRadioButton>("matrixAutoMOnSchedule")->isChecked());
+    ASSERT_EQ(control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch")->buttonState(), 1);
+    for (QCheckBox* day : weekdays())
         if (day->isChecked()) day->click();
     const std::string autoM = file(ostrelle::kPresetAutoMaintenance);
     const std::string general = file(ostrelle::kPresetGeneral);
-    s.buttonSettingsApply->click();
+    control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->click();
     EXPECT_TRUE(shown(controller->window()->dialogViews().view(ostrelle::OverlayDialogViews::SelectDayPrompt)));
-    EXPECT_FALSE(shown(s.viewSettingsSaved));
+    EXPECT_FALSE(shown(s.savedDialog()));
     EXPECT_EQ(file(ostrelle::kPresetAutoMaintenance), autoM);
     EXPECT_EQ(file(ostrelle::kPresetGeneral), general);
     EXPECT_TRUE(applyEnabled());
@@ -195,10 +214,10 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     controller->popups().removeSelectDayPrompt();
 
     // Switched off, the same schedule is saved, and the schedule stops.
-    s.buttonAutoMSwitch->click();
-    s.buttonSettingsApply->click();
-    EXPECT_TRUE(shown(s.viewSettingsSaved));
-    EXPECT_EQ(s.textSettingStatus->text(), "Settings Saved");
+    control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch")->click();
+    control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->click();
+    EXPECT_TRUE(shown(s.savedDialog()));
+    EXPECT_EQ(savedStatus()->text(), "Settings Saved");
     EXPECT_TRUE(presets().matchedPrefs());
     EXPECT_TRUE(controller->schedule->abortSchedule());
     Presets stored;
@@ -211,11 +230,11 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
 TEST_F(SettingsWindowTest, ApplyWritesSnapshotsAndHandsTheScheduleOver) {
     open();
     SettingsWindow& s = sw();
-    s.matrixAutoMOnIdle->click();
-    s.popUpButtonAutoMOnIdle->setCurrentIndex(2);
+    control<QRadioButton>("matrixAutoMOnIdle")->click();
+    control<QComboBox>("popUpButtonAutoMOnIdle")->setCurrentIndex(2);
     s.popUpButtonAutoMOnIdleClicked();
-    s.checkBoxNoteScanDoneAndMinimized->click();
-    s.buttonSettingsApply->click();
+    box("checkBoxNoteScanDoneAndMinimized")->click();
+    control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->click();
     EXPECT_FALSE(applyEnabled());
     EXPECT_EQ(presets().dictAutoMTemp, presets().dictAutoM);
     EXPECT_EQ(controller->schedule->scheduleType(), 0);
@@ -228,8 +247,8 @@ TEST_F(SettingsWindowTest, ApplyWritesSnapshotsAndHandsTheScheduleOver) {
     EXPECT_TRUE(stored.dictNotification.at(ostrelle::kScanDoneAndAppMinimized).toBool());
     // Closing the dialog after Apply keeps the page as it is.
     s.buttonOKOrCloseSettingsSaved();
-    EXPECT_FALSE(shown(s.viewSettingsSaved));
-    EXPECT_TRUE(s.matrixAutoMOnIdle->isChecked());
+    EXPECT_FALSE(shown(s.savedDialog()));
+    EXPECT_TRUE(control<QRadioButton>("matrixAutoMOnIdle")->isChecked());
 }
 
 TEST_F(SettingsWindowTest, CancelRestoresTheSnapshotsExactlyAndRewritesTwoFiles) {
@@ -237,15 +256,15 @@ TEST_F(SettingsWindowTest, CancelRestoresTheSnapshotsExactlyAndRewritesTwoFiles)
     SettingsWindow& s = sw();
     const PlistDict general = presets().dictGeneralTemp, autoM = presets().dictAutoMTemp,
                     notification = presets().dictNotificationTemp, cookies = presets().dictCookiesTemp;
-    s.buttonToggleLoginItem->click();
-    s.buttonAutoMSwitch->click();
-    s.weekdayCheckBoxes[0]->click();
-    s.checkBoxNoteEnableAutoScanAndDone->click();
-    s.checkBoxAutoQuitBrowsers->click();
-    s.outlineViewAutoM->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    box("buttonToggleLoginItem")->click();
+    control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch")->click();
+    weekdays()[0]->click();
+    box("checkBoxNoteEnableAutoScanAndDone")->click();
+    box("checkBoxAutoQuitBrowsers")->click();
+    control<QTreeWidget>("outlineViewAutoM")->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     ASSERT_TRUE(applyEnabled());
     fs::remove(Presets::presetFile(ostrelle::kPresetCookies));
-    s.buttonCloseSettings->click();
+    control<controls::SmallImageButton>("buttonCloseSettings")->click();
     EXPECT_EQ(presets().dictGeneral, general);
     EXPECT_EQ(presets().dictNotification, notification);
     EXPECT_EQ(presets().dictCookies, cookies);
@@ -256,57 +275,56 @@ TEST_F(SettingsWindowTest, CancelRestoresTheSnapshotsExactlyAndRewritesTwoFiles)
     EXPECT_EQ(withoutItems, snapshotWithoutItems);
     EXPECT_TRUE(fs::exists(Presets::presetFile(ostrelle::kPresetCookies)));
     EXPECT_FALSE(applyEnabled());
-    EXPECT_TRUE(shown(s.viewSettingsSaved));
-    EXPECT_EQ(s.textSettingStatus->text(), "Settings Discarded");
+    EXPECT_TRUE(shown(s.savedDialog()));
+    EXPECT_EQ(savedStatus()->text(), "Settings Discarded");
     // The controls show the restored values again.
-    EXPECT_EQ(s.buttonAutoMSwitch->buttonState(), 1);
-    EXPECT_EQ(s.weekdayCheckBoxes[0]->isChecked(), true);
-    EXPECT_EQ(s.outlineViewAutoM->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(control<controls::ButtonAutoMSwitch>("buttonAutoMSwitch")->buttonState(), 1);
+    EXPECT_EQ(weekdays()[0]->isChecked(), true);
+    EXPECT_EQ(control<QTreeWidget>("outlineViewAutoM")->topLevelItem(0)->checkState(0), Qt::Checked);
 }
 
 TEST_F(SettingsWindowTest, OkReloadsWithoutChangesAndSavesWithThem) {
     open();
     SettingsWindow& s = sw();
     s.buttonSettingsTabNotificationClicked();
-    s.buttonSettingsOK->click();
-    EXPECT_FALSE(shown(s.viewSettingsSaved));
-    EXPECT_EQ(s.tabViewSettings->selectedIdentifier(), "1");
-    EXPECT_TRUE(s.buttonSettingsTabGeneral->clicked());
+    control<controls::HoverButtonSettingsApply>("buttonSettingsOK")->click();
+    EXPECT_FALSE(shown(s.savedDialog()));
+    EXPECT_EQ(control<ostrelle::PageTabView>("tabViewSettings")->selectedIdentifier(), "1");
+    EXPECT_TRUE(control<controls::ButtonSettingsTop>("buttonSettingsTabGeneral")->clicked());
     EXPECT_FALSE(s.dismissSettingsOnDialogClose());
 
     s.buttonSettingsTabNotificationClicked();
-    s.checkBoxNoteAutoMStartAndDone->click();
-    s.buttonSettingsOK->click();
-    EXPECT_TRUE(shown(s.viewSettingsSaved));
-    EXPECT_EQ(s.textSettingStatus->text(), "Settings Saved");
+    box("checkBoxNoteAutoMStartAndDone")->click();
+    control<controls::HoverButtonSettingsApply>("buttonSettingsOK")->click();
+    EXPECT_TRUE(shown(s.savedDialog()));
+    EXPECT_EQ(savedStatus()->text(), "Settings Saved");
     EXPECT_TRUE(s.dismissSettingsOnDialogClose());
-    s.buttonOKSettingsSaved->click();
-    EXPECT_FALSE(shown(s.viewSettingsSaved));
-    EXPECT_EQ(s.tabViewSettings->selectedIdentifier(), "1");
+    savedOK()->click();
+    EXPECT_FALSE(shown(s.savedDialog()));
+    EXPECT_EQ(control<ostrelle::PageTabView>("tabViewSettings")->selectedIdentifier(), "1");
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
 }
 
 TEST_F(SettingsWindowTest, LoginToggleTakesMinimizeWithIt) {
     open();
-    SettingsWindow& s = sw();
-    if (!s.buttonToggleLoginItem->isChecked()) s.buttonToggleLoginItem->click();
-    s.buttonMinimizeOnLogin->click();
+    if (!box("buttonToggleLoginItem")->isChecked()) box("buttonToggleLoginItem")->click();
+    box("buttonMinimizeOnLogin")->click();
     EXPECT_TRUE(presets().dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
-    s.buttonToggleLoginItem->click();
-    EXPECT_FALSE(s.buttonMinimizeOnLogin->isChecked());
-    EXPECT_FALSE(s.buttonMinimizeOnLogin->isEnabled());
+    box("buttonToggleLoginItem")->click();
+    EXPECT_FALSE(box("buttonMinimizeOnLogin")->isChecked());
+    EXPECT_FALSE(box("buttonMinimizeOnLogin")->isEnabled());
     EXPECT_FALSE(presets().dictGeneral.at(ostrelle::kRunOnLogin).toBool());
     EXPECT_FALSE(presets().dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
-    s.buttonToggleLoginItem->click();
-    EXPECT_TRUE(s.buttonMinimizeOnLogin->isEnabled());
+    box("buttonToggleLoginItem")->click();
+    EXPECT_TRUE(box("buttonMinimizeOnLogin")->isEnabled());
     EXPECT_FALSE(presets().dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
     // Secure erasure starts at method 0; plain deletion disables the methods.
-    s.matrixFileDeletionOptions->cellAtRow(1)->click();
+    control<ostrelle::RadioMatrix>("matrixFileDeletionOptions")->cellAtRow(1)->click();
     EXPECT_EQ(presets().dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), 0);
-    EXPECT_TRUE(s.popUpButtonFileDeletionMethod->isEnabled());
-    s.matrixFileDeletionOptions->cellAtRow(0)->click();
+    EXPECT_TRUE(control<QComboBox>("popUpButtonFileDeletionMethod")->isEnabled());
+    control<ostrelle::RadioMatrix>("matrixFileDeletionOptions")->cellAtRow(0)->click();
     EXPECT_EQ(presets().dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
-    EXPECT_FALSE(s.popUpButtonFileDeletionMethod->isEnabled());
+    EXPECT_FALSE(control<QComboBox>("popUpButtonFileDeletionMethod")->isEnabled());
 }
 
 TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) {
@@ -324,16 +342,15 @@ TEST_F(SettingsWindowTest, WrongTypedValuesShowTheDefaultsAndThePageStillOpens) 
     });
     store(ostrelle::kPresetNotification, [](PlistDict& d) { d[ostrelle::kAutoMStartedAndDone] = PlistArray{}; });
     open();
-    SettingsWindow& s = sw();
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
-    EXPECT_TRUE(s.buttonCheckForUpdatesAuto->isChecked());
-    EXPECT_EQ(s.matrixFileDeletionOptions->selectedRow(), 0);
-    EXPECT_EQ(s.popUpButtonAutoMOnIdle->currentIndex(), 3);
-    EXPECT_TRUE(s.weekdayCheckBoxes[1]->isChecked());
-    EXPECT_FALSE(s.weekdayCheckBoxes[2]->isChecked());
-    EXPECT_TRUE(s.matrixAutoMOnSchedule->isChecked());
-    EXPECT_FALSE(s.checkBoxNoteAutoMStartAndDone->isChecked());
-    const QDateTime shown = s.datePickerAutoMSchedule->dateTime();
+    EXPECT_TRUE(box("buttonCheckForUpdatesAuto")->isChecked());
+    EXPECT_EQ(control<ostrelle::RadioMatrix>("matrixFileDeletionOptions")->selectedRow(), 0);
+    EXPECT_EQ(control<QComboBox>("popUpButtonAutoMOnIdle")->currentIndex(), 3);
+    EXPECT_TRUE(weekdays()[1]->isChecked());
+    EXPECT_FALSE(weekdays()[2]->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("matrixAutoMOnSchedule")->isChecked());
+    EXPECT_FALSE(box("checkBoxNoteAutoMStartAndDone")->isChecked());
+    const QDateTime shown = control<QDateTimeEdit>("datePickerAutoMSchedule")->dateTime();
     EXPECT_TRUE(shown.isValid());
 }
 
@@ -352,7 +369,7 @@ TEST_F(SettingsWindowTest, CookiesTabShowsTheFirstInstalledBrowser) {
     SettingsWindow& s = sw();
     ostrelle::CookieSettingsPage& cookies = *controller->cookieSettings().page();
     s.buttonSettingsTabCookiesClicked();
-    EXPECT_EQ(s.tabViewSettings->selectedIdentifier(), "4");
+    EXPECT_EQ(control<ostrelle::PageTabView>("tabViewSettings")->selectedIdentifier(), "4");
     EXPECT_EQ(cookies.tabViewCookies->selectedIdentifier(), "1");
     fs::create_directories(testenv::root() / "Applications" / "Google Chrome.app");
     s.buttonSettingsTabCookiesClicked();
@@ -360,6 +377,65 @@ TEST_F(SettingsWindowTest, CookiesTabShowsTheFirstInstalledBrowser) {
     EXPECT_TRUE(cookies.buttonCookiesSettingsTabChrome->clicked());
     EXPECT_TRUE(cookies.buttonCookiesSettingsTabSafari->disabled());
     EXPECT_FALSE(cookies.buttonCookiesSettingsTabChrome->disabled());
+}
+
+// The part alone, over a window and presets of its own: what it does not own
+// it asks for by its signals.
+TEST(SettingsWindowPart, AsksForTheDialogsThePagesTheLoginItemAndTheScheduleBySignals) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ostrelle::MainWindow window;
+    Presets presets;
+    presets.loadGeneralPrefs();
+    presets.loadAutoMPrefs();
+    presets.loadNotificationPrefs();
+    presets.loadCookies();
+    testenv::FakeRun scan, clean;
+    SettingsWindow settings({&window, &presets, nullptr, &scan, &clean, {}});
+    QSignalSpy refused(&settings, &SettingsWindow::processRunningDialogAsked), pageAsked(&settings, &SettingsWindow::pageAsked),
+        cookiesReloaded(&settings, &SettingsWindow::cookiesReloadAsked), loginItem(&settings, &SettingsWindow::loginItemApplied),
+        stopped(&settings, &SettingsWindow::scheduleStopped), left(&settings, &SettingsWindow::leaveAsked);
+    std::vector<PlistDict> schedules;
+    QObject::connect(&settings, &SettingsWindow::scheduleApplied, [&](const PlistDict& s) { schedules.push_back(s); });
+    std::vector<QWidget*> dialogs;
+    QObject::connect(&settings, &SettingsWindow::dialogShown,
+                     [&](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) { dialogs.push_back(view); });
+    const auto click = [&](const char* name) { testenv::child<QAbstractButton>(settings.page(), name)->click(); };
+
+    // Either run keeps the page shut.
+    for (testenv::FakeRun* run : {&scan, &clean}) {
+        run->setRunning(true);
+        settings.buttonSettingsClicked();
+        run->setRunning(false);
+    }
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(pageAsked.count(), 0);
+    settings.buttonSettingsClicked();
+    EXPECT_EQ(pageAsked.count(), 1);
+    EXPECT_EQ(cookiesReloaded.count(), 1);
+
+    // Applied with auto maintenance on, the live schedule is handed over;
+    // switched off, the schedule is stopped.
+    ASSERT_TRUE(settings.page().autoMaintenanceOn());
+    click("buttonToggleLoginItem");
+    click("buttonSettingsApply");
+    EXPECT_EQ(loginItem.count(), 1);
+    ASSERT_EQ(schedules.size(), 1u);
+    EXPECT_EQ(schedules[0], *presets.dictAutoM.at(ostrelle::kScheduleDictionary).dict());
+    EXPECT_EQ(dialogs, std::vector<QWidget*>{settings.savedDialog()});
+    settings.buttonOKOrCloseSettingsSaved();
+    click("buttonAutoMSwitch");
+    click("buttonSettingsApply");
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_EQ(schedules.size(), 1u);
+    EXPECT_EQ(left.count(), 0);
+
+    // Cancelled, the page is left once its dialog is closed.
+    click("buttonToggleLoginItem");
+    click("buttonSettingsCancel");
+    EXPECT_EQ(left.count(), 0);
+    testenv::child<QAbstractButton>(settings.savedDialog(), "buttonOKSettingsSaved")->click();
+    EXPECT_EQ(left.count(), 1);
+    EXPECT_EQ(loginItem.count(), 2);
 }
 
 }  // namespace
@@ -388,16 +464,16 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         c.before(*controller);
         controller->navigation().buttonMainSettingsClicked(nullptr);
         SettingsWindow& s = sw();
-        s.buttonToggleLoginItem->click();
-        (c.byCloseButton ? static_cast<QAbstractButton*>(s.buttonCloseSettings)
-                         : static_cast<QAbstractButton*>(s.buttonSettingsCancel))
+        box("buttonToggleLoginItem")->click();
+        (c.byCloseButton ? static_cast<QAbstractButton*>(control<controls::SmallImageButton>("buttonCloseSettings"))
+                         : static_cast<QAbstractButton*>(control<controls::HoverButtonSettingsApply>("buttonSettingsCancel")))
             ->click();
         // The dialog says what happened over the page; closing it leaves.
-        EXPECT_TRUE(shown(s.viewSettingsSaved));
-        EXPECT_EQ(s.textSettingStatus->text(), "Settings Discarded");
+        EXPECT_TRUE(shown(s.savedDialog()));
+        EXPECT_EQ(savedStatus()->text(), "Settings Discarded");
         EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::Settings);
-        s.buttonOKSettingsSaved->click();
-        EXPECT_FALSE(shown(s.viewSettingsSaved));
+        savedOK()->click();
+        EXPECT_FALSE(shown(s.savedDialog()));
         EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), c.back);
         EXPECT_NE(controller->navigation().selectedPage(), 3);
         controller.reset();

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScrollArea>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "TestEnvironment.h"
 #include "ToolButton.h"
 #include "ToolsPanel.h"
+#include "ToolsPanelWiring.h"
 #include "Workspace.h"
 
 namespace {
@@ -38,7 +40,7 @@ protected:
         controller->schedule = std::make_unique<ostrelle::Schedule>();
     }
     void TearDown() override {
-        testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); });
+        testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); });
         controller.reset();
         platform::Workspace::setProcRoot("/proc");
     }
@@ -78,7 +80,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         {ToolsPanel::kDravelin, "Dravelin", "DVTime", &ToolsPanel::textDRStatus},
     };
     for (const Case& c : cases) makeTool(c.name);
-    ToolsPanel& panel = *controller->toolsPanel;
+    ToolsPanel& panel = controller->tools().toolsPanel();
     // The buttons lie on the Tools page.
     ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
     EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
@@ -110,13 +112,62 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
 
 TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
     // Nothing in Contents/MacOS: nothing starts and nothing is shown.
-    controller->ButtonToolOpenClicked(ToolsPanel::kMorventa);
-    controller->ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
+    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kMorventa);
+    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
     EXPECT_TRUE(platform::Authentication().GetValueForTag("MVTime").has_value());
-    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel->refreshRunning(); }));
-    EXPECT_EQ(controller->toolsPanel->textMorvStatus->text(), "Just Now");
-    EXPECT_EQ(controller->toolsPanel->textPellowStatus->text(), "Not Used");
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
+    EXPECT_EQ(controller->tools().toolsPanel().textMorvStatus->text(), "Just Now");
+    EXPECT_EQ(controller->tools().toolsPanel().textPellowStatus->text(), "Not Used");
     EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);
+}
+
+TEST(ToolsPanelWiringAsks, EachTileAsksForItsOwnToolOnly) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ostrelle::MainWindow window;
+    ToolsPanel panel;
+    ostrelle::ToolsPanelWiring wiring({&panel, &window, nullptr, nullptr});
+    wiring.connect();
+    using W = ostrelle::ToolsPanelWiring;
+    QSignalSpy memory(&wiring, &W::systemMemoryAsked), space(&wiring, &W::systemSpaceAsked),
+        extensions(&wiring, &W::extensionsManagerAsked), retitle(&wiring, &W::extensionsCleanTitleAsked),
+        photos(&wiring, &W::iPhotoCleanerAsked), mail(&wiring, &W::mailAttachmentsAsked);
+    std::vector<std::pair<std::string, std::vector<std::string>>> launches;
+    QObject::connect(&wiring, &W::launchAsked, [&](const std::string& name, const std::vector<std::string>& environment) {
+        launches.push_back({name, environment});
+    });
+    struct Case {
+        int tag;
+        std::vector<QSignalSpy*> asked;
+        const char* launched;
+    };
+    const Case cases[] = {
+        {ToolsPanel::kMemory, {&memory}, nullptr},
+        {ToolsPanel::kDiskSpace, {&space}, nullptr},
+        {ToolsPanel::kExtensions, {&retitle, &extensions}, nullptr},
+        {ToolsPanel::kIPhoto, {&photos}, nullptr},
+        {ToolsPanel::kMail, {&mail}, nullptr},
+        {ToolsPanel::kMorventa, {}, "Morventa.app"},
+    };
+    window.move(37, 23);
+    const QPoint centre = window.frameGeometry().center();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        for (QSignalSpy* spy : {&memory, &space, &extensions, &retitle, &photos, &mail}) spy->clear();
+        launches.clear();
+        panel.ButtonToolOpenClicked(c.tag);
+        for (QSignalSpy* spy : {&memory, &space, &extensions, &retitle, &photos, &mail}) {
+            const bool asked = std::find(c.asked.begin(), c.asked.end(), spy) != c.asked.end();
+            EXPECT_EQ(spy->count(), asked ? 1 : 0);
+        }
+        ASSERT_EQ(launches.size(), c.launched ? 1u : 0u);
+        if (c.launched) {
+            EXPECT_EQ(launches[0].first, c.launched);
+            EXPECT_EQ(launches[0].second, std::vector<std::string>{std::string(platform::kOpenOverEnvironment) + "=" +
+                                                                   std::to_string(centre.x()) + "," +
+                                                                   std::to_string(centre.y())});
+        }
+    }
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !panel.refreshRunning(); }));
 }
 
 }  // namespace

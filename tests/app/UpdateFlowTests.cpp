@@ -19,6 +19,7 @@
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
+#include "FakeRun.h"
 #include "KeyedArchive.h"
 #include "LocalHttpServer.h"
 #include "NetworkReachability.h"
@@ -70,14 +71,8 @@ protected:
     void makeFlow() {
         flow.reset();
         UpdateFlow::Services s;
-        s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) {
-            if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
-            ++showings;
-        };
-        s.removeOverlayDialog = [this](QWidget* view) { shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end()); };
-        s.showQuandrel = [this] { ++broughtForward; };
-        s.showProcessRunningDialog = [this] { ++processRunningShown; };
-        s.busy = [this] { return busy; };
+        s.scan = &scan;
+        s.clean = &clean;
         s.dialogsShown = [this] { return unsigned(shown.size()) + extraDialogs; };
         s.askYesNo = [this](const std::string& title, const std::string& message) {
             alerts.push_back(title);
@@ -100,6 +95,16 @@ protected:
         s.bundlePath = bundle;
         s.helperToolVersion = [] { return std::optional<std::string>("1.0"); };
         flow = std::make_unique<UpdateFlow>(std::move(s));
+        QObject::connect(flow.get(), &UpdateFlow::dialogShown,
+                         [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
+                             if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
+                             ++showings;
+                         });
+        QObject::connect(flow.get(), &UpdateFlow::dialogRemoved, [this](QWidget* view) {
+            shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end());
+        });
+        QObject::connect(flow.get(), &UpdateFlow::mainWindowAsked, [this] { ++broughtForward; });
+        QObject::connect(flow.get(), &UpdateFlow::processRunningDialogAsked, [this] { ++processRunningShown; });
     }
 
     bool isShown(QWidget* view) const { return std::find(shown.begin(), shown.end(), view) != shown.end(); }
@@ -124,7 +129,7 @@ protected:
     std::vector<QWidget*> shown;
     int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0;
     unsigned extraDialogs = 0;
-    bool busy = false;
+    testenv::FakeRun scan, clean;
     std::atomic<bool> launchSucceeds{true};
     bool answerYes = true;
     std::vector<std::string> alerts, deleted;
@@ -156,7 +161,7 @@ TEST_F(UpdateFlowTest, ManualCheckOfflineOrBusy) {
     flow->buttonNoUpdatePromptOkClicked();
     EXPECT_FALSE(isShown(flow->viewNoUpdatePrompt()));
     platform::NetworkReachability::setAnswerForTesting(true);
-    busy = true;
+    scan.setRunning(true);
     manualCheck();
     EXPECT_EQ(processRunningShown, 1);
     EXPECT_TRUE(shown.empty());

@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 
 #include "AppDelegate.h"
 #include "Child.h"
 #include "Clock.h"
 #include "DescriptionButton.h"
+#include "FakeRun.h"
 #include "MainWindow.h"
 #include "TestEnvironment.h"
 #include "ViewSettingsSaved.h"
@@ -35,9 +37,6 @@ protected:
         chosen = QPixmap(170, 30);
         chosen.fill(QColor(3, 95, 143));
         WebLinks::Needs s;
-        s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*>) { shown.push_back(view); };
-        s.removeOverlayDialog = [this](QWidget* view) { removed.push_back(view); };
-        s.showBramwickPopUp = [this] { ++bramwick; };
         s.addresses = addresses;
         s.version = "1.2.3";
         s.helpPage = "/opt/Ostrelle.app/Contents/Resources/HTML/index.html";
@@ -52,6 +51,10 @@ protected:
         s.chromeRunning = [this] { return chromeRuns; };
         s.startChrome = [this] { startedChromeAt.push_back(Clock::monotonicSeconds() - start); };
         links = std::make_unique<WebLinks>(std::move(s));
+        QObject::connect(links.get(), &WebLinks::dialogShown,
+                         [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) { shown.push_back(view); });
+        QObject::connect(links.get(), &WebLinks::dialogRemoved, [this](QWidget* view) { removed.push_back(view); });
+        QObject::connect(links.get(), &WebLinks::scanDonePopUpAsked, [this] { ++bramwick; });
         start = Clock::monotonicSeconds();
     }
     void TearDown() override { links.reset(); }
@@ -128,6 +131,38 @@ TEST_F(WebLinksTest, HelpSocialButtonsAndFacebook) {
     links->buttonFacebookClicked();
     EXPECT_EQ(bramwick, 1);
     EXPECT_EQ(opened.size(), 3u);
+}
+
+TEST(WebLinksAsks, TheDescriptionsGiveWayToARunAndTheMenuAsksForTheUpdateCheck) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    MainWindow window;
+    testenv::FakeRun scan, clean;
+    WebLinks::Needs needs;
+    needs.window = &window;
+    needs.scan = &scan;
+    needs.clean = &clean;
+    WebLinks links(std::move(needs));
+    links.connectToWindow();
+    QSignalSpy refused(&links, &WebLinks::processRunningDialogAsked);
+    QSignalSpy updateCheck(&links, &WebLinks::updateCheckAsked);
+    window.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+
+    for (testenv::FakeRun* run : {&scan, &clean}) {
+        run->setRunning(true);
+        links.showDescriptions();
+        run->setRunning(false);
+    }
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(window.pageTabView()->selectedIdentifier(), Page::SystemScan);
+    links.showDescriptions();
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(window.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
+
+    QMenu* menu = testenv::child<QMenu>(window, "helpMenu");
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Check for Updates...")) item->trigger();
+    EXPECT_EQ(updateCheck.count(), 1);
 }
 
 TEST_F(WebLinksTest, CategoryDescriptions) {

@@ -235,7 +235,7 @@ Windows quitBrowsersAlert(OstrelleStage& s) {
 // page once the settings' last dialog is closed.
 Windows scanDoneWidest(OstrelleStage& s) {
     ostrelle::SettingsWindow& settings = s.app().settingsWindow();
-    if (shown(settings.viewSettingsSaved)) settings.buttonOKSettingsSaved->click();
+    if (shown(settings.savedDialog())) control<QAbstractButton>(settings.savedDialog(), "buttonOKSettingsSaved")->click();
     if (!s.workEnded()) return {};
     ostrelle::AppDelegate& app = s.app();
     app.navigation().buttonSystemScanClicked(nullptr);

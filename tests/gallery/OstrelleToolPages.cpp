@@ -35,7 +35,7 @@ namespace {
 using ostrelle::ToolsPanel;
 using Dialogs = ostrelle::OverlayDialogViews;
 
-ostrelle::SystemTools& tools(OstrelleStage& s) { return *s.app().systemTools; }
+ostrelle::SystemTools& tools(OstrelleStage& s) { return s.app().tools().systemTools(); }
 
 // The startup items dialog: the list of startup items lies on it, shown or not.
 QWidget* startupItemsDialog(OstrelleStage& s) { return s.w().fastStartupsPage().startupItemsTable()->parentWidget(); }
@@ -45,7 +45,7 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
-    s.app().toolsPanel->button(tag)->click();
+    s.app().tools().toolsPanel().button(tag)->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {
@@ -81,7 +81,7 @@ Windows toolsPage(OstrelleStage& s) {
     if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel->refreshRunning(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().tools().toolsPanel().refreshRunning(); });
 }
 
 Windows memory(OstrelleStage& s) {
@@ -147,7 +147,7 @@ Windows extensionsScanning(OstrelleStage& s) {
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
@@ -166,7 +166,7 @@ Windows extensionsCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->click();
-    return s.when([&] { return !s.app().extensionsManager->running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -180,7 +180,7 @@ Windows iPhoto(OstrelleStage& s) {
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
         return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary &&
-               !s.app().iPhotoPanel->threadsRunning() && !s.w().progressSheetViews().isVisible();
+               !s.app().tools().iPhotoPanel().threadsRunning() && !s.w().progressSheetViews().isVisible();
     });
 }
 
@@ -190,7 +190,7 @@ Windows iPhotoResults(OstrelleStage& s) {
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
-ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return *s.app().iPhotoPanel; }
+ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return s.app().tools().iPhotoPanel(); }
 
 // The first category opened: its photos show as a grid of boxes once the
 // opening has settled.
@@ -235,7 +235,7 @@ Windows iPhotoLibraryNotFound(OstrelleStage& s) {
 Windows mail(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMail);
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().mailCleaner->searching(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().tools().mailCleaner().searching(); });
 }
 
 // Every attachment ticked and cleaned: the lists after the clean.
@@ -244,15 +244,22 @@ Windows mailCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
-    return s.when([&] { return !s.app().mailCleaner->searching(); });
+    return s.when([&] { return !s.app().tools().mailCleaner().searching(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
+// A control of the Settings page, and the settings-saved dialog with its status and OK.
+template <typename T = QAbstractButton>
+T* setting(OstrelleStage& s, const char* name) { return control<T>(settings(s).page(), name); }
+QWidget* savedDialog(OstrelleStage& s) { return settings(s).savedDialog(); }
+bool savedSays(OstrelleStage& s, const char* status) {
+    return shown(savedDialog(s)) && control<QLabel>(savedDialog(s), "textSettingStatus")->text() == status;
+}
 
-Windows settingsTab(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::SettingsWindow::*tab) {
-    if (!shown(settings(s).page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
-    (settings(s).*tab)->click();
-    return s.when([&] { return shown(settings(s).page); }, 2.0);
+Windows settingsTab(OstrelleStage& s, const char* tab) {
+    if (!shown(&settings(s).page())) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
+    setting(s, tab)->click();
+    return s.when([&] { return shown(&settings(s).page()); }, 2.0);
 }
 
 Windows cookiesOf(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::CookieSettingsPage::*tab) {
@@ -265,13 +272,14 @@ Windows cookiesOf(OstrelleStage& s, controls::ButtonSettingsTop* ostrelle::Cooki
 
 // A weekly schedule without a day cannot be applied: the prompt asks for one.
 Windows selectDay(OstrelleStage& s) {
-    ostrelle::SettingsWindow& sw = settings(s);
-    sw.buttonSettingsTabAutoM->click();
-    if (sw.buttonAutoMSwitch->buttonState() != 1) sw.buttonAutoMSwitch->click();
-    sw.matrixAutoMOnSchedule->click();
-    for (QCheckBox* day : sw.weekdayCheckBoxes)
-        if (day->isChecked()) day->click();
-    sw.buttonSettingsApply->click();
+    setting(s, "buttonSettingsTabAutoM")->click();
+    if (setting<controls::ButtonAutoMSwitch>(s, "buttonAutoMSwitch")->buttonState() != 1)
+        setting(s, "buttonAutoMSwitch")->click();
+    setting(s, "matrixAutoMOnSchedule")->click();
+    for (const char* day : {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri",
+                            "checkBoxSat"})
+        if (setting(s, day)->isChecked()) setting(s, day)->click();
+    setting(s, "buttonSettingsApply")->click();
     return s.when([&] { return shown(s.w().dialogViews().view(Dialogs::SelectDayPrompt)); }, 2.0);
 }
 
@@ -280,28 +288,25 @@ Windows discarded(OstrelleStage& s) {
         control<controls::ButtonSettingsSaved>(s.w().dialogViews().view(Dialogs::SelectDayPrompt),
                                                "buttonOKSelectDayPrompt")
             ->click();
-    settings(s).buttonSettingsCancel->click();
-    return s.when([&] { return shown(settings(s).viewSettingsSaved); }, 2.0);
+    setting(s, "buttonSettingsCancel")->click();
+    return s.when([&] { return shown(savedDialog(s)); }, 2.0);
 }
 
 // A changed setting applied: the dialog says it was saved.
 Windows saved(OstrelleStage& s) {
-    ostrelle::SettingsWindow& sw = settings(s);
-    if (shown(sw.viewSettingsSaved)) sw.buttonOKSettingsSaved->click();
-    if (!shown(sw.page)) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
-    sw.buttonSettingsTabNotification->click();
-    sw.checkBoxNoteScanDoneAndMinimized->click();
-    if (!sw.buttonSettingsApply->isEnabled()) return {};
-    sw.buttonSettingsApply->click();
-    return s.when(
-        [&] { return shown(sw.viewSettingsSaved) && sw.textSettingStatus->text() == ostrelle::kSettingsSaved; }, 2.0);
+    if (shown(savedDialog(s))) control<QAbstractButton>(savedDialog(s), "buttonOKSettingsSaved")->click();
+    if (!shown(&settings(s).page())) control<ostrelle::TitledButton>(s.w(), "buttonSetting")->click();
+    setting(s, "buttonSettingsTabNotification")->click();
+    setting(s, "checkBoxNoteScanDoneAndMinimized")->click();
+    if (!setting(s, "buttonSettingsApply")->isEnabled()) return {};
+    setting(s, "buttonSettingsApply")->click();
+    return s.when([&] { return savedSays(s, ostrelle::kSettingsSaved); }, 2.0);
 }
 
 }  // namespace
 
 std::vector<Page> ostrelleToolPages() {
     using ostrelle::CookieSettingsPage;
-    using ostrelle::SettingsWindow;
     std::vector<Page> pages = {
         pageOf<OstrelleStage>("fast-startups", fastStartups),
         pageOf<OstrelleStage>("startup-items", startupItems),
@@ -327,11 +332,11 @@ std::vector<Page> ostrelleToolPages() {
         pageOf<OstrelleStage>("mail-cleaned", mailCleaned),
     };
     // The settings tabs; the cookies tab opens on the first browser (Safari).
-    const std::pair<const char*, controls::ButtonSettingsTop* SettingsWindow::*> tabs[] = {
-        {"settings-general", &SettingsWindow::buttonSettingsTabGeneral},
-        {"settings-schedule", &SettingsWindow::buttonSettingsTabAutoM},
-        {"settings-notification", &SettingsWindow::buttonSettingsTabNotification},
-        {"settings-cookies", &SettingsWindow::buttonSettingsTabCookies},
+    const std::pair<const char*, const char*> tabs[] = {
+        {"settings-general", "buttonSettingsTabGeneral"},
+        {"settings-schedule", "buttonSettingsTabAutoM"},
+        {"settings-notification", "buttonSettingsTabNotification"},
+        {"settings-cookies", "buttonSettingsTabCookies"},
     };
     for (const auto& [name, tab] : tabs)
         pages.push_back(pageOf<OstrelleStage>(name, [tab](OstrelleStage& s) { return settingsTab(s, tab); }));
