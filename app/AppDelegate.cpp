@@ -107,7 +107,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     platform::noteLifecycleStep("init");
     awake_ = false;
     mainBundlePath_ = bundle.empty() ? platform::Bundle::mainBundle().bundlePath() : std::move(bundle);
-    usageReport().site = platform::kMakerSite;
+    usageReport().setSite(platform::kMakerSite);
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
     // program start shows it while the main window is still to be built.
@@ -123,6 +123,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     QObject::connect(window_->quitAction, &QAction::triggered, [this] { quitFlow().terminateApp(); });
     makeDisplayParts();
     connectRuns();
+    connectDisplayParts();
 
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
@@ -189,13 +190,8 @@ Navigation& AppDelegate::navigation() {
     if (navigation_) return *navigation_;
     Navigation::Needs n;
     n.window = window_.get();
-    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.bundle = mainBundlePath_;
     n.runUnderWay = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
-    n.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    n.scanForWarnings = [this] { tools_.scanForWarnings(); };
-    n.scanForWarningsThread = [this] { tools_.scanForWarningsThread(); };
-    n.refreshToolUsedTimes = [this] { tools_.toolsPanel().refreshToolUsedTimes(); };
-    n.showSettings = [this] { settingsWindow().buttonSettingsClicked(); };
     navigation_ = std::make_unique<Navigation>(std::move(n));
     return *navigation_;
 }
@@ -205,16 +201,10 @@ Popups& AppDelegate::popups() {
     Popups::Needs n;
     n.window = window_.get();
     n.presets = &presets;
-    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    n.bundle = mainBundlePath_;
     n.scan = &scan_;
     n.clean = &clean_;
-    n.scheduledRunUnderWay = [this] { return scan_.isScheduledRun(); };
-    n.stopSchedule = [this] {
-        if (schedule) schedule->setAbortSchedule(true);
-    };
-    n.showSystemScanPage = [this] { navigation().buttonSystemScanClicked(nullptr); };
-    n.showQuandrel = [this] { reopen().showQuandrel(); };
-    n.pressMainButton = [this] { results().mainButton().hoverClicked(&window_->homeScreens()); };
+    n.scanFigures = &scan_;
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -223,17 +213,13 @@ Popups& AppDelegate::popups() {
 
 void AppDelegate::makeDisplayParts() {
     MainWindow& w = *window_;
-    const SystemScanPage::Ring ring = w.systemScanPage().progressRing();
-    progressDisplay_ = std::make_unique<ProgressDisplay>(
-        ProgressDisplay::Needs{ring.number, ring.percentSign, ring.ring, [this] { return scanPart().isStopAsked(); }});
+    progressDisplay_ = std::make_unique<ProgressDisplay>(ProgressDisplay::Needs{&w.systemScanPage().progressRing(), &scan_});
     CategoryAnimations::Needs needs;
     needs.icons = w.systemScanPage().rowIcons();
     needs.initAnimHost = w.homeScreens().cleanBox();
     needs.videoHost = w.systemScanPage().videoHost();
-    needs.imagesFolder = [this] { return imagesFolder(); };
-    needs.setProgressAnimated = [this](double fraction, std::function<void()> reached) {
-        progressDisplay().setProgressAnimated(fraction, std::move(reached));
-    };
+    needs.imagesFolder = imagesFolder();
+    needs.display = progressDisplay_.get();
     categoryAnimations_ = std::make_unique<CategoryAnimations>(std::move(needs));
 }
 
@@ -244,15 +230,9 @@ void AppDelegate::awakeFromNib() {
     awake_ = true;
     MainWindow& w = *window_;
 
-    // Early state.
-    usageReport().alwaysLoad = false;
-    usageReport().alreadyLoaded = false;
-    usageReport().clickedcontinue = "0";
-    usageReport().clickedfix = "0";
-
     // Tag store.
     tagStore = std::make_unique<platform::Authentication>();
-    usageReport().alreadyLoaded = tagStore->GetValueForTag(kTagDetailSent) == "YES";
+    usageReport().startOver(tagStore->GetValueForTag(kTagDetailSent) == "YES");
 
     // Special cleaners' entry point and list bars.
     QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
@@ -304,7 +284,7 @@ void AppDelegate::awakeFromNib() {
     // The overlay counter: it exists before any dialog, so it counts them all.
     popups().makeOverlayCounter();
     controls::ViewTransparent::setOverlayCountObserver([](bool anyShown) {
-        if (appController && appController->schedule) appController->schedule->setCleanRunning(anyShown);
+        if (appController) appController->popups().noteOverlayCount(anyShown);
     });
 
     // Erase methods and the deletion option.
@@ -505,8 +485,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     categoryAnimations().initializeMovAnimations();
     schedule = std::make_unique<Schedule>();
     // The scheduled scan is asked for on a later turn of the main loop.
-    schedule->setScanRequest([this, alive](Schedule& sender) {
-        platform::dispatchAsyncMain([this, alive, sender = &sender] {
+    QObject::connect(schedule.get(), &Schedule::scanDue, schedule.get(), [this, alive](Schedule* sender) {
+        platform::dispatchAsyncMain([this, alive, sender] {
             if (!alive.expired()) scanPart().scan(sender);
         });
     });
@@ -649,44 +629,90 @@ void AppDelegate::terminateScheduler() {
 // ---- issue outline, result screens, main button
 
 void AppDelegate::makeResults() {
-    Results::Needs n{.window = window_.get(), .tree = arrayScanResults};
-    n.image = [this](const std::string& name) -> const QPixmap& { return bundleImage(name); };
+    Results::Needs n{.window = window_.get(), .tree = arrayScanResults, .bundle = mainBundlePath_};
     n.ta16 = &ta16;
     n.taRed = &taRed;
     n.taGreen = &taGreen;
     n.taBlue = &taBlue;
     n.taOrange = &taOrange;
-    n.presets = &presets;
-    n.bundlePath = [this] { return mainBundlePath_; };
     n.scan = &scan_;
     n.clean = &clean_;
-    n.setScheduleCleanRunning = [this](bool running) {
-        if (schedule) schedule->setCleanRunning(running);
-    };
-    n.takeLoginItemLaunch = [this] { return launchedAsLoginItem.exchange(false); };
-    n.removeProcessRunningDialog = [this] { popups().removeProcessRunningDialog(); };
-    n.showSkipPromptForScan = [this] { popups().showSkipPromptForScan(nullptr); };
-    n.removeSkipPromptForScan = [this] { popups().removeSkipPromptForScan(); };
-    n.showSkipPromptForClean = [this] { popups().showSkipPromptForClean(); };
-    n.removeSkipPromptForClean = [this] { popups().removeSkipPromptForClean(); };
-    n.showNothingSelectedForClean = [this] { popups().showViewNothingSelectedForClean(); };
-    n.playScanVideo = [this] { categoryAnimations().playScanVideo(); };
-    n.playCleanVideo = [this] { categoryAnimations().playCleanVideo(); };
-    n.startInitAnimation = [this] { categoryAnimations().startAnimatingInitAnim(); };
-    n.stopInitAnimation = [this] { categoryAnimations().stopAnimatingInitAnim(); };
-    n.setProgress = [this](double fraction) { progressDisplay().setProgressAnimated(fraction); };
-    n.setAttributes = [this](const QColor& color, const QString& text, double size) {
-        return setAttributes(color, text, size);
-    };
-    n.showMainWindow = [this] { reopen().showQuandrel(); };
-    n.usageReportSent = [this] { return usageReport().alreadyLoaded; };
-    n.checkLoading = [this] { usageReport().checkLoading(); };
-    n.setScanStatus = [this](const std::string& status) { usageReport_.scanstatus = status; };
-    n.continueClicked = [this] { usageReport().clickedcontinue = "1"; };
-    n.setTag = [this](const std::string& tag, const std::string& value) {
-        if (tagStore) tagStore->SetValueForTag(tag, value);
-    };
     results_ = std::make_unique<Results>(std::move(n));
+}
+
+void AppDelegate::connectDisplayParts() {
+    Results* shown = results_.get();
+    MainButton* button = &shown->mainButton();
+    Popups* dialogs = &popups();
+    Reopen* front = &reopen();
+    Navigation* pages = &navigation();
+    QuitFlow* quitting = &quitFlow();
+    CategoryAnimations* animations = categoryAnimations_.get();
+    UsageReport* report = &usageReport_;
+
+    // The schedule waits while the page shows a run or a dialog is up: the
+    // results part keeps which of the two spoke last.
+    QObject::connect(dialogs, &Popups::dialogsShownChanged, shown, &Results::noteDialogsShown);
+    QObject::connect(shown, &Results::busyChanged, shown, [this](bool busy) {
+        if (schedule) schedule->setCleanRunning(busy);
+    });
+
+    // The page's prompts, videos, waiting frames and ring.
+    QObject::connect(shown, &Results::runPromptsOutdated, dialogs, &Popups::removeRunPrompts);
+    QObject::connect(button, &MainButton::skipScanAsked, dialogs, [dialogs] { dialogs->showSkipPromptForScan(nullptr); });
+    QObject::connect(button, &MainButton::skipCleanAsked, dialogs, &Popups::showSkipPromptForClean);
+    QObject::connect(button, &MainButton::nothingSelectedForClean, dialogs, &Popups::showViewNothingSelectedForClean);
+    QObject::connect(shown, &Results::scanVideoWanted, animations, &CategoryAnimations::playScanVideo);
+    QObject::connect(shown, &Results::cleanVideoWanted, animations, &CategoryAnimations::playCleanVideo);
+    QObject::connect(shown, &Results::cleanPreparingShown, animations, &CategoryAnimations::startAnimatingInitAnim);
+    QObject::connect(shown, &Results::cleanPreparingHidden, animations, &CategoryAnimations::stopAnimatingInitAnim);
+    QObject::connect(shown, &Results::ringCleared, progressDisplay_.get(), &ProgressDisplay::clearRing);
+    QObject::connect(shown, &Results::scanResultShown, front, &Reopen::showAfterLoginScan);
+
+    // The usage report hears how the scan went and what the user went on to.
+    QObject::connect(shown, &Results::scanOutcomeNoted, report, &UsageReport::noteScanOutcome);
+    QObject::connect(shown, &Results::usageReportDue, report, &UsageReport::checkLoading);
+    QObject::connect(shown, &Results::continueClicked, report, &UsageReport::noteContinueClicked);
+    QObject::connect(button, &MainButton::scanStartedByButton, report, &UsageReport::checkLoadingUnlessSent);
+
+    // The tag store keeps the last scan's date and that the report went.
+    QObject::connect(shown, &Results::lastScanDated, shown, [this](const std::string& date) {
+        if (tagStore) tagStore->SetValueForTag("lastScanDate", date);
+    });
+    QObject::connect(report, &UsageReport::sent, report, [this] {
+        if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
+    });
+
+    // Where the corner popups lead, and the login start's cut-short wait.
+    QObject::connect(dialogs, &Popups::scheduleTurnedOff, dialogs, [this] {
+        if (schedule) schedule->setAbortSchedule(true);
+    });
+    QObject::connect(dialogs, &Popups::systemScanPageAsked, pages, [pages] { pages->buttonSystemScanClicked(nullptr); });
+    // The side bar's pages: the dialog shown while a run goes on, the warnings
+    // and the tools' texts brought up to date, the settings switch.
+    QObject::connect(pages, &Navigation::processRunningDialogAsked, dialogs, &Popups::showProcessRunningDialog);
+    QObject::connect(pages, &Navigation::warningsScanAsked, pages, [this] { tools_.scanForWarnings(); });
+    QObject::connect(pages, &Navigation::warningsScanThreadAsked, pages, [this] { tools_.scanForWarningsThread(); });
+    QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { tools_.toolsPanel().refreshToolUsedTimes(); });
+    QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
+    QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
+    QObject::connect(dialogs, &Popups::mainButtonPressAsked, button,
+                     [this, button] { button->hoverClicked(&window_->homeScreens()); });
+    // The quit prompts lie on the popups' overlays; a quit that holds a scan
+    // cancels the browser-quit countdown and sends the usage report first.
+    QObject::connect(quitting, &QuitFlow::promptShown, dialogs,
+                     qOverload<QWidget*, const std::vector<controls::HoverTrackingButton*>&>(&Popups::showOverlayDialog));
+    QObject::connect(quitting, &QuitFlow::promptRemoved, dialogs, &Popups::removeOverlayDialog);
+    QObject::connect(quitting, &QuitFlow::browserQuitCountdownCancelAsked, quitting, [this] {
+        if (selfDismissAlert().isShown()) selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
+    });
+    QObject::connect(quitting, &QuitFlow::exitingDuringScan, report, &UsageReport::loadWebViewUnlessSent);
+    QObject::connect(front, &Reopen::loginScanDue, front, [this] {
+        bringMainWindowToFront();
+        scanPart().scan(this);
+        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+        scanTimerAtLogin.reset();
+    });
 }
 
 
@@ -798,14 +824,6 @@ QuitFlow& AppDelegate::quitFlow() {
     s.window = window_.get();
     s.scan = &scan_;
     s.clean = &clean_;
-    s.showOverlayDialog = [this](QWidget* view, std::vector<controls::HoverTrackingButton*> buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    s.removeOverlayDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    s.selfDismissShown = [this] { return selfDismissAlert().isShown(); };
-    s.cancelSelfDismiss = [this] { selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked(); };
-    s.usageReportSent = [this] { return usageReport().alreadyLoaded; };
-    s.loadWebView = [this] { usageReport().loadWebView(); };
     s.workerRunning = std::shared_ptr<const std::atomic<bool>>(runWorker_, &runWorker_->runningFlag());
     s.terminate = [] { platform::terminateApplication(); };
     s.alive = alive_;
@@ -817,13 +835,8 @@ Reopen& AppDelegate::reopen() {
     if (reopen_) return *reopen_;
     Reopen::Needs s;
     s.window = window_.get();
+    s.presets = &presets;
     s.takeLoginStartMark = [this] { return launchedAsLoginItem.exchange(false); };
-    s.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    s.scan = [this] { scanPart().scan(this); };
-    s.cancelLoginScanTimer = [this] {
-        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-        scanTimerAtLogin.reset();
-    };
     reopen_ = std::make_unique<Reopen>(std::move(s));
     return *reopen_;
 }
@@ -833,9 +846,6 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
     s.addresses = dictURLs;
     s.version = [this] { return results().appVersion().value_or(""); };
     s.scanDuration = [this] { return scanPart().duration().load(); };
-    s.markSent = [this] {
-        if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
-    };
     return s;
 }
 

@@ -195,6 +195,9 @@ private:
     void makeResults();
     void makeDisplayParts();
     void connectRuns();
+    // Who hears what the results part, the main button, the popups, the
+    // reopen part and the usage report tell.
+    void connectDisplayParts();
     void showScheduledScanEnd(std::uint64_t issues);
 
     // The launch steps.

@@ -91,7 +91,7 @@ CategoryAnimations::~CategoryAnimations() = default;
 
 const std::vector<QPixmap>& CategoryAnimations::imageAnimation() {
     if (!animationLoaded_) {
-        animationFrames_ = readFrames(needs_.imagesFolder() / "animation.tiff");
+        animationFrames_ = readFrames(needs_.imagesFolder / "animation.tiff");
         animationLoaded_ = true;
     }
     return animationFrames_;
@@ -99,7 +99,7 @@ const std::vector<QPixmap>& CategoryAnimations::imageAnimation() {
 
 const std::vector<QPixmap>& CategoryAnimations::imageInitAnim() {
     if (!initAnimLoaded_) {
-        initAnimFrames_ = readFrames(needs_.imagesFolder() / "please wait.tiff");
+        initAnimFrames_ = readFrames(needs_.imagesFolder / "please wait.tiff");
         initAnimLoaded_ = true;
     }
     return initAnimFrames_;
@@ -133,7 +133,7 @@ int CategoryAnimations::frameIntervalMs() const { return animating() ? animTimer
 
 void CategoryAnimations::startAnimating(Category category, std::function<void()> reached) {
     startFrames([this, category] { updateImage(category); });
-    needs_.setProgressAnimated(kCategoryMarks[std::size_t(category)], std::move(reached));
+    needs_.display->setProgressAnimated(kCategoryMarks[std::size_t(category)], std::move(reached));
 }
 
 void CategoryAnimations::startAnimatingInitAnim() {
@@ -174,7 +174,7 @@ void CategoryAnimations::stopCategory(int row) {
 void CategoryAnimations::stopAnimatingBinaryCutter(std::function<void()> reached) {
     // The last frame stays; the display goes to 100 per cent.
     stopFrames();
-    needs_.setProgressAnimated(1.0, std::move(reached));
+    needs_.display->setProgressAnimated(1.0, std::move(reached));
 }
 
 void CategoryAnimations::stopAnimatingInitAnim() {
@@ -209,8 +209,8 @@ void CategoryAnimations::setUpPlayback(bool scan, const std::filesystem::path& m
 void CategoryAnimations::initializeMovAnimations() {
     // The movies are read on a thread of their own; each is set up on the
     // main thread, the scan video first.
-    const std::filesystem::path scanning = needs_.imagesFolder() / "scanning.mov";
-    const std::filesystem::path cleaning = needs_.imagesFolder() / "cleaning.mov";
+    const std::filesystem::path scanning = needs_.imagesFolder / "scanning.mov";
+    const std::filesystem::path cleaning = needs_.imagesFolder / "cleaning.mov";
     std::weak_ptr<bool> alive = alive_;
     platform::detachThread([this, alive, scanning, cleaning] {
         for (const auto& [movie, scanVideo] : {std::pair{scanning, true}, std::pair{cleaning, false}}) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CategoryMarks.h"
+#include "PercentageClimb.h"
 #include "VideoPlayback.h"
 
 class QLabel;
@@ -50,10 +51,9 @@ public:
         // The view the videos' layers lie in.
         QWidget* videoHost = nullptr;
         // The bundle's resources: the frames and the movies.
-        std::function<std::filesystem::path()> imagesFolder;
-        // Moves the scan percentage display to `fraction`; `reached` runs on
-        // the main thread once it is there.
-        std::function<void(double fraction, std::function<void()> reached)> setProgressAnimated;
+        std::filesystem::path imagesFolder;
+        // The scan percentage display, moved to each category's mark.
+        PercentageClimb* display = nullptr;
     };
 
     explicit CategoryAnimations(Needs needs);

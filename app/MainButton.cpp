@@ -6,6 +6,7 @@
 
 #include "ControlTags.h"
 #include "Drawing.h"
+#include "Images.h"
 #include "IssueMarks.h"
 #include "MainWindow.h"
 
@@ -19,6 +20,8 @@ QColor sideBarTitleColor() { return QColor::fromRgbF(17 / 255.0f, 82 / 255.0f, 1
 }  // namespace
 
 MainButton::MainButton(Needs needs) : n_(std::move(needs)) {}
+
+const QPixmap& MainButton::image(const std::string& name) const { return platform::imageInBundle(n_.bundle, name); }
 
 void MainButton::setUp() {
     MainWindow& w = *n_.window;
@@ -39,10 +42,10 @@ void MainButton::hoverClicked(QObject*) {
         // Idle: after a scan with issues the result list is one click away;
         // otherwise (nothing found, or after a clean) a new scan starts.
         if (n_.scanFigures->scanIssuesFound() != 0 && home.isLinkShown()) {
-            n_.showResultTab();
+            emit resultListAsked();
         } else {
             home.setLinkEnabled(true);
-            n_.scan(home.mainButtonSender());
+            emit scanAsked(home.mainButtonSender());
         }
         break;
     case 1:
@@ -61,21 +64,21 @@ void MainButton::underlineClicked(QObject* sender) {
     switch (home.linkState()) {
     case 0:
     case 4:
-        n_.scan(home.linkSender());
+        emit scanAsked(home.linkSender());
         break;
     case 1:
         w.sideBar().setSystemScanTitle(
-            n_.setAttributes(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
+            titleInStyle(sideBarTitleColor(), QStringLiteral("                 Scan Complete"), 14));
         home.showScreen(HomeScreen::Ring);
         w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
         setState(6);
         home.setLinkState(0);
         break;
     case 2:
-        n_.showSkipPromptForScan();
+        emit skipScanAsked();
         break;
     case 3:
-        n_.showSkipPromptForClean();
+        emit skipCleanAsked();
         break;
     default:
         break;
@@ -84,15 +87,15 @@ void MainButton::underlineClicked(QObject* sender) {
 
 void MainButton::doScanning() {
     if (n_.scanFigures->scanRunning()) return;
-    if (!n_.usageReportSent()) n_.checkLoading();
-    n_.scan(n_.window->homeScreens().mainButtonSender());
+    emit scanStartedByButton();
+    emit scanAsked(n_.window->homeScreens().mainButtonSender());
 }
 
 void MainButton::doCleaning() {
     if (itemsSelectedForCleaning() == 0)
-        n_.showNothingSelectedForClean();
+        emit nothingSelectedForClean();
     else
-        n_.clean(n_.window->homeScreens().mainButtonSender());
+        emit cleanAsked(n_.window->homeScreens().mainButtonSender());
 }
 
 std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::itemsSelectedForCleaning(n_.tree); }
@@ -141,13 +144,13 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
     if (issueCount != 0) {
         w.systemScanPage().showIssueSummary(
             QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)),
-            QColor(173, 35, 30), n_.image("55x55.png"), true);
+            QColor(173, 35, 30), image("55x55.png"), true);
         box_ = Box::Issues;
         w.systemScanPage().setAdvice(advice());
     } else {
         box_ = Box::Other;
         w.systemScanPage().showIssueSummary(QStringLiteral("Issues Detected: 0"), QColor(88, 170, 56),
-                                            n_.image("check-mark2.png"), false);
+                                            image("check-mark2.png"), false);
         w.systemScanPage().setAdvice(QStringLiteral(
             "Congratulation! The latest scan shows your computer has no issues that need to be addressed. We "
             "recommend you scan your computer regularly to help keep your issues free."));
@@ -159,7 +162,7 @@ void MainButton::showScanSkipped() {
     box_ = Box::ScanSkipped;
     std::optional<QColor> orange;
     if (n_.taOrange) orange = n_.taOrange->foreground;
-    w.systemScanPage().showIssueSummary(QStringLiteral("Scan Skipped"), orange, n_.image("info.png"), false);
+    w.systemScanPage().showIssueSummary(QStringLiteral("Scan Skipped"), orange, image("info.png"), false);
     w.systemScanPage().setAdvice(advice());
 }
 

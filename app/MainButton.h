@@ -23,37 +23,20 @@ namespace ostrelle {
 
 class MainWindow;
 
-class MainButton {
+class MainButton : public QObject {
+    Q_OBJECT
+
 public:
     struct Needs {
         MainWindow* window = nullptr;
         // The scan result tree, whose marks decide whether a clean may start.
         const platform::PlistArray& tree;
-        std::function<const QPixmap&(const std::string&)> image = [](const std::string&) -> const QPixmap& {
-            static const QPixmap none;
-            return none;
-        };
+        // The bundle whose images the box shows (none: null images).
+        std::filesystem::path bundle;
         // The orange of an interrupted step (set at window set-up).
         const TextAttributes* taOrange = nullptr;
         // The scan: issues found by the last one, a stop asked for, running.
         const ScanFigures* scanFigures = &ScanFigures::none();
-        // Starting a scan or a clean; the sender is the control that asked.
-        std::function<void(const void*)> scan = [](const void*) {};
-        std::function<void(const void*)> clean = [](const void*) {};
-        // The result list of the last scan.
-        std::function<void()> showResultTab = [] {};
-        // The in-window prompts.
-        std::function<void()> showSkipPromptForScan = [] {};
-        std::function<void()> showSkipPromptForClean = [] {};
-        std::function<void()> showNothingSelectedForClean = [] {};
-        // The usage report: sent already, or a chance to send it.
-        std::function<bool()> usageReportSent = [] { return true; };
-        std::function<void()> checkLoading = [] {};
-        // A side-bar title in that colour and size.
-        std::function<AttributedString(const QColor&, const QString&, double)> setAttributes =
-            [](const QColor& color, const QString& text, double) {
-                return AttributedString{text, {color, {}, std::nullopt}};
-            };
     };
 
     explicit MainButton(Needs needs);
@@ -80,7 +63,22 @@ public:
     // The box after a scan stopped before it found anything: no figure.
     void showScanSkipped();
 
+signals:
+    // A scan or a clean is asked for; the sender is the control that asked.
+    void scanAsked(const void* sender);
+    void cleanAsked(const void* sender);
+    // The result list of the last scan is asked for.
+    void resultListAsked();
+    // The companion asks to skip the scan or the clean under way.
+    void skipScanAsked();
+    void skipCleanAsked();
+    // A clean was asked for with nothing marked.
+    void nothingSelectedForClean();
+    // A scan starts from the button: a chance to send the usage report.
+    void scanStartedByButton();
+
 private:
+    const QPixmap& image(const std::string& name) const;
     // What the box under the main button tells: issues found, or a scan
     // skipped; its advice names the main button as it reads.
     enum class Box { Other, Issues, ScanSkipped };

@@ -10,6 +10,7 @@
 
 #include "Drawing.h"
 #include "HoverTrackingButton.h"
+#include "Images.h"
 #include "MainWindow.h"
 #include "ViewBackground.h"
 
@@ -47,6 +48,8 @@ private:
 
 Navigation::Navigation(Needs needs) : needs_(std::move(needs)) {}
 
+const QPixmap& Navigation::image(const std::string& name) const { return platform::imageInBundle(needs_.bundle, name); }
+
 void Navigation::connectWindow() {
     MainWindow& w = *needs_.window;
     SideBar* bar = &w.sideBar();
@@ -78,16 +81,17 @@ void Navigation::markSideBarPage(int page) {
     selectedPage_ = page;
     SideBar& bar = needs_.window->sideBar();
     bar.refreshHeading();
-    bar.showPageChosen(page, true, needs_.image);
+    bar.showPageChosen(page, true, [this](const std::string& name) -> const QPixmap& { return image(name); });
 }
 
 void Navigation::changeUI() {
     if (selectedPage_ < 0 || selectedPage_ > 3) return;
-    needs_.window->sideBar().showPageChosen(selectedPage_, false, needs_.image);
+    needs_.window->sideBar().showPageChosen(selectedPage_, false,
+                                            [this](const std::string& name) -> const QPixmap& { return image(name); });
 }
 
 AttributedString Navigation::setAttributes(const QColor& color, const QString& text, double fontSize) {
-    return {text, TextAttributes{color, controls::systemFont(fontSize), std::nullopt}};
+    return titleInStyle(color, text, fontSize);
 }
 
 void Navigation::buttonSystemScanClicked(QObject*) {
@@ -100,10 +104,10 @@ void Navigation::buttonSystemScanClicked(QObject*) {
 
 void Navigation::buttonFastStartupClicked(QObject*) {
     if (needs_.runUnderWay()) {
-        needs_.showProcessRunningDialog();
+        emit processRunningDialogAsked();
         return;
     }
-    needs_.scanForWarnings();
+    emit warningsScanAsked();
     needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::FastStartups);
     changeUI();
     markSideBarPage(1);
@@ -111,13 +115,13 @@ void Navigation::buttonFastStartupClicked(QObject*) {
 
 void Navigation::buttonToolsClicked(QObject*) {
     // The last-used texts are refreshed whatever runs.
-    needs_.refreshToolUsedTimes();
+    emit toolUsedTimesAsked();
     if (needs_.runUnderWay()) {
-        needs_.showProcessRunningDialog();
+        emit processRunningDialogAsked();
         return;
     }
     // The warnings are up to date before the page shows.
-    needs_.scanForWarningsThread();
+    emit warningsScanThreadAsked();
     MainWindow& w = *needs_.window;
     w.toolsPage().scrollToTop();
     changeUI();
@@ -127,7 +131,7 @@ void Navigation::buttonToolsClicked(QObject*) {
 
 void Navigation::buttonMainSettingsClicked(QObject*) {
     if (needs_.runUnderWay()) {
-        needs_.showProcessRunningDialog();
+        emit processRunningDialogAsked();
         return;
     }
     if (selectedPage_ != 3) pageBeforeSettings_ = selectedPage_;
@@ -136,7 +140,7 @@ void Navigation::buttonMainSettingsClicked(QObject*) {
     buttonSettingsClicked(nullptr);
 }
 
-void Navigation::buttonSettingsClicked(QObject*) { needs_.showSettings(); }
+void Navigation::buttonSettingsClicked(QObject*) { emit settingsAsked(); }
 
 void Navigation::showSettingsView() {
     MainWindow& w = *needs_.window;

@@ -1,40 +1,36 @@
 #pragma once
 // The main window's page navigation: the side-bar actions, which side-bar page
 // is drawn as selected, the settings page switch, and the list click action.
-// It owns the selected page and where the tool pages' Back buttons lead.
+// It owns the selected page and where the tool pages' Back buttons lead; what
+// it asks of other parts goes out by its signals.
 //
 // Main thread only.
 #include <QColor>
+#include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "TitledButton.h"
 
-class QObject;
 class QPixmap;
 
 namespace ostrelle {
 
 class MainWindow;
 
-class Navigation {
+class Navigation : public QObject {
+    Q_OBJECT
+
 public:
     // What navigation needs of the window and of the other parts.
     struct Needs {
         MainWindow* window = nullptr;
-        // An image of the bundle's resources by name.
-        std::function<const QPixmap&(const std::string&)> image;
+        // The bundle whose images the side bar shows (none: null images).
+        std::filesystem::path bundle;
         // A scan or a clean is under way.
         std::function<bool()> runUnderWay;
-        std::function<void()> showProcessRunningDialog;
-        // The system tools' warnings, counted here or on their own thread.
-        std::function<void()> scanForWarnings;
-        std::function<void()> scanForWarningsThread;
-        // The Tools page's last-used texts.
-        std::function<void()> refreshToolUsedTimes;
-        // The settings page's own switch (with its General tab).
-        std::function<void()> showSettings;
     };
 
     // The side-bar pages: none drawn as selected, System Scan, Fast
@@ -78,7 +74,19 @@ public:
     bool toolPageFromWarnings() const { return toolPageFromWarnings_; }
     void setToolPageFromWarnings(bool fromWarnings) { toolPageFromWarnings_ = fromWarnings; }
 
+signals:
+    // A page was asked for while a scan or a clean runs.
+    void processRunningDialogAsked();
+    // The system tools' warnings are to be counted now, or on their own thread.
+    void warningsScanAsked();
+    void warningsScanThreadAsked();
+    // The Tools page's last-used texts are to be refreshed.
+    void toolUsedTimesAsked();
+    // The settings page's own switch (with its General tab).
+    void settingsAsked();
+
 private:
+    const QPixmap& image(const std::string& name) const;
     Needs needs_;
     int selectedPage_ = kNoPage;
     int pageBeforeSettings_ = kNoPage;

@@ -18,6 +18,7 @@
 #include "ButtonSettingsSaved.h"
 #include "ControlTags.h"
 #include "HoverButton.h"
+#include "Images.h"
 #include "MainWindow.h"
 #include "Presets.h"
 #include "ProgressSheet.h"
@@ -41,6 +42,8 @@ Popups::Popups(Needs needs) : needs_(std::move(needs)) {}
 
 Popups::~Popups() = default;
 
+const QPixmap& Popups::image(const std::string& name) const { return platform::imageInBundle(needs_.bundle, name); }
+
 void Popups::makeOverlayCounter() {
     if (overlayCounter_) return;
     overlayCounter_ = std::make_unique<controls::ViewTransparent>(
@@ -53,7 +56,7 @@ void Popups::connectWindow() {
     // Dialogs: the close buttons' images, the overlays they lie on, and
     // what each answer does.
     OverlayDialogViews* dialogs = &w.dialogViews();
-    dialogs->applyLook(needs_.image("close-dialog-normal.png"), needs_.image("close-dialog-hover.png"));
+    dialogs->applyLook(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
     dialogs->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
                           showOverlayDialog(view, buttons);
                       },
@@ -168,7 +171,7 @@ void Popups::buttonSkipPromptForScanNoClicked(QObject*) { removeSkipPromptForSca
 void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
     needs_.scan->stop();
     // A scheduled scan goes on into its clean: that is called off too.
-    if (needs_.scheduledRunUnderWay()) needs_.clean->stop();
+    if (needs_.scanFigures->scanScheduled()) needs_.clean->stop();
     needs_.window->homeScreens().setLinkState(0);
     removeSkipPromptForScan();
 }
@@ -203,6 +206,12 @@ void Popups::showProcessRunningDialog() { needs_.window->dialogViews().show(Over
 
 void Popups::removeProcessRunningDialog() {
     needs_.window->dialogViews().remove(OverlayDialogViews::ProcessRunningDialog);
+}
+
+void Popups::removeRunPrompts() {
+    removeProcessRunningDialog();
+    removeSkipPromptForScan();
+    removeSkipPromptForClean();
 }
 
 void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
@@ -254,10 +263,10 @@ void Popups::showBramwickPopUp() {
 }
 
 void Popups::popUpReviewClicked(QObject*) {
-    needs_.showSystemScanPage();
+    emit systemScanPageAsked();
     needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
     needs_.window->cornerPopups().hide();
-    needs_.showQuandrel();
+    emit mainWindowAsked();
 }
 
 void Popups::buttonDontShowCheckClicked(QObject* sender) {
@@ -276,7 +285,7 @@ void Popups::turnOffAutoMaintenance(bool ticked) {
     needs_.window->settingsPage().showAutoMaintenanceOff();
     presets.dictAutoM[kEnableSchedule] = false;
     presets.flushPresetData(platform::PlistValue(presets.dictAutoM));
-    needs_.stopSchedule();
+    emit scheduleTurnedOff();
 }
 
 void Popups::closeScanDonePopup() { needs_.window->cornerPopups().hide(); }
@@ -309,7 +318,7 @@ bool Popups::flipNotification(const char* key) {
 }
 
 const QPixmap& Popups::dontShowLook(bool notificationWasOn) {
-    return needs_.image(notificationWasOn ? "popup_checked.png" : "popup_unchecked.png");
+    return image(notificationWasOn ? "popup_checked.png" : "popup_unchecked.png");
 }
 
 void Popups::toggleNotice(CornerPopupViews::Notice notice, const char* key, SettingsPage::Notification setting) {
@@ -336,14 +345,14 @@ void Popups::checkBoxPopupScanClicked(QObject*) {
 
 void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
     closeNotice(CornerPopupViews::AutoScanStarted);
-    needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
+    emit mainWindowAsked();
+    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) emit mainButtonPressAsked();
 }
 
 void Popups::buttonPopupScanFixNowClicked(QObject*) {
     closeNotice(CornerPopupViews::ScanNotice);
-    needs_.showQuandrel();
-    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) needs_.pressMainButton();
+    emit mainWindowAsked();
+    if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) emit mainButtonPressAsked();
 }
 
 // ---- progress sheet and alerts

@@ -7,19 +7,20 @@
 // dictionary. It owns the hidden overlay.
 //
 // Main thread only.
+#include <QObject>
 #include <QString>
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PlistValue.h"
+#include "RunFigures.h"
 #include "pages/CornerPopupViews.h"
 #include "pages/SettingsPage.h"
 
-class QObject;
 class QPixmap;
 class QPointF;
 class QSizeF;
@@ -49,28 +50,25 @@ inline constexpr int kAlertDefaultReturn = 1;
 inline constexpr int kAlertAlternateReturn = 0;
 inline constexpr int kAlertOtherReturn = -1;
 
-class Popups {
+class Popups : public QObject {
+    Q_OBJECT
+
 public:
-    // What the popups need of the window, the settings and the other parts.
+    // What the popups need of the window, the settings and the runs; what
+    // they ask of other parts goes out by their signals.
     struct Needs {
         MainWindow* window = nullptr;
         // The live presets: auto maintenance and the notification settings
         // that the popups' boxes turn off.
         Presets* presets = nullptr;
-        // An image of the bundle's resources by name.
-        std::function<const QPixmap&(const std::string&)> image;
+        // The bundle whose images the dialogs show (none: null images).
+        std::filesystem::path bundle;
         // The two runs: the skip prompts ask them to stop.
         Run* scan = nullptr;
         Run* clean = nullptr;
-        // The run under way was started by the schedule or by the scheduler
-        // agent (its scan goes on into a clean).
-        std::function<bool()> scheduledRunUnderWay;
-        std::function<void()> stopSchedule;
-        // The System Scan page, the main window brought forward, and the
-        // main action button's click.
-        std::function<void()> showSystemScanPage;
-        std::function<void()> showQuandrel;
-        std::function<void()> pressMainButton;
+        // Whether the run under way was started by the schedule or by the
+        // scheduler agent (its scan goes on into a clean).
+        const ScanFigures* scanFigures = &ScanFigures::none();
     };
 
     explicit Popups(Needs needs);
@@ -82,6 +80,8 @@ public:
     // dialog, so it counts them all. Later calls keep the first one.
     void makeOverlayCounter();
     controls::ViewTransparent* overlayCounter() const { return overlayCounter_.get(); }
+    // The overlay counter's report after every show and removal.
+    void noteOverlayCount(bool anyShown) { emit dialogsShownChanged(anyShown); }
     // Gives the dialogs, the progress sheet and the corner popups their
     // images and actions (window set-up).
     void connectWindow();
@@ -112,6 +112,9 @@ public:
     void buttonActivatedCleanedOKClicked(QObject* sender);
     void showProcessRunningDialog();
     void removeProcessRunningDialog();
+    // The prompts of a run that has ended: process running, skip the scan,
+    // skip the clean, in that order.
+    void removeRunPrompts();
     void buttonOKOrCloseProcessRunningDialogClicked(QObject* sender);
     void showViewNothingSelectedForClean();
     void removeViewNothingSelectedForClean();
@@ -158,7 +161,19 @@ public:
     // kAlertAlternateReturn or kAlertOtherReturn.
     int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
 
+signals:
+    // Any dialog shown, after every show and removal the counter hears of.
+    void dialogsShownChanged(bool anyShown);
+    // "Turn off automatic maintenance" was ticked: the schedule stops.
+    void scheduleTurnedOff();
+    // A corner popup leads to the System Scan page, brings the main window
+    // forward, or presses the main button as the user would.
+    void systemScanPageAsked();
+    void mainWindowAsked();
+    void mainButtonPressAsked();
+
 private:
+    const QPixmap& image(const std::string& name) const;
     void closeNotice(CornerPopupViews::Notice notice);
     // Flips a notification setting; whether it was on.
     bool flipNotification(const char* key);

@@ -1,27 +1,13 @@
 // The scan percentage display's climb (see ProgressDisplay.h). Main thread.
 #include "ProgressDisplay.h"
 
-#include <QLabel>
-#include <QString>
-
 #include <algorithm>
 #include <cmath>
 
 #include "Clock.h"
-#include "JESCircularProgressView.h"
+#include "pages/ProgressRingFace.h"
 
 namespace ostrelle {
-
-namespace {
-
-// The text beside the number: the percent sign kept clear of its digits.
-QString percentSignFor(int value) {
-    if (value >= 100) return QStringLiteral("    %");
-    if (value >= 10) return QStringLiteral("  %");
-    return QStringLiteral("%");
-}
-
-}  // namespace
 
 struct ProgressDisplay::Climb {
     bool running = false;
@@ -38,9 +24,7 @@ ProgressDisplay::ProgressDisplay(Needs needs) : needs_(std::move(needs)) {}
 ProgressDisplay::~ProgressDisplay() { finishProgressClimb(); }
 
 void ProgressDisplay::show(int value) {
-    needs_.number->setText(QString::asprintf("%i", value));
-    needs_.ring->setProgress(double(float(value) / 100.0f), true);
-    needs_.percentSign->setText(percentSignFor(value));
+    needs_.face->show(value);
 }
 
 void ProgressDisplay::setProgressAnimated(double fraction, std::function<void()> done) {
@@ -53,18 +37,14 @@ void ProgressDisplay::setProgressAnimated(double fraction, std::function<void()>
     if (p == 0) {
         // The reset ends any climb under way.
         finishProgressClimb();
-        needs_.number->setText(QStringLiteral("0"));
-        needs_.percentSign->setText(percentSignFor(0));
-        // The ring empties with the number: winding it down would leave an
-        // arc beside "0 %" for as long as it turns.
-        needs_.ring->setProgress(0.0, false);
+        needs_.face->clear();
         if (done) done();
         return;
     }
-    const bool stopAsked = needs_.stopAsked && needs_.stopAsked();
+    const bool stopAsked = needs_.scan->scanStopAsked();
     // A display at 100 has finished its run, even while its last pause lasts.
-    if (needs_.number->text().toInt() == 100) finishProgressClimb();
-    int current = needs_.number->text().toInt();
+    if (needs_.face->value() == 100) finishProgressClimb();
+    int current = needs_.face->value();
     // After a full run the next one counts from 0 again.
     if (current == 100) current = -1;
     const int target = std::min(p, 100);

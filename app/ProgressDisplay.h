@@ -1,8 +1,8 @@
 #pragma once
-// The scan percentage display: the number, the percent sign beside it and the
-// ring, and the climb that moves them up one point at a time. It owns the
-// climb (its timer and the callers waiting for their point); the three
-// widgets belong to the window.
+// The scan percentage display: the climb that moves the page's ring face (its
+// number, percent sign and circle) up one point at a time. It owns the climb
+// (its timer and the callers waiting for their point); the face belongs to
+// the page and is handed over once.
 //
 // Main thread only.
 #include <QObject>
@@ -12,29 +12,26 @@
 #include <utility>
 #include <vector>
 
-class QLabel;
-
-namespace controls {
-class JESCircularProgressView;
-}
-
 namespace platform {
 class Timer;
 }
 
+#include "PercentageClimb.h"
+#include "RunFigures.h"
+
 namespace ostrelle {
 
-class ProgressDisplay : public QObject {
+class ProgressRingFace;
+
+class ProgressDisplay : public QObject, public PercentageClimb {
     Q_OBJECT
 
 public:
     struct Needs {
-        QLabel* number = nullptr;
-        QLabel* percentSign = nullptr;
-        controls::JESCircularProgressView* ring = nullptr;
+        ProgressRingFace* face = nullptr;
         // Whether a stop of the running scan was asked for: the climb then
         // takes no pauses.
-        std::function<bool()> stopAsked;
+        const ScanFigures* scan = &ScanFigures::none();
     };
 
     explicit ProgressDisplay(Needs needs);
@@ -48,9 +45,11 @@ public:
     // 0 resets it, and after 100 a new run counts from 0. Returns at once;
     // `done` runs when the display has reached the target and its last pause
     // is over (at once when there is nothing to do).
-    void setProgressAnimated(double fraction, std::function<void()> done = {});
+    void setProgressAnimated(double fraction, std::function<void()> done = {}) override;
     // A run's ring value: the display climbs to it, nobody waiting.
     void showRing(double fraction) { setProgressAnimated(fraction); }
+    // Back to 0 at once, nobody waiting.
+    void clearRing() { setProgressAnimated(0); }
     bool isProgressClimbing() const;
     // The pause between two points of the climb under way (program seconds).
     double progressStepPause() const;

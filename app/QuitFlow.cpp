@@ -79,7 +79,7 @@ void QuitFlow::terminateApp() {
         s_.scan->pause();
         // A clean taking over from the scan as it ends is held with it.
         if (s_.clean->isRunning()) s_.clean->pause();
-        if (s_.selfDismissShown && s_.selfDismissShown() && s_.cancelSelfDismiss) s_.cancelSelfDismiss();
+        emit browserQuitCountdownCancelAsked();
         showWindowClosePromptScanRunning();
     } else if (s_.clean->isRunning()) {
         s_.clean->pause();
@@ -114,7 +114,7 @@ void QuitFlow::showPrompt(QWidget* view, const char* title) {
     removePrompt(scanPrompt_);
     removePrompt(cleanPrompt_);
     const std::vector<controls::HoverTrackingButton*> buttons = buttonsOf(view);
-    s_.showOverlayDialog(view, buttons);
+    emit promptShown(view, buttons);
 
     if (!platform::AlertResponder::isEnabled()) return;
     const std::optional<platform::AlertResponder::Scripted> scripted = platform::AlertResponder::take(title);
@@ -135,12 +135,12 @@ void QuitFlow::keepPromptsOnTop() {
     for (QWidget* view : {scanPrompt_.data(), cleanPrompt_.data()}) {
         if (!view || !view->parentWidget()) continue;
         removePrompt(view);
-        s_.showOverlayDialog(view, buttonsOf(view));
+        emit promptShown(view, buttonsOf(view));
     }
 }
 
 void QuitFlow::removePrompt(QWidget* view) {
-    if (view && view->parentWidget()) s_.removeOverlayDialog(view);
+    if (view && view->parentWidget()) emit promptRemoved(view);
 }
 
 void QuitFlow::showWindowClosePromptScanRunning() { showPrompt(scanPrompt_, kWindowClosePromptScanRunningTitle); }
@@ -152,7 +152,7 @@ void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
     s_.scan->resume();
     removeWindowClosePromptScanRunning();
     terminatingApp = true;
-    if (s_.usageReportSent && !s_.usageReportSent() && s_.loadWebView) s_.loadWebView();
+    emit exitingDuringScan();
     // The scan is not waited for: the program ends now and teardown stops it.
     s_.terminate();
 }

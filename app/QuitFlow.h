@@ -17,7 +17,11 @@
 // second's "No", on a later turn of the main loop; any other code presses
 // nothing.
 //
+// What it asks of other parts (the overlay a prompt lies on, the browser-quit
+// countdown's Cancel, the usage report) goes out by its signals.
+//
 // Main thread only; the quit's waits run on a thread of their own.
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
@@ -44,7 +48,9 @@ inline constexpr const char* kWindowClosePromptCleanRunningTitle = "Clean Runnin
 inline constexpr const char* kExitScanRunningTitle = "Yes, Skip Scan & Exit";
 inline constexpr const char* kExitCleanRunningTitle = "Yes, Skip Clean & Exit";
 
-class QuitFlow {
+class QuitFlow : public QObject {
+    Q_OBJECT
+
 public:
     // How long a quit waits at most for a stopped clean to reach its end, in
     // program seconds, and how often it looks.
@@ -58,15 +64,6 @@ public:
         // on the quit's thread too, while `alive` lives.
         Run* scan = nullptr;
         Run* clean = nullptr;
-        // The in-window dialog pattern.
-        std::function<void(QWidget*, std::vector<controls::HoverTrackingButton*>)> showOverlayDialog;
-        std::function<void(QWidget*)> removeOverlayDialog;
-        // The browser-quit countdown: shown, and its Cancel.
-        std::function<bool()> selfDismissShown;
-        std::function<void()> cancelSelfDismiss;
-        // The usage report, sent before a skipped scan's exit when not yet sent.
-        std::function<bool()> usageReportSent;
-        std::function<void()> loadWebView;
         // Whether the scan or clean worker has not yet reached its end; may
         // be read on any thread while the object it came from lives.
         std::shared_ptr<const std::atomic<bool>> workerRunning;
@@ -111,6 +108,16 @@ public:
     controls::HoverButtonSettingsApply* buttonWindowCloseNoScanRunning = nullptr;
     controls::HoverButtonSettingsApply* buttonWindowCloseExitCleanRunning = nullptr;
     controls::HoverButtonSettingsApply* buttonWindowCloseNoCleanRunning = nullptr;
+
+signals:
+    // A prompt is shown on an overlay of its own, its buttons taking the
+    // keys; it goes, and its overlay with it.
+    void promptShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
+    void promptRemoved(QWidget* view);
+    // A quit held a scan: the browser-quit countdown, if shown, is cancelled.
+    void browserQuitCountdownCancelAsked();
+    // "Yes, Skip Scan & Exit": the usage report goes first unless it went.
+    void exitingDuringScan();
 
 private:
     // Closes the window and terminates, on a thread of its own.

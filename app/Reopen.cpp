@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "Application.h"
+#include "Presets.h"
 
 namespace ostrelle {
 
@@ -26,14 +27,17 @@ bool Reopen::applicationShouldHandleReopen(bool) {
 void Reopen::showQuandrel() {
     if (s_.takeLoginStartMark()) {
         // The login start's wait is cut short: the scan starts now.
-        s_.bringMainWindowToFront();
-        s_.scan();
-        s_.cancelLoginScanTimer();
+        emit loginScanDue();
     }
     QWidget* w = s_.window;
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+void Reopen::showAfterLoginScan() {
+    if (!s_.takeLoginStartMark()) return;
+    if (!s_.presets || !presetFlag(s_.presets->dictGeneral, kMinimizeOnLogin)) showQuandrel();
 }
 
 }  // namespace ostrelle

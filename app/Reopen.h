@@ -5,6 +5,8 @@
 // its delay).
 //
 // Main thread only.
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -14,18 +16,20 @@ class QWidget;
 
 namespace ostrelle {
 
-class Reopen {
+class Presets;
+
+class Reopen : public QObject {
+    Q_OBJECT
+
 public:
     struct Needs {
         // The main window.
         QWidget* window = nullptr;
+        // The live presets ("Minimize On Login").
+        const Presets* presets = nullptr;
         // Takes the login start's mark: true once while a login start still
         // waits for its delayed scan.
         std::function<bool()> takeLoginStartMark;
-        std::function<void()> bringMainWindowToFront;
-        std::function<void()> scan;
-        // Calls the login start's delayed scan off.
-        std::function<void()> cancelLoginScanTimer;
     };
 
     explicit Reopen(Needs needs);
@@ -39,6 +43,14 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // Brings the main window forward, shown again when it was hidden.
     void showQuandrel();
+    // A scan's result page is up: a login start's window comes forward
+    // unless the user chose to stay minimized; the mark is taken either way.
+    void showAfterLoginScan();
+
+signals:
+    // The login start's wait is cut short: the window comes forward, its
+    // scan starts now and its delayed one is called off.
+    void loginScanDue();
 
 private:
     Needs s_;

@@ -14,8 +14,8 @@
 #include "Clock.h"
 #include "ColouredText.h"
 #include "Drawing.h"
+#include "Images.h"
 #include "MainWindow.h"
-#include "Presets.h"
 #include "SizeText.h"
 #include "Threads.h"
 #include "ViewTransparent.h"
@@ -44,23 +44,27 @@ const TextAttributes& styleOf(const TextAttributes* attributes) {
 
 Results::Results(Needs needs)
     : n_(std::move(needs)),
-      outline_(IssueOutline::Needs{.window = n_.window, .tree = n_.tree, .image = n_.image}),
+      outline_(IssueOutline::Needs{.window = n_.window,
+                                   .tree = n_.tree,
+                                   .image = [this](const std::string& name) -> const QPixmap& { return picture(name); }}),
       mainButton_(MainButton::Needs{.window = n_.window,
                                     .tree = n_.tree,
-                                    .image = n_.image,
+                                    .bundle = n_.bundle,
                                     .taOrange = n_.taOrange,
-                                    .scanFigures = n_.scan,
-                                    .scan = [this](const void* sender) { emit scanAsked(sender); },
-                                    .clean = [this](const void* sender) { emit cleanAsked(sender); },
-                                    .showResultTab = [this] { showResultTab(); },
-                                    .showSkipPromptForScan = n_.showSkipPromptForScan,
-                                    .showSkipPromptForClean = n_.showSkipPromptForClean,
-                                    .showNothingSelectedForClean = n_.showNothingSelectedForClean,
-                                    .usageReportSent = n_.usageReportSent,
-                                    .checkLoading = n_.checkLoading,
-                                    .setAttributes = n_.setAttributes}) {}
+                                    .scanFigures = n_.scan}) {
+    connect(&mainButton_, &MainButton::scanAsked, this, &Results::scanAsked);
+    connect(&mainButton_, &MainButton::cleanAsked, this, &Results::cleanAsked);
+    connect(&mainButton_, &MainButton::resultListAsked, this, &Results::showResultTab);
+}
 
 Results::~Results() = default;
+
+const QPixmap& Results::picture(const std::string& name) const { return platform::imageInBundle(n_.bundle, name); }
+
+void Results::setBusy(bool busy) {
+    busy_ = busy;
+    emit busyChanged(busy);
+}
 
 // ---- status words
 
@@ -96,14 +100,14 @@ void Results::setTextFieldBinaryCutter1(const QString& text) { showStatusWord(en
 
 void Results::showRow(int row, const QString& image, const QString& text) {
     if (row < 0 || row >= SystemScanPage::kRowCount) return;
-    if (!image.isEmpty()) n_.window->systemScanPage().showRowIcon(row, n_.image(image.toStdString()));
+    if (!image.isEmpty()) n_.window->systemScanPage().showRowIcon(row, picture(image.toStdString()));
     showStatusWord(row, text);
 }
 
 void Results::showEveryRowSkipped() {
     SystemScanPage& rows = n_.window->systemScanPage();
     for (int row = 0; row < SystemScanPage::kRowCount; ++row) {
-        rows.showRowIcon(row, n_.image(drivers::kImageInfo));
+        rows.showRowIcon(row, picture(drivers::kImageInfo));
         showStatusWord(row, QStringLiteral("Skipped"));
     }
     rows.setCounter(QStringLiteral("0"));
@@ -131,13 +135,13 @@ void Results::showScanStarting() {
     MainWindow& w = *n_.window;
     w.systemScanPage().showResultArea(ResultArea::Ring);
     w.sideBar().showPageChosen(SideBar::SystemScanButton, true,
-                               [this](const std::string& name) -> const QPixmap& { return n_.image(name); });
+                               [this](const std::string& name) -> const QPixmap& { return picture(name); });
     w.homeScreens().setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
 }
 
 void Results::resetRows(const QString& word) {
     SystemScanPage& rows = n_.window->systemScanPage();
-    const QPixmap& pause = n_.image("pause.png");
+    const QPixmap& pause = picture("pause.png");
     for (int row = 0; row < SystemScanPage::kRowCount; ++row) {
         showStatusWord(row, word);
         rows.showRowIcon(row, pause);
@@ -146,7 +150,7 @@ void Results::resetRows(const QString& word) {
 
 void Results::setUIELementsForScanning() {
     MainWindow& w = *n_.window;
-    n_.setScheduleCleanRunning(true);
+    setBusy(true);
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
@@ -163,7 +167,7 @@ void Results::setUIELementsForScanning() {
     rows.setCounter(QStringLiteral("0"));
     rows.setCounterColour(deviceRgb(0.7216, 0.0157, 0.0157));
     resetRows(QStringLiteral("To Be Scanned"));
-    n_.playScanVideo();
+    emit scanVideoWanted();
 }
 
 void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
@@ -173,23 +177,21 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     const std::uint64_t issues = outcome.issues;
     home.setMainButtonAfterScanning(true, issues);
     autoScanRunning_.store(false);
-    if (!outcome.scheduled) n_.setScheduleCleanRunning(false);
+    if (!outcome.scheduled) setBusy(false);
     const bool skipped = outcome.stopped;
     if (skipped) {
-        n_.setScanStatus("0");
-        n_.checkLoading();
-        n_.setScheduleCleanRunning(false);
+        emit scanOutcomeNoted(false);
+        emit usageReportDue();
+        setBusy(false);
     } else {
-        n_.setScanStatus("1");
+        emit scanOutcomeNoted(true);
     }
-    n_.removeProcessRunningDialog();
-    n_.removeSkipPromptForScan();
-    n_.removeSkipPromptForClean();
+    emit runPromptsOutdated();
 
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue);
     const QString count = QString::number(qulonglong(issues));
     rows.layOutResultBesideRing();
-    rows.setResultIcon(n_.image("desc warning.png"));
+    rows.setResultIcon(picture("desc warning.png"));
     // A scan stopped part-way shows what it found so far, but not as a whole scan.
     rows.setResultHeader(skipped ? QStringLiteral("Scanning Interrupted") : QStringLiteral("Scanning Completed"));
     const QString summary =
@@ -210,21 +212,14 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
 
     // Side bar: the scan's outcome under the System Scan button.
     w.sideBar().setSystemScanTitle(
-        n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
+        titleInStyle(kSideBarSelected, QStringLiteral("                 Scan Complete"), 14));
     setSideBarCounts(issues);
 
     rows.showResultArea(ResultArea::Result);
-    n_.setProgress(0);
+    emit ringCleared();
 
-    if (n_.takeLoginItemLaunch()) {
-        const bool minimize = [this] {
-            if (!n_.presets) return false;
-            const auto found = n_.presets->dictGeneral.find("Minimize On Login");
-            return found != n_.presets->dictGeneral.end() && found->second.toBool();
-        }();
-        if (!minimize) n_.showMainWindow();
-    }
-    n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+    emit scanResultShown();
+    emit lastScanDated(platform::Clock::dateDescription(platform::Clock::now()));
 }
 
 void Results::setUIElementsAfterScanningNothingFound(const RunOutcome& outcome) {
@@ -234,12 +229,10 @@ void Results::setUIElementsAfterScanningNothingFound(const RunOutcome& outcome) 
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
     home.setMainButtonAfterScanning(true, outcome.issues);
     autoScanRunning_.store(false);
-    if (!outcome.scheduled) n_.setScheduleCleanRunning(false);
+    if (!outcome.scheduled) setBusy(false);
     const bool skipped = outcome.stopped;
-    if (skipped) n_.setScheduleCleanRunning(false);
-    n_.removeProcessRunningDialog();
-    n_.removeSkipPromptForScan();
-    n_.removeSkipPromptForClean();
+    if (skipped) setBusy(false);
+    emit runPromptsOutdated();
     // The scan is over: the main button offers the next run and the companion
     // a new scan, as after any other ending (left in their scanning states,
     // the one would ignore every click and the other offer to skip a scan
@@ -257,12 +250,12 @@ void Results::setUIElementsAfterScanningNothingFound(const RunOutcome& outcome) 
     } else {
         setSideBarCounts(0);
     }
-    n_.setProgress(0);
+    emit ringCleared();
     // The ring's figure is a run's progress: with the run over and nothing
     // to show for it, it says nothing (as before the first scan) rather
     // than a bare "0 %".
     rows.setRunFigureShown(false);
-    n_.setTag("lastScanDate", platform::Clock::dateDescription(platform::Clock::now()));
+    emit lastScanDated(platform::Clock::dateDescription(platform::Clock::now()));
 }
 
 void Results::showScanEnd(const RunOutcome& outcome) {
@@ -278,7 +271,7 @@ void Results::showScanEnd(const RunOutcome& outcome) {
     }
     outline_.reflectMarks();
     outline_.reloadRows();
-    n_.setProgress(0);
+    emit ringCleared();
 }
 
 void Results::setUIELementsForCleaning() {
@@ -286,13 +279,13 @@ void Results::setUIELementsForCleaning() {
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
-    n_.setScheduleCleanRunning(true);
+    setBusy(true);
     home.showScreen(HomeScreen::Result);
     // What the scan said (complete, click "Continue") no longer holds: the
     // side bar names its page again and the result area waits for the clean
     // box, which comes once running browsers have been dealt with.
     w.sideBar().setSystemScanTitle(
-        n_.setAttributes(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
+        titleInStyle(kSideBarSelected, QStringLiteral("                 System Scan"), 14));
     rows.setResultIcon(QPixmap());
     rows.setResultHeader(QStringLiteral("Preparing for clean..."));
     rows.clearResultSummary();
@@ -307,7 +300,7 @@ void Results::setUIELementsForCleaning() {
     resetRows(QStringLiteral("To Be Cleaned"));
     leftInPlace_.fill(QStringList());
     rows.setLeftInPlaceNote(QString());
-    n_.playCleanVideo();
+    emit cleanVideoWanted();
 }
 
 void Results::noteLeftInPlace(int row, const QString& text) {
@@ -326,10 +319,8 @@ void Results::setUIElementsAfterCleaning() {
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
-    n_.setScheduleCleanRunning(false);
-    n_.removeProcessRunningDialog();
-    n_.removeSkipPromptForScan();
-    n_.removeSkipPromptForClean();
+    setBusy(false);
+    emit runPromptsOutdated();
 
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
     home.showScreen(HomeScreen::Ring);
@@ -347,7 +338,7 @@ void Results::setUIElementsAfterCleaning() {
         rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
         rows.setResultHeader(interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed"));
         rows.setResultIcon(
-            n_.image(n_.clean->cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
+            picture(n_.clean->cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
@@ -355,7 +346,7 @@ void Results::setUIElementsAfterCleaning() {
                               big.alignment);
     } else {
         rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
-        rows.setResultIcon(n_.image("desc completed.png"));
+        rows.setResultIcon(picture("desc completed.png"));
         rows.setResultHeader(QStringLiteral("Cleaning Completed"));
         rows.setResultSummary({{congratulations, green.foreground}}, big.font, big.alignment);
     }
@@ -391,12 +382,12 @@ void Results::setUIElementsAfterCleaning() {
 
     setSideBarCounts(remaining);
 
-    n_.setProgress(0);
+    emit ringCleared();
     std::weak_ptr<bool> alive = alive_;
     platform::dispatchAsyncMain([this, alive] {
         if (!alive.expired()) outline_.reflectMarks();
     });
-    n_.checkLoading();
+    emit usageReportDue();
 }
 
 void Results::showCleanInitializingAnimation() {
@@ -407,7 +398,7 @@ void Results::showCleanInitializingAnimation() {
     overlay->raise();
     overlay->show();
     w.homeScreens().putCleanBoxOn(overlay);
-    n_.startInitAnimation();
+    emit cleanPreparingShown();
 }
 
 void Results::stopCleanInitializingAnimation() {
@@ -415,7 +406,7 @@ void Results::stopCleanInitializingAnimation() {
     if (!overlay) return;
     overlay->postRemovedNotification();
     delete overlay;
-    n_.stopInitAnimation();
+    emit cleanPreparingHidden();
 }
 
 void Results::setSideBarCounts(std::uint64_t issuesLeft) {
@@ -445,8 +436,8 @@ void Results::showResultTab() {
     w.homeScreens().setLinkState(1);
     mainButton_.setState(1);
     w.sideBar().setSystemScanTitle(
-        n_.setAttributes(kSideBarSelected, QStringLiteral("                 Scan Results"), 14));
-    n_.continueClicked();
+        titleInStyle(kSideBarSelected, QStringLiteral("                 Scan Results"), 14));
+    emit continueClicked();
 }
 
 // ---- helpers
@@ -466,7 +457,7 @@ QString Results::curentDate() const {
 
 std::optional<std::string> Results::appVersion() const {
     const std::optional<platform::PlistValue> info =
-        platform::plistFromFile(n_.bundlePath() / "Contents" / "Info.plist");
+        platform::plistFromFile(n_.bundle / "Contents" / "Info.plist");
     if (!info) return std::nullopt;
     const platform::PlistValue* version = info->find("CFBundleShortVersionString");
     if (!version || !version->isString()) return std::nullopt;
@@ -484,7 +475,7 @@ std::int64_t Results::daysBetweenDate(const std::optional<QDateTime>& from, cons
 // ---- set-up
 
 void Results::setUpResultScreensAndMainButtons() {
-    n_.window->systemScanPage().setRiskScale(n_.image("Risk Meter.png"));
+    n_.window->systemScanPage().setRiskScale(picture("Risk Meter.png"));
     mainButton_.setUp();
     outline_.reflectMarks();
 }

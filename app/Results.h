@@ -5,13 +5,13 @@
 // result header and summary, the side bar's count lines, the overlay shown
 // while a clean starts, and the two parts it is made of: the issue outline
 // and the main button with the box under it. The scan result tree is shared
-// with the scan and the clean; every figure and action of another part comes
-// through Needs; the runs' figures are read through ScanFigures and
-// CleanFigures; the end of a scan comes as its outcome (showScanEnd).
+// with the scan and the clean; what it tells other parts goes out by its
+// signals; the runs' figures are read through ScanFigures and CleanFigures; the end of a scan comes as its outcome (showScanEnd). It
+// owns whether the schedule must wait (busy).
 //
 // Main thread only; the scan and the clean reach it through their signals
 // (rows, the path they are at, counts, the clean box's text and bar, a scan's
-// start and end), connected once by the controller.
+// start and end), connected once by the controller, as are its own signals.
 #include <QColor>
 #include <QDateTime>
 #include <QPixmap>
@@ -25,7 +25,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,16 +49,15 @@ class Results : public QObject {
     Q_OBJECT
 
 public:
-    // Every hook has a harmless default, so a test fills only what it looks at.
+    // Values, read-only figures and the window; what the part tells others
+    // goes out by its signals.
     struct Needs {
         MainWindow* window = nullptr;
         // The scan result tree.
         platform::PlistArray& tree;
-        // An image of the bundle by name (a null image when missing).
-        std::function<const QPixmap&(const std::string&)> image = [](const std::string&) -> const QPixmap& {
-            static const QPixmap none;
-            return none;
-        };
+        // The bundle the program runs from; its images lie in Contents/Resources
+        // (none named: every image is a null one).
+        std::filesystem::path bundle;
         // The text styles of the result screens (filled at window set-up;
         // until then a status word leaves its field as it is).
         const TextAttributes* ta16 = nullptr;
@@ -67,49 +65,11 @@ public:
         const TextAttributes* taGreen = nullptr;
         const TextAttributes* taBlue = nullptr;
         const TextAttributes* taOrange = nullptr;
-        // The live presets ("Minimize On Login").
-        const Presets* presets = nullptr;
-        // The bundle the program runs from.
-        std::function<std::filesystem::path()> bundlePath = [] { return std::filesystem::path(); };
-
         // The scan (issues it found, a stop asked for, running, the
         // schedule's) and the clean (what the last one fixed and left, a
         // stop asked for).
         const ScanFigures* scan = &ScanFigures::none();
         const CleanFigures* clean = &CleanFigures::none();
-        // The schedule: told that work runs.
-        std::function<void(bool)> setScheduleCleanRunning = [](bool) {};
-        // The login item's start, taken once: true when this is it.
-        std::function<bool()> takeLoginItemLaunch = [] { return false; };
-        // The in-window prompts.
-        std::function<void()> removeProcessRunningDialog = [] {};
-        std::function<void()> showSkipPromptForScan = [] {};
-        std::function<void()> removeSkipPromptForScan = [] {};
-        std::function<void()> showSkipPromptForClean = [] {};
-        std::function<void()> removeSkipPromptForClean = [] {};
-        std::function<void()> showNothingSelectedForClean = [] {};
-        // Videos, the clean's "please wait" frames and the percentage display.
-        std::function<void()> playScanVideo = [] {};
-        std::function<void()> playCleanVideo = [] {};
-        std::function<void()> startInitAnimation = [] {};
-        std::function<void()> stopInitAnimation = [] {};
-        std::function<void(double)> setProgress = [](double) {};
-        // Navigation: a side-bar title in that colour and size; the main
-        // window brought forward.
-        std::function<AttributedString(const QColor&, const QString&, double)> setAttributes =
-            [](const QColor& color, const QString& text, double) {
-                return AttributedString{text, {color, {}, std::nullopt}};
-            };
-        std::function<void()> showMainWindow = [] {};
-        // The usage report: sent already, a chance to send it, the scan's
-        // outcome ("1" completed, "0" stopped) and the "Continue" click.
-        std::function<bool()> usageReportSent = [] { return true; };
-        std::function<void()> checkLoading = [] {};
-        std::function<void(const std::string&)> setScanStatus = [](const std::string&) {};
-        std::function<void()> continueClicked = [] {};
-        // A tag of the tag store ("lastScanDate").
-        std::function<void(const std::string& tag, const std::string& value)> setTag = [](const std::string&,
-                                                                                           const std::string&) {};
     };
 
     explicit Results(Needs needs);
@@ -183,18 +143,50 @@ public:
     void setUpIssueOutlineAndResultScreens();
     void setUpResultScreensAndMainButtons();
 
+    // Whether the schedule must wait: a scan or a clean on the page, or a
+    // dialog shown. The last of the two to change decides.
+    bool busy() const { return busy_; }
+    // The overlay counter's report: any dialog shown.
+    void noteDialogsShown(bool anyShown) { setBusy(anyShown); }
+
 signals:
     // The main button asks for a scan or a clean; `sender` is the control.
     void scanAsked(const void* sender);
     void cleanAsked(const void* sender);
+    // busy() was set (told on every setting, changed or not).
+    void busyChanged(bool busy);
+    // The run prompts (process running, skip scan, skip clean) no longer
+    // apply: the run they speak of has ended.
+    void runPromptsOutdated();
+    // The page shows a run: its video plays; the clean's waiting frames
+    // start and stop with the overlay of a clean being prepared.
+    void scanVideoWanted();
+    void cleanVideoWanted();
+    void cleanPreparingShown();
+    void cleanPreparingHidden();
+    // The percentage ring goes back to 0.
+    void ringCleared();
+    // A scan's result page is up (after issues were found).
+    void scanResultShown();
+    // The usage report: the scan's outcome, a chance to send it, the
+    // "Continue" click.
+    void scanOutcomeNoted(bool completed);
+    void usageReportDue();
+    void continueClicked();
+    // The date a scan ended, as the tag store keeps it ("lastScanDate").
+    void lastScanDated(const std::string& date);
 
 private:
+    // An image of the bundle by name (a null image when missing).
+    const QPixmap& picture(const std::string& name) const;
+    void setBusy(bool busy);
     const TextAttributes& statusAttributes(const QString& word) const;
     void showStatusWord(int row, const QString& word) const;
     // Every row: the same word and the waiting icon.
     void resetRows(const QString& word);
 
     Needs n_;
+    bool busy_ = false;
     IssueOutline outline_;
     MainButton mainButton_;
     // What each category row left in place in the running clean, and why:

@@ -86,7 +86,7 @@ void Schedule::runSchedule() {
         return;
     }
     if (cleanRunning_.load()) return;
-    if (scanRequest_) scanRequest_(*this);
+    emit scanDue(this);
 }
 
 void Schedule::setAbortSchedule(bool abort) {

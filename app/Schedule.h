@@ -5,16 +5,18 @@
 // hands it the "Schedule Dictionary" of the Auto Maintenance preset at
 // start-up and on every Apply; from the first hand-over an announcer looks
 // every 10 seconds whether the moment has come and, when nothing keeps it
-// from running (the busy flag: a scan, a clean or a dialog), asks for the
-// scan through the scan request with this schedule as its sender.
+// from running (the busy flag: a scan, a clean or a dialog, as the results
+// part tells it), asks for the scan by scanDue with this schedule as its
+// sender.
 //
 // The announcer is a repeating timer on the main loop of the thread that made
 // the first hand-over (the main thread), so every field is written and read
 // on that one thread; only the two flags may be set from anywhere.
+#include <QObject>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +29,9 @@ namespace ostrelle {
 
 using platform::HourMinuteSecond;
 
-class Schedule {
+class Schedule : public QObject {
+    Q_OBJECT
+
 public:
     // 0: once, `daysFromNowToRun` days after set-up; 1: weekly.
     static constexpr std::int32_t kEveryNDays = 0;
@@ -42,10 +46,6 @@ public:
     Schedule(const Schedule&) = delete;
     Schedule& operator=(const Schedule&) = delete;
 
-    // What runSchedule calls when the scheduled moment has come; the
-    // controller queues its scan(this) on the main loop (without waiting).
-    void setScanRequest(std::function<void(Schedule&)> request) { scanRequest_ = std::move(request); }
-
     // Takes over the keys present in `dict` (missing keys keep their earlier
     // values), clears the abort flag, restarts the every-N-days count when the
     // type is given, and starts the announcer once.
@@ -59,6 +59,7 @@ public:
     // Stopping or restarting the schedule; restarting checks at once.
     void setAbortSchedule(bool abort);
     bool abortSchedule() const { return abortSchedule_.load(); }
+    // The busy flag, set by whoever the controller connects (the results part).
     void setCleanRunning(bool running) { cleanRunning_.store(running); }
     bool cleanRunning() const { return cleanRunning_.load(); }
 
@@ -79,6 +80,11 @@ public:
     // Stands in for the announcer's start in tests that turn it by hand.
     void setStartsAnnouncer(bool starts) { startsAnnouncer_ = starts; }
 
+signals:
+    // The scheduled moment has come and nothing keeps the scan from running;
+    // the controller queues scan(sender) on the main loop (without waiting).
+    void scanDue(ostrelle::Schedule* sender);
+
 private:
     std::map<std::string, bool> dictDaySchedule_;
     std::int32_t scheduleType_ = kEveryNDays;
@@ -91,7 +97,6 @@ private:
     HourMinuteSecond hmsForTimeSchedule_{};
     std::unique_ptr<platform::Timer> announcer_;
     bool startsAnnouncer_ = true;
-    std::function<void(Schedule&)> scanRequest_;
 };
 
 }  // namespace ostrelle

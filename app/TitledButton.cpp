@@ -3,9 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Drawing.h"
 #include "HoverTrackingButton.h"
 
 namespace ostrelle {
+
+AttributedString titleInStyle(const QColor& color, const QString& text, double fontSize) {
+    return {text, {color, controls::systemFont(fontSize), std::nullopt}};
+}
 
 TitledButton::TitledButton(QWidget* parent) : QPushButton(parent) {
     setFlat(true);

@@ -27,6 +27,10 @@ struct AttributedString {
     TextAttributes attributes;
 };
 
+// A side-bar or button title: the text in that colour, in the system font of
+// that size, with the control's own alignment.
+AttributedString titleInStyle(const QColor& color, const QString& text, double fontSize);
+
 class TitledButton : public QPushButton {
     Q_OBJECT
 public:

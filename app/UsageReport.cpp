@@ -97,7 +97,7 @@ bool flagFileSaysAlwaysLoad(const std::string& content) { return content == "2";
 UsageReport::UsageReport(Needs needs) : s_(std::move(needs)) {}
 
 void UsageReport::checkfileOnSerwer() {
-    alwaysLoad = false;
+    alwaysLoad_ = false;
     // Fetched off the main thread: an unreachable server never holds up
     // start-up. The answer comes back to the main thread.
     const std::optional<std::string> base = platform::updateBaseAddress(s_.addresses->get());
@@ -109,17 +109,17 @@ void UsageReport::checkfileOnSerwer() {
         const bool always = flag.ok && flagFileSaysAlwaysLoad(flag.body);
         platform::performOnMainThread(
             [this, alive, always] {
-                if (!alive.expired()) alwaysLoad = always;
+                if (!alive.expired()) noteFlagFile(always);
             },
             false);
     });
 }
 
 void UsageReport::checkLoading() {
-    ++checkLoadingCalls;
-    if (alwaysLoad) {
+    ++checkLoadingCalls_;
+    if (alwaysLoad_) {
         loadWebView();
-    } else if (!alreadyLoaded) {
+    } else if (!alreadyLoaded_) {
         std::weak_ptr<bool> alive = alive_;
         platform::dispatchAsyncMain([this, alive] {
             if (!alive.expired()) loadWebView();
@@ -127,21 +127,36 @@ void UsageReport::checkLoading() {
     }
 }
 
+void UsageReport::checkLoadingUnlessSent() {
+    if (!alreadyLoaded_) checkLoading();
+}
+
+void UsageReport::loadWebViewUnlessSent() {
+    if (!alreadyLoaded_) loadWebView();
+}
+
+void UsageReport::startOver(bool sentAlready) {
+    alwaysLoad_ = false;
+    alreadyLoaded_ = sentAlready;
+    clickedcontinue_ = "0";
+    clickedfix_ = "0";
+}
+
 std::string UsageReport::CLID() const { return clickIdFromFile(clickIdFile()); }
 
 void UsageReport::loadWebView() {
-    ++loadWebViewCalls;
-    if (alreadyLoaded) return;
+    ++loadWebViewCalls_;
+    if (alreadyLoaded_) return;
     UsageReportValues v;
     v.clickid = CLID();
     v.version = s_.version();
-    v.scanstatus = scanstatus;
-    v.clickedcontinue = clickedcontinue;
-    v.clickedfix = clickedfix;
+    v.scanstatus = scanstatus_;
+    v.clickedcontinue = clickedcontinue_;
+    v.clickedfix = clickedfix_;
     v.scanduration = stringInProperDuration(s_.scanDuration());
-    const std::string address = usageReportAddress(site, v);
-    s_.markSent();
-    alreadyLoaded = true;
+    const std::string address = usageReportAddress(site_, v);
+    emit sent();
+    alreadyLoaded_ = true;
     // What the site answers is not looked at.
     platform::detachThread([address] {
         const platform::FetchResult sent = platform::UrlFetcher::fetch(address);

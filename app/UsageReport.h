@@ -52,8 +52,6 @@ public:
         std::function<std::string()> version;
         // How long the last scan lasted in program seconds.
         std::function<double()> scanDuration;
-        // Notes in the tag store that the report went (kTagDetailSent).
-        std::function<void()> markSent;
     };
 
     explicit UsageReport(Needs needs);
@@ -64,31 +62,55 @@ public:
     void loadWebView();
     // Sends it at once when the flag file asks, else queues it while unsent.
     void checkLoading();
-    // Reads the update server's flag file (off the main thread); sets alwaysLoad.
+    // checkLoading or loadWebView, unless the report went already.
+    void checkLoadingUnlessSent();
+    void loadWebViewUnlessSent();
+    // Reads the update server's flag file (off the main thread); its answer
+    // comes back through noteFlagFile.
     void checkfileOnSerwer();
     // The click id of the download that installed the application.
     std::string CLID() const;
 
+    // A new window's start: nothing clicked, no flag file answer yet, and
+    // sent or not as the tag store tells.
+    void startOver(bool sentAlready);
     // The maker's site the report goes to.
-    std::string site;
-    // Sent in this installation (read from the tag store at window set-up).
-    bool alreadyLoaded = false;
-    // The flag file asks for the report at once.
-    bool alwaysLoad = false;
-    // "1" once the user went on to the results, and to cleaning.
-    std::string clickedcontinue = "0";
-    std::string clickedfix = "0";
-    // The user's Fix was taken: a clean started.
-    void noteFixTaken() { clickedfix = "1"; }
-    // "1" after a completed scan, "0" after an aborted one.
-    std::string scanstatus;
+    void setSite(std::string site) { site_ = std::move(site); }
+    // The flag file's answer: the report is to go at once.
+    void noteFlagFile(bool alwaysLoad) { alwaysLoad_ = alwaysLoad; }
+    // The user went on to the results ("Continue"), and to cleaning (Fix).
+    void noteContinueClicked() { clickedcontinue_ = "1"; }
+    void noteFixTaken() { clickedfix_ = "1"; }
+    // A scan ended, completed or stopped.
+    void noteScanOutcome(bool completed) { scanstatus_ = completed ? "1" : "0"; }
+
+    // What the report holds: sent in this installation, the flag file's
+    // answer, "1" once the user went on to the results and to cleaning, "1"
+    // after a completed scan and "0" after a stopped one.
+    bool alreadyLoaded() const { return alreadyLoaded_; }
+    bool alwaysLoad() const { return alwaysLoad_; }
+    const std::string& clickedContinue() const { return clickedcontinue_; }
+    const std::string& clickedFix() const { return clickedfix_; }
+    const std::string& scanStatus() const { return scanstatus_; }
     // How often checkLoading() and loadWebView() were called (a count, so that
     // it stays the same size however long the program runs).
-    int checkLoadingCalls = 0;
-    int loadWebViewCalls = 0;
+    int checkLoadingCalls() const { return checkLoadingCalls_; }
+    int loadWebViewCalls() const { return loadWebViewCalls_; }
+
+signals:
+    // The report went (once per installation): the tag store notes it.
+    void sent();
 
 private:
     Needs s_;
+    std::string site_;
+    bool alreadyLoaded_ = false;
+    bool alwaysLoad_ = false;
+    std::string clickedcontinue_ = "0";
+    std::string clickedfix_ = "0";
+    std::string scanstatus_;
+    int checkLoadingCalls_ = 0;
+    int loadWebViewCalls_ = 0;
     // Gone with this object: an answer or a call queued for later is dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

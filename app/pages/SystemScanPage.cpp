@@ -174,6 +174,7 @@ void SystemScanPage::buildResultArea() {
     // The figure is a run's progress: before the first scan it says nothing.
     textScanProcess_->hide();
     textPercentages_ = named(makeLabel(ring, QRect(180, 67, 40, 30)), "textPercentages");
+    ringFace_ = std::make_unique<ProgressRingFace>(textScanProcess_, textPercentages_, circularIndicator1_);
 
     auto* result = new QWidget;
     tabScanAndResult_->addPage(ResultArea::Result, result);
@@ -433,10 +434,6 @@ QString SystemScanPage::solutionStatus(int which) const {
 }
 
 // ---- hand-overs
-
-SystemScanPage::Ring SystemScanPage::progressRing() const {
-    return {textScanProcess_, textPercentages_, circularIndicator1_};
-}
 
 std::array<QLabel*, SystemScanPage::kRowCount> SystemScanPage::rowIcons() const {
     std::array<QLabel*, kRowCount> icons{};

@@ -9,11 +9,13 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "ColouredText.h"
 #include "Page.h"
 #include "PageTabView.h"
+#include "ProgressRingFace.h"
 
 class QFrame;
 class QLabel;
@@ -103,14 +105,9 @@ public:
     QString solutionStatus(int which) const;
 
     // ---- hand-overs: the parts that animate these own what they show
-    // The ring, its figure and its percent sign, which the progress display
-    // drives.
-    struct Ring {
-        QLabel* number = nullptr;
-        QLabel* percentSign = nullptr;
-        controls::JESCircularProgressView* ring = nullptr;
-    };
-    Ring progressRing() const;
+    // The ring's face (its figure, percent sign and circle), which the
+    // progress display drives.
+    ProgressRingFace& progressRing() { return *ringFace_; }
     // The rows' pictures, which the category animations play frames in.
     std::array<QLabel*, kRowCount> rowIcons() const;
     // The view the videos' layers lie in.
@@ -140,6 +137,7 @@ private:
     controls::JESCircularProgressView* circularIndicator1_ = nullptr;
     QLabel* textScanProcess_ = nullptr;
     QLabel* textPercentages_ = nullptr;
+    std::unique_ptr<ProgressRingFace> ringFace_;
     controls::ViewTopBar* topBarScanResult_ = nullptr;
     QLabel* imageViewScanResultIcon_ = nullptr;
     QLabel* textFieldScanResultHeader_ = nullptr;

@@ -91,6 +91,10 @@ const QPixmap& imageNamedIn(const fs::path& resourcesFolder, const std::string& 
     return images.emplace(std::move(key), std::move(pixmap)).first->second;
 }
 
+const QPixmap& imageInBundle(const fs::path& bundle, const std::string& name) {
+    return bundle.empty() ? nullPixmap() : imageNamedIn(bundle / "Contents" / "Resources", name);
+}
+
 const QPixmap& imageNamed(const std::string& name) {
     const fs::path& folder = imagesFolder();
     return imageNamedIn(folder.empty() ? Bundle::mainBundle().resourcesPath() : folder, name);

@@ -18,6 +18,9 @@ void clearImageCache();
 // The same lookup in a given resources folder (imageNamed uses the main
 // bundle's), cached the same way.
 const QPixmap& imageNamedIn(const std::filesystem::path& resourcesFolder, const std::string& name);
+// The same lookup in a bundle's Contents/Resources; no bundle named (empty):
+// a null image, with nothing logged.
+const QPixmap& imageInBundle(const std::filesystem::path& bundle, const std::string& name);
 
 // Where imageNamed looks from now on; an empty path goes back to the main
 // bundle's resources. Only for a process that shows another program's windows

@@ -132,16 +132,21 @@ TEST(CategoryAnimationsPart, AStartShowsFramesAndMovesTheDisplayToTheCategorysMa
 
     QLabel icons[5];
     QWidget host;
-    std::vector<double> marks;
+    // A display that is at once where it is asked to be.
+    struct Display final : ostrelle::PercentageClimb {
+        void setProgressAnimated(double fraction, std::function<void()> reached) override {
+            marks.push_back(fraction);
+            if (reached) reached();
+        }
+        std::vector<double> marks;
+    } display;
+    std::vector<double>& marks = display.marks;
     CategoryAnimations::Needs needs;
     for (int i = 0; i < 5; ++i) needs.icons[std::size_t(i)] = &icons[i];
     needs.initAnimHost = &host;
     needs.videoHost = &host;
-    needs.imagesFolder = [images] { return images; };
-    needs.setProgressAnimated = [&marks](double fraction, std::function<void()> reached) {
-        marks.push_back(fraction);
-        if (reached) reached();
-    };
+    needs.imagesFolder = images;
+    needs.display = &display;
     CategoryAnimations part(std::move(needs));
     ASSERT_EQ(part.imageAnimation().size(), 1u);
 

@@ -141,7 +141,7 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     // "Internet Issues" is not marked: it is left out.
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     EXPECT_TRUE(controller_.cleanPart().isRunning());
-    EXPECT_EQ(controller_.usageReport().clickedfix, "1");
+    EXPECT_EQ(controller_.usageReport().clickedFix(), "1");
     EXPECT_TRUE(controller_.cleanPart().skipsInternetIssues());
     EXPECT_EQ(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")->buttonState(), 3);
     // A second request while it runs changes nothing.

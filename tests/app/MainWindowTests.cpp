@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
     testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->setCurrentIndex(5);
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
-    controller.usageReport().clickedfix = "3";
+    controller.usageReport().noteFixTaken();
     controller.navigation().setSelectedPage(2);
     controller.tools().extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
 
@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->count(), 9);
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonAutoMOnIdle")->count(), 4);
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
-    EXPECT_EQ(controller.usageReport().clickedfix, "3");
+    EXPECT_EQ(controller.usageReport().clickedFix(), "1");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
     EXPECT_EQ(controller.tools().extensionsManager().lists().kinds().size(), 1u);
     EXPECT_EQ(controller.tagStore.get(), tagStore);
@@ -219,10 +219,10 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_EQ(w.windowTitle(), "Ostrelle");
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Preparing for clean...");
     EXPECT_FALSE(testenv::child<ostrelle::TitledButton>(w.mailPage(), "cleanMailButton")->isEnabled());
-    EXPECT_TRUE(controller.usageReport().alreadyLoaded);
-    EXPECT_FALSE(controller.usageReport().alwaysLoad);
-    EXPECT_EQ(controller.usageReport().clickedcontinue, "0");
-    EXPECT_EQ(controller.usageReport().clickedfix, "0");
+    EXPECT_TRUE(controller.usageReport().alreadyLoaded());
+    EXPECT_FALSE(controller.usageReport().alwaysLoad());
+    EXPECT_EQ(controller.usageReport().clickedContinue(), "0");
+    EXPECT_EQ(controller.usageReport().clickedFix(), "0");
     EXPECT_EQ(controller.navigation().selectedPage(), -1);
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonSystemScan")->text(), "                 System Scan");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w, "buttonStartup")->text(), "                 Fast Startups");
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
     AppDelegate controller;
     controller.awakeFromNib();
-    EXPECT_FALSE(controller.usageReport().alreadyLoaded);
+    EXPECT_FALSE(controller.usageReport().alreadyLoaded());
 }
 
 TEST_F(MainWindowTest, StartUpSelectsTheSystemScanPage) {

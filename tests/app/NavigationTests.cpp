@@ -23,19 +23,18 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         Navigation::Needs needs;
         needs.window = &window;
-        needs.image = [this](const std::string&) -> const QPixmap& { return noImage; };
         needs.runUnderWay = [this] { return runUnderWay; };
-        needs.showProcessRunningDialog = [this] { ++processRunningDialogs; };
-        needs.scanForWarnings = [this] { ++warningScans; };
-        needs.scanForWarningsThread = [this] { ++warningScans; };
-        needs.refreshToolUsedTimes = [this] { ++toolTimeRefreshes; };
-        needs.showSettings = [this] { ++settingsShown; };
         navigation = std::make_unique<Navigation>(std::move(needs));
+        Navigation* n = navigation.get();
+        QObject::connect(n, &Navigation::processRunningDialogAsked, [this] { ++processRunningDialogs; });
+        QObject::connect(n, &Navigation::warningsScanAsked, [this] { ++warningScans; });
+        QObject::connect(n, &Navigation::warningsScanThreadAsked, [this] { ++warningScans; });
+        QObject::connect(n, &Navigation::toolUsedTimesAsked, [this] { ++toolTimeRefreshes; });
+        QObject::connect(n, &Navigation::settingsAsked, [this] { ++settingsShown; });
         navigation->connectWindow();
     }
 
     MainWindow window;
-    QPixmap noImage;
     bool runUnderWay = false;
     int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
     std::unique_ptr<Navigation> navigation;

@@ -1,13 +1,16 @@
-// The popups part on its own: a bare main window, fresh presets and recording
-// hooks stand in for the rest of the controller.
+// The popups part on its own: a bare main window, fresh presets and fake runs
+// stand in for the rest of the controller; what it asks of other parts is
+// read off its signals.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPixmap>
 #include <QPointF>
+#include <QSignalSpy>
 #include <QSizeF>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FakeRun.h"
 #include "ButtonSettingsSaved.h"
@@ -31,15 +34,15 @@ protected:
         Popups::Needs needs;
         needs.window = &window;
         needs.presets = &presets;
-        needs.image = [this](const std::string&) -> const QPixmap& { return noImage; };
         needs.scan = &scan;
         needs.clean = &clean;
-        needs.scheduledRunUnderWay = [] { return false; };
-        needs.stopSchedule = [this] { ++hooksCalled; };
-        needs.showSystemScanPage = [this] { ++hooksCalled; };
-        needs.showQuandrel = [this] { ++hooksCalled; };
-        needs.pressMainButton = [this] { ++hooksCalled; };
         popups = std::make_unique<Popups>(std::move(needs));
+        // Every ask of another part, in the order asked.
+        const auto record = [this](const char* name) { return [this, name] { asked.push_back(name); }; };
+        QObject::connect(popups.get(), &Popups::scheduleTurnedOff, record("schedule off"));
+        QObject::connect(popups.get(), &Popups::systemScanPageAsked, record("system scan page"));
+        QObject::connect(popups.get(), &Popups::mainWindowAsked, record("main window"));
+        QObject::connect(popups.get(), &Popups::mainButtonPressAsked, record("main button"));
         popups->makeOverlayCounter();
         popups->connectWindow();
         window.show();
@@ -52,8 +55,7 @@ protected:
 
     MainWindow window;
     ostrelle::Presets presets;
-    QPixmap noImage;
-    int hooksCalled = 0;
+    std::vector<std::string> asked;
     testenv::FakeRun scan, clean;
     // Goes first: its overlays lie on the window.
     std::unique_ptr<Popups> popups;
@@ -93,7 +95,64 @@ TEST_F(PopupsPartTest, ADialogShownTwiceIsShownOnceAndRemovingOneNotShownDoesNot
     EXPECT_EQ(window.dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)->parentWidget(), nullptr);
     popups->removeProcessRunningDialog();
     EXPECT_EQ(dialogsShown(), 0);
-    EXPECT_EQ(hooksCalled + scan.stops + clean.stops, 0) << "no other part was asked for anything";
+    EXPECT_TRUE(asked.empty()) << "no other part was asked for anything";
+    EXPECT_EQ(scan.stops + clean.stops, 0);
+}
+
+// The corner popups lead elsewhere by signals, in the order the user sees
+// things happen: the page, then the window; the window, then the main button,
+// which is pressed only in a state where a click starts something.
+TEST_F(PopupsPartTest, CornerPopupsAskOtherPartsInOrder) {
+    struct Case {
+        const char* name;
+        int mainButtonState;
+        void (Popups::*click)(QObject*);
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"review", 6, &Popups::popUpReviewClicked, {"system scan page", "main window"}},
+        {"fix now, idle", 6, &Popups::buttonPopupScanFixNowClicked, {"main window", "main button"}},
+        {"fix now, after a scan", 0, &Popups::buttonPopupAutoScanStartedFixNowClicked, {"main window", "main button"}},
+        {"fix now, while a scan runs", 2, &Popups::buttonPopupScanFixNowClicked, {"main window"}},
+        {"fix now, on the result list", 1, &Popups::buttonPopupAutoScanStartedFixNowClicked, {"main window"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        window.homeScreens().setMainButtonState(c.mainButtonState);
+        (popups.get()->*c.click)(nullptr);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST_F(PopupsPartTest, TurningAutoMaintenanceOffStopsTheScheduleOnlyWhenTicked) {
+    presets.dictAutoM[ostrelle::kEnableSchedule] = true;
+    QSignalSpy off(popups.get(), &Popups::scheduleTurnedOff);
+    popups->turnOffAutoMaintenance(false);
+    EXPECT_EQ(off.count(), 0);
+    EXPECT_TRUE(ostrelle::presetFlag(presets.dictAutoM, ostrelle::kEnableSchedule));
+    popups->turnOffAutoMaintenance(true);
+    EXPECT_EQ(off.count(), 1);
+    EXPECT_FALSE(ostrelle::presetFlag(presets.dictAutoM, ostrelle::kEnableSchedule));
+}
+
+// A run's end takes down every prompt about it at once; the counter tells
+// the count of dialogs as each goes, so the schedule hears the last "none".
+TEST_F(PopupsPartTest, ARunsEndRemovesItsPromptsAndTheCounterTellsOfIt) {
+    QSignalSpy shown(popups.get(), &Popups::dialogsShownChanged);
+    ViewTransparent::setOverlayCountObserver([this](bool anyShown) { popups->noteOverlayCount(anyShown); });
+    popups->showProcessRunningDialog();
+    popups->showSkipPromptForScan(nullptr);
+    popups->showSkipPromptForClean();
+    ASSERT_EQ(dialogsShown(), 3);
+    shown.clear();
+    popups->removeRunPrompts();
+    ViewTransparent::setOverlayCountObserver({});
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_TRUE(overlaysOnWindow().isEmpty());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.last().at(0).toBool());
+    EXPECT_TRUE(asked.empty());
 }
 
 struct OriginCase {

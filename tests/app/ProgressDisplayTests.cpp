@@ -1,5 +1,5 @@
 // The scan percentage display on its own: two labels and a ring, a fast clock
-// and a stop hook, no controller and no window.
+// and the scan's stop, no controller and no window.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "JESCircularProgressView.h"
 #include "ProgressDisplay.h"
+#include "pages/ProgressRingFace.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -17,8 +18,15 @@ namespace {
 using ostrelle::ProgressDisplay;
 using testenv::pumpUntil;
 
-class ProgressDisplayTest : public testing::Test {
+class ProgressDisplayTest : public testing::Test, public ostrelle::ScanFigures {
 protected:
+    // The scan's figures: only its stop is read.
+    bool scanRunning() const override { return false; }
+    bool scanStopAsked() const override { return stopAsked_.load(); }
+    bool scanSkipsInternetIssues() const override { return false; }
+    std::uint64_t scanIssuesFound() const override { return 0; }
+    bool scanScheduled() const override { return false; }
+
     void SetUp() override { platform::Clock::setTimeScale(0.01); }
 
     int shown() const { return number_.text().toInt(); }
@@ -26,7 +34,8 @@ protected:
     QLabel number_, percentSign_;
     controls::JESCircularProgressView ring_;
     std::atomic<bool> stopAsked_{false};
-    ProgressDisplay display_{{&number_, &percentSign_, &ring_, [this] { return stopAsked_.load(); }}};
+    ostrelle::ProgressRingFace face_{&number_, &percentSign_, &ring_};
+    ProgressDisplay display_{{&face_, this}};
 };
 
 TEST_F(ProgressDisplayTest, ClimbsOnePointAtATimeAndNeverCountsDown) {

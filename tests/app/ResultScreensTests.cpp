@@ -183,7 +183,7 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     controller->scanPart().issuesFound() = 7;
     controller->results().setUIElementsAfterScanning({.issues = 7});
 
-    EXPECT_EQ(controller->usageReport().scanstatus, "1");
+    EXPECT_EQ(controller->usageReport().scanStatus(), "1");
     EXPECT_TRUE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->grab();
@@ -214,7 +214,7 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(junk[0].color.rgb(), number);
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
               QStringLiteral("                 Scan Complete"));
-    EXPECT_EQ(controller->usageReport().checkLoadingCalls, 0);
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls(), 0);
     if (controller->tagStore) {
         EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
     }
@@ -225,8 +225,8 @@ TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     controller->scanPart().scheduledRun() = true;
     controller->scanPart().issuesFound() = 2;
     controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 2});
-    EXPECT_EQ(controller->usageReport().scanstatus, "0");
-    EXPECT_GE(controller->usageReport().checkLoadingCalls, 1);
+    EXPECT_EQ(controller->usageReport().scanStatus(), "0");
+    EXPECT_GE(controller->usageReport().checkLoadingCalls(), 1);
     // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
     ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
     controller->scanPart().scheduledRun() = false;
@@ -446,7 +446,7 @@ TEST_F(ResultScreensTest, MainButtonActsByItsState) {
     EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::CleanResult);
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 1);
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->buttonState(), 1);
-    EXPECT_EQ(controller->usageReport().clickedcontinue, "1");
+    EXPECT_EQ(controller->usageReport().clickedContinue(), "1");
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
               QStringLiteral("                 Scan Results"));
     EXPECT_EQ(testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails")->topLevelItemCount(), 5) << "the outline was reloaded";
@@ -495,7 +495,7 @@ TEST_F(ResultScreensTest, CompanionButtonCancelsSkipsOrIsIgnored) {
 TEST_F(ResultScreensTest, DoScanningDuringAScanDoesNothing) {
     ostrelle::RunProbe::setUnderWay(controller->scanPart(), true);
     controller->results().mainButton().doScanning();
-    EXPECT_EQ(controller->usageReport().checkLoadingCalls + controller->usageReport().loadWebViewCalls, 0)
+    EXPECT_EQ(controller->usageReport().checkLoadingCalls() + controller->usageReport().loadWebViewCalls(), 0)
         << "no usage report";
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 0);
 }

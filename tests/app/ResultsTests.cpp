@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -89,9 +90,22 @@ protected:
         // The main button draws its title from the scan's figure.
         n.scan = this;
         n.clean = this;
-        n.checkLoading = [this] { calls.push_back("checkLoading"); };
-        n.setScanStatus = [this](const std::string& status) { calls.push_back("scanstatus " + status); };
         results = std::make_unique<Results>(std::move(n));
+        // What the part tells the other parts, in the order told.
+        Results* r = results.get();
+        const auto note = [this](std::string what) { return [this, what] { calls.push_back(what); }; };
+        QObject::connect(r, &Results::usageReportDue, note("checkLoading"));
+        QObject::connect(r, &Results::scanOutcomeNoted, [this](bool completed) {
+            calls.push_back(completed ? "scanstatus 1" : "scanstatus 0");
+        });
+        QObject::connect(r, &Results::busyChanged, [this](bool busy) { calls.push_back(busy ? "busy" : "not busy"); });
+        QObject::connect(r, &Results::runPromptsOutdated, note("prompts outdated"));
+        QObject::connect(r, &Results::scanVideoWanted, note("scan video"));
+        QObject::connect(r, &Results::cleanVideoWanted, note("clean video"));
+        QObject::connect(r, &Results::ringCleared, note("ring cleared"));
+        QObject::connect(r, &Results::scanResultShown, note("result shown"));
+        QObject::connect(r, &Results::lastScanDated, note("dated"));
+        QObject::connect(r, &Results::continueClicked, note("continue"));
         results->setUpIssueOutlineAndResultScreens();
     }
     void TearDown() override {
@@ -292,7 +306,7 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldActivatedCleanedErrorsFixed")->text(), QString::number(c.fixed));
         EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 6);
         EXPECT_TRUE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isHidden());
-        EXPECT_EQ(calls, (std::vector<std::string>{"checkLoading"}));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkLoading"), 1);
     }
 }
 
@@ -310,9 +324,50 @@ TEST_F(ResultsPartTest, TheMainButtonAsksForTheRunsBySignals) {
     results->mainButton().doCleaning();
     EXPECT_EQ(cleans, std::vector<const void*>{mainButton});
     for (PlistValue& root : tree) (*root.dict())[key::kMark] = PlistValue(0);
+    QSignalSpy nothingSelected(&results->mainButton(), &ostrelle::MainButton::nothingSelectedForClean);
     results->mainButton().doCleaning();
     EXPECT_EQ(cleans.size(), 1u) << "nothing marked: no clean";
+    EXPECT_EQ(nothingSelected.count(), 1) << "the prompt is asked for instead";
     EXPECT_EQ(scans.size(), 1u);
+}
+
+// One scan and one clean: what the part tells the others comes in the order
+// the screen has it, the schedule is held while a run's page shows, and the
+// part keeps whichever of the page and the dialogs spoke last.
+TEST_F(ResultsPartTest, ARunsPagesTellTheOtherPartsInOrder) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> told;
+        bool busy;
+    };
+    const Step steps[] = {
+        {"a scan starts", [&] { results->setUIELementsForScanning(); }, {"busy", "scan video"}, true},
+        {"it found issues",
+         [&] {
+             issuesFound = 3;
+             ostrelle::RunOutcome outcome;
+             outcome.issues = 3;
+             results->showScanEnd(outcome);
+         },
+         {"not busy", "scanstatus 1", "prompts outdated", "ring cleared", "result shown", "dated", "ring cleared"},
+         false},
+        {"Continue", [&] { results->showResultTab(); }, {"continue"}, false},
+        {"a clean starts", [&] { results->setUIELementsForCleaning(); }, {"busy", "clean video"}, true},
+        {"a dialog goes", [&] { results->noteDialogsShown(false); }, {"not busy"}, false},
+        {"a dialog shows", [&] { results->noteDialogsShown(true); }, {"busy"}, true},
+        {"the clean ended",
+         [&] { results->showCleanResult(0); },
+         {"not busy", "prompts outdated", "ring cleared", "checkLoading"},
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        calls.clear();
+        step.act();
+        EXPECT_EQ(calls, step.told);
+        EXPECT_EQ(results->busy(), step.busy);
+    }
 }
 
 // At every step the box under the main button names the title the button

@@ -39,8 +39,8 @@ protected:
         platform::Clock::setTimeZone("UTC");
         platform::Clock::setFakeNow(at(kMonday, 8, 0, 0));
         schedule.setStartsAnnouncer(false);
-        schedule.setScanRequest([this](Schedule& sender) {
-            EXPECT_EQ(&sender, &schedule);
+        QObject::connect(&schedule, &Schedule::scanDue, [this](Schedule* sender) {
+            EXPECT_EQ(sender, &schedule);
             ++requests;
         });
     }
@@ -131,7 +131,7 @@ TEST_F(ScheduleTest, SchedulesThatNeverRun) {
         Schedule fresh;
         fresh.setStartsAnnouncer(false);
         int runs = 0;
-        fresh.setScanRequest([&](Schedule&) { ++runs; });
+        QObject::connect(&fresh, &Schedule::scanDue, [&] { ++runs; });
         platform::Clock::setFakeNow(at(kMonday, 8, 0, 0));
         fresh.updateWithDict(d);
         for (int day = 0; day <= 16; ++day)
@@ -199,7 +199,7 @@ TEST(ScheduleAnnouncer, LooksEveryTenSecondsFromTheFirstHandOver) {
     platform::Clock::setTimeScale(0.001);  // 10 s -> 10 ms, on the real clock
     Schedule schedule;
     int runs = 0;
-    schedule.setScanRequest([&](Schedule&) { ++runs; });
+    QObject::connect(&schedule, &Schedule::scanDue, [&] { ++runs; });
     EXPECT_FALSE(schedule.announcerRunning());
     // Before the first hand-over nothing looks.
     schedule.setDayOfTheWeek("none");
@@ -229,7 +229,7 @@ protected:
         controller->awakeFromNib();
         controller->schedule = std::make_unique<Schedule>();
         controller->schedule->setStartsAnnouncer(false);
-        controller->schedule->setScanRequest([this](Schedule&) { ++requests; });
+        QObject::connect(controller->schedule.get(), &Schedule::scanDue, [this] { ++requests; });
         controller->schedule->updateWithDict({{ostrelle::kScheduleType, 1},
                                               {ostrelle::kMonday, true},
                                               {ostrelle::kScheduleDate,

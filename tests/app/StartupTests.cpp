@@ -678,7 +678,7 @@ TEST_F(StartupTest, ComesUpWithCorruptPresetsUnreadableTagStoreAndNoImages) {
     launch(controller);
     EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
     EXPECT_EQ(controller.presets.dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
-    EXPECT_FALSE(controller.usageReport().alreadyLoaded);
+    EXPECT_FALSE(controller.usageReport().alreadyLoaded());
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_TRUE(controller.window()->isVisible());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 
 #include "AppDelegate.h"
 #include "Authentication.h"
@@ -74,7 +75,7 @@ protected:
     std::unique_ptr<AppDelegate> makeController() {
         auto controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
-        controller->usageReport().site = server.base();
+        controller->usageReport().setSite(server.base());
         controller->dictURLs->set({{"folder URL", server.base() + "/"}, {"folder name", "Up dates"}});
         return controller;
     }
@@ -90,9 +91,9 @@ protected:
 TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
     testenv::writeFile(clickIdFile(), "ostrelle_AB12CD-1.pkg");
     auto controller = makeController();
-    ASSERT_FALSE(controller->usageReport().alreadyLoaded);
-    controller->usageReport().clickedcontinue = "1";
-    controller->usageReport().scanstatus = "1";
+    ASSERT_FALSE(controller->usageReport().alreadyLoaded());
+    controller->usageReport().noteContinueClicked();
+    controller->usageReport().noteScanOutcome(true);
     controller->scanPart().duration() = 28.4;
     controller->usageReport().checkLoading();  // queued for the next turn of the main loop
     ASSERT_TRUE(testenv::pumpUntil([&] { return reports().size() == 1; }));
@@ -102,56 +103,58 @@ TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
               std::string::npos)
         << report;
     EXPECT_EQ(platform::Authentication().GetValueForTag(kTagDetailSent), "YES");
-    EXPECT_TRUE(controller->usageReport().alreadyLoaded);
+    EXPECT_TRUE(controller->usageReport().alreadyLoaded());
 
     // Neither another event nor the flag file's "send at once" repeats it,
     // in this run or the next.
-    controller->usageReport().alwaysLoad = true;
+    controller->usageReport().noteFlagFile(true);
     controller->usageReport().checkLoading();
     controller->usageReport().loadWebView();
     controller.reset();
     auto next = makeController();
-    EXPECT_TRUE(next->usageReport().alreadyLoaded);
-    next->usageReport().alwaysLoad = true;
+    EXPECT_TRUE(next->usageReport().alreadyLoaded());
+    next->usageReport().noteFlagFile(true);
     next->usageReport().checkLoading();
     testenv::pumpFor(0.3);
     EXPECT_EQ(reports().size(), 1u);
 }
 
-// The part alone: the report carries what its needs answer, goes once however
-// often it is asked for, and a call queued by a part that is gone sends nothing.
+// The part alone: the report carries what its needs answer and what it was
+// told, goes (and says so) once however often it is asked for, and a call
+// queued by a part that is gone sends nothing.
 TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
     testenv::writeFile(clickIdFile(), "ostrelle_AB12CD-1.pkg");
-    int marked = 0;
     UsageReport::Needs needs;
     needs.addresses = std::make_shared<UpdateAddresses>();
     needs.version = [] { return std::string("4.5"); };
     needs.scanDuration = [] { return 3725.4; };
-    needs.markSent = [&] { ++marked; };
     {
         UsageReport gone(needs);
-        gone.site = server.base();
+        gone.setSite(server.base());
         gone.checkLoading();  // queued for the next turn of the main loop
     }
     testenv::pumpFor(0.2);
     EXPECT_TRUE(reports().empty());
 
     UsageReport report(needs);
-    report.site = server.base();
-    report.scanstatus = "0";
-    report.clickedfix = "1";
+    QSignalSpy sent(&report, &UsageReport::sent);
+    report.setSite(server.base());
+    report.noteScanOutcome(false);
+    report.noteFixTaken();
     report.loadWebView();
     report.loadWebView();
-    report.alwaysLoad = true;
+    report.noteFlagFile(true);
     report.checkLoading();
+    // Once sent, the main button's chance to send it asks for nothing more.
+    report.checkLoadingUnlessSent();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !reports().empty(); }));
     testenv::pumpFor(0.2);
     EXPECT_EQ(reports(), std::vector<std::string>{"/lp1/masuccess.php?clickid=AB12CD&version=4.5&scanstatus=0"
                                                   "&clickedcontinue=0&clickedfix=1&scanduration=01%3A02%3A05"});
-    EXPECT_EQ(marked, 1);
-    EXPECT_TRUE(report.alreadyLoaded);
-    EXPECT_EQ(report.loadWebViewCalls, 3);
-    EXPECT_EQ(report.checkLoadingCalls, 1);
+    EXPECT_EQ(sent.count(), 1);
+    EXPECT_TRUE(report.alreadyLoaded());
+    EXPECT_EQ(report.loadWebViewCalls(), 3);
+    EXPECT_EQ(report.checkLoadingCalls(), 1);
 }
 
 TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {
@@ -164,13 +167,13 @@ TEST_F(UsageReportTest, FlagFileDecidesWhetherTheReportGoesAtOnce) {
     for (const auto& [answer, always] : cases) {
         server.set("/Up%20dates/xmlnet.dat", answer);
         auto controller = makeController();
-        controller->usageReport().alwaysLoad = !always;
+        controller->usageReport().noteFlagFile(!always);
         controller->usageReport().checkfileOnSerwer();
-        EXPECT_FALSE(controller->usageReport().alwaysLoad) << "cleared at once, answered later";
+        EXPECT_FALSE(controller->usageReport().alwaysLoad()) << "cleared at once, answered later";
         // The answer comes back through the main loop, which has not run yet:
         // the opposite value shows when it has arrived.
-        controller->usageReport().alwaysLoad = !always;
-        ASSERT_TRUE(testenv::pumpUntil([&] { return controller->usageReport().alwaysLoad == always; })) << answer.body;
+        controller->usageReport().noteFlagFile(!always);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return controller->usageReport().alwaysLoad() == always; })) << answer.body;
         EXPECT_EQ(server.requests().back(), "/Up%20dates/xmlnet.dat");
     }
 }
