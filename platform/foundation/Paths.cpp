@@ -74,9 +74,12 @@ fs::path realPath(const fs::path& path, int* error) {
 
 }  // namespace
 
+// The remembered answers below are never destroyed: a detached worker may
+// still ask for the home while the process ends and runs its destructors.
 fs::path homeDirectory() {
-    static std::mutex mutex;
-    static fs::path given, resolved;
+    static std::mutex& mutex = *new std::mutex;
+    static fs::path& given = *new fs::path;
+    static fs::path& resolved = *new fs::path;
     const fs::path home = givenHome();
     std::lock_guard lock(mutex);
     if (home == given && !resolved.empty()) return resolved;
@@ -104,8 +107,9 @@ std::string libraryLinkRefusal(const fs::path& home, const fs::path& target) {
 }  // namespace
 
 fs::path userLibraryDirectory() {
-    static std::mutex mutex;
-    static fs::path homeSeen, library;
+    static std::mutex& mutex = *new std::mutex;
+    static fs::path& homeSeen = *new fs::path;
+    static fs::path& library = *new fs::path;
     const fs::path home = homeDirectory();
     const fs::path given = home / "Library";
     std::lock_guard lock(mutex);
