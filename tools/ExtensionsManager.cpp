@@ -105,7 +105,10 @@ void ExtensionsManager::connect(ExtensionsManagerContext context) {
         },
         c.image, c.tableViewExtSubList);
     for (auto [table, model] : {std::pair{c.tableViewExtMainList, mainModel_}, {c.tableViewExtSubList, subModel_}}) {
-        if (!table) continue;
+        if (!table) {
+            modelsWithoutTable_.emplace_back(model);
+            continue;
+        }
         table->setModel(model);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -114,6 +114,8 @@ private:
     ExtensionLists lists_;
     ExtListModel* mainModel_ = nullptr;
     ExtListModel* subModel_ = nullptr;
+    // The models no table took (a table owns its model).
+    std::vector<std::unique_ptr<QObject>> modelsWithoutTable_;
     std::shared_ptr<Shared> shared_;
     QPointer<QObject> abortConnection_;
     bool connected_ = false;

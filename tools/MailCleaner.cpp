@@ -52,7 +52,10 @@ void MailCleaner::connect(MailCleanerContext context) {
         mail_, [this](int row, bool checked) { checkButtonItems(row, checked); }, c.tableViewItems);
     for (auto [table, model] :
          {std::pair<QTableView*, QAbstractItemModel*>{c.tableView, kindsModel_}, {c.tableViewItems, itemsModel_}}) {
-        if (!table) continue;
+        if (!table) {
+            modelsWithoutTable_.emplace_back(model);
+            continue;
+        }
         table->setModel(model);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -102,6 +102,8 @@ private:
     bool reselecting_ = false;
     MailKindsModel* kindsModel_ = nullptr;
     MailItemsModel* itemsModel_ = nullptr;
+    // The models no table took (a table owns its model).
+    std::vector<std::unique_ptr<QObject>> modelsWithoutTable_;
     bool connected_ = false;
     ToolWorkers workers_;
 };
