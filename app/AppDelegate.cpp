@@ -986,7 +986,7 @@ void AppDelegate::connectSystemTools() {
     };
     context.removeDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
     context.freeRAMViaHelperTool = [this] { deletion().freeRAMViaHelperTool(); };
-    context.helperOpsRunning = [this] { return deletion_.helperOpsRunning().load(); };
+    context.helperOpsRunning = [this] { return deletion_.helperOpsRunning(); };
     // A tool page opened from the warnings goes back to them.
     context.openIPhotoCleaner = [this] {
         navigation().setToolPageFromWarnings(true);

@@ -17,8 +17,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "DeletionFrontDoor.h"
 #include "ErasePatterns.h"
 #include "FileDeletion.h"
 #include "HelperToolClient.h"
@@ -39,7 +41,7 @@ inline constexpr const char* kFileDeletionMethodTitles[9] = {
     "Peter Guttman + (DoD 5220.22-M)",
 };
 
-class Deletion {
+class Deletion : public engine::DeletionFrontDoor {
 public:
     struct Needs {
         // "File Deletion Option" of the live General preset (-1 plain removal,
@@ -61,13 +63,13 @@ public:
     Deletion& operator=(const Deletion&) = delete;
 
     // A cancel: every deletion routine stops at its next item, until resume().
-    void stop() { abortCleaning_ = true; }
+    void stop() override { abortCleaning_ = true; }
     // Deletions go ahead again (a stop left from an earlier clean is dropped).
-    void resume() { abortCleaning_ = false; }
+    void resume() override { abortCleaning_ = false; }
     // Set by stop() (or by an option read given up), cleared by resume().
     const std::atomic<bool>& abortCleaning() const { return abortCleaning_; }
     // True while a helper-tool operation runs (set on sending, cleared by its reply).
-    std::atomic<bool>& helperOpsRunning() { return helperOpsRunning_; }
+    bool helperOpsRunning() const override { return helperOpsRunning_.load(); }
     // The erase pattern buffers: none until made, then the same ones for the
     // rest of the part's life (the deleter made on first use erases with them).
     const std::unique_ptr<engine::PatternBuffers>& patternBuffers() const { return patternBuffers_; }
@@ -75,8 +77,13 @@ public:
 
     // Removes or erases the paths by the current option; returns when no
     // helper operation is left running. Worker threads.
-    void deleteFiles(const std::vector<std::string>& paths) { fileDeleter().deleteFiles(paths); }
-    void simpleDeleteFiles(const std::vector<std::string>& paths) { fileDeleter().simpleDeleteFiles(paths); }
+    void deleteFiles(const std::vector<std::string>& paths) override { fileDeleter().deleteFiles(paths); }
+    void simpleDeleteFiles(const std::vector<std::string>& paths) override { fileDeleter().simpleDeleteFiles(paths); }
+    void leaveInPlace(const std::string& path, const std::string& why) override { fileDeleter().leaveInPlace(path, why); }
+    std::uint64_t filesLeftUnerased() override { return fileDeleter().filesLeftUnerased(); }
+    std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) override {
+        return fileDeleter().leftSince(mark);
+    }
     void eraseFiles(const std::vector<std::string>& paths) { fileDeleter().eraseFiles(paths); }
     void fillFilePath(const std::string& path, std::uint64_t size) { fileDeleter().fillFilePath(path, size); }
     // The pass buffer of an erase method; nullptr before the buffers exist.
@@ -86,7 +93,7 @@ public:
     // Hands one path to the helper tool with the option read now (nothing
     // is handed over when that read is given up).
     void deleteViaHelperTool(const std::string& path);
-    void freeRAMViaHelperTool() { helperToolClient().freeRAMViaHelperTool(); }
+    void freeRAMViaHelperTool() override { helperToolClient().freeRAMViaHelperTool(); }
     // The live option, read on the main thread (any thread may ask). Given
     // up, it is -1 and the deletions are stopped (abortCleaning).
     int fileDeletionOption();

@@ -365,6 +365,30 @@ void Popups::updateProgress(const platform::PlistDict& progress) {
 
 void Popups::endProgressWindow() { needs_.window->progressSheetViews().hide(); }
 
+bool Popups::progressBarIdle() const { return needs_.window->progressSheetViews().isIdle(); }
+
+void Popups::setAbortAction(const QString& title, std::function<void()> action) {
+    needs_.window->progressSheetViews().setAbortAction(title, std::move(action));
+}
+
+void Popups::bringMainWindowToFront() {
+    MainWindow* w = needs_.window;
+    if (!w->isVisible()) return;
+    w->raise();
+    w->activateWindow();
+}
+
+unsigned Popups::dialogsShown() const {
+    return overlayCounter_ ? unsigned(overlayCounter_->viewsOverlaidCount()) : 0u;
+}
+
+bool Popups::askYesNo(const std::string& title, const std::string& message) {
+    return showAlertPanelInMainThreadWithData({{kAlertTitle, title},
+                                               {kAlertBody, message},
+                                               {kAlertDefaultButton, "YES"},
+                                               {kAlertAlternateButton, "NO"}}) == kAlertDefaultReturn;
+}
+
 int Popups::showAlertPanelInMainThreadWithData(const platform::PlistDict& data) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         auto it = data.find(key);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "PlistValue.h"
 #include "RunFigures.h"
+#include "WindowDialogs.h"
 #include "pages/CornerPopupViews.h"
 #include "pages/SettingsPage.h"
 
@@ -50,7 +52,7 @@ inline constexpr int kAlertDefaultReturn = 1;
 inline constexpr int kAlertAlternateReturn = 0;
 inline constexpr int kAlertOtherReturn = -1;
 
-class Popups : public QObject {
+class Popups : public QObject, public controls::WindowDialogs {
     Q_OBJECT
 
 public:
@@ -89,8 +91,10 @@ public:
     // ---- in-window dialogs. Showing one already shown does nothing,
     // removing one not shown does nothing.
     void showOverlayDialog(QWidget* view, std::initializer_list<controls::HoverTrackingButton*> buttons);
-    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
-    void removeOverlayDialog(QWidget* view);
+    void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) override;
+    void removeOverlayDialog(QWidget* view) override;
+    // How many dialogs the counter has seen shown and not removed.
+    unsigned dialogsShown() const override;
     void showSelectDayPrompt();
     void removeSelectDayPrompt();
     void buttonOKOrCloseSelectDayPromptClicked(QObject* sender);
@@ -110,7 +114,7 @@ public:
     void removeViewActivatedCleaned();
     void buttonActivatedCleanedCloseClicked(QObject* sender);
     void buttonActivatedCleanedOKClicked(QObject* sender);
-    void showProcessRunningDialog();
+    void showProcessRunningDialog() override;
     void removeProcessRunningDialog();
     // The prompts of a run that has ended: process running, skip the scan,
     // skip the clean, in that order.
@@ -154,12 +158,18 @@ public:
 
     // ---- progress sheet and alerts
     // The progress sheet, driven by a progress dictionary (keys in ProgressSheet.h).
-    void beginProgressWindow();
-    void updateProgress(const platform::PlistDict& progress);
-    void endProgressWindow();
+    void beginProgressWindow() override;
+    void updateProgress(const platform::PlistDict& progress) override;
+    void endProgressWindow() override;
+    bool progressBarIdle() const override;
+    void setAbortAction(const QString& title, std::function<void()> action) override;
+    // The main window, when shown, is raised and made active.
+    void bringMainWindowToFront() override;
     // A modal alert from an alert dictionary; answers kAlertDefaultReturn,
     // kAlertAlternateReturn or kAlertOtherReturn.
     int showAlertPanelInMainThreadWithData(const platform::PlistDict& data);
+    // An alert with YES (true) and NO.
+    bool askYesNo(const std::string& title, const std::string& message) override;
 
 signals:
     // Any dialog shown, after every show and removal the counter hears of.

@@ -90,6 +90,8 @@ void QuitFlow::terminateApp() {
     }
 }
 
+bool QuitFlow::scanOrCleanRunning() const { return s_.scan->isRunning() || s_.clean->isRunning(); }
+
 void QuitFlow::abortAllOtherScansAndCleans() {
     if (s_.scan->isRunning()) s_.scan->stop();
     if (s_.clean->isRunning()) s_.clean->stop();

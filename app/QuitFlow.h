@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include "OtherRuns.h"
+
 class QWidget;
 
 namespace controls {
@@ -48,7 +50,7 @@ inline constexpr const char* kWindowClosePromptCleanRunningTitle = "Clean Runnin
 inline constexpr const char* kExitScanRunningTitle = "Yes, Skip Scan & Exit";
 inline constexpr const char* kExitCleanRunningTitle = "Yes, Skip Clean & Exit";
 
-class QuitFlow : public QObject {
+class QuitFlow : public QObject, public OtherRuns {
     Q_OBJECT
 
 public:
@@ -84,10 +86,12 @@ public:
     void terminateApp();
     // Set once a quit is decided: the window may close from then on.
     bool terminatingApp = false;
+    // A scan or a clean is under way.
+    bool scanOrCleanRunning() const override;
     // Asks a running scan and a running clean to stop; does not wait.
-    void abortAllOtherScansAndCleans();
+    void abortAllOtherScansAndCleans() override;
     // Whether no clean is left to wait for before the process may end.
-    bool allScansAndCleansAborted() const;
+    bool allScansAndCleansAborted() const override;
 
     void showWindowClosePromptScanRunning();
     void showWindowClosePromptCleanRunning();
