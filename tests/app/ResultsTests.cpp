@@ -81,9 +81,7 @@ protected:
         taOrange = {orange, controls::systemFont(13, true), std::nullopt};
 
         window = std::make_unique<MainWindow>();
-        Results::Needs n;
-        n.window = window.get();
-        n.tree = tree;
+        Results::Needs n{.window = window.get(), .tree = tree, .bundle = {}};
         n.ta16 = &big;
         n.taRed = &taRed;
         n.taGreen = &taGreen;
