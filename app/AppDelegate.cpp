@@ -787,17 +787,8 @@ UpdateFlow& AppDelegate::updateFlow() {
     UpdateFlow::Services s;
     s.scan = &scan_;
     s.clean = &clean_;
-    s.dialogsShown = [this] {
-        const controls::ViewTransparent* counter = viewTransparentDummy();
-        return counter ? unsigned(counter->viewsOverlaidCount()) : 0u;
-    };
-    s.askYesNo = [this](const std::string& title, const std::string& message) {
-        return popups().showAlertPanelInMainThreadWithData({{kAlertTitle, title},
-                                                   {kAlertBody, message},
-                                                   {kAlertDefaultButton, "YES"},
-                                                   {kAlertAlternateButton, "NO"}}) == kAlertDefaultReturn;
-    };
-    s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
+    s.dialogs = &popups();
+    s.deletion = &deletion_;
     s.terminate = [] { platform::terminateApplication(); };
     s.addresses = dictURLs;
     s.bundlePath = mainBundlePath_;
@@ -1133,8 +1124,7 @@ QuitBrowsersAlert& AppDelegate::selfDismissAlert() { return *selfDismissAlert_; 
 
 BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     BrowserCleanerSet::Needs n;
-    n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
+    n.deletion = &deletion_;
     n.watch = &runWorker_->progress();
     // The lists live in the controller's cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
@@ -1286,14 +1276,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
     n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
     n.scan = &scan_;
-    n.stopDeletions = stopsDeletions(deletion_);
-
-    n.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    n.simpleDeleteFiles = [this](const std::vector<std::string>& paths) { deletion().simpleDeleteFiles(paths); };
-    n.leaveInPlace = [this](const std::string& path, const std::string& why) { deletion().fileDeleter().leaveInPlace(path, why); };
-    n.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
-    n.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
-
+    n.deletion = &deletion_;
     return n;
 }
 

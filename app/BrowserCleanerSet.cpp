@@ -25,8 +25,12 @@ void BrowserCleanerSet::showPath(const std::string& path) {
 
 browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {
     browsers::CleanerServices services;
-    services.deleteFiles = needs_.deleteFiles;
-    services.simpleDeleteFiles = needs_.simpleDeleteFiles;
+    if (engine::DeletionFrontDoor* deletion = needs_.deletion) {
+        services.deleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); };
+        services.simpleDeleteFiles = [deletion](const std::vector<std::string>& paths) {
+            deletion->simpleDeleteFiles(paths);
+        };
+    }
     services.showPath = [this](const std::string& path) { showPath(path); };
     CookieSettings* lists = needs_.cookieSettings;
     if (!lists) return services;

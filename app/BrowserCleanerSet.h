@@ -19,6 +19,7 @@
 #include "BrowserLeaves.h"
 #include "ChromeCleaner.h"
 #include "CookieLists.h"
+#include "DeletionFrontDoor.h"
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
 #include "SQLite.h"
@@ -35,8 +36,8 @@ class BrowserCleanerSet final : public QObject, public browsers::BrowserCleaners
 public:
     struct Needs {
         // Plain or secure removal, and plain removal only (worker threads).
-        std::function<void(const std::vector<std::string>&)> deleteFiles;
-        std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+        // Must outlive the set.
+        engine::DeletionFrontDoor* deletion = nullptr;
         // The progress watch of the runs' worker: while it watches, a
         // cleaner's latest path goes there. Must outlive the set.
         ProgressWatch* watch = nullptr;

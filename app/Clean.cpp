@@ -57,7 +57,7 @@ bool notSelected(const PlistValue& node) {
 Clean::Clean(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
 
 void Clean::stopped() {
-    if (needs_.stopDeletions) needs_.stopDeletions(true);
+    if (needs_.deletion) needs_.deletion->stop();
 }
 
 // ---- progress
@@ -106,7 +106,7 @@ engine::CountResult Clean::recountSystemData(const PlistValue& root) {
 }
 
 void Clean::noteLeft(int row, std::uint64_t mark) {
-    const auto left = needs_.leftSince ? needs_.leftSince(mark) : std::vector<std::pair<std::string, std::string>>();
+    const auto left = needs_.deletion->leftSince(mark);
     std::string text = engine::leftInPlaceText(left);
     if (text.empty()) text = "left in place";
     static constexpr const char* kNames[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
@@ -114,7 +114,7 @@ void Clean::noteLeft(int row, std::uint64_t mark) {
                                              engine::rootname::kBinaryCutter};
     const char* name = row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
     platform::NSLogf("%s: %llu not cleaned, %s", name,
-                     static_cast<unsigned long long>(needs_.filesLeftUnerased() - mark), text.c_str());
+                     static_cast<unsigned long long>(needs_.deletion->filesLeftUnerased() - mark), text.c_str());
     post([this, row, text = QString::fromStdString(text)] { emit leftInPlaceNoted(row, text); });
 }
 
@@ -132,10 +132,12 @@ bool Clean::deleteSystemData(const PlistValue& root) {
         };
     };
     engine::JunkFiles::Hooks hooks;
-    hooks.deleteFiles = checked(needs_.deleteFiles);
-    hooks.simpleDeleteFiles = checked(needs_.simpleDeleteFiles);
+    engine::DeletionFrontDoor* deletion = needs_.deletion;
+    hooks.deleteFiles = checked([deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); });
+    hooks.simpleDeleteFiles =
+        checked([deletion](const std::vector<std::string>& paths) { deletion->simpleDeleteFiles(paths); });
     // What could not be reached keeps the category from reading as cleaned.
-    hooks.leftInPlace = needs_.leaveInPlace;
+    hooks.leftInPlace = leaveInPlace();
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
     junk.deleteSystemData(root);
     return allGone;
@@ -175,7 +177,7 @@ void Clean::cleanAfterScan(const RunOutcome& outcome) {
 
 void Clean::reserve(bool held) {
     stopAsked_ = false;
-    needs_.stopDeletions(false);
+    needs_.deletion->resume();
     fixedCount_ = 0;
     fixedSize_ = 0;
     remaining_ = 0;
@@ -315,13 +317,13 @@ void Clean::run() {
             // A stop that came while the step was announced: the category is
             // not begun (the stop pass shows it skipped).
             if (stopping()) return;
-            const std::uint64_t leftBefore = needs_.filesLeftUnerased();
+            const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
             const StepOutcome outcome = action(root);
             // A stop that came while the deletions ran (they end at their next
             // entry then) unless every entry they were handed is gone: the
             // category's counts stay what the scan found.
             if (!stopping() || outcome.allGone) {
-                const std::uint64_t reportedLeft = needs_.filesLeftUnerased() - leftBefore;
+                const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
                 withRoot(step.index, [&](PlistValue& live) {
                     const engine::CleanTally tally = engine::tallyClean(
                         {nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)}, outcome.after, reportedLeft);
@@ -350,7 +352,7 @@ void Clean::run() {
     // stopped scan leaves that set, and its results may still be cleaned.
     const auto applicationJunk = [this, &abortCleaning](const PlistValue&) {
         engine::AppJunk::Hooks hooks = appJunkHooks();
-        hooks.leftInPlace = needs_.leaveInPlace;
+        hooks.leftInPlace = leaveInPlace();
         return StepOutcome{engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents(), false};
     };
     const auto binaryCutter = [&abortCleaning](const PlistValue&) {
@@ -411,7 +413,7 @@ void Clean::run() {
                         stopped = true;
                         break;
                     }
-                    const std::uint64_t leftBefore = needs_.filesLeftUnerased();
+                    const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
                     row->erase(*needs_.cleaners);
                     post([this] { worker().progress().flush(); });
                     // What the leaf holds now is what its clean left, never
@@ -425,7 +427,7 @@ void Clean::run() {
                                              node.leaves[l].c_str(), recount.notRead.c_str());
                             if (notRead.empty()) notRead = recount.notRead;
                         }
-                        const std::uint64_t reportedLeft = needs_.filesLeftUnerased() - leftBefore;
+                        const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
                         withRoot(index, [&](PlistValue& root) {
                             PlistArray* nodes = engine::itemChildren(root);
                             if (!nodes || n >= nodes->size()) return;
@@ -548,7 +550,7 @@ void Clean::run() {
         // The run is over once its page shows.
         running_ = false;
         stopAsked_ = false;
-        needs_.stopDeletions(false);
+        needs_.deletion->resume();
     });
     sleep(1.5);
     // The last thing the worker does: nothing of the part is touched after it.

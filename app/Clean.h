@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BrowserLeaves.h"
+#include "DeletionFrontDoor.h"
 #include "PlistValue.h"
 #include "Run.h"
 #include "RunFigures.h"
@@ -47,18 +48,9 @@ public:
         // The scan: whether it runs, whether it left "Internet Issues" out,
         // the issues it found (read when a clean starts).
         const ScanFigures* scan = &ScanFigures::none();
-        // Stops the deletion routines at their next item, or lets them go on
-        // (any thread).
-        std::function<void(bool stop)> stopDeletions;
-
-        // Deletion, on the worker thread.
-        std::function<void(const std::vector<std::string>& paths)> deleteFiles;
-        std::function<void(const std::vector<std::string>& paths)> simpleDeleteFiles;
-        std::function<void(const std::string& path, const std::string& why)> leaveInPlace;
-        std::function<std::uint64_t()> filesLeftUnerased;
-        // What was left in place (path, why) since filesLeftUnerased()
-        // answered `mark` (worker thread).
-        std::function<std::vector<std::pair<std::string, std::string>>(std::uint64_t mark)> leftSince;
+        // The deletion front door: removal on the worker thread, what it left,
+        // and its stop (any thread). Must outlive the part.
+        engine::DeletionFrontDoor* deletion = nullptr;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -135,6 +127,13 @@ protected:
     void stopped() override;
 
 private:
+    // What the engine's removals tell of a path they leave, handed to the
+    // deletion front door (worker thread).
+    std::function<void(const std::string& path, const std::string& why)> leaveInPlace() const {
+        return [deletion = needs_.deletion](const std::string& path, const std::string& why) {
+            deletion->leaveInPlace(path, why);
+        };
+    }
     // A clean is under way: its flags and figures are those of a new run,
     // paused when `held`.
     void reserve(bool held);

@@ -275,7 +275,7 @@ void UpdateFlow::autoUpdateScanningThread(Context c) {
             due = monotonicProgramSeconds() - flow.shared_->intervalStart > flow.autoUpdateScanTimeInterval;
             if (!due) return;
             // An interval that ends while the program is busy is skipped.
-            const bool dialogs = flow.s_.dialogsShown && flow.s_.dialogsShown() != 0;
+            const bool dialogs = flow.s_.dialogs && flow.s_.dialogs->dialogsShown() != 0;
             if (!dialogs && !flow.busy()) flow.checkForUpdate();
             flow.setDateAutoUpdateScanStarted();
         });
@@ -295,7 +295,7 @@ void UpdateFlow::updateThreadAuto(Context c) {
     if (result.outcome != UpdateCheckResult::Outcome::Offered) return;
     bool yes = false;
     const bool asked = c.onMain([&yes](UpdateFlow& flow) {
-        if (flow.s_.askYesNo) yes = flow.s_.askYesNo(kAutoUpdateAlertTitle, kAutoUpdateAlertMessage);
+        if (flow.s_.dialogs) yes = flow.s_.dialogs->askYesNo(kAutoUpdateAlertTitle, kAutoUpdateAlertMessage);
     });
     if (!asked) return;
     if (yes) {
@@ -324,9 +324,9 @@ void UpdateFlow::updateThreadAuto(Context c) {
 // ---- leftovers of an update
 
 std::function<void()> UpdateFlow::cleanupTask() const {
-    return [parent = s_.bundlePath.parent_path(), remove = s_.simpleDeleteFiles, token = std::weak_ptr<bool>(token_)] {
+    return [parent = s_.bundlePath.parent_path(), deletion = s_.deletion, token = std::weak_ptr<bool>(token_)] {
         platform::Clock::sleepFor(10.0);
-        if (token.expired() || !remove) return;
+        if (token.expired() || !deletion) return;
         // Only what the updater leaves: its download, a file, and its unpack
         // folder, each the user's own. A link or anything else by those names
         // stays.
@@ -335,7 +335,7 @@ std::function<void()> UpdateFlow::cleanupTask() const {
             const fs::path leftover = parent / name;
             struct stat st {};
             if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid())
-                remove({leftover.string()});
+                deletion->simpleDeleteFiles({leftover.string()});
         }
     };
 }

@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "DeletionFrontDoor.h"
 #include "UpdateCheck.h"
+#include "WindowDialogs.h"
 
 class QLabel;
 class QPixmap;
@@ -58,12 +60,11 @@ public:
         // While either runs no check is made.
         const Run* scan = nullptr;
         const Run* clean = nullptr;
-        // The number of in-window dialogs shown.
-        std::function<unsigned()> dialogsShown;
-        // The automatic check's alert panel with the given title, message and
-        // the buttons "YES" (default) and "NO": true for YES.
-        std::function<bool(const std::string& title, const std::string& message)> askYesNo;
-        std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+        // The in-window dialogs shown, and the automatic check's question
+        // (its alert panel with "YES" and "NO"). Must outlive the flow.
+        controls::WindowDialogs* dialogs = nullptr;
+        // Removes a finished update's leftovers. Must outlive the flow.
+        engine::DeletionFrontDoor* deletion = nullptr;
         // The application's normal termination.
         std::function<void()> terminate;
         // Starts a program: a bundle's executable with arguments. Empty:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDeletionFrontDoor.h"
 #include "AppDelegate.h"
 #include "BinaryCookies.h"
 #include "BrowserCleanerSet.h"
@@ -59,14 +60,13 @@ struct CookieCleaning {
     }
     ostrelle::BrowserCleanerSet::Needs needs() {
         ostrelle::BrowserCleanerSet::Needs n;
-        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) fs::remove_all(path);
-        };
+        n.deletion = &deletion;
         n.cookieSettings = &settings;
         n.giveUp = &giveUp;
         return n;
     }
     std::atomic<bool> giveUp{false};
+    testenv::FakeDeletionFrontDoor deletion;
     ostrelle::Presets presets;
     ostrelle::BrowserCleanerSet cleaners{needs()};
     ostrelle::CookieSettings settings{{&presets, &cleaners.sqlite()}};

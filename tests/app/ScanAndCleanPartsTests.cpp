@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "FakeDeletionFrontDoor.h"
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
@@ -88,9 +89,7 @@ protected:
     // are the cookie settings', which give up as the worker goes.
     ostrelle::BrowserCleanerSet::Needs cleanerNeeds() {
         ostrelle::BrowserCleanerSet::Needs n;
-        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) fs::remove_all(path);
-        };
+        n.deletion = &cleanerDeletion;
         n.watch = &worker.progress();
         n.cookieSettings = &cookieSettings;
         n.giveUp = &worker.tearingDown();
@@ -123,6 +122,7 @@ protected:
     platform::PlistArray tree;
     ostrelle::RunWorker worker;
     ostrelle::Presets presets;
+    testenv::FakeDeletionFrontDoor cleanerDeletion;
     ostrelle::BrowserCleanerSet cleaners{cleanerNeeds()};
     ostrelle::CookieSettings cookieSettings{{&presets, &cleaners.sqlite()}};
     Recorder seen;
@@ -448,12 +448,7 @@ protected:
         n.tree = &tree;
         n.cleaners = &cleaners;
         n.scan = this;
-        n.stopDeletions = [this](bool stop) { deletionsStopped = stop; };
-        n.deleteFiles = n.simpleDeleteFiles = [](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) fs::remove_all(path);
-        };
-        n.leaveInPlace = [](const std::string&, const std::string&) {};
-        n.filesLeftUnerased = [] { return std::uint64_t(0); };
+        n.deletion = &deletion;
         return n;
     }
     // The rows and the path, and the result page with what is left.
@@ -473,7 +468,8 @@ protected:
     }
 
     bool scanRuns = false;
-    bool deletionsStopped = true;
+    // Starts stopped, so that a clean's start is seen to let the deletions go on.
+    testenv::FakeDeletionFrontDoor deletion{true};
     std::uint64_t issuesFound = 0;
 };
 
@@ -502,7 +498,7 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     EXPECT_TRUE(clean.isRunning());
     EXPECT_EQ(fixTaken.size(), 1);
     EXPECT_EQ(started.size(), 1);
-    EXPECT_FALSE(deletionsStopped) << "the deletions may go on";
+    EXPECT_FALSE(deletion.stopped) << "the deletions may go on";
     // "Internet Issues" is not marked: the clean leaves it out.
     EXPECT_TRUE(clean.skipsInternetIssues());
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
@@ -567,7 +563,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     clean.clean(this);
     // The worker waits for the main thread before it cleans anything.
     clean.stop();
-    EXPECT_TRUE(deletionsStopped) << "a stop of the clean stops the deletions too";
+    EXPECT_TRUE(deletion.stopped) << "a stop of the clean stops the deletions too";
     ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
     auto outcome = ended.back().front().value<ostrelle::RunOutcome>();
     EXPECT_TRUE(outcome.stopped);
@@ -576,7 +572,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, "Skipped");
     EXPECT_FALSE(clean.isRunning());
     EXPECT_FALSE(clean.isStopAsked());
-    EXPECT_FALSE(deletionsStopped);
+    EXPECT_FALSE(deletion.stopped);
 
     clean.clean(this);
     ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 2 && !worker.running(); }));
@@ -616,7 +612,7 @@ TEST_F(CleanPartTest, AStopWhileACategoryIsDeletedCountsEntriesAllGoneAsFixed) {
 
         Clean* running = nullptr;
         Clean::Needs n = needs();
-        n.deleteFiles = n.simpleDeleteFiles = [&](const std::vector<std::string>& paths) {
+        deletion.remove = [&](const std::vector<std::string>& paths) {
             for (std::size_t i = 0; i < c.removedBeforeStop && i < paths.size(); ++i) fs::remove_all(paths[i]);
             running->stop();
         };
@@ -679,7 +675,7 @@ TEST_F(CleanPartTest, TeardownWhileTheKeepListIsAskedKeepsEveryCookie) {
     // leaf: there it waits until the main thread has left its loop for good.
     std::atomic<bool> atTheLeaf{false}, goOn{false};
     Clean::Needs n = needs();
-    n.filesLeftUnerased = [&] {
+    deletion.leftCount = [&] {
         if (!atTheLeaf.exchange(true))
             while (!goOn.load()) std::this_thread::yield();
         return std::uint64_t(0);
@@ -696,7 +692,7 @@ TEST_F(CleanPartTest, TeardownWhileTheKeepListIsAskedKeepsEveryCookie) {
     goOn = true;
     clean.endForTeardown();
     EXPECT_FALSE(loopTurned) << "teardown served no event";
-    EXPECT_TRUE(deletionsStopped) << "the teardown stopped the clean and its deletions";
+    EXPECT_TRUE(deletion.stopped) << "the teardown stopped the clean and its deletions";
 
     auto jar = browsers::readBinaryCookiesFile(file);
     ASSERT_TRUE(jar);

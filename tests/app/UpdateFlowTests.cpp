@@ -16,6 +16,8 @@
 #include <functional>
 #include <mutex>
 
+#include "FakeDeletionFrontDoor.h"
+#include "FakeWindowDialogs.h"
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
@@ -73,16 +75,18 @@ protected:
         UpdateFlow::Services s;
         s.scan = &scan;
         s.clean = &clean;
-        s.dialogsShown = [this] { return unsigned(shown.size()) + extraDialogs; };
-        s.askYesNo = [this](const std::string& title, const std::string& message) {
+        dialogs.fixture = this;
+        dialogs.answer = [this](const std::string& title, const std::string& message) {
             alerts.push_back(title);
             EXPECT_EQ(message, ostrelle::kAutoUpdateAlertMessage);
             return answerYes;
         };
-        s.simpleDeleteFiles = [this](const std::vector<std::string>& paths) {
+        s.dialogs = &dialogs;
+        deletion.removePlainly = [this](const std::vector<std::string>& paths) {
             for (const auto& p : paths) fs::remove_all(p);
             deleted.insert(deleted.end(), paths.begin(), paths.end());
         };
+        s.deletion = &deletion;
         s.terminate = [this] { ++terminated; };
         s.launch = [this](const fs::path& b, const std::vector<std::string>& args) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -129,6 +133,12 @@ protected:
     std::vector<QWidget*> shown;
     int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0;
     unsigned extraDialogs = 0;
+    // The window's dialogs count those the flow shows and any others.
+    struct Dialogs : testenv::FakeWindowDialogs {
+        UpdateFlowTest* fixture = nullptr;
+        unsigned dialogsShown() const override { return unsigned(fixture->shown.size()) + fixture->extraDialogs; }
+    } dialogs;
+    testenv::FakeDeletionFrontDoor deletion;
     testenv::FakeRun scan, clean;
     std::atomic<bool> launchSucceeds{true};
     bool answerYes = true;
