@@ -191,7 +191,7 @@ Navigation& AppDelegate::navigation() {
     Navigation::Needs n;
     n.window = window_.get();
     n.bundle = mainBundlePath_;
-    n.runUnderWay = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
+    n.runs = &quitFlow();
     navigation_ = std::make_unique<Navigation>(std::move(n));
     return *navigation_;
 }

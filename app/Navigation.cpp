@@ -95,7 +95,7 @@ AttributedString Navigation::setAttributes(const QColor& color, const QString& t
 }
 
 void Navigation::buttonSystemScanClicked(QObject*) {
-    if (needs_.runUnderWay()) return;
+    if (runUnderWay()) return;
     if (selectedPage_ == 0) return;
     changeUI();
     needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
@@ -103,7 +103,7 @@ void Navigation::buttonSystemScanClicked(QObject*) {
 }
 
 void Navigation::buttonFastStartupClicked(QObject*) {
-    if (needs_.runUnderWay()) {
+    if (runUnderWay()) {
         emit processRunningDialogAsked();
         return;
     }
@@ -116,7 +116,7 @@ void Navigation::buttonFastStartupClicked(QObject*) {
 void Navigation::buttonToolsClicked(QObject*) {
     // The last-used texts are refreshed whatever runs.
     emit toolUsedTimesAsked();
-    if (needs_.runUnderWay()) {
+    if (runUnderWay()) {
         emit processRunningDialogAsked();
         return;
     }
@@ -130,7 +130,7 @@ void Navigation::buttonToolsClicked(QObject*) {
 }
 
 void Navigation::buttonMainSettingsClicked(QObject*) {
-    if (needs_.runUnderWay()) {
+    if (runUnderWay()) {
         emit processRunningDialogAsked();
         return;
     }

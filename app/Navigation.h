@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "OtherRuns.h"
 #include "TitledButton.h"
 
 class QPixmap;
@@ -29,8 +30,8 @@ public:
         MainWindow* window = nullptr;
         // The bundle whose images the side bar shows (none: null images).
         std::filesystem::path bundle;
-        // A scan or a clean is under way.
-        std::function<bool()> runUnderWay;
+        // Whether a scan or a clean is under way. Must outlive the part.
+        const OtherRuns* runs = nullptr;
     };
 
     // The side-bar pages: none drawn as selected, System Scan, Fast
@@ -86,6 +87,7 @@ signals:
     void settingsAsked();
 
 private:
+    bool runUnderWay() const { return needs_.runs && needs_.runs->scanOrCleanRunning(); }
     const QPixmap& image(const std::string& name) const;
     Needs needs_;
     int selectedPage_ = kNoPage;

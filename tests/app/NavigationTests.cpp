@@ -23,7 +23,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         Navigation::Needs needs;
         needs.window = &window;
-        needs.runUnderWay = [this] { return runUnderWay; };
+        needs.runs = &runs;
         navigation = std::make_unique<Navigation>(std::move(needs));
         Navigation* n = navigation.get();
         QObject::connect(n, &Navigation::processRunningDialogAsked, [this] { ++processRunningDialogs; });
@@ -36,6 +36,13 @@ protected:
 
     MainWindow window;
     bool runUnderWay = false;
+    struct Runs : ostrelle::OtherRuns {
+        const bool& underWay;
+        explicit Runs(const bool& flag) : underWay(flag) {}
+        bool scanOrCleanRunning() const override { return underWay; }
+        void abortAllOtherScansAndCleans() override {}
+        bool allScansAndCleansAborted() const override { return true; }
+    } runs{runUnderWay};
     int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
     std::unique_ptr<Navigation> navigation;
 };
