@@ -1037,40 +1037,29 @@ void AppDelegate::connectSystemTools() {
 
 void AppDelegate::connectIPhotoPanel() {
     MainWindow& w = *window_;
+    IPhotoPanel* photos = &tools_.iPhotoPanel();
     IPhotoPanelContext context;
     w.iPhotoLibraryPage().handOver(context.controls);
     w.iPhotoResultsPage().handOver(context.controls);
     context.window = &w;
+    context.otherRuns = &quitFlow();
+    context.dialogs = &popups();
+    context.deletion = &deletion_;
+    context.imagesFolder = imagesFolder();
     // The panel names its two pages as the tools' own tab identifiers do.
-    context.selectTab = [this](const std::string& identifier) {
+    QObject::connect(photos, &IPhotoPanel::tabSelected, &w, [pages = w.pageTabView()](const std::string& identifier) {
         if (identifier == IPhotoPanel::kLibraryTab)
-            window_->pageTabView()->selectTabViewItemWithIdentifier(Page::IPhotoLibrary);
+            pages->selectTabViewItemWithIdentifier(Page::IPhotoLibrary);
         else if (identifier == IPhotoPanel::kResultsTab)
-            window_->pageTabView()->selectTabViewItemWithIdentifier(Page::IPhotoResults);
-        window_->pageTabView()->update();
-    };
-    context.updateTextFieldResult = [this](const std::string& text) {
-        window_->iPhotoLibraryPage().showResult(QString::fromStdString(text));
-    };
-    context.clearResultBulb = [this] { window_->iPhotoLibraryPage().showResult(QStringLiteral(" ")); };
-    context.setSubTitle = [this](const std::optional<std::string>& subtitle) {
-        window_->toolsPage().setIPhotoSubtitle(subtitle);
-    };
-    context.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
-    context.allScansAndCleansAborted = [this] { return quitFlow().allScansAndCleansAborted(); };
-    context.beginProgressWindow = [this] { popups().beginProgressWindow(); };
-    context.endProgressWindow = [this] { popups().endProgressWindow(); };
-    context.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    context.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
-    context.setAbortButton = [this](const QString& title, std::function<void()> action) {
-        window_->progressSheetViews().setAbortAction(title, std::move(action));
-    };
-    context.stopDeletions = stopsDeletions(deletion_);
-    context.image = [this](const std::string& name) {
-        const QPixmap& image = bundleImage(name);
-        return image.isNull() ? nullptr : &image;
-    };
-    tools_.iPhotoPanel().connect(std::move(context));
+            pages->selectTabViewItemWithIdentifier(Page::IPhotoResults);
+        pages->update();
+    });
+    IPhotoLibraryPage* library = &w.iPhotoLibraryPage();
+    QObject::connect(photos, &IPhotoPanel::resultTextChanged, library,
+                     [library](const std::string& text) { library->showResult(QString::fromStdString(text)); });
+    QObject::connect(photos, &IPhotoPanel::resultCleared, library, [library] { library->showResult(QStringLiteral(" ")); });
+    QObject::connect(photos, &IPhotoPanel::subtitleChanged, &w.toolsPage(), &ToolsPage::setIPhotoSubtitle);
+    photos->connect(std::move(context));
 }
 
 

@@ -1,9 +1,8 @@
 #pragma once
 // What the iPhoto scan and clean share: how they reach the progress sheet and
-// the controller from their thread, the sheet's messages, and how a run ends
+// the other runs from their thread, the sheet's messages, and how a run ends
 // (the texts the panel shows afterwards).
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,11 +11,15 @@
 
 namespace ostrelle {
 
-// Called on the worker thread; each waits until the main thread has done it.
-struct IPhotoJobServices {
-    std::function<void(const platform::PlistDict&)> updateProgress;
+// What a scan or clean asks from its worker thread: the progress sheet's
+// messages, and whether the other scans and cleans have stopped. Each call
+// waits until the main thread has done it.
+class IPhotoJobServices {
+public:
+    virtual ~IPhotoJobServices() = default;
+    virtual void updateProgress(const platform::PlistDict& message) const = 0;
     // True once every other scan and clean has stopped.
-    std::function<bool()> allScansAndCleansAborted;
+    virtual bool allScansAndCleansAborted() const = 0;
 };
 
 struct IPhotoJobEnd {

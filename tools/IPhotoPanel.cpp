@@ -10,12 +10,15 @@
 #include <algorithm>
 
 #include "Alerts.h"
+#include "DeletionFrontDoor.h"
 #include "IPhotoClean.h"
 #include "IPhotoScan.h"
+#include "Images.h"
 #include "Paths.h"
 #include "SQLite.h"
 #include "SizeText.h"
 #include "ViewTableTopBar.h"
+#include "WindowDialogs.h"
 #include "Workspace.h"
 
 namespace ostrelle {
@@ -62,14 +65,47 @@ struct IPhotoPanel::Shared {
     browsers::SQLite database;
 };
 
-IPhotoPanel::IPhotoPanel() : model_(std::make_unique<IPhotoResultsModel>()), shared_(std::make_shared<Shared>()) {
+// The workers' calls, each done on the main thread while the worker waits.
+// The workers are joined before the panel goes, so they may refer to it.
+class IPhotoPanel::WorkerServices final : public IPhotoJobServices {
+public:
+    explicit WorkerServices(const IPhotoPanel& panel) : panel_(panel) {}
+
+    void updateProgress(const platform::PlistDict& message) const override {
+        panel_.workers_.onMain([&] {
+            if (panel_.context_.dialogs) panel_.context_.dialogs->updateProgress(message);
+        });
+    }
+    // Given up (the panel goes), every other scan counts as stopped.
+    bool allScansAndCleansAborted() const override {
+        bool answer = true;
+        panel_.workers_.onMain([&] {
+            if (panel_.context_.otherRuns) answer = panel_.context_.otherRuns->allScansAndCleansAborted();
+        });
+        return answer;
+    }
+
+private:
+    const IPhotoPanel& panel_;
+};
+
+IPhotoPanel::IPhotoPanel()
+    : model_(std::make_unique<IPhotoResultsModel>()), shared_(std::make_shared<Shared>()),
+      workerServices_(std::make_unique<WorkerServices>(*this)) {
     model_->setArray(&roots_);
 }
 
 IPhotoPanel::~IPhotoPanel() { shutDown(); }
 
-std::atomic<bool>& IPhotoPanel::abortIPhotoScan() { return shared_->abortScan; }
-std::atomic<bool>& IPhotoPanel::abortIPhotoClean() { return shared_->abortClean; }
+void IPhotoPanel::stopScan() { shared_->abortScan = true; }
+
+void IPhotoPanel::stopClean() {
+    shared_->abortClean = true;
+    if (context_.deletion) context_.deletion->stop();
+}
+
+bool IPhotoPanel::scanStopAsked() const { return shared_->abortScan.load(); }
+bool IPhotoPanel::cleanStopAsked() const { return shared_->abortClean.load(); }
 bool IPhotoPanel::threadsRunning() const { return workers_.running(); }
 
 void IPhotoPanel::shutDown() {
@@ -87,8 +123,7 @@ void IPhotoPanel::connect(IPhotoPanelContext context) {
     context_ = std::move(context);
     IPhotoPanelControls& c = context_.controls;
     const auto image = [this](const char* name) {
-        const QPixmap* found = context_.image ? context_.image(name) : nullptr;
-        return found ? *found : QPixmap();
+        return context_.imagesFolder.empty() ? QPixmap() : platform::imageNamedIn(context_.imagesFolder, name);
     };
     if (c.outlineViewIPhoto) {
         c.outlineViewIPhoto->setResultsModel(model_.get());
@@ -122,27 +157,6 @@ std::string IPhotoPanel::libraryName() const {
     return label ? label->text().toStdString() : std::string();
 }
 
-// ---- threads
-
-// The workers are joined before the panel goes, so they may refer to it.
-IPhotoJobServices IPhotoPanel::workerServices() const {
-    IPhotoJobServices services;
-    services.updateProgress = [this](const platform::PlistDict& message) {
-        workers_.onMain([&] {
-            if (context_.updateProgress) context_.updateProgress(message);
-        });
-    };
-    // Given up (the panel goes), every other scan counts as stopped.
-    services.allScansAndCleansAborted = [this] {
-        bool answer = true;
-        workers_.onMain([&] {
-            if (context_.allScansAndCleansAborted) answer = context_.allScansAndCleansAborted();
-        });
-        return answer;
-    };
-    return services;
-}
-
 // ---- opening, choosing and scanning
 
 void IPhotoPanel::buttonMainIPhotoClicked() {
@@ -150,7 +164,7 @@ void IPhotoPanel::buttonMainIPhotoClicked() {
     detectDefaultIPhotoLibrary();
     IPhotoPanelControls& c = context_.controls;
     if (c.boxDetailedResults) c.boxDetailedResults->hide();
-    if (context_.selectTab) context_.selectTab(kLibraryTab);
+    emit tabSelected(kLibraryTab);
     if (c.viewTTBWIPhoto) c.viewTTBWIPhoto->setTitle(QStringLiteral("iPhoto Scan Detailed Results"));
     if (c.buttonErase) {
         QObject::disconnect(c.buttonErase, &QAbstractButton::clicked, nullptr, nullptr);
@@ -158,7 +172,7 @@ void IPhotoPanel::buttonMainIPhotoClicked() {
                          [this] { buttonCleanLibraryClicked(); });
         c.buttonErase->setEnabled(false);
     }
-    if (context_.clearResultBulb) context_.clearResultBulb();
+    emit resultCleared();
     buttonScanLibraryClicked();
 }
 
@@ -219,7 +233,7 @@ void IPhotoPanel::buttonChangeLibraryClicked() {
 
 void IPhotoPanel::buttonScanLibraryClicked(bool fromAbort) {
     if (fromAbort) {
-        shared_->abortScan = true;
+        stopScan();
         return;
     }
     clearIPhotoScanResults();
@@ -239,21 +253,21 @@ void IPhotoPanel::buttonScanLibraryClicked(bool fromAbort) {
                                    context_.window);
         return;
     }
-    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
-    if (context_.beginProgressWindow) context_.beginProgressWindow();
-    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
-    if (context_.setAbortButton)
-        context_.setAbortButton(QStringLiteral("Abort"), [this] { buttonScanLibraryClicked(true); });
+    if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
+    if (context_.dialogs) {
+        context_.dialogs->beginProgressWindow();
+        context_.dialogs->bringMainWindowToFront();
+        context_.dialogs->setAbortAction(QStringLiteral("Abort"), [this] { buttonScanLibraryClicked(true); });
+    }
     shared_->abortScan = false;
     startScan();
 }
 
 void IPhotoPanel::startScan() {
     const IPhotoLibrary library{libraryLocation(), libraryName()};
-    const IPhotoJobServices services = workerServices();
-    workers_.start([this, shared = shared_.get(), library, services] {
+    workers_.start([this, shared = shared_.get(), library, services = workerServices_.get()] {
         IPhotoJobEnd end =
-            scanIPhotoLibrary(library, shared->database, shared->abortScan, shared->abortClean, services);
+            scanIPhotoLibrary(library, shared->database, shared->abortScan, shared->abortClean, *services);
         workers_.onMain([&] { scanEnded(std::move(end)); });
     });
 }
@@ -269,14 +283,14 @@ void IPhotoPanel::scanEnded(IPhotoJobEnd end) {
             roots_[p]->isLastCategoryRoot = p + 1 == roots_.size();
         }
     }
-    if (context_.endProgressWindow) context_.endProgressWindow();
+    if (context_.dialogs) context_.dialogs->endProgressWindow();
     if (c.boxDetailedResults) c.boxDetailedResults->show();
     model_->reload();
     shared_->abortScan = false;
     updateMarkStatusAllIPhoto();
-    if (end.totalsText && context_.updateTextFieldResult) context_.updateTextFieldResult(*end.totalsText);
+    if (end.totalsText) emit resultTextChanged(*end.totalsText);
     updateResultsBox(end.shortText, end.longText, end.enableDetailedResults);
-    if (end.subtitleChanges && context_.setSubTitle) context_.setSubTitle(end.subtitle);
+    if (end.subtitleChanges) emit subtitleChanged(end.subtitle);
 }
 
 // ---- cleaning
@@ -285,8 +299,7 @@ void IPhotoPanel::setZeroOutlineViewIPhoto(bool zero) { model_->setZeroOutlineVi
 
 void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
     if (fromAbort) {
-        shared_->abortClean = true;
-        if (context_.stopDeletions) context_.stopDeletions(true);
+        stopClean();
         return;
     }
     if (!isFolder(libraryLocation() + libraryName())) {
@@ -308,22 +321,22 @@ void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
         return;
     }
     setZeroOutlineViewIPhoto(true);
-    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
-    if (context_.beginProgressWindow) context_.beginProgressWindow();
-    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
-    if (context_.setAbortButton)
-        context_.setAbortButton(QStringLiteral("Abort Clean"), [this] { buttonCleanLibraryClicked(true); });
+    if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
+    if (context_.dialogs) {
+        context_.dialogs->beginProgressWindow();
+        context_.dialogs->bringMainWindowToFront();
+        context_.dialogs->setAbortAction(QStringLiteral("Abort Clean"), [this] { buttonCleanLibraryClicked(true); });
+    }
     shared_->abortClean = false;
-    if (context_.stopDeletions) context_.stopDeletions(false);
+    if (context_.deletion) context_.deletion->resume();
 
     // The tree goes to the clean thread and comes back with its end.
     auto roots = std::make_shared<IPhotoRoots>(std::move(roots_));
     roots_.clear();
     const IPhotoLibrary library{libraryLocation(), libraryName()};
-    const IPhotoJobServices services = workerServices();
-    workers_.start([this, shared = shared_.get(), library, services, roots] {
+    workers_.start([this, shared = shared_.get(), library, services = workerServices_.get(), roots] {
         IPhotoJobEnd end =
-            cleanIPhotoLibrary(library, std::move(*roots), shared->database, shared->abortClean, services);
+            cleanIPhotoLibrary(library, std::move(*roots), shared->database, shared->abortClean, *services);
         workers_.onMain([&] { cleanEnded(std::move(end)); });
     });
 }
@@ -331,7 +344,7 @@ void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
 void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
     IPhotoPanelControls& c = context_.controls;
     roots_ = std::move(end.roots);
-    if (context_.endProgressWindow) context_.endProgressWindow();
+    if (context_.dialogs) context_.dialogs->endProgressWindow();
     if (end.kind != IPhotoJobEnd::Kind::AbortedBeforeStart)
         updateResultsBox(end.shortText, end.longText, end.enableDetailedResults);
     if (end.backToLibraryPage) changeTabViewTab(kLibraryTab);
@@ -340,9 +353,9 @@ void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
     updateMarkStatusAllIPhoto();
     model_->reload();
     shared_->abortClean = false;
-    if (context_.stopDeletions) context_.stopDeletions(false);
-    if (end.totalsText && context_.updateTextFieldResult) context_.updateTextFieldResult(*end.totalsText);
-    if (end.subtitleChanges && context_.setSubTitle) context_.setSubTitle(end.subtitle);
+    if (context_.deletion) context_.deletion->resume();
+    if (end.totalsText) emit resultTextChanged(*end.totalsText);
+    if (end.subtitleChanges) emit subtitleChanged(end.subtitle);
 }
 
 // ---- results and marks
@@ -489,8 +502,8 @@ void IPhotoPanel::buttonStartOverClicked() {
 }
 
 void IPhotoPanel::changeTabViewTab(const std::string& identifier) {
-    if (identifier == kLibraryTab && context_.updateTextFieldResult) context_.updateTextFieldResult(iPhotoTotalsText(0, 0));
-    if (context_.selectTab) context_.selectTab(identifier);
+    if (identifier == kLibraryTab) emit resultTextChanged(iPhotoTotalsText(0, 0));
+    emit tabSelected(identifier);
 }
 
 }  // namespace ostrelle

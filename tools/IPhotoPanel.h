@@ -4,13 +4,16 @@
 // box, the detailed results (select all, sort, the outline of categories and
 // photo boxes), the selection summary and the Clean button, and Start Over.
 //
-// The controller owns one IPhotoPanel and connects it to the window once.
-// Everything here runs on the main thread; the scan and the clean run on
-// worker threads of this object's own that work on a tree no view shows and
-// hand it back, with their end, to the main thread.
+// The controller owns one IPhotoPanel, hands it its controls and the parts it
+// asks, and connects what it tells to the window once. Everything here runs
+// on the main thread; the scan and the clean run on worker threads of this
+// object's own that work on a tree no view shows and hand it back, with their
+// end, to the main thread.
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 #include "IPhotoOutlineView.h"
 #include "IPhotoResultsModel.h"
 #include "NewDir.h"
+#include "OtherRuns.h"
 #include "ToolWorkers.h"
 
 class QAbstractButton;
@@ -30,6 +34,11 @@ class QWidget;
 
 namespace controls {
 class ViewTableTopBarWide;
+class WindowDialogs;
+}  // namespace controls
+
+namespace engine {
+class DeletionFrontDoor;
 }
 
 namespace ostrelle {
@@ -55,42 +64,33 @@ struct IPhotoPanelControls {
     QAbstractButton* buttonStartOver = nullptr;
 };
 
-// What the panel needs of the controller and its window.
+// What the panel is given: its controls, the window and the parts it asks
+// of before and during a run.
 struct IPhotoPanelContext {
     IPhotoPanelControls controls;
     // Parent of the alerts and the library chooser.
     QWidget* window = nullptr;
-    // Selects a page of the tools tab view by identifier.
-    std::function<void(const std::string&)> selectTab;
-    // The main window's totals text and the rest of its shared result line.
-    std::function<void(const std::string&)> updateTextFieldResult;
-    std::function<void()> clearResultBulb;
-    // The entry button's second caption line; nothing removes it.
-    std::function<void(const std::optional<std::string>&)> setSubTitle;
-    std::function<void()> abortAllOtherScansAndCleans;
-    // Asked from the worker threads.
-    std::function<bool()> allScansAndCleansAborted;
-    std::function<void()> beginProgressWindow;
-    std::function<void()> endProgressWindow;
-    std::function<void()> bringMainWindowToFront;
-    std::function<void(const platform::PlistDict&)> updateProgress;
-    // Retitles the progress sheet's Abort button and gives it this action.
-    std::function<void(const QString& title, std::function<void()> action)> setAbortButton;
-    // Asks the deletion front door to stop (true) or to go on (false), with the clean's own.
-    std::function<void(bool)> stopDeletions;
-    // A control image by file name, or null.
-    std::function<const QPixmap*(const std::string&)> image;
+    // Asked to stop the other scans and cleans before a run; the workers
+    // wait, on the main thread, until they have.
+    OtherRuns* otherRuns = nullptr;
+    // The progress sheet (its messages, its Abort button) and the window.
+    controls::WindowDialogs* dialogs = nullptr;
+    // Stopped with an aborted clean, resumed as a clean starts and ends.
+    engine::DeletionFrontDoor* deletion = nullptr;
+    // Where the control images are (none: the marks draw without them).
+    std::filesystem::path imagesFolder;
 };
 
-class IPhotoPanel {
+class IPhotoPanel : public QObject {
+    Q_OBJECT
 public:
-    // The tab identifiers the panel asks selectTab for: the library page and
-    // the detailed results.
+    // The tab identifiers tabSelected names: the library page and the
+    // detailed results.
     static constexpr const char* kLibraryTab = "7";
     static constexpr const char* kResultsTab = "8";
 
     IPhotoPanel();
-    ~IPhotoPanel();
+    ~IPhotoPanel() override;
     IPhotoPanel(const IPhotoPanel&) = delete;
     IPhotoPanel& operator=(const IPhotoPanel&) = delete;
 
@@ -126,27 +126,41 @@ public:
     // ---- state
     IPhotoRoots& arrayIPhotoMainList() { return roots_; }
     IPhotoResultsModel& model() { return *model_; }
-    std::atomic<bool>& abortIPhotoScan();
-    std::atomic<bool>& abortIPhotoClean();
+    // The scan or the clean stops at its next step (the clean's deletions
+    // with it); asked until that run has ended.
+    void stopScan();
+    void stopClean();
+    bool scanStopAsked() const;
+    bool cleanStopAsked() const;
     // A scan or clean thread has not ended yet.
     bool threadsRunning() const;
     std::string libraryLocation() const;
     std::string libraryName() const;
 
+signals:
+    // Show this page of the tools (kLibraryTab or kResultsTab).
+    void tabSelected(const std::string& identifier);
+    // The main window's totals text; cleared when a library is opened.
+    void resultTextChanged(const std::string& text);
+    void resultCleared();
+    // The entry button's second caption line (nothing: none).
+    void subtitleChanged(const std::optional<std::string>& subtitle);
+
 private:
     struct Shared;
+    class WorkerServices;
     void startScan();
     void scanEnded(IPhotoJobEnd end);
     void cleanEnded(IPhotoJobEnd end);
     void showLibrary(const std::filesystem::path& library);
     void showNoLibrary(const char* message);
-    IPhotoJobServices workerServices() const;
 
     bool connected_ = false;
     IPhotoPanelContext context_;
     IPhotoRoots roots_;
     std::unique_ptr<IPhotoResultsModel> model_;
     std::shared_ptr<Shared> shared_;
+    std::unique_ptr<WorkerServices> workerServices_;
     ToolWorkers workers_;
 };
 

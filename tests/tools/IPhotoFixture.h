@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,12 +160,18 @@ private:
     std::vector<Photo> photos_;
 };
 
-// Services that record every progress message and never wait.
-struct RecordingServices {
-    std::vector<platform::PlistDict> messages;
-    ostrelle::IPhotoJobServices services() {
-        return {[this](const platform::PlistDict& m) { messages.push_back(m); }, [] { return true; }};
+// Services that record every progress message, show it to `watch` when set
+// (on the job's thread), and never wait.
+struct RecordingServices : ostrelle::IPhotoJobServices {
+    void updateProgress(const platform::PlistDict& message) const override {
+        messages.push_back(message);
+        if (watch) watch(message);
     }
+    bool allScansAndCleansAborted() const override { return true; }
+    const ostrelle::IPhotoJobServices& services() const { return *this; }
+
+    mutable std::vector<platform::PlistDict> messages;
+    std::function<void(const platform::PlistDict&)> watch;
 };
 
 }  // namespace iphototest

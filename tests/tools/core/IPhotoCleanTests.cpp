@@ -235,14 +235,13 @@ TEST(IPhotoClean, LibraryChecksAndAborts) {
         Cleaner run;
         IPhotoRoots roots = run.scan(library);
         markAllIPhoto(true, *roots[0]);
-        auto services = run.recorder.services();
-        services.updateProgress = [&](const platform::PlistDict& m) {
+        run.recorder.watch = [&](const platform::PlistDict& m) {
             if (m.size() == 1 && m.count(controls::kProgressDoubleValue) &&
                 m.at(controls::kProgressDoubleValue).toReal() == 1)
                 run.abortClean = true;
         };
         const IPhotoJobEnd end =
-            cleanIPhotoLibrary(library.library(), std::move(roots), run.database, run.abortClean, services);
+            cleanIPhotoLibrary(library.library(), std::move(roots), run.database, run.abortClean, run.recorder);
         EXPECT_EQ(end.shortText, "Clean Aborted");
         EXPECT_FALSE(albumEntry(library, 1).contains("OriginalPath"));
         EXPECT_TRUE(albumEntry(library, 2).contains("OriginalPath"));

@@ -249,16 +249,15 @@ TEST(IPhotoScan, EmptyLibraryAndAborts) {
         library.add({.key = 2, .adjustments = {6000000}});
         library.writeAlbumData();
         Scan scan;
-        auto services = scan.recorder.services();
         int photoMessages = 0;
-        services.updateProgress = [&](const platform::PlistDict& m) {
+        scan.recorder.watch = [&](const platform::PlistDict& m) {
             auto it = m.find(controls::kProgressStatus);
             if (it != m.end() && it->second.toString() == "Scanning Album: Summer" && m.size() == 2 &&
                 ++photoMessages == 2)
                 scan.abortScan = true;
         };
         const IPhotoJobEnd end =
-            scanIPhotoLibrary(library.library(), scan.database, scan.abortScan, scan.abortClean, services);
+            scanIPhotoLibrary(library.library(), scan.database, scan.abortScan, scan.abortClean, scan.recorder);
         EXPECT_EQ(end.shortText, "Scan Aborted");
         ASSERT_EQ(end.roots.size(), 1u);
         EXPECT_EQ(end.roots[0]->photos().size(), 1u);
