@@ -997,42 +997,48 @@ void AppDelegate::connectSystemTools() {
     context.loginItemsRemoved = [this] { loginItemsRemoved(); };
     tools_.systemTools().connect(std::move(context));
     connectIPhotoPanel();
+    connectExtensionsManager();
+    connectMailCleaner();
+}
 
+void AppDelegate::connectExtensionsManager() {
+    MainWindow& w = *window_;
+    ExtensionsManager* manager = &tools_.extensionsManager();
     ExtensionsManagerContext extensions;
     w.extensionsPage().handOver(extensions);
     extensions.buttonAbort = w.progressSheetViews().abortButton();
-    extensions.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); };
-    extensions.beginProgressWindow = [this] { popups().beginProgressWindow(); };
-    extensions.endProgressWindow = [this] { popups().endProgressWindow(); };
-    extensions.updateProgress = [this](const platform::PlistDict& progress) { popups().updateProgress(progress); };
-    extensions.progressBarIdle = [this] { return window_->progressSheetViews().isIdle(); };
-    extensions.bringMainWindowToFront = [this] { bringMainWindowToFront(); };
-    extensions.abortAllOtherScansAndCleans = [this] { quitFlow().abortAllOtherScansAndCleans(); };
-    extensions.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    extensions.stopDeletions = stopsDeletions(deletion_);
+    extensions.dialogs = &popups();
+    extensions.deletion = &deletion_;
+    extensions.otherRuns = &quitFlow();
     // What the list showed is removed as the list found it.
     extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
-    extensions.extensionsRemoved = [this](int startupItems, const std::vector<ExtRemoved>& removed) {
-        if (startupItems > 0) loginItemsRemoved();
-        int total = 0;
-        for (const ExtRemoved& each : removed) total += each.count;
-        tools_.systemTools().showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
-    };
-    extensions.image = [this](const std::string& name) { return QIcon(bundleImage(name)); };
-    tools_.extensionsManager().connect(std::move(extensions));
+    extensions.imagesFolder = imagesFolder();
+    QObject::connect(manager, &ExtensionsManager::pageAsked, manager,
+                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); });
+    QObject::connect(manager, &ExtensionsManager::extensionsRemoved, manager,
+                     [this](int startupItems, const std::vector<ExtRemoved>& removed) {
+                         if (startupItems > 0) loginItemsRemoved();
+                         int total = 0;
+                         for (const ExtRemoved& each : removed) total += each.count;
+                         tools_.systemTools().showExtensionsRemoved(startupItems, total,
+                                                                    QString::fromStdString(describeRemovals(removed)));
+                     });
+    manager->connect(std::move(extensions));
+}
 
+void AppDelegate::connectMailCleaner() {
+    MailCleaner* cleaner = &tools_.mailCleaner();
     MailCleanerContext mail;
-    w.mailPage().handOver(mail);
-    mail.showPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
-    mail.buttonToolsClicked = [this] { navigation().buttonToolsClicked(nullptr); };
-    mail.deleteFiles = [this](const std::vector<std::string>& paths) { deletion().deleteFiles(paths); };
-    mail.stopDeletions = stopsDeletions(deletion_);
-    mail.filesLeftUnerased = [this] { return deletion().fileDeleter().filesLeftUnerased(); };
-    mail.leftSince = [this](std::uint64_t mark) { return deletion().fileDeleter().leftSince(mark); };
-    // The file manager opens the file's folder; the path is an argument, never a command line.
-    mail.showInFinder = [this](const std::string& path) { revealInFileManager(path); };
+    window_->mailPage().handOver(mail);
+    mail.deletion = &deletion_;
     mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
-    tools_.mailCleaner().connect(std::move(mail));
+    QObject::connect(cleaner, &MailCleaner::pageAsked, cleaner,
+                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
+    QObject::connect(cleaner, &MailCleaner::toolsPageAsked, cleaner, [this] { navigation().buttonToolsClicked(nullptr); });
+    // The file manager opens the file's folder; the path is an argument, never a command line.
+    QObject::connect(cleaner, &MailCleaner::revealAsked, cleaner,
+                     [this](const std::string& path) { revealInFileManager(path); });
+    cleaner->connect(std::move(mail));
 }
 
 void AppDelegate::connectIPhotoPanel() {

@@ -223,6 +223,8 @@ private:
     void connectIPhotoPanel();
     void connectToolsPanel();
     void connectWebLinks();
+    void connectExtensionsManager();
+    void connectMailCleaner();
     void connectUpdateFlow();
     void connectSettingsWindow();
     void applyFileDeletionOption();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "DeletionFrontDoor.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlistValue.h"
@@ -223,6 +224,9 @@ bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, co
         std::error_code ec;
         return !fs::exists(fs::symlink_status(path, ec));
     };
+    const auto remove = [&services](const std::string& path) {
+        if (services.deletion) services.deletion->deleteFiles({path});
+    };
     if (removedByKind) removedByKind->clear();
     for (const ExtListItem& kind : kinds) {
         if (abort) break;
@@ -235,16 +239,16 @@ bool cleanExtensionList(const ExtList& kinds, const std::atomic<bool>& abort, co
             if (what == extkinds::kContactsPlugins || what == extkinds::kDictionaries ||
                 what == extkinds::kInternetPlugins || what == extkinds::kQuickLookPlugins ||
                 what == extkinds::kSpotlightPlugins || what == extkinds::kWidgets) {
-                services.deleteFiles({path});
+                remove(path);
                 if (gone(path)) ++ofKind;
             } else if (what == extkinds::kSafariExtensions) {
-                services.deleteFiles({path});
+                remove(path);
                 removeSafariExtensionFromPListAtPath(path);
                 if (gone(path)) ++ofKind;
             } else if (what == extkinds::kLoginItems) {
                 int programs = 0;
                 if (loginItemIsFileToDelete(path)) {
-                    services.deleteFiles({path});
+                    remove(path);
                     if (gone(path)) programs = 1;
                 } else if (addOn.hasTargetFileDeleteOption && services.disableLoginItem) {
                     programs = services.disableLoginItem(path);

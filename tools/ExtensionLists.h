@@ -16,6 +16,10 @@
 
 #include "ExtensionsScan.h"
 
+namespace engine {
+class DeletionFrontDoor;
+}
+
 namespace ostrelle {
 
 enum class CheckState { Off, On, Mixed };
@@ -79,7 +83,7 @@ private:
 // What the clean does for one marked add-on.
 struct ExtCleanServices {
     // The deletion front door (plain or secure, with the helper tool).
-    std::function<void(const std::vector<std::string>& paths)> deleteFiles;
+    engine::DeletionFrontDoor* deletion = nullptr;
     // Takes every session login item that starts `path` (or something inside
     // it) out of the login items; answers how many it removed.
     std::function<int(const std::string& path)> disableLoginItem;

@@ -9,9 +9,13 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include "DeletionFrontDoor.h"
+#include "Images.h"
 #include "ListCells.h"
 #include "ListColumns.h"
+#include "OtherRuns.h"
 #include "ViewSubListHeader.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -90,20 +94,23 @@ void ExtensionsManager::connect(ExtensionsManagerContext context) {
     connected_ = true;
     context_ = std::move(context);
     const ExtensionsManagerContext& c = context_;
+    const auto image = [folder = c.imagesFolder](const std::string& name) {
+        return QIcon(platform::imageNamedIn(folder, name));
+    };
     mainModel_ = new ExtListModel(
         [this] { return &lists_.kinds(); },
         [this](int row, bool marked) {
             lists_.setKindMark(std::size_t(row), marked);
             showControls();
         },
-        c.image, c.tableViewExtMainList);
+        image, c.tableViewExtMainList);
     subModel_ = new ExtListModel(
         [this] { return lists_.subList(); },
         [this](int row, bool marked) {
             lists_.setAddOnMark(std::size_t(row), marked);
             showControls();
         },
-        c.image, c.tableViewExtSubList);
+        image, c.tableViewExtSubList);
     for (auto [table, model] : {std::pair{c.tableViewExtMainList, mainModel_}, {c.tableViewExtSubList, subModel_}}) {
         if (!table) {
             modelsWithoutTable_.emplace_back(model);
@@ -144,7 +151,7 @@ void ExtensionsManager::takeAbortButton(const char* title, void (ExtensionsManag
 
 void ExtensionsManager::buttonMainExtManagerClicked(QObject*) {
     if (!connected_) return;
-    if (context_.showPage) context_.showPage();
+    emit pageAsked();
     lists_.setKinds({});
     reloadExtTableViews();
     if (context_.buttonEraseExt) context_.buttonEraseExt->setEnabled(false);
@@ -157,12 +164,14 @@ void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
         shared_->abortExtScan = true;
         return;
     }
-    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
-    if (context_.beginProgressWindow) context_.beginProgressWindow();
-    // The sheet says what happens at once, not only once the scan thread runs
-    // (and also when another operation holds its bar).
-    if (context_.updateProgress) context_.updateProgress({{"Progress Status", "Preparing..."}});
-    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+    if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
+    if (context_.dialogs) {
+        context_.dialogs->beginProgressWindow();
+        // The sheet says what happens at once, not only once the scan thread
+        // runs (and also when another operation holds its bar).
+        context_.dialogs->updateProgress({{"Progress Status", "Preparing..."}});
+        context_.dialogs->bringMainWindowToFront();
+    }
     takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
     shared_->abortExtScan = false;
     workers_.start([this] { scanExtensions(); });
@@ -172,7 +181,7 @@ void ExtensionsManager::scanExtensions() {
     std::atomic<bool>& abort = shared_->abortExtScan;
     auto post = [this](PlistDict progress) {
         onMain([&] {
-            if (context_.updateProgress) context_.updateProgress(progress);
+            if (context_.dialogs) context_.dialogs->updateProgress(progress);
         });
     };
     // The tables see the emptied list before anything is gathered.
@@ -182,7 +191,7 @@ void ExtensionsManager::scanExtensions() {
         reloadExtTableViews();
     });
     bool tookBar = false;
-    onMain([&] { tookBar = context_.progressBarIdle && context_.progressBarIdle(); });
+    onMain([&] { tookBar = context_.dialogs && context_.dialogs->progressBarIdle(); });
     if (tookBar)
         post({{"Hide/Unhide Progress Indicator", 1},
               {"Progress Indicator Type", 0},
@@ -208,7 +217,7 @@ void ExtensionsManager::scanExtensions() {
               {"Progress Indicator Max Value", 100}});
         post({{"Progress Status", " "}});
         onMain([this] {
-            if (context_.endProgressWindow) context_.endProgressWindow();
+            if (context_.dialogs) context_.dialogs->endProgressWindow();
             enableUIElementsAfterExtScan();
             reloadExtTableViews();
         });
@@ -223,7 +232,7 @@ void ExtensionsManager::scanExtensions() {
         post({{"Progress Indicator Double Value", 0}, {"Progress Status", " "}});
         post({{"Hide/Unhide Progress Indicator", 0}});
         onMain([this] {
-            if (context_.endProgressWindow) context_.endProgressWindow();
+            if (context_.dialogs) context_.dialogs->endProgressWindow();
             enableUIElementsAfterExtScan();
             reloadExtTableViews();
             reflectMarkStatusInExtMainList();
@@ -234,14 +243,14 @@ void ExtensionsManager::scanExtensions() {
         // The lists come back when the scan has delivered them, also when
         // another operation held the bar.
         enableUIElementsAfterExtScan();
-        if (context_.endProgressWindow) context_.endProgressWindow();
+        if (context_.dialogs) context_.dialogs->endProgressWindow();
     });
 }
 
 void ExtensionsManager::enableUIElementsAfterExtScan() {
     setListsEnabled(true);
     showControls();
-    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+    if (context_.dialogs) context_.dialogs->bringMainWindowToFront();
 }
 
 void ExtensionsManager::setListsEnabled(bool enabled) {
@@ -310,8 +319,8 @@ void ExtensionsManager::mainSelectionChanged() {
         QIcon icon;
         if (kind.path)
             icon = controls::workspaceIconForFile(QString::fromStdString(*kind.path));
-        else if (!kind.iconName.empty() && c.image)
-            icon = c.image(kind.iconName);
+        else if (!kind.iconName.empty())
+            icon = QIcon(platform::imageNamedIn(c.imagesFolder, kind.iconName));
         if (!icon.isNull()) c.viewExtSubListHeader->setImage(icon);
         c.viewExtSubListHeader->update();
     }
@@ -358,16 +367,18 @@ void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
     if (!connected_) return;
     if (sender && sender == context_.buttonAbort) {
         shared_->abortExtClean = true;
-        if (context_.stopDeletions) context_.stopDeletions(true);
+        if (context_.deletion) context_.deletion->stop();
         return;
     }
     if (running()) return;
-    if (context_.abortAllOtherScansAndCleans) context_.abortAllOtherScansAndCleans();
-    if (context_.beginProgressWindow) context_.beginProgressWindow();
-    if (context_.bringMainWindowToFront) context_.bringMainWindowToFront();
+    if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
+    if (context_.dialogs) {
+        context_.dialogs->beginProgressWindow();
+        context_.dialogs->bringMainWindowToFront();
+    }
     takeAbortButton("Abort Clean", &ExtensionsManager::buttonExtCleanClicked);
     shared_->abortExtClean = false;
-    if (context_.stopDeletions) context_.stopDeletions(false);
+    if (context_.deletion) context_.deletion->resume();
     // The lists stay shut until the scan that ends the clean has delivered.
     setListsEnabled(false);
     workers_.start([this, kinds = lists_.kinds()]() mutable { cleanExtensions(std::move(kinds)); });
@@ -375,9 +386,7 @@ void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
 
 void ExtensionsManager::cleanExtensions(ExtList kinds) {
     ExtCleanServices services;
-    services.deleteFiles = [this](const std::vector<std::string>& paths) {
-        if (context_.deleteFiles) context_.deleteFiles(paths);
-    };
+    services.deletion = context_.deletion;
     services.disableLoginItem = [this](const std::string& path) {
         int removed = 0;
         onMain([&] {
@@ -392,15 +401,14 @@ void ExtensionsManager::cleanExtensions(ExtList kinds) {
     if (!finished) {
         onMain([this] {
             reloadExtTableViews();
-            if (context_.endProgressWindow) context_.endProgressWindow();
+            if (context_.dialogs) context_.dialogs->endProgressWindow();
         });
     }
     scanExtensions();
     onMain([&] {
         reloadExtTableViews();
-        if (context_.endProgressWindow) context_.endProgressWindow();
-        if ((loginItemsMarked || !removed.empty()) && context_.extensionsRemoved)
-            context_.extensionsRemoved(startupItemsRemoved, removed);
+        if (context_.dialogs) context_.dialogs->endProgressWindow();
+        if (loginItemsMarked || !removed.empty()) emit extensionsRemoved(startupItemsRemoved, removed);
     });
 }
 

@@ -4,13 +4,15 @@
 // header boxes and pop-ups mark and sort, and Clean removes the marked
 // add-ons on a clean thread and scans again.
 //
-// The controller owns one ExtensionsManager and connects it to the page's
-// controls once. Lists and controls are touched on the main thread only; the
-// scan and clean run on worker threads of this object's own, which hand
-// their results to the main thread.
+// The controller owns one ExtensionsManager, connects it to the page's
+// controls once and hears its signals. Lists and controls are touched on the
+// main thread only; the scan and clean run on worker threads of this
+// object's own, which hand their results to the main thread.
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,14 +26,20 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QObject;
 class QTableView;
 
 namespace controls {
 class ViewSubListHeader;
+class WindowDialogs;
+}  // namespace controls
+
+namespace engine {
+class DeletionFrontDoor;
 }
 
 namespace ostrelle {
+
+class OtherRuns;
 
 struct ExtensionsManagerContext {
     QTableView* tableViewExtMainList = nullptr;
@@ -44,35 +52,24 @@ struct ExtensionsManagerContext {
     QAbstractButton* buttonEraseExt = nullptr;
     // The progress sheet's Abort button; each operation takes its click.
     QAbstractButton* buttonAbort = nullptr;
-    // Selects the page and clears the tool pages' result text and image.
-    std::function<void()> showPage;
-    std::function<void()> beginProgressWindow;
-    std::function<void()> endProgressWindow;
-    std::function<void(const platform::PlistDict&)> updateProgress;
-    // The sheet's bar is determinate at 0 (no other operation drives it).
-    std::function<bool()> progressBarIdle;
-    std::function<void()> bringMainWindowToFront;
-    std::function<void()> abortAllOtherScansAndCleans;
-    // The deletion front door (any thread), and asking it to stop (true) or to go on (false).
-    std::function<void(const std::vector<std::string>&)> deleteFiles;
-    std::function<void(bool)> stopDeletions;
+    // The progress sheet and the main window; the deletion front door (any
+    // thread); the main scan and clean, stopped before this one's work.
+    controls::WindowDialogs* dialogs = nullptr;
+    engine::DeletionFrontDoor* deletion = nullptr;
+    OtherRuns* otherRuns = nullptr;
     // Removes the session login items that start a path and answers how
     // many (main thread).
     std::function<int(const std::string&)> disableLoginItem;
-    // A clean that removed something or acted on login items has ended:
-    // `startupItems` programs no longer start at login, and `removed` tells
-    // every kind that lost add-ons (main thread).
-    std::function<void(int startupItems, const std::vector<ExtRemoved>& removed)> extensionsRemoved;
-    // A control image of the program's resources by name.
-    std::function<QIcon(const std::string&)> image;
+    // Where the kinds' control images are found by name.
+    std::filesystem::path imagesFolder;
 };
 
-class ExtensionsManager {
+class ExtensionsManager : public QObject {
+    Q_OBJECT
+
 public:
     ExtensionsManager();
-    ~ExtensionsManager();
-    ExtensionsManager(const ExtensionsManager&) = delete;
-    ExtensionsManager& operator=(const ExtensionsManager&) = delete;
+    ~ExtensionsManager() override;
 
     void connect(ExtensionsManagerContext context);
     // The controller is going: threads stop at their next step, their waits
@@ -97,6 +94,15 @@ public:
     bool running() const;
     ExtListModel* mainModel() const { return mainModel_; }
     ExtListModel* subModel() const { return subModel_; }
+
+signals:
+    // Opening wants the page selected and the tool pages' result text and
+    // image cleared.
+    void pageAsked();
+    // A clean that removed something or acted on login items has ended:
+    // `startupItems` programs no longer start at login, and `removed` tells
+    // every kind that lost add-ons.
+    void extensionsRemoved(int startupItems, const std::vector<ostrelle::ExtRemoved>& removed);
 
 private:
     struct Shared;

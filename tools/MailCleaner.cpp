@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "Clock.h"
+#include "DeletionFrontDoor.h"
 #include "ListColumns.h"
 #include "SizeText.h"
 #include "TableCellViews.h"
@@ -119,7 +120,7 @@ void MailCleaner::mailClicked() {
             });
         });
     }
-    if (context_.showPage) context_.showPage();
+    emit pageAsked();
 }
 
 void MailCleaner::loaded(MailSearchResult result) {
@@ -240,7 +241,7 @@ void MailCleaner::itemsRowButtonClicked(int row, int button) {
 }
 
 void MailCleaner::showInFinder(const std::string& path) {
-    if (context_.showInFinder) context_.showInFinder(path);
+    if (connected_) emit revealAsked(path);
 }
 
 void MailCleaner::quickLook(const std::string& path) {
@@ -255,19 +256,21 @@ void MailCleaner::cleanSelectedMail(QObject*) {
     }
     setAnimating(true);
     // A clean left aborted elsewhere must not stop this one.
-    if (context_.stopDeletions) context_.stopDeletions(false);
+    engine::DeletionFrontDoor* deletion = context_.deletion;
+    if (deletion) deletion->resume();
     // Why the deletions left a path: the reason they gave for it, or their
     // last reason since the path was handed over.
     std::uint64_t mark = 0;
     mail_.cleanSelectedMail(
-        [this, &mark](const std::vector<std::string>& paths) {
-            if (context_.filesLeftUnerased) mark = context_.filesLeftUnerased();
-            if (context_.deleteFiles) context_.deleteFiles(paths);
+        [deletion, &mark](const std::vector<std::string>& paths) {
+            if (!deletion) return;
+            mark = deletion->filesLeftUnerased();
+            deletion->deleteFiles(paths);
         },
-        [this, &mark](const std::string& path) {
+        [deletion, &mark](const std::string& path) {
             std::string why;
-            if (context_.leftSince)
-                for (const auto& [left, reason] : context_.leftSince(mark))
+            if (deletion)
+                for (const auto& [left, reason] : deletion->leftSince(mark))
                     if (left == path || why.empty()) why = reason;
             return why;
         });
@@ -279,7 +282,7 @@ void MailCleaner::cleanSelectedMail(QObject*) {
 }
 
 void MailCleaner::backFromMail(QObject*) {
-    if (context_.buttonToolsClicked) context_.buttonToolsClicked();
+    if (connected_) emit toolsPageAsked();
 }
 
 }  // namespace ostrelle

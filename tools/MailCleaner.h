@@ -4,18 +4,17 @@
 // result; check boxes, header boxes and order pop-ups tick and order; the
 // items' buttons reveal or open a file; Clean deletes the ticked files.
 //
-// The controller owns one MailCleaner and connects it to the panel's
-// controls once. Everything but the search runs on the main thread; the
+// The controller owns one MailCleaner, connects it to the panel's controls
+// once and hears its signals. Everything but the search runs on the main thread; the
 // search runs on a worker thread of this object's own and hands its result
 // to the main thread.
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "MailAttachments.h"
@@ -26,9 +25,12 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QObject;
 class QProgressBar;
 class QTableView;
+
+namespace engine {
+class DeletionFrontDoor;
+}
 
 namespace ostrelle {
 
@@ -44,28 +46,18 @@ struct MailCleanerContext {
     QAbstractButton* emailBackButton = nullptr;
     QLabel* progressText = nullptr;
     QProgressBar* emailProgress = nullptr;
-    // Selects the panel's page.
-    std::function<void()> showPage;
-    // Back to the tools page.
-    std::function<void()> buttonToolsClicked;
-    // The deletion front door, and asking it to stop (true) or to go on (false).
-    std::function<void(const std::vector<std::string>&)> deleteFiles;
-    std::function<void(bool)> stopDeletions;
-    // How many paths the deletions have left in place so far, and what they
-    // left since such a count, each (path, why).
-    std::function<std::uint64_t()> filesLeftUnerased;
-    std::function<std::vector<std::pair<std::string, std::string>>(std::uint64_t mark)> leftSince;
-    // A file shown selected in the file manager, or opened with its application.
-    std::function<void(const std::string&)> showInFinder;
+    // The deletion front door: what it removes, and what it left and why.
+    engine::DeletionFrontDoor* deletion = nullptr;
+    // A file opened with its application.
     std::function<void(const std::string&)> quickLook;
 };
 
-class MailCleaner {
+class MailCleaner : public QObject {
+    Q_OBJECT
+
 public:
     MailCleaner();
-    ~MailCleaner();
-    MailCleaner(const MailCleaner&) = delete;
-    MailCleaner& operator=(const MailCleaner&) = delete;
+    ~MailCleaner() override;
 
     void connect(MailCleanerContext context);
     // The controller is going: the search's wait for the main thread is
@@ -87,6 +79,14 @@ public:
     const MailAttachments& model() const { return mail_; }
     MailKindsModel* kindsModel() const { return kindsModel_; }
     MailItemsModel* itemsModel() const { return itemsModel_; }
+
+signals:
+    // Opening wants the panel's page selected.
+    void pageAsked();
+    // The back button: the tools page is wanted.
+    void toolsPageAsked();
+    // A file is to be shown selected in the file manager.
+    void revealAsked(const std::string& path);
 
 private:
     void loaded(MailSearchResult result);

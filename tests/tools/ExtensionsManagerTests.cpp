@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWidget>
 
@@ -17,6 +18,9 @@
 
 #include "Clock.h"
 #include "ExtensionsManager.h"
+#include "FakeDeletionFrontDoor.h"
+#include "FakeOtherRuns.h"
+#include "FakeWindowDialogs.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
 #include "ViewSubListHeader.h"
@@ -37,11 +41,9 @@ struct Page {
     controls::ViewSubListHeader* header = new controls::ViewSubListHeader(&window);
     QPushButton* clean = new QPushButton(&window);
     QPushButton* abort = new QPushButton(&window);
-    std::atomic<bool> abortCleaning{false};
-    bool sheetShown = false;
-    int sheetsBegun = 0;
-    std::vector<std::string> statuses;
-    bool barIdle = true;
+    testenv::FakeWindowDialogs dialogs;
+    testenv::FakeDeletionFrontDoor deletion;
+    testenv::FakeOtherRuns otherRuns;
     std::vector<std::string> deleted;
     std::vector<std::string> disabledLoginItems;
     std::function<void(const std::string&)> onDelete;
@@ -63,38 +65,35 @@ struct Page {
         c.viewExtSubListHeader = header;
         c.buttonEraseExt = clean;
         c.buttonAbort = abort;
-        c.showPage = [] {};
-        c.beginProgressWindow = [this] {
-            sheetShown = true;
-            ++sheetsBegun;
-        };
-        c.endProgressWindow = [this] { sheetShown = false; };
-        c.updateProgress = [this](const platform::PlistDict& progress) {
-            auto found = progress.find("Progress Status");
-            if (found != progress.end()) statuses.push_back(found->second.toString());
-        };
-        c.progressBarIdle = [this] { return barIdle; };
-        c.bringMainWindowToFront = [] {};
-        c.abortAllOtherScansAndCleans = [] {};
-        c.deleteFiles = [this](const std::vector<std::string>& paths) {
+        c.dialogs = &dialogs;
+        c.deletion = &deletion;
+        c.otherRuns = &otherRuns;
+        deletion.remove = [this](const std::vector<std::string>& paths) {
             for (const std::string& p : paths) {
-                if (abortCleaning) continue;
+                if (deletion.stopped) continue;
                 if (onDelete) onDelete(p);
                 deleted.push_back(fs::path(p).filename().string());
                 fs::remove_all(p);
             }
         };
-        c.stopDeletions = [this](bool stop) { abortCleaning = stop; };
         c.disableLoginItem = [this](const std::string& path) {
             disabledLoginItems.push_back(path);
             return 1;
         };
-        c.image = [](const std::string&) { return QIcon(); };
+        c.imagesFolder = testenv::scratch() / "Resources";
         manager.connect(std::move(c));
     }
     ~Page() { manager.shutDown(); }
 
     bool idle() { return testenv::pumpUntil([this] { return !manager.running(); }); }
+    // The "Progress Status" texts the sheet was sent.
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> out;
+        for (const platform::PlistDict& progress : dialogs.progressSent)
+            if (auto found = progress.find("Progress Status"); found != progress.end())
+                out.push_back(found->second.toString());
+        return out;
+    }
     std::vector<std::string> kindNames() const {
         std::vector<std::string> out;
         for (int r = 0; r < manager.mainModel()->rowCount(); ++r)
@@ -123,24 +122,24 @@ TEST(ExtensionsManager, OpeningScansAndTheListsWork) {
     testenv::writeFile(platform::userLibraryDirectory() / "Widgets" / "Big.wdgt" / "more", std::string(9000, 'b'));
     Page page;
     page.manager.buttonMainExtManagerClicked(nullptr);
-    EXPECT_TRUE(page.sheetShown);
+    EXPECT_TRUE(page.dialogs.sheetShown);
     // The sheet says what happens from the moment it shows.
-    ASSERT_FALSE(page.statuses.empty());
-    EXPECT_EQ(page.statuses.front(), "Preparing...");
+    ASSERT_FALSE(page.statuses().empty());
+    EXPECT_EQ(page.statuses().front(), "Preparing...");
     ASSERT_TRUE(page.idle());
-    EXPECT_FALSE(page.sheetShown);
+    EXPECT_FALSE(page.dialogs.sheetShown);
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
-    EXPECT_EQ(page.statuses.front(), "Preparing...");
-    EXPECT_EQ(page.statuses[page.statuses.size() - 2], "Done...");
+    EXPECT_EQ(page.statuses().front(), "Preparing...");
+    EXPECT_EQ(page.statuses()[page.statuses().size() - 2], "Done...");
     EXPECT_FALSE(page.clean->isEnabled());
     EXPECT_TRUE(page.mainTable->isEnabled());
 
     // Also when another operation holds the sheet's bar.
-    page.statuses.clear();
-    page.barIdle = false;
+    page.dialogs.progressSent.clear();
+    page.dialogs.barIdle = false;
     page.manager.buttonExtScanClicked(nullptr);
-    ASSERT_FALSE(page.statuses.empty());
-    EXPECT_EQ(page.statuses.front(), "Preparing...");
+    ASSERT_FALSE(page.statuses().empty());
+    EXPECT_EQ(page.statuses().front(), "Preparing...");
     ASSERT_TRUE(page.idle());
 
     // Selecting a kind shows its add-ons and its name in the header.
@@ -185,18 +184,52 @@ TEST(ExtensionsManager, CleanRemovesTheMarkedAndScansAgain) {
     ASSERT_TRUE(page.idle());
     page.mainTable->selectRow(0);
     page.clickMark(page.manager.subModel(), 0, true);  // Atlas
-    page.abortCleaning = true;  // left over from an earlier clean
+    page.deletion.stopped = true;  // left over from an earlier clean
     page.clean->click();
-    EXPECT_TRUE(page.sheetShown);
+    EXPECT_TRUE(page.dialogs.sheetShown);
     EXPECT_EQ(page.abort->text(), "Abort Clean");
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.deleted, std::vector<std::string>{"Atlas.wdgt"});
-    EXPECT_FALSE(page.sheetShown);
+    EXPECT_FALSE(page.dialogs.sheetShown);
     page.mainTable->selectRow(0);
     EXPECT_EQ(page.subNames(), std::vector<std::string>{"Clock"});
     // The new list is unmarked, with Clean off.
     EXPECT_FALSE(page.clean->isEnabled());
     EXPECT_EQ(page.mainBox->checkState(), Qt::Unchecked);
+}
+
+// Opening asks for its page; a clean's end tells what it removed, and a
+// clean that removed nothing (its deletion left the add-on) tells nothing.
+TEST(ExtensionsManager, OpeningAsksForThePageAndACleanTellsWhatItRemoved) {
+    widgets({"Gone", "Stays"});
+    Page page;
+    QSignalSpy pageAsked(&page.manager, &ExtensionsManager::pageAsked);
+    QSignalSpy removed(&page.manager, &ExtensionsManager::extensionsRemoved);
+    page.manager.buttonMainExtManagerClicked(nullptr);
+    EXPECT_EQ(pageAsked.count(), 1);
+    ASSERT_TRUE(page.idle());
+
+    page.mainTable->selectRow(0);
+    page.clickMark(page.manager.subModel(), 0, true);  // Gone
+    page.clean->click();
+    ASSERT_TRUE(page.idle());
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toInt(), 0);
+    const auto byKind = removed.at(0).at(1).value<std::vector<ExtRemoved>>();
+    ASSERT_EQ(byKind.size(), 1u);
+    EXPECT_EQ(byKind[0].kind, "Widgets");
+    EXPECT_EQ(byKind[0].count, 1);
+
+    page.deletion.remove = [&page](const std::vector<std::string>& paths) {  // leaves what it is handed
+        for (const std::string& p : paths) page.deleted.push_back(fs::path(p).filename().string());
+    };
+    page.mainTable->selectRow(0);
+    page.clickMark(page.manager.subModel(), 0, true);  // Stays
+    page.clean->click();
+    ASSERT_TRUE(page.idle());
+    EXPECT_EQ(page.deleted, (std::vector<std::string>{"Gone.wdgt", "Stays.wdgt"}));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(pageAsked.count(), 1);
 }
 
 TEST(ExtensionsManager, AbortedCleanKeepsTheListsShutUntilTheNewScanDelivers) {
@@ -217,7 +250,7 @@ TEST(ExtensionsManager, AbortedCleanKeepsTheListsShutUntilTheNewScanDelivers) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return deleting.load(); }));
     listsShutDuringClean = !page.mainTable->isEnabled() && !page.mainBox->isEnabled();
     page.abort->click();
-    EXPECT_TRUE(page.abortCleaning);
+    EXPECT_TRUE(page.deletion.stopped);
     release = true;
     ASSERT_TRUE(page.idle());
     EXPECT_TRUE(listsShutDuringClean);
@@ -234,13 +267,13 @@ TEST(ExtensionsManager, AbortedScanClosesTheSheetAndTheNextScanRunsInFull) {
     EXPECT_EQ(page.abort->text(), "Abort");
     page.abort->click();
     ASSERT_TRUE(page.idle());
-    EXPECT_FALSE(page.sheetShown);
+    EXPECT_FALSE(page.dialogs.sheetShown);
     EXPECT_TRUE(page.mainTable->isEnabled());
-    page.statuses.clear();
+    page.dialogs.progressSent.clear();
     page.manager.buttonExtScanClicked(nullptr);
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
-    EXPECT_EQ(page.statuses.back(), " ");
+    EXPECT_EQ(page.statuses().back(), " ");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDeletionFrontDoor.h"
 #include "ListCells.h"
 #include "MailCleaner.h"
 #include "Paths.h"
@@ -44,7 +46,8 @@ struct Panel {
     QPushButton* back = new QPushButton(&window);
     QLabel* status = new QLabel(&window);
     QProgressBar* progress = new QProgressBar(&window);
-    std::atomic<bool> abortCleaning{true};
+    // A deletion left stopped by another clean.
+    testenv::FakeDeletionFrontDoor deletion{true};
     int pagesShown = 0;
     int toolsPages = 0;
     std::vector<std::string> deleted, revealed, opened;
@@ -63,17 +66,17 @@ struct Panel {
         c.emailBackButton = back;
         c.progressText = status;
         c.emailProgress = progress;
-        c.showPage = [this] { ++pagesShown; };
-        c.buttonToolsClicked = [this] { ++toolsPages; };
-        c.deleteFiles = [this](const std::vector<std::string>& paths) {
+        c.deletion = &deletion;
+        deletion.remove = [this](const std::vector<std::string>& paths) {
             for (const std::string& p : paths) {
-                if (abortCleaning) continue;
+                if (deletion.stopped) continue;
                 deleted.push_back(fs::path(p).filename().string());
                 fs::remove(p);
             }
         };
-        c.stopDeletions = [this](bool stop) { abortCleaning = stop; };
-        c.showInFinder = [this](const std::string& p) { revealed.push_back(p); };
+        QObject::connect(&cleaner, &MailCleaner::pageAsked, [this] { ++pagesShown; });
+        QObject::connect(&cleaner, &MailCleaner::toolsPageAsked, [this] { ++toolsPages; });
+        QObject::connect(&cleaner, &MailCleaner::revealAsked, [this](const std::string& p) { revealed.push_back(p); });
         c.quickLook = [this](const std::string& p) { opened.push_back(p); };
         cleaner.connect(std::move(c));
     }
@@ -180,6 +183,52 @@ TEST(MailCleaner, HeaderBoxTicksEverythingAndAMixedBoxTurnsOn) {
     EXPECT_EQ(panel.itemsBox->checkState(), Qt::Checked);
     EXPECT_EQ(panel.typeBox->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(panel.clean->isEnabled());
+}
+
+// The panel tells the controller where to go and what to reveal, and only
+// while it is connected; a file the deletions leave is told with the reason
+// they gave for it, not with one they gave before.
+TEST(MailCleaner, BackAndRevealAreToldAndALeftFileKeepsItsReason) {
+    const fs::path downloads =
+        platform::userLibraryDirectory() / "Containers/com.apple.mail/Data/Library/Mail Downloads";
+    testenv::writeFile(downloads / "kept.pdf", std::string(1000, 'k'));
+    Panel panel;
+    QSignalSpy toolsPageAsked(&panel.cleaner, &MailCleaner::toolsPageAsked);
+    QSignalSpy revealAsked(&panel.cleaner, &MailCleaner::revealAsked);
+    panel.cleaner.mailClicked();
+    ASSERT_TRUE(panel.searched());
+    const std::string kept = panel.cleaner.model().tableContentsItems()[0]->path;
+    panel.clickRowButton(0, 0);
+    ASSERT_EQ(revealAsked.count(), 1);
+    EXPECT_EQ(revealAsked.at(0).at(0).value<std::string>(), kept);
+    panel.clickRowButton(0, 1);
+    EXPECT_EQ(revealAsked.count(), 1);
+
+    panel.deletion.leaveInPlace("/elsewhere/older", "an earlier reason");
+    panel.deletion.remove = [&panel](const std::vector<std::string>& paths) {
+        for (const std::string& p : paths) {
+            panel.deleted.push_back(fs::path(p).filename().string());
+            panel.deletion.leaveInPlace(p, "it is in use");
+        }
+    };
+    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
+    panel.clean->click();
+    EXPECT_EQ(panel.deleted, std::vector<std::string>{"kept.pdf"});
+    EXPECT_EQ(panel.status->text().toStdString(), "Selected 0 KB/1.00 KB - 1 left in place: it is in use");
+    // Left again with no reason given: none of the earlier ones is borrowed.
+    panel.deletion.remove = nullptr;
+    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
+    panel.clean->click();
+    EXPECT_EQ(panel.status->text().toStdString(),
+              "Selected 0 KB/1.00 KB - 1 left in place: the file could not be removed");
+
+    panel.back->click();
+    EXPECT_EQ(toolsPageAsked.count(), 1);
+    panel.cleaner.shutDown();
+    panel.back->click();
+    panel.cleaner.showInFinder(kept);
+    EXPECT_EQ(toolsPageAsked.count(), 1);
+    EXPECT_EQ(revealAsked.count(), 1);
 }
 
 }  // namespace

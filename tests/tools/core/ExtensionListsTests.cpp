@@ -11,6 +11,7 @@
 
 #include "ErasePatterns.h"
 #include "ExtensionLists.h"
+#include "FakeDeletionFrontDoor.h"
 #include "FileDeletion.h"
 #include "Paths.h"
 #include "PlistValue.h"
@@ -175,10 +176,13 @@ TEST(ExtensionSorts, CyclesAndDefaultOrderKeepTheSelection) {
 
 class ExtensionClean : public ::testing::Test {
 protected:
+    testenv::FakeDeletionFrontDoor deletion;
     std::vector<std::string> deleted;
     std::vector<std::string> disabled;
-    ExtCleanServices services{[this](const std::vector<std::string>& p) { deleted.insert(deleted.end(), p.begin(), p.end()); },
-                              [this](const std::string& p) {
+    void SetUp() override {
+        deletion.remove = [this](const std::vector<std::string>& p) { deleted.insert(deleted.end(), p.begin(), p.end()); };
+    }
+    ExtCleanServices services{&deletion, [this](const std::string& p) {
                                   disabled.push_back(p);
                                   return 1;
                               }};
@@ -250,8 +254,9 @@ TEST_F(ExtensionClean, AnAddOnThatIsALinkGoesAsALinkAndItsTargetStays) {
         kinds[0].subList[0].mark = 1;
         kinds[0].subList[0].path = (widgets / "Linked.wdgt").string();
         std::atomic<bool> abort{false};
-        ExtCleanServices real{[&](const std::vector<std::string>& p) { deleter.deleteFiles(p); },
-                              [](const std::string&) { return 0; }};
+        testenv::FakeDeletionFrontDoor door;
+        door.remove = [&](const std::vector<std::string>& p) { deleter.deleteFiles(p); };
+        ExtCleanServices real{&door, [](const std::string&) { return 0; }};
         EXPECT_TRUE(cleanExtensionList(kinds, abort, real));
         EXPECT_FALSE(fs::exists(fs::symlink_status(widgets / "Linked.wdgt")));
         EXPECT_EQ(testenv::readFile(target / "Info.plist"), "keep me");
