@@ -94,11 +94,6 @@ std::string userName() {
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
-// A cleaner's "stop the deletions" (true) or "let them go on" (false).
-std::function<void(bool)> stopsDeletions(Deletion& deletion) {
-    return [&deletion](bool stop) { stop ? deletion.stop() : deletion.resume(); };
-}
-
 }  // namespace
 
 // ---- init

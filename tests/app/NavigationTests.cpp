@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeOtherRuns.h"
 #include "Child.h"
 #include "MainWindow.h"
 #include "Navigation.h"
@@ -35,14 +36,7 @@ protected:
     }
 
     MainWindow window;
-    bool runUnderWay = false;
-    struct Runs : ostrelle::OtherRuns {
-        const bool& underWay;
-        explicit Runs(const bool& flag) : underWay(flag) {}
-        bool scanOrCleanRunning() const override { return underWay; }
-        void abortAllOtherScansAndCleans() override {}
-        bool allScansAndCleansAborted() const override { return true; }
-    } runs{runUnderWay};
+    testenv::FakeOtherRuns runs;
     int processRunningDialogs = 0, warningScans = 0, toolTimeRefreshes = 0, settingsShown = 0;
     std::unique_ptr<Navigation> navigation;
 };
@@ -59,7 +53,7 @@ TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPa
     // Fast Startups is marked, so a System Scan click would have somewhere to go.
     navigation->markSideBarPage(1);
     const auto page = window.pageTabView()->selectedIdentifier();
-    runUnderWay = true;
+    runs.running = true;
     const RunCase cases[] = {
         {"System Scan", "buttonSystemScan", 0, 0},
         {"Fast Startups", "buttonStartup", 1, 0},
@@ -81,7 +75,7 @@ TEST_F(NavigationPartTest, WhileARunIsUnderWaySystemScanDoesNothingAndTheOtherPa
     }
 
     // Once the run is over the same clicks go through.
-    runUnderWay = false;
+    runs.running = false;
     processRunningDialogs = 0;
     testenv::child<TitledButton>(window, "buttonSystemScan")->click();
     EXPECT_EQ(navigation->selectedPage(), 0);
