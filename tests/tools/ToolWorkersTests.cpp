@@ -189,7 +189,7 @@ TEST(ToolCoreTeardown, TheToolsPanelGoingJoinsARefreshHeldHalfWay) {
     EXPECT_FALSE(marker.hasRun()) << "the panel's going served no event";
     testenv::pumpFor(0.05);
     EXPECT_TRUE(marker.hasRun());
-    for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text(), "") << "text " << i;
+    for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text().toStdString(), "") << "text " << i;
 }
 
 }  // namespace
