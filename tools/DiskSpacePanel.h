@@ -24,7 +24,6 @@ namespace controls {
 class ButtonSettingsSaved;
 class ButtonStartupIssues;
 class HoverButtonSettingsApply;
-class HoverTrackingButton;
 class SmallImageButton;
 class SmallImageButtonLevel2;
 class ViewCircleSliced;

@@ -27,7 +27,6 @@ class QWidget;
 
 namespace controls {
 class HoverButtonSettingsApply;
-class HoverTrackingButton;
 class ProgressIndicator;
 class SmallImageButton;
 class ViewCleanResult;

@@ -6,9 +6,10 @@
 //
 // The controller owns one SystemTools and connects it to the window once;
 // what the tools tell others (a tool asked for from the warnings, a file to
-// show, login items removed) goes out as signals. Lists and controls are touched on the main thread only; the refresh and
-// the freeing run on worker threads of this object's own, which read the
-// system there and hand their results to the main thread.
+// show, login items removed) goes out as signals. Lists and controls are
+// touched on the main thread only; the refresh and the freeing run on worker
+// threads of this object's own, which read the system there and hand their
+// results to the main thread.
 #include <QComboBox>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,6 @@ class QAbstractButton;
 class QWidget;
 
 namespace controls {
-class HoverTrackingButton;
 class ViewTransparent;
 class WindowDialogs;
 }  // namespace controls
