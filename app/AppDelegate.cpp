@@ -965,31 +965,24 @@ void AppDelegate::connectSystemTools() {
     SystemToolsContext context;
     w.fastStartupsPage().handOver(context);
     context.overlayCounter = viewTransparentDummy();
-    context.scanOrCleanRunning = [this] { return scanPart().isRunning() || cleanPart().isRunning(); };
-    context.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-        popups().showOverlayDialog(view, buttons);
-    };
-    context.removeDialog = [this](QWidget* view) { popups().removeOverlayDialog(view); };
-    context.freeRAMViaHelperTool = [this] { deletion().freeRAMViaHelperTool(); };
-    context.helperOpsRunning = [this] { return deletion_.helperOpsRunning(); };
+    context.otherRuns = &quitFlow();
+    context.dialogs = &popups();
+    context.deletion = &deletion_;
+    context.imagesFolder = imagesFolder();
+    SystemTools* systemTools = &tools_.systemTools();
     // A tool page opened from the warnings goes back to them.
-    context.openIPhotoCleaner = [this] {
+    QObject::connect(systemTools, &SystemTools::iPhotoCleanerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
         tools_.buttonMainIPhotoClicked(nullptr);
-    };
-    context.image = [this](const std::string& name) {
-        const QPixmap& image = bundleImage(name);
-        return image.isNull() ? nullptr : &image;
-    };
-    context.imagesFolder = imagesFolder();
-    // The file manager opens the folder that holds the entry.
-    context.revealInFileManager = [this](const fs::path& path) { revealInFileManager(path); };
-    context.openExtensionsManager = [this] {
+    });
+    QObject::connect(systemTools, &SystemTools::extensionsManagerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
         tools_.buttonMainExtManagerClicked(nullptr);
-    };
-    context.loginItemsRemoved = [this] { loginItemsRemoved(); };
+    });
+    // The file manager opens the folder that holds the entry.
+    QObject::connect(systemTools, &SystemTools::revealInFileManagerAsked, systemTools,
+                     [this](const fs::path& path) { revealInFileManager(path); });
+    QObject::connect(systemTools, &SystemTools::loginItemsRemoved, systemTools, [this] { loginItemsRemoved(); });
     tools_.systemTools().connect(std::move(context));
     connectIPhotoPanel();
     connectExtensionsManager();

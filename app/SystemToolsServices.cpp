@@ -27,6 +27,7 @@ void SystemToolsServices::populateWarningsOnce(const std::filesystem::path& imag
 
 void SystemToolsServices::shutDown() {
     systemTools_->shutDown();
+    toolsPanel_->shutDown();
     iPhotoPanel_->shutDown();
     extensionsManager_->shutDown();
     mailCleaner_->shutDown();

@@ -9,11 +9,13 @@
 #include "Paths.h"
 #include "SizeText.h"
 #include "SmallImageButton.h"
+#include "ToolImages.h"
 #include "ViewCircleSliced.h"
 #include "ViewCleanResult.h"
 #include "ViewSettingsSaved.h"
 #include "ViewSystemMemory.h"
 #include "WarningFigures.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -120,20 +122,16 @@ void DiskSpacePanel::connect(DiskSpacePanelContext context) {
         QObject::connect(context_.selector, &QComboBox::activated, viewSystemSpace,
                          [this] { popupButtonSpaceVolumesSelectorClicked(context_.selector); });
     }
-    if (context_.image) {
-        buttonSystemSpaceClose->setImageNormalHover(context_.image("close-dialog-normal.png"),
-                                                    context_.image("close-dialog-hover.png"));
-        buttonSpaceVolumeNotAvailableClose->setImageNormalHover(context_.image("close-dialog-normal.png"),
-                                                                context_.image("close-dialog-hover.png"));
+    if (!context_.imagesFolder.empty()) {
+        const QPixmap* normal = toolImage(context_.imagesFolder, "close-dialog-normal.png");
+        const QPixmap* hover = toolImage(context_.imagesFolder, "close-dialog-hover.png");
+        buttonSystemSpaceClose->setImageNormalHover(normal, hover);
+        buttonSpaceVolumeNotAvailableClose->setImageNormalHover(normal, hover);
     }
     DiskUsageBrowserContext browser;
-    browser.showDialog = context_.showDialog;
-    browser.removeDialog = context_.removeDialog;
-    browser.image = context_.image;
-    browser.startupVolumeName = [volumes = context_.volumes] {
-        return volumes && !volumes->empty() ? volumes->front().name() : std::string();
-    };
-    browser.reveal = context_.reveal;
+    browser.dialogs = context_.dialogs;
+    browser.imagesFolder = context_.imagesFolder;
+    browser.volumes = context_.volumes;
     browser.scanOptions = context_.scanOptions;
     diskUsage_->connect(std::move(browser));
 }
@@ -159,17 +157,17 @@ const Volume* DiskSpacePanel::selectedVolume() const {
 }
 
 void DiskSpacePanel::showSystemSpace() {
-    if (context_.showDialog) context_.showDialog(viewSystemSpace, {buttonSystemSpace, buttonSystemSpaceClose});
+    if (context_.dialogs) context_.dialogs->showOverlayDialog(viewSystemSpace, {buttonSystemSpace, buttonSystemSpaceClose});
 }
 
 void DiskSpacePanel::removeSystemSpace() {
-    if (context_.removeDialog) context_.removeDialog(viewSystemSpace);
+    if (context_.dialogs) context_.dialogs->removeOverlayDialog(viewSystemSpace);
 }
 
 void DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked(QObject*) {
     const Volume* volume = selectedVolume();
     if (!volume) return;
-    if (context_.writeDriveEntry) context_.writeDriveEntry(*volume);
+    emit volumeChosen(*volume);
     setFigures(volume->totalBytes, volume->usedBytes, false);
 }
 
@@ -190,20 +188,19 @@ void DiskSpacePanel::buttonSystemSpaceClicked(QObject*) {
 }
 
 void DiskSpacePanel::buttonSystemSpaceCloseClicked(QObject*) {
-    if (context_.volumes && !context_.volumes->empty() && context_.writeDriveEntry)
-        context_.writeDriveEntry(context_.volumes->front());
+    if (context_.volumes && !context_.volumes->empty()) emit volumeChosen(context_.volumes->front());
     removeSystemSpace();
-    if (context_.closed) context_.closed();
+    emit closed();
 }
 
 void DiskSpacePanel::showPromptForHomeFolder() {
-    if (context_.showDialog)
-        context_.showDialog(viewPromptForHomeFolder,
-                            {buttonPromptForHomeFolderOpen, buttonPromptForHomeFolderOpenWholeDrive});
+    if (context_.dialogs)
+        context_.dialogs->showOverlayDialog(viewPromptForHomeFolder,
+                                            {buttonPromptForHomeFolderOpen, buttonPromptForHomeFolderOpenWholeDrive});
 }
 
 void DiskSpacePanel::removePromptForHomeFolder() {
-    if (context_.removeDialog) context_.removeDialog(viewPromptForHomeFolder);
+    if (context_.dialogs) context_.dialogs->removeOverlayDialog(viewPromptForHomeFolder);
 }
 
 void DiskSpacePanel::buttonPromptForHomeFolderOpenClicked(QObject*) {
@@ -218,13 +215,13 @@ void DiskSpacePanel::buttonPromptForHomeFolderOpenWholeDriveClicked(QObject*) {
 }
 
 void DiskSpacePanel::showSpaceVolumeNoLongerAvailableDialog() {
-    if (context_.showDialog)
-        context_.showDialog(viewSpaceVolumeNotAvailable,
-                            {buttonSpaceVolumeNotAvailableOK, buttonSpaceVolumeNotAvailableClose});
+    if (context_.dialogs)
+        context_.dialogs->showOverlayDialog(viewSpaceVolumeNotAvailable,
+                                            {buttonSpaceVolumeNotAvailableOK, buttonSpaceVolumeNotAvailableClose});
 }
 
 void DiskSpacePanel::removeSpaceVolumeNoLongerAvailableDialog() {
-    if (context_.removeDialog) context_.removeDialog(viewSpaceVolumeNotAvailable);
+    if (context_.dialogs) context_.dialogs->removeOverlayDialog(viewSpaceVolumeNotAvailable);
 }
 
 void DiskSpacePanel::buttonSpaceVolumeNotAvailableOKOrCloseClicked(QObject*) {

@@ -4,19 +4,18 @@
 // opens the disk-usage browser on it), the prompt that asks between the home
 // folder and the whole start-up drive, and the notice that a volume is gone.
 //
-// Built once; the views have no parent while hidden and are shown by the
-// controller's dialog pattern. The panel owns the disk-usage browser it
-// opens. Main thread only.
+// Built once; the views have no parent while hidden and are shown as the
+// window's in-window dialogs. The panel owns the disk-usage browser it opens;
+// its owner hears which volume it shows and that it closed. Main thread only.
 #include <QComboBox>
 #include <QLabel>
-#include <QPixmap>
+#include <QObject>
 #include <QPointer>
 
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "DiskUsageBrowser.h"
 #include "VolumeList.h"
@@ -25,36 +24,34 @@ namespace controls {
 class ButtonSettingsSaved;
 class ButtonStartupIssues;
 class HoverButtonSettingsApply;
-class HoverTrackingButton;
 class SmallImageButton;
 class SmallImageButtonLevel2;
 class ViewCircleSliced;
 class ViewCleanResult;
 class ViewSettingsSaved;
 class ViewSystemMemory;
+class WindowDialogs;
 }  // namespace controls
 
 namespace ostrelle {
 
 struct DiskSpacePanelContext {
-    std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> showDialog;
-    std::function<void(QWidget* view)> removeDialog;
-    std::function<const QPixmap*(const std::string& name)> image;
+    // The window's in-window dialogs, also for the browser.
+    controls::WindowDialogs* dialogs = nullptr;
+    // Where the controls' images are found.
+    std::filesystem::path imagesFolder;
     // The listed volumes and their selector (owned by the system tools).
     const VolumeList* volumes = nullptr;
     QComboBox* selector = nullptr;
-    // Writes the drive warning from a volume's figures.
-    std::function<void(const Volume& volume)> writeDriveEntry;
-    // After the panel has gone: the warnings table reloaded, its drive row selected.
-    std::function<void()> closed;
-    std::function<void(const std::filesystem::path& path)> reveal;
     DiskUsageScanOptions scanOptions;
 };
 
-class DiskSpacePanel {
+class DiskSpacePanel : public QObject {
+    Q_OBJECT
+
 public:
     DiskSpacePanel();
-    ~DiskSpacePanel();
+    ~DiskSpacePanel() override;
     DiskSpacePanel(const DiskSpacePanel&) = delete;
     DiskSpacePanel& operator=(const DiskSpacePanel&) = delete;
 
@@ -98,6 +95,13 @@ public:
     QPointer<controls::ViewSettingsSaved> viewSpaceVolumeNotAvailable;
     controls::ButtonSettingsSaved* buttonSpaceVolumeNotAvailableOK = nullptr;
     controls::SmallImageButtonLevel2* buttonSpaceVolumeNotAvailableClose = nullptr;
+
+signals:
+    // The volume whose figures the drive warning is to show: the one chosen
+    // in the selector, the start-up volume again as the panel closes.
+    void volumeChosen(const Volume& volume);
+    // The panel has gone.
+    void closed();
 
 private:
     const Volume* selectedVolume() const;

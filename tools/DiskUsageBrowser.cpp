@@ -17,7 +17,9 @@
 #include "ProgressIndicator.h"
 #include "SmallImageButton.h"
 #include "Threads.h"
+#include "ToolImages.h"
 #include "ViewCleanResult.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -58,8 +60,7 @@ DiskUsageBrowser::DiskUsageBrowser() {
     model = new DiskUsageModel(view);
     browser = new QColumnView(view);
     browser->setGeometry(20, 46, frame.width() - 40, 300);
-    cell_ = new BrowserViewCell([this](const std::string& name) { return context_.image ? context_.image(name) : nullptr; },
-                                view);
+    cell_ = new BrowserViewCell([this](const std::string& name) { return toolImage(context_.imagesFolder, name); }, view);
     browser->setItemDelegate(cell_);
     browser->setModel(model);
     browser->setColumnWidths({260, 260, 260});
@@ -101,9 +102,9 @@ DiskUsageBrowser::~DiskUsageBrowser() {
 
 void DiskUsageBrowser::connect(DiskUsageBrowserContext context) {
     context_ = std::move(context);
-    if (context_.image)
-        buttonDUClose->setImageNormalHover(context_.image("close-dialog-normal.png"),
-                                           context_.image("close-dialog-hover.png"));
+    if (!context_.imagesFolder.empty())
+        buttonDUClose->setImageNormalHover(toolImage(context_.imagesFolder, "close-dialog-normal.png"),
+                                           toolImage(context_.imagesFolder, "close-dialog-hover.png"));
 }
 
 bool DiskUsageBrowser::isShown() const { return viewDiskUsage && viewDiskUsage->parentWidget(); }
@@ -111,12 +112,12 @@ bool DiskUsageBrowser::isShown() const { return viewDiskUsage && viewDiskUsage->
 std::shared_ptr<DiskUsageTree> DiskUsageBrowser::ndirRoot() const { return model->tree(); }
 
 void DiskUsageBrowser::showDiskUsage() {
-    if (context_.showDialog)
-        context_.showDialog(viewDiskUsage, {buttonDiskUsageScan, buttonDiskUsageOpenFolder, buttonDUClose});
+    if (context_.dialogs)
+        context_.dialogs->showOverlayDialog(viewDiskUsage, {buttonDiskUsageScan, buttonDiskUsageOpenFolder, buttonDUClose});
 }
 
 void DiskUsageBrowser::removeDiskUsage() {
-    if (context_.removeDialog) context_.removeDialog(viewDiskUsage);
+    if (context_.dialogs) context_.dialogs->removeOverlayDialog(viewDiskUsage);
 }
 
 void DiskUsageBrowser::joinScanThread() {
@@ -167,7 +168,8 @@ void DiskUsageBrowser::buttonDiskUsageScanClicked(QObject* sender) {
     buttonDiskUsageScan->update();
     setPIDiskUsageHidden(false);
     progressIndicatorDiskUsage->startAnimation();
-    const std::string startup = context_.startupVolumeName ? context_.startupVolumeName() : std::string();
+    const std::string startup =
+        context_.volumes && !context_.volumes->empty() ? context_.volumes->front().name() : std::string();
     setHeader(QString::fromStdString(diskUsageHeaderText(pathAsTheUserKnowsIt(pathToDiskUsageHomeFolder), startup)));
 
     std::shared_ptr<DiskUsageTree> tree;
@@ -240,7 +242,7 @@ void DiskUsageBrowser::buttonDiskUsageOpenFolderClicked(QObject*) {
     const std::string path = node->path();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return;
-    if (context_.reveal) context_.reveal(path);
+    emit revealAsked(path);
 }
 
 void DiskUsageBrowser::buttonDUCloseClicked(QObject*) {

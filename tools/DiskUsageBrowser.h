@@ -6,31 +6,31 @@
 // Main thread only, except the scan thread, which works on a tree that the
 // browser's model shares and reaches the dialog only through queued calls
 // guarded by this object's liveness. Destroying the browser aborts a running
-// scan and waits for its thread.
+// scan and waits for its thread. "Locate In Finder" asks its owner, by a
+// signal, to show the entry in the file manager.
 #include <QLabel>
-#include <QPixmap>
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "DiskUsageScan.h"
+#include "VolumeList.h"
 
 class QColumnView;
 class QWidget;
 
 namespace controls {
 class HoverButtonSettingsApply;
-class HoverTrackingButton;
 class ProgressIndicator;
 class SmallImageButton;
 class ViewCleanResult;
+class WindowDialogs;
 }  // namespace controls
 
 namespace platform {
@@ -43,20 +43,21 @@ class BrowserViewCell;
 class DiskUsageModel;
 
 struct DiskUsageBrowserContext {
-    std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> showDialog;
-    std::function<void(QWidget* view)> removeDialog;
-    std::function<const QPixmap*(const std::string& name)> image;
-    // The start-up volume's name, for the header.
-    std::function<std::string()> startupVolumeName;
-    // Shows a file or folder in the file manager.
-    std::function<void(const std::filesystem::path& path)> reveal;
+    // The window's in-window dialogs.
+    controls::WindowDialogs* dialogs = nullptr;
+    // Where the controls' and the rows' images are found.
+    std::filesystem::path imagesFolder;
+    // The listed volumes, the start-up volume first: its name heads the dialog.
+    const VolumeList* volumes = nullptr;
     DiskUsageScanOptions scanOptions;
 };
 
-class DiskUsageBrowser {
+class DiskUsageBrowser : public QObject {
+    Q_OBJECT
+
 public:
     DiskUsageBrowser();
-    ~DiskUsageBrowser();
+    ~DiskUsageBrowser() override;
     DiskUsageBrowser(const DiskUsageBrowser&) = delete;
     DiskUsageBrowser& operator=(const DiskUsageBrowser&) = delete;
 
@@ -99,6 +100,11 @@ public:
     controls::ProgressIndicator* progressIndicatorDiskUsage = nullptr;
     QLabel* textFieldProgressDiskUsage = nullptr;
     QLabel* textFieldDiskUsageSelectedVolumeHeader = nullptr;
+
+signals:
+    // "Locate In Finder": the selected entry, still there, is to be shown in
+    // the file manager.
+    void revealAsked(const std::filesystem::path& path);
 
 private:
     void scanEnded();

@@ -7,12 +7,15 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "DeletionFrontDoor.h"
 #include "Drawing.h"
 #include "Images.h"
 #include "MemoryFigures.h"
 #include "SizeText.h"
 #include "Threads.h"
+#include "ToolImages.h"
 #include "WarningFigures.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -60,6 +63,7 @@ void SystemTools::shutDown() {
     workers_.tearDown();
     context_ = {};
     connected_ = false;
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 
 bool SystemTools::scanForWarningsRunning() const { return shared_->running; }
@@ -86,9 +90,19 @@ void SystemTools::connect(SystemToolsContext context) {
         startupResultDetails_->setWordWrap(true);
         startupResultDetails_->hide();
         spacePanel_ = std::make_unique<DiskSpacePanel>();
+        // The panel writes the drive warning from the volume it shows, and
+        // its browser's entries are shown in the file manager by others.
+        QObject::connect(spacePanel_.get(), &DiskSpacePanel::volumeChosen, this,
+                         [this](const Volume& volume) { writeDriveEntry(volume); });
+        QObject::connect(spacePanel_.get(), &DiskSpacePanel::closed, this, [this] {
+            reloadTableViewWarnings();
+            selectWarningsRow(int(kWarningDriveUtilization));
+        });
+        QObject::connect(&spacePanel_->diskUsage(), &DiskUsageBrowser::revealAsked, this,
+                         &SystemTools::revealInFileManagerAsked);
     }
     connectSpacePanel();
-    const auto image = [this](const char* name) { return context_.image ? context_.image(name) : nullptr; };
+    const auto image = [this](const char* name) { return toolImage(context_.imagesFolder, name); };
     const auto closeImages = [&](controls::SmallImageButton* button) {
         button->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
     };
@@ -231,8 +245,8 @@ void SystemTools::tableViewWarningsButtonClicked(QObject* sender) {
     if (!tableViewWarningsDelegate) return;
     const int row = tableViewWarningsDelegate->rowForView(sender);
     if (row < 0) return;
-    if (context_.scanOrCleanRunning && context_.scanOrCleanRunning()) {
-        if (context_.showProcessRunningDialog) context_.showProcessRunningDialog();
+    if (context_.otherRuns && context_.otherRuns->scanOrCleanRunning()) {
+        if (context_.dialogs) context_.dialogs->showProcessRunningDialog();
         return;
     }
     const std::string& name = arrayWarnings[size_t(row)].description;
@@ -246,9 +260,9 @@ void SystemTools::tableViewWarningsButtonClicked(QObject* sender) {
     } else if (name == kWarningDescriptions[kWarningSystemMemory]) {
         showSystemMemory();
     } else if (name == kWarningDescriptions[3]) {
-        if (context_.openExtensionsManager) context_.openExtensionsManager();
+        emit extensionsManagerAsked();
     } else if (name == kWarningDescriptions[4]) {
-        if (context_.openIPhotoCleaner) context_.openIPhotoCleaner();
+        emit iPhotoCleanerAsked();
     }
 }
 
@@ -301,17 +315,10 @@ void SystemTools::driveUtil() {
 
 void SystemTools::connectSpacePanel() {
     DiskSpacePanelContext space;
-    space.showDialog = context_.showDialog;
-    space.removeDialog = context_.removeDialog;
-    space.image = context_.image;
+    space.dialogs = context_.dialogs;
+    space.imagesFolder = context_.imagesFolder;
     space.volumes = &arrayVolumes;
     space.selector = popupButtonSpaceVolumesSelector;
-    space.writeDriveEntry = [this](const Volume& volume) { writeDriveEntry(volume); };
-    space.closed = [this] {
-        reloadTableViewWarnings();
-        selectWarningsRow(int(kWarningDriveUtilization));
-    };
-    space.reveal = context_.revealInFileManager;
     spacePanel_->connect(std::move(space));
 }
 
@@ -339,16 +346,16 @@ void SystemTools::writeMemoryEntry(const platform::RAMInfo& ram) {
 }
 
 void SystemTools::showSystemMemory() {
-    if (!context_.showDialog || !memoryPanel_) return;
+    if (!context_.dialogs || !memoryPanel_) return;
     // The figures of this moment, not of the last refresh.
     writeMemoryEntry(platform::getRAMInfo());
     systemMem();
-    context_.showDialog(memoryPanel_->viewSystemMemory,
-                        {memoryPanel_->buttonSystemMemory, memoryPanel_->buttonSystemMemoryClose});
+    context_.dialogs->showOverlayDialog(memoryPanel_->viewSystemMemory,
+                                        {memoryPanel_->buttonSystemMemory, memoryPanel_->buttonSystemMemoryClose});
 }
 
 void SystemTools::removeSystemMemory() {
-    if (context_.removeDialog && memoryPanel_) context_.removeDialog(memoryPanel_->viewSystemMemory);
+    if (context_.dialogs && memoryPanel_) context_.dialogs->removeOverlayDialog(memoryPanel_->viewSystemMemory);
 }
 
 void SystemTools::buttonSystemMemoryClicked(QObject*) {
@@ -359,12 +366,12 @@ void SystemTools::buttonSystemMemoryClicked(QObject*) {
 }
 
 void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
-    const SystemToolsContext context = context_;
+    engine::DeletionFrontDoor* const deletion = context_.deletion;
     const auto waitWhile = [&](const std::function<bool()>& busy) {
         while (busy() && !workers_.stopping()) platform::Clock::sleepFor(kPollSeconds);
     };
-    if (context.freeRAMViaHelperTool) context.freeRAMViaHelperTool();
-    waitWhile([&] { return context.helperOpsRunning && context.helperOpsRunning(); });
+    if (deletion) deletion->freeRAMViaHelperTool();
+    waitWhile([&] { return deletion && deletion->helperOpsRunning(); });
     // The system settles before it is measured again.
     for (double waited = 0; waited < 5.0 && !workers_.stopping(); waited += kPollSeconds)
         platform::Clock::sleepFor(kPollSeconds);
@@ -389,13 +396,14 @@ void SystemTools::buttonSystemMemoryCloseClicked(QObject*) {
 }
 
 void SystemTools::showSystemMemoryCleanedDialog() {
-    if (!context_.showDialog || !memoryPanel_) return;
-    context_.showDialog(memoryPanel_->viewResultSystemMemory,
-                        {memoryPanel_->buttonResultOKSystemMemory, memoryPanel_->buttonResultCloseSystemMemory});
+    if (!context_.dialogs || !memoryPanel_) return;
+    context_.dialogs->showOverlayDialog(
+        memoryPanel_->viewResultSystemMemory,
+        {memoryPanel_->buttonResultOKSystemMemory, memoryPanel_->buttonResultCloseSystemMemory});
 }
 
 void SystemTools::removeSystemMemoryCleanedDialog() {
-    if (context_.removeDialog && memoryPanel_) context_.removeDialog(memoryPanel_->viewResultSystemMemory);
+    if (context_.dialogs && memoryPanel_) context_.dialogs->removeOverlayDialog(memoryPanel_->viewResultSystemMemory);
 }
 
 void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
@@ -410,16 +418,16 @@ void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
 // ---- startup items
 
 void SystemTools::showStartupIssues() {
-    if (!context_.viewStartupIssues || !context_.showDialog) return;
+    if (!context_.viewStartupIssues || !context_.dialogs) return;
     removeStartupIssues();
     context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kToolsWindowHeight));
     std::vector<controls::HoverTrackingButton*> buttons;
     if (buttonStartupIssuesClose_) buttons.push_back(buttonStartupIssuesClose_);
-    context_.showDialog(context_.viewStartupIssues, buttons);
+    context_.dialogs->showOverlayDialog(context_.viewStartupIssues, buttons);
 }
 
 void SystemTools::removeStartupIssues() {
-    if (context_.viewStartupIssues && context_.removeDialog) context_.removeDialog(context_.viewStartupIssues);
+    if (context_.viewStartupIssues && context_.dialogs) context_.dialogs->removeOverlayDialog(context_.viewStartupIssues);
 }
 
 void SystemTools::arrayStartupIssuesDeselectAll() {
@@ -438,7 +446,7 @@ void SystemTools::buttonStartupIssuesClicked(QObject*) {
     const int removed = removeMarkedStartupItems(arrayStartupIssues);
     if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(false);
     scanForWarnings();
-    if (context_.loginItemsRemoved) context_.loginItemsRemoved();
+    emit loginItemsRemoved();
     showStartupIssuesRemoved(removed);
 }
 
@@ -473,12 +481,12 @@ void SystemTools::buttonStartupIssuesCloseClicked(QObject*) {
 }
 
 void SystemTools::showStartupIssuesCleanedDialog() {
-    if (!context_.showDialog || !viewResultStartupIssues_) return;
-    context_.showDialog(viewResultStartupIssues_, {startupResult_.ok, startupResult_.close});
+    if (!context_.dialogs || !viewResultStartupIssues_) return;
+    context_.dialogs->showOverlayDialog(viewResultStartupIssues_, {startupResult_.ok, startupResult_.close});
 }
 
 void SystemTools::removeStartupIssuesCleanedDialog() {
-    if (context_.removeDialog && viewResultStartupIssues_) context_.removeDialog(viewResultStartupIssues_);
+    if (context_.dialogs && viewResultStartupIssues_) context_.dialogs->removeOverlayDialog(viewResultStartupIssues_);
 }
 
 void SystemTools::buttonResultOKStartupIssuesClicked(QObject*) { removeStartupIssuesCleanedDialog(); }

@@ -4,23 +4,26 @@
 // volume selector, the memory panel with its freeing through the helper tool,
 // and the startup items dialog that removes marked login items.
 //
-// The controller owns one SystemTools and connects it to the window once.
-// Lists and controls are touched on the main thread only; the refresh and
-// the freeing run on worker threads of this object's own, which read the
-// system there and hand their results to the main thread.
+// The controller owns one SystemTools and connects it to the window once;
+// what the tools tell others (a tool asked for from the warnings, a file to
+// show, login items removed) goes out as signals. Lists and controls are
+// touched on the main thread only; the refresh and the freeing run on worker
+// threads of this object's own, which read the system there and hand their
+// results to the main thread.
 #include <QComboBox>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "DiskSpacePanel.h"
 #include "MemoryFigures.h"
+#include "OtherRuns.h"
 #include "StartupItems.h"
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
@@ -33,43 +36,38 @@ class QAbstractButton;
 class QWidget;
 
 namespace controls {
-class HoverTrackingButton;
 class ViewTransparent;
+class WindowDialogs;
 }  // namespace controls
+
+namespace engine {
+class DeletionFrontDoor;
+}
 
 namespace ostrelle {
 
-// What the system tools need of the controller and its window.
+// What the system tools are given by the controller and its window.
 struct SystemToolsContext {
     QWidget* viewStartupIssues = nullptr;
     QAbstractButton* buttonRemoveStartup = nullptr;
     // The hidden overlay that counts the dialogs shown.
     controls::ViewTransparent* overlayCounter = nullptr;
-    std::function<bool()> scanOrCleanRunning;
-    std::function<void()> showProcessRunningDialog;
-    // The controller's in-window dialog pattern.
-    std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> showDialog;
-    std::function<void(QWidget* view)> removeDialog;
-    // Sends the helper tool its "purge" request and returns; `helperOpsRunning`
-    // answers true until the tool has finished (any thread).
-    std::function<void()> freeRAMViaHelperTool;
-    std::function<bool()> helperOpsRunning;
-    std::function<void()> openExtensionsManager;
-    std::function<void()> openIPhotoCleaner;
-    // A control image of the program's resources by name.
-    std::function<const QPixmap*(const std::string& name)> image;
-    // Where the warnings' icons are found.
+    // Whether the main scan or clean runs: a warnings row opens no tool meanwhile.
+    OtherRuns* otherRuns = nullptr;
+    // The window's in-window dialogs, also for the disk space panel and its browser.
+    controls::WindowDialogs* dialogs = nullptr;
+    // Frees memory through the helper tool and tells when it has finished (any thread).
+    engine::DeletionFrontDoor* deletion = nullptr;
+    // Where the controls' images and the warnings' icons are found.
     std::filesystem::path imagesFolder;
-    // Shows a file or folder in the file manager (disk-usage browser).
-    std::function<void(const std::filesystem::path& path)> revealInFileManager;
-    // Login items were removed from the dialog (main thread).
-    std::function<void()> loginItemsRemoved;
 };
 
-class SystemTools {
+class SystemTools : public QObject {
+    Q_OBJECT
+
 public:
     SystemTools();
-    ~SystemTools();
+    ~SystemTools() override;
     SystemTools(const SystemTools&) = delete;
     SystemTools& operator=(const SystemTools&) = delete;
 
@@ -79,7 +77,7 @@ public:
     // The controller is going: the refresh and freeing threads stop at their
     // next step, their waits for the main thread are given up and they are
     // joined, with no turn of the main loop; afterwards nothing of the
-    // controller is called again.
+    // controller is called again and no signal goes out.
     void shutDown();
 
     // ---- warnings
@@ -163,6 +161,16 @@ public:
     QLabel* textFieldCleanedStartupIssuesTrailingField() const { return startupResult_.trailingField; }
     QLabel* textFieldCleanedStartupIssuesEnhancedStaticField() const { return startupResult_.staticField; }
     controls::SmallImageButton* buttonStartupIssuesClose() const { return buttonStartupIssuesClose_; }
+
+signals:
+    // A warnings row asks for the extensions manager or the iPhoto cleaner.
+    void extensionsManagerAsked();
+    void iPhotoCleanerAsked();
+    // The disk-usage browser's "Locate In Finder": the entry is to be shown
+    // in the file manager.
+    void revealInFileManagerAsked(const std::filesystem::path& path);
+    // Login items were removed from the startup items dialog.
+    void loginItemsRemoved();
 
 private:
     struct Shared;

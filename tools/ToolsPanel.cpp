@@ -14,7 +14,6 @@
 #include "Clock.h"
 #include "Drawing.h"
 #include "Paths.h"
-#include "Threads.h"
 #include "ToolButton.h"
 
 namespace ostrelle {
@@ -71,9 +70,14 @@ struct ToolsPanel::Shared {
     std::array<QPointer<QLabel>, 6> fields;
 };
 
-ToolsPanel::ToolsPanel() : shared_(std::make_shared<Shared>()) {}
+ToolsPanel::ToolsPanel() : shared_(std::make_unique<Shared>()) {}
 
-ToolsPanel::~ToolsPanel() = default;
+ToolsPanel::~ToolsPanel() { shutDown(); }
+
+void ToolsPanel::shutDown() {
+    usedTimesTimer_.reset();
+    workers_.tearDown();
+}
 
 void ToolsPanel::buildPage(QWidget* content) {
     if (buttons_[0]) return;
@@ -197,18 +201,19 @@ void ToolsPanel::open(int tag) {
 }
 
 void ToolsPanel::refreshToolUsedTimes() {
-    std::shared_ptr<Shared> shared = shared_;
-    ++shared->running;
-    platform::detachThread([shared] { refresh(shared); });
+    if (workers_.stopping()) return;
+    ++shared_->running;
+    workers_.start([this] { refresh(); });
 }
 
 void ToolsPanel::updateToolUsedTime() {
+    if (workers_.stopping()) return;
     ++shared_->running;
-    refresh(shared_);
+    refresh();
 }
 
-// Takes one count of `running`, given back with the last text.
-void ToolsPanel::refresh(const std::shared_ptr<Shared>& shared) {
+void ToolsPanel::refresh() {
+    Shared* shared = shared_.get();
     const platform::Authentication tagStore;
     const platform::SystemTime now = platform::Clock::now();
     for (size_t i = 0; i < kStampedTools.size(); ++i) {
@@ -220,10 +225,12 @@ void ToolsPanel::refresh(const std::shared_ptr<Shared>& shared) {
         }
         const QString text = statusFromDate(interval);
         const bool last = i + 1 == kStampedTools.size();
-        platform::dispatchAsyncMain([shared, i, text, last] {
-            if (QLabel* field = shared->fields[i]) field->setText(text);
-            if (last) --shared->running;
-        });
+        // Given up as the panel goes: no text lands after it.
+        if (!workers_.onMain([shared, i, &text, last] {
+                if (QLabel* field = shared->fields[i]) field->setText(text);
+                if (last) --shared->running;
+            }))
+            return;
     }
 }
 

@@ -5,8 +5,9 @@
 // "Not Used"). The dates live in the tag store, so they outlast the program.
 //
 // Buttons and texts belong to the main thread. The last-used texts are worked
-// out on a thread of their own, which reads the tag store and hands each text
-// to the main thread while this panel lives.
+// out on a worker thread of the panel's own, which reads the tag store and
+// hands each text to the main thread; the panel's going gives up its waits
+// and joins it, with no turn of the main loop.
 #include <QLabel>
 #include <QString>
 
@@ -15,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "ToolWorkers.h"
 
 class QWidget;
 
@@ -88,11 +91,15 @@ public:
     // The open buttons' one action: opens the tool of `tag`, stamps the time
     // of the tools that keep one, and refreshes the last-used texts.
     void ButtonToolOpenClicked(int tag);
-    // Starts a refresh of the last-used texts on its own thread.
+    // Starts a refresh of the last-used texts on a worker thread; nothing
+    // once the panel is shut down.
     void refreshToolUsedTimes();
-    // The refresh itself, on the calling thread: reads the six dates and
-    // hands the texts to the main thread. Any thread.
+    // The refresh itself, here and now (main thread).
     void updateToolUsedTime();
+    // The panel is going: a refresh under way stops at its next text, its
+    // wait for the main thread is given up and its thread joined, with no
+    // turn of the main loop. For good: no refresh starts after.
+    void shutDown();
     // Whether a refresh has not handed over all its texts yet.
     bool refreshRunning() const;
     // How often the shown page's last-used texts are read again, in seconds.
@@ -115,15 +122,18 @@ public:
 
 private:
     struct Shared;
-    static void refresh(const std::shared_ptr<Shared>& shared);
+    // Reads the six dates and hands each text to the main thread; the last
+    // one takes back the count of `running` given for this refresh.
+    void refresh();
     void open(int tag);
     std::array<QLabel*, 6> statusFields() const;
 
     ToolOpeners openers_;
     std::array<controls::ToolButton*, kButtonCount> buttons_{};
-    std::shared_ptr<Shared> shared_;
+    const std::unique_ptr<Shared> shared_;
     // While the page is shown its texts follow the clock ("1 minute ago").
     std::unique_ptr<platform::Timer> usedTimesTimer_;
+    ToolWorkers workers_;
 };
 
 }  // namespace ostrelle

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 
 #include "BrowserViewCell.h"
@@ -41,25 +42,20 @@ std::vector<std::string> rowNames(const DiskUsageModel& model, const QModelIndex
     return out;
 }
 
-// A browser on its own, shown by parenting it to a window, revealing into a list.
+// A browser on its own on "Macintosh HD", shown by parenting it to a
+// window, what it asks to reveal heard by a spy.
 struct BrowserHarness {
     QWidget window;
+    toolstest::FakeWindowDialogs dialogs{window};
+    VolumeList volumes{Volume{{"/", std::nullopt, "Macintosh HD", std::nullopt}}};
     DiskUsageBrowser browser;
-    std::vector<fs::path> revealed;
+    QSignalSpy revealed{&browser, &DiskUsageBrowser::revealAsked};
     BrowserHarness() {
         platform::Clock::setTimeScale(0.001);
         window.resize(1012, 521);
         DiskUsageBrowserContext context;
-        context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
-            view->setParent(&window);
-            view->show();
-        };
-        context.removeDialog = [](QWidget* view) {
-            view->hide();
-            view->setParent(nullptr);
-        };
-        context.startupVolumeName = [] { return std::string("Macintosh HD"); };
-        context.reveal = [this](const fs::path& path) { revealed.push_back(path); };
+        context.dialogs = &dialogs;
+        context.volumes = &volumes;
         context.scanOptions.threads = 2;
         browser.connect(std::move(context));
     }
@@ -117,12 +113,22 @@ TEST(DiskSpacePanel, FiguresOfTheStartupVolumeAndOfAnyVolume) {
     panel.setFigures(0, 0, false);
     EXPECT_EQ(panel.textFieldUsedSpacePercent->text(), "0%");
 
+    // A volume chosen in the selector: the panel tells which.
+    QSignalSpy chosen(&panel, &DiskSpacePanel::volumeChosen), closed(&panel, &DiskSpacePanel::closed);
+    h.tools->popupButtonSpaceVolumesSelector->setCurrentIndex(1);
+    panel.popupButtonSpaceVolumesSelectorClicked(nullptr);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<Volume>().name(), "Backup");
+
     // Closing writes the start-up volume's figures and selects the drive row.
     h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum = 99;
     h.tools->showSystemSpace();
     EXPECT_TRUE(h.isShown(panel.viewSystemSpace));
     panel.buttonSystemSpaceClose->click();
     EXPECT_FALSE(h.isShown(panel.viewSystemSpace));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).value<Volume>().name(), "Macintosh HD");
+    EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(h.tools->arrayWarnings[kWarningDriveUtilization].sizeNum, std::int64_t(percent));
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
 }
@@ -242,12 +248,12 @@ TEST(DiskUsageBrowser, ScanShowsTheTreeLargestFirstAndLocatesTheSelection) {
     browser.browser->setCurrentIndex(browser.model->index(1, 0));
     EXPECT_FALSE(browser.buttonDiskUsageOpenFolder->disabled());
     browser.buttonDiskUsageOpenFolder->click();
-    ASSERT_EQ(b.revealed.size(), 1u);
-    EXPECT_EQ(b.revealed[0], top / "middle");
+    ASSERT_EQ(b.revealed.count(), 1);
+    EXPECT_EQ(b.revealed.at(0).at(0).value<fs::path>(), top / "middle");
     // An entry gone meanwhile is not revealed.
     fs::remove(top / "middle");
     browser.buttonDiskUsageOpenFolder->click();
-    EXPECT_EQ(b.revealed.size(), 1u);
+    EXPECT_EQ(b.revealed.count(), 1);
 
     // A missing folder: an empty browser and nothing found.
     b.open(testenv::scratch() / "gone");

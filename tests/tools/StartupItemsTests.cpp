@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableView>
 
 #include "Drawing.h"
@@ -66,9 +67,12 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     EXPECT_EQ(model.data(model.index(agent, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model.data(model.index(otherRow, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
-    // One ticked entry for a path that two items start: both go, both count.
+    // One ticked entry for a path that two items start: both go, both count,
+    // and the program hears that login items went.
+    QSignalSpy removed(h.tools.get(), &SystemTools::loginItemsRemoved);
     h.tools->showStartupIssues();
     h.removeButton->click();
+    EXPECT_EQ(removed.count(), 1);
     EXPECT_FALSE(h.removeButton->isEnabled());
     EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), "2");
     EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), "Programs Removed from Startup.");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QWidget>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "TestEnvironment.h"
 #include "Threads.h"
 #include "ToolWorkers.h"
+#include "ToolsPanel.h"
 #include "ToolsTestSupport.h"
 #include "Workspace.h"
 
@@ -100,9 +103,9 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
              toolstest::writeMeminfo(3000, 1000);
              auto h = std::make_shared<toolstest::Harness>();
              keep = h;
-             h->helperOpsRunning = true;
+             h->deletion.helperBusy = true;
              auto reached = std::make_shared<std::promise<void>>();
-             h->purged = [reached] { reached->set_value(); };
+             h->deletion.purged = [reached] { reached->set_value(); };
              h->tools->buttonSystemMemoryClicked(nullptr);
              // The freeing has asked the helper and waits for it to finish.
              reached->get_future().wait();
@@ -157,6 +160,36 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
         EXPECT_TRUE(marker.hasRun());
     }
     platform::Workspace::setProcRoot("/proc");
+}
+
+// The Tools page's panel goes while its refresh of the last-used texts is
+// held half-way, waiting for the main thread to take its second text: the
+// panel's going gives the wait up and joins the thread with no turn of the
+// main loop, and no text of that refresh lands afterwards.
+TEST(ToolCoreTeardown, TheToolsPanelGoingJoinsARefreshHeldHalfWay) {
+    QWidget page;
+    page.resize(792, 451);
+    auto panel = std::make_unique<ToolsPanel>();
+    panel->buildPage(&page);
+    const std::array<QLabel*, 6> fields = {panel->textExtStatus,   panel->textiPhotoStatus, panel->textPellowStatus,
+                                           panel->textMorvStatus, panel->textTDLStatus,    panel->textDRStatus};
+    panel->refreshToolUsedTimes();
+    // The main thread takes the worker's calls one posted batch at a time: a
+    // call posted while a batch is served waits for the next batch. So the
+    // first text lands, and the worker waits to hand over the second.
+    const double end = testenv::realSeconds() + 30.0;
+    while (fields[0]->text().isEmpty() && testenv::realSeconds() < end)
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    ASSERT_EQ(fields[0]->text(), "Not Used");
+    EXPECT_EQ(fields[1]->text(), "");
+    EXPECT_TRUE(panel->refreshRunning());
+
+    const Marker marker;
+    panel.reset();
+    EXPECT_FALSE(marker.hasRun()) << "the panel's going served no event";
+    testenv::pumpFor(0.05);
+    EXPECT_TRUE(marker.hasRun());
+    for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text().toStdString(), "") << "text " << i;
 }
 
 }  // namespace

@@ -1,21 +1,23 @@
 #pragma once
 // A system tools object wired to a small stand-in window: two tables, the
 // startup items dialog with its remove button, dialogs shown by parenting
-// them to the window; and the system described as fixture files (mount
-// table, volumes, memory table, autostart entries) under the test's root.
+// them to the window, the helper tool and the main runs played by fakes; and
+// the system described as fixture files (mount table, volumes, memory table,
+// autostart entries) under the test's root.
 #include <QPushButton>
 #include <QTableView>
 #include <QWidget>
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "FakeDeletionFrontDoor.h"
+#include "FakeOtherRuns.h"
+#include "FakeWindowDialogs.h"
 #include "LoginItems.h"
 #include "Paths.h"
 #include "SystemTools.h"
@@ -77,13 +79,9 @@ struct Harness {
     QTableView* startupTable = nullptr;
     QWidget* startupDialog = nullptr;
     QPushButton* removeButton = nullptr;
-    std::atomic<bool> helperOpsRunning{false};
-    int purgeRequests = 0;
-    // What the helper's freeing does to the system (on the freeing thread).
-    std::function<void()> purged;
-    int processRunningDialogs = 0;
-    bool scanOrCleanRunning = false;
-    std::vector<QWidget*> shown;
+    FakeWindowDialogs dialogs{window};
+    FakeDeletionFrontDoor deletion;
+    FakeOtherRuns otherRuns;
     std::unique_ptr<ostrelle::SystemTools> tools = std::make_unique<ostrelle::SystemTools>();
 
     Harness() {
@@ -104,34 +102,18 @@ struct Harness {
         ostrelle::SystemToolsContext context;
         context.viewStartupIssues = startupDialog;
         context.buttonRemoveStartup = removeButton;
-        context.scanOrCleanRunning = [this] { return scanOrCleanRunning; };
-        context.showProcessRunningDialog = [this] { ++processRunningDialogs; };
-        context.showDialog = [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
-            if (view->parentWidget()) return;
-            view->setParent(&window);
-            view->show();
-            shown.push_back(view);
-        };
-        context.removeDialog = [this](QWidget* view) {
-            if (view->parentWidget() != &window) return;
-            view->hide();
-            view->setParent(nullptr);
-            std::erase(shown, view);
-        };
-        context.freeRAMViaHelperTool = [this] {
-            ++purgeRequests;
-            if (purged) purged();
-        };
-        context.helperOpsRunning = [this] { return helperOpsRunning.load(); };
+        context.otherRuns = &otherRuns;
+        context.dialogs = &dialogs;
+        context.deletion = &deletion;
         tools->connect(std::move(context));
     }
     ~Harness() {
         tools->shutDown();
-        for (QWidget* view : std::vector<QWidget*>(shown)) view->setParent(nullptr);
+        dialogs.takeAllOff();
         tools.reset();
         delete startupDialog;
     }
-    bool isShown(const QWidget* view) const { return std::find(shown.begin(), shown.end(), view) != shown.end(); }
+    bool isShown(const QWidget* view) const { return dialogs.isShown(view); }
     // Runs a refresh and waits for its figures and its last step.
     bool refresh() {
         tools->scanForWarnings();

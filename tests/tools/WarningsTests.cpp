@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 
 #include "ButtonWarnings.h"
 #include "ToolsTestSupport.h"
@@ -81,10 +82,10 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     EXPECT_FALSE(h.removeButton->isEnabled());
 
     // While a scan or clean runs the row tells so instead.
-    h.scanOrCleanRunning = true;
+    h.otherRuns.running = true;
     buttonOf(2)->click();
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 2);
-    EXPECT_EQ(h.processRunningDialogs, 1);
+    EXPECT_EQ(h.dialogs.processRunningDialogs, 1);
 
     // A click on the row beside its title acts the same.
     h.window.show();
@@ -98,7 +99,42 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
         QCoreApplication::sendEvent(cell, &event);
     }
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
-    EXPECT_EQ(h.processRunningDialogs, 2);
+    EXPECT_EQ(h.dialogs.processRunningDialogs, 2);
+}
+
+TEST(Warnings, TheExtensionsAndPhotoRowsAskForTheirToolsOnlyWhileNoRunIsUnderWayAndTheToolsAreUp) {
+    Harness h;
+    h.tools->populateWarnings({});
+    h.tools->reloadTableViewWarnings();
+    const auto click = [&](int row) {
+        h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0))
+            ->findChild<controls::ButtonWarnings*>()
+            ->click();
+    };
+    QSignalSpy extensions(h.tools.get(), &SystemTools::extensionsManagerAsked);
+    QSignalSpy photos(h.tools.get(), &SystemTools::iPhotoCleanerAsked);
+    click(3);
+    EXPECT_EQ(extensions.count(), 1);
+    EXPECT_EQ(photos.count(), 0);
+    click(4);
+    EXPECT_EQ(extensions.count(), 1);
+    EXPECT_EQ(photos.count(), 1);
+
+    // While a scan or clean runs the row tells so and asks for nothing.
+    h.otherRuns.running = true;
+    click(3);
+    click(4);
+    EXPECT_EQ(h.dialogs.processRunningDialogs, 2);
+    EXPECT_EQ(extensions.count(), 1);
+    EXPECT_EQ(photos.count(), 1);
+
+    // Once shut down the tools tell the program nothing more.
+    h.otherRuns.running = false;
+    h.tools->shutDown();
+    click(3);
+    click(4);
+    EXPECT_EQ(extensions.count(), 1);
+    EXPECT_EQ(photos.count(), 1);
 }
 
 TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
