@@ -53,12 +53,17 @@ public:
     }
     void stop() override { stopped = true; }
     void resume() override { stopped = false; }
-    void freeRAMViaHelperTool() override { ++freeRAMAsked; }
+    void freeRAMViaHelperTool() override {
+        ++freeRAMAsked;
+        if (onFreeRAM) onFreeRAM();
+    }
     bool helperOpsRunning() const override { return helperRunning.load(); }
 
     std::atomic<bool> stopped{false};
     std::atomic<int> freeRAMAsked{0};
     std::atomic<bool> helperRunning{false};
+    // What the helper tool's "purge" does, besides being counted.
+    std::function<void()> onFreeRAM;
 
 private:
     std::mutex mutex_;

@@ -46,7 +46,7 @@ std::vector<std::string> rowNames(const DiskUsageModel& model, const QModelIndex
 // window, what it asks to reveal heard by a spy.
 struct BrowserHarness {
     QWidget window;
-    toolstest::FakeWindowDialogs dialogs{window};
+    toolstest::WindowOverlayDialogs dialogs{window};
     VolumeList volumes{Volume{{"/", std::nullopt, "Macintosh HD", std::nullopt}}};
     DiskUsageBrowser browser;
     QSignalSpy revealed{&browser, &DiskUsageBrowser::revealAsked};

@@ -55,7 +55,7 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     SystemMemoryPanel& panel = *h.tools->memoryPanel();
     h.tools->showSystemMemory();
     // The helper is busy for a while; memory in use does not go down.
-    h.deletion.helperBusy = true;
+    h.deletion.helperRunning = true;
     toolstest::writeMeminfo(3000, 500);
     panel.buttonSystemMemory->click();
     EXPECT_TRUE(panel.buttonSystemMemory->disabled());
@@ -64,9 +64,9 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     h.tools->buttonSystemMemoryClicked(panel.buttonSystemMemory);
     testenv::pumpFor(0.05);
     EXPECT_FALSE(h.isShown(panel.viewResultSystemMemory));
-    h.deletion.helperBusy = false;
+    h.deletion.helperRunning = false;
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
-    EXPECT_EQ(h.deletion.purgeRequests, 1);
+    EXPECT_EQ(h.deletion.freeRAMAsked, 1);
     EXPECT_TRUE(h.isShown(panel.viewResultSystemMemory));
     EXPECT_TRUE(h.isShown(panel.viewSystemMemory));
     EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), "0.00 KB");
@@ -90,12 +90,12 @@ TEST(MemoryPanel, OptimizeFreesThroughTheHelperAndReportsNothingReleased) {
     for (const Freeing& f : freeings) {
         h.tools->removeSystemMemoryCleanedDialog();
         toolstest::writeMeminfo(3000, 500, 250);
-        h.deletion.purged = [f] { toolstest::writeMeminfo(3000, f.availableKiB, f.freeKiB); };
+        h.deletion.onFreeRAM = [f] { toolstest::writeMeminfo(3000, f.availableKiB, f.freeKiB); };
         panel.buttonSystemMemory->click();
         ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
         EXPECT_EQ(panel.textFieldCleanedSystemMemory->text(), f.released) << f.what;
     }
-    h.deletion.purged = nullptr;
+    h.deletion.onFreeRAM = nullptr;
 
     // Closing the panel selects the memory row.
     h.tools->buttonSystemMemoryCloseClicked(panel.buttonSystemMemoryClose);

@@ -103,9 +103,9 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
              toolstest::writeMeminfo(3000, 1000);
              auto h = std::make_shared<toolstest::Harness>();
              keep = h;
-             h->deletion.helperBusy = true;
+             h->deletion.helperRunning = true;
              auto reached = std::make_shared<std::promise<void>>();
-             h->deletion.purged = [reached] { reached->set_value(); };
+             h->deletion.onFreeRAM = [reached] { reached->set_value(); };
              h->tools->buttonSystemMemoryClicked(nullptr);
              // The freeing has asked the helper and waits for it to finish.
              reached->get_future().wait();

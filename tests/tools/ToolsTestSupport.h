@@ -17,7 +17,7 @@
 
 #include "FakeDeletionFrontDoor.h"
 #include "FakeOtherRuns.h"
-#include "FakeWindowDialogs.h"
+#include "WindowOverlayDialogs.h"
 #include "LoginItems.h"
 #include "Paths.h"
 #include "SystemTools.h"
@@ -79,9 +79,9 @@ struct Harness {
     QTableView* startupTable = nullptr;
     QWidget* startupDialog = nullptr;
     QPushButton* removeButton = nullptr;
-    FakeWindowDialogs dialogs{window};
-    FakeDeletionFrontDoor deletion;
-    FakeOtherRuns otherRuns;
+    WindowOverlayDialogs dialogs{window};
+    testenv::FakeDeletionFrontDoor deletion;
+    testenv::FakeOtherRuns otherRuns;
     std::unique_ptr<ostrelle::SystemTools> tools = std::make_unique<ostrelle::SystemTools>();
 
     Harness() {

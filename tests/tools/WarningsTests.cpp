@@ -85,7 +85,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     h.otherRuns.running = true;
     buttonOf(2)->click();
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 2);
-    EXPECT_EQ(h.dialogs.processRunningDialogs, 1);
+    EXPECT_EQ(h.dialogs.processRunningShown, 1);
 
     // A click on the row beside its title acts the same.
     h.window.show();
@@ -99,7 +99,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
         QCoreApplication::sendEvent(cell, &event);
     }
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 1);
-    EXPECT_EQ(h.dialogs.processRunningDialogs, 2);
+    EXPECT_EQ(h.dialogs.processRunningShown, 2);
 }
 
 TEST(Warnings, TheExtensionsAndPhotoRowsAskForTheirToolsOnlyWhileNoRunIsUnderWayAndTheToolsAreUp) {
@@ -124,7 +124,7 @@ TEST(Warnings, TheExtensionsAndPhotoRowsAskForTheirToolsOnlyWhileNoRunIsUnderWay
     h.otherRuns.running = true;
     click(3);
     click(4);
-    EXPECT_EQ(h.dialogs.processRunningDialogs, 2);
+    EXPECT_EQ(h.dialogs.processRunningShown, 2);
     EXPECT_EQ(extensions.count(), 1);
     EXPECT_EQ(photos.count(), 1);
 
