@@ -20,6 +20,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Clock.h"
 #include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -37,6 +38,7 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "Workspace.h"
 #include "FakeFigures.h"
 #include "RunProbe.h"
 
@@ -424,10 +426,18 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
 }
 
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
-    // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
+    // Idle after a scan that found five files in the Trash: the result list,
+    // "Fix Errors" and "Cancel". No browser runs in the fixture's process
+    // table, and the scan's program time passes fast.
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    platform::Clock::setTimeScale(2e-3);
+    for (const char* name : {"a", "b", "c", "d", "e"}) testenv::writeFile(testenv::home() / ".Trash" / name, name);
+    controller->scanPart().scan(controller.get());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller->runWorker().running(); }));
+    platform::Workspace::setProcRoot("/proc");
+    ASSERT_EQ(controller->scanPart().issuesFound(), 5u);
     setRoot(engine::kTrashFilesRoot, 5, 1);
-    // The button reads what the scan found: a scan that found these five.
-    ostrelle::RunProbe::setIssuesFound(controller->scanPart(), 5);
     controller->results().setUIElementsAfterScanning({.issues = 5});
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
