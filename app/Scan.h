@@ -73,8 +73,8 @@ public:
 
     // Main thread: a clean follows the scan under way, or the next one when
     // none runs (the clean it starts takes this); whether one is to follow.
-    void cleanAfterwards() { optimizeAsWell_ = true; }
-    bool cleansAfterwards() const { return optimizeAsWell_.load(); }
+    void cleanAfterwards() { cleanAfterwards_ = true; }
+    bool cleansAfterwards() const { return cleanAfterwards_.load(); }
     // The last scan was started by the schedule; it stays so until the next
     // scan or clean starts, or the scan is stopped.
     bool isScheduledRun() const { return scheduledRun_.load(); }
@@ -136,7 +136,7 @@ private:
 
     Needs needs_;
     CategoryMarks* marks_ = nullptr;
-    std::atomic<bool> optimizeAsWell_{false};
+    std::atomic<bool> cleanAfterwards_{false};
     std::atomic<bool> scheduledRun_{false};
     std::atomic<std::uint64_t> issuesFound_{0};
     std::atomic<std::uint64_t> sizeFound_{0};
