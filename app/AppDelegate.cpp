@@ -197,8 +197,6 @@ Popups& AppDelegate::popups() {
     n.window = window_.get();
     n.presets = &presets;
     n.bundle = mainBundlePath_;
-    n.scan = &scan_;
-    n.clean = &clean_;
     n.scanFigures = &scan_;
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
@@ -404,7 +402,7 @@ void AppDelegate::handleOpenApplicationEvent() {
 
 void AppDelegate::takeActionOnLaunchedAsLoginItem() {
     SplashWindow& splash = *windowSplashScreen_;
-    if (launchedAsLoginItem || scanPart().scheduledRun()) {
+    if (launchedAsLoginItem || scanPart().isScheduledRun()) {
         // A splash put up at the program's start on a reading that changed
         // since (the scheduler agent's tag set in between) goes again.
         if (splash.isVisible()) splash.hide();
@@ -489,7 +487,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Launch mode: the scheduler agent's mark wins over a login-item start.
     if (tagStore && schedulerTagSet(*tagStore)) {
         launchMode = LaunchMode::Scheduled;
-        scanPart().scheduledRun() = true;
+        scanPart().markScheduledLaunch();
         tagStore->SetValueForTag(kTagFromScheduler, "NO");
         // After the remaining start-up steps, as a scheduled scan.
         platform::dispatchAsyncMain([this, alive] {
@@ -831,7 +829,7 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
     UsageReport::Needs s;
     s.addresses = dictURLs;
     s.version = [this] { return results().appVersion().value_or(""); };
-    s.scanDuration = [this] { return scanPart().duration().load(); };
+    s.scanDuration = [this] { return scanPart().duration(); };
     return s;
 }
 
@@ -1171,6 +1169,20 @@ void AppDelegate::connectRuns() {
     // The main button's scan and clean.
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
+
+    // The skip prompts and the quit stop, hold and let go the runs: each ask
+    // is answered before the prompt or the quit goes on, whatever thread a
+    // tool asks the stops on.
+    Popups* dialogs = &popups();
+    QObject::connect(dialogs, &Popups::scanSkipAsked, &scan_, &Run::stop, Qt::DirectConnection);
+    QObject::connect(dialogs, &Popups::cleanSkipAsked, &clean_, &Run::stop, Qt::DirectConnection);
+    QuitFlow* quitting = &quitFlow();
+    QObject::connect(quitting, &QuitFlow::stopScanAsked, &scan_, &Run::stop, Qt::DirectConnection);
+    QObject::connect(quitting, &QuitFlow::stopCleanAsked, &clean_, &Run::stop, Qt::DirectConnection);
+    QObject::connect(quitting, &QuitFlow::pauseScanAsked, &scan_, &Run::pause, Qt::DirectConnection);
+    QObject::connect(quitting, &QuitFlow::pauseCleanAsked, &clean_, &Run::pause, Qt::DirectConnection);
+    QObject::connect(quitting, &QuitFlow::resumeScanAsked, &scan_, &Run::resume, Qt::DirectConnection);
+    QObject::connect(quitting, &QuitFlow::resumeCleanAsked, &clean_, &Run::resume, Qt::DirectConnection);
 
     // The login item's delayed scan is called off by any scan.
     QObject::connect(&scan_, &Scan::accepted, &scan_, [this] {

@@ -80,20 +80,21 @@ public:
     // What of Junk Files or Trash Files is there now, counted at once.
     static engine::CountResult recountSystemData(const platform::PlistValue& root);
 
-    // Issues and bytes the last clean removed, and issues it left.
-    std::atomic<std::uint64_t>& fixedCount() { return fixedCount_; }
-    std::atomic<std::uint64_t>& fixedSize() { return fixedSize_; }
-    std::atomic<std::uint64_t>& remaining() { return remaining_; }
-    // The progress value, 0 to 100.
-    std::atomic<int>& progressValue() { return progressValue_; }
+    // Issues and bytes the last clean removed, and issues it left (any thread).
+    std::uint64_t fixedCount() const { return fixedCount_.load(); }
+    std::uint64_t fixedSize() const { return fixedSize_.load(); }
+    std::uint64_t remaining() const { return remaining_.load(); }
+    // The progress value, 0 to 100 (any thread).
+    int progressValue() const { return progressValue_.load(); }
     // The progress requests handled, in order (text, target), the latest
     // kRequestsKept only; and the cleans asked for, the latest kRequestsKept
     // only, so a long session does not grow them (main thread).
-    std::vector<std::pair<std::string, int>>& progressRequests() { return progressRequests_; }
-    std::vector<const void*>& requests() { return requests_; }
+    const std::vector<std::pair<std::string, int>>& progressRequests() const { return progressRequests_; }
+    const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
 
     // CleanFigures.
+    bool cleanRunning() const override { return isRunning(); }
     bool cleanStopAsked() const override { return isStopAsked(); }
     std::uint64_t cleanFixedCount() const override { return fixedCount_.load(); }
     std::uint64_t cleanFixedSize() const override { return fixedSize_.load(); }

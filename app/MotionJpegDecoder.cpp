@@ -4,7 +4,6 @@
 #include <QHashFunctions>
 #include <QImage>
 #include <QRegion>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -330,18 +329,21 @@ QRect KeptFrames::differenceFrom(std::size_t shown, std::size_t frame) const {
 
 // ---- MotionJpegDecoder
 
-MotionJpegDecoder::MotionJpegDecoder(QObject* owner)
-    : timer_(new QTimer(owner)),
-      readPicture_([](QByteArrayView bytes) { return QImage::fromData(bytes, "JPEG"); }) {
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
+MotionJpegDecoder::MotionJpegDecoder()
+    : readPicture_([](QByteArrayView bytes) { return QImage::fromData(bytes, "JPEG"); }) {}
+
+MotionJpegDecoder::~MotionJpegDecoder() = default;
+
+void MotionJpegDecoder::wakeIn(int ms) {
+    // The movie's frames keep their own time on screen: a fast program clock
+    // shows them no sooner.
+    timer_ = std::make_unique<platform::Timer>(ms / 1000.0, false, [this] { tick(); });
+    timer_->keepScreenRate();
+    timer_->start();
 }
 
-MotionJpegDecoder::~MotionJpegDecoder() { delete timer_; }
-
 bool MotionJpegDecoder::open(const std::filesystem::path& movie) {
-    timer_->stop();
+    timer_.reset();
     playing_ = false;
     failed_ = false;
     frameShown_ = SIZE_MAX;
@@ -372,7 +374,7 @@ void MotionJpegDecoder::playFrom(double seconds) {
     // The first frame from the event loop, as a backend would give it; the
     // movie's clock starts with it, so that a busy moment skips no frame the
     // play starts from.
-    timer_->start(0);
+    wakeIn(0);
 }
 
 void MotionJpegDecoder::setShown(bool shown) {
@@ -382,12 +384,12 @@ void MotionJpegDecoder::setShown(bool shown) {
     if (!playing_ || starting_) return;
     // Hidden: the next wake is the end. Shown: the frame of this moment now.
     frameShown_ = SIZE_MAX;
-    timer_->start(shown ? 0 : std::max(1, int(std::ceil((movie_->durationSeconds - position()) * 1000.0))));
+    wakeIn(shown ? 0 : std::max(1, int(std::ceil((movie_->durationSeconds - position()) * 1000.0))));
 }
 
 void MotionJpegDecoder::pause() {
     playing_ = false;
-    timer_->stop();
+    timer_.reset();
     dropKeptFrames();
 }
 
@@ -429,7 +431,7 @@ void MotionJpegDecoder::tick() {
     }
     if (!shown_) {
         // Nothing is seen: nothing to decode before the end.
-        timer_->start(std::max(1, int(std::ceil((movie_->durationSeconds - at) * 1000.0))));
+        wakeIn(std::max(1, int(std::ceil((movie_->durationSeconds - at) * 1000.0))));
         return;
     }
     const std::size_t index = movie_->frameAt(at);
@@ -447,7 +449,7 @@ void MotionJpegDecoder::tick() {
     const double next = index + 1 < movie_->frames.size() ? movie_->frames[index + 1].start : movie_->durationSeconds;
     // The movie's length bounds the wait; a clock that went back shortens it.
     const double wait = std::ceil(std::clamp(next - position(), 0.0, double(kLongestMovieSeconds)) * 1000.0);
-    timer_->start(std::max(1, int(wait)));
+    wakeIn(std::max(1, int(wait)));
 }
 
 }  // namespace ostrelle

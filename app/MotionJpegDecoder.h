@@ -25,7 +25,9 @@
 
 #include "MovieDecoder.h"
 
-class QTimer;
+namespace platform {
+class Timer;
+}  // namespace platform
 
 namespace ostrelle {
 
@@ -101,7 +103,7 @@ private:
 
 class MotionJpegDecoder final : public MovieDecoder {
 public:
-    explicit MotionJpegDecoder(QObject* owner);
+    MotionJpegDecoder();
     ~MotionJpegDecoder() override;
 
     // Reads the movie; false (and nothing kept) when it is not a Motion JPEG
@@ -128,13 +130,17 @@ public:
 
 private:
     void tick();
+    // The next tick after `ms` real milliseconds (0: on the next turn of the
+    // loop), in place of the one awaited.
+    void wakeIn(int ms);
     double position() const;
     // Shows frame `index`; false when it is no readable picture.
     bool showFrame(std::size_t index);
     // Forgets the pictures kept: the movie is paused, out of sight or another.
     void dropKeptFrames();
 
-    QTimer* timer_;
+    // One-shot; made anew for every wait, gone when none is awaited.
+    std::unique_ptr<platform::Timer> timer_;
     std::optional<MotionJpegMovie> movie_;
     bool playing_ = false;
     bool failed_ = false;

@@ -107,7 +107,7 @@ void MoviePlayer::giveSource(bool present) {
         return;
     }
     if (!frames_) {
-        frames_ = std::make_unique<MotionJpegDecoder>(this);
+        frames_ = std::make_unique<MotionJpegDecoder>();
         connectDecoder();
         followVisibility();
     }

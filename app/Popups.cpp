@@ -1,5 +1,4 @@
 #include "Popups.h"
-#include "Run.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -158,7 +157,7 @@ void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPr
 
 void Popups::showSkipPromptForScan(QObject* sender) {
     // A stop already asked for from the main window needs no second asking.
-    if (needs_.scan->isStopAsked() && controlTag(sender) == 10) return;
+    if (needs_.scanFigures->scanStopAsked() && controlTag(sender) == 10) return;
     needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForScan);
 }
 
@@ -169,9 +168,9 @@ void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptFor
 void Popups::buttonSkipPromptForScanNoClicked(QObject*) { removeSkipPromptForScan(); }
 
 void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
-    needs_.scan->stop();
+    emit scanSkipAsked();
     // A scheduled scan goes on into its clean: that is called off too.
-    if (needs_.scanFigures->scanScheduled()) needs_.clean->stop();
+    if (needs_.scanFigures->scanScheduled()) emit cleanSkipAsked();
     needs_.window->homeScreens().setLinkState(0);
     removeSkipPromptForScan();
 }
@@ -185,7 +184,7 @@ void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptFo
 void Popups::buttonSkipPromptForCleanNoClicked(QObject*) { removeSkipPromptForClean(); }
 
 void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
-    needs_.clean->stop();
+    emit cleanSkipAsked();
     removeSkipPromptForClean();
 }
 

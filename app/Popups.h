@@ -35,8 +35,6 @@ class ViewTransparent;
 
 namespace ostrelle {
 
-class Run;
-
 class MainWindow;
 class Presets;
 
@@ -56,8 +54,9 @@ class Popups : public QObject, public controls::WindowDialogs {
     Q_OBJECT
 
 public:
-    // What the popups need of the window, the settings and the runs; what
-    // they ask of other parts goes out by their signals.
+    // What the popups need of the window and the settings, and what they
+    // read of the scan; what they ask of other parts (the runs' stops
+    // among them) goes out by their signals.
     struct Needs {
         MainWindow* window = nullptr;
         // The live presets: auto maintenance and the notification settings
@@ -65,11 +64,9 @@ public:
         Presets* presets = nullptr;
         // The bundle whose images the dialogs show (none: null images).
         std::filesystem::path bundle;
-        // The two runs: the skip prompts ask them to stop.
-        Run* scan = nullptr;
-        Run* clean = nullptr;
-        // Whether the run under way was started by the schedule or by the
-        // scheduler agent (its scan goes on into a clean).
+        // Whether a stop of the scan is pending, and whether the run under
+        // way was started by the schedule or by the scheduler agent (its
+        // scan goes on into a clean).
         const ScanFigures* scanFigures = &ScanFigures::none();
     };
 
@@ -181,6 +178,10 @@ signals:
     void systemScanPageAsked();
     void mainWindowAsked();
     void mainButtonPressAsked();
+    // The skip prompts' "Yes": the scan, or the clean, is to stop. A
+    // scheduled scan's skip asks the clean's stop too, after the scan's.
+    void scanSkipAsked();
+    void cleanSkipAsked();
 
 private:
     const QPixmap& image(const std::string& name) const;

@@ -1,5 +1,4 @@
 #include "QuitFlow.h"
-#include "Run.h"
 
 #include <QLabel>
 
@@ -75,14 +74,14 @@ bool QuitFlow::windowShouldClose() {
 }
 
 void QuitFlow::terminateApp() {
-    if (s_.scan->isRunning()) {
-        s_.scan->pause();
+    if (s_.scan->scanRunning()) {
+        emit pauseScanAsked();
         // A clean taking over from the scan as it ends is held with it.
-        if (s_.clean->isRunning()) s_.clean->pause();
+        if (s_.clean->cleanRunning()) emit pauseCleanAsked();
         emit browserQuitCountdownCancelAsked();
         showWindowClosePromptScanRunning();
-    } else if (s_.clean->isRunning()) {
-        s_.clean->pause();
+    } else if (s_.clean->cleanRunning()) {
+        emit pauseCleanAsked();
         showWindowClosePromptCleanRunning();
     } else {
         terminatingApp = true;
@@ -90,17 +89,17 @@ void QuitFlow::terminateApp() {
     }
 }
 
-bool QuitFlow::scanOrCleanRunning() const { return s_.scan->isRunning() || s_.clean->isRunning(); }
+bool QuitFlow::scanOrCleanRunning() const { return s_.scan->scanRunning() || s_.clean->cleanRunning(); }
 
 void QuitFlow::abortAllOtherScansAndCleans() {
-    if (s_.scan->isRunning()) s_.scan->stop();
-    if (s_.clean->isRunning()) s_.clean->stop();
+    if (s_.scan->scanRunning()) emit stopScanAsked();
+    if (s_.clean->cleanRunning()) emit stopCleanAsked();
 }
 
 bool QuitFlow::allScansAndCleansAborted() const {
     // A clean asked to stop is waited for until its worker is done: its last
     // file is then whole or gone, never half-erased.
-    return !s_.clean->isStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
+    return !s_.clean->cleanStopAsked() || !s_.workerRunning || !s_.workerRunning->load();
 }
 
 // ---- prompts
@@ -151,7 +150,7 @@ void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_);
 void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
 
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
-    s_.scan->resume();
+    emit resumeScanAsked();
     removeWindowClosePromptScanRunning();
     terminatingApp = true;
     emit exitingDuringScan();
@@ -160,23 +159,23 @@ void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
 }
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
-    s_.scan->resume();
+    emit resumeScanAsked();
     // A clean that followed the scan while the prompt was up was held with it.
-    s_.clean->resume();
+    emit resumeCleanAsked();
     removeWindowClosePromptScanRunning();
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     // The clean stops at its next item; the quit waits for that below.
-    s_.clean->stop();
-    s_.clean->resume();
+    emit stopCleanAsked();
+    emit resumeCleanAsked();
     removeWindowClosePromptCleanRunning();
     terminatingApp = true;
     detachTerminateWaitingThread();
 }
 
 void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
-    s_.clean->resume();
+    emit resumeCleanAsked();
     removeWindowClosePromptCleanRunning();
 }
 
@@ -186,8 +185,8 @@ void QuitFlow::detachTerminateWaitingThread() {
     std::weak_ptr<bool> alive = s_.alive;
     std::weak_ptr<bool> token = token_;
     std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
-    Run* clean = s_.clean;
-    const std::function<bool()> cleanStopAsked = [clean] { return clean->isStopAsked(); };
+    const CleanFigures* clean = s_.clean;
+    const std::function<bool()> cleanStopAsked = [clean] { return clean->cleanStopAsked(); };
     MainWindow* window = s_.window;
     std::function<void()> terminate = s_.terminate;
     platform::detachThread([alive, token, worker, cleanStopAsked, window, terminate] {

@@ -17,8 +17,9 @@
 // second's "No", on a later turn of the main loop; any other code presses
 // nothing.
 //
-// What it asks of other parts (the overlay a prompt lies on, the browser-quit
-// countdown's Cancel, the usage report) goes out by its signals.
+// What it asks of other parts (the runs' pause, resume and stop, the overlay
+// a prompt lies on, the browser-quit countdown's Cancel, the usage report)
+// goes out by its signals; it reads the runs through their figures.
 //
 // Main thread only; the quit's waits run on a thread of their own.
 #include <QObject>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "OtherRuns.h"
+#include "RunFigures.h"
 
 class QWidget;
 
@@ -39,8 +41,6 @@ class HoverTrackingButton;
 }  // namespace controls
 
 namespace ostrelle {
-
-class Run;
 
 class MainWindow;
 
@@ -61,11 +61,12 @@ public:
 
     struct Needs {
         MainWindow* window = nullptr;
-        // The two runs: a prompt pauses the one under way while it asks, and
-        // a quit asks it to stop. Whether the clean was asked to stop is read
-        // on the quit's thread too, while `alive` lives.
-        Run* scan = nullptr;
-        Run* clean = nullptr;
+        // Whether the two runs run: a prompt pauses the one under way while
+        // it asks, and a quit asks it to stop (by the signals below). Whether
+        // the clean was asked to stop is read on the quit's thread too, while
+        // `alive` lives.
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
         // Whether the scan or clean worker has not yet reached its end; may
         // be read on any thread while the object it came from lives.
         std::shared_ptr<const std::atomic<bool>> workerRunning;
@@ -122,6 +123,16 @@ signals:
     void browserQuitCountdownCancelAsked();
     // "Yes, Skip Scan & Exit": the usage report goes first unless it went.
     void exitingDuringScan();
+    // The scan or the clean is to stop, to hold at its next pause point, or
+    // to go on. Each must be answered before the quit goes on (what runs
+    // is stopped before abortAllOtherScansAndCleans returns): connect them
+    // directly.
+    void stopScanAsked();
+    void stopCleanAsked();
+    void pauseScanAsked();
+    void pauseCleanAsked();
+    void resumeScanAsked();
+    void resumeCleanAsked();
 
 private:
     // Closes the window and terminates, on a thread of its own.

@@ -314,7 +314,9 @@ void Results::showCleanResult(std::uint64_t issuesLeft) {
     mainButton_.showIssuesFound(issuesLeft);
 }
 
-void Results::setUIElementsAfterCleaning() {
+void Results::setUIElementsAfterCleaning() { setUIElementsAfterCleaning(*n_.clean); }
+
+void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
@@ -328,17 +330,17 @@ void Results::setUIElementsAfterCleaning() {
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
                          &green = styleOf(n_.taGreen);
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
-    const std::uint64_t remaining = n_.clean->cleanIssuesLeft();
+    const std::uint64_t remaining = clean.cleanIssuesLeft();
     if (remaining != 0) {
         // Issues are left, whether the clean was stopped, something was not
         // selected or could not be removed: the summary says what is left,
         // never that the errors have been fixed (what was fixed is shown by
         // the cleaned size and count below it).
-        const bool interrupted = n_.clean->cleanStopAsked();
+        const bool interrupted = clean.cleanStopAsked();
         rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
         rows.setResultHeader(interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed"));
         rows.setResultIcon(
-            picture(n_.clean->cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
+            picture(clean.cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
@@ -377,8 +379,8 @@ void Results::setUIElementsAfterCleaning() {
     home.setLinkEnabled(false);
 
     // The cleaned size and count beside the risk scale.
-    rows.showCleanedFigures(QString::fromStdString(engine::getFormattedStringForSize(n_.clean->cleanFixedSize())),
-                            QString::number(qulonglong(n_.clean->cleanFixedCount())));
+    rows.showCleanedFigures(QString::fromStdString(engine::getFormattedStringForSize(clean.cleanFixedSize())),
+                            QString::number(qulonglong(clean.cleanFixedCount())));
 
     setSideBarCounts(remaining);
 

@@ -118,7 +118,10 @@ public:
     void setUIElementsAfterScanning(const ostrelle::RunOutcome& outcome);
     void setUIElementsAfterScanningNothingFound(const ostrelle::RunOutcome& outcome);
     void setUIELementsForCleaning();
+    // A clean's result page as the clean's figures tell it, or as `clean`
+    // tells it.
     void setUIElementsAfterCleaning();
+    void setUIElementsAfterCleaning(const CleanFigures& clean);
     void showCleanInitializingAnimation();
     void stopCleanInitializingAnimation();
     void showCleanInitializing(bool on) { on ? showCleanInitializingAnimation() : stopCleanInitializingAnimation(); }

@@ -2,7 +2,8 @@
 // What the rest of the program reads of the scan and the clean: two small
 // query interfaces the runs implement, handed at construction to the parts
 // that only read them (the clean reads the scan; the results part and the
-// main button read both). Any thread.
+// main button read both; the popups and the quit read whether they run).
+// Any thread.
 #include <cstdint>
 
 namespace ostrelle {
@@ -27,6 +28,7 @@ protected:
 
 class CleanFigures {
 public:
+    virtual bool cleanRunning() const = 0;
     virtual bool cleanStopAsked() const = 0;
     // Issues and bytes the last clean removed, and the issues it left.
     virtual std::uint64_t cleanFixedCount() const = 0;
@@ -54,6 +56,7 @@ inline const ScanFigures& ScanFigures::none() {
 
 inline const CleanFigures& CleanFigures::none() {
     struct None final : CleanFigures {
+        bool cleanRunning() const override { return false; }
         bool cleanStopAsked() const override { return false; }
         std::uint64_t cleanFixedCount() const override { return 0; }
         std::uint64_t cleanFixedSize() const override { return 0; }

@@ -380,13 +380,13 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
     }
     // A scan that found nothing has nothing to clean; a scheduled scan never
     // starts a clean.
-    if (issues == 0) optimizeAsWell_ = false;
+    if (issues == 0) cleanAfterwards_ = false;
     RunOutcome outcome;
     outcome.stopped = stopped;
     outcome.issues = issues;
     outcome.bytes = sizeFound_.load();
     outcome.scheduled = scheduledRun_.load() && !stopped;
-    outcome.cleanFollows = !outcome.scheduled && !stopped && optimizeAsWell_.exchange(false);
+    outcome.cleanFollows = !outcome.scheduled && !stopped && cleanAfterwards_.exchange(false);
     outcome.held = paused_.load();
     watchProgress(false);
     emit ended(outcome);

@@ -71,24 +71,29 @@ public:
     // Begins or ends showing the worker's progress (main thread).
     void watchProgress(bool on);
 
-    // A clean follows the scan (taken by the clean it starts).
-    std::atomic<bool>& optimizeAsWell() { return optimizeAsWell_; }
+    // Main thread: a clean follows the scan under way, or the next one when
+    // none runs (the clean it starts takes this); whether one is to follow.
+    void cleanAfterwards() { cleanAfterwards_ = true; }
+    bool cleansAfterwards() const { return cleanAfterwards_.load(); }
     // The last scan was started by the schedule; it stays so until the next
     // scan or clean starts, or the scan is stopped.
-    std::atomic<bool>& scheduledRun() { return scheduledRun_; }
     bool isScheduledRun() const { return scheduledRun_.load(); }
+    // Main thread: the scheduler agent launched the program for the
+    // schedule's run, which is asked for later: the program's run is the
+    // schedule's from now on.
+    void markScheduledLaunch() { scheduledRun_ = true; }
     // A clean started: the schedule's run is over (main thread).
     void endScheduledRun() { scheduledRun_ = false; }
     // A clean ended: the issues it left are the ones found now (main thread).
     void cleaned(const RunOutcome& outcome) { issuesFound_ = outcome.issues; }
 
     // Figures: issues found (the issues left once a clean ends), bytes found,
-    // how long the last scan lasted in program seconds.
-    std::atomic<std::uint64_t>& issuesFound() { return issuesFound_; }
-    std::atomic<std::uint64_t>& sizeFound() { return sizeFound_; }
-    std::atomic<double>& duration() { return duration_; }
+    // how long the last scan lasted in program seconds (any thread).
+    std::uint64_t issuesFound() const { return issuesFound_.load(); }
+    std::uint64_t sizeFound() const { return sizeFound_.load(); }
+    double duration() const { return duration_.load(); }
     // Every scan started, the latest kRequestsKept only (main thread).
-    std::vector<const void*>& requests() { return requests_; }
+    const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
 
     // ScanFigures.
@@ -125,9 +130,13 @@ private:
     // The main thread's part of the run's end.
     void finishRun(bool stopped, std::uint64_t issues);
 
+    // Tests that play a scan's figures where no scan of their home would
+    // leave them (tests/support).
+    friend class RunProbe;
+
     Needs needs_;
     CategoryMarks* marks_ = nullptr;
-    std::atomic<bool> optimizeAsWell_{false};
+    std::atomic<bool> cleanAfterwards_{false};
     std::atomic<bool> scheduledRun_{false};
     std::atomic<std::uint64_t> issuesFound_{0};
     std::atomic<std::uint64_t> sizeFound_{0};

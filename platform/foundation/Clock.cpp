@@ -358,7 +358,7 @@ void Timer::start() {
     if (impl_->state->repeats && impl_->intervalSeconds > 0) ms = std::max(ms, kShortestRepeatMs);
     // A picture's own rate on screen is a real one: a fast clock shows it no
     // faster than the real clock does.
-    if (screenRate_ && impl_->state->repeats) ms = std::max(ms, milliseconds(impl_->intervalSeconds, false));
+    if (screenRate_) ms = std::max(ms, milliseconds(impl_->intervalSeconds, false));
     QTimer* timer = impl_->timer;
     if (impl_->onTimerThread())
         timer->start(ms);

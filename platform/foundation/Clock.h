@@ -72,11 +72,11 @@ public:
     void invalidate();
     bool isValid() const;
 
-    // For a repeating timer that draws what the screen shows at a rate of its
-    // own (frames six a second): however fast the clock is scaled, it fires no
-    // more often in real time than its interval on the real clock. A fast
-    // clock still shortens it down to that, and a clock scaled slower
-    // lengthens it as any timer. Set before start().
+    // For a timer that draws what the screen shows at a rate of its own
+    // (frames six a second, a movie's next frame): however fast the clock is
+    // scaled, it fires no sooner in real time than its interval on the real
+    // clock. A fast clock still shortens it down to that, and a clock scaled
+    // slower lengthens it as any timer. Set before start().
     void keepScreenRate() { screenRate_ = true; }
     // The real milliseconds between two fires as the last start() set them.
     int realIntervalMs() const;

@@ -30,6 +30,7 @@
 #include "ScanItem.h"
 #include "BrowserLeaves.h"
 #include "ScanTree.h"
+#include "RunProbe.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
 #include "Workspace.h"
@@ -92,7 +93,7 @@ protected:
         }
         set(tree()[0], 3, 60, 1);
         set(tree()[2], 2, 300, 1);
-        controller_.scanPart().issuesFound() = 5;
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 5);
     }
     void TearDown() override {
         ASSERT_TRUE(pumpUntil([&] { return !controller_.runWorker().running(); }));
@@ -110,7 +111,7 @@ protected:
         set(*safari(), 6, 500, 1);
         set(*leaf("Internet Cache"), 2, 100, 1);
         set(*leaf("Internet History"), 4, 400, 0);
-        controller_.scanPart().issuesFound() = 11;
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 11);
     }
 
     // A whole clean writes the cookie preset (each write synced to disk) after
@@ -151,16 +152,16 @@ TEST_F(CleanDriverTest, CleansTheMarkedRootsInOrderAndBooksTheScansCounts) {
     EXPECT_EQ(controller_.cleanPart().progressRequests(),
               (Requests{{"Preparing for clean...", 1}, {"Cleaning Junk Files", 45}, {"", 100},
                         {"Cleaning Trash", 70}, {"", 100}}));
-    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 100);
+    EXPECT_EQ(controller_.cleanPart().progressValue(), 100);
     // The folders stay, emptied.
     EXPECT_TRUE(isEmpty(logs()));
     EXPECT_TRUE(isEmpty(trash()));
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db")) << "unmarked browser data is left alone";
 
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 5u);
-    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 360u);
-    EXPECT_EQ(controller_.cleanPart().remaining().load(), 0u);
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 5u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize(), 360u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 0u);
     for (int root : {0, 2}) {
         EXPECT_EQ(cleanNumber(tree()[std::size_t(root)], key::kCount), 0u);
         EXPECT_TRUE(flag(tree()[std::size_t(root)], key::kCleanDone));
@@ -196,8 +197,8 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
     EXPECT_EQ(testenv::readFile(trash() / "x"), std::string(100, 'x'));
     EXPECT_EQ(testenv::readFile(trash() / "y"), std::string(200, 'y'));
     EXPECT_TRUE(isEmpty(logs())) << "log files are plainly removed in every mode";
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u);
-    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 60u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize(), 60u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 2u);
     EXPECT_NE(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
@@ -218,7 +219,7 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     // The junk's 3 and the one Trash entry that went are fixed; what stayed
     // is the one entry the Trash still holds, and the page says why: the
     // helper tool is not there to be installed.
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 1u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u + 1u);
     EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 1u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
@@ -244,10 +245,10 @@ TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {
     EXPECT_EQ(cleanNumber(tree()[1], key::kCount), 4u);
     EXPECT_TRUE(flag(tree()[1], key::kCleanDone));
 
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 2u + 2u);
-    EXPECT_EQ(controller_.cleanPart().fixedSize().load(), 60u + 100u + 300u);
-    EXPECT_EQ(controller_.cleanPart().remaining().load(), 4u);
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 4u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u + 2u + 2u);
+    EXPECT_EQ(controller_.cleanPart().fixedSize(), 60u + 100u + 300u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 4u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 4u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "4");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "7");
     // Completed, but not everything was selected: what is left is told, not
@@ -266,7 +267,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     set(*leaf("Cookies"), 3, 30, 1);
     set(tree()[1], 9, 530, 1);
     set(*safari(), 9, 530, 1);
-    controller_.scanPart().issuesFound() = 3 + 9 + 2;
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + 9 + 2);
     // The stop comes while the bar climbs for the second leaf, announced but
     // not begun (the clean thread waits for that climb).
     bool watching = true;
@@ -291,8 +292,8 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u) << "and keeps its count";
     EXPECT_EQ(cleanNumber(*leaf("Cookies"), key::kCount), 3u);
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u + 4u);
-    EXPECT_EQ(controller_.cleanPart().remaining().load(), 2u + 3u + 2u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u + 4u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 2u + 3u + 2u);
 
     QLabel* internet = testenv::child<QLabel>(window(), "textFieldCountInternetIssues");
     EXPECT_EQ(internet->text(), "4 Cleaned");
@@ -353,8 +354,9 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
             bytes += 10 * rootCount;
         }
         ASSERT_EQ(engine::itemChildren(tree()[1])->size(), 4u);
-        controller_.scanPart().issuesFound() = found;
-        controller_.cleanPart().progressRequests().clear();
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), found);
+        // The requests this clean handles come after those of the last case.
+        const std::size_t requestsBefore = controller_.cleanPart().progressRequests().size();
         platform::AlertResponder::scriptButton(ostrelle::kQuitAlertSheetTitle, c.answer);
         const auto alertsShown = [] {
             const auto titles = platform::AlertResponder::shownTitles();
@@ -387,16 +389,18 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
                              {"Repairing Chrome Site Icons", 98}, {"Repairing Chrome Top Sites", 98},
                              {"", 100}, {"Cleaning Trash", 70}, {"", 100}, {"Cleaning AppJunk", 34},
                              {"", 100}, {"Repairing Binary Cutter", 15}, {"Repairing Binary Cutter", 100}};
-        EXPECT_EQ(controller_.cleanPart().progressRequests(), expected);
+        const Requests& handled = controller_.cleanPart().progressRequests();
+        ASSERT_EQ(handled.size(), std::min(requestsBefore + expected.size(), ostrelle::Clean::kRequestsKept));
+        EXPECT_EQ(Requests(handled.end() - std::ptrdiff_t(expected.size()), handled.end()), expected);
         EXPECT_EQ(leaves, 4u + 9u + 11u + 10u);
 
         EXPECT_FALSE(fs::exists(safariCache()));
         EXPECT_TRUE(isEmpty(logs()));
         EXPECT_TRUE(isEmpty(trash()));
-        EXPECT_EQ(controller_.cleanPart().fixedCount().load(), found);
-        EXPECT_EQ(controller_.cleanPart().fixedSize().load(), bytes);
-        EXPECT_EQ(controller_.cleanPart().remaining().load(), 0u);
-        EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
+        EXPECT_EQ(controller_.cleanPart().fixedCount(), found);
+        EXPECT_EQ(controller_.cleanPart().fixedSize(), bytes);
+        EXPECT_EQ(controller_.cleanPart().remaining(), 0u);
+        EXPECT_EQ(controller_.scanPart().issuesFound(), 0u);
         for (PlistValue& root : tree()) {
             EXPECT_EQ(cleanNumber(root, key::kCount), 0u);
             EXPECT_TRUE(flag(root, key::kCleanDone));
@@ -418,9 +422,9 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
 
     EXPECT_EQ(fs::directory_iterator(logs()) != fs::directory_iterator(), true);
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 0u);
-    EXPECT_EQ(controller_.cleanPart().remaining().load(), 5u);
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 5u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 5u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 5u);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
                         testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk")})
         EXPECT_EQ(row->text(), "Skipped");
@@ -450,8 +454,8 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_TRUE(isEmpty(logs()));
     EXPECT_TRUE(fs::exists(safariCache() / "Cache.db"));
     EXPECT_TRUE(fs::exists(trash() / "x"));
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 3u);
-    EXPECT_EQ(controller_.cleanPart().remaining().load(), 8u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 8u);
     EXPECT_EQ(cleanNumber(*leaf("Internet Cache"), key::kCount), 2u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
@@ -472,8 +476,8 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
     EXPECT_FALSE(flag(tree()[1], key::kCleanDone));
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_TRUE(isEmpty(trash())) << "the later categories are still cleaned";
-    EXPECT_EQ(controller_.cleanPart().fixedCount().load(), 5u);
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 6u);
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 5u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 6u);
 }
 
 // The bar climbs one point per step up to its target, and a lower target
@@ -485,7 +489,7 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
     std::vector<int> shown;
     bool recording = true;
     std::function<void()> record = [&] {
-        const int value = controller_.cleanPart().progressValue().load();
+        const int value = controller_.cleanPart().progressValue();
         if (shown.empty() || shown.back() != value) shown.push_back(value);
         if (recording) platform::dispatchAsyncMain(record);
     };
@@ -497,13 +501,13 @@ TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEm
     };
 
     controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("Step", 30));
-    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 30);
+    EXPECT_EQ(controller_.cleanPart().progressValue(), 30);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     EXPECT_EQ(shown, climb(0, 30));
 
     shown.clear();
     controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("", 10));
-    EXPECT_EQ(controller_.cleanPart().progressValue().load(), 10);
+    EXPECT_EQ(controller_.cleanPart().progressValue(), 10);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     // From 30 back to 0 at once, then up one point at a time.
     EXPECT_EQ(shown, climb(0, 10));

@@ -517,7 +517,6 @@ TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
     };
 
     platform::Clock::setFakeNow(std::chrono::system_clock::now());
-    QObject owner;
     struct Shown {
         QImage picture;
         QRegion changed;
@@ -525,7 +524,7 @@ TEST(MoviePlayer, ASecondLoopDecodesNothingAndShowsTheSamePictures) {
     std::vector<Shown> shown;
     std::vector<int> decoded;
     int ends = 0;
-    MotionJpegDecoder frames(&owner);
+    MotionJpegDecoder frames;
     QObject::connect(&frames, &ostrelle::MovieDecoder::frameDecoded,
                      [&](const QImage& picture, const QRegion& changed) { shown.push_back({picture, changed}); });
     QObject::connect(&frames, &ostrelle::MovieDecoder::ended, [&] {

@@ -417,7 +417,11 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
         controller->deletion().resume();
         ostrelle::RunProbe::setStopAsked(controller->cleanPart(), false);
-        controller->scanPart().scheduledRun() = scheduled;
+        // As after the scheduler agent's launch, or a clean that ended the schedule's run.
+        if (scheduled)
+            controller->scanPart().markScheduledLaunch();
+        else
+            controller->scanPart().endScheduledRun();
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
         controller->popups().showSkipPromptForScan(nullptr);
         clickOn(testenv::child<controls::ButtonSettingsSaved>(

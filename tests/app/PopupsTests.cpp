@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeRun.h"
+#include "RunProbe.h"
 #include "ButtonSettingsSaved.h"
 #include "Child.h"
 #include "MainWindow.h"
@@ -34,9 +35,11 @@ protected:
         Popups::Needs needs;
         needs.window = &window;
         needs.presets = &presets;
-        needs.scan = &scan;
-        needs.clean = &clean;
+        needs.scanFigures = &scan;
         popups = std::make_unique<Popups>(std::move(needs));
+        // The runs' stops, as the controller connects them.
+        QObject::connect(popups.get(), &Popups::scanSkipAsked, &scan, &ostrelle::Run::stop);
+        QObject::connect(popups.get(), &Popups::cleanSkipAsked, &clean, &ostrelle::Run::stop);
         // Every ask of another part, in the order asked.
         const auto record = [this](const char* name) { return [this, name] { asked.push_back(name); }; };
         QObject::connect(popups.get(), &Popups::scheduleTurnedOff, record("schedule off"));
@@ -152,6 +155,75 @@ TEST_F(PopupsPartTest, ARunsEndRemovesItsPromptsAndTheCounterTellsOfIt) {
     EXPECT_TRUE(overlaysOnWindow().isEmpty());
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_FALSE(shown.last().at(0).toBool());
+    EXPECT_TRUE(asked.empty());
+}
+
+// "Yes" on a skip prompt asks its run to stop by a signal, before the prompt
+// goes; a scheduled scan's skip asks the clean it goes on into to stop too,
+// after the scan. "No" and the close box ask nothing. A stop already pending
+// keeps the scan's prompt from the main button (tag 10) away.
+TEST_F(PopupsPartTest, SkipPromptsAskTheirRunToStopBySignals) {
+    using Click = void (Popups::*)(QObject*);
+    struct Case {
+        const char* name;
+        bool scan;  // the scan's prompt, or the clean's
+        bool scheduled;
+        Click click;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"scan, yes", true, false, &Popups::buttonSkipPromptForScanYesClicked, {"stop scan, prompt up"}},
+        {"scheduled scan, yes", true, true, &Popups::buttonSkipPromptForScanYesClicked,
+         {"stop scan, prompt up", "stop clean, prompt up"}},
+        {"scan, no", true, true, &Popups::buttonSkipPromptForScanNoClicked, {}},
+        {"scan, close", true, false, &Popups::buttonSkipPromptForScanCloseClicked, {}},
+        {"clean, yes", false, false, &Popups::buttonSkipPromptForCleanYesClicked, {"stop clean, prompt up"}},
+        {"clean, no", false, false, &Popups::buttonSkipPromptForCleanNoClicked, {}},
+        {"clean, close", false, false, &Popups::buttonSkipPromptForCleanCloseClicked, {}},
+    };
+    const auto prompt = [this](bool scan) {
+        return window.dialogViews().view(scan ? ostrelle::OverlayDialogViews::SkipPromptForScan
+                                              : ostrelle::OverlayDialogViews::SkipPromptForClean);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrelle::RunProbe::setStopAsked(scan, false);
+        ostrelle::RunProbe::setStopAsked(clean, false);
+        scan.scheduled = c.scheduled;
+        std::vector<std::string> heard;
+        QSignalSpy scanSpy(popups.get(), &Popups::scanSkipAsked), cleanSpy(popups.get(), &Popups::cleanSkipAsked);
+        const auto record = [&, shownView = prompt(c.scan)](const char* what) {
+            return [&heard, shownView, what] {
+                heard.push_back(std::string(what) + (shownView->parentWidget() ? ", prompt up" : ", prompt gone"));
+            };
+        };
+        const QMetaObject::Connection toScan = QObject::connect(popups.get(), &Popups::scanSkipAsked, record("stop scan"));
+        const QMetaObject::Connection toClean =
+            QObject::connect(popups.get(), &Popups::cleanSkipAsked, record("stop clean"));
+        if (c.scan)
+            popups->showSkipPromptForScan(nullptr);
+        else
+            popups->showSkipPromptForClean();
+        ASSERT_NE(prompt(c.scan)->parentWidget(), nullptr);
+        (popups.get()->*c.click)(nullptr);
+        QObject::disconnect(toScan);
+        QObject::disconnect(toClean);
+        EXPECT_EQ(heard, c.asked);
+        EXPECT_EQ(prompt(c.scan)->parentWidget(), nullptr);
+        EXPECT_EQ(scanSpy.count() + cleanSpy.count(), int(c.asked.size()));
+        EXPECT_EQ(scan.isStopAsked(), scanSpy.count() == 1) << "connected to the scan's stop";
+        EXPECT_EQ(clean.isStopAsked(), cleanSpy.count() == 1) << "connected to the clean's stop";
+    }
+
+    // With the scan's stop pending, the main button's companion (tag 10)
+    // brings no prompt; another sender does.
+    scan.stop();
+    controls::ButtonSettingsSaved tagged;
+    tagged.setTag(10);
+    popups->showSkipPromptForScan(&tagged);
+    EXPECT_EQ(prompt(true)->parentWidget(), nullptr);
+    popups->showSkipPromptForScan(nullptr);
+    EXPECT_NE(prompt(true)->parentWidget(), nullptr);
     EXPECT_TRUE(asked.empty());
 }
 

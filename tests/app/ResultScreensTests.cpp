@@ -20,6 +20,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "ButtonSettingsSaved.h"
+#include "Clock.h"
 #include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
@@ -37,6 +38,8 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTopBar.h"
 #include "ViewTransparent.h"
+#include "Workspace.h"
+#include "FakeFigures.h"
 #include "RunProbe.h"
 
 namespace {
@@ -83,7 +86,6 @@ protected:
     }
     // The page after a scan that found `issues`, with the result list shown.
     void showResultsOf(std::uint64_t issues) {
-        controller->scanPart().issuesFound() = issues;
         controller->results().setUIElementsAfterScanning({.issues = issues});
         controller->results().showResultTab();
     }
@@ -136,7 +138,7 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
                         testenv::child<QLabel>(w(), "textFieldCountTrashFiles"), testenv::child<QLabel>(w(), "textFieldAppJunk"), testenv::child<QLabel>(w(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), QStringLiteral("To Be Scanned"));
 
-    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, controller->scanPart().issuesFound().load());
+    testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->setAfterScanning(true, controller->scanPart().issuesFound());
     controller->results().setUIELementsForCleaning();
     EXPECT_FALSE(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->afterScanning());
     EXPECT_EQ(testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->buttonState(), 3);
@@ -156,7 +158,6 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
     QLabel* icon = testenv::child<QLabel>(w(), "imageViewScanResultIcon");
     for (const std::uint64_t issues : {7ull, 420ull, 12'838ull, 99'999ull, 1'234'567ull}) {
         SCOPED_TRACE(issues);
-        controller->scanPart().issuesFound() = issues;
         controller->results().setUIElementsAfterScanning({.issues = issues});
         QCoreApplication::processEvents();
         ASSERT_TRUE(icon->isVisible());
@@ -180,7 +181,6 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controller->scanPart().issuesFound() = 7;
     controller->results().setUIElementsAfterScanning({.issues = 7});
 
     EXPECT_EQ(controller->usageReport().scanStatus(), "1");
@@ -222,14 +222,11 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
 
 TEST_F(ResultScreensTest, AnAbortedScanChecksTheReport) {
     controller->scanPart().stop();
-    controller->scanPart().scheduledRun() = true;
-    controller->scanPart().issuesFound() = 2;
     controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 2});
     EXPECT_EQ(controller->usageReport().scanStatus(), "0");
     EXPECT_GE(controller->usageReport().checkLoadingCalls(), 1);
-    // The scan takes back its stop and the schedule's mark itself (ScanPartTest).
+    // The scan takes back its stop itself (ScanPartTest).
     ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
-    controller->scanPart().scheduledRun() = false;
 
     // Nothing found: the System Scan page and its texts as they were, the
     // buttons out of their scanning states (idle main button, "Scan Again").
@@ -269,13 +266,11 @@ TEST_F(ResultScreensTest, AfterACleanTheHeaderAndSummaryFollowWhatIsLeft) {
         {0, 4, true, "Cleaning Completed", {{congratulations, kGreen}}},
     };
     for (const Case& c : cases) {
-        controller->cleanPart().remaining() = c.remaining;
-        controller->cleanPart().fixedCount() = c.fixed;
-        controller->cleanPart().fixedSize() = 123456789;
-        // The clean's own flags are its to clear (CleanPartTest).
-        ostrelle::RunProbe::setStopAsked(controller->cleanPart(), c.aborted);
+        // What a clean that fixed, removed and left so much reads.
+        const testenv::FakeCleanFigures clean({.fixed = c.fixed, .bytes = 123456789, .left = c.remaining,
+                                              .stopAsked = c.aborted});
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->show();
-        controller->results().setUIElementsAfterCleaning();
+        controller->results().setUIElementsAfterCleaning(clean);
 
         EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QString::fromUtf8(c.header)) << c.remaining;
         const std::vector<TextRun> summary = runsOf(testenv::child<QLabel>(w(), "textFieldScanResult"));
@@ -314,11 +309,9 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
         {9'500'000, 7}, {825'340, 382}, {845'150'000, 4'096}, {1023 * gib + 1000 * (gib / 1024), 99'999},
         {999'990'000'000, 12'345}};
     for (const auto& [bytes, fixed] : cases) {
-        controller->cleanPart().remaining() = 3;
-        controller->cleanPart().fixedCount() = fixed;
-        controller->cleanPart().fixedSize() = bytes;
+        const testenv::FakeCleanFigures clean({.fixed = fixed, .bytes = bytes, .left = 3});
         ostrelle::RunProbe::setUnderWay(controller->cleanPart(), true);
-        controller->results().setUIElementsAfterCleaning();
+        controller->results().setUIElementsAfterCleaning(clean);
         const QWidget* area = testenv::child<QWidget>(w(), "tabScanAndResult");
         for (const auto& [value, follow] :
              {std::pair{testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixed"), testenv::child<QLabel>(w(), "textFieldActivatedCleanedSizeFixedFollowField")},
@@ -335,7 +328,6 @@ TEST_F(ResultScreensTest, AfterACleanTheWidestFiguresFitWithTheirLabels) {
 
 TEST_F(ResultScreensTest, AfterAScanTheSummaryOfAFiveDigitCountFitsAboveTheCountLine) {
     for (const std::uint64_t count : {7ull, 836ull, 99'999ull}) {
-        controller->scanPart().issuesFound() = count;
         controller->results().setUIElementsAfterScanning({.issues = count});
         QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
         QTextDocument doc;
@@ -361,13 +353,10 @@ TEST_F(ResultScreensTest, TheResultBoxTopIsNotCrossedByADarkBar) {
         return dark;
     };
     setRoot(engine::kJunkFilesRoot, 3, 1);
-    controller->scanPart().issuesFound() = 7;
     controller->results().setUIElementsAfterScanning({.issues = 7});
     EXPECT_EQ(w().systemScanPage().shownResultArea(), ostrelle::ResultArea::Result);
     EXPECT_EQ(darkPixelsInTopRows(), 0);
-    controller->cleanPart().remaining() = 0;
-    controller->cleanPart().fixedCount() = 7;
-    controller->results().setUIElementsAfterCleaning();
+    controller->results().setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 7, .left = 0}));
     EXPECT_EQ(darkPixelsInTopRows(), 0);
 }
 
@@ -437,9 +426,18 @@ TEST_F(ResultScreensTest, FixErrorsWithNothingSelectedShowsTheDialogAndStartsNoC
 }
 
 TEST_F(ResultScreensTest, MainButtonActsByItsState) {
-    // Idle after a scan with issues: the result list, "Fix Errors" and "Cancel".
+    // Idle after a scan that found five files in the Trash: the result list,
+    // "Fix Errors" and "Cancel". No browser runs in the fixture's process
+    // table, and the scan's program time passes fast.
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    platform::Clock::setTimeScale(2e-3);
+    for (const char* name : {"a", "b", "c", "d", "e"}) testenv::writeFile(testenv::home() / ".Trash" / name, name);
+    controller->scanPart().scan(controller.get());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller->runWorker().running(); }));
+    platform::Workspace::setProcRoot("/proc");
+    ASSERT_EQ(controller->scanPart().issuesFound(), 5u);
     setRoot(engine::kTrashFilesRoot, 5, 1);
-    controller->scanPart().issuesFound() = 5;
     controller->results().setUIElementsAfterScanning({.issues = 5});
     testenv::child<controls::HoverButton>(w(), "buttonHoverMain")->click();
     EXPECT_EQ(w().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);

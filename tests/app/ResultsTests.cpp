@@ -56,6 +56,7 @@ protected:
     bool scanSkipsInternetIssues() const override { return false; }
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
+    bool cleanRunning() const override { return false; }
     bool cleanStopAsked() const override { return false; }
     std::uint64_t cleanFixedCount() const override { return fixed; }
     std::uint64_t cleanFixedSize() const override { return 0; }

@@ -183,7 +183,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     watch(scan);
     Marks marks;
     scan.setCategoryMarks(&marks);
-    scan.optimizeAsWell() = true;
+    scan.cleanAfterwards();
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
     QSignalSpy starting(&scan, &Scan::starting);
     QSignalSpy issueCounts(&scan, &Scan::issuesFoundChanged);
@@ -202,8 +202,8 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_EQ(std::count(seen.steps.begin(), seen.steps.end(), std::string("begun")), 1) << "one run began";
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 
-    EXPECT_EQ(scan.issuesFound().load(), 5u);
-    EXPECT_EQ(scan.sizeFound().load(), 360u);
+    EXPECT_EQ(scan.issuesFound(), 5u);
+    EXPECT_EQ(scan.sizeFound(), 360u);
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 3u);
     EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kSizeNum), 60u);
@@ -213,7 +213,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_EQ(seen.rows[engine::kTrashFilesRoot], std::make_pair(std::string("2"), std::string("cancel.png")));
     EXPECT_EQ(seen.rows[engine::kBinaryCutterRoot], std::make_pair(std::string("0"), std::string("check-mark.png")));
     EXPECT_FALSE(seen.progressTexts.empty());
-    EXPECT_GT(scan.duration().load(), 0.0);
+    EXPECT_GT(scan.duration(), 0.0);
     EXPECT_EQ(starting.size(), 1) << "the second request started nothing";
     // The counter climbs with every category that found something.
     ASSERT_EQ(issueCounts.size(), 2);
@@ -244,7 +244,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     EXPECT_EQ(outcome.bytes, 360u);
     EXPECT_FALSE(outcome.scheduled);
     EXPECT_TRUE(outcome.cleanFollows);
-    EXPECT_FALSE(scan.optimizeAsWell().load()) << "the clean that follows takes it";
+    EXPECT_FALSE(scan.cleansAfterwards()) << "the clean that follows takes it";
     EXPECT_FALSE(scan.isRunning());
 }
 
@@ -254,7 +254,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
     Scan scan(runNeeds(), needs());
     watch(scan);
-    scan.optimizeAsWell() = true;
+    scan.cleanAfterwards();
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
     scan.scan(this);
@@ -267,7 +267,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     const std::uint64_t counted = number(tree[engine::kJunkFilesRoot], key::kCount);
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
-    EXPECT_EQ(scan.issuesFound().load(), counted);
+    EXPECT_EQ(scan.issuesFound(), counted);
     EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, std::to_string(counted));
     for (int row : {engine::kInternetIssuesRoot, engine::kTrashFilesRoot, engine::kApplicationJunkRoot,
                     engine::kBinaryCutterRoot}) {
@@ -365,7 +365,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     outcome = ended.back().front().value<ostrelle::RunOutcome>();
     EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(outcome.issues, 2u);
-    EXPECT_EQ(scan.issuesFound().load(), 2u);
+    EXPECT_EQ(scan.issuesFound(), 2u);
     EXPECT_FALSE(scan.isRunning());
     EXPECT_FALSE(seen.saw("showEveryRowSkipped"));
     EXPECT_EQ(scan.requests(), (std::vector<const void*>{schedule.get(), this}));
@@ -388,7 +388,7 @@ TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
     scan.endForTeardown();
     EXPECT_FALSE(loopTurned) << "teardown served no event";
     EXPECT_TRUE(scan.isStopAsked());
-    EXPECT_EQ(scan.issuesFound().load(), 0u);
+    EXPECT_EQ(scan.issuesFound(), 0u);
     for (const PlistValue& root : tree) EXPECT_EQ(number(root, key::kCount), 0u);
     EXPECT_TRUE(ended.isEmpty());
 
@@ -431,7 +431,7 @@ TEST_F(ScanPartTest, TeardownEndsTheWaitForTheBrowserQuitAlert) {
     const int looked = looks.load();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
     EXPECT_EQ(looks.load(), looked) << "no look given up ran later";
-    EXPECT_EQ(scan.issuesFound().load(), 0u);
+    EXPECT_EQ(scan.issuesFound(), 0u);
 }
 
 class CleanPartTest : public PartTest, public ostrelle::ScanFigures {
@@ -504,9 +504,9 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
     EXPECT_FALSE(clean.isRunning());
 
-    EXPECT_EQ(clean.fixedCount().load(), 3u);
-    EXPECT_EQ(clean.fixedSize().load(), 160u);
-    EXPECT_EQ(clean.remaining().load(), 4u);
+    EXPECT_EQ(clean.fixedCount(), 3u);
+    EXPECT_EQ(clean.fixedSize(), 160u);
+    EXPECT_EQ(clean.remaining(), 4u);
     // What is left is what the scan found less what was cleaned.
     ASSERT_EQ(ended.size(), 1);
     const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
@@ -528,7 +528,7 @@ TEST_F(CleanPartTest, TheCountsCleanedMoveIntoTheFixedFigures) {
                                             {"", 100},
                                             {"Cleaning Trash", 70},
                                             {"", 100}}));
-    EXPECT_EQ(clean.progressValue().load(), 100);
+    EXPECT_EQ(clean.progressValue(), 100);
     // The clean box: each request's text, the empty text of each category's
     // start, a bar that climbs one step at a time to 100; the counter follows
     // each category that cleaned something.
@@ -580,7 +580,7 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(outcome.issues, 0u);
     EXPECT_FALSE(fs::exists(logs() / "a.log"));
-    EXPECT_EQ(clean.fixedCount().load(), 1u);
+    EXPECT_EQ(clean.fixedCount(), 1u);
 }
 
 // The clean is stopped while it deletes a category's entries: the stop comes
@@ -626,8 +626,8 @@ TEST_F(CleanPartTest, AStopWhileACategoryIsDeletedCountsEntriesAllGoneAsFixed) {
         const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
         EXPECT_TRUE(outcome.stopped);
         const bool allGone = c.removedBeforeStop == 2;
-        EXPECT_EQ(clean.fixedCount().load(), allGone ? 2u : 0u);
-        EXPECT_EQ(clean.fixedSize().load(), allGone ? 30u : 0u);
+        EXPECT_EQ(clean.fixedCount(), allGone ? 2u : 0u);
+        EXPECT_EQ(clean.fixedSize(), allGone ? 30u : 0u);
         EXPECT_EQ(outcome.issues, allGone ? 0u : 2u);
         EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), allGone ? 0u : 2u);
         EXPECT_EQ(seen.rows[c.root].first, allGone ? "Cleaned" : "2");
@@ -699,7 +699,7 @@ TEST_F(CleanPartTest, TeardownWhileTheKeepListIsAskedKeepsEveryCookie) {
     std::vector<std::string> left;
     for (const auto& cookie : jar->allCookies()) left.push_back(cookie.domain);
     EXPECT_EQ(left, (std::vector<std::string>{"a.example.org", ".b.example.org"}));
-    EXPECT_EQ(clean.fixedCount().load(), 0u);
+    EXPECT_EQ(clean.fixedCount(), 0u);
 
     // The refresh after the clean was given up too: the lists are as they were.
     ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));

@@ -128,8 +128,8 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_EQ(scanNumber(tree[1], key::kCount), cacheCount);
     EXPECT_EQ(scanNumber(tree[1], key::kSizeNum), cacheBytes);
 
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 6 + 3 + cacheCount);
-    EXPECT_EQ(controller_.scanPart().sizeFound().load(), junkBytes + 600 + cacheBytes);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 6 + 3 + cacheCount);
+    EXPECT_EQ(controller_.scanPart().sizeFound(), junkBytes + 600 + cacheBytes);
 
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "6");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), QString::number(cacheCount));
@@ -141,7 +141,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
 
     EXPECT_FALSE(controller_.scanPart().isRunning());
     EXPECT_TRUE(platform::Authentication().GetValueForTag("lastScanDate").has_value());
-    EXPECT_GT(controller_.scanPart().duration().load(), 0.0);
+    EXPECT_GT(controller_.scanPart().duration(), 0.0);
     EXPECT_TRUE(testenv::child<QLabel>(window(), "mainLastScanText")->text().startsWith("Last Scan: "));
     EXPECT_GT(testenv::child<QLabel>(window(), "mainLastScanText")->text().size(), QString("Last Scan: ").size());
     // The window was up: no corner popup.
@@ -152,8 +152,8 @@ TEST_F(ScanDriverTest, NothingToCountShowsCheckMarksAndZeroes) {
     window().show();
     controller_.scanPart().scan(&controller_);
     ASSERT_TRUE(scanEnded());
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
-    EXPECT_EQ(controller_.scanPart().sizeFound().load(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 0u);
+    EXPECT_EQ(controller_.scanPart().sizeFound(), 0u);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountJunkFiles"), testenv::child<QLabel>(window(), "textFieldCountInternetIssues"),
                         testenv::child<QLabel>(window(), "textFieldCountTrashFiles"), testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "0");
@@ -214,7 +214,7 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     testenv::child<QCheckBox>(window(), "bramwickCheckButton")->setChecked(true);
 
     controller_.scanPart().scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
-    EXPECT_EQ(controller_.scanPart().scheduledRun().load(), c.scheduled);
+    EXPECT_EQ(controller_.scanPart().isScheduledRun(), c.scheduled);
     ASSERT_TRUE(scanEnded());
 
     EXPECT_EQ(window().cornerPopups().isVisible(), c.popupShown) << c.name;
@@ -224,7 +224,7 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     }
     if (c.scheduled) {
         // The schedule's run stays marked until the next scan or clean.
-        EXPECT_TRUE(controller_.scanPart().scheduledRun().load());
+        EXPECT_TRUE(controller_.scanPart().isScheduledRun());
         if (c.popupShown) {
             EXPECT_FALSE(testenv::child<QCheckBox>(window(), "bramwickCheckButton")->isChecked());
         }
@@ -250,7 +250,7 @@ TEST_F(ScanDriverTest, OptimizeStartsACleanAfterACompletedScan) {
     controller_.scanPart().scan(nullptr);
     ASSERT_EQ(controller_.scanPart().requests().size(), 1u);
     // A clean follows a scan that ends with issues while the flag is set.
-    controller_.scanPart().optimizeAsWell() = true;
+    controller_.scanPart().cleanAfterwards();
     ASSERT_TRUE(scanEnded());
     ASSERT_TRUE(pumpUntil([&] { return !controller_.cleanPart().requests().empty(); }));
 }
@@ -302,7 +302,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), QString::number(counted));
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), counted);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), counted);
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
@@ -365,7 +365,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 1u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 1u);
 }
 
 TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
@@ -374,7 +374,7 @@ TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     controller_.scanPart().scan(&controller_);
     controller_.scanPart().scan(controller_.schedule.get());
     EXPECT_EQ(controller_.scanPart().requests().size(), 1u);
-    EXPECT_FALSE(controller_.scanPart().scheduledRun().load());
+    EXPECT_FALSE(controller_.scanPart().isScheduledRun());
     ASSERT_TRUE(scanEnded());
 
     // A clean under way holds the worker the two runs share: no scan starts.
@@ -419,7 +419,7 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     controller_.selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
-    EXPECT_EQ(controller_.scanPart().issuesFound().load(), 0u);
+    EXPECT_EQ(controller_.scanPart().issuesFound(), 0u);
     EXPECT_FALSE(scanDone(controller_.arrayScanResults[1]));
     EXPECT_TRUE(scanDone(controller_.arrayScanResults[2]));
 }

@@ -194,7 +194,7 @@ TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     // The mark is read once and not handed down to programs started later.
     EXPECT_EQ(std::getenv(ostrelle::kLaunchedAsLoginItemVariable), nullptr);
     EXPECT_EQ(controller.scanTimerAtLogin != nullptr, c.mode == LaunchMode::LoginItem);
-    EXPECT_EQ(controller.scanPart().scheduledRun().load(), c.mode == LaunchMode::Scheduled);
+    EXPECT_EQ(controller.scanPart().isScheduledRun(), c.mode == LaunchMode::Scheduled);
     // Nothing scans before the start-up steps are done.
     EXPECT_TRUE(controller.scanPart().requests().empty());
 

@@ -11,6 +11,7 @@
 #include "KeyedArchive.h"
 #include "LocalHttpServer.h"
 #include "Paths.h"
+#include "RunProbe.h"
 #include "TestEnvironment.h"
 #include "UsageReport.h"
 #include "UrlFetcher.h"
@@ -94,7 +95,7 @@ TEST_F(UsageReportTest, SentOnceAndNeverAgainAfterItsTag) {
     ASSERT_FALSE(controller->usageReport().alreadyLoaded());
     controller->usageReport().noteContinueClicked();
     controller->usageReport().noteScanOutcome(true);
-    controller->scanPart().duration() = 28.4;
+    ostrelle::RunProbe::setDuration(controller->scanPart(), 28.4);
     controller->usageReport().checkLoading();  // queued for the next turn of the main loop
     ASSERT_TRUE(testenv::pumpUntil([&] { return reports().size() == 1; }));
     const std::string report = reports()[0];

@@ -9,6 +9,7 @@
 #include "Alerts.h"
 #include "ButtonSettingsSaved.h"
 #include "DescriptionButton.h"
+#include "FakeFigures.h"
 #include "HoverButton.h"
 #include "OstrelleStage.h"
 #include "QuitBrowsersAlert.h"
@@ -243,7 +244,6 @@ Windows scanDoneWidest(OstrelleStage& s) {
     // The rows total the count shown.
     const int found[] = {52'000, 21'999, 12'000, 9'000, 5'000};
     for (int row = 0; row < 5; ++row) app.results().showRow(row, "cancel.png", QString::number(found[row]));
-    app.scanPart().issuesFound() = 99'999;
     app.results().setUIElementsAfterScanning({.issues = 99'999});
     app.results().mainButton().showIssuesFound(99'999);
     return s.when([] { return true; });
@@ -265,11 +265,9 @@ Windows doneWidest(OstrelleStage& s) {
     app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: Permission denied");
     app.results().noteLeftInPlace(engine::kTrashFilesRoot,
                                   "left in place: the Trash is a symbolic link or no folder; it was left alone");
-    app.cleanPart().fixedCount() = 11'111;
-    app.cleanPart().fixedSize() = 1'023'990'000'000ull;
-    app.cleanPart().remaining() = 88'888;
-    app.cleanPart().stop();
-    app.results().setUIElementsAfterCleaning();
+    const testenv::FakeCleanFigures stopped({
+        .fixed = 11'111, .bytes = 1'023'990'000'000ull, .left = 88'888, .stopAsked = true});
+    app.results().setUIElementsAfterCleaning(stopped);
     app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
 }

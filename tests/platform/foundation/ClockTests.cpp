@@ -192,24 +192,28 @@ TEST(ClockTimer, FastRepeatingTimerDoesNotSpin) {
 }
 
 // A timer that draws at a rate of its own keeps that rate in real time on a
-// fast clock; a slow clock stretches it as any timer, and other timers keep
-// their scaled interval down to a screen frame.
+// fast clock, repeating or once (a movie's next frame); a slow clock
+// stretches it as any timer, and other timers keep their scaled interval, a
+// repeating one down to a screen frame.
 TEST(ClockTimer, ScreenRateTimerIsNoFasterThanOnTheRealClock) {
     struct Case {
         double scale;
         bool screenRate;
+        bool repeats;
         int realMs;
     };
     const Case cases[] = {
-        {0.001, true, 167}, {0.001, false, 16}, {0.5, true, 167}, {0.5, false, 83},
-        {1.0, true, 167},   {2.0, true, 333},   {2.0, false, 333},
+        {0.001, true, true, 167}, {0.001, false, true, 16}, {0.5, true, true, 167},  {0.5, false, true, 83},
+        {1.0, true, true, 167},   {2.0, true, true, 333},   {2.0, false, true, 333},
+        {0.001, true, false, 167}, {0.001, false, false, 0}, {2.0, true, false, 333},
     };
     for (const Case& c : cases) {
         Clock::setTimeScale(c.scale);
-        Timer timer(1.0 / 6.0, true, [] {});
+        Timer timer(1.0 / 6.0, c.repeats, [] {});
         if (c.screenRate) timer.keepScreenRate();
         timer.start();
-        EXPECT_EQ(timer.realIntervalMs(), c.realMs) << c.scale << (c.screenRate ? " screen rate" : "");
+        EXPECT_EQ(timer.realIntervalMs(), c.realMs)
+            << c.scale << (c.screenRate ? " screen rate" : "") << (c.repeats ? " repeating" : " once");
         timer.invalidate();
     }
     Clock::setTimeScale(1.0);
