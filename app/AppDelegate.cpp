@@ -103,6 +103,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     awake_ = false;
     mainBundlePath_ = bundle.empty() ? platform::Bundle::mainBundle().bundlePath() : std::move(bundle);
     usageReport().setSite(platform::kMakerSite);
+    usageReport().setVersion(platform::Bundle(mainBundlePath_).shortVersion());
 
     // The windows of the main nib, as yet unstyled. The splash comes first: a
     // program start shows it while the main window is still to be built.
@@ -828,8 +829,7 @@ Reopen& AppDelegate::reopen() {
 UsageReport::Needs AppDelegate::usageReportNeeds() {
     UsageReport::Needs s;
     s.addresses = dictURLs;
-    s.version = [this] { return results().appVersion().value_or(""); };
-    s.scanDuration = [this] { return scanPart().duration(); };
+    s.scan = &scan_;
     return s;
 }
 

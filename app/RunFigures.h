@@ -18,6 +18,8 @@ public:
     virtual std::uint64_t scanIssuesFound() const = 0;
     // The last scan was the schedule's.
     virtual bool scanScheduled() const = 0;
+    // How long the last scan lasted, in program seconds.
+    virtual double scanDuration() const = 0;
 
     // A scan that never ran: for a part built without one.
     static const ScanFigures& none();
@@ -49,6 +51,7 @@ inline const ScanFigures& ScanFigures::none() {
         bool scanSkipsInternetIssues() const override { return false; }
         std::uint64_t scanIssuesFound() const override { return 0; }
         bool scanScheduled() const override { return false; }
+        double scanDuration() const override { return 0.0; }
     };
     static const None none;
     return none;

@@ -102,6 +102,7 @@ public:
     bool scanSkipsInternetIssues() const override { return skipsInternetIssues(); }
     std::uint64_t scanIssuesFound() const override { return issuesFound_.load(); }
     bool scanScheduled() const override { return isScheduledRun(); }
+    double scanDuration() const override { return duration(); }
 
 signals:
     // Main thread: a scan is asked for and is to run, before anything else

@@ -149,11 +149,11 @@ void UsageReport::loadWebView() {
     if (alreadyLoaded_) return;
     UsageReportValues v;
     v.clickid = CLID();
-    v.version = s_.version();
+    v.version = version_;
     v.scanstatus = scanstatus_;
     v.clickedcontinue = clickedcontinue_;
     v.clickedfix = clickedfix_;
-    v.scanduration = stringInProperDuration(s_.scanDuration());
+    v.scanduration = stringInProperDuration(s_.scan->scanDuration());
     const std::string address = usageReportAddress(site_, v);
     emit sent();
     alreadyLoaded_ = true;

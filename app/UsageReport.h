@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RunFigures.h"
 #include "UpdateCheck.h"
 
 namespace ostrelle {
@@ -48,10 +49,8 @@ public:
     struct Needs {
         // The update server's addresses: the flag file lies in its folder.
         std::shared_ptr<UpdateAddresses> addresses;
-        // "CFBundleShortVersionString" of the bundle.
-        std::function<std::string()> version;
-        // How long the last scan lasted in program seconds.
-        std::function<double()> scanDuration;
+        // The scan, whose last duration the report carries. Must outlive the part.
+        const ScanFigures* scan = &ScanFigures::none();
     };
 
     explicit UsageReport(Needs needs);
@@ -76,6 +75,8 @@ public:
     void startOver(bool sentAlready);
     // The maker's site the report goes to.
     void setSite(std::string site) { site_ = std::move(site); }
+    // "CFBundleShortVersionString" of the program's bundle, which the report carries.
+    void setVersion(std::string version) { version_ = std::move(version); }
     // The flag file's answer: the report is to go at once.
     void noteFlagFile(bool alwaysLoad) { alwaysLoad_ = alwaysLoad; }
     // The user went on to the results ("Continue"), and to cleaning (Fix).
@@ -104,6 +105,7 @@ signals:
 private:
     Needs s_;
     std::string site_;
+    std::string version_;
     bool alreadyLoaded_ = false;
     bool alwaysLoad_ = false;
     std::string clickedcontinue_ = "0";

@@ -21,6 +21,7 @@ struct FakeRun : ostrelle::Run, ostrelle::ScanFigures, ostrelle::CleanFigures {
     bool scanSkipsInternetIssues() const override { return skipsInternetIssues(); }
     std::uint64_t scanIssuesFound() const override { return 0; }
     bool scanScheduled() const override { return scheduled; }
+    double scanDuration() const override { return 0.0; }
     bool cleanRunning() const override { return isRunning(); }
     bool cleanStopAsked() const override { return isStopAsked(); }
     std::uint64_t cleanFixedCount() const override { return 0; }

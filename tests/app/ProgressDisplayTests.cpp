@@ -26,6 +26,7 @@ protected:
     bool scanSkipsInternetIssues() const override { return false; }
     std::uint64_t scanIssuesFound() const override { return 0; }
     bool scanScheduled() const override { return false; }
+    double scanDuration() const override { return 0.0; }
 
     void SetUp() override { platform::Clock::setTimeScale(0.01); }
 

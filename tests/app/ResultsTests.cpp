@@ -56,6 +56,7 @@ protected:
     bool scanSkipsInternetIssues() const override { return false; }
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
+    double scanDuration() const override { return 0.0; }
     bool cleanRunning() const override { return false; }
     bool cleanStopAsked() const override { return false; }
     std::uint64_t cleanFixedCount() const override { return fixed; }

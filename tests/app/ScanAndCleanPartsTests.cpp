@@ -442,6 +442,7 @@ protected:
     bool scanSkipsInternetIssues() const override { return false; }
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
+    double scanDuration() const override { return 0.0; }
 
     Clean::Needs needs() {
         Clean::Needs n;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 
+#include "FakeFigures.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "KeyedArchive.h"
@@ -127,11 +128,12 @@ TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
     testenv::writeFile(clickIdFile(), "ostrelle_AB12CD-1.pkg");
     UsageReport::Needs needs;
     needs.addresses = std::make_shared<UpdateAddresses>();
-    needs.version = [] { return std::string("4.5"); };
-    needs.scanDuration = [] { return 3725.4; };
+    const testenv::FakeScanFigures scan({.duration = 3725.4});
+    needs.scan = &scan;
     {
         UsageReport gone(needs);
         gone.setSite(server.base());
+        gone.setVersion("4.5");
         gone.checkLoading();  // queued for the next turn of the main loop
     }
     testenv::pumpFor(0.2);
@@ -140,6 +142,7 @@ TEST_F(UsageReportTest, ThePartSendsWhatItsNeedsAnswerOnce) {
     UsageReport report(needs);
     QSignalSpy sent(&report, &UsageReport::sent);
     report.setSite(server.base());
+    report.setVersion("4.5");
     report.noteScanOutcome(false);
     report.noteFixTaken();
     report.loadWebView();

@@ -1,7 +1,8 @@
 #pragma once
-// Figures of a clean as a test sets them, for the parts that only read them
-// (the result page): what a clean that fixed, removed and left so much would
-// have them read, without a clean behind it. Any thread.
+// Figures of a scan or a clean as a test sets them, for the parts that only
+// read them (the result page, the usage report): what a run that found,
+// fixed, removed and left so much would have them read, without a run behind
+// it. Any thread.
 #include <cstdint>
 
 #include "RunFigures.h"
@@ -23,6 +24,27 @@ public:
     std::uint64_t cleanFixedCount() const override { return v_.fixed; }
     std::uint64_t cleanFixedSize() const override { return v_.bytes; }
     std::uint64_t cleanIssuesLeft() const override { return v_.left; }
+
+private:
+    Values v_;
+};
+
+// A scan that ended with so many issues after so long.
+class FakeScanFigures final : public ostrelle::ScanFigures {
+public:
+    struct Values {
+        std::uint64_t issues = 0;
+        double duration = 0.0;
+        bool scheduled = false;
+    };
+    explicit FakeScanFigures(Values values) : v_(values) {}
+
+    bool scanRunning() const override { return false; }
+    bool scanStopAsked() const override { return false; }
+    bool scanSkipsInternetIssues() const override { return false; }
+    std::uint64_t scanIssuesFound() const override { return v_.issues; }
+    bool scanScheduled() const override { return v_.scheduled; }
+    double scanDuration() const override { return v_.duration; }
 
 private:
     Values v_;
