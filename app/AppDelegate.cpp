@@ -17,7 +17,6 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -458,11 +457,11 @@ void AppDelegate::waitForSplashPaint() {
     QEventLoop loop;
     const QMetaObject::Connection painted =
         QObject::connect(&splash, &SplashWindow::painted, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // A window system that never exposes the splash does not hold the start up.
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(2000);
+    // A window system that never exposes the splash does not hold the start
+    // up for more than two seconds, on a fast clock as on the real one.
+    platform::Timer bound(2.0, false, [&loop] { loop.quit(); });
+    bound.keepScreenRate();
+    bound.start();
     if (!splash.hasPainted()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(painted);
 }

@@ -67,8 +67,8 @@ std::filesystem::path Automation::reportFromEnvironment() {
 }
 
 bool Automation::workRunning() const {
-    return (s_.worker && s_.worker->running()) || (s_.scan && s_.scan->isRunning()) ||
-           (s_.clean && s_.clean->isRunning());
+    return (s_.worker && s_.worker->running()) || (s_.scan && s_.scan->scanRunning()) ||
+           (s_.clean && s_.clean->cleanRunning());
 }
 
 void Automation::runEnded(bool wasClean) {

@@ -21,10 +21,10 @@
 #include <memory>
 
 #include "PlistValue.h"
+#include "RunFigures.h"
 
 namespace ostrelle {
 
-class Run;
 class RunWorker;
 
 class Automation : public QObject {
@@ -37,8 +37,8 @@ public:
         // A scan or a clean is still under way while the shared worker or
         // either run says so (none: never).
         const RunWorker* worker = nullptr;
-        const Run* scan = nullptr;
-        const Run* clean = nullptr;
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
         // Ends the application as on a quit request.
         std::function<void()> terminate;
     };

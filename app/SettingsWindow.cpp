@@ -87,7 +87,7 @@ SettingsWindow::~SettingsWindow() {
 const QPixmap& SettingsWindow::image(const char* name) const { return platform::imageNamedIn(s_.imagesFolder, name); }
 
 bool SettingsWindow::workRunning() const {
-    return (s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning());
+    return (s_.scan && s_.scan->scanRunning()) || (s_.clean && s_.clean->cleanRunning());
 }
 
 QWidget* SettingsWindow::savedDialog() const { return viewSettingsSaved; }

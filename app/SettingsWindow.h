@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "CookieLists.h"
-#include "PlistValue.h"
 #include "pages/SettingsPage.h"
+#include "PlistValue.h"
+#include "RunFigures.h"
 
 class QLabel;
 class QTreeWidgetItem;
@@ -47,7 +48,6 @@ inline constexpr const char* kOnIdleDaysTitles[4] = {"1 day", "3 days", "7 days"
 class CookieSettingsPage;
 class MainWindow;
 class Presets;
-class Run;
 
 inline constexpr const char* kSettingsSaved = "Settings Saved";
 inline constexpr const char* kSettingsDiscarded = "Settings Discarded";
@@ -62,8 +62,8 @@ public:
         Presets* presets = nullptr;
         CookieSettingsPage* cookiePage = nullptr;
         // While either runs the page is not opened.
-        const Run* scan = nullptr;
-        const Run* clean = nullptr;
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
         // Where the bundle's images are.
         std::filesystem::path imagesFolder;
     };

@@ -170,7 +170,7 @@ fs::path UpdateFlow::outerUpdater(const fs::path& bundlePath) {
 // ---- the manual check
 
 bool UpdateFlow::busy() const {
-    return (s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning());
+    return (s_.scan && s_.scan->scanRunning()) || (s_.clean && s_.clean->cleanRunning());
 }
 
 void UpdateFlow::update() {

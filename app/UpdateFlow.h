@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DeletionFrontDoor.h"
+#include "RunFigures.h"
 #include "UpdateCheck.h"
 #include "WindowDialogs.h"
 
@@ -37,7 +38,6 @@ class SmallImageButton;
 
 namespace ostrelle {
 
-class Run;
 
 // Tags the updater reads.
 inline constexpr const char* kTagZipLocation = "zip location";
@@ -58,8 +58,8 @@ class UpdateFlow : public QObject {
 public:
     struct Services {
         // While either runs no check is made.
-        const Run* scan = nullptr;
-        const Run* clean = nullptr;
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
         // The in-window dialogs shown, and the automatic check's question
         // (its alert panel with "YES" and "NO"). Must outlive the flow.
         controls::WindowDialogs* dialogs = nullptr;

@@ -236,7 +236,7 @@ void WebLinks::connectToWindow() {
 }
 
 void WebLinks::showDescriptions() {
-    if ((s_.scan && s_.scan->isRunning()) || (s_.clean && s_.clean->isRunning())) {
+    if ((s_.scan && s_.scan->scanRunning()) || (s_.clean && s_.clean->cleanRunning())) {
         emit processRunningDialogAsked();
         return;
     }

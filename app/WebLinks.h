@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "UpdateCheck.h"
 #include "pages/Page.h"
+#include "RunFigures.h"
+#include "UpdateCheck.h"
 
 class QLabel;
 class QPixmap;
@@ -38,7 +39,6 @@ class SmallImageButton;
 namespace ostrelle {
 
 class MainWindow;
-class Run;
 
 // The maker's pages on the social networks.
 inline constexpr const char* kGooglePlusPage = "https://plus.google.com/+ZelvaneSoftware";
@@ -72,8 +72,8 @@ public:
         std::function<bool()> chromeRunning;
         std::function<void()> startChrome;
         // While either runs the descriptions give way to the process-running dialog.
-        const Run* scan = nullptr;
-        const Run* clean = nullptr;
+        const ScanFigures* scan = &ScanFigures::none();
+        const CleanFigures* clean = &CleanFigures::none();
     };
 
     // The descriptions' page among the window's pages.

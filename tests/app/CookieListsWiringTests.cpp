@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "FakeDeletionFrontDoor.h"
 #include "AppDelegate.h"
 #include "BinaryCookies.h"
 #include "BrowserCleanerSet.h"
-#include "CookieSettings.h"
 #include "CookieLists.h"
+#include "CookieSettings.h"
+#include "FakeDeletionFrontDoor.h"
 #include "PlistValue.h"
 #include "Presets.h"
 #include "TestDatabase.h"

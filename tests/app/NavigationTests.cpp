@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "FakeOtherRuns.h"
 #include "Child.h"
+#include "FakeOtherRuns.h"
 #include "MainWindow.h"
 #include "Navigation.h"
 

@@ -18,23 +18,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "FakeDeletionFrontDoor.h"
+#include "BinaryCookies.h"
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
 #include "Clean.h"
-#include "BinaryCookies.h"
 #include "Clock.h"
-#include "Paths.h"
 #include "CookieSettings.h"
+#include "FakeDeletionFrontDoor.h"
+#include "Paths.h"
 #include "Presets.h"
 #include "QuitAlertState.h"
-#include "Threads.h"
 #include "RunWorker.h"
 #include "Scan.h"
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "Schedule.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "Workspace.h"
 
 namespace {

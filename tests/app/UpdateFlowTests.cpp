@@ -16,12 +16,12 @@
 #include <functional>
 #include <mutex>
 
-#include "FakeDeletionFrontDoor.h"
-#include "FakeWindowDialogs.h"
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
+#include "FakeDeletionFrontDoor.h"
 #include "FakeRun.h"
+#include "FakeWindowDialogs.h"
 #include "KeyedArchive.h"
 #include "LocalHttpServer.h"
 #include "NetworkReachability.h"

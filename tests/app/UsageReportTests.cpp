@@ -6,16 +6,16 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 
-#include "FakeFigures.h"
 #include "AppDelegate.h"
 #include "Authentication.h"
+#include "FakeFigures.h"
 #include "KeyedArchive.h"
 #include "LocalHttpServer.h"
 #include "Paths.h"
 #include "RunProbe.h"
 #include "TestEnvironment.h"
-#include "UsageReport.h"
 #include "UrlFetcher.h"
+#include "UsageReport.h"
 
 namespace {
 
