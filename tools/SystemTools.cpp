@@ -368,13 +368,12 @@ void SystemTools::buttonSystemMemoryClicked(QObject*) {
 void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
     engine::DeletionFrontDoor* const deletion = context_.deletion;
     const auto waitWhile = [&](const std::function<bool()>& busy) {
-        while (busy() && !workers_.stopping()) platform::Clock::sleepFor(kPollSeconds);
+        while (busy() && !workers_.stopping()) workers_.sleepFor(kPollSeconds);
     };
     if (deletion) deletion->freeRAMViaHelperTool();
     waitWhile([&] { return deletion && deletion->helperOpsRunning(); });
     // The system settles before it is measured again.
-    for (double waited = 0; waited < 5.0 && !workers_.stopping(); waited += kPollSeconds)
-        platform::Clock::sleepFor(kPollSeconds);
+    workers_.sleepFor(5.0);
     const std::uint64_t released = platform::releasedBytes(before, platform::getRAMInfo());
     workers_.onMain([this] { scanForWarnings(); });
     waitWhile([&] { return shared_->running.load(); });

@@ -1,7 +1,9 @@
 #include "ToolWorkers.h"
 
+#include <chrono>
 #include <utility>
 
+#include "Clock.h"
 #include "Threads.h"
 
 namespace ostrelle {
@@ -30,6 +32,18 @@ void ToolWorkers::post(std::function<void()> fn) const {
     });
 }
 
+void ToolWorkers::sleepFor(double seconds) const {
+    if (!(seconds > 0) || stopping_.load()) return;
+    // A faked clock only moves on: no real wait to cut short.
+    if (platform::Clock::isFake()) {
+        platform::Clock::sleepFor(seconds);
+        return;
+    }
+    std::unique_lock lock(sleepMutex_);
+    sleepWake_.wait_for(lock, std::chrono::duration<double>(seconds * platform::Clock::timeScale()),
+                        [this] { return stopping_.load(); });
+}
+
 void ToolWorkers::reapEnded() {
     for (auto it = threads_.begin(); it != threads_.end();) {
         if (!it->ended.load()) {
@@ -43,6 +57,11 @@ void ToolWorkers::reapEnded() {
 
 void ToolWorkers::tearDown() {
     platform::giveUpWaitingCalls(stopping_);
+    {
+        // Taken so that no sleep is between its check of the flag and its wait.
+        std::lock_guard lock(sleepMutex_);
+    }
+    sleepWake_.notify_all();
     for (Thread& slot : threads_)
         if (slot.thread.joinable()) slot.thread.join();
     threads_.clear();

@@ -8,9 +8,11 @@
 // start() and tearDown() run on the main thread; the workers call onMain()
 // and post(), and read stopping() between their steps.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ostrelle {
@@ -30,6 +32,9 @@ public:
     // Workers: `fn` queued for the main thread without waiting; dropped if
     // teardown has begun (or this object is gone) by the time it would run.
     void post(std::function<void()> fn) const;
+    // Workers: sleeps `seconds` of program time, or returns as soon as
+    // teardown begins (at once when it has begun).
+    void sleepFor(double seconds) const;
     // Teardown has begun: a worker ends at its next step.
     bool stopping() const { return stopping_.load(); }
     const std::atomic<bool>& stoppingFlag() const { return stopping_; }
@@ -48,6 +53,9 @@ private:
     void reapEnded();
 
     std::atomic<bool> stopping_{false};
+    // Wakes the workers' sleeps as teardown begins.
+    mutable std::mutex sleepMutex_;
+    mutable std::condition_variable sleepWake_;
     std::atomic<int> running_{0};
     std::list<Thread> threads_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -192,4 +192,22 @@ TEST(ToolCoreTeardown, TheToolsPanelGoingJoinsARefreshHeldHalfWay) {
     for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text().toStdString(), "") << "text " << i;
 }
 
+// A worker asleep on the program clock wakes as its core goes: a memory
+// freeing that waits for a busy helper tool, in polls that last hours of real
+// time here, still lets the system tools go at once.
+TEST(ToolCoreTeardown, AWorkerAsleepOnTheProgramClockWakesAsItsCoreGoes) {
+    toolstest::writeMeminfo(3000, 1000);
+    toolstest::Harness h;
+    h.deletion.helperRunning = true;
+    std::promise<void> reached;
+    h.deletion.onFreeRAM = [&reached] { reached.set_value(); };
+    platform::Clock::setTimeScale(1e4);
+    h.tools->buttonSystemMemoryClicked(nullptr);
+    // The freeing has asked the helper and polls it from now on.
+    reached.get_future().wait();
+    h.tools->shutDown();
+    EXPECT_FALSE(h.tools->threadsRunning());
+    platform::Clock::setTimeScale(1.0);
+}
+
 }  // namespace
