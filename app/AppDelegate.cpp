@@ -46,7 +46,6 @@
 #include "SettingsWindow.h"
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
-#include "ToolsPanelWiring.h"
 #include "Threads.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
@@ -871,31 +870,30 @@ void AppDelegate::connectWebLinks() {
 }
 
 void AppDelegate::connectToolsPanel() {
-    ToolsPanelWiring::Needs s;
-    s.panel = &tools_.toolsPanel();
-    s.window = window_.get();
-    if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel()) s.memoryStatus = memory->textSystemMemStatus;
-    if (DiskSpacePanel* space = tools_.systemTools().spacePanel()) s.diskStatus = space->textDriveStatus;
-    toolsPanelWiring_ = std::make_unique<ToolsPanelWiring>(s);
-    ToolsPanelWiring* wiring = toolsPanelWiring_.get();
-    QObject::connect(wiring, &ToolsPanelWiring::systemMemoryAsked, wiring, [this] { tools_.showSystemMemory(); });
-    QObject::connect(wiring, &ToolsPanelWiring::systemSpaceAsked, wiring, [this] { tools_.showSystemSpace(); });
-    QObject::connect(wiring, &ToolsPanelWiring::extensionsCleanTitleAsked, &window_->extensionsPage(),
+    ToolsPanel* panel = &tools_.toolsPanel();
+    panel->buildPage(window_->toolsPage().panelArea());
+    // The memory and disk panels' used percentages show on their tiles.
+    if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel())
+        panel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
+    if (DiskSpacePanel* space = tools_.systemTools().spacePanel())
+        panel->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+    QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
+    QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
+    QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),
                      &ExtensionsPage::retitleCleanButton);
-    QObject::connect(wiring, &ToolsPanelWiring::extensionsManagerAsked, wiring, [this] {
+    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] {
         navigation().setToolPageFromWarnings(false);
         tools_.buttonMainExtManagerClicked(nullptr);
     });
-    QObject::connect(wiring, &ToolsPanelWiring::iPhotoCleanerAsked, wiring, [this] {
+    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] {
         navigation().setToolPageFromWarnings(false);
         tools_.buttonMainIPhotoClicked(nullptr);
     });
-    QObject::connect(wiring, &ToolsPanelWiring::mailAttachmentsAsked, wiring, [this] { tools_.mailClicked(); });
-    QObject::connect(wiring, &ToolsPanelWiring::launchAsked, wiring,
+    QObject::connect(panel, &ToolsPanel::mailAttachmentsAsked, panel, [this] { tools_.mailClicked(); });
+    QObject::connect(panel, &ToolsPanel::launchAsked, panel,
                      [this](const std::string& name, const std::vector<std::string>& environment) {
                          LaunchApp(name, environment);
                      });
-    wiring->connect();
 }
 
 SettingsWindow& AppDelegate::settingsWindow() {
@@ -1089,6 +1087,7 @@ void AppDelegate::updateSolution() {
         return false;
     };
     const auto show = [this, &w](int which, bool present) {
+        tools_.toolsPanel().setOtherApplicationPresent(which, present);
         w.systemScanPage().showSolution(
             which, present ? QStringLiteral("Present") : QStringLiteral("Not Present"),
             present ? setAttributes(Qt::white, QStringLiteral("          Open"), 14)

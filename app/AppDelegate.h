@@ -50,7 +50,6 @@ class AppDelegate;
 class MainWindow;
 class SettingsWindow;
 class SplashWindow;
-class ToolsPanelWiring;
 class UpdateFlow;
 
 // The one controller, set by its construction (and cleared when it goes).
@@ -244,7 +243,6 @@ private:
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
-    std::unique_ptr<ToolsPanelWiring> toolsPanelWiring_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;
     std::unique_ptr<ProgressDisplay> progressDisplay_;

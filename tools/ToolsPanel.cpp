@@ -15,6 +15,7 @@
 #include "Drawing.h"
 #include "Paths.h"
 #include "ToolButton.h"
+#include "Workspace.h"
 
 namespace ostrelle {
 
@@ -70,7 +71,7 @@ struct ToolsPanel::Shared {
     std::array<QPointer<QLabel>, 6> fields;
 };
 
-ToolsPanel::ToolsPanel() : shared_(std::make_unique<Shared>()) {}
+ToolsPanel::ToolsPanel(SystemHooks system) : system_(std::move(system)), shared_(std::make_unique<Shared>()) {}
 
 ToolsPanel::~ToolsPanel() { shutDown(); }
 
@@ -81,6 +82,7 @@ void ToolsPanel::shutDown() {
 
 void ToolsPanel::buildPage(QWidget* content) {
     if (buttons_[0]) return;
+    page_ = content;
     // Under the button of a tool that keeps a date: when it was last opened.
     QLabel** statusOf[kButtonCount + 1] = {};
     statusOf[kExtensions] = &textExtStatus;
@@ -158,44 +160,53 @@ void ToolsPanel::ButtonToolOpenClicked(int tag) {
     refreshToolUsedTimes();
 }
 
+void ToolsPanel::setOtherApplicationPresent(int which, bool present) {
+    if (which >= 0 && which < int(otherPresent_.size())) otherPresent_[size_t(which)] = present;
+}
+
+std::vector<std::string> ToolsPanel::overWindow() const {
+    const QWidget* window = page_ ? page_->window() : nullptr;
+    if (!window) return {};
+    const QPoint centre = window->frameGeometry().center();
+    return {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
+            std::to_string(centre.y())};
+}
+
 void ToolsPanel::open(int tag) {
-    const auto call = [](const std::function<void()>& opener) {
-        if (opener) opener();
-    };
-    const auto launch = [this](const char* name) {
-        if (openers_.launchApp) openers_.launchApp(name);
-    };
+    const auto launch = [this](const char* name) { emit launchAsked(name, overWindow()); };
     // An application of the maker: its products page while it was missing at
     // start-up, else the first of its bundles that exists now.
-    const auto openOther = [this](const std::function<QString()>& presence,
-                                  std::initializer_list<const char*> bundles) {
-        if (presence && presence() == QLatin1String("Not Present")) {
-            if (openers_.openURL) openers_.openURL(kProductsPage);
+    const auto openOther = [this](int which, std::initializer_list<const char*> bundles) {
+        if (!otherPresent_[size_t(which)]) {
+            if (system_.openURL)
+                system_.openURL(kProductsPage);
+            else
+                platform::Workspace::openURL(kProductsPage);
             return;
         }
-        if (const auto bundle = firstExisting(bundles); bundle && openers_.launchApplication)
-            openers_.launchApplication(*bundle);
+        const auto bundle = firstExisting(bundles);
+        if (!bundle) return;
+        if (system_.launchApplication)
+            system_.launchApplication(*bundle, overWindow());
+        else
+            platform::Workspace::launchApplication(*bundle, overWindow());
     };
     switch (tag) {
-    case kMemory: call(openers_.showSystemMemory); break;
-    case kDiskSpace: call(openers_.showSystemSpace); break;
+    case kMemory: emit systemMemoryAsked(); break;
+    case kDiskSpace: emit systemSpaceAsked(); break;
     case kExtensions:
-        call(openers_.titleExtensionsCleanButton);
-        call(openers_.openExtensionsManager);
+        emit extensionsCleanTitleAsked();
+        emit extensionsManagerAsked();
         break;
-    case kIPhoto: call(openers_.openIPhotoCleaner); break;
+    case kIPhoto: emit iPhotoCleanerAsked(); break;
     case kPellowin: launch("Pellowin.app"); break;
     case kMorventa: launch("Morventa.app"); break;
     case kTindrel: launch("Tindrel.app"); break;
     case kDravelin: launch("Dravelin.app"); break;
-    case kMail: call(openers_.openMailAttachments); break;
+    case kMail: emit mailAttachmentsAsked(); break;
     case kOmbrisk: launch("Ombrisk.app"); break;
-    case kWendrift:
-        openOther(openers_.solution1Text, {"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"});
-        break;
-    case kKellabor:
-        openOther(openers_.solution2Text, {"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"});
-        break;
+    case kWendrift: openOther(0, {"/Applications/Wendrift/Wendrift.app", "/Applications/Wendrift.app"}); break;
+    case kKellabor: openOther(1, {"/Applications/Kellabor.app", "/Applications/Kellabor/Kellabor.app"}); break;
     default: break;
     }
 }

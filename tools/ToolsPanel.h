@@ -3,12 +3,16 @@
 // tool application, told apart by their tags 1 to 12, and under six of them
 // when the user last opened that tool from here ("Just Now", "3 days ago",
 // "Not Used"). The dates live in the tag store, so they outlast the program.
+// A button tells by a signal of the panel what it opens; the maker's other
+// applications and its products page the panel opens itself.
 //
 // Buttons and texts belong to the main thread. The last-used texts are worked
 // out on a worker thread of the panel's own, which reads the tag store and
 // hands each text to the main thread; the panel's going gives up its waits
 // and joins it, with no turn of the main loop.
 #include <QLabel>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ToolWorkers.h"
 
@@ -31,32 +36,20 @@ class ToolButton;
 
 namespace ostrelle {
 
-// What opens each tool that lives outside the panel. The owner plugs them in;
-// an opener left empty opens nothing.
-struct ToolOpeners {
-    std::function<void()> showSystemMemory;
-    std::function<void()> showSystemSpace;
-    std::function<void()> openExtensionsManager;
-    std::function<void()> openIPhotoCleaner;
-    std::function<void()> openMailAttachments;
-    // Gives the extensions manager's Clean button its caption before the
-    // manager opens.
-    std::function<void()> titleExtensionsCleanButton;
-    // Starts a bundle of the main bundle's Contents/MacOS folder by name
-    // ("Pellowin.app"), without waiting.
-    std::function<void(const std::string& name)> launchApp;
-    // Starts an application bundle at an absolute path, without waiting.
-    std::function<void(const std::filesystem::path& bundle)> launchApplication;
-    // Opens a web page in the default browser.
-    std::function<void(const std::string& url)> openURL;
-    // "Present" or "Not Present" for the two other applications of the maker,
-    // as found at start-up.
-    std::function<QString()> solution1Text;
-    std::function<QString()> solution2Text;
-};
-
-class ToolsPanel {
+class ToolsPanel : public QObject {
+    Q_OBJECT
 public:
+    // The two system calls the panel makes itself; left empty, they are
+    // platform::Workspace's. Tests play the system here.
+    struct SystemHooks {
+        // Starts an application bundle at an absolute path with these
+        // "NAME=value" entries added to its environment, without waiting.
+        std::function<void(const std::filesystem::path& bundle, const std::vector<std::string>& environment)>
+            launchApplication;
+        // Opens a web page in the default browser.
+        std::function<void(const std::string& url)> openURL;
+    };
+
     enum Tag {
         kMemory = 1,
         kDiskSpace = 2,
@@ -75,8 +68,8 @@ public:
     // The maker's page of its other products.
     static constexpr const char* kProductsPage = "https://www.zelvanesoftware.com/products.html";
 
-    ToolsPanel();
-    ~ToolsPanel();
+    explicit ToolsPanel(SystemHooks system = {});
+    ~ToolsPanel() override;
     ToolsPanel(const ToolsPanel&) = delete;
     ToolsPanel& operator=(const ToolsPanel&) = delete;
 
@@ -86,7 +79,10 @@ public:
     // used percentage) under the open button of the tile with `tag`, where
     // the other tiles show when they were last used.
     void placeStatus(int tag, QLabel* status) const;
-    void setOpeners(ToolOpeners openers) { openers_ = std::move(openers); }
+    // Whether the maker's other application `which` (0 data recovery, 1
+    // video repair) was found at start-up: a missing one's button opens the
+    // maker's products page. Until told, both count as present.
+    void setOtherApplicationPresent(int which, bool present);
 
     // The open buttons' one action: opens the tool of `tag`, stamps the time
     // of the tools that keep one, and refreshes the last-used texts.
@@ -120,6 +116,21 @@ public:
     QLabel* textTDLStatus = nullptr;
     QLabel* textDRStatus = nullptr;
 
+signals:
+    // What the tiles open.
+    void systemMemoryAsked();
+    void systemSpaceAsked();
+    void extensionsManagerAsked();
+    void iPhotoCleanerAsked();
+    void mailAttachmentsAsked();
+    // The extensions manager's Clean button wants its caption; told before
+    // the manager is asked for.
+    void extensionsCleanTitleAsked();
+    // A bundle of the main bundle's Contents/MacOS folder by name
+    // ("Pellowin.app"), to start with these "NAME=value" entries added to its
+    // environment, without waiting.
+    void launchAsked(const std::string& name, const std::vector<std::string>& environment);
+
 private:
     struct Shared;
     // Reads the six dates and hands each text to the main thread; the last
@@ -127,8 +138,13 @@ private:
     void refresh();
     void open(int tag);
     std::array<QLabel*, 6> statusFields() const;
+    // A tool opens over the window of the page: it is told where the
+    // window's middle is.
+    std::vector<std::string> overWindow() const;
 
-    ToolOpeners openers_;
+    const SystemHooks system_;
+    QPointer<QWidget> page_;
+    std::array<bool, 2> otherPresent_{true, true};
     std::array<controls::ToolButton*, kButtonCount> buttons_{};
     const std::unique_ptr<Shared> shared_;
     // While the page is shown its texts follow the clock ("1 minute ago").

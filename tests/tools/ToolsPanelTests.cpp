@@ -58,35 +58,37 @@ TEST(ToolsPanel, LastUsedTextsAcrossTheRanges) {
     for (const Case& c : cases) EXPECT_EQ(ToolsPanel::statusFromDate(c.interval), c.text) << c.interval;
 }
 
-// A panel on a page, its openers recording what they were asked to open.
+// A panel on a page, recording what its buttons asked for and what it asked
+// of the system.
 struct PanelHarness {
     QWidget page;
-    ToolsPanel panel;
     std::vector<std::string> opened;
+    ToolsPanel panel{{[this](const fs::path& bundle, const std::vector<std::string>&) {
+                          opened.push_back("bundle " + bundle.string());
+                      },
+                      [this](const std::string& url) { opened.push_back("url " + url); }}};
 
     PanelHarness() {
         page.resize(792, 451);
         panel.buildPage(&page);
-        ostrelle::ToolOpeners open;
         const auto record = [this](const char* what) { return [this, what] { opened.push_back(what); }; };
-        open.showSystemMemory = record("memory");
-        open.showSystemSpace = record("space");
-        open.titleExtensionsCleanButton = record("clean title");
-        open.openExtensionsManager = record("extensions");
-        open.openIPhotoCleaner = record("iphoto");
-        open.openMailAttachments = record("mail");
-        open.launchApp = [this](const std::string& name) { opened.push_back("app " + name); };
-        open.launchApplication = [this](const fs::path& bundle) { opened.push_back("bundle " + bundle.string()); };
-        open.openURL = [this](const std::string& url) { opened.push_back("url " + url); };
-        open.solution1Text = [this] { return solution1; };
-        open.solution2Text = [this] { return solution2; };
-        panel.setOpeners(std::move(open));
+        QObject::connect(&panel, &ToolsPanel::systemMemoryAsked, record("memory"));
+        QObject::connect(&panel, &ToolsPanel::systemSpaceAsked, record("space"));
+        QObject::connect(&panel, &ToolsPanel::extensionsCleanTitleAsked, record("clean title"));
+        QObject::connect(&panel, &ToolsPanel::extensionsManagerAsked, record("extensions"));
+        QObject::connect(&panel, &ToolsPanel::iPhotoCleanerAsked, record("iphoto"));
+        QObject::connect(&panel, &ToolsPanel::mailAttachmentsAsked, record("mail"));
+        QObject::connect(&panel, &ToolsPanel::launchAsked,
+                         [this](const std::string& name, const std::vector<std::string>&) { opened.push_back("app " + name); });
+        setPresent(false, false);
     }
     ~PanelHarness() { testenv::pumpUntil([this] { return !panel.refreshRunning(); }); }
     bool refreshed() { return testenv::pumpUntil([this] { return !panel.refreshRunning(); }); }
-
-    QString solution1 = QStringLiteral("Not Present");
-    QString solution2 = QStringLiteral("Not Present");
+    // As the System Scan page found the maker's two other applications at start-up.
+    void setPresent(bool wendrift, bool kellabor) {
+        panel.setOtherApplicationPresent(0, wendrift);
+        panel.setOtherApplicationPresent(1, kellabor);
+    }
 };
 
 TEST(ToolsPanel, EachButtonOpensItsToolAndOnlyTheSixStampTheirDate) {
@@ -190,7 +192,7 @@ TEST(ToolsPanel, OtherApplicationsOpenByPresenceAtStartUp) {
     ASSERT_EQ(h.opened, std::vector<std::string>{std::string("url ") + ToolsPanel::kProductsPage});
 
     // Present: the first bundle that exists, in each tool's own order.
-    h.solution1 = h.solution2 = QStringLiteral("Present");
+    h.setPresent(true, true);
     h.opened.clear();
     h.panel.ButtonToolOpenClicked(ToolsPanel::kWendrift);
     h.panel.ButtonToolOpenClicked(ToolsPanel::kKellabor);

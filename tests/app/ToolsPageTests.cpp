@@ -19,7 +19,6 @@
 #include "TestEnvironment.h"
 #include "ToolButton.h"
 #include "ToolsPanel.h"
-#include "ToolsPanelWiring.h"
 #include "Workspace.h"
 
 namespace {
@@ -28,7 +27,7 @@ namespace fs = std::filesystem;
 using ostrelle::AppDelegate;
 using ostrelle::ToolsPanel;
 
-class ToolsPanelWiringTest : public testing::Test {
+class ToolsPageTest : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(testenv::scratch() / "proc");
@@ -66,7 +65,7 @@ protected:
     std::unique_ptr<AppDelegate> controller;
 };
 
-TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
+TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     struct Case {
         int tag;
         const char* name;
@@ -110,7 +109,7 @@ TEST_F(ToolsPanelWiringTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     EXPECT_FALSE(fs::exists(record("Pellowin")) || fs::exists(record("Morventa")) || fs::exists(record("Dravelin")));
 }
 
-TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
+TEST_F(ToolsPageTest, AToolMissingFromTheBundleStillStampsItsDate) {
     // Nothing in Contents/MacOS: nothing starts and nothing is shown.
     controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kMorventa);
     controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
@@ -121,20 +120,20 @@ TEST_F(ToolsPanelWiringTest, AToolMissingFromTheBundleStillStampsItsDate) {
     EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);
 }
 
-TEST(ToolsPanelWiringAsks, EachTileAsksForItsOwnToolOnly) {
+// Each open button on the main window's Tools page tells by its own signals,
+// and by no other, what it opens; a tool application is to start over the
+// middle of the main window.
+TEST(ToolsPageAsks, EachTileAsksForItsOwnToolOnly) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     ostrelle::MainWindow window;
     ToolsPanel panel;
-    ostrelle::ToolsPanelWiring wiring({&panel, &window, nullptr, nullptr});
-    wiring.connect();
-    using W = ostrelle::ToolsPanelWiring;
-    QSignalSpy memory(&wiring, &W::systemMemoryAsked), space(&wiring, &W::systemSpaceAsked),
-        extensions(&wiring, &W::extensionsManagerAsked), retitle(&wiring, &W::extensionsCleanTitleAsked),
-        photos(&wiring, &W::iPhotoCleanerAsked), mail(&wiring, &W::mailAttachmentsAsked);
-    std::vector<std::pair<std::string, std::vector<std::string>>> launches;
-    QObject::connect(&wiring, &W::launchAsked, [&](const std::string& name, const std::vector<std::string>& environment) {
-        launches.push_back({name, environment});
-    });
+    panel.buildPage(window.toolsPage().panelArea());
+    using W = ostrelle::ToolsPanel;
+    QSignalSpy memory(&panel, &W::systemMemoryAsked), space(&panel, &W::systemSpaceAsked),
+        extensions(&panel, &W::extensionsManagerAsked), retitle(&panel, &W::extensionsCleanTitleAsked),
+        photos(&panel, &W::iPhotoCleanerAsked), mail(&panel, &W::mailAttachmentsAsked),
+        launches(&panel, &W::launchAsked);
+    QSignalSpy* const spies[] = {&memory, &space, &extensions, &retitle, &photos, &mail, &launches};
     struct Case {
         int tag;
         std::vector<QSignalSpy*> asked;
@@ -146,25 +145,28 @@ TEST(ToolsPanelWiringAsks, EachTileAsksForItsOwnToolOnly) {
         {ToolsPanel::kExtensions, {&retitle, &extensions}, nullptr},
         {ToolsPanel::kIPhoto, {&photos}, nullptr},
         {ToolsPanel::kMail, {&mail}, nullptr},
-        {ToolsPanel::kMorventa, {}, "Morventa.app"},
+        {ToolsPanel::kPellowin, {&launches}, "Pellowin.app"},
+        {ToolsPanel::kMorventa, {&launches}, "Morventa.app"},
+        {ToolsPanel::kTindrel, {&launches}, "Tindrel.app"},
+        {ToolsPanel::kDravelin, {&launches}, "Dravelin.app"},
+        {ToolsPanel::kOmbrisk, {&launches}, "Ombrisk.app"},
     };
     window.move(37, 23);
     const QPoint centre = window.frameGeometry().center();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        for (QSignalSpy* spy : {&memory, &space, &extensions, &retitle, &photos, &mail}) spy->clear();
-        launches.clear();
-        panel.ButtonToolOpenClicked(c.tag);
-        for (QSignalSpy* spy : {&memory, &space, &extensions, &retitle, &photos, &mail}) {
+        for (QSignalSpy* spy : spies) spy->clear();
+        panel.button(c.tag)->click();
+        for (QSignalSpy* spy : spies) {
             const bool asked = std::find(c.asked.begin(), c.asked.end(), spy) != c.asked.end();
-            EXPECT_EQ(spy->count(), asked ? 1 : 0);
+            EXPECT_EQ(spy->count(), asked ? 1 : 0) << spy->signal().toStdString();
         }
-        ASSERT_EQ(launches.size(), c.launched ? 1u : 0u);
+        ASSERT_EQ(launches.size(), c.launched ? 1 : 0);
         if (c.launched) {
-            EXPECT_EQ(launches[0].first, c.launched);
-            EXPECT_EQ(launches[0].second, std::vector<std::string>{std::string(platform::kOpenOverEnvironment) + "=" +
-                                                                   std::to_string(centre.x()) + "," +
-                                                                   std::to_string(centre.y())});
+            EXPECT_EQ(launches[0][0].value<std::string>(), c.launched);
+            EXPECT_EQ(launches[0][1].value<std::vector<std::string>>(),
+                      std::vector<std::string>{std::string(platform::kOpenOverEnvironment) + "=" +
+                                               std::to_string(centre.x()) + "," + std::to_string(centre.y())});
         }
     }
     ASSERT_TRUE(testenv::pumpUntil([&] { return !panel.refreshRunning(); }));
