@@ -725,12 +725,7 @@ QPixmap AppDelegate::userImage() const {
     return bundleImage("user.png");
 }
 
-void AppDelegate::bringMainWindowToFront() {
-    MainWindow* w = window_.get();
-    if (!w->isVisible()) return;
-    w->raise();
-    w->activateWindow();
-}
+void AppDelegate::bringMainWindowToFront() { popups().bringMainWindowToFront(); }
 
 
 

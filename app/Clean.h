@@ -6,10 +6,10 @@
 //
 // clean() runs on the main thread: it prepares the run and hands it to the
 // shared worker, whose thread walks the five categories in tree order, calls
-// the delete routine of everything the user marked and moves the scan's counts
-// of what it cleaned into the fixed figures. The counts moved are the scan's,
-// not a measure of what was deleted: a deletion that fails is skipped by the
-// deletion routines and the clean goes on with the next item.
+// the delete routine of everything the user marked and counts each category
+// again afterwards: what the recount finds (or the removal reported) is left,
+// the rest of the scan's count is fixed. A deletion that fails is skipped by the
+// deletion routines, counted as left, and the clean goes on with the next item.
 //
 // The result tree belongs to the main thread: the worker reads the marks and
 // counts it needs there, waiting for them, and waits for each climb of the
@@ -40,8 +40,8 @@ class Clean : public Run, public CleanFigures {
     Q_OBJECT
 
 public:
-    // Every hook runs on the main thread unless it says otherwise; rows are
-    // the five category rows of the scan page in tree order.
+    // What the clean reads and deletes through; rows are the five category
+    // rows of the scan page in tree order.
     struct Needs {
         platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread

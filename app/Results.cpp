@@ -458,12 +458,9 @@ QString Results::curentDate() const {
 }
 
 std::optional<std::string> Results::appVersion() const {
-    const std::optional<platform::PlistValue> info =
-        platform::plistFromFile(n_.bundle / "Contents" / "Info.plist");
-    if (!info) return std::nullopt;
-    const platform::PlistValue* version = info->find("CFBundleShortVersionString");
-    if (!version || !version->isString()) return std::nullopt;
-    return version->toString();
+    std::string version = platform::Bundle(n_.bundle).shortVersion();
+    if (version.empty()) return std::nullopt;
+    return version;
 }
 
 std::int64_t Results::daysBetweenDate(const std::optional<QDateTime>& from, const QDateTime& to) {
