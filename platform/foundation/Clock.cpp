@@ -59,7 +59,11 @@ void beginFaking(FakeTime& state) {
     if (state.fake) return;
     state.fake = true;
     state.now = std::chrono::system_clock::now();
-    state.monotonic = realMonotonic();
+    // Rounded up to a whole 1/1024 second: steps of a quarter or an eighth of
+    // a second then add up exactly, even where the sum crosses a power of two
+    // (the machine's uptime near 16384 s, say), and the faked clock never
+    // reads less than the real one did before.
+    state.monotonic = std::ceil(realMonotonic() * 1024.0) / 1024.0;
 }
 
 void sleepReal(double seconds) {
