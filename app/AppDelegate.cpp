@@ -584,10 +584,11 @@ void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool>
 
 // The scheduler agent keeps the schedule while the application is gone. It
 // is a program of its own: the lifecycle log this process was given stays
-// this process's.
+// this process's. It is handed the Library this run resolved, so that it
+// writes its launch-agent file there, wherever ~/Library leads by now.
 void AppDelegate::applicationWillTerminate() {
     ::unsetenv("OSTRELLE_LIFECYCLE_LOG");
-    LaunchApp(kSchedulerBundleName);
+    LaunchApp(kSchedulerBundleName, {platform::handedLibraryEnvironment()});
 }
 
 void AppDelegate::LaunchApp(const std::string& name, const std::vector<std::string>& environment) {

@@ -12,6 +12,7 @@
 #include "CleanTally.h"
 #include "JunkFiles.h"
 #include "Log.h"
+#include "Paths.h"
 #include "RunValues.h"
 #include "RunWorker.h"
 #include "ScanTree.h"
@@ -271,6 +272,20 @@ void Clean::run() {
         });
     };
 
+    // A category that works in ~/Library does nothing when ~/Library no
+    // longer leads to the folder the scan looked at: the category is left,
+    // with why (told to the deletions as one path left).
+    const auto libraryRefused = [this](int index) {
+        if (index != engine::kJunkFilesRoot && index != engine::kInternetIssuesRoot &&
+            index != engine::kApplicationJunkRoot)
+            return false;
+        const std::string moved = platform::libraryMovedSinceResolved();
+        if (moved.empty()) return false;
+        needs_.deletion->leaveInPlace((platform::homeDirectory() / "Library").string(),
+                                      "~/Library is not the folder the scan looked at: " + moved);
+        return true;
+    };
+
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
@@ -318,7 +333,7 @@ void Clean::run() {
             // not begun (the stop pass shows it skipped).
             if (stopping()) return;
             const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
-            const StepOutcome outcome = action(root);
+            const StepOutcome outcome = libraryRefused(step.index) ? StepOutcome{} : action(root);
             // A stop that came while the deletions ran (they end at their next
             // entry then) unless every entry they were handed is gone: the
             // category's counts stay what the scan found.
@@ -366,6 +381,9 @@ void Clean::run() {
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
         startCategory(index);
+        const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
+        const bool refused = libraryRefused(index);
+        if (refused) noteLeft(index, leftAtStart);
         bool cleanedSomething = false;
         std::uint64_t fixedHere = 0;
         // Why the first marked leaf whose data could not be reached after
@@ -374,7 +392,7 @@ void Clean::run() {
         std::vector<BrowserShape> browsers;
         withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
         bool stopped = false;
-        for (std::size_t n = 0; n < browsers.size() && !stopped; ++n) {
+        for (std::size_t n = 0; n < browsers.size() && !stopped && !refused; ++n) {
             const BrowserShape& node = browsers[n];
             for (std::size_t l = 0; l < node.leaves.size(); ++l) {
                 pauseWait();

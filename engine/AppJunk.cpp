@@ -176,9 +176,14 @@ void AppJunk::runDefaults(const std::vector<std::string>& args) const {
         hooks_.runDefaults(args);
         return;
     }
-    std::vector<std::string> argv{(platform::Bundle::mainBundle().contentsPath() / "MacOS" / "defaults").string()};
+    const fs::path program = hooks_.defaultsProgram.empty()
+                                 ? platform::Bundle::mainBundle().contentsPath() / "MacOS" / "defaults"
+                                 : hooks_.defaultsProgram;
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    platform::runProcess(argv);  // failures change nothing
+    // A new process would resolve ~/Library again, and may find another
+    // folder there than the one this clean counted: it is handed this one.
+    platform::runProcess(argv, {}, {platform::handedLibraryEnvironment()});  // failures change nothing
 }
 
 bool AppJunk::isRunning(const std::string& bundleIdentifier) const {

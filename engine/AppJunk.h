@@ -54,8 +54,12 @@ public:
         // Whether an application with this bundle identifier runs. Unset: none.
         std::function<bool(const std::string&)> isRunning;
         // Runs the preferences program with these arguments (program name
-        // left out), waiting for it. Unset: the bundle's Contents/MacOS/defaults.
+        // left out), waiting for it. Unset: `defaultsProgram` is run, handed
+        // the Library this program resolved (it never resolves ~/Library
+        // afresh).
         std::function<void(const std::vector<std::string>&)> runDefaults;
+        // The preferences program. Empty: the bundle's Contents/MacOS/defaults.
+        std::filesystem::path defaultsProgram;
         // Unset: the "notif" notification on the default centre.
         std::function<void(const std::string&)> postProgress;
         // Unset: the clock's (scaled) sleep.

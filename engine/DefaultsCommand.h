@@ -11,7 +11,10 @@
 // A file keeps its format (binary or XML); a new one is binary. Files are
 // written whole to a temporary file beside them and renamed over them. The
 // domain must be a plain reverse-DNS name, and a preference file that is a
-// link or not a regular file is never read or replaced.
+// link or not a regular file is never read or replaced. A program that starts
+// it hands it the Library it resolved ($OSTRELLE_LIBRARY, see Paths.h): the
+// files are then that folder's, wherever ~/Library leads by now, and a folder
+// handed over that may not be used changes nothing.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -92,44 +93,201 @@ fs::path homeDirectory() {
 
 namespace {
 
-// Why the user's link at ~/Library is not followed, or empty when it may be:
-// its target must be a folder that is neither the home, a folder above it,
-// nor inside the Trash (which the clean empties).
+// The folders the program cleans: their content is removed (or, for the
+// preferences, rewritten), so a Library inside one would be cleaned with it.
+// Spelled from the home, from ~/Library as the home holds it, or from the
+// system root.
+enum class Base { Home, Library, System };
+struct CleanedFolder {
+    Base base;
+    const char* path;
+};
+constexpr CleanedFolder kCleanedFolders[] = {
+    {Base::Home, kTrashName},
+    {Base::Library, "Caches"},
+    {Base::Library, "Logs"},
+    {Base::Library, "Preferences"},
+    {Base::Library, "Cookies"},
+    {Base::Library, "Safari"},
+    {Base::Library, "Application Support/Firefox"},
+    {Base::Library, "Application Support/Google"},
+    {Base::Library, "Application Support/com.operasoftware.Opera"},
+    {Base::Library, "Mail"},
+    {Base::Library, "Containers/com.apple.mail"},
+    {Base::Library, "Internet Plug-Ins"},
+    {Base::Library, "LaunchAgents"},
+    {Base::System, "/Library/Dictionaries"},
+    {Base::System, "/Library/Internet Plug-Ins"},
+    {Base::System, "/Library/QuickLook"},
+    {Base::System, "/Library/Spotlight"},
+    {Base::System, "/Library/StartupItems"},
+    {Base::System, "/Library/LaunchAgents"},
+    {Base::System, "/Library/LaunchDaemons"},
+};
+
+// Whether `target` (a real path) lies in `folder` as spelled, or in the
+// folder it really is when a link lies on its way.
+bool liesIn(const fs::path& target, const fs::path& folder) {
+    if (isPathInside(target, folder)) return true;
+    const fs::path real = realPath(folder, nullptr);
+    return !real.empty() && isPathInside(target, real);
+}
+
+// Why `target` may not be taken as the Library of `home`, or empty when it
+// may: it must be a folder that is neither the home, a folder above it, nor
+// inside a folder the program cleans.
 std::string libraryLinkRefusal(const fs::path& home, const fs::path& target) {
     if (target.empty()) return "its target cannot be reached";
     if (isPathInside(home, target)) return "its target is the home folder or a folder above it";
-    if (isPathInside(target, home / kTrashName)) return "its target lies in the Trash";
+    for (const CleanedFolder& cleaned : kCleanedFolders) {
+        const fs::path folder = cleaned.base == Base::Home      ? home / cleaned.path
+                                : cleaned.base == Base::Library ? home / "Library" / cleaned.path
+                                                                : systemPath(cleaned.path);
+        if (liesIn(target, folder))
+            return "its target lies in " + folder.string() + ", a folder the program cleans";
+    }
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "its target is no folder";
     return {};
 }
 
+// The Library as resolved for one home, with the identity (device, inode) of
+// what it was resolved from. Never destroyed, like the home's.
+struct LibraryState {
+    std::mutex mutex;
+    fs::path homeSeen;  // empty: nothing resolved yet
+    fs::path library;
+    // ~/Library is compared following a link (a plain folder or a link
+    // followed) or as the link itself (a link not followed); a handed Library
+    // is compared only as itself.
+    bool followGiven = true;
+    bool handed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // What a link not followed holds: a link made anew in its place may get
+    // the same inode.
+    fs::path linkText;
+};
+
+fs::path linkTextOf(const fs::path& link) {
+    std::error_code ec;
+    fs::path text = fs::read_symlink(link, ec);
+    return ec ? fs::path() : text;
+}
+
+LibraryState& libraryState() {
+    static LibraryState& state = *new LibraryState;
+    return state;
+}
+
+std::string describeIdentityChange(const fs::path& path, const struct stat& now, const LibraryState& state) {
+    if (now.st_dev == state.device && now.st_ino == state.inode) return {};
+    const fs::path real = realPath(path, nullptr);
+    return "it now leads to " + (real.empty() ? path : real).string() + " instead of " + state.library.string();
+}
+
 }  // namespace
 
 fs::path userLibraryDirectory() {
-    static std::mutex& mutex = *new std::mutex;
-    static fs::path& homeSeen = *new fs::path;
-    static fs::path& library = *new fs::path;
+    LibraryState& state = libraryState();
     const fs::path home = homeDirectory();
     const fs::path given = home / "Library";
-    std::lock_guard lock(mutex);
-    if (home == homeSeen) return library;
+    std::lock_guard lock(state.mutex);
+    if (home == state.homeSeen) return state.library;
     struct stat st {};
     // Nothing there yet decides nothing: the folder may be made later.
     if (::lstat(given.c_str(), &st) != 0) return given;
-    homeSeen = home;
-    library = given;
-    if (!S_ISLNK(st.st_mode)) return library;
+    state.homeSeen = home;
+    state.library = given;
+    state.handed = false;
+    state.followGiven = true;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    if (!S_ISLNK(st.st_mode)) return state.library;
     const fs::path target = realPath(given, nullptr);
     std::string refusal = st.st_uid != ::getuid() ? "the link is not the user's own" : libraryLinkRefusal(home, target);
+    struct stat targetStat {};
+    if (refusal.empty() && ::lstat(target.c_str(), &targetStat) != 0) refusal = "its target cannot be reached";
     if (refusal.empty()) {
-        library = target;
-        return library;
+        state.library = target;
+        state.device = targetStat.st_dev;
+        state.inode = targetStat.st_ino;
+        return state.library;
     }
+    state.followGiven = false;
+    state.linkText = linkTextOf(given);
     NSLogf("The Library folder %s is a symbolic link that is not followed: %s; nothing in it is cleaned",
            given.c_str(), refusal.c_str());
-    return library;
+    return state.library;
 }
+
+std::string libraryMovedSinceResolved() {
+    userLibraryDirectory();  // resolves it when it has come since
+    LibraryState& state = libraryState();
+    const fs::path home = homeDirectory();
+    const fs::path given = home / "Library";
+    std::lock_guard lock(state.mutex);
+    if (home != state.homeSeen) return {};
+    struct stat now {};
+    if (!state.handed) {
+        if ((state.followGiven ? ::stat(given.c_str(), &now) : ::lstat(given.c_str(), &now)) != 0)
+            return std::string("it no longer leads to a folder (") + std::strerror(errno) + ") instead of " +
+                   state.library.string();
+        if (std::string change = describeIdentityChange(given, now, state); !change.empty()) return change;
+        if (!state.followGiven && linkTextOf(given) != state.linkText)
+            return "it now leads to " + linkTextOf(given).string() + " instead of " + state.library.string();
+    }
+    // The folder itself, renamed away and another made in its place.
+    if (::lstat(state.library.c_str(), &now) != 0)
+        return state.library.string() + " is gone (" + std::strerror(errno) + ")";
+    if (now.st_dev != state.device || now.st_ino != state.inode)
+        return state.library.string() + " is no longer the folder it was";
+    return {};
+}
+
+std::string handedLibraryEnvironment() {
+    const fs::path library = userLibraryDirectory();
+    const fs::path home = homeDirectory();
+    LibraryState& state = libraryState();
+    std::lock_guard lock(state.mutex);
+    const bool resolved = home == state.homeSeen;
+    return std::string(kHandedLibraryVariable) + "=" + (resolved ? library.string() : std::string());
+}
+
+std::string useLibrary(const fs::path& folder) {
+    if (folder.empty() || !folder.is_absolute()) return "it is no absolute path";
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return std::string("it cannot be reached (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is no folder";
+    if (st.st_uid != ::getuid()) return "it is not the user's own";
+    const fs::path real = realPath(folder, nullptr);
+    if (real.empty() || real != normalised(folder)) return "a symbolic link lies on its way";
+    const fs::path home = homeDirectory();
+    if (std::string refusal = libraryLinkRefusal(home, real); !refusal.empty()) return refusal;
+    LibraryState& state = libraryState();
+    std::lock_guard lock(state.mutex);
+    state.homeSeen = home;
+    state.library = real;
+    state.handed = true;
+    state.followGiven = true;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    return {};
+}
+
+HandedLibrary takeHandedLibrary() {
+    HandedLibrary taken;
+    const char* value = std::getenv(kHandedLibraryVariable);
+    if (!value) return taken;
+    taken.folder = value;
+    ::unsetenv(kHandedLibraryVariable);
+    if (taken.folder.empty()) return taken;
+    taken.handed = true;
+    taken.refusal = useLibrary(taken.folder);
+    return taken;
+}
+
 fs::path applicationSupportDirectory() { return userLibraryDirectory() / "Application Support"; }
 fs::path cachesDirectory() { return userLibraryDirectory() / "Caches"; }
 fs::path preferencesDirectory() { return userLibraryDirectory() / "Preferences"; }

@@ -8,6 +8,7 @@
 // environment as it is at the call: tests change HOME and both roots between
 // cases.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -23,10 +24,43 @@ std::filesystem::path homeDirectory();
 // ~/Library. A link of the user's own there (a Library moved to another
 // disk) is resolved once per home, like the home, so that everything under it
 // is reached without following a link; a link whose target is the home, a
-// folder above it or a folder inside the Trash, or another user's link, is not
+// folder above it or a folder inside one the program cleans (the Trash, the
+// Library's caches, logs, preferences, browser and mail data and add-on
+// folders, the system's add-on folders), or another user's link, is not
 // followed (logged): the path stays the link, which every removal refuses.
-// No link below it is ever followed.
+// No link below it is ever followed. A program handed its parent's Library
+// (useLibrary) answers that one instead.
 std::filesystem::path userLibraryDirectory();
+// Why ~/Library no longer leads to the folder userLibraryDirectory() resolved
+// for this home, compared by device and inode ("it now leads to X instead of
+// Y"): the link turned elsewhere, the folder replaced or gone. Empty while it
+// is the same folder, and while none has been resolved (there is none yet).
+// For a handed Library only that folder itself is compared.
+std::string libraryMovedSinceResolved();
+
+// A bundled tool or agent started by a program that has resolved the Library
+// is handed that folder through this variable, so that it works in the
+// Library its parent resolved rather than resolving ~/Library afresh.
+inline constexpr const char* kHandedLibraryVariable = "OSTRELLE_LIBRARY";
+// "OSTRELLE_LIBRARY=<the resolved Library>", for the environment of such a
+// child; the value is empty while no Library has been resolved.
+std::string handedLibraryEnvironment();
+// Makes `folder` this home's Library for the rest of the run, when it is an
+// absolute path of an existing folder of the user's own, reached without a
+// link, that the link rule above would follow (neither the home, a folder
+// above it, nor inside a folder the program cleans). Otherwise answers why
+// not and changes nothing.
+std::string useLibrary(const std::filesystem::path& folder);
+struct HandedLibrary {
+    bool handed = false;         // a non-empty value was handed
+    std::filesystem::path folder;
+    std::string refusal;         // why it is not used; empty when it is
+};
+// At the start of a program that may be handed a Library, before any other
+// thread runs: takes the variable out of the environment (nothing the
+// program starts inherits it) and uses the folder it names. A program that
+// was handed a folder it refused must not go on to resolve ~/Library itself.
+HandedLibrary takeHandedLibrary();
 std::filesystem::path applicationSupportDirectory();  // ~/Library/Application Support
 std::filesystem::path cachesDirectory();           // ~/Library/Caches
 std::filesystem::path preferencesDirectory();      // ~/Library/Preferences

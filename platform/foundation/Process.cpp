@@ -144,11 +144,37 @@ void markDescriptorsCloseOnExec(int limit) {
     for (int fd = 3; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// Our environment with `extra` ("NAME=value") added, each replacing a
+// variable of ours of the same name; nothing when an entry has no name.
+std::optional<std::vector<std::string>> environmentWith(const std::vector<std::string>& extra) {
+    for (const std::string& entry : extra)
+        if (entry.find('=') == std::string::npos || entry.front() == '=') return std::nullopt;
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view own(*entry);
+        const std::string_view name = own.substr(0, own.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+            return std::string_view(e).substr(0, e.find('=')) == name;
+        });
+        if (!replaced) environment.emplace_back(own);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+    return runProcess(argv, input, {});
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& extraEnvironment) {
     ProcessResult result;
     if (argv.empty() || argv[0].empty()) return result;
+    const std::optional<std::vector<std::string>> environment = environmentWith(extraEnvironment);
+    if (!environment) return result;
+    std::vector<char*> envp = argumentVector(*environment);
 
     int inFds[2], outFds[2], errFds[2];
     if (::pipe2(inFds, O_CLOEXEC) != 0) return result;
@@ -181,7 +207,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
     std::vector<char*> args = argumentVector(argv);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return result;
@@ -252,19 +278,9 @@ std::optional<pid_t> launchDetached(const std::vector<std::string>& argv,
     std::string program = resolveProgram(argv[0]);
     if (program.empty()) return std::nullopt;
     std::vector<char*> args = argumentVector(argv);
-    std::vector<std::string> environment;
-    for (const std::string& entry : extraEnvironment)
-        if (entry.find('=') == std::string::npos || entry.front() == '=') return std::nullopt;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view own(*entry);
-        const std::string_view name = own.substr(0, own.find('='));
-        const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& e) {
-            return std::string_view(e).substr(0, e.find('=')) == name;
-        });
-        if (!replaced) environment.emplace_back(own);
-    }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> envp = argumentVector(environment);
+    const std::optional<std::vector<std::string>> environment = environmentWith(extraEnvironment);
+    if (!environment) return std::nullopt;
+    std::vector<char*> envp = argumentVector(*environment);
     rlimit files{};
     int fdLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                       ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))

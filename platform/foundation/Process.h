@@ -17,6 +17,11 @@ struct ProcessResult {
 // Runs argv[0] (looked up in PATH when it has no slash) to completion.
 // `input` goes to its standard input.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = {});
+// The same, with "NAME=value" entries added to the program's environment (an
+// entry replaces a variable of ours with the same name; ours stay unchanged).
+// A malformed entry (no name) runs nothing.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& extraEnvironment);
 
 // Starts argv[0] detached (its own session, output to /dev/null); answers its pid.
 std::optional<pid_t> launchDetached(const std::vector<std::string>& argv);

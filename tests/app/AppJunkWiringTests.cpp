@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Child.h"
@@ -18,6 +19,7 @@
 #include "ScanItem.h"
 #include "ScanTree.h"
 #include "TestEnvironment.h"
+#include "Clean.h"
 #include "Workspace.h"
 
 namespace {
@@ -106,6 +108,67 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     ASSERT_TRUE(testenv::pumpUntil(
         [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
+    platform::Workspace::setProcRoot("/proc");
+}
+
+// ~/Library turned to another Library between the scan and the clean: the
+// categories that work in the Library clean neither the Library the scan
+// looked at nor the other one; what the scan found is counted as left, with
+// why.
+TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
+    fs::create_directories(testenv::scratch() / "proc");
+    platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+    platform::Clock::setTimeScale(2e-3);
+
+    fs::create_directories(testenv::scratch() / "disk" / "Library");
+    fs::create_directories(testenv::scratch() / "other" / "Library");
+    const fs::path scanned = fs::canonical(testenv::scratch() / "disk" / "Library");
+    const fs::path other = fs::canonical(testenv::scratch() / "other" / "Library");
+    fs::create_directories(testenv::home());
+    fs::remove_all(testenv::home() / "Library");
+    fs::create_directory_symlink(scanned, testenv::home() / "Library");
+    const fs::path app = platform::systemPath("/Applications/Tool.app");
+    fs::create_directories(app / "Contents");
+    ASSERT_TRUE(platform::plistToFile(PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example.tool")}}),
+                                      app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+    const std::vector<fs::path> entries{fs::path("Caches") / "com.example.tool" / "blob", fs::path("Logs") / "a.log"};
+    for (const fs::path& library : {scanned, other})
+        for (const fs::path& entry : entries) testenv::writeFile(library / entry, std::string(10, 'c'));
+
+    ostrelle::AppDelegate controller;
+    controller.awakeFromNib();
+    controller.schedule = std::make_unique<ostrelle::Schedule>();
+    controller.scanPart().scan(&controller);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+    auto& tree = controller.arrayScanResults;
+    ASSERT_EQ(tree.size(), 5u);
+    ASSERT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 1u);
+    ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);
+    for (const int root : {engine::kJunkFilesRoot, engine::kApplicationJunkRoot})
+        (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(1);
+    (*tree[engine::kInternetIssuesRoot].dict())[key::kMark] = PlistValue(0);
+
+    fs::remove(testenv::home() / "Library");
+    fs::create_directory_symlink(other, testenv::home() / "Library");
+    std::vector<std::pair<int, std::string>> notes;
+    QObject::connect(&controller.cleanPart(), &ostrelle::Clean::leftInPlaceNoted,
+                     [&notes](int row, const QString& text) { notes.emplace_back(row, text.toStdString()); });
+    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
+
+    for (const fs::path& library : {scanned, other})
+        for (const fs::path& entry : entries) EXPECT_TRUE(fs::exists(library / entry)) << library / entry;
+    EXPECT_EQ(controller.cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 1u);
+    EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);
+    std::vector<int> rows;
+    for (const auto& [row, text] : notes) {
+        rows.push_back(row);
+        EXPECT_NE(text.find("~/Library is not the folder the scan looked at"), std::string::npos) << text;
+        EXPECT_NE(text.find(other.string()), std::string::npos) << text;
+    }
+    EXPECT_EQ(rows, (std::vector<int>{engine::kJunkFilesRoot, engine::kApplicationJunkRoot}));
     platform::Workspace::setProcRoot("/proc");
 }
 

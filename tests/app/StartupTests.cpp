@@ -666,6 +666,36 @@ TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
     EXPECT_FALSE(fs::exists(nested.parent_path() / "ran"));
 }
 
+// The scheduler agent Ostrelle starts as it quits is a process of its own,
+// which would resolve ~/Library again: it is handed the Library this run
+// resolved, also when ~/Library has been turned to another one meanwhile.
+TEST_F(StartupTest, QuittingHandsTheSchedulerAgentTheLibraryThisRunResolved) {
+    const fs::path main = testenv::scratch() / "Ostrelle.app";
+    // An agent that notes the Library it was handed beside itself.
+    const fs::path script = testenv::scratch() / "note.sh";
+    testenv::writeFile(script, "#!/bin/sh\nprintf '%s' \"$OSTRELLE_LIBRARY\" > \"${0%/*}/noting\"\n"
+                               "mv \"${0%/*}/noting\" \"${0%/*}/library\"\n");
+    const fs::path agent = makeBundle(main / "Contents" / "MacOS", "Calvesk", "com.ZelvaneSoftware.Calvesk", script);
+    fs::create_directories(testenv::scratch() / "disk" / "Library");
+    fs::create_directories(testenv::scratch() / "other" / "Library");
+    const fs::path resolved = fs::canonical(testenv::scratch() / "disk" / "Library");
+    fs::create_directories(testenv::home());
+    fs::remove_all(testenv::home() / "Library");
+    fs::create_directory_symlink(resolved, testenv::home() / "Library");
+
+    AppDelegate controller(AppDelegate::Start::Plain, main);
+    ASSERT_EQ(platform::userLibraryDirectory(), resolved);
+    fs::remove(testenv::home() / "Library");
+    fs::create_directory_symlink(testenv::scratch() / "other" / "Library", testenv::home() / "Library");
+    controller.applicationWillTerminate();
+
+    const fs::path noted = agent.parent_path() / "library";
+    const double end = realSeconds() + 30.0;
+    while (!fs::exists(noted) && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(noted));
+    EXPECT_EQ(testenv::readFile(noted), resolved.string());
+}
+
 // ---- coming up whatever is broken
 
 TEST_F(StartupTest, ComesUpWithCorruptPresetsUnreadableTagStoreAndNoImages) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -364,6 +365,44 @@ TEST(AppJunk, TheCleanAnswersWhatStayedAndNamesWhatItCouldNotRemove) {
         for (const auto& [path, why] : left) EXPECT_FALSE(why.empty()) << path;
         fs::remove_all(applications());
     }
+}
+
+// The recents lists are rewritten by the bundle's preferences program, a
+// process of its own: with ~/Library turned to another Library after this
+// program resolved it, the program still rewrites the lists of the Library
+// that was counted, never the other one's.
+TEST(AppJunk, TheRecentsCleanRewritesTheListsOfTheLibraryItCountedNotWhereTheLinkLeadsNow) {
+    const fs::path program = testenv::productBundle() / "Contents" / "MacOS" / "defaults";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    fs::create_directories(testenv::scratch() / "disk" / "Library");
+    fs::create_directories(testenv::scratch() / "other" / "Library");
+    const fs::path counted = fs::canonical(testenv::scratch() / "disk" / "Library");
+    const fs::path other = fs::canonical(testenv::scratch() / "other" / "Library");
+    fs::create_directories(testenv::home());
+    fs::remove_all(testenv::home() / "Library");
+    fs::create_directory_symlink(counted, testenv::home() / "Library");
+    makeApp(applications() / "Tool.app", "com.example.tool");
+    const fs::path list = fs::path("Preferences") / "com.example.tool.LSSharedFileList.plist";
+    for (const fs::path& library : {counted, other})
+        makeList(library / list, "CustomListItems", "CustomListItems", {listItem(10, 5, "Report")});
+    ASSERT_EQ(platform::userLibraryDirectory(), counted);
+    const std::string untouched = testenv::readFile(other / list);
+
+    fs::remove(testenv::home() / "Library");
+    fs::create_directory_symlink(other, testenv::home() / "Library");
+    std::atomic<bool> abortScan{false};
+    AppJunk::Hooks hooks;
+    hooks.defaultsProgram = program;
+    hooks.postProgress = [](const std::string&) {};
+    hooks.sleep = [](double) {};
+    AppJunk(abortScan, std::move(hooks)).cleanRecents();
+
+    const std::optional<PlistValue> cleared = platform::plistFromFile(counted / list);
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->contains("RecentDocuments"));
+    EXPECT_EQ(testenv::readFile(other / list), untouched);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other / "Preferences"), fs::directory_iterator()), 1)
+        << "a file was written in the Library ~/Library leads to now";
 }
 
 TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {

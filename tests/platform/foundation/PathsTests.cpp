@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -259,4 +261,213 @@ TEST(Paths, ALibraryLinkOfTheUsersOwnIsResolvedOnceUnlessItLeadsBackIntoTheHome)
         fs::create_directory_symlink(top / "disk", home / "Library");
         EXPECT_EQ(userLibraryDirectory(), expected);
     }
+}
+
+namespace {
+
+// A home of its own for one case, under the case's folder, made HOME.
+fs::path caseHome(const fs::path& top) {
+    const fs::path home = top / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    return home;
+}
+
+}  // namespace
+
+// A link at ~/Library whose target lies inside a folder the program cleans
+// would have that folder's clean take the Library with it: such a link is not
+// followed, wherever the cleaned folder is, also when that folder is itself
+// reached through a link. A folder beside a cleaned one is no part of it.
+TEST(Paths, ALibraryLinkIntoAnyFolderTheProgramCleansIsNotFollowed) {
+    const fs::path root = testenv::root();
+    // A cleaned add-on folder that is itself a link to where the add-ons are.
+    fs::create_directories(root / "AddOns");
+    fs::create_directories(root / "Library");
+    fs::create_directory_symlink(root / "AddOns", root / "Library" / "QuickLook");
+    struct Case {
+        const char* name;
+        fs::path target;  // "home/..." lies in the case's home
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another disk", "disk/Library", true},
+        {"the Trash", "home/.Trash/Library", false},
+        {"deep in the Trash", "home/.Trash/old/things/Library", false},
+        {"the system's dictionaries", root / "Library/Dictionaries/Mine", false},
+        {"the system's internet plug-ins", root / "Library/Internet Plug-Ins/Mine", false},
+        {"the system's Spotlight plug-ins", root / "Library/Spotlight/Mine", false},
+        {"the system's startup items", root / "Library/StartupItems/Mine", false},
+        {"the system's launch agents", root / "Library/LaunchAgents/Mine", false},
+        {"the system's launch daemons", root / "Library/LaunchDaemons/Mine", false},
+        {"a cleaned folder reached through a link", root / "AddOns/Mine", false},
+        {"a folder beside a cleaned one", root / "Library/LaunchAgents.old/Mine", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = testenv::scratch() / c.name;
+        const fs::path home = caseHome(top);
+        const fs::path target = c.target.is_absolute() ? c.target : top / c.target;
+        fs::create_directories(target);
+        fs::create_directory_symlink(target, home / "Library");
+        const fs::path expected = c.followed ? fs::canonical(target) : fs::canonical(home) / "Library";
+        EXPECT_EQ(userLibraryDirectory(), expected);
+        EXPECT_EQ(preferencesDirectory(), expected / "Preferences");
+    }
+}
+
+// The Library is resolved once; at any later moment the program can ask
+// whether ~/Library still leads to that very folder (device and inode), so
+// that nothing is done in a Library other than the one it looked at.
+TEST(Paths, TheLibraryIsComparedWithTheFolderFirstResolved) {
+    struct Case {
+        const char* name;
+        bool linked;  // ~/Library is a link to disk/Library (else a plain folder)
+        std::function<void(const fs::path& home, const fs::path& top)> change;
+        bool moved;
+    };
+    const auto relink = [](const fs::path& home, const fs::path& to) {
+        fs::create_directories(to);
+        fs::remove(home / "Library");
+        fs::create_directory_symlink(to, home / "Library");
+    };
+    const Case cases[] = {
+        {"a plain folder left alone", false, [](const fs::path&, const fs::path&) {}, false},
+        {"a link left alone", true, [](const fs::path&, const fs::path&) {}, false},
+        {"a file written inside", true,
+         [](const fs::path& home, const fs::path&) { testenv::writeFile(home / "Library" / "Logs" / "new.log", "x"); },
+         false},
+        {"a link turned to another Library", true,
+         [&](const fs::path& home, const fs::path& top) { relink(home, top / "other" / "Library"); }, true},
+        {"a link replaced by a plain folder", true,
+         [](const fs::path& home, const fs::path&) {
+             fs::remove(home / "Library");
+             fs::create_directory(home / "Library");
+         },
+         true},
+        {"a plain folder replaced by a link", false,
+         [&](const fs::path& home, const fs::path& top) {
+             fs::rename(home / "Library", top / "moved");
+             relink(home, top / "other" / "Library");
+         },
+         true},
+        {"a plain folder renamed away and made anew", false,
+         [](const fs::path& home, const fs::path& top) {
+             fs::rename(home / "Library", top / "moved");
+             fs::create_directory(home / "Library");
+         },
+         true},
+        {"the link's target renamed away and made anew", true,
+         [](const fs::path&, const fs::path& top) {
+             fs::rename(top / "disk" / "Library", top / "disk" / "moved");
+             fs::create_directory(top / "disk" / "Library");
+         },
+         true},
+        {"the Library removed", true,
+         [](const fs::path& home, const fs::path&) { fs::remove(home / "Library"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = testenv::scratch() / c.name;
+        const fs::path home = caseHome(top);
+        if (c.linked) {
+            fs::create_directories(top / "disk" / "Library");
+            fs::create_directory_symlink(top / "disk" / "Library", home / "Library");
+        } else {
+            fs::create_directory(home / "Library");
+        }
+        const fs::path resolved = userLibraryDirectory();
+        EXPECT_EQ(libraryMovedSinceResolved(), "");
+        c.change(home, top);
+        const std::string moved = libraryMovedSinceResolved();
+        EXPECT_EQ(!moved.empty(), c.moved) << moved;
+        if (c.moved) {
+            EXPECT_NE(moved.find(resolved.string()), std::string::npos) << moved;
+        }
+        // What was resolved stays the answer.
+        EXPECT_EQ(userLibraryDirectory(), resolved);
+    }
+
+    // A link that is not followed is compared as the link it is.
+    const fs::path top = testenv::scratch() / "not followed";
+    const fs::path home = caseHome(top);
+    fs::create_directories(home / ".Trash" / "Library");
+    fs::create_directory_symlink(home / ".Trash" / "Library", home / "Library");
+    EXPECT_EQ(userLibraryDirectory(), fs::canonical(home) / "Library");
+    EXPECT_EQ(libraryMovedSinceResolved(), "");
+    relink(home, top / "disk" / "Library");
+    EXPECT_NE(libraryMovedSinceResolved(), "");
+
+    // Nothing there yet: nothing to compare.
+    caseHome(testenv::scratch() / "no Library");
+    EXPECT_EQ(libraryMovedSinceResolved(), "");
+}
+
+// A program started by another is handed the Library its parent resolved
+// and works there, wherever ~/Library leads by now; the folder handed over is
+// checked first, and one refused leaves everything as it was. The variable is
+// taken out of the environment, so that nothing the program starts inherits it.
+TEST(Paths, AHandedLibraryIsUsedOnlyWhereTheLinkRuleWouldFollowIt) {
+    fs::create_directories(testenv::root());
+    const fs::path root = fs::canonical(testenv::root());
+    struct Case {
+        const char* name;
+        std::string handed;  // "home/..." lies in the case's home; relative ones are joined to the case's folder
+        bool used;
+        bool othersFolder = false;
+    };
+    const Case cases[] = {
+        {"the parent's Library", "@disk/Library", true},
+        {"a relative path", "disk/Library", false},
+        {"a missing folder", "@gone", false},
+        {"a file", "@file", false},
+        {"a link to the parent's Library", "@link", false},
+        {"a path with dots", "@disk/../disk/Library", true},
+        {"a path through a link", "@link/../disk/Library", false},
+        {"the home", "@home", false},
+        {"a folder above the home", "@", false},
+        {"inside the Trash", "@home/.Trash/Library", false},
+        {"inside the caches", "@home/Library/Caches/Library", false},
+        {"inside the logs", "@home/Library/Logs/Library", false},
+        {"inside the preferences", "@home/Library/Preferences/Library", false},
+        {"inside a browser's data", "@home/Library/Application Support/Firefox/Library", false},
+        {"inside the mail", "@home/Library/Mail/Library", false},
+        {"inside the launch agents", "@home/Library/LaunchAgents/Library", false},
+        {"inside a system add-on folder", (root / "Library/Spotlight/Library").string(), false},
+        {"another user's folder", "@disk/Library", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(testenv::scratch() / c.name);
+        // Spelled without a link on the way, as a parent hands it.
+        const fs::path top = fs::canonical(testenv::scratch() / c.name);
+        const fs::path home = caseHome(top);
+        fs::create_directories(home / "Library");
+        fs::create_directories(top / "disk" / "Library");
+        testenv::writeFile(top / "file", "x");
+        fs::create_directory_symlink(top / "disk" / "Library", top / "link");
+        std::string handed = c.handed;
+        if (!handed.empty() && handed.front() == '@') handed = (top / handed.substr(1)).string();
+        if (fs::path(handed).is_absolute() && std::string(c.name) != "a missing folder" &&
+            !fs::exists(fs::symlink_status(handed)))
+            fs::create_directories(handed);
+        if (c.othersFolder) {
+            if (::geteuid() != 0) continue;  // only root gives a folder away
+            ASSERT_EQ(::chown(handed.c_str(), 65534, 65534), 0);
+        }
+        setenv(kHandedLibraryVariable, handed.c_str(), 1);
+        const HandedLibrary taken = takeHandedLibrary();
+        EXPECT_EQ(std::getenv(kHandedLibraryVariable), nullptr);
+        EXPECT_TRUE(taken.handed);
+        EXPECT_EQ(taken.refusal.empty(), c.used) << taken.refusal;
+        const fs::path expected = c.used ? fs::canonical(handed) : fs::canonical(home) / "Library";
+        EXPECT_EQ(userLibraryDirectory(), expected);
+        EXPECT_EQ(launchAgentsDirectory(), expected / "LaunchAgents");
+        EXPECT_EQ(handedLibraryEnvironment(), std::string(kHandedLibraryVariable) + "=" + expected.string());
+    }
+
+    // An empty value hands nothing.
+    setenv(kHandedLibraryVariable, "", 1);
+    EXPECT_FALSE(takeHandedLibrary().handed);
+    EXPECT_EQ(std::getenv(kHandedLibraryVariable), nullptr);
 }
