@@ -129,7 +129,7 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
     void install();
     void initialConnection();
     void startOperation(const std::string& uuid, const PlistDict& message);
-    void giveUpConnection(const std::string& uuid, double seconds);
+    void giveUpConnection(const std::string& uuid, double seconds, const std::shared_ptr<HelperConnection>& stuck);
 };
 
 std::shared_ptr<HelperConnection> HelperToolClient::Shared::makeConnection() {
@@ -269,11 +269,23 @@ struct OperationReplies {
     }
 };
 
+namespace {
+
+// An answer owed for kUnansweredPollSeconds both of program time (`waited`,
+// the sleeps' sum) and on the monotonic clock since `since`: a clock scaled
+// down for a test never gives a slow tool up early.
+bool overdue(double waited, double since) {
+    return waited >= HelperToolClient::kUnansweredPollSeconds &&
+           platform::Clock::monotonicSeconds() - since >= HelperToolClient::kUnansweredPollSeconds;
+}
+
+}  // namespace
+
 // A reply that never completes (a frame whose body never comes) holds every
 // reply behind it: the connection is given up, so that nothing more waits on
 // it, and the next request connects afresh.
-void HelperToolClient::Shared::giveUpConnection(const std::string& uuid, double seconds) {
-    std::shared_ptr<HelperConnection> stuck = current();
+void HelperToolClient::Shared::giveUpConnection(const std::string& uuid, double seconds,
+                                                const std::shared_ptr<HelperConnection>& stuck) {
     platform::NSLogf("The helper tool left a request about operation %s unanswered for %.0f seconds; "
                      "giving its connection up.",
                      uuid.c_str(), seconds);
@@ -289,7 +301,10 @@ void HelperToolClient::Shared::giveUpConnection(const std::string& uuid, double 
 // Each wait is bounded by kUnansweredPollSeconds of program time.
 void HelperToolClient::Shared::startOperation(const std::string& uuid, const PlistDict& message) {
     auto replies = std::make_shared<OperationReplies>();
-    sendRequest(current(), message, [replies](const PlistDict& reply) {
+    // The connection the last request went out on: the one given up when
+    // its answer does not come.
+    std::weak_ptr<HelperConnection> sentOn = current();
+    sendRequest(sentOn.lock(), message, [replies](const PlistDict& reply) {
         {
             std::lock_guard<std::mutex> lock(replies->mutex);
             replies->first = reply;
@@ -297,10 +312,11 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
         ++replies->answers;
     });
     std::shared_ptr<Shared> self = shared_from_this();
-    platform::detachThread([self, uuid, replies] {
+    platform::detachThread([self, uuid, replies, sentOn]() mutable {
         constexpr double kSlice = 0.01;
         double waited = 0;
-        while (replies->answers.load() == 0 && waited < kUnansweredPollSeconds) {
+        const double sentAt = platform::Clock::monotonicSeconds();
+        while (replies->answers.load() == 0 && !overdue(waited, sentAt)) {
             platform::Clock::sleepFor(kSlice);
             waited += kSlice;
         }
@@ -310,7 +326,7 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
             reply = replies->first;
         }
         if (!reply) {
-            self->giveUpConnection(uuid, waited);
+            self->giveUpConnection(uuid, waited, sentOn.lock());
             self->operationFailed(uuid, "the helper tool stopped answering");
             self->setRunning(false);
             return;
@@ -333,12 +349,14 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
         std::uint64_t sent = 1;
         std::uint64_t answersSeen = replies->answers.load();
         double unanswered = 0;  // program seconds without any answer while one is owed
+        double quietSince = platform::Clock::monotonicSeconds();
         while (!replies->finished) {
             if (self->abortAsked()) {
                 // Once the client is gone no new connection is made for it.
                 if (!self->ownerGone()) self->ensureConnection();
                 ++sent;
-                sendRequest(self->current(), request("abort", uuid), [replies](const PlistDict& answer) {
+                sentOn = self->current();
+                sendRequest(sentOn.lock(), request("abort", uuid), [replies](const PlistDict& answer) {
                     auto text = replyString(answer);
                     if (!text)
                         replies->end(missingWhy(answer));
@@ -354,13 +372,15 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
             if (answers >= sent || answers != answersSeen) {
                 unanswered = 0;
                 answersSeen = answers;
-            } else if ((unanswered += 0.5) >= kUnansweredPollSeconds) {
-                self->giveUpConnection(uuid, unanswered);
+                quietSince = platform::Clock::monotonicSeconds();
+            } else if (overdue(unanswered += 0.5, quietSince)) {
+                self->giveUpConnection(uuid, unanswered, sentOn.lock());
                 replies->end("the helper tool stopped answering");
                 break;
             }
             ++sent;
-            sendRequest(self->current(), request("ops running", uuid), [replies](const PlistDict& answer) {
+            sentOn = self->current();
+            sendRequest(sentOn.lock(), request("ops running", uuid), [replies](const PlistDict& answer) {
                 auto text = replyString(answer);
                 if (!text)
                     replies->end(missingWhy(answer));

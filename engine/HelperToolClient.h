@@ -14,7 +14,7 @@
 //
 // An operation whose reply cannot be trusted ends as failed: a reply that is
 // malformed or answers no request ends the connection (every request on it
-// then gets its missing reply), and a poll left unanswered for
+// then gets its missing reply), and a request left unanswered for
 // kUnansweredPollSeconds (a frame whose body never comes) cancels it.
 #include <atomic>
 #include <functional>
@@ -95,9 +95,10 @@ public:
     // once it succeeded, and when none was sent. Any thread.
     std::string lastOperationReason() const;
 
-    // How long a poll of a running operation may go unanswered before the
-    // connection is given up (program seconds).
-    static constexpr double kUnansweredPollSeconds = 30.0;
+    // How long a request about an operation may go unanswered before its
+    // connection is given up: program seconds, and as many seconds on the
+    // monotonic clock.
+    static constexpr double kUnansweredPollSeconds = 60.0;
     // A new UUID, canonical upper-case text form.
     static std::string UUIDString();
 

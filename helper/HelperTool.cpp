@@ -7,10 +7,10 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -210,11 +210,6 @@ void Operations::finish(const std::string& uuid, std::optional<std::string> fail
     }
 }
 
-bool Operations::isRunning(const std::string& uuid) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return running_.count(uuid) != 0;
-}
-
 bool Operations::isRunning(const std::string& uuid, std::optional<std::string>* failure) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_.count(uuid) != 0) return true;
@@ -238,14 +233,15 @@ PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& ho
     if (name == "test") return reply("ok");
     if (name == "Get Version Number") return reply(HELPER_VERSION);
 
-    // Every refusal says why, to the application and in the log.
+    const bool known = name == "ops running" || name == "abort" || name == "purge" || name == "delete" ||
+                       name == "erase";
+    // Every refusal says why, to the application and in the log (which
+    // names only requests it knows: the rest is the peer's text).
     auto refuse = [&](const std::string& why, const std::string& what = std::string()) {
-        platform::NSLogf("Refused %s%s for uid %u: %s", name.empty() ? "a request without a name" : name.c_str(),
+        platform::NSLogf("Refused %s%s for uid %u: %s", known ? name.c_str() : "a request",
                          what.empty() ? "" : (" " + what).c_str(), unsigned(requester), why.c_str());
         return refusal(why);
     };
-    const bool known = name == "ops running" || name == "abort" || name == "purge" || name == "delete" ||
-                       name == "erase";
     if (!known) return refuse("not a request the helper tool serves");
     auto uuid = uuidMember(request);
     if (!uuid) return refuse("the request carries no operation identifier of short printable text");

@@ -45,7 +45,6 @@ public:
     // or nothing when it did all it was asked.
     template <typename Work>
     bool start(const std::string& uuid, Work work);
-    bool isRunning(const std::string& uuid) const;
     // Running, or why the finished operation failed (told once, then
     // forgotten); nothing for one that succeeded or was never seen.
     bool isRunning(const std::string& uuid, std::optional<std::string>* failure);

@@ -535,9 +535,6 @@ TEST_F(HelperToolClientTest, TheToolsOwnReasonIsKeptForWhatItDidNotDo) {
 // long as the connection stays open. Both the first reply and a poll's.
 TEST_F(HelperToolClientTest, AMalformedOrOutOfSequenceReplyEndsTheOperationAsFailed) {
     registerJob();
-    // A request unanswered for 60 s of program time gives the connection up:
-    // 0.6 s here.
-    platform::Clock::setTimeScale(0.01);
     const auto frameOf = [](const std::string& body, std::uint32_t length) {
         std::string bytes{char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
         return bytes + body;
@@ -546,6 +543,7 @@ TEST_F(HelperToolClientTest, AMalformedOrOutOfSequenceReplyEndsTheOperationAsFai
     struct Bad {
         const char* name;
         std::function<PlistDict(const PlistDict& request)> reply;
+        bool neverCompletes = false;  // only giving the connection up ends it
     };
     const Bad bads[] = {
         {"a wrong sequence number",
@@ -567,20 +565,31 @@ TEST_F(HelperToolClientTest, AMalformedOrOutOfSequenceReplyEndsTheOperationAsFai
         {"a frame longer than its body",
          [&](const PlistDict&) {
              return PlistDict{{kRawBytes, PlistValue(frameOf(validBody, std::uint32_t(validBody.size() + 100)))}};
-         }},
+         },
+         true},
     };
     for (const char* which : {"delete", "ops running"}) {
         for (const Bad& bad : bads) {
             SCOPED_TRACE(testing::Message() << bad.name << " answering " << which);
+            std::atomic<bool> badSent{false};
             tool->setResponder([&](const PlistDict& r) -> std::optional<PlistDict> {
-                if (text(r, "request") == which) return bad.reply(r);
-                return standardAnswer(r);
+                if (text(r, "request") != which) return standardAnswer(r);
+                badSent = true;
+                return bad.reply(r);
             });
             pollsUntilDone = 1000;  // only the bad reply can end it
             makeClient();
             testing::internal::CaptureStderr();
             client->deleteViaHelperTool("/tmp/x");
+            if (bad.neverCompletes) {
+                // The wait for the rest of the frame is bounded on the
+                // program's clock: faked from here, the client's own sleeps
+                // move it on.
+                EXPECT_TRUE(eventually([&] { return badSent.load(); }));
+                platform::Clock::advance(0);
+            }
             const bool ended = eventually([&] { return !helperOpsRunning; });
+            platform::Clock::resetToRealTime();
             const std::string log = testing::internal::GetCapturedStderr();
             ASSERT_TRUE(ended);
             EXPECT_FALSE(client->lastOperationReason().empty());
