@@ -484,12 +484,13 @@ TEST_F(HelperToolTest, ClientDeletesThroughTheInstalledTool) {
 namespace {
 
 // The installed tool started again in a mount namespace of its own, private
-// to it, with `from` bound over `onto`: what an administrator's bind mount
-// inside a user's home looks like to the tool. The pid of the tool, or -1
-// with the reason in `why` when no such namespace can be made here.
-pid_t startToolWithBindMount(const fs::path& from, const fs::path& onto, std::string* why) {
+// to it, with each (from, onto) bound in order: what an administrator's bind
+// mounts look like to the tool. The pid of the tool, or -1 with the reason
+// in `why` when no such namespace can be made here.
+pid_t startToolWithBindMounts(const std::vector<std::pair<fs::path, fs::path>>& binds, std::string* why) {
     const std::string tool = HelperInstaller::toolPath(kLabel).string();
-    const std::string source = from.string(), target = onto.string();
+    std::vector<std::pair<std::string, std::string>> mounts;
+    for (const auto& [from, onto] : binds) mounts.emplace_back(from.string(), onto.string());
     const bool root = ::geteuid() == 0;
     // An ordinary user makes the mount namespace inside a user namespace of
     // its own, where it keeps its own ids.
@@ -527,7 +528,8 @@ pid_t startToolWithBindMount(const fs::path& from, const fs::path& onto, std::st
             writeTo("/proc/self/gid_map", gidMap);
         }
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("making the mounts private");
-        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) fail("bind mount");
+        for (const auto& [source, target] : mounts)
+            if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) fail("bind mount");
         ::execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
         fail("exec");
     }
@@ -556,21 +558,23 @@ pid_t startToolWithBindMount(const fs::path& from, const fs::path& onto, std::st
 // the tool refuses every path whose way reaches it, at the mount point or
 // below it, for removal and erasure alike, says why, and leaves it whole.
 // The same file system bound at another place keeps its device: only the
-// mount tells it apart.
+// mount tells it apart. A home that is itself a bind mount is the
+// administrator's choice, and served on its own mount.
 TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
     ASSERT_GT(startTool(), 0);  // installs the tool
     const fs::path home = servedHome();
     const fs::path caches = home / "Library" / "Caches";
     const fs::path bound = caches / "bound";
     const fs::path source = testenv::scratch() / "srv";  // root's tree
+    const fs::path homeSource = testenv::scratch() / "homes" / "tester";  // bound as the home
     testenv::writeFile(source / "data" / "a", "root's a");
     testenv::writeFile(source / "data" / "b", "root's b");
     testenv::writeFile(source / "top", "root's top");
-    testenv::writeFile(caches / "mine", "the user's");
-    fs::create_directories(bound);
+    testenv::writeFile(homeSource / "Library" / "Caches" / "mine", "the user's");
+    fs::create_directories(homeSource / "Library" / "Caches" / "bound");
 
     std::string why;
-    const pid_t tool = startToolWithBindMount(source, bound, &why);
+    const pid_t tool = startToolWithBindMounts({{homeSource, home}, {source, bound}}, &why);
     if (tool < 0) GTEST_SKIP() << why;
     struct Reap {
         pid_t pid;
@@ -609,5 +613,5 @@ TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
     EXPECT_EQ(testenv::readFile(source / "top"), "root's top");
     // What lies on the home's own mount beside it is still served.
     EXPECT_EQ(runOperation(operation("delete", (caches / "mine").string(), "OWN")), "started");
-    EXPECT_FALSE(fs::exists(caches / "mine"));
+    EXPECT_FALSE(fs::exists(homeSource / "Library" / "Caches" / "mine"));
 }
