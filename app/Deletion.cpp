@@ -46,6 +46,7 @@ engine::FileDeleter& Deletion::fileDeleter() {
             abortCleaning_, helperOpsRunning_, [this] { return fileDeletionOption(); },
             [this](const std::string& path) { deleteViaHelperTool(path); }, *patternBuffers_);
         fileDeleter_->setHelperToolMissing([this] { return helperToolClient_->couldNotBeInstalled(); });
+        fileDeleter_->setHelperReason([this] { return helperToolClient_->lastOperationReason(); });
     });
     return *fileDeleter_;
 }

@@ -234,7 +234,10 @@ void FileDeleter::recordLeft(const std::string& path, const std::string& why) {
 }
 
 std::string FileDeleter::helperLeftWhy(const std::string& usual, int error) const {
-    if (!helperToolMissing_ || !helperToolMissing_()) return usual;
+    if (!helperToolMissing_ || !helperToolMissing_()) {
+        const std::string reason = helperReason_ ? helperReason_() : std::string();
+        return reason.empty() ? usual : usual + ": " + reason;
+    }
     std::string refusal = std::error_code(error ? error : EACCES, std::generic_category()).message();
     if (!refusal.empty()) refusal[0] = char(std::tolower(static_cast<unsigned char>(refusal[0])));
     return refusal + "; " + kHelperNotInstalled;

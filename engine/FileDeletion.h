@@ -156,6 +156,11 @@ public:
     // Answers whether the helper tool could not be installed: what it was
     // handed and left is then told as such. Set before the first deletion.
     void setHelperToolMissing(std::function<bool()> missing) { helperToolMissing_ = std::move(missing); }
+    // Answers why the last operation handed to the helper tool was not done,
+    // in the tool's own words where it gave them (empty when none is known):
+    // what the tool was handed and left is then told with it. Set before the
+    // first deletion.
+    void setHelperReason(std::function<std::string()> reason) { helperReason_ = std::move(reason); }
 
     // Files secure erasure has left in place since this deleter was made
     // because they could not be overwritten (the helper tool absent, refusing
@@ -181,9 +186,10 @@ private:
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
     void leaveUnerased(const std::string& path, const std::string& why);
     void recordLeft(const std::string& path, const std::string& why);
-    // Why what the helper tool was handed is still there: `usual`, or, when
-    // the tool could not be installed, the refusal (`error`, or a permission
-    // denied when no removal was tried here) and that.
+    // Why what the helper tool was handed is still there: `usual` with the
+    // tool's own reason after it when it gave one, or, when the tool could not
+    // be installed, the refusal (`error`, or a permission denied when no
+    // removal was tried here) and that.
     std::string helperLeftWhy(const std::string& usual, int error = 0) const;
 
     std::atomic<bool>& abortCleaning_;
@@ -193,6 +199,7 @@ private:
     const PatternBuffers& buffers_;
     EraseWriter* writer_;
     std::function<bool()> helperToolMissing_;
+    std::function<std::string()> helperReason_;
     std::atomic<std::uint64_t> leftUnerased_{0};
     mutable std::mutex leftMutex_;
     std::deque<std::pair<std::string, std::string>> left_;  // the last kLeftKept of leftUnerased_

@@ -47,28 +47,67 @@ void sendRequest(const std::shared_ptr<HelperConnection>& connection, const Plis
 }  // namespace
 
 // The client's state, shared with the reply handlers that outlive a call (an
-// operation's handler loops for the whole operation).
+// operation's handler loops for the whole operation) and that may outlive the
+// client itself: they write only here, and the owner's flags only while the
+// client still holds them.
 struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient::Shared> {
     Shared(std::atomic<bool>& running, std::atomic<bool>& abort, std::function<std::optional<int>()> option,
            HelperToolServices svc)
-        : helperOpsRunning(running),
-          abortCleaning(abort),
+        : ownerRunning(&running),
+          ownerAbort(&abort),
           fileDeletionOption(std::move(option)),
           services(std::move(svc)) {}
 
-    std::atomic<bool>& helperOpsRunning;
-    std::atomic<bool>& abortCleaning;
+    // The owner's "helper ops running" and "abort cleaning" flags, until the
+    // client goes (then null: an operation still followed is aborted).
+    mutable std::mutex ownerMutex;
+    std::atomic<bool>* ownerRunning;
+    std::atomic<bool>* ownerAbort;
     std::function<std::optional<int>()> fileDeletionOption;
     HelperToolServices services;
 
+    void setRunning(bool value) {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        if (ownerRunning) ownerRunning->store(value);
+    }
+    bool abortAsked() const {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        return !ownerAbort || ownerAbort->load();
+    }
+    bool ownerGone() const {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        return !ownerRunning;
+    }
+    void releaseOwner() {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        ownerRunning = nullptr;
+        ownerAbort = nullptr;
+    }
+
     // `connection` is read and replaced by the calling threads, by reply
     // handlers and by the event handler, so it is guarded (unlike the plain
-    // instance variable it stands for); the version string likewise.
+    // instance variable it stands for); the version string and the last
+    // operation's outcome likewise.
     mutable std::mutex mutex;
     std::shared_ptr<HelperConnection> connection;
     std::string currentVersion = "1.0";
+    std::string lastUuid;    // the last operation sent
+    std::string lastReason;  // why it was not done; empty while unknown
     // The last installation tried failed.
     std::atomic<bool> notInstalled{false};
+
+    void beginOperation(const std::string& uuid) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lastUuid = uuid;
+        lastReason.clear();
+    }
+    void operationFailed(const std::string& uuid, const std::string& why) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (lastUuid == uuid) lastReason = why;
+        }
+        platform::NSLogf("The helper tool's operation %s was not done: %s", uuid.c_str(), why.c_str());
+    }
 
     std::shared_ptr<HelperConnection> current() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -89,7 +128,8 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
     void ensureConnection();
     void install();
     void initialConnection();
-    HelperConnection::ReplyHandler operationHandler(const std::string& uuid);
+    void startOperation(const std::string& uuid, const PlistDict& message);
+    void giveUpConnection(const std::string& uuid, double seconds, const std::shared_ptr<HelperConnection>& stuck);
 };
 
 std::shared_ptr<HelperConnection> HelperToolClient::Shared::makeConnection() {
@@ -196,38 +236,167 @@ void HelperToolClient::Shared::initialConnection() {
     }
 }
 
-HelperConnection::ReplyHandler HelperToolClient::Shared::operationHandler(const std::string& uuid) {
+namespace {
+
+std::optional<std::string> textMember(const PlistDict& reply, const char* key) {
+    auto it = reply.find(key);
+    if (it == reply.end() || !it->second.isString()) return std::nullopt;
+    return it->second.toString();
+}
+
+// Why a request got no reply: the connection's own words.
+std::string missingWhy(const PlistDict& reply) {
+    return "the helper tool did not answer (" +
+           textMember(reply, platform::helperwire::kErrorKey).value_or("no reply") + ")";
+}
+
+}  // namespace
+
+// What the replies to an operation's requests tell, written by their own
+// handler threads and read by the thread that follows the operation.
+struct OperationReplies {
+    std::atomic<std::uint64_t> answers{0};
+    std::atomic<bool> finished{false};  // "no" to a poll, "done" to an abort, or a missing reply
+    std::mutex mutex;
+    std::optional<PlistDict> first;            // the reply to the request itself
+    std::optional<std::string> failure;        // why the operation was not done
+    void end(std::optional<std::string> why) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (why && !failure) failure = std::move(why);
+        }
+        finished = true;
+    }
+};
+
+namespace {
+
+// An answer owed for kUnansweredPollSeconds both of program time (`waited`,
+// the sleeps' sum) and on the monotonic clock since `since`: a clock scaled
+// down for a test never gives a slow tool up early.
+bool overdue(double waited, double since) {
+    return waited >= HelperToolClient::kUnansweredPollSeconds &&
+           platform::Clock::monotonicSeconds() - since >= HelperToolClient::kUnansweredPollSeconds;
+}
+
+}  // namespace
+
+// A reply that never completes (a frame whose body never comes) holds every
+// reply behind it: the connection is given up, so that nothing more waits on
+// it, and the next request connects afresh.
+void HelperToolClient::Shared::giveUpConnection(const std::string& uuid, double seconds,
+                                                const std::shared_ptr<HelperConnection>& stuck) {
+    platform::NSLogf("The helper tool left a request about operation %s unanswered for %.0f seconds; "
+                     "giving its connection up.",
+                     uuid.c_str(), seconds);
+    if (!stuck) return;
+    stuck->cancel();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (connection == stuck) connection.reset();
+}
+
+// Sends the operation's request and follows it on a thread of its own until
+// it is over: the first reply says whether it started, then polls (and
+// aborts, while the clean is being cancelled) until the tool says it is done.
+// Each wait is bounded by kUnansweredPollSeconds of program time.
+void HelperToolClient::Shared::startOperation(const std::string& uuid, const PlistDict& message) {
+    auto replies = std::make_shared<OperationReplies>();
+    // The connection the last request went out on: the one given up when
+    // its answer does not come.
+    std::weak_ptr<HelperConnection> sentOn = current();
+    sendRequest(sentOn.lock(), message, [replies](const PlistDict& reply) {
+        {
+            std::lock_guard<std::mutex> lock(replies->mutex);
+            replies->first = reply;
+        }
+        ++replies->answers;
+    });
     std::shared_ptr<Shared> self = shared_from_this();
-    return [self, uuid](const PlistDict& reply) {
-        if (replyString(reply) != std::optional<std::string>("started")) {
-            // The tool says why it serves no path (outside the home, a home
-            // it does not trust): the deletion then finds the path left.
-            auto reason = reply.find(helperkeys::kReason);
-            if (reason != reply.end() && reason->second.isString())
-                platform::NSLogf("The helper tool refused the request: %s", reason->second.toString().c_str());
-            self->helperOpsRunning = false;
+    platform::detachThread([self, uuid, replies, sentOn]() mutable {
+        constexpr double kSlice = 0.01;
+        double waited = 0;
+        const double sentAt = platform::Clock::monotonicSeconds();
+        while (replies->answers.load() == 0 && !overdue(waited, sentAt)) {
+            platform::Clock::sleepFor(kSlice);
+            waited += kSlice;
+        }
+        std::optional<PlistDict> reply;
+        {
+            std::lock_guard<std::mutex> lock(replies->mutex);
+            reply = replies->first;
+        }
+        if (!reply) {
+            self->giveUpConnection(uuid, waited, sentOn.lock());
+            self->operationFailed(uuid, "the helper tool stopped answering");
+            self->setRunning(false);
             return;
         }
-        // Set by whichever reply says the operation is over: "no" to a poll,
-        // "done" to an abort, or a missing reply to either.
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        while (!*finished) {
-            if (self->abortCleaning) {
-                self->ensureConnection();
-                sendRequest(self->current(), request("abort", uuid), [finished](const PlistDict& answer) {
+        const std::optional<std::string> first = replyString(*reply);
+        if (first != std::optional<std::string>("started")) {
+            // The tool says why it serves no path (outside the home, a home
+            // it does not trust, another mount on the way): the deletion then
+            // finds the path left, and tells this reason with it.
+            std::string why;
+            if (!first)
+                why = missingWhy(*reply);
+            else
+                why = textMember(*reply, helperkeys::kReason).value_or("the helper tool answered \"" + *first + "\"");
+            if (first) platform::NSLogf("The helper tool refused the request: %s", why.c_str());
+            self->operationFailed(uuid, why);
+            self->setRunning(false);
+            return;
+        }
+        std::uint64_t sent = 1;
+        std::uint64_t answersSeen = replies->answers.load();
+        double unanswered = 0;  // program seconds without any answer while one is owed
+        double quietSince = platform::Clock::monotonicSeconds();
+        while (!replies->finished) {
+            if (self->abortAsked()) {
+                // Once the client is gone no new connection is made for it.
+                if (!self->ownerGone()) self->ensureConnection();
+                ++sent;
+                sentOn = self->current();
+                sendRequest(sentOn.lock(), request("abort", uuid), [replies](const PlistDict& answer) {
                     auto text = replyString(answer);
-                    if (!text || *text == "done") *finished = true;
+                    if (!text)
+                        replies->end(missingWhy(answer));
+                    else if (*text == "done")
+                        replies->end("the operation was stopped");
+                    ++replies->answers;
                 });
             }
-            if (*finished) break;
+            if (replies->finished) break;
             platform::Clock::sleepFor(0.5);
-            sendRequest(self->current(), request("ops running", uuid), [finished](const PlistDict& answer) {
+            if (replies->finished) break;
+            const std::uint64_t answers = replies->answers.load();
+            if (answers >= sent || answers != answersSeen) {
+                unanswered = 0;
+                answersSeen = answers;
+                quietSince = platform::Clock::monotonicSeconds();
+            } else if (overdue(unanswered += 0.5, quietSince)) {
+                self->giveUpConnection(uuid, unanswered, sentOn.lock());
+                replies->end("the helper tool stopped answering");
+                break;
+            }
+            ++sent;
+            sentOn = self->current();
+            sendRequest(sentOn.lock(), request("ops running", uuid), [replies](const PlistDict& answer) {
                 auto text = replyString(answer);
-                if (!text || *text == "no") *finished = true;
+                if (!text)
+                    replies->end(missingWhy(answer));
+                else if (*text == "no")
+                    replies->end(textMember(answer, helperkeys::kReason));
+                ++replies->answers;
             });
         }
-        self->helperOpsRunning = false;
-    };
+        std::optional<std::string> failure;
+        {
+            std::lock_guard<std::mutex> lock(replies->mutex);
+            failure = replies->failure;
+        }
+        if (failure) self->operationFailed(uuid, *failure);
+        self->setRunning(false);
+    });
 }
 
 HelperToolServices HelperToolServices::system() {
@@ -247,8 +416,10 @@ HelperToolClient::HelperToolClient(std::atomic<bool>& helperOpsRunning, std::ato
                                        std::move(services))) {}
 
 HelperToolClient::~HelperToolClient() {
-    // Operations still being followed then find no connection: their next
-    // poll gets a missing reply and they end.
+    // Operations still being followed no longer see the owner's flags (they
+    // may go with it): they ask the tool to abort, find no connection, get a
+    // missing reply and end, writing only the shared state.
+    shared_->releaseOwner();
     shared_->setConnection(nullptr);
 }
 
@@ -271,19 +442,20 @@ void HelperToolClient::deleteViaHelperTool(const std::string& path) {
     // A method not read: the helper tool is not even asked for.
     if (!option) return;
     shared_->initialConnection();
-    shared_->helperOpsRunning = true;
+    shared_->setRunning(true);
     const std::string uuid = UUIDString();
+    shared_->beginOperation(uuid);
     PlistDict message = deletionRequest(path, *option, uuid);
     shared_->ensureConnection();
-    sendRequest(shared_->current(), message, shared_->operationHandler(uuid));
+    shared_->startOperation(uuid, message);
 }
 
 void HelperToolClient::freeRAMViaHelperTool() {
-    shared_->helperOpsRunning = true;
+    shared_->setRunning(true);
     const std::string uuid = UUIDString();
     PlistDict message = purgeRequest(uuid);
     shared_->ensureConnection();
-    sendRequest(shared_->current(), message, shared_->operationHandler(uuid));
+    shared_->startOperation(uuid, message);
 }
 
 std::string HelperToolClient::UUIDString() {
@@ -306,6 +478,11 @@ std::string HelperToolClient::UUIDString() {
                   bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
                   bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
+}
+
+std::string HelperToolClient::lastOperationReason() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->lastReason;
 }
 
 std::string HelperToolClient::helperToolCurrentVersionString() const {

@@ -8,7 +8,14 @@
 // Callers learn that an operation has ended by watching `helperOpsRunning`.
 // Every method runs on the calling worker thread and may block it (a version
 // check takes at least 0.5 s, an installation as long as the administrator
-// dialog is open). Reply handlers run on the connection's own threads.
+// dialog is open). Reply handlers run on the connection's own threads and may
+// outlive the client: what they write lives in the client's shared state, and
+// the owner's flags are written only while the client is alive.
+//
+// An operation whose reply cannot be trusted ends as failed: a reply that is
+// malformed or answers no request ends the connection (every request on it
+// then gets its missing reply), and a request left unanswered for
+// kUnansweredPollSeconds (a frame whose body never comes) cancels it.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -50,7 +57,8 @@ struct HelperToolServices {
 class HelperToolClient {
 public:
     // `helperOpsRunning` and `abortCleaning` are the deletion part's flags; they
-    // must outlive every operation this client starts. `fileDeletionOption`
+    // must outlive the client (not the operations it started: once the client
+    // is gone, those are aborted and write nothing of the owner's). `fileDeletionOption`
     // answers the current "File Deletion Option" (-1 plain removal, 0 to 8 an
     // erase method), or nothing when it could not be read: then no deletion
     // request is sent.
@@ -81,6 +89,16 @@ public:
     void deleteViaHelperTool(const std::string& path);
     // Sends "purge" and returns without waiting; no installation, no version check.
     void freeRAMViaHelperTool();
+    // Why the last operation sent was not done, in the tool's own words where
+    // it gave them ("refused" with its reason, or a failure told with its
+    // final "no"), else what went wrong with its replies; empty while it runs,
+    // once it succeeded, and when none was sent. Any thread.
+    std::string lastOperationReason() const;
+
+    // How long a request about an operation may go unanswered before its
+    // connection is given up: program seconds, and as many seconds on the
+    // monotonic clock.
+    static constexpr double kUnansweredPollSeconds = 60.0;
     // A new UUID, canonical upper-case text form.
     static std::string UUIDString();
 

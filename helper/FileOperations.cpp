@@ -84,24 +84,19 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
     return unlinkEntry(parentFd, name, false);
 }
 
-template <typename Work>
-bool onPath(const ServedPath& path, Work work) {
-    engine::ParentFolders folders = engine::openParentFolders(path.start->get(), path.below);
-    if (!folders.parent.valid()) {
-        if (folders.error != ENOENT)
-            platform::NSLogf("Not following %s: a folder on its way is not a folder", path.path.c_str());
-        return false;
-    }
-    return work(folders.parent.get(), folders.name, engine::holderMount(folders.parent.get()));
-}
-
 }  // namespace
 
-bool isAcceptablePath(const std::string& path) {
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
+bool isAcceptablePath(const std::string& path) { return !unacceptablePath(path); }
+
+std::optional<std::string> unacceptablePath(const std::string& path) {
+    if (path.empty()) return "an empty path";
+    if (path.find('\0') != std::string::npos) return "a path with a zero byte inside it";
+    if (path.front() != '/') return "a relative path";
     std::vector<std::string> parts = engine::pathComponents(path);
-    if (parts.empty()) return false;
-    return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
+    if (parts.empty()) return "the root folder itself";
+    if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; }))
+        return "a path that climbs with \"..\"";
+    return std::nullopt;
 }
 
 std::vector<std::string> cleanedSystemFolders() {
@@ -138,8 +133,8 @@ std::optional<std::vector<std::string>> strictlyInside(const std::vector<std::st
 }  // namespace
 
 std::optional<ServedPath> servedPath(const std::string& path, const AccountHome& home, std::string* refusal) {
-    if (!isAcceptablePath(path)) {
-        *refusal = "not an absolute path without \"..\"";
+    if (auto why = unacceptablePath(path)) {
+        *refusal = "not served: " + *why;
         return std::nullopt;
     }
     const std::vector<std::string> parts = engine::pathComponents(path);
@@ -147,13 +142,13 @@ std::optional<ServedPath> servedPath(const std::string& path, const AccountHome&
     // home resolved (/home -> /var/home, a link of root's).
     if (home.served())
         for (const std::string* spelling : {&home.given, &home.real})
-            if (auto below = strictlyInside(parts, *spelling)) return ServedPath{path, home.folder, std::move(*below)};
+            if (auto below = strictlyInside(parts, *spelling)) return ServedPath{path, home.folder, std::move(*below), true};
     static const auto root = std::make_shared<const Fd>(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     bool system = false;
     for (const std::string& folder : cleanedSystemFolders()) system = system || strictlyInside(parts, folder);
     for (const std::string& entry : cleanedSystemEntries())
         system = system || parts == engine::pathComponents(entry) || strictlyInside(parts, entry);
-    if (system && root->valid()) return ServedPath{path, root, parts};
+    if (system && root->valid()) return ServedPath{path, root, parts, false};
     if (!home.served() && (strictlyInside(parts, home.given) || strictlyInside(parts, home.real)))
         *refusal = "the home folder is not served: " + home.refusal;
     else
@@ -161,20 +156,78 @@ std::optional<ServedPath> servedPath(const std::string& path, const AccountHome&
     return std::nullopt;
 }
 
-bool removePath(const ServedPath& path, const std::atomic<bool>& abort) {
-    return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
-        int error = 0;
-        const bool removed = engine::removeTree(parent, name, mount, &abort, &error);
-        if (error != 0) platform::NSLogf("Cannot remove all of %s: %s", path.path.c_str(), std::strerror(error));
-        return removed;
-    });
+std::optional<OpenedPath> openServedPath(const ServedPath& path, std::string* refusal) {
+    if (path.below.empty() || !path.start || !path.start->valid()) {
+        *refusal = "nothing to act on";
+        return std::nullopt;
+    }
+    // The request's own spelling of the folders reached, for the reasons.
+    const std::vector<std::string> spelled = engine::pathComponents(path.path);
+    const std::size_t above = spelled.size() >= path.below.size() ? spelled.size() - path.below.size() : 0;
+    auto shown = [&](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < above + depth && i < spelled.size(); ++i) text += "/" + spelled[i];
+        return text.empty() ? std::string("/") : text;
+    };
+    engine::WalkMount home;
+    if (path.inHome && !engine::mountOf(path.start->get(), home)) {
+        *refusal = "the mount of the home folder cannot be told";
+        return std::nullopt;
+    }
+    const char* otherMount = " lies on another mount than the home folder (a file system or a bind mount "
+                             "inside it), which is not the user's to change";
+    Fd current(::fcntl(path.start->get(), F_DUPFD_CLOEXEC, 0));
+    if (!current.valid()) {
+        *refusal = std::string("the starting folder cannot be opened: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i + 1 < path.below.size(); ++i) {
+        Fd next(::openat(current.get(), path.below[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            // A link opened with O_PATH|O_NOFOLLOW|O_DIRECTORY fails with ENOTDIR.
+            *refusal = shown(i + 1) + (errno == ENOTDIR || errno == ELOOP
+                                           ? std::string(" is a link or not a folder, and is not followed")
+                                           : " cannot be reached: " + std::string(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (path.inHome && !engine::onMount(next.get(), home)) {
+            *refusal = shown(i + 1) + otherMount;
+            return std::nullopt;
+        }
+        current = std::move(next);
+    }
+    const std::string& name = path.below.back();
+    // A mount point named itself: what is mounted there is another mount's.
+    if (path.inHome && !engine::entryOnMount(current.get(), name, home)) {
+        *refusal = shown(path.below.size()) + otherMount;
+        return std::nullopt;
+    }
+    OpenedPath opened;
+    opened.path = path.path;
+    opened.mount = path.inHome ? home : engine::holderMount(current.get());
+    opened.parent = std::make_shared<const Fd>(std::move(current));
+    opened.name = name;
+    return opened;
 }
 
-bool erasePath(const ServedPath& path, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort) {
-    return onPath(path, [&](int parent, const std::string& name, const engine::WalkMount& mount) {
-        return eraseEntry(parent, name, method, buffers, mount, abort);
-    });
+bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::string* why) {
+    int error = 0;
+    const bool removed = engine::removeTree(path.parent->get(), path.name, path.mount, &abort, &error);
+    if (removed) return true;
+    std::string reason = abort                ? std::string("the removal was stopped")
+                         : error == EXDEV    ? std::string("another mount lies in it and is left alone")
+                         : error != 0        ? std::string(std::strerror(error))
+                                             : std::string("not all of it could be removed");
+    platform::NSLogf("Cannot remove all of %s: %s", path.path.c_str(), reason.c_str());
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
+               const std::atomic<bool>& abort, std::string* why) {
+    if (eraseEntry(path.parent->get(), path.name, method, buffers, path.mount, abort)) return true;
+    if (why) *why = abort ? "the erasure was stopped" : "not all of it could be erased (the helper tool's log names what stayed)";
+    return false;
 }
 
 void purgeMemory() {

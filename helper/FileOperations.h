@@ -18,6 +18,9 @@ namespace helper {
 
 // Absolute, free of ".." components and naming something below "/".
 bool isAcceptablePath(const std::string& path);
+// Why a request's path is not acceptable (a zero inside it included), or
+// nothing when it is.
+std::optional<std::string> unacceptablePath(const std::string& path);
 
 // A request's path, with the open folder its walk starts from: the user's
 // home for a path inside it, "/" for a path in a cleaned system folder.
@@ -25,7 +28,23 @@ struct ServedPath {
     std::string path;  // as the request spelled it, for the log
     std::shared_ptr<const engine::Fd> start;
     std::vector<std::string> below;  // the components below `start`
+    bool inHome = false;  // `start` is the user's home: the walk keeps to its mount
 };
+
+// A served path opened up to the folder holding it, every folder on the way
+// opened relative to the one before it without following a link. Below the
+// user's home each of them, and the entry itself, lies on the home's own
+// mount: a file system or a bind mount inside the home is somebody else's
+// tree, never ours to change, wherever it is met on the way.
+struct OpenedPath {
+    std::string path;  // as the request spelled it, for the log
+    std::shared_ptr<const engine::Fd> parent;
+    std::string name;         // the entry's name in `parent`
+    engine::WalkMount mount;  // what the removal or erasure may touch
+};
+// Nothing, with the reason in `refusal`, when a folder on the way cannot be
+// opened, is a link, or (below the home) lies on another mount than the home.
+std::optional<OpenedPath> openServedPath(const ServedPath& path, std::string* refusal);
 
 // Where the tool acts at all. Any program of the user can pose as the
 // application (the peer check cannot tell a library preloaded into it), so the
@@ -44,17 +63,18 @@ std::vector<std::string> cleanedSystemEntries();
 // Removes the path: a file, a link (as a link) or a folder with everything in
 // it. Stays on the path's own mount. `abort` is checked before every
 // entry; an aborted removal leaves what it has not reached. True when the
-// path is gone.
-bool removePath(const ServedPath& path, const std::atomic<bool>& abort);
+// path is gone; otherwise `why` (when not null) gets the reason.
+bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::string* why = nullptr);
 
 // Overwrites every regular file at or under the path with every pass of
 // `method`, 32 KiB at a time, each pass of each chunk forced to disk, then
 // removes it; a folder is removed after its contents. Links and other special
 // files are removed without being opened; a file with more than one hard link
 // is removed without being overwritten (the other names keep its data). An
-// abort leaves the file being overwritten in place and stops.
-bool erasePath(const ServedPath& path, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort);
+// abort leaves the file being overwritten in place and stops. `why` as for
+// removePath.
+bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
+               const std::atomic<bool>& abort, std::string* why = nullptr);
 
 // Writes every dirty page to disk and asks the kernel to drop its clean
 // caches, when it lets us.

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -65,14 +66,23 @@ std::optional<std::string> uuidMember(const PlistDict& dict) {
 }
 
 // The path as the file system spells it: the data's bytes up to their
-// terminating zero. A zero inside the path is refused.
-std::optional<std::string> pathMember(const PlistDict& dict) {
+// terminating zero, in `path`. Why it cannot be served, when it cannot: a
+// missing path, one sent as anything but data, a zero inside it, a path that
+// is not absolute, climbs with "..", or names the root folder.
+std::optional<std::string> pathProblem(const PlistDict& dict, std::string* path) {
     const PlistValue* value = member(dict, kPath);
-    if (!value || !value->data()) return std::nullopt;
-    std::string path(value->data()->begin(), value->data()->end());
-    if (!path.empty() && path.back() == '\0') path.pop_back();
-    if (path.find('\0') != std::string::npos || !isAcceptablePath(path)) return std::nullopt;
-    return path;
+    if (!value) return std::string("the request names no path");
+    if (!value->data()) return std::string("the path is not sent as bytes");
+    path->assign(value->data()->begin(), value->data()->end());
+    if (!path->empty() && path->back() == '\0') path->pop_back();
+    if (auto why = unacceptablePath(*path)) {
+        // The log shows a zero inside as "\0", never cut there.
+        std::string shown;
+        for (char c : *path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        *path = shown.empty() ? std::string("\"\"") : shown;
+        return "not served: " + *why;
+    }
+    return std::nullopt;
 }
 
 bool ownedSafely(const fs::path& file) {
@@ -95,20 +105,7 @@ int listenOn(const fs::path& path) {
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string target = path.string();
-    int folder = -1;
-    if (target.size() >= sizeof address.sun_path) {
-        folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        target = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().string();
-    }
-    bool ok = target.size() < sizeof address.sun_path;
-    if (ok) {
-        std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-        ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    if (folder >= 0) ::close(folder);
+    const bool ok = platform::helperwire::bindUnixSocket(fd, path);
     if (!ok || ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 16) != 0) {
         platform::NSLogf("Cannot listen on %s: %s", path.c_str(), std::strerror(errno));
         ::close(fd);
@@ -199,16 +196,30 @@ bool Operations::add(const std::string& uuid, const std::shared_ptr<std::atomic<
     return running_.emplace(uuid, flag).second;
 }
 
-void Operations::finish(const std::string& uuid) {
+void Operations::finish(const std::string& uuid, std::optional<std::string> failure) {
     // A finished operation is forgotten: "ops running" answers "no" for it
-    // just as for an identifier never seen.
+    // just as for an identifier never seen, with the reason of a failure
+    // the first time it is asked.
     std::lock_guard<std::mutex> lock(mutex_);
     running_.erase(uuid);
+    if (!failure) return;
+    if (failures_.insert_or_assign(uuid, std::move(*failure)).second) failureOrder_.push_back(uuid);
+    while (failureOrder_.size() > kFailuresKept) {
+        failures_.erase(failureOrder_.front());
+        failureOrder_.erase(failureOrder_.begin());
+    }
 }
 
-bool Operations::isRunning(const std::string& uuid) const {
+bool Operations::isRunning(const std::string& uuid, std::optional<std::string>* failure) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return running_.count(uuid) != 0;
+    if (running_.count(uuid) != 0) return true;
+    auto it = failures_.find(uuid);
+    if (it != failures_.end()) {
+        *failure = std::move(it->second);
+        failures_.erase(it);
+        failureOrder_.erase(std::find(failureOrder_.begin(), failureOrder_.end(), uuid));
+    }
+    return false;
 }
 
 void Operations::abort(const std::string& uuid) {
@@ -222,43 +233,70 @@ PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& ho
     if (name == "test") return reply("ok");
     if (name == "Get Version Number") return reply(HELPER_VERSION);
 
+    const bool known = name == "ops running" || name == "abort" || name == "purge" || name == "delete" ||
+                       name == "erase";
+    // Every refusal says why, to the application and in the log (which
+    // names only requests it knows: the rest is the peer's text).
+    auto refuse = [&](const std::string& why, const std::string& what = std::string()) {
+        platform::NSLogf("Refused %s%s for uid %u: %s", known ? name.c_str() : "a request",
+                         what.empty() ? "" : (" " + what).c_str(), unsigned(requester), why.c_str());
+        return refusal(why);
+    };
+    if (!known) return refuse("not a request the helper tool serves");
     auto uuid = uuidMember(request);
-    if (!uuid) return reply("refused");
-    if (name == "ops running") return reply(operations_.isRunning(*uuid) ? "yes" : "no");
+    if (!uuid) return refuse("the request carries no operation identifier of short printable text");
+    if (name == "ops running") {
+        std::optional<std::string> failure;
+        if (operations_.isRunning(*uuid, &failure)) return reply("yes");
+        PlistDict answer = reply("no");
+        if (failure) answer[kReason] = PlistValue(*failure);
+        return answer;
+    }
     if (name == "abort") {
         operations_.abort(*uuid);
         return reply("done");
     }
     if (name == "purge") {
-        bool started = operations_.start(*uuid, [](std::atomic<bool>&) { purgeMemory(); });
-        return reply(started ? "started" : "refused");
-    }
-    if (name == "delete" || name == "erase") {
-        auto text = pathMember(request);
-        if (!text) return reply("refused");
-        std::string why;
-        const std::optional<ServedPath> path = servedPath(*text, home, &why);
-        if (!path) {
-            platform::NSLogf("Refused to %s %s for uid %u: %s", name.c_str(), text->c_str(), unsigned(requester),
-                             why.c_str());
-            return refusal(why);
-        }
-        if (name == "delete") {
-            bool started = operations_.start(*uuid, [path = *path](std::atomic<bool>& abort) {
-                if (!removePath(path, abort)) platform::NSLogf("Could not remove all of %s", path.path.c_str());
-            });
-            return reply(started ? "started" : "refused");
-        }
-        const PlistValue* option = member(request, kEraseOption);
-        if (!option || !option->isInteger() || option->toInt() < 0 || option->toInt() > 8) return reply("refused");
-        const int method = static_cast<int>(option->toInt());
-        bool started = operations_.start(*uuid, [this, path = *path, method](std::atomic<bool>& abort) {
-            if (!erasePath(path, method, buffers_, abort))
-                platform::NSLogf("Could not erase all of %s", path.path.c_str());
+        bool started = operations_.start(*uuid, [](std::atomic<bool>&) -> std::optional<std::string> {
+            purgeMemory();
+            return std::nullopt;
         });
-        return reply(started ? "started" : "refused");
+        return started ? reply("started") : refuse("an operation with this identifier is still running");
     }
-    return reply("refused");
+    // "delete" or "erase".
+    std::string text;
+    if (auto why = pathProblem(request, &text)) return refuse(*why, text);
+    std::string why;
+    const std::optional<ServedPath> served = servedPath(text, home, &why);
+    if (!served) return refuse(why, text);
+    std::optional<int> method;
+    if (name == "erase") {
+        const PlistValue* option = member(request, kEraseOption);
+        if (!option || !option->isInteger() || option->toInt() < 0 || option->toInt() > 8)
+            return refuse("the erase method is missing or not one of 0 to 8", text);
+        method = static_cast<int>(option->toInt());
+    }
+    // The way to the path is opened here, before the answer: what cannot be
+    // reached on the home's own mount is refused with its reason.
+    std::optional<OpenedPath> opened = openServedPath(*served, &why);
+    if (!opened) return refuse(why, text);
+    bool started;
+    if (!method) {
+        started = operations_.start(*uuid, [path = std::move(*opened)](std::atomic<bool>& abort) {
+            std::string failed;
+            if (removePath(path, abort, &failed)) return std::optional<std::string>();
+            platform::NSLogf("Could not remove all of %s: %s", path.path.c_str(), failed.c_str());
+            return std::optional<std::string>(failed);
+        });
+    } else {
+        started = operations_.start(*uuid, [this, path = std::move(*opened), method = *method](std::atomic<bool>& abort) {
+            std::string failed;
+            if (erasePath(path, method, buffers_, abort, &failed)) return std::optional<std::string>();
+            platform::NSLogf("Could not erase all of %s: %s", path.path.c_str(), failed.c_str());
+            return std::optional<std::string>(failed);
+        });
+    }
+    return started ? reply("started") : refuse("an operation with this identifier is still running", text);
 }
 
 int runHelperTool() {

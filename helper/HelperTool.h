@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "AccountHome.h"
 #include "ErasePatterns.h"
@@ -40,26 +41,35 @@ bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid = nullp
 class Operations {
 public:
     // Starts `work` on its own thread under `uuid`; false when an operation
-    // with that identifier is still running.
+    // with that identifier is still running. `work` answers why it failed,
+    // or nothing when it did all it was asked.
     template <typename Work>
     bool start(const std::string& uuid, Work work);
-    bool isRunning(const std::string& uuid) const;
+    // Running, or why the finished operation failed (told once, then
+    // forgotten); nothing for one that succeeded or was never seen.
+    bool isRunning(const std::string& uuid, std::optional<std::string>* failure);
     // Asks the operation to stop at its next check; unknown identifiers are fine.
     void abort(const std::string& uuid);
 
+    // How many failures are kept for the "ops running" that tells them.
+    static constexpr std::size_t kFailuresKept = 64;
+
 private:
     bool add(const std::string& uuid, const std::shared_ptr<std::atomic<bool>>& flag);
-    void finish(const std::string& uuid);
+    void finish(const std::string& uuid, std::optional<std::string> failure);
 
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<std::atomic<bool>>> running_;  // uuid -> abort flag
+    std::map<std::string, std::string> failures_;                           // uuid -> why, until told
+    std::vector<std::string> failureOrder_;                                // oldest first
 };
 
 // Answers one request dictionary of a user whose home is `home` (the peer's
 // own, looked up for the connection, never a value from the request). Never
-// throws; what it cannot serve it refuses ("reply": "refused"), a path
-// outside what the suite cleans included; a refused path also gets the reason
-// ("reason").
+// throws; what it cannot serve it refuses ("reply": "refused") with the reason
+// ("reason"), and logs: a malformed request, a path outside what the suite
+// cleans, a path whose way leaves the home's mount. An "ops running" answered
+// "no" for an operation that failed carries its reason too.
 class RequestHandler {
 public:
     explicit RequestHandler(const engine::PatternBuffers& buffers) : buffers_(buffers) {}
@@ -85,8 +95,8 @@ bool Operations::start(const std::string& uuid, Work work) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     if (!add(uuid, flag)) return false;
     platform::detachThread([this, uuid, flag, work = std::move(work)]() mutable {
-        work(*flag);
-        finish(uuid);
+        std::optional<std::string> failure = work(*flag);
+        finish(uuid, std::move(failure));
     });
     return true;
 }

@@ -1,11 +1,14 @@
 #include "HelperConnection.h"
 
+#include "Log.h"
 #include "Threads.h"
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -82,21 +85,24 @@ void readReplies(std::shared_ptr<State> state) {
         helperwire::ReadStatus status = helperwire::readMessage(fd, reply);
         if (status != helperwire::ReadStatus::Message) {
             // Anything but a well-formed message ends the stream for good.
+            if (status == helperwire::ReadStatus::Malformed)
+                NSLog("A malformed reply from the helper tool ends its connection.");
             ::shutdown(fd, SHUT_RDWR);
             break;
         }
         const PlistValue* sequenceValue = reply.count(helperwire::kSequenceKey)
                                               ? &reply.at(helperwire::kSequenceKey)
                                               : nullptr;
-        if (!sequenceValue || !sequenceValue->isInteger()) continue;  // nothing to match it with
-        const auto sequence = static_cast<std::uint64_t>(sequenceValue->toInt());
+        std::optional<std::uint64_t> sequence;
+        if (sequenceValue && sequenceValue->isInteger() && sequenceValue->toInt() > 0)
+            sequence = static_cast<std::uint64_t>(sequenceValue->toInt());
         reply.erase(helperwire::kSequenceKey);
         HelperConnection::ReplyHandler handler;
         bool found = false;
         bool closeNow = false;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            auto it = state->pending.find(sequence);
+            auto it = sequence ? state->pending.find(*sequence) : state->pending.end();
             if (it != state->pending.end()) {
                 handler = std::move(it->second);
                 state->pending.erase(it);
@@ -104,7 +110,17 @@ void readReplies(std::shared_ptr<State> state) {
             }
             closeNow = !state->handleAlive && state->pending.empty();
         }
-        if (found) deliverReply(std::move(handler), std::move(reply));
+        if (!found) {
+            // A reply out of sequence (none, one never sent or already
+            // answered): the stream is no longer in step with the requests,
+            // so it ends, and every request still pending gets its missing
+            // reply rather than waiting for an answer that cannot be matched.
+            NSLogf("A reply from the helper tool answers no pending request (sequence %s); ending its connection.",
+                   sequence ? std::to_string(*sequence).c_str() : "missing");
+            ::shutdown(fd, SHUT_RDWR);
+            break;
+        }
+        deliverReply(std::move(handler), std::move(reply));
         // Nobody holds the connection any more and nothing is owed: close it.
         if (closeNow) ::shutdown(fd, SHUT_RDWR);
     }

@@ -86,44 +86,61 @@ bool writeMessage(int fd, const PlistDict& message) {
     return sendAll(fd, bytes.data(), bytes.size());
 }
 
-int connectUnixSocket(const fs::path& socketPath) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+namespace {
+
+// Runs `use` with the socket address of `socketPath`: the path itself when it
+// fits, else its name under an open descriptor of its folder, which the
+// kernel resolves like the full path. -1 with errno set when neither fits or
+// the folder cannot be opened.
+template <typename Use>
+int withAddress(const fs::path& socketPath, Use use) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string target = socketPath.string();
     int folder = -1;
     if (target.size() >= sizeof address.sun_path) {
-        // Too long for the address: name it through an open descriptor of its
-        // folder, which the kernel resolves like the full path.
         folder = ::open(socketPath.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) {
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return -1;
-        }
+        if (folder < 0) return -1;
         target = "/proc/self/fd/" + std::to_string(folder) + "/" + socketPath.filename().string();
     }
     if (target.empty() || target.size() >= sizeof address.sun_path) {
         if (folder >= 0) ::close(folder);
-        ::close(fd);
         errno = ENAMETOOLONG;
         return -1;
     }
     std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (rc < 0 && errno == EINTR);
-    int saved = errno;
+    const int rc = use(reinterpret_cast<const sockaddr*>(&address), socklen_t(sizeof address));
+    const int saved = errno;
     if (folder >= 0) ::close(folder);
+    errno = saved;
+    return rc;
+}
+
+}  // namespace
+
+int connectUnixSocket(const fs::path& socketPath) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int rc = withAddress(socketPath, [fd](const sockaddr* address, socklen_t size) {
+        int result;
+        do {
+            result = ::connect(fd, address, size);
+        } while (result < 0 && errno == EINTR);
+        return result;
+    });
     if (rc < 0) {
+        const int saved = errno;
         ::close(fd);
         errno = saved;
         return -1;
     }
     return fd;
+}
+
+bool bindUnixSocket(int fd, const fs::path& socketPath) {
+    return withAddress(socketPath, [fd](const sockaddr* address, socklen_t size) {
+               return ::bind(fd, address, size);
+           }) == 0;
 }
 
 }  // namespace helperwire

@@ -39,6 +39,10 @@ bool writeMessage(int fd, const PlistDict& message);
 // A Unix stream socket connected to `socketPath`, or -1 (errno set). Paths
 // longer than a socket address can hold are reached through their folder.
 int connectUnixSocket(const std::filesystem::path& socketPath);
+// Binds the Unix socket `fd` to `socketPath`, a path longer than a socket
+// address can hold through its folder as above. False with errno set:
+// ENAMETOOLONG when even that does not fit (never a shortened path).
+bool bindUnixSocket(int fd, const std::filesystem::path& socketPath);
 
 }  // namespace helperwire
 

@@ -301,6 +301,34 @@ TEST_F(FileDeletionTest, WhatTheHelperLeftNamesAToolThatCouldNotBeInstalled) {
     }
 }
 
+// What the helper tool refused or failed to do is told with the tool's own
+// reason, for removal and erasure alike; one that gave none keeps the plain
+// words.
+TEST_F(FileDeletionTest, WhatTheHelperLeftIsToldWithTheToolsOwnReason) {
+    platform::Clock::setTimeScale(0.001);
+    const std::string untrusted = "the home folder is not served: /home is writable by others than root";
+    struct Case {
+        int option;
+        std::string reason;
+        std::string why;
+    };
+    for (const Case& c : {Case{-1, untrusted, "the helper tool did not remove it: " + untrusted},
+                          Case{2, untrusted, "the helper tool did not erase it: " + untrusted},
+                          Case{-1, "", "the helper tool did not remove it"}}) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << ", reason " << c.reason);
+        option = c.option;
+        deleter.setHelperReason([&c] { return c.reason; });
+        const auto locked = file("locked", "keep me");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.deleteFiles({locked});
+        FileAccess::setDenial(nullptr);
+        using Left = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(deleter.leftSince(before), (Left{{locked, c.why}}));
+        fs::remove(locked);
+    }
+}
+
 // A second undeletable path waits until the first helper operation is over.
 TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
     platform::Clock::setTimeScale(0.001);

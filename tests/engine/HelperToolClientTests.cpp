@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -40,6 +42,12 @@ std::string text(const PlistDict& dict, const std::string& key) {
 }
 
 PlistDict replyWith(const std::string& word) { return PlistDict{{"reply", PlistValue(word)}}; }
+PlistDict replyWith(const std::string& word, const std::string& reason) {
+    return PlistDict{{"reply", PlistValue(word)}, {"reason", PlistValue(reason)}};
+}
+
+// A fake reply holding these bytes is sent as they are, unframed.
+const char* const kRawBytes = "raw bytes for the wire";
 
 // Waits for a condition, up to a cap that a loaded machine never reaches.
 bool eventually(const std::function<bool()>& condition) {
@@ -64,11 +72,8 @@ public:
         fs::create_directories(path_.parent_path());
         ::unlink(path_.c_str());
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(path_.string().size(), sizeof address.sun_path);
-        std::memcpy(address.sun_path, path_.c_str(), path_.string().size() + 1);
-        ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // However long the temporary folder's path, as the tool itself binds it.
+        ASSERT_TRUE(wire::bindUnixSocket(listener_, path_)) << path_ << ": " << std::strerror(errno);
         ASSERT_EQ(::listen(listener_, 8), 0);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
@@ -136,7 +141,14 @@ private:
             }
             std::optional<PlistDict> out = responder ? responder(in) : std::nullopt;
             if (!out) continue;
-            (*out)[wire::kSequenceKey] = in[wire::kSequenceKey];
+            // A reply may say how it goes on the wire instead (kRawBytes), or
+            // carry its own sequence number.
+            if (auto raw = out->find(kRawBytes); raw != out->end()) {
+                const std::string bytes = raw->second.toString();
+                if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size())) break;
+                continue;
+            }
+            if (!out->count(wire::kSequenceKey)) (*out)[wire::kSequenceKey] = in[wire::kSequenceKey];
             if (!wire::writeMessage(fd, *out)) break;
         }
         std::lock_guard<std::mutex> lock(mutex_);
@@ -470,4 +482,176 @@ TEST_F(HelperToolClientTest, ConnectionThatCannotBeMadeIsDropped) {
     client->ensureHelperToolConnection();
     // Made, then found invalid by its event handler and released.
     EXPECT_TRUE(eventually([&] { return client->connection() == nullptr; }));
+}
+
+// --- what the replies tell, and replies that cannot be trusted ---------------
+
+// Why the tool did not do what it was handed is kept, in the tool's own words
+// where it gave them, for the deletion to tell with what stayed; an
+// operation the tool did leaves no reason.
+TEST_F(HelperToolClientTest, TheToolsOwnReasonIsKeptForWhatItDidNotDo) {
+    registerJob();
+    const std::string untrusted = "the home folder is not served: /home is writable by others than root";
+    struct Case {
+        const char* name;
+        std::function<std::optional<PlistDict>(const PlistDict&)> answer;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"refused with its reason",
+         [&](const PlistDict& r) -> std::optional<PlistDict> {
+             if (text(r, "request") == "delete") return replyWith("refused", untrusted);
+             return standardAnswer(r);
+         },
+         untrusted},
+        {"refused without one",
+         [&](const PlistDict& r) -> std::optional<PlistDict> {
+             if (text(r, "request") == "delete") return replyWith("refused");
+             return standardAnswer(r);
+         },
+         "the helper tool answered \"refused\""},
+        {"failed after it started",
+         [&](const PlistDict& r) -> std::optional<PlistDict> {
+             if (text(r, "request") == "ops running") return replyWith("no", "Permission denied");
+             return standardAnswer(r);
+         },
+         "Permission denied"},
+        {"done", [&](const PlistDict& r) { return standardAnswer(r); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool->setResponder(c.answer);
+        makeClient();
+        client->deleteViaHelperTool("/tmp/x");
+        ASSERT_TRUE(eventually([&] { return !helperOpsRunning; }));
+        EXPECT_EQ(client->lastOperationReason(), c.reason);
+    }
+}
+
+// A reply that cannot be matched to its request (a wrong sequence number, or
+// none that is a number), one that is no property list, or one whose frame
+// runs past its body and never completes ends the operation as failed, with
+// a reason and a log line, instead of leaving "helper ops running" set for as
+// long as the connection stays open. Both the first reply and a poll's.
+TEST_F(HelperToolClientTest, AMalformedOrOutOfSequenceReplyEndsTheOperationAsFailed) {
+    registerJob();
+    const auto frameOf = [](const std::string& body, std::uint32_t length) {
+        std::string bytes{char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+        return bytes + body;
+    };
+    const std::string validBody = wire::frame(replyWith("yes")).substr(4);
+    struct Bad {
+        const char* name;
+        std::function<PlistDict(const PlistDict& request)> reply;
+        bool neverCompletes = false;  // only giving the connection up ends it
+    };
+    const Bad bads[] = {
+        {"a wrong sequence number",
+         [](const PlistDict& r) {
+             PlistDict out = replyWith("started");
+             out[wire::kSequenceKey] = PlistValue(std::uint64_t(r.at(wire::kSequenceKey).toInt() + 1000));
+             return out;
+         }},
+        {"a sequence that is no number",
+         [](const PlistDict&) {
+             PlistDict out = replyWith("started");
+             out[wire::kSequenceKey] = PlistValue("first");
+             return out;
+         }},
+        {"no property list",
+         [&](const PlistDict&) {
+             return PlistDict{{kRawBytes, PlistValue(frameOf("hello", 5))}};
+         }},
+        {"a frame longer than its body",
+         [&](const PlistDict&) {
+             return PlistDict{{kRawBytes, PlistValue(frameOf(validBody, std::uint32_t(validBody.size() + 100)))}};
+         },
+         true},
+    };
+    for (const char* which : {"delete", "ops running"}) {
+        for (const Bad& bad : bads) {
+            SCOPED_TRACE(testing::Message() << bad.name << " answering " << which);
+            std::atomic<bool> badSent{false};
+            tool->setResponder([&](const PlistDict& r) -> std::optional<PlistDict> {
+                if (text(r, "request") != which) return standardAnswer(r);
+                badSent = true;
+                return bad.reply(r);
+            });
+            pollsUntilDone = 1000;  // only the bad reply can end it
+            makeClient();
+            testing::internal::CaptureStderr();
+            client->deleteViaHelperTool("/tmp/x");
+            if (bad.neverCompletes) {
+                // The wait for the rest of the frame is bounded on the
+                // program's clock: faked from here, the client's own sleeps
+                // move it on.
+                EXPECT_TRUE(eventually([&] { return badSent.load(); }));
+                platform::Clock::advance(0);
+            }
+            const bool ended = eventually([&] { return !helperOpsRunning; });
+            platform::Clock::resetToRealTime();
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(ended);
+            EXPECT_FALSE(client->lastOperationReason().empty());
+            EXPECT_NE(log.find("was not done: " + client->lastOperationReason()), std::string::npos) << log;
+        }
+    }
+    tool->setResponder([this](const PlistDict& r) { return standardAnswer(r); });
+}
+
+// Replies that come after the client's owner has gone (its flags with it)
+// write nothing of the owner's: the client's own shared state takes them, the
+// operation is aborted and ends. Under the address sanitizer a write to the
+// owner's freed flags is caught.
+TEST_F(HelperToolClientTest, RepliesAfterTheOwnerIsGoneWriteNothingOfTheOwners) {
+    registerJob();
+    pollsUntilDone = 1000;
+    for (const char* late : {"delete", "ops running"}) {
+        SCOPED_TRACE(late);
+        struct Owner {
+            std::atomic<bool> running{false};
+            std::atomic<bool> abort{false};
+            std::unique_ptr<HelperToolClient> client;
+        };
+        auto owner = std::make_unique<Owner>();
+        // Held by the client's shared state: gone once nothing of the client is left.
+        auto alive = std::make_shared<int>(0);
+        const std::weak_ptr<int> clientState = alive;
+        {
+            engine::HelperToolServices services = engine::HelperToolServices::system();
+            services.blessJob = [](const std::string&, std::string*) { return true; };
+            services.makeConnection = [alive, make = services.makeConnection](const std::string& label) {
+                return make(label);
+            };
+            owner->client = std::make_unique<HelperToolClient>(owner->running, owner->abort, [] { return -1; },
+                                                               std::move(services));
+        }
+        alive.reset();
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        struct Release {
+            std::promise<void>& promise;
+            bool done = false;
+            void operator()() {
+                if (!done) promise.set_value();
+                done = true;
+            }
+            ~Release() { (*this)(); }
+        } letGo{release};
+        std::atomic<bool> holding{false};
+        tool->setResponder([&, released](const PlistDict& r) -> std::optional<PlistDict> {
+            if (text(r, "request") == late) {
+                holding = true;
+                released.wait();
+            }
+            return standardAnswer(r);
+        });
+        owner->client->deleteViaHelperTool("/tmp/x");
+        ASSERT_TRUE(eventually([&] { return holding.load(); }));
+        owner.reset();
+        letGo();
+        // Every reply handler and the operation's follower are done with it.
+        EXPECT_TRUE(eventually([&] { return clientState.expired(); }));
+        tool->setResponder([this](const PlistDict& r) { return standardAnswer(r); });
+    }
 }

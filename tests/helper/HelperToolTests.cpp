@@ -5,15 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Clock.h"
@@ -177,8 +182,12 @@ TEST_F(HelperToolTest, DeletesFilesAndFoldersWithoutFollowingLinks) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(work / "folder")));
     EXPECT_EQ(runOperation(operation("delete", (work / "lone-link").string(), "C")), "started");
     EXPECT_FALSE(fs::exists(fs::symlink_status(work / "lone-link")));
-    // A link among the folders leading to the path is not followed either.
-    EXPECT_EQ(runOperation(operation("delete", (work / "linked-dir" / "keep.txt").string(), "D")), "started");
+    // A link among the folders leading to the path is not followed either:
+    // the request is refused, with the reason.
+    const PlistDict throughLink = runOperationReply(operation("delete", (work / "linked-dir" / "keep.txt").string(), "D"));
+    EXPECT_EQ(text(throughLink, "reply"), "refused");
+    EXPECT_NE(text(throughLink, "reason").find("is a link or not a folder"), std::string::npos)
+        << text(throughLink, "reason");
 
     EXPECT_EQ(testenv::readFile(outside / "keep.txt"), "precious");
     EXPECT_TRUE(fs::is_symlink(work / "linked-dir"));
@@ -227,21 +236,33 @@ TEST_F(HelperToolTest, RefusesWhatItCannotServe) {
     PlistDict textPath = operation("delete", victim.string(), "X");
     textPath["path"] = PlistValue(victim.string());
     PlistDict zeroInside = operation("delete", victim.string() + std::string(1, '\0') + "x", "X");
+    PlistDict noName = operation("delete", victim.string(), "X");
+    noName.erase("request");
     const Case cases[] = {
         {"relative path", operation("delete", relative, "R1")},
         {"dot-dot", operation("delete", climbing, "R2")},
         {"dot-dot erase", operation("erase", climbing, "R3", 0)},
         {"the root itself", operation("delete", "/", "R4")},
+        {"the root itself, twice", operation("erase", "//", "R7", 0)},
+        {"an empty path", operation("delete", "", "R8")},
         {"erase option beyond 8", operation("erase", victim.string(), "R5", 9)},
         {"erase without option", operation("erase", victim.string(), "R6")},
         {"no uuid", noUuid},
         {"no path", noPath},
         {"path as text", textPath},
         {"zero inside the path", zeroInside},
+        {"no request name", noName},
+        {"an unknown request", operation("format", victim.string(), "R9")},
     };
     auto connection = HelperConnection::createMachService(kLabel);
     ASSERT_NE(connection, nullptr);
-    for (const Case& c : cases) EXPECT_EQ(text(call(connection, c.request), "reply"), "refused") << c.name;
+    for (const Case& c : cases) {
+        const PlistDict answer = call(connection, c.request);
+        EXPECT_EQ(text(answer, "reply"), "refused") << c.name;
+        // Every refusal says why.
+        EXPECT_NE(text(answer, "reason"), "<missing>") << c.name;
+        EXPECT_FALSE(text(answer, "reason").empty()) << c.name;
+    }
     EXPECT_EQ(testenv::readFile(victim), "v");
     // The connection still serves after all those refusals.
     EXPECT_EQ(text(call(connection, {{"request", PlistValue("test")}}), "reply"), "ok");
@@ -293,7 +314,7 @@ TEST_F(HelperToolTest, ServesOnlyTheUsersHomeAndTheCleanedSystemFolders) {
         EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.served);
     }
     // Through the link: refused by the walk (the link is never followed).
-    EXPECT_EQ(runOperation(operation("delete", (home / "out" / "a").string(), "L")), "started");
+    EXPECT_EQ(runOperation(operation("delete", (home / "out" / "a").string(), "L")), "refused");
     for (const fs::path& f : {elsewhere / "a", systemFile, otherLibrary}) EXPECT_EQ(testenv::readFile(f), "data");
     EXPECT_TRUE(fs::is_symlink(home / "out"));
 }
@@ -391,7 +412,7 @@ TEST_F(HelperToolTest, DoesNotFollowALinkAtACleanedSystemFolder) {
     fs::create_directories(testenv::root() / "Library");
     fs::create_directory_symlink(elsewhere, testenv::root() / "Library" / "LaunchAgents");
     EXPECT_EQ(runOperation(operation("delete", (testenv::root() / "Library/LaunchAgents/agent.plist").string(), "G")),
-              "started");
+              "refused");
     EXPECT_EQ(testenv::readFile(elsewhere / "agent.plist"), "keep");
 }
 
@@ -458,4 +479,139 @@ TEST_F(HelperToolTest, ClientDeletesThroughTheInstalledTool) {
     }
     EXPECT_EQ(blessed, 0);  // the installed tool answered version 1.0, as expected
     EXPECT_FALSE(fs::exists(file));
+}
+
+namespace {
+
+// The installed tool started again in a mount namespace of its own, private
+// to it, with each (from, onto) bound in order: what an administrator's bind
+// mounts look like to the tool. The pid of the tool, or -1 with the reason
+// in `why` when no such namespace can be made here.
+pid_t startToolWithBindMounts(const std::vector<std::pair<fs::path, fs::path>>& binds, std::string* why) {
+    const std::string tool = HelperInstaller::toolPath(kLabel).string();
+    std::vector<std::pair<std::string, std::string>> mounts;
+    for (const auto& [from, onto] : binds) mounts.emplace_back(from.string(), onto.string());
+    const bool root = ::geteuid() == 0;
+    // An ordinary user makes the mount namespace inside a user namespace of
+    // its own, where it keeps its own ids.
+    const std::string uidMap = std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
+    const std::string gidMap = std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        *why = "no pipe";
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        *why = "no fork";
+        return -1;
+    }
+    if (child == 0) {
+        // Only system calls here: the test program has threads.
+        auto fail = [&](const char* step) {
+            const int error = errno;
+            (void)!::write(channel[1], step, std::strlen(step));
+            (void)!::write(channel[1], ": ", 2);
+            const char* text = std::strerror(error);
+            (void)!::write(channel[1], text, std::strlen(text));
+            ::_exit(1);
+        };
+        auto writeTo = [&](const char* file, const std::string& content) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, content.data(), content.size()) != ssize_t(content.size())) fail(file);
+            ::close(fd);
+        };
+        if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) fail("unshare");
+        if (!root) {
+            writeTo("/proc/self/setgroups", "deny");
+            writeTo("/proc/self/uid_map", uidMap);
+            writeTo("/proc/self/gid_map", gidMap);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("making the mounts private");
+        for (const auto& [source, target] : mounts)
+            if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) fail("bind mount");
+        ::execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+        fail("exec");
+    }
+    ::close(channel[1]);
+    std::string failed;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        failed.append(buffer, std::size_t(n));
+    }
+    ::close(channel[0]);
+    if (!failed.empty()) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        *why = "no private mount namespace with a bind mount here (" + failed + ")";
+        return -1;
+    }
+    return child;
+}
+
+}  // namespace
+
+// A tree an administrator binds inside the user's home is not the user's:
+// the tool refuses every path whose way reaches it, at the mount point or
+// below it, for removal and erasure alike, says why, and leaves it whole.
+// The same file system bound at another place keeps its device: only the
+// mount tells it apart. A home that is itself a bind mount is the
+// administrator's choice, and served on its own mount.
+TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
+    ASSERT_GT(startTool(), 0);  // installs the tool
+    const fs::path home = servedHome();
+    const fs::path caches = home / "Library" / "Caches";
+    const fs::path bound = caches / "bound";
+    const fs::path source = testenv::scratch() / "srv";  // root's tree
+    const fs::path homeSource = testenv::scratch() / "homes" / "tester";  // bound as the home
+    testenv::writeFile(source / "data" / "a", "root's a");
+    testenv::writeFile(source / "data" / "b", "root's b");
+    testenv::writeFile(source / "top", "root's top");
+    testenv::writeFile(homeSource / "Library" / "Caches" / "mine", "the user's");
+    fs::create_directories(homeSource / "Library" / "Caches" / "bound");
+
+    std::string why;
+    const pid_t tool = startToolWithBindMounts({{homeSource, home}, {source, bound}}, &why);
+    if (tool < 0) GTEST_SKIP() << why;
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reap{tool};
+    // The tool in the namespace takes the socket over from the one started above.
+    ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
+    ASSERT_TRUE(eventually([&] { return text(call({{"request", PlistValue("test")}}), "reply") == "ok"; }));
+
+    const struct {
+        const char* name;
+        fs::path path;
+    } cases[] = {
+        {"a file below the mount", bound / "data" / "a"},
+        {"a folder below the mount", bound / "data"},
+        {"a file at the top of the mount", bound / "top"},
+        {"the mount point itself", bound},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const std::optional<int> method : {std::optional<int>(), std::optional<int>(0)}) {
+            SCOPED_TRACE(testing::Message() << c.name << (method ? ", erased" : ", deleted"));
+            const PlistDict answer = runOperationReply(
+                operation(method ? "erase" : "delete", c.path.string(), "M" + std::to_string(n++), method));
+            EXPECT_EQ(text(answer, "reply"), "refused");
+            EXPECT_NE(text(answer, "reason").find("another mount"), std::string::npos) << text(answer, "reason");
+        }
+    }
+    EXPECT_EQ(testenv::readFile(source / "data" / "a"), "root's a");
+    EXPECT_EQ(testenv::readFile(source / "data" / "b"), "root's b");
+    EXPECT_EQ(testenv::readFile(source / "top"), "root's top");
+    // What lies on the home's own mount beside it is still served.
+    EXPECT_EQ(runOperation(operation("delete", (caches / "mine").string(), "OWN")), "started");
+    EXPECT_FALSE(fs::exists(homeSource / "Library" / "Caches" / "mine"));
 }

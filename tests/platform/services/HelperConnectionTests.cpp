@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +147,37 @@ TEST(HelperWire, BadInputIsMalformedOrClosed) {
         EXPECT_EQ(wire::readMessage(pair.client, read), c.expected);
         ::close(pair.client);
     }
+}
+
+// A socket path longer than an address holds is bound and reached through
+// its folder, at its full path; a name too long even for that is refused
+// with ENAMETOOLONG, never shortened into another path.
+TEST(HelperWire, LongSocketPathsAreReachedThroughTheirFolderNeverShortened) {
+    const fs::path folder = testenv::scratch() / std::string(120, 'f');
+    fs::create_directories(folder);
+    const fs::path path = folder / "tool.sock";
+    ASSERT_GE(path.string().size(), sizeof(sockaddr_un::sun_path));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_TRUE(wire::bindUnixSocket(listener, path)) << std::strerror(errno);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    EXPECT_TRUE(fs::is_socket(path));
+    const int client = wire::connectUnixSocket(path);
+    EXPECT_GE(client, 0) << std::strerror(errno);
+
+    const fs::path tooLong = folder / (std::string(100, 'n') + ".sock");
+    const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    errno = 0;
+    EXPECT_FALSE(wire::bindUnixSocket(other, tooLong));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    errno = 0;
+    EXPECT_EQ(wire::connectUnixSocket(tooLong), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    // Nothing but the one socket was made, under no shortened name either.
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    EXPECT_EQ(made, std::vector<fs::path>{path});
+    for (int fd : {listener, client, other})
+        if (fd >= 0) ::close(fd);
 }
 
 TEST(HelperWire, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
@@ -393,12 +425,8 @@ TEST_F(HelperInstallerTest, MachServiceConnectionReachesTheSocketOfTheJob) {
 
     const fs::path socketPath = HelperInstaller::socketPath(kLabel);
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string where = socketPath.string();
-    ASSERT_LT(where.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, where.c_str(), where.size() + 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // However long the temporary folder's path, as the tool itself binds it.
+    ASSERT_TRUE(wire::bindUnixSocket(listener, socketPath)) << socketPath << ": " << std::strerror(errno);
     ASSERT_EQ(::listen(listener, 4), 0);
 
     // The kernel names the listening process: this one.
