@@ -3,7 +3,9 @@
 // test's own. A file's extended attributes live apart from its data (a short
 // one in the inode, a long one in a block of its own, the access control list
 // beside them); once the file is shredded and the file system unmounted, no
-// attribute text may be found anywhere in the image outside the journal.
+// attribute text may be found anywhere in the image outside the journal:
+// not in the inode table, nor in the block the long one had, which is free
+// now and keeps whatever reached its place on the disk before it was freed.
 // The journal keeps copies of the blocks as they were when the attributes
 // were set; no erase of one file reaches it (the free-space wipe clears it).
 // Needs root, mkfs.ext4, debugfs and a loop device; skipped otherwise.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "ErasePatterns.h"
+#include "ExtendedAttributes.h"
 #include "FileSystemImages.h"
 #include "PrivateMounts.h"
 #include "Process.h"
@@ -57,29 +60,6 @@ std::optional<std::string> imageOutsideJournal(const fs::path& image) {
     return data;
 }
 
-// An access control list in the kernel's attribute form: the owner, one
-// more user (nobody, read only), the group, the mask and the others.
-std::string accessControlList() {
-    std::string acl;
-    auto put16 = [&](std::uint16_t v) { acl.append({char(v & 0xff), char(v >> 8)}); };
-    auto put32 = [&](std::uint32_t v) {
-        put16(std::uint16_t(v & 0xffff));
-        put16(std::uint16_t(v >> 16));
-    };
-    put32(2);  // version
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    for (const Entry e : {Entry{0x01, 6, ~0u}, Entry{0x02, 4, 65534}, Entry{0x04, 4, ~0u}, Entry{0x10, 4, ~0u},
-                          Entry{0x20, 0, ~0u}}) {
-        put16(e.tag);
-        put16(e.perm);
-        put32(e.id);
-    }
-    return acl;
-}
-
 struct ShreddedFile {
     int option;  // the erase method: 0 one pass of zeros, 1 one pass of random bytes
     std::string name;
@@ -108,7 +88,7 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
         {0, "zeros.txt", "ZEROS-NOTE-IN-INODE-5e1f", repeated("ZEROS-LONG-IN-BLOCK-5e1f ", 60)},
         {1, "random.txt", "RANDOM-NOTE-IN-INODE-5e1f", repeated("RANDOM-LONG-IN-BLOCK-5e1f ", 60)},
     };
-    const std::string acl = accessControlList();
+    const std::string acl = testenv::accessControlList();
 
     const std::optional<std::string> answer = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
         auto mountImage = [&]() -> std::string {
