@@ -246,7 +246,6 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
         std::vector<Target*> written;
         for (Target& t : targets) {
             if (t.failed) continue;
-            ++outcome.sets;
             const int failure = !pattern ? EINVAL
                                 : writer.setAttribute(fd, t.name.c_str(), value.data(), t.size) != 0
                                     ? (errno != 0 ? errno : EIO)
@@ -306,7 +305,6 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
     }
     return outcome;
 }
-
 
 PosixEraseWriter& PosixEraseWriter::shared() {
     static PosixEraseWriter writer;

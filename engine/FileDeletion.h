@@ -110,7 +110,6 @@ struct AttributeEraseOutcome {
     };
     std::vector<Left> left;  // attributes whose values stay as they were, and why
     bool aborted = false;    // the abort flag stopped it
-    uint64_t sets = 0;       // overwrites attempted, one per attribute and pass
     // Nothing the file's attributes held stays.
     bool complete() const { return left.empty() && !aborted; }
     // What stayed, for a log or a note: "its extended attribute “user.a”

@@ -124,7 +124,8 @@ public:
 private:
     // The buffer an attribute's value repeats from its start, as a letter.
     char patternOf(const std::string& value) const {
-        for (const std::vector<uint8_t>* b : {&b_.buff00, &b_.buff55, &b_.buff56, &b_.buffAA, &b_.buffFF, &b_.buffRND}) {
+        for (const std::vector<uint8_t>* b :
+             {&b_.buff00, &b_.buff55, &b_.buff56, &b_.buffAA, &b_.buffFF, &b_.buffRND}) {
             bool same = true;
             for (size_t at = 0; same && at < value.size(); at += kPatternSize)
                 same = std::memcmp(value.data() + at, b->data(), std::min(kPatternSize, value.size() - at)) == 0;

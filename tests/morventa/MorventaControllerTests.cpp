@@ -313,10 +313,10 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
               "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
     const QStringList notes = w().shredNotes->stringList();
     ASSERT_EQ(notes.size(), 1);
-    EXPECT_EQ(notes[0].toStdString(), (dir / "noted").string() +
-                                          " \u2014 removed, but not all erased: its extended attribute \u201cuser.note\u201d "
-                                          "could not be overwritten (Operation not permitted), and what the attribute "
-                                          "held may still be read from the disk");
+    EXPECT_EQ(notes[0].toStdString(),
+              (dir / "noted").string() +
+                  " \u2014 removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be "
+                  "overwritten (Operation not permitted), and what the attribute held may still be read from the disk");
     EXPECT_TRUE(w().listViewShredNotes->isVisible());
     app->shredEngine().setWriter(nullptr);
 }

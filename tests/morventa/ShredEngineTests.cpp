@@ -559,7 +559,8 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
     };
     const std::vector<Case> cases = {
         {"nothing refused", nullptr, {}, ""},
-        {"the note's overwrite refused", [](char op, const std::string& n) { return op == 'S' && n == "user.note" ? EPERM : 0; },
+        {"the note's overwrite refused",
+         [](char op, const std::string& n) { return op == 'S' && n == "user.note" ? EPERM : 0; },
          {"user.note"},
          "removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be overwritten "
          "(Operation not permitted), and what the attribute held may still be read from the disk"},
@@ -598,13 +599,15 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
         if (c.note.empty()) {
             EXPECT_TRUE(outcome.notes.empty());
             EXPECT_EQ(outcome.filesOverwritten, 1u);
-            EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
+            EXPECT_EQ(outcome.summaryText(),
+                      "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
         } else {
             ASSERT_EQ(outcome.notes.size(), 1u);
             EXPECT_EQ(outcome.notes[0].path, file.string());
             EXPECT_EQ(outcome.notes[0].why, c.note);
             EXPECT_EQ(outcome.filesOverwritten, 0u);
-            EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 0 files. Items removed: 1. Not erased as asked (1):");
+            EXPECT_EQ(outcome.summaryText(),
+                      "Overwritten and removed: 0 files. Items removed: 1. Not erased as asked (1):");
         }
     }
 }

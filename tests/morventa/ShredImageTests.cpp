@@ -94,7 +94,8 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
         auto mountImage = [&]() -> std::string {
             const platform::ProcessResult mounted = platform::runProcess(
                 {mountTool, "-t", "ext4", "-o", "loop,user_xattr,acl", image.string(), point.string()});
-            return mounted.exitStatus == 0 ? std::string() : kSkip + ("cannot mount the image: " + mounted.standardError);
+            if (mounted.exitStatus == 0) return {};
+            return kSkip + ("cannot mount the image: " + mounted.standardError);
         };
         if (std::string cannot = mountImage(); !cannot.empty()) return cannot;
         std::string failed;
