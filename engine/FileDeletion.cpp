@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <linux/limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -113,6 +115,196 @@ int PosixEraseWriter::flush(int fd) {
 }
 
 int removeItemNoFollow(const std::string& path) { return removeItem(path); }
+
+int EraseWriter::setAttribute(int fd, const char* name, const uint8_t* value, size_t size) {
+    return ::fsetxattr(fd, name, value, size, XATTR_REPLACE);
+}
+
+int EraseWriter::removeAttribute(int fd, const char* name) { return ::fremovexattr(fd, name); }
+
+int EraseWriter::flushAttributes(int fd) {
+    // An fsync puts the attributes into the journal only; a block freed
+    // afterwards is then never written again where it lies. syncfs writes
+    // every committed block to its place as well.
+    int result;
+    do {
+        result = ::syncfs(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : -1;
+}
+
+namespace {
+
+// How an attribute is erased, by the namespace of its name.
+enum class AttributeKind {
+    Content,        // what a program stored: overwritten on every pass, then removed
+    FileSystem,     // system.*: the file system's own form (access control lists): removed only
+    SecurityLabel,  // security.*: set and checked by the system: removed where allowed
+};
+
+AttributeKind attributeKind(const std::string& name) {
+    if (name.rfind("system.", 0) == 0) return AttributeKind::FileSystem;
+    if (name.rfind("security.", 0) == 0) return AttributeKind::SecurityLabel;
+    return AttributeKind::Content;
+}
+
+std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The names of the open file's extended attributes, empty on a file system
+// that keeps none; nothing, with `error` set, when they cannot be listed.
+std::optional<std::vector<std::string>> attributeNames(int fd, int& error) {
+    // The list may grow between asking its length and reading it.
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t wanted = ::flistxattr(fd, nullptr, 0);
+        if (wanted < 0) {
+            if (errno == ENOTSUP) return std::vector<std::string>{};
+            error = errno;
+            return std::nullopt;
+        }
+        if (wanted == 0) return std::vector<std::string>{};
+        std::vector<char> list(std::min<size_t>(static_cast<size_t>(wanted), XATTR_LIST_MAX));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0) {
+            if (errno == ERANGE) continue;
+            error = errno;
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        const auto end = list.begin() + got;
+        for (auto at = list.begin(); at < end;) {
+            const auto stop = std::find(at, end, '\0');
+            if (stop != at) names.emplace_back(at, stop);
+            at = stop == end ? end : stop + 1;
+        }
+        return names;
+    }
+    error = ERANGE;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string AttributeEraseOutcome::leftText() const {
+    std::string text;
+    for (const Left& l : left) {
+        if (!text.empty()) text += "; ";
+        text += l.name.empty() ? "its extended attributes " + l.why
+                               : "its extended attribute \u201c" + l.name + "\u201d " + l.why;
+    }
+    if (aborted) text += std::string(text.empty() ? "" : "; ") + "the erasure of its extended attributes was stopped";
+    return text;
+}
+
+AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                                      const std::atomic<bool>& abort) {
+    AttributeEraseOutcome outcome;
+    auto leave = [&](const std::string& name, const std::string& why) { outcome.left.push_back({name, why}); };
+    int error = 0;
+    const auto names = attributeNames(fd, error);
+    if (!names) {
+        leave("", "could not be listed (" + errorText(error) + ")");
+        return outcome;
+    }
+    struct Target {
+        std::string name;
+        size_t size = 0;
+        bool failed = false;
+    };
+    std::vector<Target> targets;          // overwritten, then removed
+    std::vector<std::string> removeOnly;  // the file system's and the system's own
+    size_t largest = 0;
+    for (const std::string& name : *names) {
+        if (attributeKind(name) != AttributeKind::Content) {
+            removeOnly.push_back(name);
+            continue;
+        }
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            if (errno != ENODATA) leave(name, "could not be read (" + errorText(errno) + ")");
+            continue;
+        }
+        // No attribute holds more; nothing larger is reserved.
+        if (static_cast<size_t>(size) > XATTR_SIZE_MAX) {
+            leave(name, "could not be overwritten (larger than an attribute can be)");
+            continue;
+        }
+        targets.push_back({name, static_cast<size_t>(size)});
+        largest = std::max(largest, static_cast<size_t>(size));
+    }
+
+    // Pass-major: every attribute gets the pass, then the pass goes to disk.
+    std::vector<uint8_t> value(largest);
+    const int passes = passCountForMethod(method);
+    for (int pass = 0; pass < passes && !targets.empty(); ++pass) {
+        if (abort.load()) {
+            outcome.aborted = true;
+            return outcome;
+        }
+        const uint8_t* pattern = fillBuffer(buffers, nullptr, kPatternSize, method, pass);
+        for (size_t at = 0; pattern && at < value.size(); at += kPatternSize)
+            std::copy_n(pattern, std::min(kPatternSize, value.size() - at), value.begin() + std::ptrdiff_t(at));
+        std::vector<Target*> written;
+        for (Target& t : targets) {
+            if (t.failed) continue;
+            const int failure = !pattern ? EINVAL
+                                : writer.setAttribute(fd, t.name.c_str(), value.data(), t.size) != 0
+                                    ? (errno != 0 ? errno : EIO)
+                                    : 0;
+            if (failure == 0) {
+                written.push_back(&t);
+                continue;
+            }
+            t.failed = true;
+            leave(t.name, "could not be overwritten (" + errorText(failure) + ")");
+        }
+        if (!written.empty() && writer.flushAttributes(fd) != 0) {
+            const std::string why = "could not be brought to disk once overwritten (" + errorText(errno) + ")";
+            for (Target* t : written) {
+                t->failed = true;
+                leave(t->name, why);
+            }
+        }
+    }
+    if (abort.load()) {
+        outcome.aborted = true;
+        return outcome;
+    }
+
+    // What stays knowingly: values overwritten but not removed (a pattern
+    // now) and labels the system keeps.
+    std::vector<std::string> kept;
+    for (const Target& t : targets) {
+        if (t.failed) continue;  // left as it was, named above
+        if (writer.removeAttribute(fd, t.name.c_str()) == 0 || errno == ENODATA) continue;
+        platform::NSLogf("Extended attribute %s overwritten but not removed: %s", t.name.c_str(),
+                         errorText(errno).c_str());
+        kept.push_back(t.name);
+    }
+    for (const std::string& name : removeOnly) {
+        if (writer.removeAttribute(fd, name.c_str()) == 0 || errno == ENODATA) continue;
+        const int failure = errno;
+        if (attributeKind(name) == AttributeKind::SecurityLabel) {
+            kept.push_back(name);
+        } else {
+            leave(name, "could not be removed (" + errorText(failure) + ")");
+        }
+    }
+
+    // Whatever another program set meanwhile is named too.
+    const auto now = attributeNames(fd, error);
+    if (!now) {
+        leave("", "could not be listed once erased (" + errorText(error) + ")");
+        return outcome;
+    }
+    for (const std::string& name : *now) {
+        const bool known = std::find(kept.begin(), kept.end(), name) != kept.end() ||
+                           std::any_of(outcome.left.begin(), outcome.left.end(),
+                                       [&](const AttributeEraseOutcome::Left& l) { return l.name == name; });
+        if (!known && attributeKind(name) != AttributeKind::SecurityLabel)
+            leave(name, "was set by another program while the others were erased");
+    }
+    return outcome;
+}
 
 PosixEraseWriter& PosixEraseWriter::shared() {
     static PosixEraseWriter writer;
@@ -330,9 +522,10 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         if (unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) != 0) logRemovalError(path, errno);
         return;
     }
-    // A file with other names keeps its data for them: only this name goes.
-    // Special files and empty files hold nothing to overwrite.
-    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0) {
+    // A file with other names keeps its data and attributes for them: only
+    // this name goes. Special files hold nothing to overwrite; an empty file
+    // may still hold attributes.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
         // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
         Fd file(openat(folder.fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         struct stat opened {};
@@ -349,8 +542,16 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         if (opened.st_nlink == 1) {
             const int flags = fcntl(file.get(), F_GETFL);
             if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-            const OverwriteOutcome outcome =
-                overwriteWholeFile(file.get(), fileDeletionOption_(), buffers_, *writer_, abortCleaning_);
+            const int method = fileDeletionOption_();
+            const AttributeEraseOutcome attributes =
+                eraseAttributes(file.get(), method, buffers_, *writer_, abortCleaning_);
+            if (abortCleaning_.load()) return;
+            // An attribute that stays keeps the file with it, its data untouched.
+            if (!attributes.complete()) {
+                leaveUnerased(path, attributes.leftText());
+                return;
+            }
+            const OverwriteOutcome outcome = overwriteWholeFile(file.get(), method, buffers_, *writer_, abortCleaning_);
             // A cancelled overwrite leaves the file in place, partly overwritten.
             if (abortCleaning_.load()) return;
             if (!outcome.complete()) {

@@ -11,10 +11,11 @@
 // leaves the mount of the path it was given (nor enters a bind mount of the
 // same file system).
 //
-// Secure erasure never overwrites a file that has other names (its data is
+// Secure erasure overwrites a file's extended attributes before its data,
+// never overwrites a file that has other names (its data and attributes are
 // theirs too: it is only unlinked), never lengthens a file, and never removes
-// a file it could not overwrite: such a file stays where it is, is logged and
-// is counted in filesLeftUnerased().
+// a file it could not overwrite, attributes included: such a file stays where
+// it is, is logged and is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,17 @@ public:
     virtual ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) = 0;
     // Forces what was written to disk; answers 0, or -1 on failure.
     virtual int flush(int fd) = 0;
+
+    // The file's extended attributes, through its open descriptor; each
+    // answers 0, or -1 with errno set. Sets the attribute `name`, which
+    // must exist already, to the `size` bytes at `value`.
+    virtual int setAttribute(int fd, const char* name, const uint8_t* value, size_t size);
+    virtual int removeAttribute(int fd, const char* name);
+    // Brings what was set to the attributes to its own place on the disk,
+    // not only into the file system's journal: the attributes' blocks are
+    // written where they lie (syncfs), so a block freed afterwards does not
+    // keep what it held before.
+    virtual int flushAttributes(int fd);
 };
 
 // How a file to be overwritten in place is opened (relative to its open
@@ -89,6 +101,37 @@ inline constexpr const char* kStillGrowing = "another program kept adding to it 
 // How many times overwriteWholeFile overwrites what was added to a file
 // while it was overwritten before it gives the file up as still growing.
 constexpr int kGrowthRounds = 4;
+
+// What became of a file's extended attributes in eraseAttributes.
+struct AttributeEraseOutcome {
+    struct Left {
+        std::string name;  // empty: the attributes could not be listed
+        std::string why;
+    };
+    std::vector<Left> left;  // attributes whose values stay as they were, and why
+    bool aborted = false;    // the abort flag stopped it
+    // Nothing the file's attributes held stays.
+    bool complete() const { return left.empty() && !aborted; }
+    // What stayed, for a log or a note: "its extended attribute “user.a”
+    // could not be removed (Operation not permitted)", each in turn.
+    std::string leftText() const;
+};
+
+// Erases the extended attributes of the open regular file `fd`, before its
+// data passes. Each attribute that holds what a program stored (user.*,
+// trusted.* where it is listed) gets every pass of `method`, a value of its
+// own size from the pass's pattern, every attribute of a pass brought to
+// disk before the next pass, and is then removed; one that cannot be
+// overwritten is left as it is and named. The file system's own attributes
+// (system.*: access control lists) are removed but never overwritten, as a
+// pattern is no valid value of theirs; one that cannot be removed is named.
+// The security modules' labels (security.*) are removed where that is
+// allowed and otherwise kept without being named: the system sets them for
+// every file and checks every value written to them, and they hold nothing
+// the file's owner stored. What another program adds meanwhile is named as
+// well. `abort` is looked at before each pass.
+AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                                      const std::atomic<bool>& abort);
 
 // Overwrites the first `length` bytes of the open regular file `fd` with every
 // pass of `method`, in kPatternSize blocks in file order, each block receiving

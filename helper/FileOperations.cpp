@@ -52,8 +52,9 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         if (abort) return false;
         return unlinkEntry(parentFd, name, true) && all;
     }
-    // A file with other names keeps its data for them: only this name goes.
-    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0) {
+    // A file with other names keeps its data and attributes for them: only
+    // this name goes. An empty file may still hold attributes.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
         // O_NONBLOCK: should the name turn into a FIFO meanwhile, opening it
         // must not hang; fstat then tells us it is no longer the file we saw.
         Fd file(::openat(parentFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -71,6 +72,13 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         if (opened.st_nlink == 1) {
             const int flags = ::fcntl(file.get(), F_GETFL);
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+            const engine::AttributeEraseOutcome attributes =
+                engine::eraseAttributes(file.get(), method, buffers, engine::PosixEraseWriter::shared(), abort);
+            if (abort) return false;
+            if (!attributes.complete()) {
+                platform::NSLogf("Not removing %s: %s", name.c_str(), attributes.leftText().c_str());
+                return false;
+            }
             const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(
                 file.get(), method, buffers, engine::PosixEraseWriter::shared(), abort);
             if (abort) return false;

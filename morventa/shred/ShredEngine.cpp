@@ -366,21 +366,39 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int method = deletionOption_();
+    // A whole file's erasure takes its extended attributes first; what
+    // stays of them is named, and the data passes still follow.
+    engine::AttributeEraseOutcome attributes;
+    if (sizeLimit == UINT64_MAX) {
+        attributes = engine::eraseAttributes(fd, method, buffers_, *writer_, abortCleaning_);
+        if (attributes.aborted) {
+            close(fd);
+            return;
+        }
+    }
     // Overwrite what the file holds, never extend it; a whole file to its
     // end as it is after the passes, should another program add to it.
     const auto afterFailure = engine::FinalBlockAfterFailedWrite::Write;
     const auto outcome =
         sizeLimit == UINT64_MAX
-            ? engine::overwriteWholeFile(fd, deletionOption_(), buffers_, *writer_, abortCleaning_, afterFailure)
+            ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
             : engine::overwriteOpenFile(fd, std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
-                                        deletionOption_(), buffers_, *writer_, abortCleaning_, afterFailure);
+                                        method, buffers_, *writer_, abortCleaning_, afterFailure);
     close(fd);
+    std::string why;
     if (outcome.writeFailed)
-        note(shownPath, std::string("overwriting failed: ") +
-                            (outcome.error ? std::strerror(outcome.error) : "short write"));
+        why = std::string("overwriting failed: ") + (outcome.error ? std::strerror(outcome.error) : "short write");
     else if (outcome.stillGrowing)
-        note(shownPath, std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
-                            ", and what it added last may still be read from the disk");
+        why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
+              ", and what it added last may still be read from the disk";
+    if (!attributes.left.empty()) {
+        const std::string attributesLeft =
+            attributes.leftText() + ", and what the attribute held may still be read from the disk";
+        why = why.empty() ? "removed, but not all erased: " + attributesLeft : why + "; " + attributesLeft;
+    }
+    if (!why.empty())
+        note(shownPath, why);
     else if (!outcome.aborted)
         ++outcome_.filesOverwritten;
 }

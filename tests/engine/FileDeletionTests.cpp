@@ -5,20 +5,24 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Clock.h"
 #include "ErasePatterns.h"
+#include "ExtendedAttributes.h"
 #include "FileAccess.h"
 #include "FileDeletion.h"
 #include "PrivateMounts.h"
@@ -78,6 +82,33 @@ public:
         if (onFlush) onFlush(index);
         return result;
     }
+    // Attribute calls are recorded as "set <name> <size> <pattern letter>",
+    // "remove <name>" and "flush", and go to the file unless `refuse`
+    // answers an error for them ('S' set, 'X' remove).
+    int setAttribute(int fd, const char* name, const uint8_t* value, size_t size) override {
+        attributeCalls.push_back(std::string("set ") + name + " " + std::to_string(size) + " " +
+                                 patternOf(std::string(reinterpret_cast<const char*>(value), size)));
+        ops += 'S';
+        if (const int error = refuse ? refuse('S', name, fd) : 0) {
+            errno = error;
+            return -1;
+        }
+        return EraseWriter::setAttribute(fd, name, value, size);
+    }
+    int removeAttribute(int fd, const char* name) override {
+        attributeCalls.push_back(std::string("remove ") + name);
+        ops += 'X';
+        if (const int error = refuse ? refuse('X', name, fd) : 0) {
+            errno = error;
+            return -1;
+        }
+        return EraseWriter::removeAttribute(fd, name);
+    }
+    int flushAttributes(int fd) override {
+        attributeCalls.push_back("flush");
+        ops += 'Y';
+        return EraseWriter::flushAttributes(fd);
+    }
 
     std::mutex mutex;
     std::vector<Write> writes;
@@ -87,8 +118,21 @@ public:
     size_t failFlush = SIZE_MAX;
     std::function<void(size_t)> onWrite;
     std::function<void(size_t)> onFlush;
+    std::vector<std::string> attributeCalls;
+    std::function<int(char op, const std::string& name, int fd)> refuse;
 
 private:
+    // The buffer an attribute's value repeats from its start, as a letter.
+    char patternOf(const std::string& value) const {
+        for (const std::vector<uint8_t>* b :
+             {&b_.buff00, &b_.buff55, &b_.buff56, &b_.buffAA, &b_.buffFF, &b_.buffRND}) {
+            bool same = true;
+            for (size_t at = 0; same && at < value.size(); at += kPatternSize)
+                same = std::memcmp(value.data() + at, b->data(), std::min(kPatternSize, value.size() - at)) == 0;
+            if (same) return letterFor(b->data());
+        }
+        return '?';
+    }
     char letterFor(const uint8_t* p) const {
         if (p == b_.buff00.data()) return '0';
         if (p == b_.buff55.data()) return '5';
@@ -777,6 +821,143 @@ TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
     EXPECT_TRUE(writer.writes.empty());
     EXPECT_EQ(fs::hard_link_count(outside / "Documents/report"), 1u);
     EXPECT_EQ(deleter.filesLeftUnerased(), 0u);  // unlinking the name is all there was to do
+}
+
+// ---- extended attributes ----
+
+// Each attribute a program stored gets every pass of the method, a value of
+// its own size from the pass's pattern, the pass brought to disk before the
+// next one; then it goes. The access control list, which no pattern is a
+// valid value of, is removed without being overwritten. All of it before the
+// first data write, an empty file's attributes too; nothing of them is left
+// on the file, which is gone. A file with other names keeps its attributes
+// for them.
+TEST_F(FileDeletionTest, AttributesGetEveryPassAndGoBeforeTheData) {
+    const std::string acl = testenv::accessControlList();
+    struct Case {
+        int option;
+        std::string letters;  // the pattern of each pass
+    };
+    for (const Case& c : {Case{0, "0"}, Case{1, "R"}, Case{2, "5AR"}, Case{3, "0FR"}}) {
+        option = c.option;
+        for (const std::string& contents : {bytes(5000, 'd'), std::string()}) {
+            SCOPED_TRACE("option " + std::to_string(c.option) + ", " + std::to_string(contents.size()) + " bytes");
+            const auto f = file("with-attributes", contents);
+            if (const auto cannot = testenv::setAttribute(f, "user.note", "kept in the inode")) GTEST_SKIP() << *cannot;
+            ASSERT_EQ(testenv::setAttribute(f, "user.long", bytes(3000, 'L')), std::nullopt);
+            const bool withAcl = !testenv::setAttribute(f, "system.posix_acl_access", acl);
+            const int held = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            const std::vector<std::string> names = testenv::attributesOf(held);  // the file system's order
+            ASSERT_EQ(names.size(), withAcl ? 3u : 2u);
+            writer.attributeCalls.clear();
+            writer.ops.clear();
+
+            deleter.eraseFiles({f});
+
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{}) << "no attribute is left on the file";
+            close(held);
+            std::vector<std::string> expected;
+            for (const char letter : c.letters) {
+                for (const std::string& n : names)
+                    if (n == "user.note")
+                        expected.push_back("set user.note 17 " + std::string(1, letter));
+                    else if (n == "user.long")
+                        expected.push_back("set user.long 3000 " + std::string(1, letter));
+                expected.push_back("flush");
+            }
+            for (const std::string& n : names)
+                if (n.rfind("user.", 0) == 0) expected.push_back("remove " + n);
+            if (withAcl) expected.push_back("remove system.posix_acl_access");
+            EXPECT_EQ(writer.attributeCalls, expected);
+            const size_t firstData = writer.ops.find('W');
+            EXPECT_EQ(firstData == std::string::npos, contents.empty()) << writer.ops;
+            if (firstData != std::string::npos) {
+                EXPECT_LT(writer.ops.find_last_of("SXY"), firstData) << writer.ops;
+            }
+        }
+    }
+    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);
+
+    const fs::path other = outside / "other-name";
+    testenv::writeFile(other, "shared");
+    ASSERT_EQ(testenv::setAttribute(other, "user.note", "theirs too"), std::nullopt);
+    fs::create_hard_link(other, dir / "linked");
+    writer.attributeCalls.clear();
+    deleter.eraseFiles({path("linked")});
+    EXPECT_FALSE(fs::exists(dir / "linked"));
+    EXPECT_TRUE(writer.attributeCalls.empty());
+    const int kept = open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(testenv::attributeValue(kept, "user.note"), "theirs too");
+    close(kept);
+}
+
+// What the file system refuses is named. An attribute that cannot be
+// overwritten stays as it was, and so does an access control list that
+// cannot be removed: the file stays with them, its data untouched, left
+// with the reason. One overwritten but not removed holds only the pattern
+// now, and a security label the system keeps holds nothing the owner
+// stored: neither keeps the file. One another program sets meanwhile is
+// named as well.
+TEST_F(FileDeletionTest, AnAttributeThatStaysKeepsTheFileWithItsReason) {
+    option = 0;
+    const std::string note = "the note's own text";
+    struct Case {
+        const char* what;
+        std::string extra;       // another attribute the file has besides user.note
+        std::string extraValue;
+        std::function<int(char op, const std::string& name, int fd)> refuse;
+        std::string left;        // the reason the file is left with; empty: it goes
+    };
+    const std::vector<Case> cases = {
+        {"the note cannot be overwritten", "", "",
+         [](char op, const std::string& n, int) { return op == 'S' && n == "user.note" ? EPERM : 0; },
+         "its extended attribute \u201cuser.note\u201d could not be overwritten (Operation not permitted)"},
+        {"the access control list cannot be removed", "system.posix_acl_access", testenv::accessControlList(),
+         [](char op, const std::string& n, int) { return op == 'X' && n == "system.posix_acl_access" ? EPERM : 0; },
+         "its extended attribute \u201csystem.posix_acl_access\u201d could not be removed (Operation not permitted)"},
+        {"the note cannot be removed once overwritten", "", "",
+         [](char op, const std::string& n, int) { return op == 'X' && n == "user.note" ? EPERM : 0; }, ""},
+        {"a security label the system keeps", "security.label", "system_u:object_r:label_t",
+         [](char op, const std::string& n, int) { return op == 'X' && n == "security.label" ? EACCES : 0; }, ""},
+        {"another program sets one meanwhile", "", "",
+         [](char op, const std::string&, int fd) {
+             if (op == 'S') fsetxattr(fd, "user.late", "late", 4, XATTR_CREATE);
+             return 0;
+         },
+         "its extended attribute \u201cuser.late\u201d was set by another program while the others were erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = file("refused", "data");
+        if (const auto cannot = testenv::setAttribute(f, "user.note", note)) GTEST_SKIP() << *cannot;
+        if (!c.extra.empty())
+            if (const auto cannot = testenv::setAttribute(f, c.extra, c.extraValue)) {
+                std::cout << "not tried here: " << *cannot << "\n";
+                fs::remove(f);
+                continue;
+            }
+        writer.refuse = c.refuse;
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({f});
+        writer.refuse = nullptr;
+        const auto left = deleter.leftSince(mark);
+        if (c.left.empty()) {
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0], std::make_pair(f, c.left));
+        EXPECT_EQ(readAll(f), "data") << "the data passes did not run";
+        const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (c.left.find("user.note") != std::string::npos) {
+            EXPECT_EQ(testenv::attributeValue(fd, "user.note"), note) << "not removed either";
+        }
+        close(fd);
+        fs::remove(f);
+    }
 }
 
 // A folder swapped for a link to elsewhere between the walk's look at it and

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "ExtendedAttributes.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"
 #include "HelperToolClient.h"
@@ -215,6 +216,26 @@ TEST_F(HelperToolTest, ErasesByOverwritingBeforeRemoving) {
     EXPECT_EQ(after, std::string(40000, '\0'));
     EXPECT_FALSE(fs::exists(fs::symlink_status(work / "link")));
     EXPECT_EQ(testenv::readFile(outside), "precious");
+}
+
+// The tool's erase takes the file's extended attributes too: kept open past
+// its removal, the file has none left, the access control list included.
+TEST_F(HelperToolTest, ErasesTheFilesAttributesBeforeRemovingIt) {
+    ASSERT_GT(startTool(), 0);
+    const fs::path file = servedHome() / "work" / "noted.txt";
+    testenv::writeFile(file, std::string(5000, 'A'));
+    if (const auto cannot = testenv::setAttribute(file, "user.note", "the note's text")) GTEST_SKIP() << *cannot;
+    ASSERT_EQ(testenv::setAttribute(file, "user.long", std::string(3000, 'L')), std::nullopt);
+    const bool withAcl = !testenv::setAttribute(file, "system.posix_acl_access", testenv::accessControlList());
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(testenv::attributesOf(held).size(), withAcl ? 3u : 2u);
+
+    EXPECT_EQ(runOperation(operation("erase", file.string(), "G", 1)), "started");
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+    ::close(held);
 }
 
 TEST_F(HelperToolTest, RefusesWhatItCannotServe) {

@@ -19,6 +19,8 @@
 
 #include "Alerts.h"
 #include "Clock.h"
+#include "ExtendedAttributes.h"
+#include "FileDeletion.h"
 #include "Images.h"
 #include "KeyedArchive.h"
 #include "MorventaAppDelegate.h"
@@ -274,6 +276,49 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     w().buttonShredResultHome->click();
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
     EXPECT_EQ(app->ui().tabViewButton->selectedIdentifier(), "1");
+}
+
+// An extended attribute the shred could not erase reaches the result page:
+// the file is shredded all the same, but the page names it with the reason
+// instead of saying that nothing was left behind. (The writer refuses the
+// attribute's overwrite as a file system may.)
+TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
+    class RefusingNote : public engine::EraseWriter {
+    public:
+        ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override {
+            return engine::PosixEraseWriter::shared().write(fd, data, length, offset);
+        }
+        int flush(int fd) override { return engine::PosixEraseWriter::shared().flush(fd); }
+        int setAttribute(int fd, const char* name, const uint8_t* value, size_t size) override {
+            if (std::string(name) != "user.note") return EraseWriter::setAttribute(fd, name, value, size);
+            errno = EPERM;
+            return -1;
+        }
+    } writer;
+    testenv::writeFile(dir / "noted", std::string(5000, 'n'));
+    testenv::writeFile(dir / "erased", std::string(5000, 'e'));
+    if (const auto cannot = testenv::setAttribute(dir / "noted", "user.note", "the note")) GTEST_SKIP() << *cannot;
+    ASSERT_EQ(testenv::setAttribute(dir / "erased", "user.other", "another note"), std::nullopt);
+    start();
+    app->shredEngine().setWriter(&writer);
+    w().secureDeletionRow->click();
+    addThroughPanel({dir / "noted", dir / "erased"});
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().buttonErase->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
+
+    EXPECT_FALSE(fs::exists(dir / "noted"));
+    EXPECT_FALSE(fs::exists(dir / "erased"));
+    EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
+              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+    const QStringList notes = w().shredNotes->stringList();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].toStdString(),
+              (dir / "noted").string() +
+                  " \u2014 removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be "
+                  "overwritten (Operation not permitted), and what the attribute held may still be read from the disk");
+    EXPECT_TRUE(w().listViewShredNotes->isVisible());
+    app->shredEngine().setWriter(nullptr);
 }
 
 // The result says what was done in the mode used: a plain deletion is never

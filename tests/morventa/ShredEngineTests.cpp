@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ErasePatterns.h"
+#include "ExtendedAttributes.h"
 #include "FileDeletion.h"
 #include "PrivateMounts.h"
 #include "ShredEngine.h"
@@ -68,9 +69,28 @@ public:
         calls.push_back(F());
         return engine::PosixEraseWriter::shared().flush(fd);
     }
+    int setAttribute(int fd, const char* name, const uint8_t* value, size_t size) override {
+        ++attributeSets;
+        if (const int error = refuseAttribute ? refuseAttribute('S', name) : 0) {
+            errno = error;
+            return -1;
+        }
+        return EraseWriter::setAttribute(fd, name, value, size);
+    }
+    int removeAttribute(int fd, const char* name) override {
+        if (const int error = refuseAttribute ? refuseAttribute('X', name) : 0) {
+            errno = error;
+            return -1;
+        }
+        return EraseWriter::removeAttribute(fd, name);
+    }
     std::vector<Call> calls;
     // Answers false to fail write number `index` (from 0).
     std::function<bool(size_t index)> onWrite;
+    // Attribute overwrites tried; an error for an attribute's set ('S') or
+    // removal ('X') to refuse it with, or 0.
+    size_t attributeSets = 0;
+    std::function<int(char op, const std::string& name)> refuseAttribute;
 
 private:
     std::mutex mutex_;
@@ -521,6 +541,75 @@ TEST_F(ShredFixture, AFolderListedForItsContentsAndTheTrashKeepWhatIsBoundIntoTh
     });
     if (!failures) GTEST_SKIP() << "no bind mount in a private mount namespace here";
     EXPECT_EQ(*failures, "");
+}
+
+// The shred erases a file's extended attributes before its data, every
+// pass of the method on each one the owner stored: with all of them gone
+// nothing is left on the file and the result says so. One that stays (its
+// overwrite or, for the access control list, its removal refused) does not
+// keep the file from being shredded, but the result names it with the
+// reason and no longer says that nothing was left behind.
+TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult) {
+    option = 2;  // three passes
+    struct Case {
+        const char* what;
+        std::function<int(char op, const std::string& name)> refuse;
+        std::vector<std::string> stays;  // the attributes the file still has
+        std::string note;                // what the result names, or nothing
+    };
+    const std::vector<Case> cases = {
+        {"nothing refused", nullptr, {}, ""},
+        {"the note's overwrite refused",
+         [](char op, const std::string& n) { return op == 'S' && n == "user.note" ? EPERM : 0; },
+         {"user.note"},
+         "removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be overwritten "
+         "(Operation not permitted), and what the attribute held may still be read from the disk"},
+        {"the access control list's removal refused",
+         [](char op, const std::string& n) { return op == 'X' && n == "system.posix_acl_access" ? EPERM : 0; },
+         {"system.posix_acl_access"},
+         "removed, but not all erased: its extended attribute \u201csystem.posix_acl_access\u201d could not be "
+         "removed (Operation not permitted), and what the attribute held may still be read from the disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = makeFile("with-attributes", 5000);
+        if (const auto cannot = testenv::setAttribute(file, "user.note", "the note")) GTEST_SKIP() << *cannot;
+        ASSERT_EQ(testenv::setAttribute(file, "user.long", std::string(3000, 'L')), std::nullopt);
+        if (const auto cannot = testenv::setAttribute(file, "system.posix_acl_access", testenv::accessControlList())) {
+            GTEST_SKIP() << *cannot;
+        }
+        const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        writer.attributeSets = 0;
+        writer.calls.clear();
+        writer.refuseAttribute = c.refuse;
+        shred.deleteFiles({file.string()});
+        writer.refuseAttribute = nullptr;
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(testenv::attributesOf(held), c.stays);
+        EXPECT_EQ(writer.attributeSets, c.stays == std::vector<std::string>{"user.note"} ? 4u : 6u)
+            << "every pass on user.note and user.long";
+        std::string data(5000, '?');
+        ASSERT_EQ(pread(held, data.data(), data.size(), 0), 5000);
+        EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(buffers.buffRND.data()), 5000))
+            << "the data passes ran all the same";
+        close(held);
+        if (c.note.empty()) {
+            EXPECT_TRUE(outcome.notes.empty());
+            EXPECT_EQ(outcome.filesOverwritten, 1u);
+            EXPECT_EQ(outcome.summaryText(),
+                      "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
+        } else {
+            ASSERT_EQ(outcome.notes.size(), 1u);
+            EXPECT_EQ(outcome.notes[0].path, file.string());
+            EXPECT_EQ(outcome.notes[0].why, c.note);
+            EXPECT_EQ(outcome.filesOverwritten, 0u);
+            EXPECT_EQ(outcome.summaryText(),
+                      "Overwritten and removed: 0 files. Items removed: 1. Not erased as asked (1):");
+        }
+    }
 }
 
 TEST_F(ShredFixture, TheCleanWalkTakesMarkedExistingEntriesAndKeepsFoldersWithDeleteOption) {

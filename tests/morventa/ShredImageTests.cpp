@@ -1,0 +1,149 @@
+// A shred on a real ext4 file system: a small image made in the test's own
+// folder and mounted through a loop device in a mount namespace of the
+// test's own. A file's extended attributes live apart from its data (a short
+// one in the inode, a long one in a block of its own, the access control list
+// beside them); once the file is shredded and the file system unmounted, no
+// attribute text may be found anywhere in the image outside the journal:
+// not in the inode table, nor in the block the long one had, which is free
+// now and keeps whatever reached its place on the disk before it was freed.
+// The journal keeps copies of the blocks as they were when the attributes
+// were set; no erase of one file reaches it (the free-space wipe clears it).
+// Needs root, mkfs.ext4, debugfs and a loop device; skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ErasePatterns.h"
+#include "ExtendedAttributes.h"
+#include "FileSystemImages.h"
+#include "PrivateMounts.h"
+#include "Process.h"
+#include "ShredEngine.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSkip = "skip: ";
+
+// The image as read from its file, the blocks of the ext4 journal (inode 8)
+// blanked; nothing where debugfs cannot tell them.
+std::optional<std::string> imageOutsideJournal(const fs::path& image) {
+    const std::string debugfs = testenv::systemTool("debugfs");
+    if (debugfs.empty()) return std::nullopt;
+    const platform::ProcessResult stats = platform::runProcess({debugfs, "-R", "stats", image.string()});
+    const platform::ProcessResult blocks = platform::runProcess({debugfs, "-R", "blocks <8>", image.string()});
+    const std::size_t at = stats.standardOutput.find("Block size:");
+    if (stats.exitStatus != 0 || blocks.exitStatus != 0 || at == std::string::npos) return std::nullopt;
+    const std::uint64_t blockSize = std::stoull(stats.standardOutput.substr(at + 11));
+    std::ifstream in(image, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream numbers(blocks.standardOutput);
+    std::size_t blanked = 0;
+    for (std::uint64_t block = 0; numbers >> block; ++blanked)
+        if ((block + 1) * blockSize <= data.size()) std::memset(data.data() + block * blockSize, 0, blockSize);
+    if (blanked == 0) return std::nullopt;
+    return data;
+}
+
+struct ShreddedFile {
+    int option;  // the erase method: 0 one pass of zeros, 1 one pass of random bytes
+    std::string name;
+    std::string note;  // user.note, short enough to stay in the inode
+    std::string long_; // user.long, too long for the inode: kept in a block of its own
+};
+
+}  // namespace
+
+TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount");
+    if (mountTool.empty()) GTEST_SKIP() << "mount is not installed";
+    const fs::path image = testenv::scratch() / "volume.img";
+    const fs::path point = testenv::scratch() / "mnt";
+    fs::create_directories(point);
+    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-b", "4096"}, 32u << 20))
+        GTEST_SKIP() << *cannot;
+
+    auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::vector<ShreddedFile> files = {
+        {0, "zeros.txt", "ZEROS-NOTE-IN-INODE-5e1f", repeated("ZEROS-LONG-IN-BLOCK-5e1f ", 60)},
+        {1, "random.txt", "RANDOM-NOTE-IN-INODE-5e1f", repeated("RANDOM-LONG-IN-BLOCK-5e1f ", 60)},
+    };
+    const std::string acl = testenv::accessControlList();
+
+    const std::optional<std::string> answer = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        auto mountImage = [&]() -> std::string {
+            const platform::ProcessResult mounted = platform::runProcess(
+                {mountTool, "-t", "ext4", "-o", "loop,user_xattr,acl", image.string(), point.string()});
+            if (mounted.exitStatus == 0) return {};
+            return kSkip + ("cannot mount the image: " + mounted.standardError);
+        };
+        if (std::string cannot = mountImage(); !cannot.empty()) return cannot;
+        std::string failed;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failed += what + "; ";
+        };
+        for (const ShreddedFile& f : files) {
+            const fs::path path = point / f.name;
+            testenv::writeFile(path, std::string(10000, 'd'));
+            check(setxattr(path.c_str(), "user.note", f.note.data(), f.note.size(), 0) == 0,
+                  f.name + ": user.note set");
+            check(setxattr(path.c_str(), "user.long", f.long_.data(), f.long_.size(), 0) == 0,
+                  f.name + ": user.long set");
+            check(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0,
+                  f.name + ": access control list set: " + std::strerror(errno));
+        }
+        // Unmounted once, so every block holds its attributes in its place.
+        if (umount2(point.c_str(), 0) != 0) return "the first unmount failed: " + std::string(std::strerror(errno));
+        const std::optional<std::string> before = imageOutsideJournal(image);
+        if (!before) return std::string(kSkip) + "debugfs cannot tell the journal's blocks";
+        for (const ShreddedFile& f : files)
+            check(before->find(f.note) != std::string::npos && before->find(f.long_) != std::string::npos,
+                  f.name + ": the attribute text is in the image before the shred");
+
+        if (std::string cannot = mountImage(); !cannot.empty()) return cannot;
+        std::atomic<bool> abort{false};
+        int option = 0;
+        engine::PatternBuffers buffers;
+        morventa::ShredEngine shred(abort, [&] { return option; }, buffers);
+        for (const ShreddedFile& f : files) {
+            option = f.option;
+            shred.deleteFiles({(point / f.name).string()});
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+            check(!fs::exists(point / f.name), f.name + ": the file is gone");
+            check(outcome.notes.empty() && outcome.filesOverwritten == 1,
+                  f.name + ": shredded as asked: " + outcome.summaryText());
+        }
+        if (umount2(point.c_str(), 0) != 0) return failed + "the unmount failed: " + std::strerror(errno);
+        const std::optional<std::string> after = imageOutsideJournal(image);
+        if (!after) return failed + "the image cannot be read after the shred";
+        for (const ShreddedFile& f : files) {
+            check(after->find(f.note) == std::string::npos, f.name + ": the inode's attribute text is gone");
+            check(after->find(f.long_.substr(0, 50)) == std::string::npos,
+                  f.name + ": the attribute block's text is gone");
+        }
+        return failed;
+    });
+    if (!answer) GTEST_SKIP() << "no mount namespace of the test's own here";
+    if (answer->rfind(kSkip, 0) == 0) GTEST_SKIP() << answer->substr(std::strlen(kSkip));
+    EXPECT_EQ(*answer, "");
+}
