@@ -598,6 +598,7 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         At at;
         std::size_t removedBeforeStop;
     };
+    const fs::path safariCache = testenv::home() / "Library" / "Caches" / "com.apple.Safari";
     const auto appCache = [](int n) {
         return testenv::home() / "Library" / "Caches" / ("com.example.app" + std::to_string(n));
     };
@@ -608,14 +609,19 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
                          Case{"trash, at its announcement", engine::kTrashFilesRoot, At::Announcement, 0},
                          Case{"trash, after the last entry", engine::kTrashFilesRoot, At::Deletion, 3},
                          Case{"trash, after the second", engine::kTrashFilesRoot, At::Deletion, 2},
+                         Case{"safari's cache, at its announcement", engine::kInternetIssuesRoot, At::Announcement,
+                              0},
+                         Case{"safari's cache, after the first entry", engine::kInternetIssuesRoot, At::Deletion, 1},
+                         Case{"safari's cache, after the last", engine::kInternetIssuesRoot, At::Deletion, 3},
                          Case{"application junk, at its announcement", engine::kApplicationJunkRoot,
                               At::Announcement, 0},
                          Case{"application junk, after the first application", engine::kApplicationJunkRoot,
                               At::Deletion, 1},
                          Case{"application junk, after the last", engine::kApplicationJunkRoot, At::Deletion, 3}}) {
         SCOPED_TRACE(c.name);
-        // Three entries of 10, 20 and 30 bytes: files of the folder, or one
-        // file in each of three applications' caches.
+        // Three entries of 10, 20 and 30 bytes: files of the folder (the
+        // log folder, the Trash, Safari's caches), or one file in each of
+        // three applications' caches.
         std::vector<fs::path> entries;
         for (int n = 1; n <= 3; ++n) {
             if (c.root == engine::kApplicationJunkRoot) {
@@ -627,19 +633,32 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
                     app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
                 entries.push_back(appCache(n) / "cached");
             } else {
-                entries.push_back((c.root == engine::kJunkFilesRoot ? logs() : trash()) / std::string(1, char('a' + n - 1)));
+                const fs::path folder = c.root == engine::kJunkFilesRoot    ? logs()
+                                        : c.root == engine::kTrashFilesRoot ? trash()
+                                                                            : safariCache;
+                entries.push_back(folder / std::string(1, char('a' + n - 1)));
             }
             testenv::writeFile(entries.back(), std::string(std::size_t(10 * n), 'x'));
         }
+        if (c.root == engine::kInternetIssuesRoot)
+            fs::create_directories(platform::systemPath("/Applications/Safari.app"));
         tree.clear();
         seen = Recorder{};
         engine::appendScanRoots(tree, browsers::browserLeafShapes());
         for (PlistValue& root : tree) set(root, 0, 0, 0);
         // What a scan found: the three entries, with their sizes on disk
         // for the folders.
-        const bool folder = c.root != engine::kApplicationJunkRoot;
+        const bool folder = c.root == engine::kJunkFilesRoot || c.root == engine::kTrashFilesRoot;
         const std::uint64_t sizeFound = folder ? Clean::recountSystemData(tree[std::size_t(c.root)]).second : 60;
         set(tree[std::size_t(c.root)], 3, sizeFound, 1);
+        if (c.root == engine::kInternetIssuesRoot) {
+            PlistValue* safari = engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues"});
+            PlistValue* cache =
+                engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues", "Internet Cache"});
+            ASSERT_TRUE(safari && cache);
+            set(*safari, 3, 60, 1);
+            set(*cache, 3, 60, 1);
+        }
         issuesFound = 3;
 
         Clean* running = nullptr;
@@ -650,6 +669,7 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         };
         Clean::Needs n = needs();
         deletion.remove = [&](const std::vector<std::string>&) { removeThenStop(); };
+        cleanerDeletion.remove = deletion.remove;
         n.appJunkHooks = [&] {
             engine::AppJunk::Hooks hooks;
             // After each application's caches: the stop comes once the
@@ -664,9 +684,10 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         Clean clean(runNeeds(), std::move(n));
         running = &clean;
         watch(clean);
-        const char* announcement = c.root == engine::kJunkFilesRoot   ? "Cleaning Junk Files"
-                                   : c.root == engine::kTrashFilesRoot ? "Cleaning Trash"
-                                                                      : "Cleaning AppJunk";
+        const char* announcement = c.root == engine::kJunkFilesRoot       ? "Cleaning Junk Files"
+                                   : c.root == engine::kTrashFilesRoot     ? "Cleaning Trash"
+                                   : c.root == engine::kInternetIssuesRoot ? "Repairing Safari Cache"
+                                                                           : "Cleaning AppJunk";
         if (c.at == At::Announcement)
             QObject::connect(&clean, &Clean::statusTextChanged, [&](const QString& text) {
                 if (text == announcement) clean.stop();
@@ -685,11 +706,14 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), stayed);
         if (folder)
             EXPECT_EQ(clean.fixedSize(), sizeFound - Clean::recountSystemData(tree[std::size_t(c.root)]).second);
-        const std::string row = c.at == At::Announcement ? "Skipped"
-                                : stayed == 0             ? "Cleaned"
-                                                          : std::to_string(stayed);
+        // A stop part-way through "Internet Issues" shows what it cleaned.
+        const std::string row = c.at == At::Announcement                 ? "Skipped"
+                                : stayed == 0                             ? "Cleaned"
+                                : c.root == engine::kInternetIssuesRoot ? std::to_string(3 - stayed) + " Cleaned"
+                                                                          : std::to_string(stayed);
         EXPECT_EQ(seen.rows[c.root].first, row);
         fs::remove_all(logs());
+        fs::remove_all(safariCache);
         fs::remove_all(trash());
         fs::remove_all(platform::systemPath("/Applications"));
         for (int i = 1; i <= 3; ++i) fs::remove_all(appCache(i));
