@@ -97,7 +97,7 @@ public:
     static constexpr std::size_t kRequestsKept = 64;
     // The row of a folder category cleaned whole after a scan that was
     // stopped before it had counted it all: its figures are the clean's count.
-    static constexpr const char* kCleanedUnscanned = "Cleaned, Scan Skipped";
+    static constexpr const char* kCleanedUnscanned = "Cleaned, Not Scanned";
 
     // CleanFigures.
     bool cleanRunning() const override { return isRunning(); }
