@@ -1,11 +1,8 @@
 #include "Clean.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <utility>
-
-#include <sys/stat.h>
 
 #include "AppJunkWiring.h"
 #include "Clock.h"
@@ -46,6 +43,13 @@ void setNodeValue(PlistValue& node, const char* name, PlistValue value) {
 bool isKnownBrowser(const std::string& node) {
     namespace n = engine::browsernode;
     return node == n::kSafari || node == n::kFirefox || node == n::kChrome || node == n::kOpera;
+}
+
+const char* rootName(int row) {
+    static constexpr const char* kNames[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
+                                             engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
+                                             engine::rootname::kBinaryCutter};
+    return row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
 }
 
 bool notSelected(const PlistValue& node) {
@@ -106,42 +110,24 @@ engine::CountResult Clean::recountSystemData(const PlistValue& root) {
     return engine::JunkFiles(never, std::move(hooks)).countSystemDetailsToClear(root);
 }
 
-void Clean::noteLeft(int row, std::uint64_t mark) {
+void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft) {
     const auto left = needs_.deletion->leftSince(mark);
     std::string text = engine::leftInPlaceText(left);
     if (text.empty()) text = "left in place";
-    static constexpr const char* kNames[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
-                                             engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
-                                             engine::rootname::kBinaryCutter};
-    const char* name = row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
-    platform::NSLogf("%s: %llu not cleaned, %s", name,
-                     static_cast<unsigned long long>(needs_.deletion->filesLeftUnerased() - mark), text.c_str());
+    platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
+                     text.c_str());
     post([this, row, text = QString::fromStdString(text)] { emit leftInPlaceNoted(row, text); });
 }
 
-bool Clean::deleteSystemData(const PlistValue& root) {
-    // Whether every entry handed to the deletions is gone after them: a stop
-    // that came while they ran may have come after their last entry.
-    bool allGone = true;
-    const auto checked = [&allGone](const std::function<void(const std::vector<std::string>&)>& remove) {
-        return [&allGone, remove](const std::vector<std::string>& paths) {
-            if (remove) remove(paths);
-            for (const std::string& path : paths) {
-                struct stat st {};
-                if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) allGone = false;
-            }
-        };
-    };
+void Clean::deleteSystemData(const PlistValue& root) {
     engine::JunkFiles::Hooks hooks;
     engine::DeletionFrontDoor* deletion = needs_.deletion;
-    hooks.deleteFiles = checked([deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); });
-    hooks.simpleDeleteFiles =
-        checked([deletion](const std::vector<std::string>& paths) { deletion->simpleDeleteFiles(paths); });
+    hooks.deleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); };
+    hooks.simpleDeleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->simpleDeleteFiles(paths); };
     // What could not be reached keeps the category from reading as cleaned.
     hooks.leftInPlace = leaveInPlace();
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
     junk.deleteSystemData(root);
-    return allGone;
 }
 
 // ---- the run
@@ -304,11 +290,12 @@ void Clean::run() {
     // A root category: announced, its action when marked, the scan's counts
     // into the fixed totals, its row result.
     // What a category's removal answers: what of it is there afterwards
-    // (nothing where it cannot count again), and whether every entry it
-    // handed to the deletions is known to be gone.
+    // (nothing where it cannot count again).
     struct StepOutcome {
         std::optional<engine::CountResult> after;
-        bool allGone = false;
+        // What the category held as its clean began, counted then because
+        // the scan's count of it had been cut short (or never made).
+        std::optional<engine::CountResult> before;
     };
     struct RootStep {
         int index;
@@ -327,6 +314,7 @@ void Clean::run() {
         // Without the marks nothing is cleaned.
         if (!withRoot(step.index, [&root](PlistValue& live) { root = live; })) return;
         std::uint64_t count = 0, size = 0;
+        bool unscanned = false;
         if (nodeFlag(root, key::kMark)) {
             progress(step.firstText, step.firstPercent);
             // A stop that came while the step was announced: the category is
@@ -334,21 +322,39 @@ void Clean::run() {
             if (stopping()) return;
             const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
             const StepOutcome outcome = libraryRefused(step.index) ? StepOutcome{} : action(root);
-            // A stop that came while the deletions ran (they end at their next
-            // entry then) unless every entry they were handed is gone: the
-            // category's counts stay what the scan found.
-            if (!stopping() || outcome.allGone) {
+            // What is there afterwards is what stayed, whether the deletions
+            // ran to their end or a stop ended them at their next entry. Only
+            // a category that cannot be counted again keeps the scan's counts
+            // when a stop came into its removal.
+            if (outcome.after || !stopping()) {
                 const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                std::uint64_t leftCount = 0;
                 withRoot(step.index, [&](PlistValue& live) {
-                    const engine::CleanTally tally = engine::tallyClean(
-                        {nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)}, outcome.after, reportedLeft);
+                    engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
+                    if (outcome.before) {
+                        // The entries the scan never counted are issues the
+                        // clean found: what is left stays what was found less
+                        // what went.
+                        const std::uint64_t found = issuesFound_.load();
+                        issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + outcome.before->first;
+                        scanned = *outcome.before;
+                    }
+                    const engine::CleanTally tally = engine::tallyClean(scanned, outcome.after, reportedLeft);
                     count = tally.fixed.first;
                     size = tally.fixed.second;
+                    leftCount = tally.left.first;
                     setNodeValue(live, key::kCount, PlistValue(tally.left.first));
                     setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
                 });
-                if (reportedLeft != 0) noteLeft(step.index, leftBefore);
+                if (outcome.before)
+                    platform::NSLogf("%s: its scan had been skipped; the clean counted %llu entries (%llu bytes) "
+                                     "as it began and removed %llu of them",
+                                     rootName(step.index), static_cast<unsigned long long>(outcome.before->first),
+                                     static_cast<unsigned long long>(outcome.before->second),
+                                     static_cast<unsigned long long>(count));
+                if (reportedLeft != 0) noteLeft(step.index, leftBefore, leftCount);
             }
+            if (outcome.before) unscanned = true;
             sleep(step.pause);
             if (step.closingText) progress(step.closingText, 100);
         }
@@ -357,21 +363,32 @@ void Clean::run() {
         std::uint64_t remaining = 0;
         withRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
         rowResult(step.index, count != 0, remaining, true);
+        // The row says that what it cleaned was counted by the clean, not the scan.
+        if (unscanned && remaining == 0 && count != 0)
+            setRow(step.index, kImageCheckMark, QString::fromLatin1(kCleanedUnscanned));
         if (!step.closingText) progress("", 100);
     };
+    // A folder whose scan was cut short is counted as its clean begins: its
+    // top-level entries are handed over whole, counted or not.
     const auto systemData = [this](const PlistValue& root) {
-        const bool allGone = deleteSystemData(root);
-        return StepOutcome{recountSystemData(root), allGone};
+        StepOutcome outcome;
+        if (nodeFlag(root, key::kCountCutShort)) outcome.before = recountSystemData(root);
+        deleteSystemData(root);
+        outcome.after = recountSystemData(root);
+        return outcome;
     };
     // These steps stop on the clean's Stop, never on the scan's flag: a
     // stopped scan leaves that set, and its results may still be cleaned.
-    const auto applicationJunk = [this, &abortCleaning](const PlistValue&) {
-        engine::AppJunk::Hooks hooks = appJunkHooks();
+    const auto junkHooks = [this] { return needs_.appJunkHooks ? needs_.appJunkHooks() : appJunkHooks(); };
+    const auto applicationJunk = [&junkHooks, this, &abortCleaning](const PlistValue&) {
+        engine::AppJunk::Hooks hooks = junkHooks();
         hooks.leftInPlace = leaveInPlace();
-        return StepOutcome{engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents(), false};
+        StepOutcome outcome;
+        outcome.after = engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents();
+        return outcome;
     };
-    const auto binaryCutter = [&abortCleaning](const PlistValue&) {
-        engine::AppJunk(abortCleaning, appJunkHooks()).cleanBinaryCutter();
+    const auto binaryCutter = [&junkHooks, &abortCleaning](const PlistValue&) {
+        engine::AppJunk(abortCleaning, junkHooks()).cleanBinaryCutter();
         return StepOutcome{};
     };
 
@@ -435,9 +452,9 @@ void Clean::run() {
                     row->erase(*needs_.cleaners);
                     post([this] { worker().progress().flush(); });
                     // What the leaf holds now is what its clean left, never
-                    // less than what its deletions reported left; a stop that
-                    // ended its deletions early keeps its counts.
-                    if (!stopping()) {
+                    // less than what its deletions reported left, also when a
+                    // stop ended its deletions early.
+                    {
                         const browsers::LeafCount recount = browsers::countLeaf(*row, *needs_.cleaners);
                         const engine::CountResult after = recount.found;
                         if (!recount.notRead.empty()) {
@@ -446,6 +463,7 @@ void Clean::run() {
                             if (notRead.empty()) notRead = recount.notRead;
                         }
                         const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                        std::uint64_t leftCount = 0;
                         withRoot(index, [&](PlistValue& root) {
                             PlistArray* nodes = engine::itemChildren(root);
                             if (!nodes || n >= nodes->size()) return;
@@ -458,6 +476,7 @@ void Clean::run() {
                                 engine::tallyClean({had, nodeNumber(leaf, key::kSizeNum)}, after, reportedLeft);
                             count = tally.fixed.first;
                             size = tally.fixed.second;
+                            leftCount = tally.left.first;
                             const auto adjust = [&](PlistValue& item) {
                                 const std::uint64_t sum = nodeNumber(item, key::kCount);
                                 const std::uint64_t others = sum > had ? sum - had : 0;
@@ -469,7 +488,7 @@ void Clean::run() {
                             setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
                             setNotRead(leaf, recount.notRead);
                         });
-                        if (reportedLeft != 0) noteLeft(index, leftBefore);
+                        if (reportedLeft != 0) noteLeft(index, leftBefore, leftCount);
                     }
                 }
                 fixedCount_ += count;

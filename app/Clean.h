@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "AppJunk.h"
 #include "BrowserLeaves.h"
 #include "DeletionFrontDoor.h"
 #include "PlistValue.h"
@@ -51,6 +52,9 @@ public:
         // The deletion front door: removal on the worker thread, what it left,
         // and its stop (any thread). Must outlive the part.
         engine::DeletionFrontDoor* deletion = nullptr;
+        // What the application-junk and binary-cutter work is handed.
+        // Unset: the desktop's (appJunkHooks()).
+        std::function<engine::AppJunk::Hooks()> appJunkHooks;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -75,8 +79,7 @@ public:
     void updateProgress(const platform::PlistDict& request);
 
     // Junk Files and Trash Files: their folders' entries go (worker thread).
-    // True when every entry handed to the deletions is gone afterwards.
-    bool deleteSystemData(const platform::PlistValue& root);
+    void deleteSystemData(const platform::PlistValue& root);
     // What of Junk Files or Trash Files is there now, counted at once.
     static engine::CountResult recountSystemData(const platform::PlistValue& root);
 
@@ -92,6 +95,9 @@ public:
     const std::vector<std::pair<std::string, int>>& progressRequests() const { return progressRequests_; }
     const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
+    // The row of a folder category cleaned whole after a scan that was
+    // stopped before it had counted it all: its figures are the clean's count.
+    static constexpr const char* kCleanedUnscanned = "Cleaned, Not Scanned";
 
     // CleanFigures.
     bool cleanRunning() const override { return isRunning(); }
@@ -140,9 +146,10 @@ private:
     void reserve(bool held);
     // Shows the clean's start and hands its body to the worker.
     void begin();
-    // Logs what the category on `row` left since filesLeftUnerased() read
-    // `mark`, and why, and tells the page.
-    void noteLeft(int row, std::uint64_t mark);
+    // Logs the `entriesLeft` entries the category on `row` kept and why (the
+    // reasons of what its removal left since filesLeftUnerased() read
+    // `mark`), and tells the page.
+    void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft);
 
     Needs needs_;
     // The scan's issues when the clean began.

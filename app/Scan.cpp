@@ -62,6 +62,10 @@ void storeInNode(PlistValue& node, const engine::CountResult& pair) {
     }
 }
 
+void setCountCutShort(PlistValue& root) {
+    if (PlistDict* dict = root.dict()) (*dict)[key::kCountCutShort] = PlistValue(true);
+}
+
 }  // namespace
 
 Scan::Scan(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
@@ -239,8 +243,14 @@ void Scan::run() {
         // A count the stop cut short before it found anything says nothing
         // about the folder: the category is left not done, so the end shows
         // it skipped rather than clean.
-        const bool cutShort = pair.first == 0 && stopAsked_.load();
-        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        const bool stopped = stopAsked_.load();
+        const bool cutShort = pair.first == 0 && stopped;
+        // A stop that came while it counted may have ended the count early:
+        // a clean counts the folder again before it empties it.
+        onRoot(index, [pair, stopped](PlistValue& root) {
+            storeInNode(root, pair);
+            if (stopped) setCountCutShort(root);
+        });
         sleep(pause);
         addToTotals(pair);
         post([this, index] { emit categoryCounted(index); });
@@ -374,8 +384,13 @@ void Scan::finishRun(bool stopped, std::uint64_t issues) {
     PlistArray& tree = *needs_.tree;
     if (stopped) {
         for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
-            const PlistValue* done = tree[std::size_t(index)].find(key::kScanDone);
-            if (!done || !done->toBool()) showRow(index, kImageInfo, QStringLiteral("Skipped"));
+            PlistValue& root = tree[std::size_t(index)];
+            const PlistValue* done = root.find(key::kScanDone);
+            if (!done || !done->toBool()) {
+                // Never counted: what a clean of it removes is counted then.
+                setCountCutShort(root);
+                showRow(index, kImageInfo, QStringLiteral("Skipped"));
+            }
         }
     }
     // A scan that found nothing has nothing to clean; a scheduled scan never

@@ -197,7 +197,9 @@ bool AppJunk::appIsRunning(const fs::path& applicationPath) const {
 
 // ---------------------------------------------------------------- application junk
 
-void AppJunk::recentsFirstRunForAddingApps() {
+void AppJunk::recentsFirstRunForAddingApps() { listRecents(true); }
+
+void AppJunk::listRecents(bool stoppable) {
     const fs::path applications = applicationsFolder();
     const auto names = sortedFolderEntries(applications);
     if (!names) return;
@@ -216,7 +218,7 @@ void AppJunk::recentsFirstRunForAddingApps() {
                 arrayRecents_.push_back(std::move(entry));
             }
         }
-        if (abortScan_.load()) break;
+        if (stoppable && abortScan_.load()) break;
     }
 }
 
@@ -306,9 +308,11 @@ CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
     return {count, size};
 }
 
-CountResult AppJunk::scanRecents() {
+CountResult AppJunk::scanRecents() { return countRecents(true); }
+
+CountResult AppJunk::countRecents(bool stoppable) {
     arrayRecents_.clear();
-    recentsFirstRunForAddingApps();
+    listRecents(stoppable);
     std::uint64_t count = 0, size = 0;
     for (const RecentsEntry& entry : arrayRecents_) {
         const CountResult pair = countAppDetailsToClear(entry);
@@ -414,9 +418,13 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
 CountResult AppJunk::cleanRecents() {
     if (arrayRecents_.empty()) recentsFirstRunForAddingApps();
     const std::vector<RecentsEntry> entries = arrayRecents_;
-    for (const RecentsEntry& entry : entries)
+    for (const RecentsEntry& entry : entries) {
+        // A stop ends the clean at the next application.
+        if (abortScan_.load()) break;
         if (entry.mark) deleteAppData(entry);
-    return scanRecents();
+    }
+    // Counted whole, stop or not: what is there now is what the clean left.
+    return countRecents(false);
 }
 
 // ---------------------------------------------------------------- binary cutter

@@ -96,8 +96,9 @@ public:
     // ---- application junk
     // (items, bytes) over every listed application.
     CountResult scanRecents();
-    // Cleans every application, then lists and counts once more: answers
-    // what is still there, which is what the clean left.
+    // Cleans every application (a stop ends it at the next one), then lists
+    // and counts once more, whole whether stopped or not: answers what is
+    // still there, which is what the clean left.
     CountResult cleanRecents();
     // Builds the list of applications from /Applications.
     void recentsFirstRunForAddingApps();
@@ -127,6 +128,10 @@ public:
     const std::vector<BinaryCandidate>& arrayBinaryCutter() const { return arrayBinaryCutter_; }
 
 private:
+    // The applications of /Applications into arrayRecents_; `stoppable`: a
+    // stop ends the listing after the application it came at.
+    void listRecents(bool stoppable);
+    CountResult countRecents(bool stoppable);
     void postProgress(const std::string& path) const;
     void leaveInPlace(const std::string& path, const std::string& why) const;
     // Removes the entry `name` of the open folder, on `mount`; what stays is

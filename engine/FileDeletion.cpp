@@ -9,6 +9,7 @@
 #include <string_view>
 #include <linux/limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
@@ -75,6 +76,31 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     const WalkMount mount = holderMount(folders.parent.get());
     if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
     return error;
+}
+
+// The error as a reason: "read-only file system", "permission denied".
+std::string errorText(int error) {
+    std::string text = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
+    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// Errors of a removal that the helper tool, root or not, meets the same way:
+// it is not handed what failed with them.
+bool helperWouldFailToo(int error) { return error == EROFS || error == EBUSY; }
+
+// Why the folder holding an entry the user may not remove keeps it: its file
+// system is mounted read-only (no one may remove it then), or a permission.
+int notDeletableError(int folderFd) {
+    struct statvfs vfs {};
+    if (::fstatvfs(folderFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return EROFS;
+    return EACCES;
+}
+
+int notDeletableError(const std::string& folder) {
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return EROFS;
+    return EACCES;
 }
 
 void logRemovalError(const std::string& path, int error) {
@@ -367,6 +393,10 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
                 leaveInPlace(*path, "another mount (a file system or a bind mount) lies in it and is left alone");
                 continue;
             }
+            if (helperWouldFailToo(error)) {
+                leaveInPlace(*path, errorText(error));
+                continue;
+            }
             // Retried once by the helper tool, and waited for: what is still
             // there afterwards (the entry the walk met, or, when a link on
             // the way kept the walk from it, whatever the path names) stays.
@@ -379,10 +409,16 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
                                                       ") and the helper tool did not remove it",
                                                   error));
         } else {
-            // Whatever the helper tool did not remove (absent, refusing or
-            // failing) is still there, and the item is not clean.
             struct stat before {};
             const bool there = ::lstat(path->c_str(), &before) == 0;
+            // On a file system mounted read-only nothing is removed, by the
+            // helper tool neither.
+            if (there && notDeletableError(parentOf(*path)) == EROFS) {
+                leaveInPlace(*path, errorText(EROFS));
+                continue;
+            }
+            // Whatever the helper tool did not remove (absent, refusing or
+            // failing) is still there, and the item is not clean.
             handToHelperAndWait(*path);
             struct stat after {};
             if (there && ::lstat(path->c_str(), &after) == 0 && after.st_dev == before.st_dev &&
@@ -430,9 +466,7 @@ std::string FileDeleter::helperLeftWhy(const std::string& usual, int error) cons
         const std::string reason = helperReason_ ? helperReason_() : std::string();
         return reason.empty() ? usual : usual + ": " + reason;
     }
-    std::string refusal = std::error_code(error ? error : EACCES, std::generic_category()).message();
-    if (!refusal.empty()) refusal[0] = char(std::tolower(static_cast<unsigned char>(refusal[0])));
-    return refusal + "; " + kHelperNotInstalled;
+    return errorText(error ? error : EACCES) + "; " + kHelperNotInstalled;
 }
 
 void FileDeleter::leaveUnerased(const std::string& path, const std::string& why) {
@@ -481,7 +515,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         return;
     }
     if (S_ISLNK(st.st_mode)) {
-        if (unlinkat(folder.fd, name.c_str(), 0) != 0) logRemovalError(path, errno);
+        if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
         return;
     }
     if (st.st_dev != mount.device) {
@@ -493,6 +527,10 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         platform::FileAccess::isDeletableAt(folder.fd, name, path) &&
         platform::FileAccess::isWritableAt(folder.parentFd, folder.name, folder.path) &&
         platform::FileAccess::isDeletableAt(folder.parentFd, folder.name, folder.path);
+    if (!writeDeletable && notDeletableError(folder.fd) == EROFS) {
+        leaveUnerased(path, errorText(EROFS));
+        return;
+    }
     if (!writeDeletable) {
         handToHelperAndWait(path);
         // Whatever the helper tool could not erase (absent, refusing or
@@ -513,13 +551,18 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             return;
         }
         const Folder inner{sub.get(), folder.fd, name, path};
+        const std::uint64_t leftBefore = leftUnerased_.load();
         for (const std::string& entry : sortedEntries(sub.get())) {
             if (abortCleaning_.load()) return;
             eraseEntry(inner, entry, path + "/" + entry, mount);
         }
         if (abortCleaning_.load()) return;
-        // Only the emptied folder goes: what was left in it stays with it.
-        if (unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) != 0) logRemovalError(path, errno);
+        // Only the emptied folder goes: what was left in it stays with it,
+        // already told with its own reason.
+        if (unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) != 0) {
+            const int error = errno;
+            if (error != ENOTEMPTY || leftUnerased_.load() == leftBefore) leaveUnremoved(path, error);
+        }
         return;
     }
     // A file with other names keeps its data and attributes for them: only
@@ -560,7 +603,12 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             }
         }
     }
-    if (unlinkat(folder.fd, name.c_str(), 0) != 0) logRemovalError(path, errno);
+    if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
+}
+
+void FileDeleter::leaveUnremoved(const std::string& path, int error) {
+    logRemovalError(path, error);
+    if (error != ENOENT) leaveUnerased(path, errorText(error));
 }
 
 void FileDeleter::fillFilePath(const std::string& givenPath, uint64_t size) {

@@ -228,6 +228,9 @@ private:
     void eraseOne(const std::string& path);
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
     void leaveUnerased(const std::string& path, const std::string& why);
+    // An unlink or rmdir of the erase that failed with `error`: logged, and
+    // left with that error as its reason unless the entry is already gone.
+    void leaveUnremoved(const std::string& path, int error);
     void recordLeft(const std::string& path, const std::string& why);
     // Why what the helper tool was handed is still there: `usual` with the
     // tool's own reason after it when it gave one, or, when the tool could not

@@ -26,6 +26,7 @@ constexpr const char* kInfoDescription = "Info Description";
 constexpr const char* kChildrenArray = "Children Array";
 constexpr const char* kScanDone = "Scan Done";
 constexpr const char* kCleanDone = "Clean Done";
+constexpr const char* kCountCutShort = "Count Cut Short";  // roots: a stop ended the scan's count before its end
 constexpr const char* kNotRead = "Not Read";                 // leaves only: why a store could not be read
 constexpr const char* kMarkScheduleItem = "Mark Schedule Item";  // only in "Items to clean"
 }  // namespace scanitem

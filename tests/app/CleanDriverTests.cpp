@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Child.h"
+#include "Clean.h"
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "FakeProcesses.h"
@@ -226,6 +227,26 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     const QString note = testenv::child<QLabel>(window(), "textFieldLeftInPlace")->text();
     EXPECT_TRUE(note.startsWith(
                     "Left in place:\nTrash Files: permission denied; the helper tool could not be installed")) << note.toStdString();
+}
+
+// The scan was skipped after it had counted one of the Trash's two entries:
+// the clean empties the Trash, the page's figures count both, and the row,
+// which holds the words whole, says the scan had been skipped.
+TEST_F(CleanDriverTest, ATrashWhoseScanWasSkippedIsCountedByTheClean) {
+    set(tree()[2], 1, 100, 1);
+    (*tree()[2].dict())[key::kCountCutShort] = PlistValue(true);
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + 1);
+    window().show();
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_TRUE(isEmpty(trash()));
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 3u + 2u);
+    EXPECT_EQ(controller_.cleanPart().remaining(), 0u);
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "5");
+    QLabel* row = testenv::child<QLabel>(window(), "textFieldCountTrashFiles");
+    EXPECT_EQ(row->text(), ostrelle::Clean::kCleanedUnscanned);
+    EXPECT_LE(row->fontMetrics().horizontalAdvance(row->text()), row->contentsRect().width());
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {

@@ -584,58 +584,236 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(clean.fixedCount(), 1u);
 }
 
-// The clean is stopped while it deletes a category's entries: the stop comes
-// from the deletion routine itself, after it removed some of what it was
-// handed, as a stop that lands between two entries (or after the last) would.
-// Entries that are all gone count as fixed and the row reads "Cleaned"; any
-// left keeps the category at the scan's count.
-TEST_F(CleanPartTest, AStopWhileACategoryIsDeletedCountsEntriesAllGoneAsFixed) {
+// A stop at any moment of a category counts as a finished clean does: by
+// what left the disk. The stop comes at the category's announcement (the
+// worker waits for the bar's climb then), or from the category's removal
+// itself between two entries or after the last (the deletion front door for
+// the folders, the preferences program run after each application's caches
+// for Application Junk).
+TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
+    enum class At { Announcement, Deletion };
     struct Case {
         const char* name;
         int root;
+        At at;
         std::size_t removedBeforeStop;
     };
-    for (const Case c : {Case{"junk, stop after the last entry", engine::kJunkFilesRoot, 2},
-                         Case{"junk, stop after the first", engine::kJunkFilesRoot, 1},
-                         Case{"junk, stop before any", engine::kJunkFilesRoot, 0},
-                         Case{"trash, stop after the last entry", engine::kTrashFilesRoot, 2},
-                         Case{"trash, stop after the first", engine::kTrashFilesRoot, 1}}) {
+    const fs::path safariCache = testenv::home() / "Library" / "Caches" / "com.apple.Safari";
+    const auto appCache = [](int n) {
+        return testenv::home() / "Library" / "Caches" / ("com.example.app" + std::to_string(n));
+    };
+    for (const Case c : {Case{"junk, at its announcement", engine::kJunkFilesRoot, At::Announcement, 0},
+                         Case{"junk, after the last entry", engine::kJunkFilesRoot, At::Deletion, 3},
+                         Case{"junk, after the first", engine::kJunkFilesRoot, At::Deletion, 1},
+                         Case{"junk, before any", engine::kJunkFilesRoot, At::Deletion, 0},
+                         Case{"trash, at its announcement", engine::kTrashFilesRoot, At::Announcement, 0},
+                         Case{"trash, after the last entry", engine::kTrashFilesRoot, At::Deletion, 3},
+                         Case{"trash, after the second", engine::kTrashFilesRoot, At::Deletion, 2},
+                         Case{"safari's cache, at its announcement", engine::kInternetIssuesRoot, At::Announcement,
+                              0},
+                         Case{"safari's cache, after the first entry", engine::kInternetIssuesRoot, At::Deletion, 1},
+                         Case{"safari's cache, after the last", engine::kInternetIssuesRoot, At::Deletion, 3},
+                         Case{"application junk, at its announcement", engine::kApplicationJunkRoot,
+                              At::Announcement, 0},
+                         Case{"application junk, after the first application", engine::kApplicationJunkRoot,
+                              At::Deletion, 1},
+                         Case{"application junk, after the last", engine::kApplicationJunkRoot, At::Deletion, 3}}) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = c.root == engine::kJunkFilesRoot ? logs() : trash();
-        testenv::writeFile(folder / "a", std::string(10, 'a'));
-        testenv::writeFile(folder / "b", std::string(20, 'b'));
+        // Three entries of 10, 20 and 30 bytes: files of the folder (the
+        // log folder, the Trash, Safari's caches), or one file in each of
+        // three applications' caches.
+        std::vector<fs::path> entries;
+        for (int n = 1; n <= 3; ++n) {
+            if (c.root == engine::kApplicationJunkRoot) {
+                const fs::path app = platform::systemPath("/Applications/App" + std::to_string(n) + ".app");
+                fs::create_directories(app / "Contents");
+                ASSERT_TRUE(platform::plistToFile(
+                    PlistValue(platform::PlistDict{
+                        {"CFBundleIdentifier", PlistValue("com.example.app" + std::to_string(n))}}),
+                    app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+                entries.push_back(appCache(n) / "cached");
+            } else {
+                const fs::path folder = c.root == engine::kJunkFilesRoot    ? logs()
+                                        : c.root == engine::kTrashFilesRoot ? trash()
+                                                                            : safariCache;
+                entries.push_back(folder / std::string(1, char('a' + n - 1)));
+            }
+            testenv::writeFile(entries.back(), std::string(std::size_t(10 * n), 'x'));
+        }
+        if (c.root == engine::kInternetIssuesRoot)
+            fs::create_directories(platform::systemPath("/Applications/Safari.app"));
         tree.clear();
         seen = Recorder{};
         engine::appendScanRoots(tree, browsers::browserLeafShapes());
         for (PlistValue& root : tree) set(root, 0, 0, 0);
-        set(tree[std::size_t(c.root)], 2, 30, 1);
-        issuesFound = 2;
+        // What a scan found: the three entries, with their sizes on disk
+        // for the folders.
+        const bool folder = c.root == engine::kJunkFilesRoot || c.root == engine::kTrashFilesRoot;
+        const std::uint64_t sizeFound = folder ? Clean::recountSystemData(tree[std::size_t(c.root)]).second : 60;
+        set(tree[std::size_t(c.root)], 3, sizeFound, 1);
+        if (c.root == engine::kInternetIssuesRoot) {
+            PlistValue* safari = engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues"});
+            PlistValue* cache =
+                engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues", "Internet Cache"});
+            ASSERT_TRUE(safari && cache);
+            set(*safari, 3, 60, 1);
+            set(*cache, 3, 60, 1);
+        }
+        issuesFound = 3;
 
         Clean* running = nullptr;
-        Clean::Needs n = needs();
-        deletion.remove = [&](const std::vector<std::string>& paths) {
-            for (std::size_t i = 0; i < c.removedBeforeStop && i < paths.size(); ++i) fs::remove_all(paths[i]);
+        // Removes this many of the entries, then stops the clean.
+        const auto removeThenStop = [&] {
+            for (std::size_t i = 0; i < c.removedBeforeStop && i < entries.size(); ++i) fs::remove_all(entries[i]);
             running->stop();
+        };
+        Clean::Needs n = needs();
+        deletion.remove = [&](const std::vector<std::string>&) { removeThenStop(); };
+        cleanerDeletion.remove = deletion.remove;
+        n.appJunkHooks = [&] {
+            engine::AppJunk::Hooks hooks;
+            // After each application's caches: the stop comes once the
+            // wanted number of them went.
+            hooks.runDefaults = [&](const std::vector<std::string>&) {
+                std::size_t gone = 0;
+                for (const fs::path& entry : entries) gone += fs::exists(entry) ? 0 : 1;
+                if (gone >= c.removedBeforeStop && !running->isStopAsked()) running->stop();
+            };
+            return hooks;
         };
         Clean clean(runNeeds(), std::move(n));
         running = &clean;
+        watch(clean);
+        const char* announcement = c.root == engine::kJunkFilesRoot       ? "Cleaning Junk Files"
+                                   : c.root == engine::kTrashFilesRoot     ? "Cleaning Trash"
+                                   : c.root == engine::kInternetIssuesRoot ? "Repairing Safari Cache"
+                                                                           : "Cleaning AppJunk";
+        if (c.at == At::Announcement)
+            QObject::connect(&clean, &Clean::statusTextChanged, [&](const QString& text) {
+                if (text == announcement) clean.stop();
+            });
+        QSignalSpy ended(&clean, &ostrelle::Run::ended);
+        clean.clean(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+
+        std::uint64_t stayed = 0;
+        for (const fs::path& entry : entries) stayed += fs::exists(entry) ? 1 : 0;
+        EXPECT_EQ(stayed, 3 - c.removedBeforeStop) << "the stop ends the removal at its next entry";
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_EQ(clean.fixedCount(), 3 - stayed);
+        EXPECT_EQ(outcome.issues, stayed);
+        EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), stayed);
+        if (folder)
+            EXPECT_EQ(clean.fixedSize(), sizeFound - Clean::recountSystemData(tree[std::size_t(c.root)]).second);
+        // A stop part-way through "Internet Issues" shows what it cleaned.
+        const std::string row = c.at == At::Announcement                 ? "Skipped"
+                                : stayed == 0                             ? "Cleaned"
+                                : c.root == engine::kInternetIssuesRoot ? std::to_string(3 - stayed) + " Cleaned"
+                                                                          : std::to_string(stayed);
+        EXPECT_EQ(seen.rows[c.root].first, row);
+        fs::remove_all(logs());
+        fs::remove_all(safariCache);
+        fs::remove_all(trash());
+        fs::remove_all(platform::systemPath("/Applications"));
+        for (int i = 1; i <= 3; ++i) fs::remove_all(appCache(i));
+    }
+}
+
+// The Trash holds four entries (a file, a folder and the two files in it).
+// A scan skipped as the Trash's count began counted none of them; one
+// skipped part-way (as a tree it leaves) counted one. The clean hands the
+// Trash's top-level entries over whole either way: it counts every entry
+// that left, and its row says that the scan had been skipped.
+TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
+    // Stops the scan as the Trash's count is about to begin.
+    struct StopAtTrash final : ostrelle::CategoryMarks {
+        Scan* scan = nullptr;
+        void startCategory(int row, std::function<void()> reached) override {
+            if (row == engine::kTrashFilesRoot) scan->stop();
+            reached();
+        }
+        void stopBinaryCutter(std::function<void()> reached) override { reached(); }
+    };
+    for (const bool partWay : {false, true}) {
+        SCOPED_TRACE(partWay ? "skipped part-way" : "skipped as the count began");
+        testenv::writeFile(trash() / "a", std::string(100, 'a'));
+        testenv::writeFile(trash() / "d" / "b", std::string(5000, 'b'));
+        testenv::writeFile(trash() / "d" / "c", std::string(9000, 'c'));
+        tree.clear();
+        seen = Recorder{};
+        if (partWay) {
+            engine::appendScanRoots(tree, browsers::browserLeafShapes());
+            for (PlistValue& root : tree) set(root, 0, 0, 0);
+            set(tree[engine::kTrashFilesRoot], 1, 100, 1);
+            (*tree[engine::kTrashFilesRoot].dict())[key::kCountCutShort] = PlistValue(true);
+            issuesFound = 1;
+        } else {
+            Scan::Needs scanNeeds;
+            scanNeeds.tree = &tree;
+            scanNeeds.cleaners = &cleaners;
+            scanNeeds.schedule = &schedule;
+            Scan scan(runNeeds(), scanNeeds);
+            StopAtTrash marks;
+            marks.scan = &scan;
+            scan.setCategoryMarks(&marks);
+            scan.scan(this);
+            ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+            ASSERT_EQ(tree.size(), 5u);
+            EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
+            for (PlistValue& root : tree) (*root.dict())[key::kMark] = PlistValue(0);
+            (*tree[engine::kTrashFilesRoot].dict())[key::kMark] = PlistValue(1);
+            issuesFound = scan.issuesFound();
+            EXPECT_EQ(issuesFound, 0u);
+        }
+        const engine::CountResult there = Clean::recountSystemData(tree[engine::kTrashFilesRoot]);
+        ASSERT_EQ(there.first, 4u);
+
+        Clean clean(runNeeds(), needs());
         watch(clean);
         QSignalSpy ended(&clean, &ostrelle::Run::ended);
         clean.clean(this);
         ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
 
-        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
-        EXPECT_TRUE(outcome.stopped);
-        const bool allGone = c.removedBeforeStop == 2;
-        EXPECT_EQ(clean.fixedCount(), allGone ? 2u : 0u);
-        EXPECT_EQ(clean.fixedSize(), allGone ? 30u : 0u);
-        EXPECT_EQ(outcome.issues, allGone ? 0u : 2u);
-        EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), allGone ? 0u : 2u);
-        EXPECT_EQ(seen.rows[c.root].first, allGone ? "Cleaned" : "2");
-        EXPECT_EQ(fs::exists(folder / "a"), c.removedBeforeStop < 1);
-        EXPECT_EQ(fs::exists(folder / "b"), c.removedBeforeStop < 2);
-        fs::remove_all(folder);
+        EXPECT_TRUE(fs::is_empty(trash()));
+        EXPECT_EQ(clean.fixedCount(), 4u);
+        EXPECT_EQ(clean.fixedSize(), there.second);
+        EXPECT_EQ(clean.remaining(), 0u);
+        EXPECT_EQ(ended.front().front().value<ostrelle::RunOutcome>().issues, 0u);
+        EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
+        EXPECT_EQ(seen.rows[engine::kTrashFilesRoot].first, Clean::kCleanedUnscanned);
     }
+}
+
+// What a category's removal left is logged with the number of entries that
+// stayed (a folder left whole with all inside it), not with the number of
+// paths its removal reported left.
+TEST_F(CleanPartTest, TheLogCountsEveryEntryThatStayed) {
+    testenv::writeFile(trash() / "x", "x");
+    for (int i = 0; i < 5; ++i) testenv::writeFile(trash() / "held" / std::to_string(i), "h");
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kTrashFilesRoot], 7, 7, 1);
+    issuesFound = 7;
+    deletion.remove = [&](const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            if (fs::path(path).filename() == "held")
+                deletion.leaveInPlace(path, "permission denied");
+            else
+                fs::remove_all(path);
+        }
+    };
+    Clean clean(runNeeds(), needs());
+    watch(clean);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+    testing::internal::CaptureStderr();
+    clean.clean(this);
+    const bool done = testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_NE(log.find("Trash Files: 6 not cleaned, left in place: permission denied"), std::string::npos) << log;
+    EXPECT_EQ(clean.fixedCount(), 1u);
+    EXPECT_EQ(clean.remaining(), 6u);
 }
 
 // The clean of Safari's cookies asks the keep list on the main thread; the

@@ -373,6 +373,81 @@ TEST_F(FileDeletionTest, WhatTheHelperLeftIsToldWithTheToolsOwnReason) {
     }
 }
 
+// What is left carries the removal's own error, in both modes: a file system
+// mounted read-only (the helper tool is not tried: as root it could not remove
+// it either), a permission the user lacks (the helper tool is tried, and
+// named as it failed), a folder that would not go because an entry came into
+// it while it was erased. The read-only rows need a private mount namespace
+// and are skipped where none can be made.
+TEST_F(FileDeletionTest, WhatIsLeftCarriesTheRemovalsOwnError) {
+    platform::Clock::setTimeScale(0.001);
+    deleter.setHelperToolMissing([] { return true; });
+    using Left = std::vector<std::pair<std::string, std::string>>;
+    // The reasons of what `paths` left, and how many the helper tool was handed.
+    const auto reasons = [&](const std::vector<std::string>& paths) {
+        helperCalls.clear();
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.deleteFiles(paths);
+        std::string told;
+        for (const auto& [where, why] : deleter.leftSince(before)) told += fs::path(where).filename().string() + "=" + why + ";";
+        return told + "helper " + std::to_string(helperCalls.size());
+    };
+
+    const struct {
+        int option;
+        const char* expected;
+    } readOnly[] = {{-1, "f=read-only file system;sub=read-only file system;helper 0"},
+                    {2, "f=read-only file system;sub=read-only file system;helper 0"}};
+    const fs::path ro = dir / "ro";
+    fs::create_directories(ro);
+    const std::optional<std::string> told = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        if (::mount("ostrelle-test", ro.c_str(), "tmpfs", 0, "size=1m") != 0) return std::nullopt;
+        testenv::writeFile(ro / "f", "kept");
+        testenv::writeFile(ro / "sub" / "g", "kept");
+        if (::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return std::nullopt;
+        std::string all;
+        for (const auto& row : readOnly) {
+            option = row.option;
+            all += reasons({(ro / "f").string(), (ro / "sub").string()}) + "|";
+        }
+        return all;
+    });
+    if (told) {
+        std::string expected;
+        for (const auto& row : readOnly) expected += std::string(row.expected) + "|";
+        EXPECT_EQ(*told, expected) << "read-only mount";
+    }
+
+    // A user who may not remove the file: the helper tool is tried.
+    for (const int method : {-1, 2}) {
+        SCOPED_TRACE(testing::Message() << "option " << method);
+        option = method;
+        const auto locked = file("locked", "keep me");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
+        EXPECT_EQ(reasons({locked}), "locked=permission denied; the helper tool could not be installed;helper 1");
+        FileAccess::setDenial(nullptr);
+        fs::remove(locked);
+    }
+
+    // An entry that comes into a folder while its content is erased keeps
+    // the emptied folder: it is left, with its own error.
+    option = 2;
+    file("full/a", "a");
+    bool added = false;
+    FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+        if (p == dir / "full" / "a" && !added) {
+            added = true;
+            testenv::writeFile(dir / "full" / "late", "late");
+        }
+        return false;
+    });
+    EXPECT_EQ(reasons({path("full")}), "full=directory not empty;helper 0");
+    FileAccess::setDenial(nullptr);
+    EXPECT_EQ(readAll(dir / "full" / "late"), "late");
+
+    if (!told) GTEST_SKIP() << "no read-only tmpfs in a private mount namespace here";
+}
+
 // A second undeletable path waits until the first helper operation is over.
 TEST_F(FileDeletionTest, HelperRequestsForUndeletablePathsGoOneAtATime) {
     platform::Clock::setTimeScale(0.001);
