@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "BoundSocket.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"
 #include "Paths.h"
@@ -393,12 +394,7 @@ TEST_F(HelperInstallerTest, MachServiceConnectionReachesTheSocketOfTheJob) {
 
     const fs::path socketPath = HelperInstaller::socketPath(kLabel);
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string where = socketPath.string();
-    ASSERT_LT(where.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, where.c_str(), where.size() + 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(testenv::bindUnixSocket(listener, socketPath), 0) << std::strerror(errno);
     ASSERT_EQ(::listen(listener, 4), 0);
 
     // The kernel names the listening process: this one.
