@@ -66,14 +66,39 @@ std::string instanceKey(const std::string& name) {
     return key + "-" + digest;
 }
 
-bool fillAddress(const fs::path& path, sockaddr_un* address) {
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof address->sun_path) return false;
-    std::memcpy(address->sun_path, text.c_str(), text.size() + 1);
-    return true;
-}
+// The address of the socket at `path`. A path longer than an address holds
+// (a runtime folder deep in the tree) is named through an open descriptor of
+// its folder, which the kernel resolves like the full path; the descriptor
+// stays open as long as the address is used.
+class SocketAddress {
+public:
+    explicit SocketAddress(const fs::path& path) {
+        std::memset(&address_, 0, sizeof address_);
+        address_.sun_family = AF_UNIX;
+        std::string text = path.string();
+        if (text.size() >= sizeof address_.sun_path && path.has_parent_path()) {
+            folder_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder_ < 0) return;
+            text = "/proc/self/fd/" + std::to_string(folder_) + "/" + path.filename().string();
+        }
+        if (text.empty() || text.size() >= sizeof address_.sun_path) return;
+        std::memcpy(address_.sun_path, text.c_str(), text.size() + 1);
+        valid_ = true;
+    }
+    ~SocketAddress() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    explicit operator bool() const { return valid_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    static constexpr socklen_t size() { return sizeof(sockaddr_un); }
+
+private:
+    sockaddr_un address_;
+    int folder_ = -1;
+    bool valid_ = false;
+};
 
 bool peerIsSameUser(int fd) {
     ucred credentials {};
@@ -109,11 +134,11 @@ bool writeAll(int fd, const char* text) {
 
 // Asks the instance listening at `path` to reopen. False when nobody listens.
 bool askToReopen(const fs::path& path, bool* answered) {
-    sockaddr_un address;
-    if (!fillAddress(path, &address)) return false;
+    const SocketAddress address(path);
+    if (!address) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !peerIsSameUser(fd)) {
+    if (::connect(fd, address.get(), address.size()) != 0 || !peerIsSameUser(fd)) {
         ::close(fd);
         return false;
     }
@@ -133,8 +158,9 @@ fs::path SingleInstance::socketPath(const std::string& name) {
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, Outcome* outcome) {
     *outcome = Outcome::Unclaimed;
     const fs::path socket = socketPath(name);
-    sockaddr_un address;
-    if (socket.empty() || !fillAddress(socket, &address)) return nullptr;
+    if (socket.empty()) return nullptr;
+    const SocketAddress address(socket);
+    if (!address) return nullptr;
     const fs::path lock = socket.parent_path() / (instanceKey(name) + ".lock");
 
     const int lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -177,7 +203,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, O
         return nullptr;
     }
     const mode_t oldMask = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(fd, address.get(), address.size()) == 0;
     ::umask(oldMask);
     if (!bound || ::listen(fd, 8) != 0) {
         ::close(fd);

@@ -14,11 +14,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <grp.h>
 #include <dirent.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -262,11 +266,80 @@ std::string hostArchitecture() {
     return {};
 }
 
+// This process's children, by /proc (a zombie among them too).
+std::vector<pid_t> childrenOfThisProcess() {
+    std::vector<pid_t> found;
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 0) continue;
+        const std::string all = testenv::readFile("/proc/" + std::string(e->d_name) + "/stat");
+        const auto close = all.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(all.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == ::getpid()) found.push_back(pid_t(pid));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Where `user` cannot reach: the first of `folders` it may not pass, or
+// `files` it may not use as asked; empty when it reaches all. Asked of the
+// kernel by a child running as that user.
+std::string unreachableBy(uid_t user, const std::vector<fs::path>& folders,
+                          const std::vector<std::pair<fs::path, int>>& files) {
+    const pid_t child = ::fork();
+    if (child < 0) return "cannot fork";
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+            ::_exit(255);
+        int index = 1;
+        for (const fs::path& folder : folders) {
+            if (::access(folder.c_str(), X_OK) != 0) ::_exit(index);
+            ++index;
+        }
+        for (const auto& [file, mode] : files) {
+            if (::access(file.c_str(), mode) != 0) ::_exit(index);
+            ++index;
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return "the probe did not end";
+    const int failed = WEXITSTATUS(status);
+    if (failed == 0) return {};
+    if (failed == 255) return "cannot become that user";
+    const std::size_t at = std::size_t(failed - 1);
+    if (at < folders.size()) return "cannot pass " + folders[at].string();
+    if (at - folders.size() < files.size()) return "cannot use " + files[at - folders.size()].first.string();
+    return "the probe failed";
+}
+
+// `path` and every folder above it, the top first.
+std::vector<fs::path> foldersDownTo(const fs::path& path) {
+    std::vector<fs::path> folders;
+    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+        folders.insert(folders.begin(), p);
+        if (p == p.root_path()) break;
+    }
+    return folders;
+}
+
 class SampleHomeTest : public testing::Test {
 protected:
     void SetUp() override {
         exe_ = platform::Bundle(testenv::productBundle()).executablePath();
         if (!fs::exists(exe_)) GTEST_SKIP() << "product not built";
+        // Whatever Ostrelle starts, however it detaches it, becomes this
+        // process's child when its parent ends, so the runs below can wait
+        // for all of it.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
         sample_ = testenv::scratch() / "sample";
         ASSERT_NO_FATAL_FAILURE(make(sample_));
         plan_ = readPlan(sample_ / "plan.json");
@@ -296,11 +369,15 @@ protected:
             {"OSTRELLE_AUTOMATION_REPORT", report.string()},
         };
         if (asUser) {
-            const fs::path runtime = testenv::scratch() / "user-run";
-            fs::create_directories(runtime);
-            fs::permissions(runtime, fs::perms::owner_all);
-            if (::chown(runtime.c_str(), *asUser, *asUser) != 0) return -1;
-            overrides["XDG_RUNTIME_DIR"] = runtime.string();
+            // A runtime folder and temporary files of its own, whatever
+            // folders this process was given.
+            for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+                const fs::path folder = testenv::scratch() / (std::string("user-") + name);
+                fs::create_directories(folder);
+                fs::permissions(folder, fs::perms::owner_all);
+                if (::chown(folder.c_str(), *asUser, *asUser) != 0) return -1;
+                overrides[name] = folder.string();
+            }
         }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -336,11 +413,72 @@ protected:
                 ADD_FAILURE() << "Ostrelle did not finish its runs in " << kRunLimit << " s";
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
+                awaitWhatItStarted();
                 return -1;
             }
             platform::Clock::sleepFor(0.05);
         }
+        awaitWhatItStarted();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Waits until every process Ostrelle started has ended, so that nothing
+    // writes in the sample any more once a test looks at it. What it started
+    // on its way out ends by itself, but for the scheduler agent: the first
+    // run writes today's schedule, a minute and a half before now, and the
+    // agent checks it until the wall-clock hour turns (the fast clock
+    // shortens its waits, not the time of day), or until Ostrelle runs
+    // again; its own tests cover when it ends. It is asked to quit, as the end
+    // of a session would ask it, and ends its start (the login item it
+    // writes) first. A cap of real time only ends a wait that would not end,
+    // as a failure.
+    void awaitWhatItStarted() {
+        const fs::path agent =
+            fs::weakly_canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
+        std::set<pid_t> asked;
+        const double start = testenv::realSeconds();
+        for (;;) {
+            int status = 0;
+            const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+            if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+            if (ended < 0) break;  // no child left, so nothing it started either
+            for (const pid_t pid : childrenOfThisProcess()) {
+                std::error_code ec;
+                if (!asked.count(pid) && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == agent) {
+                    ::kill(pid, SIGTERM);
+                    asked.insert(pid);
+                }
+            }
+            if (testenv::realSeconds() - start > kLeftoverLimit) {
+                const std::vector<pid_t> left = childrenOfThisProcess();
+                ADD_FAILURE() << left.size() << " processes Ostrelle started still run after " << kLeftoverLimit
+                              << " s";
+                for (const pid_t pid : left) ::kill(pid, SIGKILL);
+                while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+                }
+                break;
+            }
+            platform::Clock::sleepFor(0.05);
+        }
+    }
+
+    // Ostrelle run from a copy of its bundle in the test's own folder, which
+    // `user` may read and run wherever the build lies; empty when that user
+    // reaches the copy and the sample, else why not (a folder above the
+    // test's folder it may not pass).
+    std::string runnableBy(uid_t user) {
+        const fs::path copy = testenv::scratch() / "bundle" / testenv::productBundle().filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy(testenv::productBundle(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        for (const fs::path& p : {copy.parent_path(), copy}) fs::permissions(p, fs::perms(0755));
+        for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+            if (entry.is_symlink()) continue;
+            const bool runs = entry.is_directory() || (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+            fs::permissions(entry.path(), fs::perms(runs ? 0755 : 0644));
+        }
+        exe_ = platform::Bundle(copy).executablePath();
+        return unreachableBy(user, foldersDownTo(exe_.parent_path()),
+                             {{exe_, X_OK}, {sample_ / "home", W_OK | X_OK}, {sample_ / "root", X_OK}});
     }
 
     void scanCleanAndScanAgain(const fs::path& home);
@@ -412,8 +550,10 @@ TEST_F(SampleHomeTest, WhatAnOrdinaryUserCannotRemoveIsCountedAsLeftAsTheRescanF
     for (const auto& entry : fs::recursive_directory_iterator(sample_))
         ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
     ASSERT_EQ(::lchown(sample_.c_str(), kUser, kUser), 0);
-    // Our own temporary folder, passable to that user.
+    // Our own temporary folder, passable to that user, with the program in it.
     fs::permissions(testenv::scratch(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    if (const std::string cannot = runnableBy(kUser); !cannot.empty())
+        GTEST_SKIP() << "user " << kUser << " cannot run the program on the sample here: " << cannot;
     const fs::path locked = home / "Library" / "Caches" / "com.quillmark.Tidechart" / "Locked";
     testenv::writeFile(locked / "one.cache", "one");
     testenv::writeFile(locked / "two.cache", "two");
@@ -578,30 +718,8 @@ void SampleHomeTest::scanCleanAndScanAgain(const fs::path& home) {
         EXPECT_EQ(*value, expected) << rel << " changed beyond the keys the clean removes";
     }
 
-    // ---- nothing left running: what the program started on its way out
-    // ends by itself. The scheduler agent it starts as it quits is the one
-    // exception: the first run writes today's schedule, a minute and a half
-    // before now, and the agent checks it until the wall-clock hour turns
-    // (the fast clock shortens its waits, not the time of day), or until
-    // Ostrelle runs again. Its own tests cover when it ends.
-    const fs::path agent = fs::weakly_canonical(exe_.parent_path() / "Calvesk.app" / "Contents" / "MacOS" / "Calvesk");
-    const auto othersLeft = [&] {
-        std::vector<pid_t> others;
-        for (pid_t pid : testenv::processesWithHomeIn(home)) {
-            std::error_code ec;
-            const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-            if (ec || running != agent) others.push_back(pid);
-        }
-        return others;
-    };
-    const double start = testenv::realSeconds();
-    std::vector<pid_t> left = othersLeft();
-    while (!left.empty() && testenv::realSeconds() - start < kLeftoverLimit) {
-        platform::Clock::sleepFor(0.1);
-        left = othersLeft();
-    }
-    EXPECT_TRUE(left.empty()) << left.size() << " processes of the sample home still run";
-    for (pid_t pid : testenv::processesWithHomeIn(home)) kill(pid, SIGKILL);
+    // ---- nothing left running (runToEnd waited for all it started)
+    EXPECT_TRUE(testenv::processesWithHomeIn(home).empty()) << "processes of the sample home still run";
 }
 
 }  // namespace

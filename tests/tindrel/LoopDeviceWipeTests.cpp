@@ -2,8 +2,8 @@
 // device, filled with marker files that are then deleted; after the fill no
 // marker is left anywhere in the image, its journal included, and no
 // temporary file remains.
-// Needs root, losetup, mkfs.ext4 and a loop device; skipped otherwise. It
-// detaches whatever it attached.
+// Needs root, losetup, mkfs.ext4 and a loop device; skipped otherwise (each
+// file system's row without its own mkfs). It detaches whatever it attached.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FreeSpaceFill.h"
@@ -53,6 +55,54 @@ size_t countMarkers(const fs::path& image) {
     size_t count = 0;
     for (size_t at = data.find(kMarker); at != std::string::npos; at = data.find(kMarker, at + 1)) ++count;
     return count;
+}
+
+// Where the markers lie in the image, told apart by the byte after them: the
+// marker files' data repeats the marker a line at a time, the deleted names
+// go on with "-" and a number.
+struct MarkersLeft {
+    std::vector<std::uint64_t> data;
+    std::vector<std::uint64_t> names;
+};
+
+MarkersLeft markersLeft(const fs::path& image) {
+    std::ifstream in(image, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MarkersLeft left;
+    for (size_t at = bytes.find(kMarker); at != std::string::npos; at = bytes.find(kMarker, at + 1)) {
+        const size_t after = at + kMarker.size();
+        if (after < bytes.size() && bytes[after] == '-')
+            left.names.push_back(at);
+        else
+            left.data.push_back(at);
+    }
+    return left;
+}
+
+// The bytes of the image an XFS log takes, [first, end); nullopt where
+// xfs_db is missing or cannot tell.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> xfsLogBytes(const fs::path& image) {
+    const std::string xfsDb = findTool("xfs_db");
+    if (xfsDb.empty()) return std::nullopt;
+    const platform::ProcessResult sb = platform::runProcess(
+        {xfsDb, "-r", "-c", "sb 0", "-c", "p blocksize agblocks agblklog logstart logblocks", image.string()});
+    if (sb.exitStatus != 0) return std::nullopt;
+    std::map<std::string, std::uint64_t> field;
+    std::istringstream lines(sb.standardOutput);
+    for (std::string name, equals; lines >> name >> equals;) {
+        std::uint64_t value = 0;
+        if (equals != "=" || !(lines >> value)) return std::nullopt;
+        field[name] = value;
+    }
+    for (const char* name : {"blocksize", "agblocks", "agblklog", "logstart", "logblocks"})
+        if (!field.count(name)) return std::nullopt;
+    // A file-system block number carries its allocation group in the bits
+    // above agblklog.
+    const std::uint64_t start = field["logstart"];
+    const std::uint64_t group = start >> field["agblklog"];
+    const std::uint64_t within = start & ((std::uint64_t{1} << field["agblklog"]) - 1);
+    const std::uint64_t first = (group * field["agblocks"] + within) * field["blocksize"];
+    return std::make_pair(first, first + field["logblocks"] * field["blocksize"]);
 }
 
 // Markers inside the blocks of the ext file system journal (inode 8) in the
@@ -262,12 +312,15 @@ TEST(TindrelLoopDevice, ClearingTheJournalZeroesItsCopiesOfDeletedNames) {
 // root may write), as root on a volume whose every free block held deleted
 // data: when it says it completed with the free blocks discarded, no block of
 // the raw image still holds any of that data. Where the volume cannot
-// discard, the fill must say how much it could not reach instead.
+// discard, the fill must say how much it could not reach instead. The names
+// of deleted files are gone too, but from a log the fill cannot clear (XFS's),
+// where they may stay and the completion note says so.
 struct VolumeKind {
     const char* what;
     const char* fsType;
     std::vector<std::string> mkfs;
     std::uint64_t imageBytes;  // about the smallest each kind makes
+    bool namesMayStayInItsLog = false;
 };
 
 void PrintTo(const VolumeKind& kind, std::ostream* os) { *os << kind.what; }
@@ -316,7 +369,12 @@ TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
         EXPECT_EQ(outcome.journal, xfs       ? tindrel::JournalEnd::Unsupported
                                    : journalled ? tindrel::JournalEnd::Cleared
                                                 : tindrel::JournalEnd::NoJournal);
-        EXPECT_EQ(tindrel::unwipedSpaceNote(outcome).empty(), !xfs) << tindrel::unwipedSpaceNote(outcome);
+        const std::string note = tindrel::unwipedSpaceNote(outcome);
+        EXPECT_EQ(note.empty(), !kind.namesMayStayInItsLog) << note;
+        if (kind.namesMayStayInItsLog) {
+            EXPECT_NE(note.find("journal"), std::string::npos) << note;
+            EXPECT_NE(note.find("names of deleted files"), std::string::npos) << note;
+        }
         ASSERT_EQ(umount2(loop.mountPoint.c_str(), 0), 0);
         loop.mounted = false;
     }
@@ -326,13 +384,26 @@ TEST_P(TindrelLoopVolume, ACompletedFillLeavesNoDeletedDataInAnyFreeBlock) {
             EXPECT_EQ(*journal, 0u) << "deleted data left in the journal after a completed fill";
         }
     }
-    EXPECT_EQ(countMarkers(image), 0u) << "deleted data left in free blocks after a completed fill";
+    const MarkersLeft left = markersLeft(image);
+    EXPECT_EQ(left.data.size(), 0u) << "deleted file data left in free blocks after a completed fill";
+    if (!kind.namesMayStayInItsLog) {
+        EXPECT_EQ(left.names.size(), 0u) << "deleted names left after a completed fill";
+        return;
+    }
+    // What the note owns up to, and nothing beyond: every deleted name left
+    // lies in the log.
+    const auto log = xfsLogBytes(image);
+    if (!log) GTEST_SKIP() << "xfs_db cannot tell where the log lies";
+    for (const std::uint64_t at : left.names)
+        EXPECT_TRUE(at >= log->first && at + kMarker.size() <= log->second)
+            << "a deleted name left outside the log, at byte " << at << " (the log takes bytes " << log->first
+            << " to " << log->second << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, TindrelLoopVolume,
     testing::Values(VolumeKind{"ext4_4KiB_blocks", "ext4", {"-q", "-F", "-b", "4096"}, 64ull << 20},
                     VolumeKind{"ext4_1KiB_blocks", "ext4", {"-q", "-F", "-b", "1024"}, 64ull << 20},
-                    VolumeKind{"XFS", "xfs", {"-q", "-f"}, 300ull << 20},
+                    VolumeKind{"XFS", "xfs", {"-q", "-f"}, 300ull << 20, true},
                     VolumeKind{"btrfs", "btrfs", {"-q", "-f", "--mixed"}, 64ull << 20}),
     [](const testing::TestParamInfo<VolumeKind>& info) { return std::string(info.param.what); });

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "BoundSocket.h"
 #include "SingleInstance.h"
 #include "TestEnvironment.h"
 
@@ -27,10 +28,7 @@ constexpr const char* kName = "com.Example.Program";
 // A socket bound at `path`; listening or not.
 int boundSocket(const fs::path& path, bool listening) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(testenv::bindUnixSocket(fd, path), 0) << std::strerror(errno);
     if (listening) {
         EXPECT_EQ(::listen(fd, 4), 0);
     }

@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "BoundSocket.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"
 #include "Paths.h"
