@@ -251,6 +251,17 @@ TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
         if (name == longName) {
             EXPECT_NE(text(shown), name);
             EXPECT_EQ(shown->toolTip().toStdString(), name);
+            // As much as the facts' column holds: the label reaches the
+            // column's right edge (where Reload Drives ends), and the name
+            // is cut only where that width ends.
+            QPushButton* reload = nullptr;
+            for (QPushButton* button : d.window()->findChildren<QPushButton*>())
+                if (button->text() == "Reload Drives") reload = button;
+            ASSERT_NE(reload, nullptr);
+            const QRect column = reload->geometry();
+            EXPECT_GE(shown->geometry().right(), column.right() - 1);
+            EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()),
+                      shown->contentsRect().width() - shown->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
         } else {
             EXPECT_EQ(text(shown), name);
         }
