@@ -434,10 +434,9 @@ TEST_F(Controller, TheTrashErasureSwitchesThePageOnceBeforeItsSheet) {
 // back.
 TEST_F(Controller, UnderTheTrashSheetTheListPageIsWholeAndLocked) {
     testenv::writeFile(dir / "kept.txt", std::string(5000, 'k'));
-    start();
-    w().eraseFile->click();
-    addThroughPanel({dir / "kept.txt"});
-    app.reset();
+    morventa::ShredList kept;
+    kept.addPaths({(dir / "kept.txt").string()});
+    morventa::flushPresetData(morventa::shredderPreset(kept));
     testenv::writeFile(testenv::home() / ".Trash" / "a", std::string(100, 'a'));
     start();
     ASSERT_EQ(app->list().size(), 1u);

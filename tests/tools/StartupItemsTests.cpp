@@ -195,7 +195,9 @@ TEST(StartupItems, SameNamedItemsKeepTheFolderThatTellsThemApart) {
     TableViewStartupIssuesDelegate delegate;
     delegate.setArray(&items);
     const QFontMetrics metrics(controls::systemFont(11));
-    const int width = metrics.horizontalAdvance(QStringLiteral("/\u2026/Applications/Cloud Sync.app"));
+    // Room for a folder and the name, not for the whole path.
+    const int width = metrics.horizontalAdvance(QStringLiteral("\u2026/Work Apps/\u2026/Cloud Sync.app")) + 2;
+    ASSERT_LT(width, metrics.horizontalAdvance(QString::fromStdString(items[1].location)));
     const QString first = delegate.shownLocation(0, metrics, width);
     const QString second = delegate.shownLocation(1, metrics, width);
     EXPECT_NE(first, second);
