@@ -69,6 +69,7 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-", "text #ffffff on #1697df", "white on the settings tabs"},
     {"ostrelle-", "text #ffffff on #59c2d8", "white on the dialogs' light blue buttons"},
     {"ostrelle-", "text #6fb24e on #ffffff", "the green result OK button"},
+    {"ostrelle-", "text #6eb24d on #ffffff", "the green result OK button, its glyphs smoothed at 1.25 or 1.5"},
     {"ostrelle-", "text #ffffff on #1089d5", "white on the startup buttons"},
     {"ostrelle-", "text #2e8c29 on #ffffff", "the green \"Cleaned\" marks and the done page's total"},
     {"ostrelle-", "text #808080 on #ffffff", "the grey \"... Completed\" sub-headings"},
