@@ -319,11 +319,14 @@ void FreeSpaceFill::measureTakenByOthers() {
     std::uint64_t freeAtEnd = 0;
     if (!freeAtStartKnown_ || !io_.freeBytes(folderFd_, &freeAtEnd) || freeAtEnd >= freeAtStart_) return;
     const std::uint64_t gone = freeAtStart_ - freeAtEnd;
-    // Each file may also take its last block whole and a block of its own
-    // bookkeeping, and the folder a block; less than that is no one else's.
+    // The file system's own bookkeeping for the files also takes free space:
+    // each file's last block whole and a block of its extents, checksums
+    // and copied records (btrfs keeps about 1% of a small volume's fill so),
+    // never less than 512 blocks. Up to that much is no one else's.
     const std::uint64_t block = smallestWrite_;
-    const std::uint64_t ours = outcome_.bytesErased + (outcome_.filesWritten + 1) * 2 * block +
-                               outcome_.bytesErased / 256;
+    const std::uint64_t bookkeeping =
+        std::max<std::uint64_t>(512 * block, (outcome_.filesWritten + 1) * 2 * block + outcome_.bytesErased / 256);
+    const std::uint64_t ours = outcome_.bytesErased + bookkeeping;
     if (gone > ours) outcome_.takenByOthersBytes = gone - outcome_.bytesErased;
 }
 
