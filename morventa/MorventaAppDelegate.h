@@ -90,6 +90,10 @@ public:
     // The list page whole: its bar and back button, then the page itself.
     // Nothing changes when it is already shown.
     void showListPage();
+    // The list page as the Trash's erasure leaves it under its sheet: its
+    // title and totals (measured now when no scan has given them yet), and
+    // nothing on it to press.
+    void showListPageForTrash();
     void bringMainWindowToFront();
 
     // The shred list.

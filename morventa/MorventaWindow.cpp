@@ -1,5 +1,6 @@
 #include "MorventaWindow.h"
 
+#include "FrameAtAnyScale.h"
 #include "KitBackgroundViews.h"
 #include "PathListDelegate.h"
 
@@ -229,6 +230,7 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     // Each line readable whatever its length: a long path is shortened, never
     // scrolled sideways under a bar that would cover a list of one line.
     controls::usePathList(listViewShredNotes);
+    controls::keepFrameAtAnyScale(listViewShredNotes);
     listViewShredNotes->setMaximumHeight(220);
     listViewShredNotes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     buttonShredResultHome = new QPushButton(shredResultBlock);

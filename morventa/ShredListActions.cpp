@@ -152,7 +152,8 @@ void AppDelegate::disableUIElementsForShredderScan() {
     MorventaWindow& w = *ui_;
     for (QWidget* x : std::initializer_list<QWidget*>{w.buttonCheckBoxFolders, w.popUpButtonFolders,
                                                        w.tableViewFolders, w.buttonErase, w.buttonAddToFolders,
-                                                       w.buttonAddEmbeddedToFolders, w.buttonRemoveFromFolders})
+                                                       w.buttonAddEmbeddedToFolders, w.buttonRemoveFromFolders,
+                                                       w.buttonShredderRemoveAll})
         x->setEnabled(false);
 }
 
@@ -165,6 +166,7 @@ void AppDelegate::enableUIElementsAfterShredderScan() {
     w.buttonAddToFolders->setEnabled(true);
     w.buttonAddEmbeddedToFolders->setEnabled(true);
     enableOrDisableButtonFoldersRemoveFolder();
+    w.buttonShredderRemoveAll->setEnabled(!list_.empty());
     bringMainWindowToFront();
 }
 

@@ -375,7 +375,7 @@ void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
         return;
     }
     // The page the erase shows, whole, before the sheet goes over it.
-    showListPage();
+    showListPageForTrash();
     beginProgressWindow(QStringLiteral("Abort Clean"));
     bringMainWindowToFront();
     abortTarget_ = AbortTarget::Trash;
@@ -383,6 +383,29 @@ void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
     shredderCleanRunning_ = true;
     abortCleaning_ = false;
     startWorker(&AppDelegate::cleanTrash);
+}
+
+void AppDelegate::showListPageForTrash() {
+    showListPage();
+    MorventaWindow& w = *ui_;
+    w.viewTTBWFolders->setTitle(QStringLiteral("Folders/Files to delete"));
+    if (w.textFieldResult->text().trimmed().isEmpty()) {
+        // No scan has measured the list since the start: measured now, as
+        // opening the list does, so the page tells what it holds.
+        const std::atomic<bool> never{false};
+        std::uint64_t bytes = 0, items = 0;
+        for (ShredEntry& entry : list_.entries()) {
+            const auto measure = measurePath(entry.path, never, never);
+            if (!measure) continue;
+            entry.size = measure->bytes;
+            entry.sizeFormattedString = engine::getFormattedStringForSize(measure->bytes);
+            bytes += measure->bytes;
+            items += measure->items;
+        }
+        model_->reload();
+        w.textFieldResult->setText(QString::fromStdString(resultText(bytes, items)));
+    }
+    disableUIElementsForShredderClean();
 }
 
 void AppDelegate::cleanTrash() {

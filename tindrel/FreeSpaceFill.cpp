@@ -159,6 +159,7 @@ bool FreeSpaceFill::openFolder(const FillRequest& request, const FillEvents& eve
         return false;
     }
     numTempFiles_ = getNumbOfFiles(request.freeSpace, geometry_.fileSize);
+    freeAtStartKnown_ = io_.freeBytes(folderFd_, &freeAtStart_);
     if (stop_) {
         fail(FillEnd::Cancelled, 0);
         return false;
@@ -249,9 +250,15 @@ std::string freeSpaceNote(const FillOutcome& outcome) {
 
 std::string unwipedSpaceNote(const FillOutcome& outcome) {
     if (outcome.end != FillEnd::Completed) return {};
-    const std::string space = freeSpaceNote(outcome);
-    const std::string journal = journalNote(outcome);
-    return space.empty() || journal.empty() ? space + journal : space + " " + journal;
+    std::string note;
+    const std::string others =
+        outcome.takenByOthersBytes
+            ? "Another program took " + engine::getFormattedStringForSize(outcome.takenByOthersBytes) +
+                  " of the free space while the wipe ran; the wipe could not reach what it took."
+            : std::string();
+    for (const std::string& part : {freeSpaceNote(outcome), journalNote(outcome), others})
+        if (!part.empty()) note += (note.empty() ? "" : " ") + part;
+    return note;
 }
 
 void FreeSpaceFill::writeFiles(const FillEvents& events) {
@@ -304,7 +311,23 @@ void FreeSpaceFill::writeFiles(const FillEvents& events) {
     // their own place on the disk before the files go, or those blocks keep
     // what they held before.
     if (io_.flushVolume(folderFd_) != 0) return (void)fail(FillEnd::FlushFailed, errno);
+    measureTakenByOthers();
     outcome_.end = FillEnd::Completed;
+}
+
+void FreeSpaceFill::measureTakenByOthers() {
+    std::uint64_t freeAtEnd = 0;
+    if (!freeAtStartKnown_ || !io_.freeBytes(folderFd_, &freeAtEnd) || freeAtEnd >= freeAtStart_) return;
+    const std::uint64_t gone = freeAtStart_ - freeAtEnd;
+    // The file system's own bookkeeping for the files also takes free space:
+    // each file's last block whole and a block of its extents, checksums
+    // and copied records (btrfs keeps about 1% of a small volume's fill so),
+    // never less than 512 blocks. Up to that much is no one else's.
+    const std::uint64_t block = smallestWrite_;
+    const std::uint64_t bookkeeping =
+        std::max<std::uint64_t>(512 * block, (outcome_.filesWritten + 1) * 2 * block + outcome_.bytesErased / 256);
+    const std::uint64_t ours = outcome_.bytesErased + bookkeeping;
+    if (gone > ours) outcome_.takenByOthersBytes = gone - outcome_.bytesErased;
 }
 
 bool FreeSpaceFill::moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore) {

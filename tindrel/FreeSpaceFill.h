@@ -78,11 +78,16 @@ struct FillOutcome {
     std::uint64_t keptBackBytes = 0;
     JournalEnd journal = JournalEnd::NotTried;
     int journalError = 0;           // errno of a clearing that did not happen
+    // Free space that went while the files were written without becoming
+    // theirs: another program wrote to the volume meanwhile. 0 when no more
+    // than the files' own bookkeeping went, or when the volume cannot tell.
+    std::uint64_t takenByOthersBytes = 0;
 };
 
 // What a completed fill must add to "done": nothing when the free blocks were
 // discarded and the journal cleared (or there is none), else how much free
-// space no file could reach, what the journal may still hold, and why.
+// space no file could reach, what the journal may still hold, and why; and
+// how much free space another program took while the fill ran.
 std::string unwipedSpaceNote(const FillOutcome& outcome);
 
 // Where the fill stands while it writes, updated after every chunk has had
@@ -168,6 +173,9 @@ private:
     // The file system still has free blocks, and fewer than before the last
     // file (unless this is the `first` look); false when it cannot tell.
     bool moreFreeBlocksToFill(bool first, std::uint64_t* freeBefore);
+    // With the files all still there: how much of the free space the volume
+    // had before the first file went elsewhere than into them.
+    void measureTakenByOthers();
     FillOutcome fail(FillEnd end, int error);
 
     const engine::PatternBuffers& buffers_;
@@ -183,6 +191,8 @@ private:
     bool folderIsOurs_ = false;
     bool fileTookBytes_ = false;   // the file being written got at least one byte
     std::uint64_t fileBytes_ = 0;  // bytes the file being written holds
+    bool freeAtStartKnown_ = false;
+    std::uint64_t freeAtStart_ = 0;  // the volume's free bytes before the first file
     size_t smallestWrite_ = 4096;  // the volume's block: the piece tried when a chunk is refused (then one byte)
 };
 

@@ -141,6 +141,9 @@ void AppDelegate::buildWindow() {
     facts->addWidget(new QLabel(text("Click next to continue"), chooser), 5, 0, 1, 2);
     auto* reload = new QPushButton(text("Reload Drives"), chooser);
     facts->addWidget(reload, 6, 0, 1, 2);
+    // The room the titles leave goes to the values, the name's above all:
+    // shared with the titles, a long name kept only a third of it.
+    facts->setColumnStretch(1, 1);
     chooserLayout->addLayout(facts, 1);
     tabs->addTabViewItem(chooser, QStringLiteral("0"));
     tableview_->setOnRowChosen([this](int row) { tableViewSelectionDidChange(row); });

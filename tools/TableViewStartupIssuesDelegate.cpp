@@ -1,6 +1,7 @@
 #include "TableViewStartupIssuesDelegate.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -51,7 +52,9 @@ public:
             // The style's own text rectangle, less its text margins, is the room.
             const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, plain.widget) + 1);
             const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget);
-            plain.text = elidedLocation(plain.text, QFontMetrics(plain.font), text.width() - margins);
+            const auto* model = qobject_cast<const TableViewStartupIssuesDelegate*>(index.model());
+            plain.text = model ? model->shownLocation(index.row(), QFontMetrics(plain.font), text.width() - margins)
+                               : elidedLocation(plain.text, QFontMetrics(plain.font), text.width() - margins);
             plain.textElideMode = Qt::ElideNone;
             style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
             return;
@@ -62,9 +65,20 @@ public:
 
 }  // namespace
 
-QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width) {
+QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width, const QStringList& neighbours) {
     if (metrics.horizontalAdvance(path) <= width) return path;
-    return controls::elidedPath(path, QFontMetricsF(metrics), width);
+    return controls::elidedPath(path, QFontMetricsF(metrics), width, neighbours);
+}
+
+QString TableViewStartupIssuesDelegate::shownLocation(int row, const QFontMetrics& metrics, int width) const {
+    if (!array_ || row < 0 || row >= int(array_->size())) return {};
+    const std::filesystem::path own((*array_)[size_t(row)].location);
+    // Rows of other file names already differ where the name stands.
+    QStringList sameName;
+    for (const StartupItem& item : *array_)
+        if (std::filesystem::path(item.location).filename() == own.filename())
+            sameName << QString::fromStdString(item.location);
+    return elidedLocation(QString::fromStdString(own.string()), metrics, width, sameName);
 }
 
 TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}

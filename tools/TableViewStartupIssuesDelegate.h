@@ -6,6 +6,7 @@
 // selects it and passes the change on. Main thread only.
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStringList>
 #include <QTableView>
 
 #include <functional>
@@ -18,8 +19,10 @@ namespace ostrelle {
 
 // A location as the table shows it in `width` points: whole when it fits,
 // else its file name whole after its folders cut in their middle (only a
-// name that does not fit alone is cut itself).
-QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width);
+// name that does not fit alone is cut itself), keeping the folders where it
+// parts from `neighbours`, the other locations it must be told apart from.
+QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width,
+                       const QStringList& neighbours = {});
 
 class TableViewStartupIssuesDelegate : public QAbstractTableModel {
     Q_OBJECT
@@ -38,6 +41,9 @@ public:
     void setCheckBoxAction(std::function<void(int row)> action) { action_ = std::move(action); }
 
     void reloadData();
+    // Row `row`'s location as its cell shows it in `width` points: two rows
+    // of one file name in different folders each keep a folder of their own.
+    QString shownLocation(int row, const QFontMetrics& metrics, int width) const;
     // A tick of `row` as the user's click gives it.
     void tableViewStartupIssuesCheckBoxClicked(int row, bool on);
 

@@ -69,6 +69,7 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-", "text #ffffff on #1697df", "white on the settings tabs"},
     {"ostrelle-", "text #ffffff on #59c2d8", "white on the dialogs' light blue buttons"},
     {"ostrelle-", "text #6fb24e on #ffffff", "the green result OK button"},
+    {"ostrelle-", "text #6eb24d on #ffffff", "the green result OK button, its glyphs smoothed at 1.25 or 1.5"},
     {"ostrelle-", "text #ffffff on #1089d5", "white on the startup buttons"},
     {"ostrelle-", "text #2e8c29 on #ffffff", "the green \"Cleaned\" marks and the done page's total"},
     {"ostrelle-", "text #808080 on #ffffff", "the grey \"... Completed\" sub-headings"},
@@ -202,6 +203,25 @@ QRect inWindow(const QWidget* w, const QWidget* window, const QRect& r) {
     return r.translated(w->mapTo(window, QPoint(0, 0)));
 }
 
+// The pixels of `image`, a window grabbed at its device pixel ratio, that a
+// rectangle in the window's own (logical) coordinates touches. At a scale of
+// 1.25 or 1.5 a widget's edge may fall inside a pixel: that pixel is counted.
+QRect pixelsOf(const QImage& image, const QRect& logical) {
+    const qreal dpr = image.devicePixelRatio();
+    if (dpr == 1 || logical.isEmpty()) return logical;
+    const int left = int(std::floor(logical.x() * dpr + 1e-6));
+    const int top = int(std::floor(logical.y() * dpr + 1e-6));
+    const int right = int(std::ceil((logical.x() + logical.width()) * dpr - 1e-6));
+    const int bottom = int(std::ceil((logical.y() + logical.height()) * dpr - 1e-6));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// A pixel of `image` back in the window's logical coordinates.
+QPoint logicalOf(const QImage& image, const QPoint& pixel) {
+    const qreal dpr = image.devicePixelRatio();
+    return dpr == 1 ? pixel : QPoint(int(pixel.x() / dpr), int(pixel.y() / dpr));
+}
+
 }  // namespace
 
 std::string describe(const QWidget* w) {
@@ -216,35 +236,42 @@ std::string describe(const QWidget* w) {
 void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>& problems) {
     std::vector<QWidget*> order;
     paintOrder(window, order);
+    // Each widget is drawn alone where it lies in the window, at the window's
+    // pixel ratio: at a scale of 1.25 or 1.5 a widget's glyphs fall on the
+    // window's pixels only as they fall at its own place.
+    QImage alone(image.size(), QImage::Format_ARGB32);
+    alone.setDevicePixelRatio(image.devicePixelRatio());
     for (std::size_t i = 0; i < order.size(); ++i) {
         QWidget* w = order[i];
         const QRect text = textRect(w);
         if (text.isEmpty()) continue;
-        QImage alone(w->size(), QImage::Format_ARGB32);
-        alone.fill(Qt::transparent);
-        w->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
         const QPoint offset = w->mapTo(window, QPoint(0, 0));
+        const QRect place = pixelsOf(image, QRect(offset, w->size())).adjusted(-1, -1, 1, 1) & image.rect();
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(alone.scanLine(y)) + place.left(), place.width(), QRgb(0));
+        w->render(&alone, offset, QRegion(), QWidget::RenderFlags());
+        const QRect glyphs = pixelsOf(image, text.translated(offset)) & image.rect();
         int opaque = 0, changed = 0;
         QPoint first;
-        for (int y = text.top(); y <= text.bottom(); ++y)
-            for (int x = text.left(); x <= text.right(); ++x) {
+        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
+            for (int x = glyphs.left(); x <= glyphs.right(); ++x) {
                 const QRgb own = alone.pixel(x, y);
-                const QPoint at = QPoint(x, y) + offset;
-                if (qAlpha(own) != 255 || !image.rect().contains(at)) continue;
+                if (qAlpha(own) != 255) continue;
                 ++opaque;
-                if (!near(own, image.pixel(at)) && changed++ == 0) first = at;
+                if (!near(own, image.pixel(x, y)) && changed++ == 0) first = QPoint(x, y);
             }
         if (changed < 8 || changed * 20 < opaque) continue;
         // The last widget painted over the first changed pixel.
+        const QPoint at = logicalOf(image, first);
         QWidget* over = nullptr;
         for (std::size_t j = i + 1; j < order.size(); ++j)
-            if (!order[j]->isAncestorOf(w) && inWindow(order[j], window, order[j]->rect()).contains(first))
+            if (!order[j]->isAncestorOf(w) && inWindow(order[j], window, order[j]->rect()).contains(at))
                 over = order[j];
         if (over && overlayReason(over)) continue;
         problems.push_back(named(w) + " is covered by " + (over ? named(over) : std::string("something")) +
                            ": " + std::to_string(changed) + " of its " + std::to_string(opaque) +
-                           " text pixels painted over, the first at " + std::to_string(first.x()) + "," +
-                           std::to_string(first.y()));
+                           " text pixels painted over, the first at " + std::to_string(at.x()) + "," +
+                           std::to_string(at.y()));
     }
 }
 
@@ -357,8 +384,9 @@ void checkReadable(QWidget* window, const QImage& image, std::vector<std::string
         if (!w->isEnabled() || (top && !top->isAncestorOf(w))) continue;
         const bool pressable = (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w));
         if (pressable && w->width() >= 4 && w->height() >= 4) {
-            const QRect area = inWindow(w, window, w->rect());
-            const QRect wider = area.adjusted(-2, -2, 2, 2);
+            const QRect logicalArea = inWindow(w, window, w->rect());
+            const QRect area = pixelsOf(image, logicalArea);
+            const QRect wider = pixelsOf(image, logicalArea.adjusted(-2, -2, 2, 2));
             const QHash<QRgb, int> face = colours(image, area);
             const QRgb main = commonest(face);
             const int pixels = (area & image.rect()).width() * (area & image.rect()).height();
@@ -366,17 +394,17 @@ void checkReadable(QWidget* window, const QImage& image, std::vector<std::string
             const int ringOfMain = colours(image, wider).value(main) - face.value(main);
             if (face.value(main) * 1000 >= pixels * 995 && (ring == 0 || ringOfMain * 10 >= ring * 9)) {
                 problems.push_back(named(w) + " shows no face: nothing to see to click at " +
-                                   std::to_string(area.x()) + "," + std::to_string(area.y()));
+                                   std::to_string(logicalArea.x()) + "," + std::to_string(logicalArea.y()));
                 continue;
             }
         }
         const QRect text = textRect(w);
         if (text.isEmpty()) continue;
         QRgb back = 0, fore = 0;
-        textColours(colours(image, inWindow(w, window, text)), back, fore);
+        textColours(colours(image, pixelsOf(image, inWindow(w, window, text))), back, fore);
         // No glyph where the metrics put the text (a style that draws it
         // elsewhere, a tool button's own padding): judge the whole widget.
-        if (fore == back) textColours(colours(image, inWindow(w, window, w->rect())), back, fore);
+        if (fore == back) textColours(colours(image, pixelsOf(image, inWindow(w, window, w->rect()))), back, fore);
         const QFontInfo font(w->font());
         const bool large = font.pointSizeF() >= 18 || (font.weight() >= QFont::Bold && font.pointSizeF() >= 14);
         const double needed = large ? 3.0 : 4.5;

@@ -55,17 +55,21 @@ void program(const fs::path& path) {
     ::chmod(path.c_str(), 0755);
 }
 
-// Two login items, each starting a program of an application bundle.
+// Three login items, each starting a program of an application bundle: two
+// of one name, one in the system's Applications and one in the home's, whose
+// shortened locations must still tell them apart.
 void loginItems(const Walk& walk) {
     struct Item {
         const char* file;
         const char* name;
         const char* bundle;
+        fs::path folder;
     };
-    for (const Item& item : {Item{"cloudsync.desktop", "Cloud Sync", "Cloud Sync"},
-                             Item{"photohelper.desktop", "Photo Helper", "Photo Helper"}}) {
+    for (const Item& item : {Item{"cloudsync.desktop", "Cloud Sync", "Cloud Sync", walk.root() / "Applications"},
+                             Item{"photohelper.desktop", "Photo Helper", "Photo Helper", walk.root() / "Applications"},
+                             Item{"cloudsync-own.desktop", "Cloud Sync", "Cloud Sync", walk.home() / "Applications"}}) {
         const fs::path executable =
-            walk.root() / "Applications" / (std::string(item.bundle) + ".app") / "Contents" / "MacOS" / item.bundle;
+            item.folder / (std::string(item.bundle) + ".app") / "Contents" / "MacOS" / item.bundle;
         program(executable);
         writeFile(walk.home() / ".config" / "autostart" / item.file,
                   std::string("[Desktop Entry]\nType=Application\nName=") + item.name + "\nExec=\"" +

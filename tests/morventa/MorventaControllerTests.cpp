@@ -27,6 +27,7 @@
 #include "QuitKey.h"
 #include "ShredListModel.h"
 #include "ShredPresets.h"
+#include "SizeText.h"
 #include "TestEnvironment.h"
 #include "TrashShredder.h"
 
@@ -470,6 +471,41 @@ TEST_F(Controller, TheTrashErasureSwitchesThePageOnceBeforeItsSheet) {
     EXPECT_TRUE(fs::is_empty(testenv::home() / ".Trash"));
     EXPECT_EQ(seen, std::vector<std::string>{"sheet over 2 | 2 | Back Button Tree Page"});
     w().windowProgress->removeEventFilter(&watch);
+}
+
+// Under the Trash's sheet the list page is whole even on a fresh start with a
+// list kept from before (never scanned since): its title and totals show and
+// nothing on it can be pressed; when the sheet goes the list's buttons are
+// back.
+TEST_F(Controller, UnderTheTrashSheetTheListPageIsWholeAndLocked) {
+    testenv::writeFile(dir / "kept.txt", std::string(5000, 'k'));
+    morventa::ShredList kept;
+    kept.addPaths({(dir / "kept.txt").string()});
+    morventa::flushPresetData(morventa::shredderPreset(kept));
+    testenv::writeFile(testenv::home() / ".Trash" / "a", std::string(100, 'a'));
+    start();
+    ASSERT_EQ(app->list().size(), 1u);
+
+    std::string underSheet;
+    ShowWatch watch;
+    watch.shown = [&] {
+        const auto on = [](QWidget* x) { return x->isEnabled() ? "enabled" : "disabled"; };
+        underSheet = w().viewTTBWFolders->title().toStdString() + " | " +
+                     w().textFieldResult->text().section(QLatin1Char('\n'), 0, 0).toStdString() + " | Erase " +
+                     on(w().buttonErase) + " | Remove All " + on(w().buttonShredderRemoveAll) + " | Add " +
+                     on(w().buttonAddToFolders);
+    };
+    w().windowProgress->installEventFilter(&watch);
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    w().windowProgress->removeEventFilter(&watch);
+    EXPECT_EQ(underSheet, "Folders/Files to delete | Total Size To Clean: " +
+                              engine::getFormattedStringForSize(app->list().entries()[0].size) +
+                              " | Erase disabled | Remove All disabled | Add disabled");
+    EXPECT_GT(app->list().entries()[0].size, 0u);
+    EXPECT_TRUE(w().buttonErase->isEnabled());
+    EXPECT_TRUE(w().buttonShredderRemoveAll->isEnabled());
+    EXPECT_TRUE(w().buttonAddToFolders->isEnabled());
 }
 
 // An item the deleter refuses (a locked file, a folder holding one) stays in

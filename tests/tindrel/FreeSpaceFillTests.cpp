@@ -17,6 +17,7 @@
 
 #include "FreeSpaceFill.h"
 #include "PrivateMounts.h"
+#include "SizeText.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -726,4 +727,37 @@ TEST(FreeSpaceFill, DiscardsTheFreeBlocksAfterTheFillOrSaysWhatWasLeft) {
     EXPECT_EQ(stopped.trim, TrimEnd::NotTried);
     EXPECT_EQ(stopped.journal, JournalEnd::NotTried);
     EXPECT_EQ(unwipedSpaceNote(stopped), "");
+}
+
+// Another program that writes to the volume while the fill runs takes free
+// blocks the fill then cannot reach; the end note says how much, and says
+// nothing when no one else wrote or someone freed space meanwhile.
+TEST(FreeSpaceFill, TheEndNoteSaysHowMuchFreeSpaceAnotherProgramTook) {
+    const std::string taken = engine::getFormattedStringForSize(24 * kFileSize);
+    struct Case {
+        const char* what;
+        std::int64_t othersWrite;  // bytes another program takes (negative: frees) at the fifth write
+        std::string note;
+    };
+    const Case cases[] = {
+        {"no one else writes", 0, ""},
+        {"another program takes 24 files' worth", std::int64_t(24 * kFileSize),
+         "Another program took " + taken +
+             " of the free space while the wipe ran; the wipe could not reach what it took."},
+        {"another program frees space", -std::int64_t(2 * kFileSize), ""},
+    };
+    // The file system's own bookkeeping for the files is no other program's:
+    // up to 512 of its blocks (2 MiB at 4 KiB) pass unremarked.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.what);
+        f.io.trimErrno = 0;
+        f.io.spaceLeft = 40 * kFileSize;
+        f.io.onWrite = [&](int write) {
+            if (write == 5) *f.io.spaceLeft = std::uint64_t(std::int64_t(*f.io.spaceLeft) - c.othersWrite);
+        };
+        const FillOutcome outcome = f.run(40 * kFileSize, 0, 1);
+        EXPECT_EQ(outcome.end, FillEnd::Completed);
+        EXPECT_EQ(unwipedSpaceNote(outcome), c.note);
+    }
 }

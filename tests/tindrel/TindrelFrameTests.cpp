@@ -251,6 +251,22 @@ TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
         if (name == longName) {
             EXPECT_NE(text(shown), name);
             EXPECT_EQ(shown->toolTip().toStdString(), name);
+            // As much as the facts' column holds: the label reaches the
+            // column's right edge (where Reload Drives ends), and the name
+            // is cut only where that width ends.
+            QPushButton* reload = nullptr;
+            for (QPushButton* button : d.window()->findChildren<QPushButton*>())
+                if (button->text() == "Reload Drives") reload = button;
+            ASSERT_NE(reload, nullptr);
+            // The titles' column is as wide as its widest title, no wider.
+            int titles = 0;
+            for (const char* title : {"Drive Name :", "File System :", "Drive Space :", "Free Space :"})
+                titles = std::max(titles, shown->fontMetrics().horizontalAdvance(QString::fromUtf8(title)));
+            const QRect column = reload->geometry();
+            EXPECT_GE(shown->geometry().right(), column.right() - 1);
+            EXPECT_GE(shown->width(), column.width() - titles - 20);
+            EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()),
+                      shown->contentsRect().width() - shown->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
         } else {
             EXPECT_EQ(text(shown), name);
         }

@@ -184,6 +184,37 @@ TEST(StartupItems, LocationsKeepTheirFileNameWhole) {
     EXPECT_LE(metrics.horizontalAdvance(tight), nameWidth / 2);
 }
 
+// Two items of one name in different folders, in a column too narrow for
+// either whole: each keeps the folder that tells it from the other, where
+// both would otherwise read "/…/Applications/Cloud Sync.app".
+TEST(StartupItems, SameNamedItemsKeepTheFolderThatTellsThemApart) {
+    StartupItemList items(3);
+    items[0].location = "/home/cloudsdk/Personal/Applications/Cloud Sync.app";
+    items[1].location = "/home/cloudsdk/Work Apps/Applications/Cloud Sync.app";
+    items[2].location = "/home/cloudsdk/Other Apps/Applications/Notes.app";
+    TableViewStartupIssuesDelegate delegate;
+    delegate.setArray(&items);
+    const QFontMetrics metrics(controls::systemFont(11));
+    // Room for a folder and the name, not for the whole path.
+    const int width = metrics.horizontalAdvance(QStringLiteral("\u2026/Work Apps/\u2026/Cloud Sync.app")) + 2;
+    ASSERT_LT(width, metrics.horizontalAdvance(QString::fromStdString(items[1].location)));
+    const QString first = delegate.shownLocation(0, metrics, width);
+    const QString second = delegate.shownLocation(1, metrics, width);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.contains(QStringLiteral("Personal/"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Work Apps/"))) << second.toStdString();
+    for (const QString& shown : {first, second}) {
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/Cloud Sync.app"))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+    }
+    // A name of its own needs no folder to tell it apart: as much of the
+    // path as fits, from both ends.
+    const QString notes = delegate.shownLocation(2, metrics, width);
+    EXPECT_TRUE(notes.endsWith(QStringLiteral("/Notes.app"))) << notes.toStdString();
+    EXPECT_EQ(notes, elidedLocation(QString::fromStdString(items[2].location), metrics, width));
+    delegate.setArray(nullptr);
+}
+
 TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {
     toolstest::Harness h;
     struct Case {
