@@ -25,7 +25,6 @@ HelperEnvironment HelperEnvironment::real() {
     e.openTool = [](const std::vector<std::string>& arguments) { return platform::Workspace::openTool(arguments); };
     e.openURL = [](const std::string& url) { return platform::Workspace::openURL(url); };
     e.sleep = [](double seconds) { platform::Clock::sleepFor(seconds); };
-    e.runLoop = [](double seconds) { platform::Clock::runLoopSlice(seconds); };
     e.terminate = [] { platform::terminateApplication(); };
     return e;
 }
@@ -57,10 +56,18 @@ std::string AppDelegate::thankYouPage() {
 void AppDelegate::openThankyouPage() {
     const std::string page = thankYouPage();
     platform::performOnMainThread([this] { currentDefaultBrowser(); }, true);
-    env_.runLoop(kPageWait);
-    env_.openURL(page);
-    env_.openTool({kInstalledMainApplication});
-    env_.terminate();
+    // The page goes once the browser had its moment; the event loop runs meanwhile.
+    auto rest = [this, page] {
+        env_.openURL(page);
+        env_.openTool({kInstalledMainApplication});
+        env_.terminate();
+    };
+    if (env_.after) {
+        env_.after(kPageWait, std::move(rest));
+        return;
+    }
+    pageWait_ = std::make_unique<platform::Timer>(kPageWait, false, std::move(rest));
+    pageWait_->start();
 }
 
 void AppDelegate::currentDefaultBrowser() {

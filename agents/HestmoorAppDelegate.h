@@ -6,11 +6,13 @@
 //
 // Main thread only.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ApplicationEntry.h"
+#include "Clock.h"
 
 namespace hestmoor {
 
@@ -27,9 +29,11 @@ struct HelperEnvironment {
     std::function<bool(const std::vector<std::string>& arguments)> openTool;
     // Opens an address in the default browser.
     std::function<bool(const std::string& url)> openURL;
-    // Blocks for program seconds; serves the event loop for program seconds.
+    // Blocks for program seconds.
     std::function<void(double)> sleep;
-    std::function<void(double)> runLoop;
+    // Runs `then` after program seconds, from the event loop; empty means a
+    // timer of the program clock.
+    std::function<void(double seconds, std::function<void()> then)> after;
     std::function<void()> terminate;
 
     static HelperEnvironment real();
@@ -57,6 +61,7 @@ public:
 
 private:
     HelperEnvironment env_;
+    std::unique_ptr<platform::Timer> pageWait_;
     bool awoken_ = false;
 };
 

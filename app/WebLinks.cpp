@@ -133,24 +133,35 @@ bool WebLinks::open(const std::string& address) {
     return s_.openURL ? s_.openURL(address) : platform::Workspace::openURL(address);
 }
 
-void WebLinks::currentDefaultBrowser() {
+bool WebLinks::currentDefaultBrowser() {
     const std::optional<std::string> browser = s_.defaultBrowser ? s_.defaultBrowser() : platform::Workspace::defaultWebBrowser();
-    if (!browser) return;
-    if (browser->rfind("google-chrome", 0) != 0) return;
+    if (!browser) return false;
+    if (browser->rfind("google-chrome", 0) != 0) return false;
     const bool running = s_.chromeRunning ? s_.chromeRunning()
                                           : !platform::Workspace::runningApplications("com.google.Chrome").empty();
-    if (running) return;
+    if (running) return false;
     if (s_.startChrome)
         s_.startChrome();
     else
         platform::launchDetached({"google-chrome"});
-    platform::Clock::sleepFor(2.0);
+    return true;
 }
 
 void WebLinks::openAfterBrowserPrepared(const std::string& address, double wait) {
-    currentDefaultBrowser();
-    platform::Clock::runLoopSlice(wait);
-    open(address);
+    // A browser just started is given two seconds to come up.
+    const double seconds = (currentDefaultBrowser() ? 2.0 : 0.0) + wait;
+    if (s_.later) {
+        s_.later(seconds, [this, address] { open(address); });
+        return;
+    }
+    const int key = nextWait_++;
+    auto timer = std::make_unique<platform::Timer>(seconds, false, [this, key, address] {
+        open(address);
+        waits_.erase(key);  // a timer may let itself go as it fires
+    });
+    platform::Timer& started = *timer;
+    waits_.emplace(key, std::move(timer));
+    started.start();
 }
 
 void WebLinks::openURLS(const std::string& address) {

@@ -15,11 +15,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "pages/Page.h"
 #include "RunFigures.h"
 #include "UpdateCheck.h"
@@ -71,6 +73,9 @@ public:
         // Whether Chrome runs, and starting it; empty means the workspace.
         std::function<bool()> chromeRunning;
         std::function<void()> startChrome;
+        // Runs `then` after the given program seconds, on the main loop and
+        // without holding it; empty means a timer of the program clock.
+        std::function<void(double seconds, std::function<void()> then)> later;
         // While either runs the descriptions give way to the process-running dialog.
         const ScanFigures* scan = &ScanFigures::none();
         const CleanFigures* clean = &CleanFigures::none();
@@ -84,7 +89,9 @@ public:
     WebLinks(const WebLinks&) = delete;
     WebLinks& operator=(const WebLinks&) = delete;
 
-    void currentDefaultBrowser();
+    // Starts Chrome when it is the default browser and is not running; says
+    // whether it did, so the page waits for it.
+    bool currentDefaultBrowser();
     void openURLS(const std::string& address);
     void buttonSiteLinkClicked();
     void support();
@@ -136,11 +143,15 @@ signals:
     void processRunningDialogAsked();
 
 private:
-    // Waits the given program seconds with the window working, then opens.
+    // Opens after the given program seconds (two more when Chrome was just
+    // started); the window goes on working meanwhile.
     void openAfterBrowserPrepared(const std::string& address, double wait);
     bool open(const std::string& address);
 
     Needs s_;
+    // Pages waiting for their browser; each timer goes as it fires.
+    std::map<int, std::unique_ptr<platform::Timer>> waits_;
+    int nextWait_ = 0;
     QPointer<QWidget> aboutPanel_;
     QPointer<QWidget> descriptions_;
 };

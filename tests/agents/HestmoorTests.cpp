@@ -32,7 +32,10 @@ struct Desktop {
             return false;
         };
         e.sleep = [this](double seconds) { events.push_back("sleep " + std::to_string(seconds)); };
-        e.runLoop = [this](double seconds) { events.push_back("run loop " + std::to_string(seconds)); };
+        e.after = [this](double seconds, std::function<void()> then) {
+            events.push_back("run loop " + std::to_string(seconds));
+            then();
+        };
         e.terminate = [this] { events.push_back("terminate"); };
         return e;
     }

@@ -50,6 +50,11 @@ protected:
         s.defaultBrowser = [this] { return browser; };
         s.chromeRunning = [this] { return chromeRuns; };
         s.startChrome = [this] { startedChromeAt.push_back(Clock::monotonicSeconds() - start); };
+        // The wait passes on the faked clock at once.
+        s.later = [](double seconds, std::function<void()> then) {
+            Clock::advance(seconds);
+            then();
+        };
         links = std::make_unique<WebLinks>(std::move(s));
         QObject::connect(links.get(), &WebLinks::dialogShown,
                          [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) { shown.push_back(view); });
@@ -99,6 +104,38 @@ TEST_F(WebLinksTest, PagesOpenAfterTheBrowserIsPrepared) {
     browser.reset();
     links->openURLS("https://www.maker.example/x");
     EXPECT_EQ(opened.size(), 4u);
+}
+
+// Without a wait of its own the part waits on a program timer: nothing opens
+// inside the click, the main loop goes on, and the page goes when the timer
+// fires; a part destroyed meanwhile opens nothing.
+TEST(WebLinksWait, ThePageWaitsOnATimerWithoutHoldingTheClick) {
+    Clock::resetToRealTime();
+    Clock::setTimeScale(0.001);
+    std::vector<std::string> opened;
+    auto make = [&opened] {
+        WebLinks::Needs s;
+        s.openURL = [&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        s.defaultBrowser = [] { return std::optional<std::string>("google-chrome.desktop"); };
+        s.chromeRunning = [] { return false; };
+        s.startChrome = [] {};
+        return std::make_unique<WebLinks>(std::move(s));
+    };
+    auto links = make();
+    links->openURLS("https://www.maker.example/a");
+    links->openURLS("https://www.maker.example/b");
+    EXPECT_TRUE(opened.empty()) << "the click returns before the page opens";
+    ASSERT_TRUE(testenv::pumpUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.maker.example/a", "https://www.maker.example/b"}));
+
+    links->openURLS("https://www.maker.example/c");
+    links.reset();
+    testenv::pumpFor(0.02);
+    EXPECT_EQ(opened.size(), 2u);
+    Clock::setTimeScale(1.0);
 }
 
 TEST_F(WebLinksTest, SupportLinkFromTheAddressFile) {
