@@ -174,8 +174,6 @@ AttributeKind attributeKind(const std::string& name) {
     return AttributeKind::Content;
 }
 
-std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // The names of the open file's extended attributes, empty on a file system
 // that keeps none; nothing, with `error` set, when they cannot be listed.
 std::optional<std::vector<std::string>> attributeNames(int fd, int& error) {

@@ -21,6 +21,7 @@
 #include "Clock.h"
 #include "Log.h"
 #include "Paths.h"
+#include "UnixSocketAddress.h"
 
 namespace platform {
 
@@ -66,40 +67,6 @@ std::string instanceKey(const std::string& name) {
     return key + "-" + digest;
 }
 
-// The address of the socket at `path`. A path longer than an address holds
-// (a runtime folder deep in the tree) is named through an open descriptor of
-// its folder, which the kernel resolves like the full path; the descriptor
-// stays open as long as the address is used.
-class SocketAddress {
-public:
-    explicit SocketAddress(const fs::path& path) {
-        std::memset(&address_, 0, sizeof address_);
-        address_.sun_family = AF_UNIX;
-        std::string text = path.string();
-        if (text.size() >= sizeof address_.sun_path && path.has_parent_path()) {
-            folder_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (folder_ < 0) return;
-            text = "/proc/self/fd/" + std::to_string(folder_) + "/" + path.filename().string();
-        }
-        if (text.empty() || text.size() >= sizeof address_.sun_path) return;
-        std::memcpy(address_.sun_path, text.c_str(), text.size() + 1);
-        valid_ = true;
-    }
-    ~SocketAddress() {
-        if (folder_ >= 0) ::close(folder_);
-    }
-    SocketAddress(const SocketAddress&) = delete;
-    SocketAddress& operator=(const SocketAddress&) = delete;
-    explicit operator bool() const { return valid_; }
-    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
-    static constexpr socklen_t size() { return sizeof(sockaddr_un); }
-
-private:
-    sockaddr_un address_;
-    int folder_ = -1;
-    bool valid_ = false;
-};
-
 bool peerIsSameUser(int fd) {
     ucred credentials {};
     socklen_t length = sizeof credentials;
@@ -134,7 +101,7 @@ bool writeAll(int fd, const char* text) {
 
 // Asks the instance listening at `path` to reopen. False when nobody listens.
 bool askToReopen(const fs::path& path, bool* answered) {
-    const SocketAddress address(path);
+    const UnixSocketAddress address(path);
     if (!address) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -159,7 +126,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, O
     *outcome = Outcome::Unclaimed;
     const fs::path socket = socketPath(name);
     if (socket.empty()) return nullptr;
-    const SocketAddress address(socket);
+    const UnixSocketAddress address(socket);
     if (!address) return nullptr;
     const fs::path lock = socket.parent_path() / (instanceKey(name) + ".lock");
 

@@ -1,6 +1,7 @@
 #include "HelperJob.h"
 
 #include "Paths.h"
+#include "UnixSocketAddress.h"
 
 #include <cerrno>
 #include <cstring>
@@ -88,32 +89,16 @@ bool writeMessage(int fd, const PlistDict& message) {
 
 namespace {
 
-// Runs `use` with the socket address of `socketPath`: the path itself when it
-// fits, else its name under an open descriptor of its folder, which the
-// kernel resolves like the full path. -1 with errno set when neither fits or
-// the folder cannot be opened.
+// Runs `use` with the socket address of `socketPath` (UnixSocketAddress.h);
+// -1 with errno set when there is none.
 template <typename Use>
 int withAddress(const fs::path& socketPath, Use use) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string target = socketPath.string();
-    int folder = -1;
-    if (target.size() >= sizeof address.sun_path) {
-        folder = ::open(socketPath.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) return -1;
-        target = "/proc/self/fd/" + std::to_string(folder) + "/" + socketPath.filename().string();
-    }
-    if (target.empty() || target.size() >= sizeof address.sun_path) {
-        if (folder >= 0) ::close(folder);
-        errno = ENAMETOOLONG;
+    const UnixSocketAddress address(socketPath);
+    if (!address) {
+        errno = address.error();
         return -1;
     }
-    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-    const int rc = use(reinterpret_cast<const sockaddr*>(&address), socklen_t(sizeof address));
-    const int saved = errno;
-    if (folder >= 0) ::close(folder);
-    errno = saved;
-    return rc;
+    return use(address.get(), address.size());
 }
 
 }  // namespace

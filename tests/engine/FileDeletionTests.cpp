@@ -988,10 +988,10 @@ TEST_F(FileDeletionTest, AnAttributeThatStaysKeepsTheFileWithItsReason) {
     const std::vector<Case> cases = {
         {"the note cannot be overwritten", "", "",
          [](char op, const std::string& n, int) { return op == 'S' && n == "user.note" ? EPERM : 0; },
-         "its extended attribute \u201cuser.note\u201d could not be overwritten (Operation not permitted)"},
+         "its extended attribute \u201cuser.note\u201d could not be overwritten (operation not permitted)"},
         {"the access control list cannot be removed", "system.posix_acl_access", testenv::accessControlList(),
          [](char op, const std::string& n, int) { return op == 'X' && n == "system.posix_acl_access" ? EPERM : 0; },
-         "its extended attribute \u201csystem.posix_acl_access\u201d could not be removed (Operation not permitted)"},
+         "its extended attribute \u201csystem.posix_acl_access\u201d could not be removed (operation not permitted)"},
         {"the note cannot be removed once overwritten", "", "",
          [](char op, const std::string& n, int) { return op == 'X' && n == "user.note" ? EPERM : 0; }, ""},
         {"a security label the system keeps", "security.label", "system_u:object_r:label_t",

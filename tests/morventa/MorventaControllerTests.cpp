@@ -317,7 +317,7 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
     EXPECT_EQ(notes[0].toStdString(),
               (dir / "noted").string() +
                   " \u2014 removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be "
-                  "overwritten (Operation not permitted), and what the attribute held may still be read from the disk");
+                  "overwritten (operation not permitted), and what the attribute held may still be read from the disk");
     EXPECT_TRUE(w().listViewShredNotes->isVisible());
     app->shredEngine().setWriter(nullptr);
 }

@@ -563,12 +563,12 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
          [](char op, const std::string& n) { return op == 'S' && n == "user.note" ? EPERM : 0; },
          {"user.note"},
          "removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be overwritten "
-         "(Operation not permitted), and what the attribute held may still be read from the disk"},
+         "(operation not permitted), and what the attribute held may still be read from the disk"},
         {"the access control list's removal refused",
          [](char op, const std::string& n) { return op == 'X' && n == "system.posix_acl_access" ? EPERM : 0; },
          {"system.posix_acl_access"},
          "removed, but not all erased: its extended attribute \u201csystem.posix_acl_access\u201d could not be "
-         "removed (Operation not permitted), and what the attribute held may still be read from the disk"},
+         "removed (operation not permitted), and what the attribute held may still be read from the disk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
