@@ -1006,17 +1006,30 @@ void AppDelegate::connectExtensionsManager() {
 
 void AppDelegate::connectMailCleaner() {
     MailCleaner* cleaner = &tools_.mailCleaner();
-    MailCleanerContext mail;
-    window_->mailPage().handOver(mail);
-    mail.deletion = &deletion_;
-    mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
+    MailPage* page = &window_->mailPage();
+    page->setModels(cleaner->kindsModel(), cleaner->itemsModel());
+    QObject::connect(cleaner, &MailCleaner::stateChanged, page, &MailPage::showState);
+    QObject::connect(cleaner, &MailCleaner::progressTextChanged, page, &MailPage::showProgressText);
+    QObject::connect(cleaner, &MailCleaner::busyChanged, page, &MailPage::setBusy);
+    QObject::connect(cleaner, &MailCleaner::kindSelectionAsked, page, &MailPage::selectKindRow);
+    QObject::connect(cleaner, &MailCleaner::itemSelectionAsked, page, &MailPage::selectItemRow);
+    QObject::connect(page, &MailPage::kindRowSelected, cleaner, &MailCleaner::kindRowSelected);
+    QObject::connect(page, &MailPage::kindsBoxClicked, cleaner, &MailCleaner::kindsBoxClicked);
+    QObject::connect(page, &MailPage::itemsBoxClicked, cleaner, &MailCleaner::itemsBoxClicked);
+    QObject::connect(page, &MailPage::kindsOrderChosen, cleaner, &MailCleaner::kindsOrderChosen);
+    QObject::connect(page, &MailPage::itemsOrderChosen, cleaner, &MailCleaner::itemsOrderChosen);
+    QObject::connect(page, &MailPage::rowButtonClicked, cleaner, &MailCleaner::itemsRowButtonClicked);
+    QObject::connect(page, &MailPage::cleanClicked, cleaner, &MailCleaner::cleanSelectedMail);
+    QObject::connect(page, &MailPage::backClicked, cleaner, &MailCleaner::backFromMail);
     QObject::connect(cleaner, &MailCleaner::pageAsked, cleaner,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
     QObject::connect(cleaner, &MailCleaner::toolsPageAsked, cleaner, [this] { navigation().buttonToolsClicked(nullptr); });
     // The file manager opens the file's folder; the path is an argument, never a command line.
     QObject::connect(cleaner, &MailCleaner::revealAsked, cleaner,
                      [this](const std::string& path) { revealInFileManager(path); });
-    cleaner->connect(std::move(mail));
+    QObject::connect(cleaner, &MailCleaner::openAsked, cleaner,
+                     [](const std::string& path) { platform::Workspace::openFile(path); });
+    cleaner->setUp(&deletion_);
 }
 
 void AppDelegate::connectIPhotoPanel() {

@@ -1,6 +1,8 @@
 #include "ToolPages.h"
 
 #include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,9 +13,10 @@
 #include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
 #include "IPhotoPanel.h"
-#include "MailCleaner.h"
+#include "ListColumns.h"
 #include "MainWindowBuilding.h"
 #include "SystemTools.h"
+#include "TableCellViews.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
@@ -33,6 +36,14 @@ void drawNoSelectionHighlight(QAbstractItemView* table) {
 // A large button's title: white, in the given size.
 void setWhiteTitle(TitledButton* button, const char* title, double points) {
     button->setAttributedTitle({QString::fromUtf8(title), {Qt::white, controls::systemFont(points), std::nullopt}});
+}
+
+Qt::CheckState toQtCheckState(CheckState state) {
+    return state == CheckState::On ? Qt::Checked : state == CheckState::Mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+CheckState fromQtCheckState(Qt::CheckState state) {
+    return state == Qt::Checked ? CheckState::On : state == Qt::PartiallyChecked ? CheckState::Mixed : CheckState::Off;
 }
 
 }  // namespace
@@ -357,19 +368,68 @@ MailPage::MailPage(MainPageTabView& pages) {
     progressText->setObjectName(QStringLiteral("progressText"));
     emailBackButton->setObjectName(QStringLiteral("emailBackButton"));
     cleanMailButton->setObjectName(QStringLiteral("cleanMailButton"));
+
+    connect(typeSelectAllButton, &QCheckBox::clicked, this,
+            [this] { emit kindsBoxClicked(fromQtCheckState(typeSelectAllButton->checkState())); });
+    connect(itemsSelectAllButton, &QCheckBox::clicked, this,
+            [this] { emit itemsBoxClicked(fromQtCheckState(itemsSelectAllButton->checkState())); });
+    connect(mailTypePopup, &QComboBox::activated, this, &MailPage::kindsOrderChosen);
+    connect(itemPopup, &QComboBox::activated, this, &MailPage::itemsOrderChosen);
+    connect(cleanMailButton, &QAbstractButton::clicked, this, &MailPage::cleanClicked);
+    connect(emailBackButton, &QAbstractButton::clicked, this, &MailPage::backClicked);
 }
 
-void MailPage::handOver(MailCleanerContext& context) const {
-    context.tableView = mailTableView;
-    context.tableViewItems = mailTableViewItems;
-    context.typeSelectAllButton = typeSelectAllButton;
-    context.itemsSelectAllButton = itemsSelectAllButton;
-    context.typePopup = mailTypePopup;
-    context.itemPopup = itemPopup;
-    context.cleanMailButton = cleanMailButton;
-    context.emailBackButton = emailBackButton;
-    context.progressText = progressText;
-    context.emailProgress = emailProgress;
+void MailPage::setModels(QAbstractItemModel* kinds, QAbstractItemModel* items) {
+    for (auto [table, model] : {std::pair{mailTableView, kinds}, {mailTableViewItems, items}}) {
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setDefaultSectionSize(35);
+        table->verticalHeader()->hide();
+        fitListColumns(table, 12);
+    }
+    mailTableView->setItemDelegateForColumn(0, new controls::CustomTableCellView(mailTableView));
+    mailTableViewItems->setItemDelegateForColumn(
+        0, new controls::CustomButtonsCellView(
+               {QStringLiteral("Show"), QStringLiteral("Open")},
+               [this](const QModelIndex& index, int button) { emit rowButtonClicked(index.row(), button); },
+               mailTableViewItems));
+    connect(mailTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (reselecting_) return;
+        const QModelIndexList rows = mailTableView->selectionModel()->selectedRows();
+        emit kindRowSelected(rows.isEmpty() ? -1 : rows.front().row());
+    });
 }
+
+void MailPage::showState(const MailCleanerState& state) {
+    typeSelectAllButton->setCheckState(toQtCheckState(state.typeSelectAll));
+    itemsSelectAllButton->setCheckState(toQtCheckState(state.itemsSelectAll));
+    cleanMailButton->setEnabled(state.cleanEnabled);
+    itemPopup->setCurrentIndex(state.itemPopupIndex);
+    progressText->setText(state.statusText);
+}
+
+void MailPage::showProgressText(const QString& text) {
+    progressText->setText(text);
+    progressText->repaint();
+}
+
+void MailPage::setBusy(bool busy) {
+    // A busy bar while it animates; an empty one otherwise.
+    emailProgress->setRange(0, busy ? 0 : 1);
+    emailProgress->setValue(0);
+}
+
+void MailPage::selectKindRow(int row) {
+    reselecting_ = true;
+    if (row >= 0)
+        mailTableView->selectRow(row);
+    else
+        mailTableView->clearSelection();
+    reselecting_ = false;
+}
+
+void MailPage::selectItemRow(int row) { mailTableViewItems->selectRow(row); }
 
 }  // namespace ostrelle

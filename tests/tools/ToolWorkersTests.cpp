@@ -116,7 +116,7 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
          [&] {
              auto cleaner = std::make_shared<MailCleaner>();
              keep = cleaner;
-             cleaner->connect({});
+             cleaner->setUp(nullptr);
              cleaner->mailClicked();
              return std::make_pair(std::function<void()>([cleaner] { cleaner->shutDown(); }),
                                    std::function<bool()>([cleaner] { return cleaner->searching(); }));
