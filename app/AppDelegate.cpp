@@ -866,12 +866,19 @@ void AppDelegate::connectWebLinks() {
 
 void AppDelegate::connectToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
-    panel->buildPage(window_->toolsPage().panelArea());
+    ToolsPage* page = &window_->toolsPage();
     // The memory and disk panels' used percentages show on their tiles.
     if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel())
-        panel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
+        page->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
     if (DiskSpacePanel* space = tools_.systemTools().spacePanel())
-        panel->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+        page->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+    panel->watchPage({[page = QPointer<ToolsPage>(page)] { return page && page->widget()->isVisible(); },
+                      [page = QPointer<ToolsPage>(page)]() -> std::optional<QPoint> {
+                          if (!page) return std::nullopt;
+                          return page->windowCentre();
+                      }});
+    QObject::connect(page, &ToolsPage::toolOpenClicked, panel, &ToolsPanel::ButtonToolOpenClicked);
+    QObject::connect(panel, &ToolsPanel::usedTimeChanged, page, &ToolsPage::showUsedTime);
     QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
     QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),

@@ -17,6 +17,8 @@
 #include "MainWindowBuilding.h"
 #include "SystemTools.h"
 #include "TableCellViews.h"
+#include "ToolButton.h"
+#include "ToolsPanel.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
@@ -99,6 +101,31 @@ void FastStartupsPage::handOver(SystemToolsContext& context) const {
 
 // ---- ToolsPage
 
+namespace {
+
+struct Tile {
+    int tag;
+    const char* title;
+};
+constexpr Tile kTiles[ToolsPanel::kButtonCount] = {
+    {ToolsPanel::kMemory, "System Memory"},     {ToolsPanel::kDiskSpace, "Disk Space"},
+    {ToolsPanel::kExtensions, "Extensions"},    {ToolsPanel::kIPhoto, "iPhoto Cleaner"},
+    {ToolsPanel::kPellowin, "Pellowin"},        {ToolsPanel::kMorventa, "Morventa"},
+    {ToolsPanel::kTindrel, "Tindrel"},          {ToolsPanel::kDravelin, "Dravelin"},
+    {ToolsPanel::kMail, "Mail Attachments"},    {ToolsPanel::kOmbrisk, "Ombrisk"},
+    {ToolsPanel::kWendrift, "Wendrift"},        {ToolsPanel::kKellabor, "Kellabor"},
+};
+
+// Four tiles a row: the tool's name, its open button, and under the
+// button a status line.
+constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8, kStatusTop = 62;
+
+QPoint tileOrigin(int index) {
+    return QPoint(kLeft + (index % 4) * (kTileWidth + kGap), kTop + (index / 4) * kTileHeight);
+}
+
+}  // namespace
+
 ToolsPage::ToolsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
     setObjectName(QStringLiteral("toolsPage"));
@@ -115,6 +142,49 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
     buttonMainIPhoto->setHighlightsWhenPressed(false);
     buttonMainIPhoto->setFlat(true);
     connect(buttonMainIPhoto, &QAbstractButton::clicked, this, &ToolsPage::iPhotoCleanupClicked);
+
+    for (int i = 0; i < ToolsPanel::kButtonCount; ++i) {
+        const Tile& tile = kTiles[i];
+        const QPoint at = tileOrigin(i);
+        const int x = at.x(), y = at.y();
+        auto* title = new QLabel(QString::fromUtf8(tile.title), tools);
+        title->setGeometry(x, y, kTileWidth, 20);
+        title->setFont(controls::systemFont(14, true));
+        auto* button = new controls::ToolButton(tools);
+        button->setGeometry(x, y + 26, 120, 32);
+        button->setTag(tile.tag);
+        button->setObjectName(QStringLiteral("toolButton%1").arg(tile.tag));
+        const int tag = tile.tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { emit toolOpenClicked(tag); });
+        toolButtons_[size_t(tile.tag - 1)] = button;
+        // Under the button of a tool that keeps a date: when it was last opened.
+        if (ToolsPanel::lastUseTag(tile.tag)) {
+            auto* status = new QLabel(tools);
+            status->setGeometry(x, y + kStatusTop, kTileWidth, 18);
+            status->setFont(controls::systemFont(11));
+            status->setObjectName(QStringLiteral("usedTime%1").arg(tile.tag));
+            usedTimes_[size_t(tile.tag - 1)] = status;
+        }
+    }
+}
+
+void ToolsPage::placeStatus(int tag, QLabel* status) const {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount || !status) return;
+    const controls::ToolButton* open = toolButtons_[size_t(tag - 1)];
+    for (int i = 0; i < ToolsPanel::kButtonCount; ++i) {
+        if (kTiles[i].tag != tag) continue;
+        status->setParent(open->parentWidget());
+        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
+        status->setFont(controls::systemFont(11));
+        status->show();
+    }
+}
+
+QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
+
+void ToolsPage::showUsedTime(int tag, const QString& text) {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
+    if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);
 }
 
 void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }

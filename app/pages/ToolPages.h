@@ -25,6 +25,7 @@ class QProgressBar;
 class QTableView;
 
 namespace controls {
+class ToolButton;
 class ViewStartupIssues;
 class ViewSubListHeader;
 class ViewTableTopBar;
@@ -62,7 +63,8 @@ private:
     TitledButton* buttonRemoveStartup = nullptr;
 };
 
-// The page scrolls its content, where the tools panel lays out its tools.
+// The page scrolls its content: a tile for each tool (its name, its open
+// button and under the button its status line), and the iPhoto Cleanup button.
 class ToolsPage : public QScrollArea {
     Q_OBJECT
 public:
@@ -71,14 +73,28 @@ public:
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
-    // Where the tools panel builds its grid of tools.
-    QWidget* panelArea() const { return widget(); }
+    // Puts another panel's status field (the memory or disk panel's repeated
+    // used percentage) under the open button of the tile with `tag`, where
+    // the other tiles show when they were last used.
+    void placeStatus(int tag, QLabel* status) const;
+    // The middle of the page's window on the screen.
+    QPoint windowCentre() const;
+
+public slots:
+    // The last-used text under the open button of the tool with `tag`.
+    void showUsedTime(int tag, const QString& text);
 
 signals:
     void iPhotoCleanupClicked();
+    // The open button of the tool with `tag` (see ToolsPanel's tags).
+    void toolOpenClicked(int tag);
 
 private:
     TitledButton* buttonMainIPhoto = nullptr;
+    // By tag - 1: each tool's open button, and the last-used text of those
+    // that keep a date.
+    std::array<controls::ToolButton*, 12> toolButtons_{};
+    std::array<QLabel*, 12> usedTimes_{};
 };
 
 class ExtensionsPage : public QWidget {
