@@ -867,12 +867,19 @@ void AppDelegate::connectWebLinks() {
 
 void AppDelegate::connectToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
-    panel->buildPage(window_->toolsPage().panelArea());
+    ToolsPage* page = &window_->toolsPage();
     // The memory and disk panels' used percentages show on their tiles.
     if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel())
-        panel->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
+        page->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
     if (DiskSpacePanel* space = tools_.systemTools().spacePanel())
-        panel->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+        page->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
+    panel->watchPage({[page = QPointer<ToolsPage>(page)] { return page && page->widget()->isVisible(); },
+                      [page = QPointer<ToolsPage>(page)]() -> std::optional<QPoint> {
+                          if (!page) return std::nullopt;
+                          return page->windowCentre();
+                      }});
+    QObject::connect(page, &ToolsPage::toolOpenClicked, panel, &ToolsPanel::ButtonToolOpenClicked);
+    QObject::connect(panel, &ToolsPanel::usedTimeChanged, page, &ToolsPage::showUsedTime);
     QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
     QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),
@@ -1007,17 +1014,30 @@ void AppDelegate::connectExtensionsManager() {
 
 void AppDelegate::connectMailCleaner() {
     MailCleaner* cleaner = &tools_.mailCleaner();
-    MailCleanerContext mail;
-    window_->mailPage().handOver(mail);
-    mail.deletion = &deletion_;
-    mail.quickLook = [](const std::string& path) { platform::Workspace::openFile(path); };
+    MailPage* page = &window_->mailPage();
+    page->setModels(cleaner->kindsModel(), cleaner->itemsModel());
+    QObject::connect(cleaner, &MailCleaner::stateChanged, page, &MailPage::showState);
+    QObject::connect(cleaner, &MailCleaner::progressTextChanged, page, &MailPage::showProgressText);
+    QObject::connect(cleaner, &MailCleaner::busyChanged, page, &MailPage::setBusy);
+    QObject::connect(cleaner, &MailCleaner::kindSelectionAsked, page, &MailPage::selectKindRow);
+    QObject::connect(cleaner, &MailCleaner::itemSelectionAsked, page, &MailPage::selectItemRow);
+    QObject::connect(page, &MailPage::kindRowSelected, cleaner, &MailCleaner::kindRowSelected);
+    QObject::connect(page, &MailPage::kindsBoxClicked, cleaner, &MailCleaner::kindsBoxClicked);
+    QObject::connect(page, &MailPage::itemsBoxClicked, cleaner, &MailCleaner::itemsBoxClicked);
+    QObject::connect(page, &MailPage::kindsOrderChosen, cleaner, &MailCleaner::kindsOrderChosen);
+    QObject::connect(page, &MailPage::itemsOrderChosen, cleaner, &MailCleaner::itemsOrderChosen);
+    QObject::connect(page, &MailPage::rowButtonClicked, cleaner, &MailCleaner::itemsRowButtonClicked);
+    QObject::connect(page, &MailPage::cleanClicked, cleaner, &MailCleaner::cleanSelectedMail);
+    QObject::connect(page, &MailPage::backClicked, cleaner, &MailCleaner::backFromMail);
     QObject::connect(cleaner, &MailCleaner::pageAsked, cleaner,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
     QObject::connect(cleaner, &MailCleaner::toolsPageAsked, cleaner, [this] { navigation().buttonToolsClicked(nullptr); });
     // The file manager opens the file's folder; the path is an argument, never a command line.
     QObject::connect(cleaner, &MailCleaner::revealAsked, cleaner,
                      [this](const std::string& path) { revealInFileManager(path); });
-    cleaner->connect(std::move(mail));
+    QObject::connect(cleaner, &MailCleaner::openAsked, cleaner,
+                     [](const std::string& path) { platform::Workspace::openFile(path); });
+    cleaner->setUp(&deletion_);
 }
 
 void AppDelegate::connectIPhotoPanel() {

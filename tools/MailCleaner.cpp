@@ -1,107 +1,38 @@
-// The mail attachments panel: the search thread and the panel's actions.
+// The mail attachments cleaner: the search thread and what the user asks.
 #include "MailCleaner.h"
-
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QLabel>
-#include <QProgressBar>
-#include <QTableView>
 
 #include "Clock.h"
 #include "DeletionFrontDoor.h"
-#include "ListColumns.h"
-#include "SizeText.h"
-#include "TableCellViews.h"
 
 namespace ostrelle {
 
-namespace {
-
-Qt::CheckState mailToQt(CheckState state) {
-    return state == CheckState::On ? Qt::Checked : state == CheckState::Mixed ? Qt::PartiallyChecked : Qt::Unchecked;
-}
-
-CheckState mailFromQt(Qt::CheckState state) {
-    return state == Qt::Checked ? CheckState::On : state == Qt::PartiallyChecked ? CheckState::Mixed : CheckState::Off;
-}
-
-}  // namespace
-
-MailCleaner::MailCleaner() = default;
+MailCleaner::MailCleaner()
+    : kindsModel_(new MailKindsModel(
+          mail_, [this](int row, CheckState produced) { checkButton(row, produced); }, this)),
+      itemsModel_(new MailItemsModel(
+          mail_, [this](int row, bool checked) { checkButtonItems(row, checked); }, this)) {}
 
 MailCleaner::~MailCleaner() { shutDown(); }
 
+void MailCleaner::setUp(engine::DeletionFrontDoor* deletion) {
+    if (connected_) return;
+    connected_ = true;
+    deletion_ = deletion;
+}
+
 void MailCleaner::shutDown() {
     workers_.tearDown();
-    context_ = {};
+    deletion_ = nullptr;
     connected_ = false;
 }
 
 bool MailCleaner::searching() const { return workers_.running(); }
 
-void MailCleaner::connect(MailCleanerContext context) {
-    if (connected_) return;
-    connected_ = true;
-    context_ = std::move(context);
-    const MailCleanerContext& c = context_;
-    kindsModel_ = new MailKindsModel(
-        mail_, [this](int row, CheckState produced) { checkButton(row, produced); }, c.tableView);
-    itemsModel_ = new MailItemsModel(
-        mail_, [this](int row, bool checked) { checkButtonItems(row, checked); }, c.tableViewItems);
-    for (auto [table, model] :
-         {std::pair<QTableView*, QAbstractItemModel*>{c.tableView, kindsModel_}, {c.tableViewItems, itemsModel_}}) {
-        if (!table) {
-            modelsWithoutTable_.emplace_back(model);
-            continue;
-        }
-        table->setModel(model);
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->verticalHeader()->setDefaultSectionSize(35);
-        table->verticalHeader()->hide();
-        fitListColumns(table, 12);
-    }
-    if (c.tableView) c.tableView->setItemDelegateForColumn(0, new controls::CustomTableCellView(c.tableView));
-    if (c.tableViewItems)
-        c.tableViewItems->setItemDelegateForColumn(
-            0, new controls::CustomButtonsCellView(
-                   {QStringLiteral("Show"), QStringLiteral("Open")},
-                   [this](const QModelIndex& index, int button) { itemsRowButtonClicked(index.row(), button); },
-                   c.tableViewItems));
-    if (c.tableView)
-        QObject::connect(c.tableView->selectionModel(), &QItemSelectionModel::selectionChanged,
-                         [this] { kindsSelectionChanged(); });
-    if (c.typeSelectAllButton) {
-        c.typeSelectAllButton->setTristate(true);
-        QObject::connect(c.typeSelectAllButton, &QAbstractButton::clicked, [this] { commonButtonMailClicked(100); });
-    }
-    if (c.itemsSelectAllButton) {
-        c.itemsSelectAllButton->setTristate(true);
-        QObject::connect(c.itemsSelectAllButton, &QAbstractButton::clicked, [this] { commonButtonMailClicked(200); });
-    }
-    if (c.typePopup)
-        QObject::connect(c.typePopup, &QComboBox::activated, [this](int index) { commonButtonMailClicked(101 + index); });
-    if (c.itemPopup)
-        QObject::connect(c.itemPopup, &QComboBox::activated, [this](int index) { commonButtonMailClicked(201 + index); });
-    if (c.cleanMailButton) {
-        c.cleanMailButton->setEnabled(false);
-        QObject::connect(c.cleanMailButton, &QAbstractButton::clicked,
-                         [this, b = c.cleanMailButton] { cleanSelectedMail(b); });
-    }
-    if (c.emailBackButton)
-        QObject::connect(c.emailBackButton, &QAbstractButton::clicked,
-                         [this, b = c.emailBackButton] { backFromMail(b); });
-}
+void MailCleaner::setAnimating(bool on) { emit busyChanged(on); }
 
-void MailCleaner::setAnimating(bool on) {
-    if (!context_.emailProgress) return;
-    // A busy bar while it animates; an empty one otherwise.
-    context_.emailProgress->setRange(0, on ? 0 : 1);
-    context_.emailProgress->setValue(0);
+void MailCleaner::showProgressText(const QString& text) {
+    state_.statusText = text;
+    emit progressTextChanged(text);
 }
 
 void MailCleaner::mailClicked() {
@@ -109,10 +40,7 @@ void MailCleaner::mailClicked() {
     if (!searchStarted_) {
         searchStarted_ = true;
         setAnimating(true);
-        if (context_.progressText) {
-            context_.progressText->setText(QStringLiteral("Scanning Mail, please wait..."));
-            context_.progressText->repaint();
-        }
+        showProgressText(QStringLiteral("Scanning Mail, please wait..."));
         workers_.start([this] {
             MailSearchResult result = searchMail(platform::Clock::now());
             workers_.onMain([&] {
@@ -131,40 +59,27 @@ void MailCleaner::loaded(MailSearchResult result) {
     showState();
 }
 
-void MailCleaner::reLoadMain() {
-    if (kindsModel_) kindsModel_->reload();
-}
+void MailCleaner::reLoadMain() { kindsModel_->reload(); }
 
-void MailCleaner::reloadSubList() {
-    if (itemsModel_) itemsModel_->reload();
-}
+void MailCleaner::reloadSubList() { itemsModel_->reload(); }
 
 // The boxes, the Clean button and the status text from the model.
 void MailCleaner::showState() {
-    const MailCleanerContext& c = context_;
-    if (c.typeSelectAllButton) c.typeSelectAllButton->setCheckState(mailToQt(mail_.typeSelectAll()));
-    if (c.itemsSelectAllButton) c.itemsSelectAllButton->setCheckState(mailToQt(mail_.itemsSelectAll()));
-    if (c.cleanMailButton) c.cleanMailButton->setEnabled(mail_.cleanEnabled());
-    if (c.itemPopup) c.itemPopup->setCurrentIndex(mail_.itemPopupIndex());
-    if (c.progressText) c.progressText->setText(QString::fromStdString(mail_.statusText()));
-    if (itemsModel_) itemsModel_->marksChanged();
+    state_.typeSelectAll = mail_.typeSelectAll();
+    state_.itemsSelectAll = mail_.itemsSelectAll();
+    state_.cleanEnabled = mail_.cleanEnabled();
+    state_.itemPopupIndex = mail_.itemPopupIndex();
+    state_.statusText = QString::fromStdString(mail_.statusText());
+    emit stateChanged(state_);
+    itemsModel_->marksChanged();
 }
 
 void MailCleaner::reselectKind(std::optional<std::size_t> row) {
-    if (!context_.tableView) return;
-    reselecting_ = true;
-    if (row && *row < mail_.tableContents().size())
-        context_.tableView->selectRow(int(*row));
-    else
-        context_.tableView->clearSelection();
-    reselecting_ = false;
+    emit kindSelectionAsked(row && *row < mail_.tableContents().size() ? int(*row) : -1);
 }
 
-void MailCleaner::kindsSelectionChanged() {
-    if (reselecting_ || !context_.tableView) return;
-    const QModelIndexList rows = context_.tableView->selectionModel()->selectedRows();
-    const std::optional<std::size_t> row =
-        rows.isEmpty() ? std::nullopt : std::optional<std::size_t>(std::size_t(rows.front().row()));
+void MailCleaner::kindRowSelected(int selected) {
+    const std::optional<std::size_t> row = selected < 0 ? std::nullopt : std::optional<std::size_t>(selected);
     const bool showsOther = row && row != mail_.selectedKindRow();
     mail_.selectKindRow(row);
     if (showsOther || row) reloadSubList();
@@ -183,56 +98,49 @@ void MailCleaner::checkButton(int row, CheckState produced) {
 
 void MailCleaner::checkButtonItems(int row, bool checked) {
     if (row < 0) return;
-    if (context_.tableViewItems) context_.tableViewItems->selectRow(row);
+    emit itemSelectionAsked(row);
     mail_.checkButtonItems(std::size_t(row), checked);
     reLoadMain();
     reselectKind(mail_.selectedKindRow());
     showState();
 }
 
-void MailCleaner::commonButtonMailClicked(int tag) {
+void MailCleaner::kindsBoxClicked(CheckState boxState) {
     if (!mail_.loaded()) return;
-    const MailCleanerContext& c = context_;
-    switch (tag) {
-        case 100:
-            mail_.kindsHeaderClicked(c.typeSelectAllButton ? mailFromQt(c.typeSelectAllButton->checkState())
-                                                           : CheckState::On);
-            reLoadMain();
-            reselectKind(mail_.selectedKindRow());
-            reloadSubList();
-            break;
-        case 200:
-            mail_.itemsHeaderClicked(c.itemsSelectAllButton ? mailFromQt(c.itemsSelectAllButton->checkState())
-                                                            : CheckState::On);
-            reloadSubList();
-            reLoadMain();
-            reselectKind(mail_.selectedKindRow());
-            break;
-        case 101:
-        case 102:
-        case 103:
-            mail_.order(MailOrder(tag));
-            reLoadMain();
-            reselectKind(mail_.selectedKindRow());
-            return;
-        case 201:
-        case 202:
-        case 203:
-            mail_.order(MailOrder(tag));
-            reloadSubList();
-            return;
-        default:
-            return;
-    }
+    mail_.kindsHeaderClicked(boxState);
+    reLoadMain();
+    reselectKind(mail_.selectedKindRow());
+    reloadSubList();
     showState();
 }
 
-// The reveal (tag 300, button 0) and open (tag 301, button 1) buttons of an
-// items row.
+void MailCleaner::itemsBoxClicked(CheckState boxState) {
+    if (!mail_.loaded()) return;
+    mail_.itemsHeaderClicked(boxState);
+    reloadSubList();
+    reLoadMain();
+    reselectKind(mail_.selectedKindRow());
+    showState();
+}
+
+// The kinds orders carry the tags 101-103, the items orders 201-203.
+void MailCleaner::kindsOrderChosen(int index) {
+    if (!mail_.loaded() || index < 0 || index > 2) return;
+    mail_.order(MailOrder(101 + index));
+    reLoadMain();
+    reselectKind(mail_.selectedKindRow());
+}
+
+void MailCleaner::itemsOrderChosen(int index) {
+    if (!mail_.loaded() || index < 0 || index > 2) return;
+    mail_.order(MailOrder(201 + index));
+    reloadSubList();
+}
+
 void MailCleaner::itemsRowButtonClicked(int row, int button) {
     const auto& items = mail_.tableContentsItems();
     if (row < 0 || std::size_t(row) >= items.size()) return;
-    if (context_.tableViewItems) context_.tableViewItems->selectRow(row);
+    emit itemSelectionAsked(row);
     const std::string path = items[std::size_t(row)]->path;
     if (button == 0)
         showInFinder(path);
@@ -245,18 +153,15 @@ void MailCleaner::showInFinder(const std::string& path) {
 }
 
 void MailCleaner::quickLook(const std::string& path) {
-    if (context_.quickLook) context_.quickLook(path);
+    if (connected_) emit openAsked(path);
 }
 
-void MailCleaner::cleanSelectedMail(QObject*) {
+void MailCleaner::cleanSelectedMail() {
     if (!mail_.loaded()) return;
-    if (context_.progressText) {
-        context_.progressText->setText(QStringLiteral("Cleaning, please wait..."));
-        context_.progressText->repaint();
-    }
+    showProgressText(QStringLiteral("Cleaning, please wait..."));
     setAnimating(true);
     // A clean left aborted elsewhere must not stop this one.
-    engine::DeletionFrontDoor* deletion = context_.deletion;
+    engine::DeletionFrontDoor* deletion = deletion_;
     if (deletion) deletion->resume();
     // Why the deletions left a path: the reason they gave for it, or their
     // last reason since the path was handed over.
@@ -281,7 +186,7 @@ void MailCleaner::cleanSelectedMail(QObject*) {
     showState();
 }
 
-void MailCleaner::backFromMail(QObject*) {
+void MailCleaner::backFromMail() {
     if (connected_) emit toolsPageAsked();
 }
 

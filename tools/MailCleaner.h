@@ -1,32 +1,24 @@
 #pragma once
-// The mail attachments panel: the first opening searches the user's mail
-// data on a thread of its own; the kinds list and the items list show the
-// result; check boxes, header boxes and order pop-ups tick and order; the
-// items' buttons reveal or open a file; Clean deletes the ticked files.
+// The mail attachments cleaner: the first opening searches the user's mail
+// data on a thread of its own; the kinds and items models show the result;
+// ticks, header boxes and order choices change what is ticked and how it is
+// ordered; the items' buttons reveal or open a file; Clean deletes the ticked
+// files through the deletion front door.
 //
-// The controller owns one MailCleaner, connects it to the panel's controls
-// once and hears its signals. Everything but the search runs on the main thread; the
-// search runs on a worker thread of this object's own and hands its result
-// to the main thread.
+// No widget: the mail page shows what this tells by its signals and hands
+// back what the user asks. Everything but the search runs on the main thread;
+// the search runs on a worker thread of this object's own and hands its
+// result to the main thread.
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
-#include <atomic>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "MailAttachments.h"
 #include "MailListModels.h"
 #include "ToolWorkers.h"
-
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QTableView;
 
 namespace engine {
 class DeletionFrontDoor;
@@ -34,22 +26,13 @@ class DeletionFrontDoor;
 
 namespace ostrelle {
 
-struct MailCleanerContext {
-    QTableView* tableView = nullptr;       // kinds
-    QTableView* tableViewItems = nullptr;  // items of the shown kind
-    QCheckBox* typeSelectAllButton = nullptr;
-    QCheckBox* itemsSelectAllButton = nullptr;
-    // Order pop-ups; entries 0, 1, 2 carry the tags 101-103 and 201-203.
-    QComboBox* typePopup = nullptr;
-    QComboBox* itemPopup = nullptr;
-    QAbstractButton* cleanMailButton = nullptr;
-    QAbstractButton* emailBackButton = nullptr;
-    QLabel* progressText = nullptr;
-    QProgressBar* emailProgress = nullptr;
-    // The deletion front door: what it removes, and what it left and why.
-    engine::DeletionFrontDoor* deletion = nullptr;
-    // A file opened with its application.
-    std::function<void(const std::string&)> quickLook;
+// What the page's boxes, Clean button, items order pop-up and status line show.
+struct MailCleanerState {
+    CheckState typeSelectAll = CheckState::Off;
+    CheckState itemsSelectAll = CheckState::On;
+    bool cleanEnabled = false;
+    int itemPopupIndex = 0;
+    QString statusText;
 };
 
 class MailCleaner : public QObject {
@@ -59,18 +42,15 @@ public:
     MailCleaner();
     ~MailCleaner() override;
 
-    void connect(MailCleanerContext context);
+    // Ready to open, deleting through `deletion` (which may be null: nothing
+    // is then removed).
+    void setUp(engine::DeletionFrontDoor* deletion);
     // The controller is going: the search's wait for the main thread is
     // given up and its thread joined, with no turn of the main loop.
     void shutDown();
 
     void mailClicked();
     bool searching() const;
-    void commonButtonMailClicked(int tag);
-    void checkButton(int row, CheckState produced);
-    void checkButtonItems(int row, bool checked);
-    void cleanSelectedMail(QObject* sender);
-    void backFromMail(QObject* sender);
     void showInFinder(const std::string& path);
     void quickLook(const std::string& path);
     void reLoadMain();
@@ -79,6 +59,20 @@ public:
     const MailAttachments& model() const { return mail_; }
     MailKindsModel* kindsModel() const { return kindsModel_; }
     MailItemsModel* itemsModel() const { return itemsModel_; }
+    const MailCleanerState& state() const { return state_; }
+
+public slots:
+    // The user's asks, as the page tells them.
+    void kindRowSelected(int row);  // -1: none
+    void kindsBoxClicked(ostrelle::CheckState boxState);
+    void itemsBoxClicked(ostrelle::CheckState boxState);
+    // Entries 0, 1, 2 of the order pop-ups.
+    void kindsOrderChosen(int index);
+    void itemsOrderChosen(int index);
+    // Button 0 reveals an items row's file, button 1 opens it.
+    void itemsRowButtonClicked(int row, int button);
+    void cleanSelectedMail();
+    void backFromMail();
 
 signals:
     // Opening wants the panel's page selected.
@@ -87,25 +81,37 @@ signals:
     void toolsPageAsked();
     // A file is to be shown selected in the file manager.
     void revealAsked(const std::string& path);
+    // A file is to be opened with its application.
+    void openAsked(const std::string& path);
+    // A busy text shown at once, before work that holds the main thread.
+    void progressTextChanged(const QString& text);
+    // The progress bar runs (a search or a clean) or stands empty.
+    void busyChanged(bool busy);
+    void stateChanged(const ostrelle::MailCleanerState& state);
+    // The kinds row (-1: none) or items row to be shown selected; the page
+    // tells no selection back for it.
+    void kindSelectionAsked(int row);
+    void itemSelectionAsked(int row);
 
 private:
     void loaded(MailSearchResult result);
     void showState();
-    void kindsSelectionChanged();
-    void itemsRowButtonClicked(int row, int button);
+    void checkButton(int row, CheckState produced);
+    void checkButtonItems(int row, bool checked);
     void reselectKind(std::optional<std::size_t> row);
     void setAnimating(bool on);
+    void showProgressText(const QString& text);
 
-    MailCleanerContext context_;
     MailAttachments mail_;
+    engine::DeletionFrontDoor* deletion_ = nullptr;
+    MailCleanerState state_;
     bool searchStarted_ = false;
-    bool reselecting_ = false;
     MailKindsModel* kindsModel_ = nullptr;
     MailItemsModel* itemsModel_ = nullptr;
-    // The models no table took (a table owns its model).
-    std::vector<std::unique_ptr<QObject>> modelsWithoutTable_;
     bool connected_ = false;
     ToolWorkers workers_;
 };
 
 }  // namespace ostrelle
+
+Q_DECLARE_METATYPE(ostrelle::MailCleanerState)

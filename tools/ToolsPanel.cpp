@@ -1,7 +1,5 @@
 #include "ToolsPanel.h"
 
-#include <QPointer>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,33 +10,12 @@
 
 #include "Authentication.h"
 #include "Clock.h"
-#include "Drawing.h"
 #include "Paths.h"
-#include "ToolButton.h"
 #include "Workspace.h"
 
 namespace ostrelle {
 
 namespace {
-
-// The tools that keep a last-use date, in the order their texts are
-// refreshed.
-constexpr std::array<int, 6> kStampedTools = {ToolsPanel::kExtensions, ToolsPanel::kIPhoto,
-                                              ToolsPanel::kPellowin,   ToolsPanel::kMorventa,
-                                              ToolsPanel::kTindrel,    ToolsPanel::kDravelin};
-
-struct Tile {
-    int tag;
-    const char* title;
-};
-constexpr Tile kTiles[ToolsPanel::kButtonCount] = {
-    {ToolsPanel::kMemory, "System Memory"},     {ToolsPanel::kDiskSpace, "Disk Space"},
-    {ToolsPanel::kExtensions, "Extensions"},    {ToolsPanel::kIPhoto, "iPhoto Cleaner"},
-    {ToolsPanel::kPellowin, "Pellowin"},        {ToolsPanel::kMorventa, "Morventa"},
-    {ToolsPanel::kTindrel, "Tindrel"},          {ToolsPanel::kDravelin, "Dravelin"},
-    {ToolsPanel::kMail, "Mail Attachments"},    {ToolsPanel::kOmbrisk, "Ombrisk"},
-    {ToolsPanel::kWendrift, "Wendrift"},        {ToolsPanel::kKellabor, "Kellabor"},
-};
 
 QString counted(std::int64_t n, const char* one, const char* many) {
     return QString::asprintf(n == 1 ? one : many, int(n));
@@ -54,21 +31,11 @@ std::optional<std::filesystem::path> firstExisting(std::initializer_list<const c
     return std::nullopt;
 }
 
-// Four tiles a row: the tool's name, its open button, and under the
-// button a status line.
-constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8, kStatusTop = 62;
-
-QPoint tileOrigin(int index) {
-    return QPoint(kLeft + (index % 4) * (kTileWidth + kGap), kTop + (index / 4) * kTileHeight);
-}
-
 }  // namespace
 
 struct ToolsPanel::Shared {
     // Refreshes that have not handed over all their texts.
     std::atomic<int> running{0};
-    // The six text fields in refresh order; main thread only.
-    std::array<QPointer<QLabel>, 6> fields;
 };
 
 ToolsPanel::ToolsPanel(SystemHooks system) : system_(std::move(system)), shared_(std::make_unique<Shared>()) {}
@@ -80,63 +47,13 @@ void ToolsPanel::shutDown() {
     workers_.tearDown();
 }
 
-void ToolsPanel::buildPage(QWidget* content) {
-    if (buttons_[0]) return;
-    page_ = content;
-    // Under the button of a tool that keeps a date: when it was last opened.
-    QLabel** statusOf[kButtonCount + 1] = {};
-    statusOf[kExtensions] = &textExtStatus;
-    statusOf[kIPhoto] = &textiPhotoStatus;
-    statusOf[kPellowin] = &textPellowStatus;
-    statusOf[kMorventa] = &textMorvStatus;
-    statusOf[kTindrel] = &textTDLStatus;
-    statusOf[kDravelin] = &textDRStatus;
-    for (int i = 0; i < kButtonCount; ++i) {
-        const Tile& tile = kTiles[i];
-        const QPoint at = tileOrigin(i);
-        const int x = at.x(), y = at.y();
-        auto* title = new QLabel(QString::fromUtf8(tile.title), content);
-        title->setGeometry(x, y, kTileWidth, 20);
-        title->setFont(controls::systemFont(14, true));
-        auto* button = new controls::ToolButton(content);
-        button->setGeometry(x, y + 26, 120, 32);
-        button->setTag(tile.tag);
-        const int tag = tile.tag;
-        QObject::connect(button, &QPushButton::clicked, button, [this, tag] { ButtonToolOpenClicked(tag); });
-        buttons_[size_t(tile.tag - 1)] = button;
-        if (QLabel** status = statusOf[tile.tag]) {
-            *status = new QLabel(content);
-            (*status)->setGeometry(x, y + kStatusTop, kTileWidth, 18);
-            (*status)->setFont(controls::systemFont(11));
-        }
-    }
-    const std::array<QLabel*, 6> fields = statusFields();
-    for (size_t i = 0; i < fields.size(); ++i) shared_->fields[i] = fields[i];
-    usedTimesTimer_ = std::make_unique<platform::Timer>(
-        kUsedTimesInterval, true, [this, page = QPointer<QWidget>(content)] {
-            if (page && page->isVisible() && !refreshRunning()) refreshToolUsedTimes();
-        });
+void ToolsPanel::watchPage(PageQueries page) {
+    if (usedTimesTimer_) return;
+    page_ = std::move(page);
+    usedTimesTimer_ = std::make_unique<platform::Timer>(kUsedTimesInterval, true, [this] {
+        if (page_.shown && page_.shown() && !refreshRunning()) refreshToolUsedTimes();
+    });
     usedTimesTimer_->start();
-}
-
-void ToolsPanel::placeStatus(int tag, QLabel* status) const {
-    const controls::ToolButton* open = button(tag);
-    if (!open || !status) return;
-    for (int i = 0; i < kButtonCount; ++i) {
-        if (kTiles[i].tag != tag) continue;
-        status->setParent(open->parentWidget());
-        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
-        status->setFont(controls::systemFont(11));
-        status->show();
-    }
-}
-
-std::array<QLabel*, 6> ToolsPanel::statusFields() const {
-    return {textExtStatus, textiPhotoStatus, textPellowStatus, textMorvStatus, textTDLStatus, textDRStatus};
-}
-
-controls::ToolButton* ToolsPanel::button(int tag) const {
-    return tag >= 1 && tag <= kButtonCount ? buttons_[size_t(tag - 1)] : nullptr;
 }
 
 const char* ToolsPanel::lastUseTag(int tag) {
@@ -165,9 +82,9 @@ void ToolsPanel::setOtherApplicationPresent(int which, bool present) {
 }
 
 std::vector<std::string> ToolsPanel::overWindow() const {
-    const QWidget* window = page_ ? page_->window() : nullptr;
-    if (!window) return {};
-    const QPoint centre = window->frameGeometry().center();
+    const std::optional<QPoint> found = page_.windowCentre ? page_.windowCentre() : std::nullopt;
+    if (!found) return {};
+    const QPoint centre = *found;
     return {std::string(platform::kOpenOverEnvironment) + "=" + std::to_string(centre.x()) + "," +
             std::to_string(centre.y())};
 }
@@ -224,7 +141,6 @@ void ToolsPanel::updateToolUsedTime() {
 }
 
 void ToolsPanel::refresh() {
-    Shared* shared = shared_.get();
     const platform::Authentication tagStore;
     const platform::SystemTime now = platform::Clock::now();
     for (size_t i = 0; i < kStampedTools.size(); ++i) {
@@ -237,9 +153,9 @@ void ToolsPanel::refresh() {
         const QString text = statusFromDate(interval);
         const bool last = i + 1 == kStampedTools.size();
         // Given up as the panel goes: no text lands after it.
-        if (!workers_.onMain([shared, i, &text, last] {
-                if (QLabel* field = shared->fields[i]) field->setText(text);
-                if (last) --shared->running;
+        if (!workers_.onMain([this, i, &text, last] {
+                emit usedTimeChanged(kStampedTools[i], text);
+                if (last) --shared_->running;
             }))
             return;
     }

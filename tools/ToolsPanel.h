@@ -3,35 +3,30 @@
 // tool application, told apart by their tags 1 to 12, and under six of them
 // when the user last opened that tool from here ("Just Now", "3 days ago",
 // "Not Used"). The dates live in the tag store, so they outlast the program.
-// A button tells by a signal of the panel what it opens; the maker's other
-// applications and its products page the panel opens itself.
+// The page shows the buttons and texts; the panel, with no widget, tells by
+// its signals what a button opens and each last-used text; the maker's other
+// applications and its products page it opens itself.
 //
-// Buttons and texts belong to the main thread. The last-used texts are worked
-// out on a worker thread of the panel's own, which reads the tag store and
-// hands each text to the main thread; the panel's going gives up its waits
-// and joins it, with no turn of the main loop.
-#include <QLabel>
+// Main thread, but for the last-used texts: they are worked out on a worker
+// thread of the panel's own, which reads the tag store and hands each text to
+// the main thread; the panel's going gives up its waits and joins it, with no
+// turn of the main loop.
 #include <QObject>
-#include <QPointer>
+#include <QPoint>
 #include <QString>
 
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ToolWorkers.h"
 
-class QWidget;
-
 namespace platform {
 class Timer;
-}
-
-namespace controls {
-class ToolButton;
 }
 
 namespace ostrelle {
@@ -73,12 +68,17 @@ public:
     ToolsPanel(const ToolsPanel&) = delete;
     ToolsPanel& operator=(const ToolsPanel&) = delete;
 
-    // Lays the buttons and texts out on the page's content (once).
-    void buildPage(QWidget* content);
-    // Puts another panel's status field (the memory or disk panel's repeated
-    // used percentage) under the open button of the tile with `tag`, where
-    // the other tiles show when they were last used.
-    void placeStatus(int tag, QLabel* status) const;
+    // What the panel asks of the page that shows it.
+    struct PageQueries {
+        // Whether the page is shown now.
+        std::function<bool()> shown;
+        // The middle of the page's window on the screen, while there is one.
+        std::function<std::optional<QPoint>()> windowCentre;
+    };
+    // Follows the page (once): while it is shown, its last-used texts are
+    // read again every kUsedTimesInterval seconds; a tool opens over the
+    // middle of its window.
+    void watchPage(PageQueries page);
     // Whether the maker's other application `which` (0 data recovery, 1
     // video repair) was found at start-up: a missing one's button opens the
     // maker's products page. Until told, both count as present.
@@ -108,15 +108,14 @@ public:
     // for a tool that keeps none.
     static const char* lastUseTag(int tag);
 
-    controls::ToolButton* button(int tag) const;
-    QLabel* textExtStatus = nullptr;
-    QLabel* textiPhotoStatus = nullptr;
-    QLabel* textPellowStatus = nullptr;
-    QLabel* textMorvStatus = nullptr;
-    QLabel* textTDLStatus = nullptr;
-    QLabel* textDRStatus = nullptr;
+    // The tools that keep a last-use date, in the order their texts are
+    // refreshed.
+    static constexpr std::array<int, 6> kStampedTools = {kExtensions, kIPhoto, kPellowin,
+                                                         kMorventa,   kTindrel, kDravelin};
 
 signals:
+    // The last-used text under the button of the tool with `tag`.
+    void usedTimeChanged(int tag, const QString& text);
     // What the tiles open.
     void systemMemoryAsked();
     void systemSpaceAsked();
@@ -137,15 +136,13 @@ private:
     // one takes back the count of `running` given for this refresh.
     void refresh();
     void open(int tag);
-    std::array<QLabel*, 6> statusFields() const;
     // A tool opens over the window of the page: it is told where the
     // window's middle is.
     std::vector<std::string> overWindow() const;
 
     const SystemHooks system_;
-    QPointer<QWidget> page_;
+    PageQueries page_;
     std::array<bool, 2> otherPresent_{true, true};
-    std::array<controls::ToolButton*, kButtonCount> buttons_{};
     const std::unique_ptr<Shared> shared_;
     // While the page is shown its texts follow the clock ("1 minute ago").
     std::unique_ptr<platform::Timer> usedTimesTimer_;

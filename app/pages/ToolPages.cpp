@@ -1,6 +1,8 @@
 #include "ToolPages.h"
 
 #include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,9 +13,12 @@
 #include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
 #include "IPhotoPanel.h"
-#include "MailCleaner.h"
+#include "ListColumns.h"
 #include "MainWindowBuilding.h"
 #include "SystemTools.h"
+#include "TableCellViews.h"
+#include "ToolButton.h"
+#include "ToolsPanel.h"
 #include "ViewStartupIssues.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
@@ -33,6 +38,14 @@ void drawNoSelectionHighlight(QAbstractItemView* table) {
 // A large button's title: white, in the given size.
 void setWhiteTitle(TitledButton* button, const char* title, double points) {
     button->setAttributedTitle({QString::fromUtf8(title), {Qt::white, controls::systemFont(points), std::nullopt}});
+}
+
+Qt::CheckState toQtCheckState(CheckState state) {
+    return state == CheckState::On ? Qt::Checked : state == CheckState::Mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+CheckState fromQtCheckState(Qt::CheckState state) {
+    return state == Qt::Checked ? CheckState::On : state == Qt::PartiallyChecked ? CheckState::Mixed : CheckState::Off;
 }
 
 }  // namespace
@@ -88,6 +101,31 @@ void FastStartupsPage::handOver(SystemToolsContext& context) const {
 
 // ---- ToolsPage
 
+namespace {
+
+struct Tile {
+    int tag;
+    const char* title;
+};
+constexpr Tile kTiles[ToolsPanel::kButtonCount] = {
+    {ToolsPanel::kMemory, "System Memory"},     {ToolsPanel::kDiskSpace, "Disk Space"},
+    {ToolsPanel::kExtensions, "Extensions"},    {ToolsPanel::kIPhoto, "iPhoto Cleaner"},
+    {ToolsPanel::kPellowin, "Pellowin"},        {ToolsPanel::kMorventa, "Morventa"},
+    {ToolsPanel::kTindrel, "Tindrel"},          {ToolsPanel::kDravelin, "Dravelin"},
+    {ToolsPanel::kMail, "Mail Attachments"},    {ToolsPanel::kOmbrisk, "Ombrisk"},
+    {ToolsPanel::kWendrift, "Wendrift"},        {ToolsPanel::kKellabor, "Kellabor"},
+};
+
+// Four tiles a row: the tool's name, its open button, and under the
+// button a status line.
+constexpr int kTileWidth = 190, kTileHeight = 100, kLeft = 20, kTop = 16, kGap = 8, kStatusTop = 62;
+
+QPoint tileOrigin(int index) {
+    return QPoint(kLeft + (index % 4) * (kTileWidth + kGap), kTop + (index / 4) * kTileHeight);
+}
+
+}  // namespace
+
 ToolsPage::ToolsPage(MainPageTabView& pages) {
     using namespace windowbuilding;
     setObjectName(QStringLiteral("toolsPage"));
@@ -104,6 +142,49 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
     buttonMainIPhoto->setHighlightsWhenPressed(false);
     buttonMainIPhoto->setFlat(true);
     connect(buttonMainIPhoto, &QAbstractButton::clicked, this, &ToolsPage::iPhotoCleanupClicked);
+
+    for (int i = 0; i < ToolsPanel::kButtonCount; ++i) {
+        const Tile& tile = kTiles[i];
+        const QPoint at = tileOrigin(i);
+        const int x = at.x(), y = at.y();
+        auto* title = new QLabel(QString::fromUtf8(tile.title), tools);
+        title->setGeometry(x, y, kTileWidth, 20);
+        title->setFont(controls::systemFont(14, true));
+        auto* button = new controls::ToolButton(tools);
+        button->setGeometry(x, y + 26, 120, 32);
+        button->setTag(tile.tag);
+        button->setObjectName(QStringLiteral("toolButton%1").arg(tile.tag));
+        const int tag = tile.tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { emit toolOpenClicked(tag); });
+        toolButtons_[size_t(tile.tag - 1)] = button;
+        // Under the button of a tool that keeps a date: when it was last opened.
+        if (ToolsPanel::lastUseTag(tile.tag)) {
+            auto* status = new QLabel(tools);
+            status->setGeometry(x, y + kStatusTop, kTileWidth, 18);
+            status->setFont(controls::systemFont(11));
+            status->setObjectName(QStringLiteral("usedTime%1").arg(tile.tag));
+            usedTimes_[size_t(tile.tag - 1)] = status;
+        }
+    }
+}
+
+void ToolsPage::placeStatus(int tag, QLabel* status) const {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount || !status) return;
+    const controls::ToolButton* open = toolButtons_[size_t(tag - 1)];
+    for (int i = 0; i < ToolsPanel::kButtonCount; ++i) {
+        if (kTiles[i].tag != tag) continue;
+        status->setParent(open->parentWidget());
+        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
+        status->setFont(controls::systemFont(11));
+        status->show();
+    }
+}
+
+QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
+
+void ToolsPage::showUsedTime(int tag, const QString& text) {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
+    if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);
 }
 
 void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
@@ -357,19 +438,68 @@ MailPage::MailPage(MainPageTabView& pages) {
     progressText->setObjectName(QStringLiteral("progressText"));
     emailBackButton->setObjectName(QStringLiteral("emailBackButton"));
     cleanMailButton->setObjectName(QStringLiteral("cleanMailButton"));
+
+    connect(typeSelectAllButton, &QCheckBox::clicked, this,
+            [this] { emit kindsBoxClicked(fromQtCheckState(typeSelectAllButton->checkState())); });
+    connect(itemsSelectAllButton, &QCheckBox::clicked, this,
+            [this] { emit itemsBoxClicked(fromQtCheckState(itemsSelectAllButton->checkState())); });
+    connect(mailTypePopup, &QComboBox::activated, this, &MailPage::kindsOrderChosen);
+    connect(itemPopup, &QComboBox::activated, this, &MailPage::itemsOrderChosen);
+    connect(cleanMailButton, &QAbstractButton::clicked, this, &MailPage::cleanClicked);
+    connect(emailBackButton, &QAbstractButton::clicked, this, &MailPage::backClicked);
 }
 
-void MailPage::handOver(MailCleanerContext& context) const {
-    context.tableView = mailTableView;
-    context.tableViewItems = mailTableViewItems;
-    context.typeSelectAllButton = typeSelectAllButton;
-    context.itemsSelectAllButton = itemsSelectAllButton;
-    context.typePopup = mailTypePopup;
-    context.itemPopup = itemPopup;
-    context.cleanMailButton = cleanMailButton;
-    context.emailBackButton = emailBackButton;
-    context.progressText = progressText;
-    context.emailProgress = emailProgress;
+void MailPage::setModels(QAbstractItemModel* kinds, QAbstractItemModel* items) {
+    for (auto [table, model] : {std::pair{mailTableView, kinds}, {mailTableViewItems, items}}) {
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setDefaultSectionSize(35);
+        table->verticalHeader()->hide();
+        fitListColumns(table, 12);
+    }
+    mailTableView->setItemDelegateForColumn(0, new controls::CustomTableCellView(mailTableView));
+    mailTableViewItems->setItemDelegateForColumn(
+        0, new controls::CustomButtonsCellView(
+               {QStringLiteral("Show"), QStringLiteral("Open")},
+               [this](const QModelIndex& index, int button) { emit rowButtonClicked(index.row(), button); },
+               mailTableViewItems));
+    connect(mailTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (reselecting_) return;
+        const QModelIndexList rows = mailTableView->selectionModel()->selectedRows();
+        emit kindRowSelected(rows.isEmpty() ? -1 : rows.front().row());
+    });
 }
+
+void MailPage::showState(const MailCleanerState& state) {
+    typeSelectAllButton->setCheckState(toQtCheckState(state.typeSelectAll));
+    itemsSelectAllButton->setCheckState(toQtCheckState(state.itemsSelectAll));
+    cleanMailButton->setEnabled(state.cleanEnabled);
+    itemPopup->setCurrentIndex(state.itemPopupIndex);
+    progressText->setText(state.statusText);
+}
+
+void MailPage::showProgressText(const QString& text) {
+    progressText->setText(text);
+    progressText->repaint();
+}
+
+void MailPage::setBusy(bool busy) {
+    // A busy bar while it animates; an empty one otherwise.
+    emailProgress->setRange(0, busy ? 0 : 1);
+    emailProgress->setValue(0);
+}
+
+void MailPage::selectKindRow(int row) {
+    reselecting_ = true;
+    if (row >= 0)
+        mailTableView->selectRow(row);
+    else
+        mailTableView->clearSelection();
+    reselecting_ = false;
+}
+
+void MailPage::selectItemRow(int row) { mailTableViewItems->selectRow(row); }
 
 }  // namespace ostrelle

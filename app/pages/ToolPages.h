@@ -3,7 +3,7 @@
 // Tools page's panels: the warnings (with the startup items dialog shown
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
 // and results pages, and the mail attachments page. The panels in tools/ fill
-// and drive them. Owned by MainWindow; main thread only.
+// and drive them; the mail page shows what the mail cleaner tells. Owned by MainWindow; main thread only.
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "MailCleaner.h"
 #include "Page.h"
 #include "PageTabView.h"
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -23,6 +25,7 @@ class QProgressBar;
 class QTableView;
 
 namespace controls {
+class ToolButton;
 class ViewStartupIssues;
 class ViewSubListHeader;
 class ViewTableTopBar;
@@ -35,7 +38,6 @@ class IPhotoOutlineView;
 class TitledButton;
 struct ExtensionsManagerContext;
 struct IPhotoPanelControls;
-struct MailCleanerContext;
 struct SystemToolsContext;
 
 class FastStartupsPage : public QWidget {
@@ -61,7 +63,8 @@ private:
     TitledButton* buttonRemoveStartup = nullptr;
 };
 
-// The page scrolls its content, where the tools panel lays out its tools.
+// The page scrolls its content: a tile for each tool (its name, its open
+// button and under the button its status line), and the iPhoto Cleanup button.
 class ToolsPage : public QScrollArea {
     Q_OBJECT
 public:
@@ -70,14 +73,28 @@ public:
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
-    // Where the tools panel builds its grid of tools.
-    QWidget* panelArea() const { return widget(); }
+    // Puts another panel's status field (the memory or disk panel's repeated
+    // used percentage) under the open button of the tile with `tag`, where
+    // the other tiles show when they were last used.
+    void placeStatus(int tag, QLabel* status) const;
+    // The middle of the page's window on the screen.
+    QPoint windowCentre() const;
+
+public slots:
+    // The last-used text under the open button of the tool with `tag`.
+    void showUsedTime(int tag, const QString& text);
 
 signals:
     void iPhotoCleanupClicked();
+    // The open button of the tool with `tag` (see ToolsPanel's tags).
+    void toolOpenClicked(int tag);
 
 private:
     TitledButton* buttonMainIPhoto = nullptr;
+    // By tag - 1: each tool's open button, and the last-used text of those
+    // that keep a date.
+    std::array<controls::ToolButton*, 12> toolButtons_{};
+    std::array<QLabel*, 12> usedTimes_{};
 };
 
 class ExtensionsPage : public QWidget {
@@ -172,14 +189,38 @@ private:
     TitledButton* buttonStartOverIPhoto = nullptr;
 };
 
+// The mail attachments page: shows what the mail cleaner tells and tells
+// what the user asks of it.
 class MailPage : public QWidget {
     Q_OBJECT
 public:
     explicit MailPage(MainPageTabView& pages);
 
-    // The lists, boxes, pop-ups, buttons and progress the mail cleaner fills
-    // and drives.
-    void handOver(MailCleanerContext& context) const;
+    // The kinds and items lists' models (kept by their owner).
+    void setModels(QAbstractItemModel* kinds, QAbstractItemModel* items);
+
+public slots:
+    void showState(const ostrelle::MailCleanerState& state);
+    // A busy text, painted at once.
+    void showProgressText(const QString& text);
+    void setBusy(bool busy);
+    // Shown selected without telling the selection back; -1 clears the kinds'.
+    void selectKindRow(int row);
+    void selectItemRow(int row);
+
+signals:
+    // The kinds row the user selected, -1 for none.
+    void kindRowSelected(int row);
+    // A header box clicked, with the state the click left on it.
+    void kindsBoxClicked(ostrelle::CheckState boxState);
+    void itemsBoxClicked(ostrelle::CheckState boxState);
+    // Entries 0, 1, 2 of the order pop-ups.
+    void kindsOrderChosen(int index);
+    void itemsOrderChosen(int index);
+    // Button 0 (Show) or 1 (Open) of an items row.
+    void rowButtonClicked(int row, int button);
+    void cleanClicked();
+    void backClicked();
 
 private:
     TitledButton* cleanMailButton = nullptr;
@@ -192,6 +233,7 @@ private:
     QComboBox* itemPopup = nullptr;
     QLabel* progressText = nullptr;
     QProgressBar* emailProgress = nullptr;
+    bool reselecting_ = false;
 };
 
 }  // namespace ostrelle

@@ -732,7 +732,11 @@ protected:
     void openTool(int tag) {
         userClick(testenv::child<ostrelle::TitledButton>(window(), "buttonTool"));
         ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
-        userClick(controller().tools().toolsPanel().button(tag));
+        userClick(toolButton(tag));
+    }
+    // A tile's open button on the Tools page.
+    QAbstractButton* toolButton(int tag) {
+        return testenv::child<QAbstractButton>(window().toolsPage(), QStringLiteral("toolButton%1").arg(tag).toUtf8().constData());
     }
     bool toolIdle() {
         return pumpUntil([&] {
@@ -794,7 +798,7 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
     EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
 
     // The iPhoto cleaner's library page has a way back too.
-    userClick(controller().tools().toolsPanel().button(ostrelle::ToolsPanel::kIPhoto));
+    userClick(toolButton(ostrelle::ToolsPanel::kIPhoto));
     ASSERT_TRUE(toolIdle());
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::IPhotoLibrary);
     userClick(testenv::child<ostrelle::TitledButton>(window().iPhotoLibraryPage(), "backIPhoto"));

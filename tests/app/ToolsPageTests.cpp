@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 
@@ -44,6 +45,16 @@ protected:
         platform::Workspace::setProcRoot("/proc");
     }
 
+    // The open button and last-used text of a tool's tile on the Tools page.
+    controls::ToolButton* button(int tag) const {
+        return testenv::child<controls::ToolButton>(controller->window()->toolsPage(),
+                                                    QStringLiteral("toolButton%1").arg(tag).toUtf8().constData());
+    }
+    QLabel* usedTime(int tag) const {
+        return testenv::child<QLabel>(controller->window()->toolsPage(),
+                                      QStringLiteral("usedTime%1").arg(tag).toUtf8().constData());
+    }
+
     static fs::path mainBundle() { return testenv::scratch() / "Fixture.app"; }
     static fs::path record(const std::string& name) { return testenv::scratch() / ("started-" + name); }
 
@@ -70,19 +81,18 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         int tag;
         const char* name;
         const char* stamp;
-        QLabel* ToolsPanel::*field;
     };
     const Case cases[] = {
-        {ToolsPanel::kPellowin, "Pellowin", "PLTime", &ToolsPanel::textPellowStatus},
-        {ToolsPanel::kMorventa, "Morventa", "MVTime", &ToolsPanel::textMorvStatus},
-        {ToolsPanel::kTindrel, "Tindrel", "TDLTime", &ToolsPanel::textTDLStatus},
-        {ToolsPanel::kDravelin, "Dravelin", "DVTime", &ToolsPanel::textDRStatus},
+        {ToolsPanel::kPellowin, "Pellowin", "PLTime"},
+        {ToolsPanel::kMorventa, "Morventa", "MVTime"},
+        {ToolsPanel::kTindrel, "Tindrel", "TDLTime"},
+        {ToolsPanel::kDravelin, "Dravelin", "DVTime"},
     };
     for (const Case& c : cases) makeTool(c.name);
     ToolsPanel& panel = controller->tools().toolsPanel();
     // The buttons lie on the Tools page.
-    ASSERT_NE(panel.button(ToolsPanel::kPellowin), nullptr);
-    EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(panel.button(ToolsPanel::kPellowin)));
+    ASSERT_NE(button(ToolsPanel::kPellowin), nullptr);
+    EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(button(ToolsPanel::kPellowin)));
 
     platform::Authentication store;
     controller->window()->move(37, 23);
@@ -91,7 +101,7 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(store.GetValueForTag(c.stamp).has_value());
-        panel.button(c.tag)->click();
+        button(c.tag)->click();
         // Started from Contents/MacOS, with no arguments, told to open over
         // the middle of this window.
         ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record(c.name)); }));
@@ -99,11 +109,11 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         platform::SystemTime stamped;
         ASSERT_TRUE(platform::Clock::parseDateDescription(store.GetValueForTag(c.stamp).value_or(""), &stamped));
         ASSERT_TRUE(testenv::pumpUntil([&] { return !panel.refreshRunning(); }));
-        EXPECT_EQ((panel.*c.field)->text(), "Just Now");
+        EXPECT_EQ(usedTime(c.tag)->text(), "Just Now");
     }
     // Only the tool pressed starts.
     for (const Case& c : cases) fs::remove(record(c.name));
-    panel.button(ToolsPanel::kTindrel)->click();
+    button(ToolsPanel::kTindrel)->click();
     ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record("Tindrel")); }));
     testenv::pumpFor(0.2);
     EXPECT_FALSE(fs::exists(record("Pellowin")) || fs::exists(record("Morventa")) || fs::exists(record("Dravelin")));
@@ -115,8 +125,8 @@ TEST_F(ToolsPageTest, AToolMissingFromTheBundleStillStampsItsDate) {
     controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
     EXPECT_TRUE(platform::Authentication().GetValueForTag("MVTime").has_value());
     ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
-    EXPECT_EQ(controller->tools().toolsPanel().textMorvStatus->text(), "Just Now");
-    EXPECT_EQ(controller->tools().toolsPanel().textPellowStatus->text(), "Not Used");
+    EXPECT_EQ(usedTime(ToolsPanel::kMorventa)->text(), "Just Now");
+    EXPECT_EQ(usedTime(ToolsPanel::kPellowin)->text(), "Not Used");
     EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);
 }
 
@@ -127,7 +137,9 @@ TEST(ToolsPageAsks, EachTileAsksForItsOwnToolOnly) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     ostrelle::MainWindow window;
     ToolsPanel panel;
-    panel.buildPage(window.toolsPage().panelArea());
+    ostrelle::ToolsPage& page = window.toolsPage();
+    QObject::connect(&page, &ostrelle::ToolsPage::toolOpenClicked, &panel, &ToolsPanel::ButtonToolOpenClicked);
+    panel.watchPage({[&page] { return page.isVisible(); }, [&page] { return std::optional(page.windowCentre()); }});
     using W = ostrelle::ToolsPanel;
     QSignalSpy memory(&panel, &W::systemMemoryAsked), space(&panel, &W::systemSpaceAsked),
         extensions(&panel, &W::extensionsManagerAsked), retitle(&panel, &W::extensionsCleanTitleAsked),
@@ -156,7 +168,11 @@ TEST(ToolsPageAsks, EachTileAsksForItsOwnToolOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         for (QSignalSpy* spy : spies) spy->clear();
-        panel.button(c.tag)->click();
+        auto* button =
+            testenv::child<controls::ToolButton>(page, QStringLiteral("toolButton%1").arg(c.tag).toUtf8().constData());
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->tag(), c.tag);
+        button->click();
         for (QSignalSpy* spy : spies) {
             const bool asked = std::find(c.asked.begin(), c.asked.end(), spy) != c.asked.end();
             EXPECT_EQ(spy->count(), asked ? 1 : 0) << spy->signal().toStdString();

@@ -45,7 +45,8 @@ bool warningsIdle(OstrelleStage& s) { return !tools(s).scanForWarningsRunning() 
 // A button of the Tools page, pressed with that page showing.
 void openTool(OstrelleStage& s, int tag) {
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
-    s.app().tools().toolsPanel().button(tag)->click();
+    control<controls::ToolButton>(s.w().toolsPage(), QStringLiteral("toolButton%1").arg(tag).toUtf8().constData())
+        ->click();
 }
 
 Windows fastStartups(OstrelleStage& s) {

@@ -116,7 +116,7 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
          [&] {
              auto cleaner = std::make_shared<MailCleaner>();
              keep = cleaner;
-             cleaner->connect({});
+             cleaner->setUp(nullptr);
              cleaner->mailClicked();
              return std::make_pair(std::function<void()>([cleaner] { cleaner->shutDown(); }),
                                    std::function<bool()>([cleaner] { return cleaner->searching(); }));
@@ -167,21 +167,23 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
 // panel's going gives the wait up and joins the thread with no turn of the
 // main loop, and no text of that refresh lands afterwards.
 TEST(ToolCoreTeardown, TheToolsPanelGoingJoinsARefreshHeldHalfWay) {
-    QWidget page;
-    page.resize(792, 451);
     auto panel = std::make_unique<ToolsPanel>();
-    panel->buildPage(&page);
-    const std::array<QLabel*, 6> fields = {panel->textExtStatus,   panel->textiPhotoStatus, panel->textPellowStatus,
-                                           panel->textMorvStatus, panel->textTDLStatus,    panel->textDRStatus};
+    // The texts as a page would show them, by the tools' refresh order.
+    QObject page;
+    std::array<QString, 6> fields;
+    QObject::connect(panel.get(), &ToolsPanel::usedTimeChanged, &page, [&fields](int tag, const QString& text) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (ToolsPanel::kStampedTools[i] == tag) fields[i] = text;
+    });
     panel->refreshToolUsedTimes();
     // The main thread takes the worker's calls one posted batch at a time: a
     // call posted while a batch is served waits for the next batch. So the
     // first text lands, and the worker waits to hand over the second.
     const double end = testenv::realSeconds() + 30.0;
-    while (fields[0]->text().isEmpty() && testenv::realSeconds() < end)
+    while (fields[0].isEmpty() && testenv::realSeconds() < end)
         QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    ASSERT_EQ(fields[0]->text(), "Not Used");
-    EXPECT_EQ(fields[1]->text(), "");
+    ASSERT_EQ(fields[0], "Not Used");
+    EXPECT_EQ(fields[1], "");
     EXPECT_TRUE(panel->refreshRunning());
 
     const Marker marker;
@@ -189,7 +191,7 @@ TEST(ToolCoreTeardown, TheToolsPanelGoingJoinsARefreshHeldHalfWay) {
     EXPECT_FALSE(marker.hasRun()) << "the panel's going served no event";
     testenv::pumpFor(0.05);
     EXPECT_TRUE(marker.hasRun());
-    for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text().toStdString(), "") << "text " << i;
+    for (size_t i = 1; i < fields.size(); ++i) EXPECT_EQ(fields[i].toStdString(), "") << "text " << i;
 }
 
 // A worker asleep on the program clock wakes as its core goes: a memory

@@ -1,8 +1,8 @@
-// The Tools page: the last-used texts across their ranges, which buttons stamp
-// a date, and what each button opens.
+// The Tools panel alone, with no page: the last-used texts across their
+// ranges, which buttons stamp a date, and what each button opens.
 #include <gtest/gtest.h>
 
-#include <QWidget>
+#include <QString>
 
 #include <chrono>
 #include <map>
@@ -13,7 +13,6 @@
 #include "Clock.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
-#include "ToolButton.h"
 #include "ToolsPanel.h"
 
 using ostrelle::ToolsPanel;
@@ -58,19 +57,19 @@ TEST(ToolsPanel, LastUsedTextsAcrossTheRanges) {
     for (const Case& c : cases) EXPECT_EQ(ToolsPanel::statusFromDate(c.interval), c.text) << c.interval;
 }
 
-// A panel on a page, recording what its buttons asked for and what it asked
-// of the system.
+// A panel alone, recording what it asked for, what it asked of the system and
+// the last-used texts it told, as a page shown or not would.
 struct PanelHarness {
-    QWidget page;
+    bool shown = false;
     std::vector<std::string> opened;
+    std::map<int, QString> texts;
     ToolsPanel panel{{[this](const fs::path& bundle, const std::vector<std::string>&) {
                           opened.push_back("bundle " + bundle.string());
                       },
                       [this](const std::string& url) { opened.push_back("url " + url); }}};
 
     PanelHarness() {
-        page.resize(792, 451);
-        panel.buildPage(&page);
+        panel.watchPage({[this] { return shown; }, {}});
         const auto record = [this](const char* what) { return [this, what] { opened.push_back(what); }; };
         QObject::connect(&panel, &ToolsPanel::systemMemoryAsked, record("memory"));
         QObject::connect(&panel, &ToolsPanel::systemSpaceAsked, record("space"));
@@ -80,6 +79,8 @@ struct PanelHarness {
         QObject::connect(&panel, &ToolsPanel::mailAttachmentsAsked, record("mail"));
         QObject::connect(&panel, &ToolsPanel::launchAsked,
                          [this](const std::string& name, const std::vector<std::string>&) { opened.push_back("app " + name); });
+        QObject::connect(&panel, &ToolsPanel::usedTimeChanged,
+                         [this](int tag, const QString& text) { texts[tag] = text; });
         setPresent(false, false);
     }
     ~PanelHarness() { testenv::pumpUntil([this] { return !panel.refreshRunning(); }); }
@@ -88,6 +89,11 @@ struct PanelHarness {
     void setPresent(bool wendrift, bool kellabor) {
         panel.setOtherApplicationPresent(0, wendrift);
         panel.setOtherApplicationPresent(1, kellabor);
+    }
+    // The last-used text told for a tool, empty while none was.
+    QString text(int tag) const {
+        const auto it = texts.find(tag);
+        return it == texts.end() ? QString() : it->second;
     }
 };
 
@@ -124,19 +130,14 @@ TEST(ToolsPanel, EachButtonOpensItsToolAndOnlyTheSixStampTheirDate) {
         platform::Authentication store;
         for (const char* tag : tags) store.SetValueForTag(tag, "");
         const std::string now = platform::Clock::dateDescription(platform::Clock::now());
-        if (controls::ToolButton* button = h.panel.button(c.tag)) {
-            EXPECT_EQ(button->tag(), c.tag);
-            button->click();
-        } else {
-            h.panel.ButtonToolOpenClicked(c.tag);
-        }
+        h.panel.ButtonToolOpenClicked(c.tag);
         EXPECT_EQ(h.opened, c.opened);
         for (const char* tag : tags)
             EXPECT_EQ(store.GetValueForTag(tag).value_or("?"), c.stamp && std::string(tag) == c.stamp ? now : "")
                 << tag;
         // Every press refreshes the texts, also one that opened nothing.
         ASSERT_TRUE(h.refreshed());
-        EXPECT_EQ(h.panel.textPellowStatus->text(), c.tag == 5 ? "Just Now" : "Not Used");
+        EXPECT_EQ(h.text(ToolsPanel::kPellowin), c.tag == 5 ? "Just Now" : "Not Used");
     }
     platform::Clock::resetToRealTime();
 }
@@ -157,24 +158,22 @@ TEST(ToolsPanel, RefreshReadsEachToolsDate) {
     // "DVTime" never written.
 
     PanelHarness h;
-    for (QLabel* field : {h.panel.textExtStatus, h.panel.textiPhotoStatus, h.panel.textPellowStatus,
-                          h.panel.textMorvStatus, h.panel.textTDLStatus, h.panel.textDRStatus})
-        EXPECT_EQ(field->text(), "");
+    for (int tag : ToolsPanel::kStampedTools) EXPECT_EQ(h.text(tag), "");
     // However long the refresh's thread takes to start, the faked "now" stays put.
     h.panel.refreshToolUsedTimes();
     ASSERT_TRUE(h.refreshed());
-    EXPECT_EQ(h.panel.textExtStatus->text(), "45 seconds ago");
-    EXPECT_EQ(h.panel.textiPhotoStatus->text(), "1 minute ago");
-    EXPECT_EQ(h.panel.textPellowStatus->text(), "1 day ago");
-    EXPECT_EQ(h.panel.textMorvStatus->text(), "Long ago");
-    EXPECT_EQ(h.panel.textTDLStatus->text(), "Not Used");
-    EXPECT_EQ(h.panel.textDRStatus->text(), "Not Used");
+    EXPECT_EQ(h.text(ToolsPanel::kExtensions), "45 seconds ago");
+    EXPECT_EQ(h.text(ToolsPanel::kIPhoto), "1 minute ago");
+    EXPECT_EQ(h.text(ToolsPanel::kPellowin), "1 day ago");
+    EXPECT_EQ(h.text(ToolsPanel::kMorventa), "Long ago");
+    EXPECT_EQ(h.text(ToolsPanel::kTindrel), "Not Used");
+    EXPECT_EQ(h.text(ToolsPanel::kDravelin), "Not Used");
 
     // A date written by another program in another zone counts the same.
     store.SetValueForTag("DVTime", "2023-11-14 20:12:30 +0100");  // 3 h 50 s before now
     h.panel.updateToolUsedTime();
     ASSERT_TRUE(h.refreshed());
-    EXPECT_EQ(h.panel.textDRStatus->text(), "3 hours ago");
+    EXPECT_EQ(h.text(ToolsPanel::kDravelin), "3 hours ago");
     platform::Clock::resetToRealTime();
 }
 
@@ -221,13 +220,13 @@ TEST(ToolsPanel, ShownTextsFollowTheClock) {
     platform::Authentication store;
     store.SetValueForTag("extnTime", platform::Clock::dateDescription(then - std::chrono::seconds(45)));
     PanelHarness h;
-    h.page.show();
+    h.shown = true;
     h.panel.refreshToolUsedTimes();
     ASSERT_TRUE(h.refreshed());
-    EXPECT_EQ(h.panel.textExtStatus->text(), "45 seconds ago");
+    EXPECT_EQ(h.text(ToolsPanel::kExtensions), "45 seconds ago");
     platform::Clock::setFakeNow(then + std::chrono::minutes(2));
-    EXPECT_TRUE(testenv::pumpUntil([&] { return h.panel.textExtStatus->text() == "2 minutes ago"; }))
-        << h.panel.textExtStatus->text().toStdString();
+    EXPECT_TRUE(testenv::pumpUntil([&] { return h.text(ToolsPanel::kExtensions) == "2 minutes ago"; }))
+        << h.text(ToolsPanel::kExtensions).toStdString();
     platform::Clock::resetToRealTime();
 }
 
