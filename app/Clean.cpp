@@ -115,7 +115,12 @@ void Clean::noteLeft(int row, std::uint64_t mark) {
     const char* name = row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
     platform::NSLogf("%s: %llu not cleaned, %s", name,
                      static_cast<unsigned long long>(needs_.deletion->filesLeftUnerased() - mark), text.c_str());
-    post([this, row, text = QString::fromStdString(text)] { emit leftInPlaceNoted(row, text); });
+    QList<QPair<QString, QString>> entries;
+    for (const auto& [path, why] : left) entries.append({QString::fromStdString(path), QString::fromStdString(why)});
+    post([this, row, text = QString::fromStdString(text), entries = std::move(entries)] {
+        emit leftInPlaceNoted(row, text);
+        emit leftEntriesNoted(row, entries);
+    });
 }
 
 bool Clean::deleteSystemData(const PlistValue& root) {
