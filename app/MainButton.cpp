@@ -137,8 +137,8 @@ QString MainButton::advice() const {
                    .arg(notRead_, notReadWhy_);
     else if (box_ == Box::NotAllRead)
         said = QStringLiteral("Our scan indicated that your Mac has unresolved issues, and %1 could not be read in "
-                              "full (%2).")
-                   .arg(notRead_, notReadWhy_);
+                              "full.")
+                   .arg(notRead_);
     else
         said = QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
     const int state = n_.window->homeScreens().mainButtonState();

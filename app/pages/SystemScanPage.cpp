@@ -229,6 +229,8 @@ void SystemScanPage::buildResultArea() {
     noteLines->addWidget(linkLeftInPlaceEntries_);
     noteLines->addStretch(1);
     scrollLeftInPlace_->setWidget(noteHolder);
+    // The scroll area fills what it is given; the note lies on the page's white.
+    noteHolder->setAutoFillBackground(false);
     scrollLeftInPlace_->hide();
     leftInPlaceList_ = new LeftInPlaceList(this);
     leftInPlaceList_->setGeometry(kCleanResult);
