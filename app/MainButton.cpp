@@ -160,8 +160,8 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
         box_ = Box::NotAllRead;
         notRead_ = notReadCategories(unread);
         notReadWhy_ = QString::fromStdString(unread.front().why);
-        std::optional<QColor> colour = QColor(173, 35, 30);
-        if (issueCount == 0) colour = n_.taOrange ? n_.taOrange->foreground : std::nullopt;
+        // Red with issues; without, a dark orange that reads on the white.
+        const QColor colour = issueCount != 0 ? QColor(173, 35, 30) : QColor(178, 84, 0);
         w.systemScanPage().showIssueSummary(
             QStringLiteral("Issues Detected: %1, Not All Read: %2").arg(qulonglong(issueCount)).arg(notRead_), colour,
             image(issueCount != 0 ? "55x55.png" : "info.png"), issueCount != 0);

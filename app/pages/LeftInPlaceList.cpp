@@ -26,7 +26,7 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     close_ = windowbuilding::makeButton(this, QRect(0, 2, 80, 24), QColor(3, 95, 143));
     close_->setObjectName(QStringLiteral("buttonLeftInPlaceListClose"));
     close_->setAttributedTitle(titleInStyle(Qt::white, QStringLiteral("Close"), 13));
-    connect(close_, &QAbstractButton::clicked, this, &QWidget::hide);
+    connect(close_, &QAbstractButton::clicked, this, &LeftInPlaceList::closeAsked);
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("outlineLeftInPlace"));
     list_->setColumnCount(2);

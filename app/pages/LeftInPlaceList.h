@@ -33,6 +33,10 @@ public:
     void setContents(const QList<LeftInPlace>& left);
     QTreeWidget* list() const { return list_; }
 
+signals:
+    // Its Close button.
+    void closeAsked();
+
 private:
     QLabel* title_ = nullptr;
     QTreeWidget* list_ = nullptr;

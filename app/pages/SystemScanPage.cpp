@@ -220,13 +220,13 @@ void SystemScanPage::buildResultArea() {
     textFieldLeftInPlace_->setWordWrap(true);
     textFieldLeftInPlace_->setFont(controls::systemFont(10, false));
     controls::setTextColor(textFieldLeftInPlace_, QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f));
-    linkLeftInPlaceEntries_ = named(new QLabel, "linkLeftInPlaceEntries");
+    // The link stays under the scrolled lines, always in sight.
+    linkLeftInPlaceEntries_ = named(makeLabel(result, QRect()), "linkLeftInPlaceEntries");
     linkLeftInPlaceEntries_->setFont(controls::systemFont(10, false));
     linkLeftInPlaceEntries_->setTextFormat(Qt::RichText);
     linkLeftInPlaceEntries_->setText(QStringLiteral("<a href=\"entries\">Show each entry left</a>"));
     connect(linkLeftInPlaceEntries_, &QLabel::linkActivated, this, [this] { showLeftInPlaceList(true); });
     noteLines->addWidget(textFieldLeftInPlace_);
-    noteLines->addWidget(linkLeftInPlaceEntries_);
     noteLines->addStretch(1);
     scrollLeftInPlace_->setWidget(noteHolder);
     // The scroll area fills what it is given; the note lies on the page's white.
@@ -235,6 +235,7 @@ void SystemScanPage::buildResultArea() {
     leftInPlaceList_ = new LeftInPlaceList(this);
     leftInPlaceList_->setGeometry(kCleanResult);
     leftInPlaceList_->hide();
+    connect(leftInPlaceList_, &LeftInPlaceList::closeAsked, this, [this] { showLeftInPlaceList(false); });
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
     textFieldActivatedCleanedSizeFixed_ =
@@ -345,6 +346,7 @@ void SystemScanPage::setLeftInPlace(const QList<LeftInPlace>& left) {
     textFieldLeftInPlace_->setText(note);
     textFieldLeftInPlace_->setToolTip(note);
     linkLeftInPlaceEntries_->setVisible(entries);
+    linkShown_ = entries;
     scrollLeftInPlace_->setHidden(note.isEmpty());
     scrollLeftInPlace_->verticalScrollBar()->setValue(0);
     leftInPlaceList_->setContents(left);
@@ -355,9 +357,11 @@ QString SystemScanPage::leftInPlaceNote() const {
     return scrollLeftInPlace_->isHidden() ? QString() : textFieldLeftInPlace_->text();
 }
 
+// The list takes the result area's place while it is open.
 void SystemScanPage::showLeftInPlaceList(bool shown) {
     if (shown) leftInPlaceList_->raise();
     leftInPlaceList_->setVisible(shown);
+    tabScanAndResult_->setVisible(!shown);
 }
 
 bool SystemScanPage::leftInPlaceListShown() const { return leftInPlaceList_->isVisible(); }
@@ -416,6 +420,7 @@ std::array<QWidget*, 11> SystemScanPage::besideTheResult() const {
 void SystemScanPage::layOutResultBesideRing() {
     const bool afterClean = tabScanAndResult_->geometry() == kCleanResult;
     scrollLeftInPlace_->hide();
+    linkLeftInPlaceEntries_->hide();
     showLeftInPlaceList(false);
     tabScanAndResult_->setGeometry(kResultBesideRing);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
@@ -460,7 +465,12 @@ void SystemScanPage::layOutCleanResult() {
     // and in the log).
     const int noteLeft = scaleSize.width() + 10;
     const int figuresTop = imageViewRiskMeter_->y() + kFiguresDown;
-    scrollLeftInPlace_->setGeometry(noteLeft, 2, kCleanResult.width() - noteLeft - 4, figuresTop - 4 - 2);
+    const int noteWidth = kCleanResult.width() - noteLeft - 4;
+    const int linkHeight = 16;
+    const int noteHeight = figuresTop - 4 - 2 - (linkShown_ ? linkHeight : 0);
+    scrollLeftInPlace_->setGeometry(noteLeft, 2, noteWidth, noteHeight);
+    linkLeftInPlaceEntries_->setGeometry(noteLeft, 2 + noteHeight, noteWidth, linkHeight);
+    linkLeftInPlaceEntries_->setVisible(linkShown_ && !scrollLeftInPlace_->isHidden());
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than
     // their words: the values beside the scale have little.

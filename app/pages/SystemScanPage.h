@@ -161,6 +161,7 @@ private:
     QScrollArea* scrollLeftInPlace_ = nullptr;
     QLabel* textFieldLeftInPlace_ = nullptr;
     QLabel* linkLeftInPlaceEntries_ = nullptr;
+    bool linkShown_ = false;
     LeftInPlaceList* leftInPlaceList_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixed_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixedFollowField_ = nullptr;

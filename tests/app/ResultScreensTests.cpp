@@ -578,6 +578,11 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
         const QRect noteRect = inArea(note);
         EXPECT_TRUE(QRect(QPoint(0, 0), area->size()).contains(noteRect)) << "the note leaves the result area";
         EXPECT_FALSE(noteRect.intersects(inArea(testenv::child<QWidget>(page, "imageViewRiskMeter"))));
+        QLabel* link = testenv::child<QLabel>(page, "linkLeftInPlaceEntries");
+        ASSERT_TRUE(link->isVisible());
+        const QRect linkRect = inArea(link);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area->size()).contains(linkRect));
+        EXPECT_FALSE(linkRect.intersects(noteRect));
         std::vector<QRect> figures;
         for (const char* name : {"textFieldActivatedCleanedSizeFixed", "textFieldActivatedCleanedSizeFixedFollowField",
                                  "textFieldActivatedCleanedErrorsFixed",
@@ -586,6 +591,7 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
             ASSERT_TRUE(figure->isVisible()) << name;
             figures.push_back(inArea(figure));
             EXPECT_FALSE(noteRect.intersects(figures.back())) << name;
+            EXPECT_FALSE(linkRect.intersects(figures.back())) << name;
         }
 
         // Drawn at the scale: the note's red is there, and none of it where
@@ -610,22 +616,21 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
         for (const QRect& figure : figures) EXPECT_EQ(reds(figure), 0);
 
         // Its every line: the text has all the height it needs, and what the
-        // area cannot hold is scrolled to, down to the link at its end.
+        // area cannot hold is scrolled to, down to its last line.
         const QLabel* text = testenv::child<QLabel>(page, "textFieldLeftInPlace");
         EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-        QLabel* link = testenv::child<QLabel>(page, "linkLeftInPlaceEntries");
-        ASSERT_TRUE(link->isVisible());
         QScrollBar* bar = note->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0) << "four categories fit no note this small unscrolled";
         bar->setValue(bar->maximum());
         QCoreApplication::processEvents();
-        const QRect linkInView(link->mapTo(note->viewport(), QPoint(0, 0)), link->size());
-        EXPECT_TRUE(note->viewport()->rect().contains(linkInView)) << "the last line cannot be scrolled to";
+        const QRect textInView(text->mapTo(note->viewport(), QPoint(0, 0)), text->size());
+        EXPECT_LE(textInView.bottom(), note->viewport()->rect().bottom()) << "the last line cannot be scrolled to";
 
         // The link opens the list over the result area: each category with
         // each entry and why; Close puts it away.
         emit link->linkActivated(QStringLiteral("entries"));
         EXPECT_TRUE(page.leftInPlaceListShown());
+        EXPECT_FALSE(area->isVisible()) << "the list lies over the result it stands for";
         auto* list = testenv::child<QTreeWidget>(page, "outlineLeftInPlace");
         ASSERT_EQ(list->topLevelItemCount(), 4);
         for (int c = 0; c < 4; ++c) {
@@ -641,6 +646,7 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
                   QRect(area->mapTo(&page, QPoint(0, 0)), area->size()));
         testenv::child<QAbstractButton>(page, "buttonLeftInPlaceListClose")->click();
         EXPECT_FALSE(page.leftInPlaceListShown());
+        EXPECT_TRUE(area->isVisible());
     }
 }
 
