@@ -834,6 +834,13 @@ Automation::Needs AppDelegate::automationNeeds() {
     s.scan = &scan_;
     s.clean = &clean_;
     s.terminate = [] { platform::terminateApplication(); };
+    s.pageTexts = [this] {
+        std::vector<std::pair<std::string, std::string>> texts;
+        if (window_)
+            for (const auto& [name, shown] : window_->systemScanPage().shownTexts())
+                texts.emplace_back(name.toStdString(), shown.toStdString());
+        return texts;
+    };
     return s;
 }
 
@@ -1231,6 +1238,7 @@ void AppDelegate::connectRuns() {
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
     QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
     QObject::connect(&clean_, &Clean::leftInPlaceNoted, results_.get(), &Results::noteLeftInPlace);
+    QObject::connect(&clean_, &Clean::leftEntriesNoted, results_.get(), &Results::noteLeftEntries);
 
     // A scan's end, in this order: the corner popup of a whole scan behind a
     // hidden window; the page; the schedule's own ending; the clean that

@@ -33,8 +33,22 @@ void describe(std::string& out, const char* run, const PlistValue& node, const s
     out += '\t' + std::to_string(drivers::nodeNumber(node, key::kCount));
     out += '\t' + std::to_string(drivers::nodeNumber(node, key::kSizeNum));
     out += '\n';
+    if (const PlistValue* why = node.find(key::kNotRead); why && why->isString())
+        out += std::string(run) + ":not read\t" + path + '\t' + why->toString() + '\n';
     if (const platform::PlistArray* children = engine::itemChildren(node))
         for (const PlistValue& child : *children) describe(out, run, child, path + "/");
+}
+
+// A text on one report line: no tab, its line breaks as " | ".
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += " | ";
+        else
+            out += c == '\t' ? ' ' : c;
+    }
+    return out;
 }
 
 // One write in append mode, so a reader never sees half a run.
@@ -84,6 +98,9 @@ void Automation::runEnded(bool wasClean) {
     const char* run = wasClean ? "clean" : "scan";
     std::string text;
     for (const PlistValue& root : *s_.scanResults) describe(text, run, root, "");
+    if (s_.pageTexts)
+        for (const auto& [name, shown] : s_.pageTexts())
+            text += std::string(run) + ":page\t" + name + '\t' + oneLine(shown) + '\n';
     text += std::string("end ") + run + "\n";
     ++runsSeen_;
     if (runsSeen_ == 1 && !wasClean) {

@@ -8,8 +8,17 @@
 //   <run> TAB <path> TAB <mark> TAB <count> TAB <bytes>
 //
 // where <run> is "scan" or "clean" and <path> joins the node's description
-// to those of its parents with "/" ("Internet Issues/Safari Issues/Cookies"),
-// and each run closes with the line "end <run>". The line "done" comes last.
+// to those of its parents with "/" ("Internet Issues/Safari Issues/Cookies").
+// A node a store of which could not be read adds
+//
+//   <run>:not read TAB <path> TAB <why>
+//
+// and the texts the System Scan page shows after the run follow the tree,
+// one line each (a text's line breaks written as " | "):
+//
+//   <run>:page TAB <name> TAB <text>
+//
+// Each run closes with the line "end <run>". The line "done" comes last.
 // Nothing of this runs without the variable: it exists for the end-to-end
 // tests, which cannot click in another process.
 //
@@ -19,6 +28,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "PlistValue.h"
 #include "RunFigures.h"
@@ -41,6 +53,8 @@ public:
         const CleanFigures* clean = &CleanFigures::none();
         // Ends the application as on a quit request.
         std::function<void()> terminate;
+        // The page's texts after a run, each with its name (none: no lines).
+        std::function<std::vector<std::pair<std::string, std::string>>()> pageTexts;
     };
 
     explicit Automation(Needs needs);

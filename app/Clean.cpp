@@ -116,7 +116,12 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft) {
     if (text.empty()) text = "left in place";
     platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
                      text.c_str());
-    post([this, row, text = QString::fromStdString(text)] { emit leftInPlaceNoted(row, text); });
+    QList<QPair<QString, QString>> entries;
+    for (const auto& [path, why] : left) entries.append({QString::fromStdString(path), QString::fromStdString(why)});
+    post([this, row, text = QString::fromStdString(text), entries = std::move(entries)] {
+        emit leftInPlaceNoted(row, text);
+        emit leftEntriesNoted(row, entries);
+    });
 }
 
 void Clean::deleteSystemData(const PlistValue& root) {

@@ -17,6 +17,8 @@
 // Once the controller goes each wait is given up, and a run without its
 // answer stops without deleting anything. Its last post ends the run on the
 // main thread.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -129,6 +131,8 @@ signals:
     // Main thread, during the run: the category on row `row` (0 to 4) left
     // something in place, for the reasons `text` tells ("left in place: ...").
     void leftInPlaceNoted(int row, const QString& text);
+    // The entries behind such a note, each with why.
+    void leftEntriesNoted(int row, const QList<QPair<QString, QString>>& entries);
 
 protected:
     void stopped() override;

@@ -146,12 +146,16 @@ void IssueOutline::reloadRows() {
             cell.skipped = nodeCount(node) == 0 && !rootCounted(path);
             if (const PlistValue* why = node.find(key::kNotRead); why && why->isString())
                 cell.notRead = QString::fromStdString(why->toString());
+            const std::string below = engine::itemChildren(node) ? engine::whyNotRead(node) : std::string();
+            cell.partlyUnread = !below.empty();
             row->setData(kIssueColumn, controls::kCellObjectValueRole, QVariant::fromValue(cell));
             row->setData(kIssueColumn, Qt::DisplayRole, description);
             row->setData(kIssueColumn, kNodePathRole, pathVariant(path));
-            const QString tip = cell.notRead.isEmpty()
-                                    ? description
-                                    : QStringLiteral("%1: could not be read: %2").arg(description, cell.notRead);
+            const QString tip =
+                !cell.notRead.isEmpty() ? QStringLiteral("%1: could not be read: %2").arg(description, cell.notRead)
+                : cell.partlyUnread
+                    ? QStringLiteral("%1: not all read: %2").arg(description, QString::fromStdString(below))
+                    : description;
             for (int column : {kIssueColumn, kMarkColumn}) row->setToolTip(column, tip);
 
             const bool found = nodeCount(node) != 0;

@@ -9,6 +9,8 @@
 #include "Images.h"
 #include "IssueMarks.h"
 #include "MainWindow.h"
+#include "NotReadText.h"
+#include "ScanItem.h"
 
 namespace ostrelle {
 
@@ -127,20 +129,45 @@ QString MainButton::title() const {
 }
 
 QString MainButton::advice() const {
-    const QString said = box_ == Box::ScanSkipped
-                             ? QStringLiteral("The scan was skipped before it found anything, so the state of your "
-                                              "Mac is not known.")
-                             : QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
+    QString said;
+    if (box_ == Box::ScanSkipped)
+        said = QStringLiteral("The scan was skipped before it found anything, so the state of your Mac is not known.");
+    else if (box_ == Box::NotAllRead && issues_ == 0)
+        said = QStringLiteral("%1 could not be read in full (%2), so the state of your Mac is not known.")
+                   .arg(notRead_, notReadWhy_);
+    else if (box_ == Box::NotAllRead)
+        said = QStringLiteral("Our scan indicated that your Mac has unresolved issues, and %1 could not be read in "
+                              "full.")
+                   .arg(notRead_);
+    else
+        said = QStringLiteral("Our scan indicated that your Mac has unresolved issues.");
     const int state = n_.window->homeScreens().mainButtonState();
     // While a scan or a clean runs the button takes no click: nothing to name.
     if (state == 2 || state == 3) return said;
-    const QString action = box_ == Box::ScanSkipped ? QStringLiteral("to scan it again")
-                                                    : QStringLiteral("to restore your Mac to full health");
+    const bool scanAgain = box_ == Box::ScanSkipped || (box_ == Box::NotAllRead && issues_ == 0);
+    const QString action =
+        scanAgain ? QStringLiteral("to scan it again") : QStringLiteral("to restore your Mac to full health");
     return said + QStringLiteral(" Click '%1' above %2.").arg(title(), action);
 }
 
 void MainButton::showIssuesFound(std::uint64_t issueCount) {
     MainWindow& w = *n_.window;
+    issues_ = issueCount;
+    const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree);
+    if (!unread.empty()) {
+        // A store not read is never told as no issues: the line names the
+        // categories, orange where it is all the box has to tell.
+        box_ = Box::NotAllRead;
+        notRead_ = notReadCategories(unread);
+        notReadWhy_ = QString::fromStdString(unread.front().why);
+        // Red with issues; without, a dark orange that reads on the white.
+        const QColor colour = issueCount != 0 ? QColor(173, 35, 30) : QColor(178, 84, 0);
+        w.systemScanPage().showIssueSummary(
+            QStringLiteral("Issues Detected: %1, Not All Read: %2").arg(qulonglong(issueCount)).arg(notRead_), colour,
+            image(issueCount != 0 ? "55x55.png" : "info.png"), issueCount != 0);
+        w.systemScanPage().setAdvice(advice());
+        return;
+    }
     if (issueCount != 0) {
         w.systemScanPage().showIssueSummary(
             QString::asprintf("Issues Detected: %llu", static_cast<unsigned long long>(issueCount)),

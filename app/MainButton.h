@@ -58,7 +58,9 @@ public:
     QString title() const;
     // The box's advice for what it tells and the button's state.
     QString advice() const;
-    // The box after a scan: the issues it found, or the all-clear.
+    // The box after a scan or a clean: the issues found or left, or the
+    // all-clear; never the all-clear while a category of the tree holds a
+    // store that could not be read.
     void showIssuesFound(std::uint64_t issueCount);
     // The box after a scan stopped before it found anything: no figure.
     void showScanSkipped();
@@ -79,12 +81,16 @@ signals:
 
 private:
     const QPixmap& image(const std::string& name) const;
-    // What the box under the main button tells: issues found, or a scan
-    // skipped; its advice names the main button as it reads.
-    enum class Box { Other, Issues, ScanSkipped };
+    // What the box under the main button tells: issues found, a scan
+    // skipped, or categories not read in full (with or without issues); its
+    // advice names the main button as it reads.
+    enum class Box { Other, Issues, ScanSkipped, NotAllRead };
 
     Needs n_;
     Box box_ = Box::Other;
+    // The issues the box tells and, with NotAllRead, the categories and why.
+    std::uint64_t issues_ = 0;
+    QString notRead_, notReadWhy_;
     // The receiver of the buttons' clicks: they stop reaching this object
     // when it goes, even while the window stays.
     QObject receiver_;

@@ -16,6 +16,7 @@
 #include "Drawing.h"
 #include "Images.h"
 #include "MainWindow.h"
+#include "NotReadText.h"
 #include "SizeText.h"
 #include "Threads.h"
 #include "ViewTransparent.h"
@@ -199,8 +200,12 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
     rows.setResultSummary({{summary.left(have), red.foreground}, {summary.mid(have), blue.foreground}}, big.font,
                           big.alignment);
-    rows.setResultCountLine({{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}}, big.font,
-                            big.alignment);
+    // A category a store of which could not be read is named under the
+    // count: what it holds is not in it.
+    QList<ColouredRun> countLine = {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}};
+    if (const auto unread = engine::categoriesNotRead(n_.tree); !unread.empty())
+        countLine.push_back({QStringLiteral(" Not All Read: %1.").arg(notReadCategories(unread)), blue.foreground});
+    rows.setResultCountLine(countLine, big.font, big.alignment);
     rows.hideCleanedFigures();
 
     mainButton_.setState(6);
@@ -299,7 +304,8 @@ void Results::setUIELementsForCleaning() {
     rows.setCounterColour(deviceRgb(0.0941, 0.5294, 0.0235));
     resetRows(QStringLiteral("To Be Cleaned"));
     leftInPlace_.fill(QStringList());
-    rows.setLeftInPlaceNote(QString());
+    leftEntries_.fill({});
+    rows.setLeftInPlace({});
     emit cleanVideoWanted();
 }
 
@@ -307,6 +313,11 @@ void Results::noteLeftInPlace(int row, const QString& text) {
     if (row < 0 || row >= int(leftInPlace_.size())) return;
     QStringList& notes = leftInPlace_[std::size_t(row)];
     if (!notes.contains(text)) notes << text;
+}
+
+void Results::noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries) {
+    if (row < 0 || row >= int(leftEntries_.size())) return;
+    leftEntries_[std::size_t(row)] += entries;
 }
 
 void Results::showCleanResult(std::uint64_t issuesLeft) {
@@ -331,6 +342,10 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
                          &green = styleOf(n_.taGreen);
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
     const std::uint64_t remaining = clean.cleanIssuesLeft();
+    // A store that could not be read leaves its category's state unknown:
+    // never told as all fixed, and named in the header whatever is left.
+    const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree);
+    const QString notAllRead = unread.empty() ? QString() : QStringLiteral(": Not All Read");
     if (remaining != 0) {
         // Issues are left, whether the clean was stopped, something was not
         // selected or could not be removed: the summary says what is left,
@@ -338,14 +353,22 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
         // the cleaned size and count below it).
         const bool interrupted = clean.cleanStopAsked();
         rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
-        rows.setResultHeader(interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed"));
-        rows.setResultIcon(
-            picture(clean.cleanFixedCount() != 0 && !interrupted ? "desc completed.png" : "desc error.png"));
+        rows.setResultHeader((interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed")) +
+                             notAllRead);
+        rows.setResultIcon(picture(clean.cleanFixedCount() != 0 && !interrupted && unread.empty() ? "desc completed.png"
+                                                                                                 : "desc error.png"));
         const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
                                     .arg(QString::number(qulonglong(remaining)));
         const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
         rows.setResultSummary({{summary.left(cut), blue.foreground}, {summary.mid(cut), red.foreground}}, big.font,
                               big.alignment);
+    } else if (!unread.empty()) {
+        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
+        rows.setResultIcon(picture("desc error.png"));
+        rows.setResultHeader(QStringLiteral("Cleaning Completed") + notAllRead);
+        rows.setResultSummary({{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(unread)),
+                                red.foreground}},
+                              big.font, big.alignment);
     } else {
         rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
         rows.setResultIcon(picture("desc completed.png"));
@@ -358,18 +381,36 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
                                                   engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
                                                   engine::rootname::kBinaryCutter};
     const QString prefix = QStringLiteral("left in place: ");
-    QStringList notes;
+    QList<LeftInPlace> left;
     for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
-        if (leftInPlace_[row].isEmpty()) continue;
-        QStringList whys;
+        LeftInPlace category{QString::fromUtf8(kCategories[row]), {}, leftEntries_[row]};
         for (const QString& text : leftInPlace_[row]) {
             const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-            if (!whys.contains(why)) whys << why;
+            if (!category.reasons.contains(why)) category.reasons << why;
         }
-        notes << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCategories[row]), whys.join(QStringLiteral("; ")));
+        // A store not read stays in the tree with why, whether or not this
+        // clean came to it: each is an entry of its category.
+        if (row < n_.tree.size())
+            if (const platform::PlistArray* browsers = engine::itemChildren(n_.tree[row]))
+                for (const platform::PlistValue& browser : *browsers)
+                    if (const platform::PlistArray* leaves = engine::itemChildren(browser))
+                        for (const platform::PlistValue& leaf : *leaves) {
+                            const platform::PlistValue* why = leaf.find(engine::scanitem::kNotRead);
+                            if (!why || !why->isString()) continue;
+                            const QString text = QStringLiteral("could not be read: %1")
+                                                     .arg(QString::fromStdString(why->toString()));
+                            if (!category.reasons.contains(text)) category.reasons << text;
+                            category.entries.append(
+                                {QStringLiteral("%1, %2").arg(
+                                     QString::fromStdString(engine::itemDescription(browser).value_or("")),
+                                     QString::fromStdString(engine::itemDescription(leaf).value_or(""))),
+                                 text});
+                        }
+        for (const auto& [entry, why] : category.entries)
+            if (category.reasons.isEmpty()) category.reasons << why;
+        if (!category.reasons.isEmpty()) left.append(std::move(category));
     }
-    if (!notes.isEmpty()) notes.prepend(QStringLiteral("Left in place:"));
-    rows.setLeftInPlaceNote(notes.join(QLatin1Char('\n')));
+    rows.setLeftInPlace(left);
     rows.layOutCleanResult();
 
     mainButton_.setState(6);

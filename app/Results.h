@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QWidget>
 
@@ -102,6 +104,9 @@ public:
     // could not read it, for the reasons `text` tells; the result page lists
     // each distinct text of a row.
     void noteLeftInPlace(int row, const QString& text);
+    // During a clean: the entries the category on `row` left, each with why;
+    // the result page's note opens the list of them.
+    void noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries);
 
     MainButton& mainButton() { return mainButton_; }
 
@@ -195,6 +200,8 @@ private:
     // What each category row left in place in the running clean, and why:
     // each distinct note once, in order.
     std::array<QStringList, 5> leftInPlace_;
+    // Each entry each row left, with why, in order.
+    std::array<QList<QPair<QString, QString>>, 5> leftEntries_;
     // An automatic scan runs (cleared when a scan ends).
     std::atomic<bool> autoScanRunning_{false};
     // Work queued for a later turn of the main loop checks this first.

@@ -268,6 +268,8 @@ void Scan::run() {
         std::uint64_t rootCount = nodeNumber(rootAt(index), key::kCount);
         bool found = false;
         bool stopped = false;
+        // A store that could not be read: nothing found is then no all-clear.
+        bool notRead = false;
         for (std::size_t n = 0; n < browserNodes.size() && !stopped; ++n) {
             const BrowserShape& node = browserNodes[n];
             for (std::size_t l = 0; l < node.leaves.size(); ++l) {
@@ -282,9 +284,11 @@ void Scan::run() {
                 if (!row) continue;
                 const browsers::LeafCount counted = browsers::countLeaf(*row, *needs_.cleaners);
                 const engine::CountResult pair = counted.found;
-                if (!counted.notRead.empty())
+                if (!counted.notRead.empty()) {
                     platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
                                      counted.notRead.c_str());
+                    notRead = true;
+                }
                 addToTotals(pair);
                 rootCount += pair.first;
                 onRoot(index, [this, n, l, pair, notRead = counted.notRead](PlistValue& root) {
@@ -315,6 +319,8 @@ void Scan::run() {
         post([this, index] { emit categoryCounted(index); });
         if (found) {
             showResult(index, rootCount);
+        } else if (!stopped && notRead) {
+            post([this, index] { showRow(index, kImageInfo, QStringLiteral("Not All Read")); });
         } else if (!stopped) {
             // Stopped before it found anything: the end shows it skipped.
             showResult(index, 0);

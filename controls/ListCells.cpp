@@ -225,18 +225,28 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
     const qreal spacing = outlineSpacing(item);
     CellLayout layout = iconCellLayout(cellRect, outlineIcon(item), spacing, spacing);
     // A missing count reads as 0, as a message to nothing answers 0.
-    const QString count = item.skipped ? QStringLiteral("Skipped")
-                          : item.count ? QString::number(*item.count)
-                                       : QStringLiteral("(null)");
-    const QString notRead =
-        item.notRead.isEmpty() ? QString() : QStringLiteral("  Could not be read: ") + item.notRead;
+    QString count = item.skipped ? QStringLiteral("Skipped")
+                    : item.count ? QString::number(*item.count)
+                                 : QStringLiteral("(null)");
+    QString notRead = !item.notRead.isEmpty() ? QStringLiteral("Could not be read: ") + item.notRead
+                      : item.partlyUnread     ? QStringLiteral("Not All Read")
+                                              : QString();
+    const bool zero = !item.count || *item.count == 0;
+    // Nothing counted where a store could not be read is no all-clear: the
+    // note stands in the count's place.
+    const bool noteForCount = !notRead.isEmpty() && zero && !item.skipped;
+    if (noteForCount) {
+        count = notRead;
+        notRead.clear();
+    } else if (!notRead.isEmpty()) {
+        notRead.prepend(QStringLiteral("  "));
+    }
     if (highlighted) {
         layout.runs = {{item.description + QStringLiteral(": ") + count + notRead, Qt::white}};
     } else {
-        const bool zero = !item.count || *item.count == 0;
-        const QColor countColor = item.skipped ? cellCountSkippedColor()
-                                  : zero       ? cellCountZeroColor()
-                                               : cellCountNonZeroColor();
+        const QColor countColor = item.skipped || noteForCount ? cellCountSkippedColor()
+                                  : zero                       ? cellCountZeroColor()
+                                                               : cellCountNonZeroColor();
         layout.runs = {{item.description + QStringLiteral(":"), cellTextColor()},
                        {QStringLiteral(" ") + count, countColor}};
         if (!notRead.isEmpty()) layout.runs.push_back({notRead, cellCountSkippedColor()});

@@ -54,6 +54,8 @@ struct OutlineCellItem {
     // Why a store of the node could not be read ("permission denied"), or
     // empty: its count is then only what could be read.
     QString notRead;
+    // A store below the node could not be read.
+    bool partlyUnread = false;
 };
 
 // One coloured stretch of a cell's text.
@@ -120,7 +122,9 @@ public:
 // grey and the rest (from the blank after the colon) green for a count of 0
 // (or none), red for any other count; a node never counted reads "Skipped"
 // in orange; a node a store of which could not be read adds "Could not be
-// read: <why>" after its count, in orange.
+// read: <why>" after its count, in orange, and a node with a store below it
+// not read adds "Not All Read"; either takes the place of a count of 0, which
+// would read as nothing found.
 class OutlineViewListCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

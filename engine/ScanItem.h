@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "PlistValue.h"
 
@@ -87,5 +88,18 @@ std::optional<std::string> itemDescription(const platform::PlistValue& node);
 // The node's "Children Array" when it has one that is an array.
 const platform::PlistArray* itemChildren(const platform::PlistValue& node);
 platform::PlistArray* itemChildren(platform::PlistValue& node);
+
+// Why a store of the node, or of a node below it, could not be read (the
+// first "Not Read" met, depth first); empty when every store was read.
+std::string whyNotRead(const platform::PlistValue& node);
+
+// A root of the tree below which a store could not be read: its name and the
+// first reason.
+struct NotRead {
+    std::string category;
+    std::string why;
+};
+// Every such root, in tree order.
+std::vector<NotRead> categoriesNotRead(const platform::PlistArray& tree);
 
 }  // namespace engine

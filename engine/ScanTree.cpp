@@ -28,6 +28,23 @@ PlistArray* itemChildren(PlistValue& node) {
     return children ? children->array() : nullptr;
 }
 
+std::string whyNotRead(const PlistValue& node) {
+    if (const PlistValue* why = node.find(key::kNotRead); why && why->isString() && !why->toString().empty())
+        return why->toString();
+    if (const PlistArray* children = itemChildren(node))
+        for (const PlistValue& child : *children)
+            if (std::string why = whyNotRead(child); !why.empty()) return why;
+    return {};
+}
+
+std::vector<NotRead> categoriesNotRead(const PlistArray& tree) {
+    std::vector<NotRead> out;
+    for (const PlistValue& root : tree)
+        if (std::string why = whyNotRead(root); !why.empty())
+            out.push_back({itemDescription(root).value_or(""), std::move(why)});
+    return out;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- texts

@@ -1,6 +1,10 @@
 #include "SystemScanPage.h"
 
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,8 @@ const QRect kResultBesideRing(246, 96, 320, 162);
 // After a clean: the whole middle band of the page, 10 points in from its
 // sides, from under the status rows to above the issue counter.
 const QRect kCleanResult(10, 92, 792, 162);
+// The cleaned figures' first line lies this far below the scale's top.
+constexpr int kFiguresDown = 10;
 
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
@@ -194,11 +200,42 @@ void SystemScanPage::buildResultArea() {
     textFieldScanResult_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResult");
     textFieldScanResult_->setWordWrap(true);
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
-    textFieldLeftInPlace_ = named(makeLabel(result, QRect(), Qt::AlignLeft | Qt::AlignTop), "textFieldLeftInPlace");
+    textFieldScanResultATF_->setWordWrap(true);
+    // What a clean left, in its own area beside the scale: the categories
+    // and why, scrolled where they run longer, and the way to each entry.
+    scrollLeftInPlace_ = new QScrollArea(result);
+    scrollLeftInPlace_->setObjectName(QStringLiteral("scrollLeftInPlace"));
+    scrollLeftInPlace_->setFrameShape(QFrame::NoFrame);
+    scrollLeftInPlace_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollLeftInPlace_->setWidgetResizable(true);
+    scrollLeftInPlace_->viewport()->setAutoFillBackground(false);
+    auto* noteHolder = new QWidget;
+    noteHolder->setAutoFillBackground(false);
+    auto* noteLines = new QVBoxLayout(noteHolder);
+    noteLines->setContentsMargins(0, 0, 0, 0);
+    noteLines->setSpacing(2);
+    textFieldLeftInPlace_ = named(new QLabel, "textFieldLeftInPlace");
+    textFieldLeftInPlace_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textFieldLeftInPlace_->setTextFormat(Qt::PlainText);
     textFieldLeftInPlace_->setWordWrap(true);
     textFieldLeftInPlace_->setFont(controls::systemFont(10, false));
     controls::setTextColor(textFieldLeftInPlace_, QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f));
-    textFieldLeftInPlace_->hide();
+    // The link stays under the scrolled lines, always in sight.
+    linkLeftInPlaceEntries_ = named(makeLabel(result, QRect()), "linkLeftInPlaceEntries");
+    linkLeftInPlaceEntries_->setFont(controls::systemFont(10, false));
+    linkLeftInPlaceEntries_->setTextFormat(Qt::RichText);
+    linkLeftInPlaceEntries_->setText(QStringLiteral("<a href=\"entries\">Show each entry left</a>"));
+    connect(linkLeftInPlaceEntries_, &QLabel::linkActivated, this, [this] { showLeftInPlaceList(true); });
+    noteLines->addWidget(textFieldLeftInPlace_);
+    noteLines->addStretch(1);
+    scrollLeftInPlace_->setWidget(noteHolder);
+    // The scroll area fills what it is given; the note lies on the page's white.
+    noteHolder->setAutoFillBackground(false);
+    scrollLeftInPlace_->hide();
+    leftInPlaceList_ = new LeftInPlaceList(this);
+    leftInPlaceList_->setGeometry(kCleanResult);
+    leftInPlaceList_->hide();
+    connect(leftInPlaceList_, &LeftInPlaceList::closeAsked, this, [this] { showLeftInPlaceList(false); });
     // The cleaned size and count, one above the other (the short count text
     // above them is empty after a clean).
     textFieldActivatedCleanedSizeFixed_ =
@@ -291,16 +328,43 @@ void SystemScanPage::setResultSummary(const QList<ColouredRun>& runs, const QFon
 void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
                                         std::optional<Qt::Alignment> alignment) {
     setColouredText(textFieldScanResultATF_, runs, font, alignment);
+    fitResultLinesBesideRing();
 }
 
 void SystemScanPage::clearResultSummary() { textFieldScanResult_->clear(); }
 void SystemScanPage::clearResultCountLine() { textFieldScanResultATF_->clear(); }
 
-void SystemScanPage::setLeftInPlaceNote(const QString& note) {
+void SystemScanPage::setLeftInPlace(const QList<LeftInPlace>& left) {
+    QStringList lines;
+    bool entries = false;
+    for (const LeftInPlace& category : left) {
+        lines << QStringLiteral("%1: %2").arg(category.category, category.reasons.join(QStringLiteral("; ")));
+        entries = entries || !category.entries.isEmpty();
+    }
+    if (!lines.isEmpty()) lines.prepend(QStringLiteral("Left in place:"));
+    const QString note = lines.join(QLatin1Char('\n'));
     textFieldLeftInPlace_->setText(note);
     textFieldLeftInPlace_->setToolTip(note);
-    textFieldLeftInPlace_->setHidden(note.isEmpty());
+    linkLeftInPlaceEntries_->setVisible(entries);
+    linkShown_ = entries;
+    scrollLeftInPlace_->setHidden(note.isEmpty());
+    scrollLeftInPlace_->verticalScrollBar()->setValue(0);
+    leftInPlaceList_->setContents(left);
+    showLeftInPlaceList(false);
 }
+
+QString SystemScanPage::leftInPlaceNote() const {
+    return scrollLeftInPlace_->isHidden() ? QString() : textFieldLeftInPlace_->text();
+}
+
+// The list takes the result area's place while it is open.
+void SystemScanPage::showLeftInPlaceList(bool shown) {
+    if (shown) leftInPlaceList_->raise();
+    leftInPlaceList_->setVisible(shown);
+    tabScanAndResult_->setVisible(!shown);
+}
+
+bool SystemScanPage::leftInPlaceListShown() const { return leftInPlaceList_->isVisible(); }
 
 void SystemScanPage::hideCleanedFigures() {
     for (QLabel* cleaned : {textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_,
@@ -317,8 +381,9 @@ void SystemScanPage::showCleanedFigures(const QString& size, const QString& coun
         value->setGeometry(valuesLeft, top, value->width(), 40);
         follow->setGeometry(follow->x(), top, follow->width(), 40);
     };
-    line(textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_, scale.y() + 10);
-    line(textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_, scale.y() + 52);
+    line(textFieldActivatedCleanedSizeFixed_, textFieldActivatedCleanedSizeFixedFollowField_, scale.y() + kFiguresDown);
+    line(textFieldActivatedCleanedErrorsFixed_, textFieldActivatedCleanedErrorsFixedFollowField_,
+         scale.y() + kFiguresDown + 42);
     // A value takes 28 points where it fits with its label in the room right
     // of the scale, and as much less as it needs where not ("1023.99 GB").
     const int room = tabScanAndResult_->width() - valuesLeft;
@@ -354,7 +419,9 @@ std::array<QWidget*, 11> SystemScanPage::besideTheResult() const {
 
 void SystemScanPage::layOutResultBesideRing() {
     const bool afterClean = tabScanAndResult_->geometry() == kCleanResult;
-    textFieldLeftInPlace_->hide();
+    scrollLeftInPlace_->hide();
+    linkLeftInPlaceEntries_->hide();
+    showLeftInPlaceList(false);
     tabScanAndResult_->setGeometry(kResultBesideRing);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
     textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
@@ -373,7 +440,8 @@ void SystemScanPage::fitResultLinesBesideRing() {
     const int top = imageViewScanResultIcon_->geometry().bottom() + 5;
     const int summary = std::max(22, textFieldScanResult_->heightForWidth(width));
     textFieldScanResult_->setGeometry(0, top, width, summary);
-    textFieldScanResultATF_->setGeometry(0, top + summary + 2, width, 22);
+    const int countLine = std::max(22, textFieldScanResultATF_->heightForWidth(width));
+    textFieldScanResultATF_->setGeometry(0, top + summary + 2, width, countLine);
 }
 
 void SystemScanPage::layOutCleanResult() {
@@ -392,10 +460,17 @@ void SystemScanPage::layOutCleanResult() {
     textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
     textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
     textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
-    // What was left: right of the scale, above the cleaned figures (the
-    // whole text is its tool tip and in the log).
+    // What was left: right of the scale, above the cleaned figures and clear
+    // of them (scrolled when it runs longer; the whole text is its tool tip
+    // and in the log).
     const int noteLeft = scaleSize.width() + 10;
-    textFieldLeftInPlace_->setGeometry(noteLeft, 2, kCleanResult.width() - noteLeft - 4, 86);
+    const int figuresTop = imageViewRiskMeter_->y() + kFiguresDown;
+    const int noteWidth = kCleanResult.width() - noteLeft - 4;
+    const int linkHeight = 16;
+    const int noteHeight = figuresTop - 4 - 2 - (linkShown_ ? linkHeight : 0);
+    scrollLeftInPlace_->setGeometry(noteLeft, 2, noteWidth, noteHeight);
+    linkLeftInPlaceEntries_->setGeometry(noteLeft, 2 + noteHeight, noteWidth, linkHeight);
+    linkLeftInPlaceEntries_->setVisible(linkShown_ && !scrollLeftInPlace_->isHidden());
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than
     // their words: the values beside the scale have little.
@@ -420,6 +495,29 @@ void SystemScanPage::showIssueSummary(const QString& line, const std::optional<Q
 }
 
 void SystemScanPage::setAdvice(const QString& advice) { mainErrDescText_->setText(advice); }
+
+// ---- what the page tells
+
+QList<QPair<QString, QString>> SystemScanPage::shownTexts() const {
+    static const char* const categories[kRowCount] = {"Junk Files", "Internet Issues", "Trash Files",
+                                                      "Application Junk", "Binary Cutter"};
+    const auto plain = [](const QLabel* label) {
+        if (label->textFormat() != Qt::RichText) return label->text();
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
+    };
+    QList<QPair<QString, QString>> texts;
+    for (int row = 0; row < kRowCount; ++row) texts.append({QString::fromLatin1(categories[row]), rowStatus(row)});
+    texts.append({QStringLiteral("header"), textFieldScanResultHeader_->text()});
+    texts.append({QStringLiteral("summary"), plain(textFieldScanResult_)});
+    texts.append({QStringLiteral("count line"), plain(textFieldScanResultATF_)});
+    texts.append({QStringLiteral("counter"), textFieldErrorCount_->text()});
+    texts.append({QStringLiteral("issues detected"), mainIssuesDetailText_->text()});
+    texts.append({QStringLiteral("advice"), mainErrDescText_->text()});
+    texts.append({QStringLiteral("left in place"), leftInPlaceNote()});
+    return texts;
+}
 
 // ---- the maker's other applications
 

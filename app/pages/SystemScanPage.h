@@ -6,6 +6,7 @@
 // is told what to show; it knows no scan or clean. Owned by HomeScreens;
 // main thread only.
 #include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <array>
@@ -13,12 +14,14 @@
 #include <optional>
 
 #include "ColouredText.h"
+#include "LeftInPlaceList.h"
 #include "Page.h"
 #include "PageTabView.h"
 #include "ProgressRingFace.h"
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 
 namespace controls {
 class JESCircularProgressView;
@@ -76,8 +79,15 @@ public:
     void clearResultSummary();
     void clearResultCountLine();
     // After a clean: what was left in place and why, one category a line,
-    // beside the cleaned figures; empty hides it.
-    void setLeftInPlaceNote(const QString& note);
+    // in its own area beside the scale and above the cleaned figures
+    // (scrolled where it runs longer), with a link to the list of each entry
+    // left; empty hides both.
+    void setLeftInPlace(const QList<LeftInPlace>& left);
+    // The note's text as shown; empty while hidden.
+    QString leftInPlaceNote() const;
+    // The list of each entry left, over the result area.
+    void showLeftInPlaceList(bool shown);
+    bool leftInPlaceListShown() const;
     // The cleaned size and count beside the risk scale, each value as wide
     // as its text plus 5 and its label 5 points right of it.
     void showCleanedFigures(const QString& size, const QString& count);
@@ -99,6 +109,11 @@ public:
     void showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
                           bool framed);
     void setAdvice(const QString& advice);
+
+    // What the page tells now, as plain texts with their names: each
+    // category's status word (by the category's name), "header", "summary",
+    // "count line", "counter", "issues detected", "advice" and "left in place".
+    QList<QPair<QString, QString>> shownTexts() const;
 
     // ---- the maker's other applications (0: data recovery, 1: video repair)
     void showSolution(int which, const QString& status, const AttributedString& buttonTitle);
@@ -143,7 +158,11 @@ private:
     QLabel* textFieldScanResultHeader_ = nullptr;
     QLabel* textFieldScanResult_ = nullptr;
     QLabel* textFieldScanResultATF_ = nullptr;
+    QScrollArea* scrollLeftInPlace_ = nullptr;
     QLabel* textFieldLeftInPlace_ = nullptr;
+    QLabel* linkLeftInPlaceEntries_ = nullptr;
+    bool linkShown_ = false;
+    LeftInPlaceList* leftInPlaceList_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixed_ = nullptr;
     QLabel* textFieldActivatedCleanedSizeFixedFollowField_ = nullptr;
     QLabel* textFieldActivatedCleanedErrorsFixed_ = nullptr;

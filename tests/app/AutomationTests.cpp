@@ -93,4 +93,31 @@ TEST(Automation, ScanCleanScanThenQuitEachReportedOnceItsWorkIsOver) {
     EXPECT_EQ(calls.size(), 3u);
 }
 
+// A store not read is named with why under its node, and the page's texts
+// follow the tree, each on one line.
+TEST(Automation, ReportsStoresNotReadAndThePagesTexts) {
+    PlistArray tree{node("Internet Issues", 1, 0, 0, {node("Firefox Issues", 1, 0, 0, {node("History", 0, 0, 0)})})};
+    (*(*engine::itemChildren((*engine::itemChildren(tree[0]))[0]))[0].dict())[key::kNotRead] =
+        PlistValue("another program keeps it locked");
+    Automation::Needs needs;
+    needs.scanResults = &tree;
+    needs.terminate = [] {};
+    needs.pageTexts = [] {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"Internet Issues", "Not All Read"}, {"left in place", "Left in place:\nInternet Issues: why"}};
+    };
+    Automation automation(needs);
+    const fs::path report = testenv::scratch() / "report.txt";
+    automation.setReport(report);
+    automation.runEnded(false);
+    EXPECT_EQ(testenv::readFile(report),
+              "scan\tInternet Issues\t1\t0\t0\n"
+              "scan\tInternet Issues/Firefox Issues\t1\t0\t0\n"
+              "scan\tInternet Issues/Firefox Issues/History\t0\t0\t0\n"
+              "scan:not read\tInternet Issues/Firefox Issues/History\tanother program keeps it locked\n"
+              "scan:page\tInternet Issues\tNot All Read\n"
+              "scan:page\tleft in place\tLeft in place: | Internet Issues: why\n"
+              "end scan\n");
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "BrowserLeaves.h"
 #include "Results.h"
 #include "pages/ScanResultPage.h"
+#include "pages/SystemScanPage.h"
 #include "ScanTree.h"
 #include "SmallImageButton.h"
 #include "SizeText.h"
@@ -533,6 +536,117 @@ TEST(ResultsOutline, KeepsItsFrameAtAnyScale) {
         EXPECT_TRUE(framed(true, -1)) << "right";
         EXPECT_TRUE(framed(false, 0)) << "top";
         EXPECT_TRUE(framed(false, -1)) << "bottom";
+    }
+}
+
+// What a clean left in four categories, with long reasons: at each scale
+// the note keeps to its own area beside the scale, above and clear of the
+// cleaned figures (none of its red reaches them), every line of it can be
+// scrolled into sight, and its link opens the list of each entry with why.
+TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
+    const QString longWhy = QStringLiteral(
+        "its removal failed (Read-only file system) and the helper tool did not remove it");
+    QList<ostrelle::LeftInPlace> left;
+    for (const char* category : {"Junk Files", "Internet Issues", "Trash Files", "Application Junk"}) {
+        ostrelle::LeftInPlace part{QString::fromUtf8(category), {longWhy, QStringLiteral("Permission denied")}, {}};
+        for (int n = 0; n < 3; ++n)
+            part.entries.append({QStringLiteral("/home/user/Library/Caches/%1/entry %2").arg(category).arg(n),
+                                 n ? longWhy : QStringLiteral("Permission denied")});
+        left.append(part);
+    }
+    const QColor noteRed = QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f);
+    for (const qreal scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(scale);
+        ostrelle::SystemScanPage page;
+        page.resize(812, 451);
+        QPixmap riskScale(578, 100);
+        riskScale.fill(Qt::white);
+        page.setRiskScale(riskScale);
+        page.showResultArea(ostrelle::ResultArea::Result);
+        page.setLeftInPlace(left);
+        page.layOutCleanResult();
+        page.showCleanedFigures(QStringLiteral("8.35 MB"), QStringLiteral("12345"));
+        page.show();
+        QCoreApplication::processEvents();
+
+        auto* note = testenv::child<QScrollArea>(page, "scrollLeftInPlace");
+        const QWidget* area = testenv::child<QWidget>(page, "tabScanAndResult");
+        const auto inArea = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(area, QPoint(0, 0)), widget->size());
+        };
+        ASSERT_TRUE(note->isVisible());
+        const QRect noteRect = inArea(note);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area->size()).contains(noteRect)) << "the note leaves the result area";
+        EXPECT_FALSE(noteRect.intersects(inArea(testenv::child<QWidget>(page, "imageViewRiskMeter"))));
+        QLabel* link = testenv::child<QLabel>(page, "linkLeftInPlaceEntries");
+        ASSERT_TRUE(link->isVisible());
+        const QRect linkRect = inArea(link);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area->size()).contains(linkRect));
+        EXPECT_FALSE(linkRect.intersects(noteRect));
+        std::vector<QRect> figures;
+        for (const char* name : {"textFieldActivatedCleanedSizeFixed", "textFieldActivatedCleanedSizeFixedFollowField",
+                                 "textFieldActivatedCleanedErrorsFixed",
+                                 "textFieldActivatedCleanedErrorsFixedFollowField"}) {
+            const QLabel* figure = testenv::child<QLabel>(page, name);
+            ASSERT_TRUE(figure->isVisible()) << name;
+            figures.push_back(inArea(figure));
+            EXPECT_FALSE(noteRect.intersects(figures.back())) << name;
+            EXPECT_FALSE(linkRect.intersects(figures.back())) << name;
+        }
+
+        // Drawn at the scale: the note's red is there, and none of it where
+        // the figures are.
+        QImage image(area->size() * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        const_cast<QWidget*>(area)->render(&image);
+        const auto reds = [&](const QRect& logical) {
+            const QRect device(QPoint(int(logical.x() * scale), int(logical.y() * scale)), logical.size() * scale);
+            int count = 0;
+            for (int y = device.top(); y <= device.bottom(); ++y)
+                for (int x = device.left(); x <= device.right(); ++x)
+                    if (image.rect().contains(x, y)) {
+                        const QColor c = image.pixelColor(x, y);
+                        if (c.red() > 150 && c.green() < 90 && c.blue() < 90 && std::abs(c.red() - noteRed.red()) < 60)
+                            ++count;
+                    }
+            return count;
+        };
+        EXPECT_GT(reds(noteRect), 20) << "the note is not drawn";
+        for (const QRect& figure : figures) EXPECT_EQ(reds(figure), 0);
+
+        // Its every line: the text has all the height it needs, and what the
+        // area cannot hold is scrolled to, down to its last line.
+        const QLabel* text = testenv::child<QLabel>(page, "textFieldLeftInPlace");
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        QScrollBar* bar = note->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0) << "four categories fit no note this small unscrolled";
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QRect textInView(text->mapTo(note->viewport(), QPoint(0, 0)), text->size());
+        EXPECT_LE(textInView.bottom(), note->viewport()->rect().bottom()) << "the last line cannot be scrolled to";
+
+        // The link opens the list over the result area: each category with
+        // each entry and why; Close puts it away.
+        emit link->linkActivated(QStringLiteral("entries"));
+        EXPECT_TRUE(page.leftInPlaceListShown());
+        EXPECT_FALSE(area->isVisible()) << "the list lies over the result it stands for";
+        auto* list = testenv::child<QTreeWidget>(page, "outlineLeftInPlace");
+        ASSERT_EQ(list->topLevelItemCount(), 4);
+        for (int c = 0; c < 4; ++c) {
+            const QTreeWidgetItem* head = list->topLevelItem(c);
+            EXPECT_EQ(head->text(0), left[c].category + QStringLiteral(" (3)"));
+            ASSERT_EQ(head->childCount(), 3);
+            for (int e = 0; e < 3; ++e) {
+                EXPECT_EQ(head->child(e)->text(0), left[c].entries[e].first);
+                EXPECT_EQ(head->child(e)->text(1), left[c].entries[e].second);
+            }
+        }
+        EXPECT_EQ(QRect(testenv::child<QWidget>(page, "leftInPlaceList")->geometry()),
+                  QRect(area->mapTo(&page, QPoint(0, 0)), area->size()));
+        testenv::child<QAbstractButton>(page, "buttonLeftInPlaceListClose")->click();
+        EXPECT_FALSE(page.leftInPlaceListShown());
+        EXPECT_TRUE(area->isVisible());
     }
 }
 

@@ -58,7 +58,7 @@ protected:
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
     bool cleanRunning() const override { return false; }
-    bool cleanStopAsked() const override { return false; }
+    bool cleanStopAsked() const override { return cleanStopped; }
     std::uint64_t cleanFixedCount() const override { return fixed; }
     std::uint64_t cleanFixedSize() const override { return 0; }
     std::uint64_t cleanIssuesLeft() const override { return remaining; }
@@ -130,6 +130,8 @@ protected:
     PlistArray tree;
     TextAttributes big, taRed, taGreen, taBlue, taOrange;
     bool scanStop = false;
+    bool cleanStopped = false;
+    static void setNotRead(PlistValue& node, const char* why) { (*node.dict())[key::kNotRead] = PlistValue(why); }
     std::uint64_t remaining = 0, fixed = 0;
     std::vector<std::string> calls;
     std::unique_ptr<MainWindow> window;
@@ -310,6 +312,80 @@ TEST_F(ResultsPartTest, AfterACleanTheResultBoxTellsWhatIsLeft) {
         EXPECT_TRUE(testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->isHidden());
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkLoading"), 1);
     }
+}
+
+// A store not read is never summarised as clean: after a scan and after a
+// clean, with issues found or left or none, the header, summary, count line
+// and the line under the main button name the categories not read, and
+// nothing congratulates or says "no issues" while one is.
+TEST_F(ResultsPartTest, ACategoryNotReadIsNeverSummarisedAsClean) {
+    struct Case {
+        const char* name;
+        bool clean;  // after a clean, else after a scan
+        std::uint64_t issues;
+        bool stopped;
+        std::vector<int> notRead;  // roots (0: the root itself; 1: Safari's cache leaf)
+        const char* header;        // after a clean only
+        const char* summary;       // after a clean only
+        const char* countLine;     // after a scan with issues only
+        const char* detected;
+        const char* advice;        // a part of it
+    };
+    const char* const locked = "another program keeps it locked";
+    const Case cases[] = {
+        {"clean, all read, nothing left", true, 0, false, {}, "Cleaning Completed",
+         "Congratulations! Errors have been fixed now.", nullptr, "Issues Detected: 0", "has no issues"},
+        {"clean, a store not read, nothing else left", true, 0, false, {1}, "Cleaning Completed: Not All Read",
+         "Internet Issues could not be read in full.", nullptr, "Issues Detected: 0, Not All Read: Internet Issues",
+         "Internet Issues could not be read in full (another program keeps it locked), so the state of your Mac is "
+         "not known. Click 'Run Optimizer' above to scan it again."},
+        {"clean, a store not read, issues left", true, 3, false, {1}, "Cleaning Completed: Not All Read",
+         "It is recommended to Repair 3 Errors/Issues.", nullptr, "Issues Detected: 3, Not All Read: Internet Issues",
+         "unresolved issues, and Internet Issues could not be read in full"},
+        {"clean stopped, two categories not read", true, 2, true, {0, 1}, "Cleaning Interrupted: Not All Read",
+         "It is recommended to Repair 2 Errors/Issues.", nullptr,
+         "Issues Detected: 2, Not All Read: Junk Files and Internet Issues", "Junk Files and Internet Issues"},
+        {"scan, all read, nothing found", false, 0, false, {}, nullptr, nullptr, nullptr, "Issues Detected: 0",
+         "has no issues"},
+        {"scan, a store not read, nothing found", false, 0, false, {1}, nullptr, nullptr, nullptr,
+         "Issues Detected: 0, Not All Read: Internet Issues", "the state of your Mac is not known"},
+        {"scan, a store not read, issues found", false, 5, false, {1}, nullptr, nullptr,
+         "5 Errors/Issues Found. Not All Read: Internet Issues.", "Issues Detected: 5, Not All Read: Internet Issues",
+         "unresolved issues, and Internet Issues could not be read in full"},
+        {"scan, all read, issues found", false, 5, false, {}, nullptr, nullptr, "5 Errors/Issues Found.",
+         "Issues Detected: 5", "unresolved issues."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const int root : c.notRead)
+            setNotRead(root == 0 ? tree[0] : leaf(1), locked);
+        remaining = c.clean ? c.issues : 0;
+        issuesFound = c.clean ? 0 : c.issues;
+        fixed = 4;
+        cleanStopped = c.stopped;
+        if (c.clean) {
+            results->setUIELementsForCleaning();
+            results->showCleanResult(c.issues);
+            EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), QString::fromUtf8(c.header));
+            EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResult")), QString::fromUtf8(c.summary));
+        } else {
+            results->showScanEnd({.issues = c.issues});
+            if (c.countLine)
+                EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResultATF")),
+                          QString::fromUtf8(c.countLine));
+        }
+        EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QString::fromUtf8(c.detected));
+        const QString advice = testenv::child<QLabel>(w(), "mainErrDescText")->text();
+        EXPECT_TRUE(advice.contains(QString::fromUtf8(c.advice))) << advice.toStdString();
+        if (!c.notRead.empty()) {
+            EXPECT_FALSE(advice.contains(QStringLiteral("no issues"))) << advice.toStdString();
+            // Nothing of the page shows the all-clear's green tick.
+            EXPECT_TRUE(testenv::child<QFrame>(w(), "mainSomeIssueBox")->isHidden() == (c.issues == 0));
+        }
+        TearDown();
+    }
+    SetUp();
 }
 
 // The main button asks for a scan, or a clean of what is marked, by the part's

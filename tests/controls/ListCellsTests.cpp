@@ -128,6 +128,44 @@ TEST(OutlineViewListCell, TextAndCountColours) {
     EXPECT_TRUE(colorNear(cellCountNonZeroColor(), QColor(184, 4, 4), 1));
 }
 
+// A node a store of which could not be read, or with such a store below it,
+// never reads a green 0: the note takes the count's place, in orange; a count
+// of what could be read stays red with the note after it.
+TEST(OutlineViewListCell, AStoreNotReadIsNeverAGreenZero) {
+    const QColor orange(255, 120, 18), red(184, 4, 4);
+    const QString locked = QStringLiteral("another program keeps it locked");
+    struct Case {
+        const char* description;
+        long long count;
+        QString notRead;
+        bool partlyUnread;
+        QString text;
+        std::vector<QColor> colours;  // of the runs after the description's
+    } cases[] = {
+        {"Internet History", 0, locked, false, QStringLiteral("Internet History: Could not be read: ") + locked,
+         {orange}},
+        {"Internet History", 5, locked, false, QStringLiteral("Internet History: 5  Could not be read: ") + locked,
+         {red, orange}},
+        {"Firefox Issues", 0, {}, true, QStringLiteral("Firefox Issues: Not All Read"), {orange}},
+        {"Internet Issues", 7, {}, true, QStringLiteral("Internet Issues: 7  Not All Read"), {red, orange}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        OutlineCellItem item;
+        item.description = QString::fromUtf8(c.description);
+        item.count = c.count;
+        item.notRead = c.notRead;
+        item.partlyUnread = c.partlyUnread;
+        const CellLayout layout = OutlineViewListCell::layoutFor(QRectF(0, 0, 400, 20), item, false);
+        EXPECT_EQ(layout.text(), c.text);
+        ASSERT_EQ(std::size_t(layout.runs.size()), c.colours.size() + 1);
+        for (std::size_t i = 0; i < c.colours.size(); ++i)
+            EXPECT_TRUE(colorNear(layout.runs[qsizetype(i) + 1].color, c.colours[i], 1))
+                << layout.runs[qsizetype(i) + 1].color.name().toStdString();
+        EXPECT_EQ(OutlineViewListCell::layoutFor(QRectF(0, 0, 400, 20), item, true).text(), c.text);
+    }
+}
+
 TEST(OutlineViewListCell, PaintsDescriptionAndCountFromTheModel) {
     OutlineViewListCell cell;
     OutlineCellItem item;

@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Alerts.h"
 #include "ButtonSettingsSaved.h"
 #include "DescriptionButton.h"
@@ -15,6 +18,7 @@
 #include "QuitBrowsersAlert.h"
 #include "QuitFlow.h"
 #include "ScanItem.h"
+#include "ScanTree.h"
 #include "SettingsWindow.h"
 #include "UnderlineButton.h"
 #include "UpdateFlow.h"
@@ -272,6 +276,63 @@ Windows doneWidest(OstrelleStage& s) {
     return s.when([] { return true; });
 }
 
+// A clean that left entries in four categories, each for long reasons: the
+// note beside the scale keeps to its area, scrolled, clear of the figures.
+Windows doneFourLeft(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.results().setUIELementsForCleaning();
+    const QString left[] = {QStringLiteral("12"), QStringLiteral("505"), QStringLiteral("3"), QStringLiteral("7"),
+                            QStringLiteral("Cleaned")};
+    for (int row = 0; row < 5; ++row) app.results().showRow(row, row < 4 ? "cancel.png" : "check-mark.png", left[row]);
+    const char* const why[] = {
+        "left in place: its removal failed (Read-only file system) and the helper tool did not remove it",
+        "left in place: Permission denied; the folder is on another file system",
+        "left in place: the Trash is a symbolic link or no folder; it was left alone",
+        "left in place: Device or resource busy"};
+    const char* const where[] = {"Library/Caches/com.quillmark.Tidechart/Locked/one.cache",
+                                 "Library/Caches/Firefox/Profiles/k3x9q2zd.default/Cache/0/00/00000000",
+                                 ".Trash/report.pdf", "Library/Preferences/com.paintbox.LSSharedFileList.plist"};
+    // The walk's HOME is the sample's.
+    const std::filesystem::path home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (int row = 0; row < 4; ++row) {
+        app.results().noteLeftInPlace(row, QString::fromUtf8(why[row]));
+        QList<QPair<QString, QString>> entries;
+        for (int n = 0; n < 3; ++n)
+            entries.append({QString::fromStdString((home / where[row]).string()) +
+                                 (n ? QStringLiteral(".%1").arg(n) : QString()),
+                             QString::fromUtf8(why[row]).mid(15)});
+        app.results().noteLeftEntries(row, entries);
+    }
+    app.results().setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 1'234, .bytes = 8'350'000, .left = 527}));
+    app.results().mainButton().showIssuesFound(527);
+    return s.when([] { return true; });
+}
+
+// The list of each entry left, opened from that note.
+Windows doneLeftList(OstrelleStage& s) {
+    s.w().systemScanPage().showLeftInPlaceList(true);
+    return s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
+}
+
+// A clean that left nothing it could read, with Firefox's history locked by
+// another program: the category, the summary and the box say not all read.
+Windows doneNotRead(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.results().setUIELementsForCleaning();
+    const char* const why = "another program keeps it locked";
+    if (platform::PlistValue* history = engine::findItemByDescriptionPath(
+            app.arrayScanResults, {engine::rootname::kInternetIssues, engine::browsernode::kFirefox,
+                                   engine::leafname::kInternetHistory}))
+        (*history->dict())[engine::scanitem::kNotRead] = platform::PlistValue(why);
+    for (int row = 0; row < 5; ++row)
+        app.results().showRow(row, row == 1 ? "info.png" : "check-mark.png",
+                              row == 1 ? QStringLiteral("Not All Read") : QStringLiteral("Cleaned"));
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, QStringLiteral("could not be read: %1").arg(why));
+    app.results().setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 356, .bytes = 8'350'000, .left = 0}));
+    app.results().mainButton().showIssuesFound(0);
+    return s.when([] { return true; });
+}
+
 }  // namespace
 
 std::vector<Page> ostrelleRoadPages() {
@@ -312,6 +373,9 @@ std::vector<Page> ostrellePages() {
     // Staged last, so that their figures show on no other page.
     all.push_back(pageOf<OstrelleStage>("scan-done-widest", scanDoneWidest));
     all.push_back(pageOf<OstrelleStage>("done-widest", doneWidest));
+    all.push_back(pageOf<OstrelleStage>("done-four-left", doneFourLeft));
+    all.push_back(pageOf<OstrelleStage>("done-left-list", doneLeftList));
+    all.push_back(pageOf<OstrelleStage>("done-not-read", doneNotRead));
     return all;
 }
 

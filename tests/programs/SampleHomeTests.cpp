@@ -223,8 +223,14 @@ struct Node {
 };
 using RunResult = std::map<std::string, Node>;  // by path, in the tree's order of names
 
+// What the page told after a run, by the text's name; and the nodes a store
+// of which could not be read, by path, with why.
+using PageTexts = std::map<std::string, std::string>;
+
 struct Report {
     std::vector<std::pair<std::string, RunResult>> runs;
+    std::vector<PageTexts> pages;
+    std::vector<std::map<std::string, std::string>> notRead;
     bool done = false;
 };
 
@@ -232,16 +238,34 @@ Report readReport(const fs::path& file) {
     Report report;
     std::istringstream in(testenv::readFile(file));
     RunResult current;
+    PageTexts page;
+    std::map<std::string, std::string> notRead;
     for (std::string line; std::getline(in, line);) {
         if (line == "done") {
             report.done = true;
         } else if (line.rfind("end ", 0) == 0) {
             report.runs.emplace_back(line.substr(4), current);
+            report.pages.push_back(page);
+            report.notRead.push_back(notRead);
             current.clear();
+            page.clear();
+            notRead.clear();
         } else {
             std::vector<std::string> f;
             std::istringstream fields(line);
             for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+            const std::size_t colon = f.empty() ? std::string::npos : f[0].find(':');
+            if (colon != std::string::npos && (f.size() == 2 || f.size() == 3)) {
+                const std::string kind = f[0].substr(colon + 1);
+                const std::string value = f.size() == 3 ? f[2] : std::string();
+                if (kind == "page")
+                    page[f[1]] = value;
+                else if (kind == "not read")
+                    notRead[f[1]] = value;
+                else
+                    ADD_FAILURE() << "report line of another kind: " << line;
+                continue;
+            }
             if (f.size() != 5) {
                 ADD_FAILURE() << "report line of another shape: " << line;
                 continue;
@@ -577,6 +601,77 @@ TEST_F(SampleHomeTest, WhatAnOrdinaryUserCannotRemoveIsCountedAsLeftAsTheRescanF
     }
     EXPECT_TRUE(fs::exists(locked / "one.cache"));
     EXPECT_TRUE(fs::exists(locked / "two.cache"));
+}
+
+// Firefox's history held locked by another program (here this test, in an
+// exclusive transaction) all through the run, on a home where everything else
+// the clean is asked to clean goes: no run tells the category as clean. The
+// scan and the rescan name it not read where they would have said "no
+// issues", the clean's page never congratulates, and the history stays.
+TEST_F(SampleHomeTest, AStoreAnotherProgramKeepsLockedIsNeverToldAsClean) {
+    const fs::path home = sample_ / "home";
+    // Firefox the only browser, and none of its stores the clean leaves
+    // unmarked but the history: what is left after the clean is what could
+    // not be read.
+    for (const char* browser : {"Safari.app", "Google Chrome.app", "Opera.app"})
+        fs::remove_all(sample_ / "root" / "Applications" / browser);
+    const fs::path profile = home / "Library" / "Application Support" / "Firefox" / "Profiles" / "k3x9q2zd.default";
+    for (const char* store : {"cookies.sqlite", "signons.sqlite", "content-prefs.sqlite", "sessionstore.js",
+                              "sessionstore.bak", "downloads.sqlite"})
+        fs::remove(profile / store);
+    const fs::path places = profile / "places.sqlite";
+    ASSERT_TRUE(fs::exists(places));
+    const auto historyRows = [&] {
+        ReadOnlyDatabase db(places);
+        return db ? db.summary("SELECT * FROM moz_places").first : 0;
+    };
+    const std::size_t rowsBefore = historyRows();
+    ASSERT_GT(rowsBefore, 0u);
+
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(places.c_str(), &lock), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(lock);
+    const fs::path reportFile = testenv::scratch() / "report.txt";
+    const int status = runToEnd(reportFile, home);
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    ASSERT_EQ(status, 0);
+
+    const Report report = readReport(reportFile);
+    ASSERT_TRUE(report.done) << testenv::readFile(reportFile);
+    ASSERT_EQ(report.runs.size(), 3u);
+    const std::string history = "Internet Issues/Firefox Issues/Internet History";
+    for (std::size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(report.runs[run].first + " " + std::to_string(run));
+        const auto why = report.notRead[run].find(history);
+        ASSERT_NE(why, report.notRead[run].end()) << testenv::readFile(reportFile);
+        EXPECT_EQ(why->second, "another program keeps it locked");
+        const PageTexts& page = report.pages[run];
+        ASSERT_TRUE(page.count("issues detected")) << testenv::readFile(reportFile);
+        EXPECT_NE(page.at("issues detected").find("Not All Read: Internet Issues"), std::string::npos)
+            << page.at("issues detected");
+        for (const auto& [name, text] : page) {
+            EXPECT_EQ(text.find("no issues"), std::string::npos) << name << ": " << text;
+            EXPECT_EQ(text.find("Congratulation"), std::string::npos) << name << ": " << text;
+        }
+    }
+    // The clean left nothing it could read: the category reads not read, the
+    // summary names it, the note says why.
+    const PageTexts& cleaned = report.pages[1];
+    EXPECT_EQ(report.runs[1].second.at("Internet Issues").count, 0u);
+    EXPECT_EQ(cleaned.at("Internet Issues"), "Not All Read");
+    EXPECT_EQ(cleaned.at("header"), "Cleaning Completed: Not All Read");
+    EXPECT_EQ(cleaned.at("summary"), "Internet Issues could not be read in full.");
+    EXPECT_EQ(cleaned.at("issues detected"), "Issues Detected: 0, Not All Read: Internet Issues");
+    EXPECT_NE(cleaned.at("left in place").find("Internet Issues: could not be read: another program keeps it locked"),
+              std::string::npos)
+        << cleaned.at("left in place");
+    // The rescan found nothing it could read: no green 0 for the category.
+    EXPECT_EQ(report.runs[2].second.at("Internet Issues").count, 0u);
+    EXPECT_EQ(report.pages[2].at("Internet Issues"), "Not All Read");
+    EXPECT_EQ(report.pages[2].at("issues detected"), "Issues Detected: 0, Not All Read: Internet Issues");
+
+    EXPECT_EQ(historyRows(), rowsBefore);
 }
 
 void SampleHomeTest::scanCleanAndScanAgain(const fs::path& home) {

@@ -1,0 +1,68 @@
+// The list of what a clean left in place (LeftInPlaceList.h).
+#include "LeftInPlaceList.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include "Drawing.h"
+#include "MainWindowBuilding.h"
+#include "TitledButton.h"
+
+namespace ostrelle {
+
+LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("leftInPlaceList"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    title_ = windowbuilding::makeLabel(this, QRect(8, 4, 500, 22));
+    title_->setObjectName(QStringLiteral("textFieldLeftInPlaceListTitle"));
+    title_->setFont(controls::systemFont(14, true));
+    controls::setTextColor(title_, controls::grayColor());
+    title_->setText(QStringLiteral("Left in Place"));
+    close_ = windowbuilding::makeButton(this, QRect(0, 2, 80, 24), QColor(3, 95, 143));
+    close_->setObjectName(QStringLiteral("buttonLeftInPlaceListClose"));
+    close_->setAttributedTitle(titleInStyle(Qt::white, QStringLiteral("Close"), 13));
+    connect(close_, &QAbstractButton::clicked, this, &LeftInPlaceList::closeAsked);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("outlineLeftInPlace"));
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("Left in place"), QStringLiteral("Why")});
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setTextElideMode(Qt::ElideMiddle);
+    list_->header()->setStretchLastSection(true);
+}
+
+void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
+    // Laid out here, not at construction: the list takes the size its owner
+    // gives it.
+    close_->move(width() - close_->width() - 4, 2);
+    title_->resize(close_->x() - title_->x() - 8, title_->height());
+    list_->setGeometry(0, 30, width(), height() - 30);
+    list_->header()->resizeSection(0, width() * 3 / 5);
+    list_->clear();
+    for (const LeftInPlace& category : left) {
+        auto* head = new QTreeWidgetItem(list_);
+        const QString count = category.entries.isEmpty() ? QString()
+                                                          : QStringLiteral(" (%1)").arg(category.entries.size());
+        head->setText(0, category.category + count);
+        head->setText(1, category.reasons.join(QStringLiteral("; ")));
+        QFont bold = head->font(0);
+        bold.setBold(true);
+        head->setFont(0, bold);
+        for (const auto& [entry, why] : category.entries) {
+            auto* row = new QTreeWidgetItem(head);
+            row->setText(0, entry);
+            row->setText(1, why);
+            row->setToolTip(0, entry);
+            row->setToolTip(1, why);
+        }
+        head->setToolTip(1, head->text(1));
+        head->setExpanded(true);
+    }
+}
+
+}  // namespace ostrelle
