@@ -405,7 +405,12 @@ void Clean::run() {
         startCategory(index);
         const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
         const bool refused = libraryRefused(index);
-        if (refused) noteLeft(index, leftAtStart);
+        if (refused) {
+            // Everything the scan counted there stays.
+            std::uint64_t counted = 0;
+            withRoot(index, [&](PlistValue& root) { counted = nodeNumber(root, key::kCount); });
+            noteLeft(index, leftAtStart, counted);
+        }
         bool cleanedSomething = false;
         std::uint64_t fixedHere = 0;
         // Why the first marked leaf whose data could not be reached after

@@ -371,9 +371,10 @@ TEST_F(ResultsPartTest, ACategoryNotReadIsNeverSummarisedAsClean) {
             EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResult")), QString::fromUtf8(c.summary));
         } else {
             results->showScanEnd({.issues = c.issues});
-            if (c.countLine)
+            if (c.countLine) {
                 EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textFieldScanResultATF")),
                           QString::fromUtf8(c.countLine));
+            }
         }
         EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QString::fromUtf8(c.detected));
         const QString advice = testenv::child<QLabel>(w(), "mainErrDescText")->text();

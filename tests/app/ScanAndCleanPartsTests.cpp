@@ -704,8 +704,9 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         EXPECT_EQ(clean.fixedCount(), 3 - stayed);
         EXPECT_EQ(outcome.issues, stayed);
         EXPECT_EQ(number(tree[std::size_t(c.root)], key::kCount), stayed);
-        if (folder)
+        if (folder) {
             EXPECT_EQ(clean.fixedSize(), sizeFound - Clean::recountSystemData(tree[std::size_t(c.root)]).second);
+        }
         // A stop part-way through "Internet Issues" shows what it cleaned.
         const std::string row = c.at == At::Announcement                 ? "Skipped"
                                 : stayed == 0                             ? "Cleaned"
