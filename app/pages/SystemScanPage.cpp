@@ -1,6 +1,7 @@
 #include "SystemScanPage.h"
 
 #include <QFrame>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -467,7 +468,10 @@ void SystemScanPage::layOutCleanResult() {
     const int figuresTop = imageViewRiskMeter_->y() + kFiguresDown;
     const int noteWidth = kCleanResult.width() - noteLeft - 4;
     const int linkHeight = 16;
-    const int noteHeight = figuresTop - 4 - 2 - (linkShown_ ? linkHeight : 0);
+    const int room = figuresTop - 4 - 2 - (linkShown_ ? linkHeight : 0);
+    // Whole lines only, at any scale: no line shows cut at the area's foot.
+    const qreal line = QFontMetricsF(textFieldLeftInPlace_->font(), textFieldLeftInPlace_).lineSpacing();
+    const int noteHeight = line > 0 ? std::max(int(line), int(std::floor(room / line) * line)) : room;
     scrollLeftInPlace_->setGeometry(noteLeft, 2, noteWidth, noteHeight);
     linkLeftInPlaceEntries_->setGeometry(noteLeft, 2 + noteHeight, noteWidth, linkHeight);
     linkLeftInPlaceEntries_->setVisible(linkShown_ && !scrollLeftInPlace_->isHidden());

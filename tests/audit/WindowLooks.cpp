@@ -250,7 +250,12 @@ void checkCovered(QWidget* window, const QImage& image, std::vector<std::string>
         for (int y = place.top(); y <= place.bottom(); ++y)
             std::fill_n(reinterpret_cast<QRgb*>(alone.scanLine(y)) + place.left(), place.width(), QRgb(0));
         w->render(&alone, offset, QRegion(), QWidget::RenderFlags());
-        const QRect glyphs = pixelsOf(image, text.translated(offset)) & image.rect();
+        // What lies outside an ancestor (a scroll area's viewport, say) is
+        // clipped there, not covered: only the part in sight is compared.
+        QRect inSight(offset, w->size());
+        for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+            inSight &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        const QRect glyphs = pixelsOf(image, text.translated(offset) & inSight) & image.rect();
         int opaque = 0, changed = 0;
         QPoint first;
         for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
