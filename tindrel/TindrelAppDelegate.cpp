@@ -680,6 +680,8 @@ void AppDelegate::completeRemotely(const FillOutcome& outcome) {
 void AppDelegate::cancelWipe() {
     terminateThread_ = true;
     abortErasing_ = true;
+    // A wipe whose threads have not started yet never starts.
+    wipeStartTimer_.reset();
     if (buttonProceed_) {
         buttonProceed_->hide();
         labelPhase_->setText(text("Please wait, finishing current process.."));
