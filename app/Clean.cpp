@@ -28,8 +28,10 @@ namespace {
 constexpr const char* kRequestDescription = "DESCRIPTION";
 constexpr const char* kRequestFloatValue = "floatValue";
 
-// One percent of the progress climb.
+// One percent of the progress climb, slept in slices a stop or teardown cuts
+// short.
 constexpr double kProgressStep = 0.1;
+constexpr double kPaceSlice = 0.02;
 
 bool nodeFlag(const PlistValue& node, const char* name) {
     const PlistValue* value = node.find(name);
@@ -77,26 +79,51 @@ void Clean::updateProgress(const PlistDict& request) {
     if (auto it = request.find(kRequestDescription); it != request.end()) text = it->second.toString();
     if (auto it = request.find(kRequestFloatValue); it != request.end()) {
         try {
-            target = std::stoi(it->second.toString("0"));
+            target = std::clamp(std::stoi(it->second.toString("0")), 0, 100);
         } catch (...) {
             target = 0;
         }
     }
-    target = std::clamp(target, 0, 100);
+    // The request is shown first, the worker waiting for that alone (a stop
+    // asked at its text is taken before the climb); given up once the
+    // controller goes, and no climb then.
+    if (!onMain([this, &text, target] { noteProgressRequest(text, target); })) return;
+    climbProgress(target);
+}
+
+void Clean::noteProgressRequest(const std::string& text, int target) {
     if (progressRequests_.size() >= kRequestsKept) progressRequests_.erase(progressRequests_.begin());
     progressRequests_.emplace_back(text, target);
     if (!text.empty()) emit statusTextChanged(QString::fromStdString(text));
+}
+
+void Clean::climbProgress(int target) {
     const int current = progressValue_.load();
-    // The window keeps drawing while the value climbs; a controller going away
-    // needs no climb.
+    // Each step is posted, and its pause taken here: the main loop stays free
+    // for the window and the user meanwhile. A controller going away needs no
+    // climb; a stop takes the pauses away.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         progressValue_ = value;
-        emit progressValueChanged(value);
-        if (worker().tearingDown().load()) {
+        post([this, value] { emit progressValueChanged(value); });
+        if (goingAway().load()) {
             progressValue_ = target;
             break;
         }
-        platform::Clock::runLoopSlice(kProgressStep);
+        if (value < target) paceStep();
+    }
+}
+
+void Clean::paceStep() {
+    if (needs_.pace) {
+        needs_.pace(kProgressStep);
+        return;
+    }
+    const std::atomic<bool>& away = goingAway();
+    double left = kProgressStep;
+    while (left > 0 && !away.load() && !stopAsked_.load()) {
+        const double slice = std::min(left, kPaceSlice);
+        platform::Clock::sleepFor(slice);
+        left -= slice;
     }
 }
 
@@ -178,10 +205,9 @@ void Clean::reserve(bool held) {
 }
 
 void Clean::begin() {
-    // The climb below turns the main loop: a quit or a stop taken meanwhile
-    // holds or stops this clean, and is kept.
     emit fixTaken();
-    updateProgress(progressRequest("Preparing for clean...", 1));
+    // The bar climbs to its first step on the worker, before anything else.
+    noteProgressRequest("Preparing for clean...", 1);
     emit started();
     // "Internet Issues" is left out when the scan left it out or it is not marked.
     PlistArray& tree = *needs_.tree;
@@ -195,6 +221,8 @@ void Clean::begin() {
 }
 
 void Clean::run() {
+    // The first step of the bar, whose text begin() showed.
+    climbProgress(1);
     // The part outlives the run: teardown joins its thread.
     const std::atomic<bool>& away = goingAway();
     const std::atomic<bool>& abortCleaning = stopAsked_;
@@ -204,9 +232,9 @@ void Clean::run() {
     // the run stopping, and nothing is deleted on it.
     const auto stopping = [&] { return abortCleaning.load() || away.load(); };
     const auto pauseWait = [this] { pausePoint(); };
-    // The climb of the bar: the worker goes on once it is done.
-    const auto progress = [&](const std::string& text, int percent) {
-        onMain([this, text, percent] { updateProgress(progressRequest(text, percent)); });
+    // The climb of the bar, paced here: the worker goes on once it is done.
+    const auto progress = [this](const std::string& text, int percent) {
+        updateProgress(progressRequest(text, percent));
     };
     const auto setRow = [this](int index, const char* image, const QString& text) {
         post([this, index, image, text] { showRow(index, image, text); });

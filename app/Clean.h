@@ -12,8 +12,9 @@
 // deletion routines, counted as left, and the clean goes on with the next item.
 //
 // The result tree belongs to the main thread: the worker reads the marks and
-// counts it needs there, waiting for them, and waits for each climb of the
-// progress bar; every row, count and screen change it posts without waiting.
+// counts it needs there and each progress request's text, waiting for them;
+// it paces each climb of the progress bar itself, and posts every step, row, count and screen change without
+// waiting.
 // Once the controller goes each wait is given up, and a run without its
 // answer stops without deleting anything. Its last post ends the run on the
 // main thread.
@@ -57,6 +58,9 @@ public:
         // What the application-junk and binary-cutter work is handed.
         // Unset: the desktop's (appJunkHooks()).
         std::function<engine::AppJunk::Hooks()> appJunkHooks;
+        // Takes one step's pause of the progress climb on the worker thread.
+        // Unset: a program-clock sleep that a stop or teardown cuts short.
+        std::function<void(double seconds)> pace;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -76,8 +80,10 @@ public:
     // A progress request: "DESCRIPTION" (the status text; empty keeps the text
     // shown) and "floatValue" (the target percentage as decimal text).
     static platform::PlistDict progressRequest(const std::string& text, int percent);
-    // Main thread: shows the text and climbs the progress value to the target
-    // one percent per 0.1 s (from 0 when the target is below it).
+    // On the thread that paces the climb (the worker's): has the main thread
+    // record the request and show its text, waiting for that, then climbs the progress value to
+    // the target one percent per 0.1 s (from 0 when the target is below it),
+    // posting each value to the main thread without waiting.
     void updateProgress(const platform::PlistDict& request);
 
     // Junk Files and Trash Files: their folders' entries go (worker thread).
@@ -154,6 +160,12 @@ private:
     // reasons of what its removal left since filesLeftUnerased() read
     // `mark`), and tells the page.
     void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft);
+    // Main thread: records a progress request and shows its text (unless empty).
+    void noteProgressRequest(const std::string& text, int target);
+    // Climbs the bar to `target`, pacing each step (paceStep), on the calling
+    // thread.
+    void climbProgress(int target);
+    void paceStep();
 
     Needs needs_;
     // The scan's issues when the clean began.

@@ -42,16 +42,14 @@ AppDelegate::AppDelegate(toolkit::ShellServices services)
     : toolkit::ToolShell(toolkit::kQuandrelIdentifier, std::move(services)) {}
 
 AppDelegate::~AppDelegate() {
-    // Nothing delayed may start new work now. A worker still running
-    // reaches this controller through the main thread: ask it to stop and
-    // serve its calls until it has left.
+    // Nothing delayed may start new work now. A worker still running is
+    // asked to stop; its waits for the main thread are given up, and it is
+    // joined before anything it reads goes.
     timers_.clear();
     abortShredderScan_ = true;
     abortShredderClean_ = true;
     abortCleaning_ = true;
-    const double start = platform::Clock::monotonicSeconds();
-    while (workersActive_.load() > 0 && platform::Clock::monotonicSeconds() - start < 30)
-        platform::Clock::runLoopSlice(0.005);
+    workers_.tearDown();
 }
 
 // ---- start-up

@@ -21,6 +21,7 @@
 #include "ShredEngine.h"
 #include "ShredList.h"
 #include "ToolShell.h"
+#include "WorkerThreads.h"
 
 class QEvent;
 
@@ -151,10 +152,16 @@ private:
     void showAlertLater(const std::string& title, const std::string& message);
     void refreshLater();
     void later(double seconds, std::function<void()> fn);
+    // Runs `body` on a worker of its own, once the sheet has shown for its
+    // first second (paced on the worker, which teardown cuts short).
     void startWorker(void (AppDelegate::*body)());
     // Sheet updates from a worker: performed on the main thread, waiting.
     void progress(const controls::ProgressUpdate& update);
+    // Workers: `fn` on the main thread, waiting for it; once teardown has
+    // begun it never runs and the worker goes on at once (its abort flags
+    // are set by then).
     void onMain(std::function<void()> fn);
+    // Workers: `fn` queued for the main thread; dropped once teardown began.
     void onMainNoWait(std::function<void()> fn);
     void closeAbortedScan();
     void closeAbortedClean();
@@ -191,6 +198,9 @@ private:
     std::atomic<int> workersActive_{0};
     AbortTarget abortTarget_ = AbortTarget::None;
     std::vector<std::unique_ptr<platform::Timer>> timers_;
+    // The shred workers: teardown gives up their waits for the main thread
+    // and joins them.
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace morventa

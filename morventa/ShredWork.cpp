@@ -63,6 +63,9 @@ ProgressUpdate hide() {
     return u;
 }
 
+// The sheet shows this long (program seconds) before its work begins.
+constexpr double kSheetFirstPause = 1.0;
+
 // The bar's current maximum (100 on this path).
 constexpr double kBarMax = 100;
 
@@ -73,13 +76,15 @@ constexpr int kNotesMaxHeight = 220;
 
 // ---- threads and the sheet
 
-void AppDelegate::onMain(std::function<void()> fn) { platform::performOnMainThread(std::move(fn), true); }
+void AppDelegate::onMain(std::function<void()> fn) { workers_.onMain(fn); }
 
-void AppDelegate::onMainNoWait(std::function<void()> fn) { platform::performOnMainThread(std::move(fn), false); }
+void AppDelegate::onMainNoWait(std::function<void()> fn) { workers_.post(std::move(fn)); }
 
 void AppDelegate::startWorker(void (AppDelegate::*body)()) {
     ++workersActive_;
-    platform::detachThread([this, body] {
+    workers_.start([this, body] {
+        // The sheet's first second, the main loop free meanwhile.
+        workers_.sleepFor(kSheetFirstPause);
         (this->*body)();
         --workersActive_;
     });
@@ -102,7 +107,6 @@ void AppDelegate::beginProgressWindow(const QString& abortTitle) {
     sheet->show();
     sheet->raise();
     sheet->activateWindow();
-    platform::Clock::runLoopSlice(1.0);
 }
 
 void AppDelegate::endProgressWindow() { ui_->windowProgress->hide(); }
@@ -183,7 +187,7 @@ void AppDelegate::scanShredder() {
         return;
     }
     progress(status("Scanning Folders/Files..."));
-    platform::Clock::sleepFor(0.5);
+    workers_.sleepFor(0.5);
 
     std::uint64_t totalBytes = 0;
     std::uint64_t totalItems = 0;
@@ -332,7 +336,7 @@ void AppDelegate::cleanShredder() {
         return;
     }
     progress(status("Shredding Folders/Files..."));
-    platform::Clock::sleepFor(0.5);
+    workers_.sleepFor(0.5);
 
     std::vector<ShredEntry> copy;
     onMain([&] { copy = list_.entries(); });
@@ -421,7 +425,7 @@ void AppDelegate::cleanTrash() {
         return;
     }
     progress(status("Deleting Trash..."));
-    platform::Clock::sleepFor(0.5);
+    workers_.sleepFor(0.5);
     const TrashListing trash = listTrash();
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
     for (const std::string& mounted : trash.otherMounts) engine_->note(mounted, kLeftOnOtherMount);

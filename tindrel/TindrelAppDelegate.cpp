@@ -429,7 +429,7 @@ void AppDelegate::redirectToAlog() {
 }
 
 void AppDelegate::proceed(bool fromUser) {
-    if (wipeThreadsRunning()) return;
+    if (wipeThreadsRunning() || wipeStartTimer_) return;
     // The user's own Proceed always asks, in whatever mode the program runs.
     if (fromUser) {
         const int answer = platform::Alerts::runModal({"Alert!!", confirmationMessage(), {"YES", "NO"}}, window());
@@ -461,12 +461,26 @@ void AppDelegate::proceed(bool fromUser) {
     abortErasing_ = false;
     wipingProcessOn_ = true;
     cancelPending_ = false;
-    platform::Clock::runLoopSlice(1);
-    terminateThread_ = false;
+    // The method is taken now; the progress page shows for a second, the
+    // main loop free, before the threads start.
     if (cloudInitiation_) redirectToAlog();
+    const int method = eraseMethodSelected_, passes = numPassSelected_;
+    wipeStartTimer_ = std::make_unique<platform::Timer>(1, false, [this, path = *path, method, passes] {
+        // Destroyed later on the main loop, not inside its own callback.
+        std::shared_ptr<platform::Timer> fired(wipeStartTimer_.release());
+        platform::dispatchAsyncMain([fired] {});
+        startWipeThreads(path, method, passes);
+    });
+    wipeStartTimer_->start();
+}
+
+void AppDelegate::startWipeThreads(const std::filesystem::path& path, int method, int passes) {
+    // A cancel taken meanwhile has ended the wipe already.
+    if (abortErasing_) return;
+    terminateThread_ = false;
     createBuffersForErasing();
     live_.reset();
-    FillRequest request{*path, freeSpaceOnDisk(), eraseMethodSelected_, numPassSelected_};
+    FillRequest request{path, freeSpaceOnDisk(), method, passes};
     wipeFreeSpace_ = request.freeSpace;
     wipeVolumeName_ = nameSelectedVolume();
     fillThread_ = std::thread([this, request] { startPhaseOne(request); });
@@ -666,6 +680,8 @@ void AppDelegate::completeRemotely(const FillOutcome& outcome) {
 void AppDelegate::cancelWipe() {
     terminateThread_ = true;
     abortErasing_ = true;
+    // A wipe whose threads have not started yet never starts.
+    wipeStartTimer_.reset();
     if (buttonProceed_) {
         buttonProceed_->hide();
         labelPhase_->setText(text("Please wait, finishing current process.."));

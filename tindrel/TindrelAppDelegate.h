@@ -89,6 +89,10 @@ public:
     void reloadVolumes();
     void setHideIBObjectsAtLaunch();
     void setIBObjectsBeforeWipe();
+    // Starts the wipe's threads on the volume at `path` with the method and
+    // passes Proceed took, unless a cancel was taken since the progress page
+    // showed.
+    void startWipeThreads(const std::filesystem::path& path, int method, int passes);
 
     // Remote mode and the frame.
     void myCloud();
@@ -173,6 +177,8 @@ private:
     std::unique_ptr<platform::DistributedNotificationCenter> center_;
     std::unique_ptr<platform::Timer> tdlTimer_;
     std::unique_ptr<platform::Timer> quitTimer_;
+    // The progress page's first second before a wipe's threads start.
+    std::unique_ptr<platform::Timer> wipeStartTimer_;
     toolkit::HoverPopUp popUpHover_;
 
     // Tags read at start.

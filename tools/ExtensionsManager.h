@@ -21,7 +21,7 @@
 #include "ExtListModel.h"
 #include "ExtensionLists.h"
 #include "PlistValue.h"
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -125,7 +125,7 @@ private:
     std::shared_ptr<Shared> shared_;
     QPointer<QObject> abortConnection_;
     bool connected_ = false;
-    ToolWorkers workers_;
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace ostrelle

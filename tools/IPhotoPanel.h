@@ -24,7 +24,7 @@
 #include "IPhotoResultsModel.h"
 #include "NewDir.h"
 #include "OtherRuns.h"
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -161,7 +161,7 @@ private:
     std::unique_ptr<IPhotoResultsModel> model_;
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<WorkerServices> workerServices_;
-    ToolWorkers workers_;
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace ostrelle

@@ -18,7 +18,7 @@
 
 #include "MailAttachments.h"
 #include "MailListModels.h"
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 
 namespace engine {
 class DeletionFrontDoor;
@@ -109,7 +109,7 @@ private:
     MailKindsModel* kindsModel_ = nullptr;
     MailItemsModel* itemsModel_ = nullptr;
     bool connected_ = false;
-    ToolWorkers workers_;
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace ostrelle

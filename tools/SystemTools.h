@@ -28,7 +28,7 @@
 #include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
 #include "TableViewWarningsDelegate.h"
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 #include "VolumeList.h"
 #include "WarningEntry.h"
 
@@ -193,7 +193,7 @@ private:
     // Under the result line: what the extensions' clean removed.
     QLabel* startupResultDetails_ = nullptr;
     controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
-    ToolWorkers workers_;
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace ostrelle

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 
 namespace platform {
 class Timer;
@@ -146,7 +146,7 @@ private:
     const std::unique_ptr<Shared> shared_;
     // While the page is shown its texts follow the clock ("1 minute ago").
     std::unique_ptr<platform::Timer> usedTimesTimer_;
-    ToolWorkers workers_;
+    platform::WorkerThreads workers_;
 };
 
 }  // namespace ostrelle

@@ -34,7 +34,9 @@ public:
     // Run the calling thread's event loop for `seconds` of program time
     // (scaled), serving events meanwhile (the window keeps drawing). A thread
     // with no event loop just sleeps. With a fake clock the fake time advances
-    // by `seconds` and pending events are served once.
+    // by `seconds` and pending events are served once. For tests that wait on
+    // the main loop: the programs never turn it inside other work (a pause
+    // is a Timer, or a worker's sleep).
     static void runLoopSlice(double seconds);
 
     // Fake time for unit tests. advance() on the real clock starts faking from

@@ -502,44 +502,40 @@ TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {
 }
 
 // The bar climbs one point per step up to its target, and a lower target
-// restarts it from 0: the values it passes through are recorded once per
-// step of the event loop it serves while climbing.
+// restarts it from 0: each value it passes through is posted to the window
+// once. The climb is paced on the thread that asks for it (here the test's,
+// on the fake clock).
 TEST_F(CleanDriverTest, ProgressClimbsFromZeroForALowerTargetAndKeepsTextForAnEmptyOne) {
-    // On the fake clock every step serves the event loop exactly once.
     platform::Clock::advance(0.0);
     std::vector<int> shown;
-    bool recording = true;
-    std::function<void()> record = [&] {
-        const int value = controller_.cleanPart().progressValue();
-        if (shown.empty() || shown.back() != value) shown.push_back(value);
-        if (recording) platform::dispatchAsyncMain(record);
-    };
-    platform::dispatchAsyncMain(record);
+    const auto record = QObject::connect(&controller_.cleanPart(), &ostrelle::Clean::progressValueChanged,
+                                         [&](int value) { shown.push_back(value); });
     const auto climb = [](int from, int to) {
         std::vector<int> values;
         for (int v = from; v <= to; ++v) values.push_back(v);
         return values;
     };
+    const auto update = [&](const std::string& text, int percent) {
+        controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest(text, percent));
+        QCoreApplication::processEvents();
+    };
 
-    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("Step", 30));
+    update("Step", 30);
     EXPECT_EQ(controller_.cleanPart().progressValue(), 30);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     EXPECT_EQ(shown, climb(0, 30));
 
     shown.clear();
-    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("", 10));
+    update("", 10);
     EXPECT_EQ(controller_.cleanPart().progressValue(), 10);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textCleanAnim")->text(), "Step");
     // From 30 back to 0 at once, then up one point at a time.
     EXPECT_EQ(shown, climb(0, 10));
 
     shown.clear();
-    controller_.cleanPart().updateProgress(ostrelle::Clean::progressRequest("Higher", 14));
+    update("Higher", 14);
     EXPECT_EQ(shown, climb(10, 14)) << "a higher target climbs on from where the bar is";
-    // The recorder's last posting runs here, while it is still alive.
-    recording = false;
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QObject::disconnect(record);
 }
 
 TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {

@@ -8,8 +8,10 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -584,9 +586,69 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(clean.fixedCount(), 1u);
 }
 
+// The bar's climb is paced on the worker: while one of its steps is under way
+// the main loop is free, so a stop asked then (as a quit asks it) is taken at
+// once and outside the climb, and the step ends after it. The worker is held
+// inside the step, so nothing races.
+TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
+    issuesFound = 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int steps = 0;
+    bool released = false;
+    std::vector<double> paces;
+    Clean::Needs n = needs();
+    n.pace = [&](double seconds) {
+        std::unique_lock lock(mutex);
+        paces.push_back(seconds);
+        ++steps;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    Clean clean(runNeeds(), std::move(n));
+    watch(clean);
+    QSignalSpy bar(&clean, &Clean::progressValueChanged);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+    const auto stepsTaken = [&] {
+        std::lock_guard lock(mutex);
+        return steps;
+    };
+
+    clean.clean(this);
+    // The first step: 0 is shown, the worker sleeps before 1.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return stepsTaken() == 1 && bar.size() == 1; }));
+    bool taken = false;
+    platform::dispatchAsyncMain([&] {
+        clean.stop();
+        taken = true;
+    });
+    ASSERT_TRUE(testenv::pumpUntil([&] { return taken; }));
+    EXPECT_TRUE(clean.isStopAsked());
+    EXPECT_EQ(bar.size(), 1) << "the stop is taken while the step is still under way";
+    EXPECT_EQ(clean.progressValue(), 0);
+    EXPECT_TRUE(clean.isRunning());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar.at(1).at(0).toInt(), 1) << "the step ends after the stop";
+    EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
+    EXPECT_TRUE(fs::exists(logs() / "a.log"));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(paces.empty());
+    EXPECT_DOUBLE_EQ(paces.front(), 0.1) << "one percent per tenth of a second";
+}
+
 // A stop at any moment of a category counts as a finished clean does: by
 // what left the disk. The stop comes at the category's announcement (the
-// worker waits for the bar's climb then), or from the category's removal
+// worker waits for its text to be shown), or from the category's removal
 // itself between two entries or after the last (the deletion front door for
 // the folders, the preferences program run after each application's caches
 // for Application Junk).

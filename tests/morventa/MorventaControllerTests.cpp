@@ -29,6 +29,7 @@
 #include "ShredPresets.h"
 #include "SizeText.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 #include "TrashShredder.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,23 @@ TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsAMissingOne) 
         EXPECT_EQ(app->fileDeletionOption(), c.secure ? c.index : -1);
         app.reset();
     }
+}
+
+// A worker still running as the controller goes is joined: its waits for the
+// main thread are given up, and the main loop does not turn meanwhile (no
+// click or quit is handled inside the teardown). The loop is not pumped
+// after the scan starts, so the worker can only end by being given up.
+TEST_F(Controller, GoingJoinsARunningWorkerWithoutTurningTheLoop) {
+    start();
+    testenv::writeFile(dir / "a", "a");
+    app->buttonFoldersScanClicked(nullptr);
+    ASSERT_EQ(app->workersActive(), 1);
+    bool turned = false;
+    platform::dispatchAsyncMain([&turned] { turned = true; });
+    app.reset();
+    EXPECT_FALSE(turned) << "the teardown turned the main loop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(turned);
 }
 
 TEST_F(Controller, PagesKeepOneStepOfHistory) {

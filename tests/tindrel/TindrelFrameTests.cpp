@@ -436,6 +436,29 @@ TEST(TindrelFrame, NoAtTheConfirmationStartsNothing) {
     EXPECT_FALSE(f.delegate->buttonNext()->isHidden());
 }
 
+// The wipe's threads start once the progress page has shown for a second,
+// the main loop free meanwhile; a cancel taken in that second ends the wipe
+// before anything is written. The loop does not turn between Proceed and the
+// cancel, so the start cannot come first.
+TEST(TindrelFrame, ACancelInTheProgressPagesFirstSecondStartsNoWipe) {
+    Frame f;
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    f.startWipe();
+    EXPECT_EQ(f.page(), "2");
+    EXPECT_TRUE(d.wipingProcessOn());
+    EXPECT_FALSE(d.wipeThreadsRunning()) << "the threads start after the page's first second";
+    AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+    d.cancelWipe();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !d.wipingProcessOn(); }, 20));
+    testenv::pumpFor(0.05);
+    EXPECT_FALSE(d.wipeThreadsRunning());
+    EXPECT_EQ(f.io.writes, 0);
+    EXPECT_EQ(d.wipesEnded(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.folder())));
+    EXPECT_EQ(AlertResponder::shownTitles().back(), "Information");
+}
+
 TEST(TindrelFrame, CancelRemovesTheFolderOnlyAfterTheFillStopped) {
     Frame f;
     f.io.blockAt = 2;

@@ -20,7 +20,7 @@
 #include "MailCleaner.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 #include "ToolsPanel.h"
 #include "ToolsTestSupport.h"
 #include "Workspace.h"
@@ -40,7 +40,7 @@ struct Marker {
 };
 
 TEST(ToolWorkers, ServedWhileAliveAndGivenUpAtTeardownWithoutTurningTheLoop) {
-    auto workers = std::make_unique<ToolWorkers>();
+    auto workers = std::make_unique<platform::WorkerThreads>();
     // While the loop turns, a worker's call runs on the main thread and a
     // post arrives.
     std::atomic<bool> served{false}, ranOnMain{false}, posted{false};

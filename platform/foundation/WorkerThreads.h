@@ -1,9 +1,9 @@
 #pragma once
-// The worker threads of one tool core and their way to the main thread. It
-// owns its threads and joins them, as the runs' worker does: teardown sets
-// the giving-up flag, which ends at once every wait of a worker for the main
-// thread (Threads.h), and joins the threads while the main thread only
-// waits. Nothing here turns the main loop.
+// The worker threads of one part (a tool core, a tool's work) and their way
+// to the main thread. It owns its threads and joins them, as the runs' worker
+// does: teardown sets the giving-up flag, which ends at once every wait of a
+// worker for the main thread (Threads.h), and joins the threads while the
+// main thread only waits. Nothing here turns the main loop.
 //
 // start() and tearDown() run on the main thread; the workers call onMain()
 // and post(), and read stopping() between their steps.
@@ -15,14 +15,14 @@
 #include <mutex>
 #include <thread>
 
-namespace ostrelle {
+namespace platform {
 
-class ToolWorkers {
+class WorkerThreads {
 public:
-    ToolWorkers() = default;
-    ~ToolWorkers();
-    ToolWorkers(const ToolWorkers&) = delete;
-    ToolWorkers& operator=(const ToolWorkers&) = delete;
+    WorkerThreads() = default;
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
 
     // Runs `work` on a thread of its own; nothing once teardown has begun.
     void start(std::function<void()> work);
@@ -61,4 +61,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace ostrelle
+}  // namespace platform

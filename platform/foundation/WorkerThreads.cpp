@@ -1,4 +1,4 @@
-#include "ToolWorkers.h"
+#include "WorkerThreads.h"
 
 #include <chrono>
 #include <utility>
@@ -6,11 +6,11 @@
 #include "Clock.h"
 #include "Threads.h"
 
-namespace ostrelle {
+namespace platform {
 
-ToolWorkers::~ToolWorkers() { tearDown(); }
+WorkerThreads::~WorkerThreads() { tearDown(); }
 
-void ToolWorkers::start(std::function<void()> work) {
+void WorkerThreads::start(std::function<void()> work) {
     if (stopping_.load()) return;
     reapEnded();
     running_++;
@@ -22,17 +22,17 @@ void ToolWorkers::start(std::function<void()> work) {
     });
 }
 
-bool ToolWorkers::onMain(const std::function<void()>& fn) const {
+bool WorkerThreads::onMain(const std::function<void()>& fn) const {
     return platform::performOnMainThreadUnlessGivenUp(fn, stopping_);
 }
 
-void ToolWorkers::post(std::function<void()> fn) const {
+void WorkerThreads::post(std::function<void()> fn) const {
     platform::postToMainThreadWhileAlive(alive_, [this, fn = std::move(fn)] {
         if (!stopping_.load()) fn();
     });
 }
 
-void ToolWorkers::sleepFor(double seconds) const {
+void WorkerThreads::sleepFor(double seconds) const {
     if (!(seconds > 0) || stopping_.load()) return;
     // A faked clock only moves on: no real wait to cut short.
     if (platform::Clock::isFake()) {
@@ -44,7 +44,7 @@ void ToolWorkers::sleepFor(double seconds) const {
                         [this] { return stopping_.load(); });
 }
 
-void ToolWorkers::reapEnded() {
+void WorkerThreads::reapEnded() {
     for (auto it = threads_.begin(); it != threads_.end();) {
         if (!it->ended.load()) {
             ++it;
@@ -55,7 +55,7 @@ void ToolWorkers::reapEnded() {
     }
 }
 
-void ToolWorkers::tearDown() {
+void WorkerThreads::tearDown() {
     platform::giveUpWaitingCalls(stopping_);
     {
         // Taken so that no sleep is between its check of the flag and its wait.
@@ -67,4 +67,4 @@ void ToolWorkers::tearDown() {
     threads_.clear();
 }
 
-}  // namespace ostrelle
+}  // namespace platform
