@@ -400,7 +400,12 @@ void Clean::run() {
         startCategory(index);
         const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
         const bool refused = libraryRefused(index);
-        if (refused) noteLeft(index, leftAtStart);
+        if (refused) {
+            // Everything the scan found in the category stays.
+            std::uint64_t entriesLeft = 0;
+            withRoot(index, [&entriesLeft](PlistValue& live) { entriesLeft = nodeNumber(live, key::kCount); });
+            noteLeft(index, leftAtStart, entriesLeft);
+        }
         bool cleanedSomething = false;
         std::uint64_t fixedHere = 0;
         // Why the first marked leaf whose data could not be reached after
