@@ -217,6 +217,9 @@ TEST(ExtensionsManager, CleanRemovesTheMarkedAndScansAgain) {
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.deleted, std::vector<std::string>{"Atlas.wdgt"});
     EXPECT_FALSE(page.dialogs.sheetShown);
+    // The new list shows no kind selected: the add-on header is empty.
+    EXPECT_EQ(page.shown.mainRow, -1);
+    EXPECT_TRUE(page.shown.title.isEmpty());
     page.selectRow(0);
     EXPECT_EQ(page.subNames(), std::vector<std::string>{"Clock"});
     // The new list is unmarked, with Clean off.
