@@ -230,17 +230,7 @@ void AppDelegate::awakeFromNib() {
     QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
                      [this] { tools_.buttonMainIPhotoClicked(&window_->toolsPage()); });
     tools_.extensionsManager().lists().kinds().clear();
-    // The list bars' select-all boxes and sort pop-ups; the extension lists'
-    // models, cells and clicks come with the extensions manager (connectSystemTools).
-    ExtensionsPage* extensions = &w.extensionsPage();
-    QObject::connect(extensions, &ExtensionsPage::mainSelectAllClicked, extensions,
-                     [this] { tools_.extMainListCheckBoxButtonClicked(nullptr); });
-    QObject::connect(extensions, &ExtensionsPage::mainSortChosen, extensions,
-                     [this] { tools_.extMainListPopUpButtonClicked(nullptr); });
-    QObject::connect(extensions, &ExtensionsPage::subSelectAllClicked, extensions,
-                     [this] { tools_.extSubListCheckBoxButtonClicked(nullptr); });
-    QObject::connect(extensions, &ExtensionsPage::subSortChosen, extensions,
-                     [this] { tools_.extSubListPopUpButtonClicked(nullptr); });
+    // The extensions page comes with the extensions manager (connectExtensionsManager).
     IPhotoResultsPage* photos = &w.iPhotoResultsPage();
     QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
                      [this] { tools_.iPhotoMainListCheckBoxButtonClicked(nullptr); });
@@ -893,7 +883,7 @@ void AppDelegate::connectToolsPanel() {
                      &ExtensionsPage::retitleCleanButton);
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] {
         navigation().setToolPageFromWarnings(false);
-        tools_.buttonMainExtManagerClicked(nullptr);
+        tools_.buttonMainExtManagerClicked();
     });
     QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] {
         navigation().setToolPageFromWarnings(false);
@@ -982,7 +972,7 @@ void AppDelegate::connectSystemTools() {
     });
     QObject::connect(systemTools, &SystemTools::extensionsManagerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
-        tools_.buttonMainExtManagerClicked(nullptr);
+        tools_.buttonMainExtManagerClicked();
     });
     // The file manager opens the folder that holds the entry.
     QObject::connect(systemTools, &SystemTools::revealInFileManagerAsked, systemTools,
@@ -995,11 +985,26 @@ void AppDelegate::connectSystemTools() {
 }
 
 void AppDelegate::connectExtensionsManager() {
-    MainWindow& w = *window_;
     ExtensionsManager* manager = &tools_.extensionsManager();
+    ExtensionsPage* page = &window_->extensionsPage();
+    page->setModels(manager->mainModel(), manager->subModel());
+    QObject::connect(manager, &ExtensionsManager::boxesChanged, page, &ExtensionsPage::showBoxes);
+    QObject::connect(manager, &ExtensionsManager::cleanEnabledChanged, page, &ExtensionsPage::setCleanEnabled);
+    QObject::connect(manager, &ExtensionsManager::listsEnabledChanged, page, &ExtensionsPage::setListsEnabled);
+    QObject::connect(manager, &ExtensionsManager::kindShown, page, &ExtensionsPage::showKind);
+    QObject::connect(manager, &ExtensionsManager::kindCleared, page, &ExtensionsPage::clearKind);
+    QObject::connect(manager, &ExtensionsManager::subSortShown, page, &ExtensionsPage::showSubSort);
+    QObject::connect(manager, &ExtensionsManager::mainRowSelectionAsked, page, &ExtensionsPage::selectMainRow);
+    QObject::connect(manager, &ExtensionsManager::subSelectionClearAsked, page, &ExtensionsPage::clearSubSelection);
+    QObject::connect(page, &ExtensionsPage::mainRowSelected, manager, &ExtensionsManager::mainRowSelected);
+    QObject::connect(page, &ExtensionsPage::mainSelectAllClicked, manager,
+                     &ExtensionsManager::extMainListCheckBoxButtonClicked);
+    QObject::connect(page, &ExtensionsPage::subSelectAllClicked, manager,
+                     &ExtensionsManager::extSubListCheckBoxButtonClicked);
+    QObject::connect(page, &ExtensionsPage::mainSortChosen, manager, &ExtensionsManager::extMainListPopUpButtonClicked);
+    QObject::connect(page, &ExtensionsPage::subSortChosen, manager, &ExtensionsManager::extSubListPopUpButtonClicked);
+    QObject::connect(page, &ExtensionsPage::cleanClicked, manager, &ExtensionsManager::buttonExtCleanClicked);
     ExtensionsManagerContext extensions;
-    w.extensionsPage().handOver(extensions);
-    extensions.buttonAbort = w.progressSheetViews().abortButton();
     extensions.dialogs = &popups();
     extensions.deletion = &deletion_;
     extensions.otherRuns = &quitFlow();
@@ -1016,7 +1021,7 @@ void AppDelegate::connectExtensionsManager() {
                          tools_.systemTools().showExtensionsRemoved(startupItems, total,
                                                                     QString::fromStdString(describeRemovals(removed)));
                      });
-    manager->connect(std::move(extensions));
+    manager->setUp(std::move(extensions));
 }
 
 void AppDelegate::connectMailCleaner() {

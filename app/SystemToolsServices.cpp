@@ -39,17 +39,5 @@ void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {
     iPhotoPanel_->iPhotoMainListCheckBoxButtonClicked();
 }
 void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel_->iPhotoMainListPopUpButtonClicked(); }
-void SystemToolsServices::extMainListCheckBoxButtonClicked(QObject* sender) {
-    extensionsManager_->extMainListCheckBoxButtonClicked(sender);
-}
-void SystemToolsServices::extSubListCheckBoxButtonClicked(QObject* sender) {
-    extensionsManager_->extSubListCheckBoxButtonClicked(sender);
-}
-void SystemToolsServices::extMainListPopUpButtonClicked(QObject* sender) {
-    extensionsManager_->extMainListPopUpButtonClicked(sender);
-}
-void SystemToolsServices::extSubListPopUpButtonClicked(QObject* sender) {
-    extensionsManager_->extSubListPopUpButtonClicked(sender);
-}
 
 }  // namespace ostrelle

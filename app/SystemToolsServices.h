@@ -46,13 +46,9 @@ public:
     void showSystemSpace() { systemTools_->showSystemSpace(); }
 
     // ---- actions of the special cleaners' controls (sender: the control)
-    void buttonMainExtManagerClicked(QObject* sender) { extensionsManager_->buttonMainExtManagerClicked(sender); }
+    void buttonMainExtManagerClicked() { extensionsManager_->buttonMainExtManagerClicked(); }
     void mailClicked() { mailCleaner_->mailClicked(); }
     void buttonMainIPhotoClicked(QObject* sender);
-    void extMainListCheckBoxButtonClicked(QObject* sender);
-    void extSubListCheckBoxButtonClicked(QObject* sender);
-    void extMainListPopUpButtonClicked(QObject* sender);
-    void extSubListPopUpButtonClicked(QObject* sender);
     void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
     void iPhotoMainListPopUpButtonClicked(QObject* sender);
 

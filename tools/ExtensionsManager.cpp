@@ -1,20 +1,13 @@
-// The extensions manager page: opening, scan and clean threads, and the
-// actions of the two lists' controls.
+// The extensions manager: opening, scan and clean threads, and what the
+// two lists' controls ask.
 #include "ExtensionsManager.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QTableView>
+#include <QPointer>
 
 #include "DeletionFrontDoor.h"
 #include "Images.h"
 #include "ListCells.h"
-#include "ListColumns.h"
 #include "OtherRuns.h"
-#include "ViewSubListHeader.h"
 #include "WindowDialogs.h"
 
 namespace ostrelle {
@@ -28,43 +21,32 @@ struct ExtensionsManager::Shared {
 
 namespace {
 
-Qt::CheckState toQt(CheckState state) {
-    switch (state) {
-        case CheckState::On: return Qt::Checked;
-        case CheckState::Mixed: return Qt::PartiallyChecked;
-        case CheckState::Off: return Qt::Unchecked;
-    }
-    return Qt::Unchecked;
-}
-
-CheckState fromQt(Qt::CheckState state) {
-    switch (state) {
-        case Qt::Checked: return CheckState::On;
-        case Qt::PartiallyChecked: return CheckState::Mixed;
-        case Qt::Unchecked: return CheckState::Off;
-    }
-    return CheckState::Off;
-}
-
-void setBox(QCheckBox* box, CheckState state) {
-    if (box) box->setCheckState(toQt(state));
-}
-
-std::optional<std::size_t> selectedRow(QTableView* table) {
-    if (!table || !table->selectionModel()) return std::nullopt;
-    const QModelIndexList rows = table->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return std::nullopt;
-    return std::size_t(rows.front().row());
-}
-
-ExtSortChoice choiceOf(QComboBox* popUp) {
-    const int index = popUp ? popUp->currentIndex() : 0;
+ExtSortChoice choiceOf(int index) {
     return index == 1 ? ExtSortChoice::Name : index == 2 ? ExtSortChoice::Size : ExtSortChoice::Default;
 }
 
 }  // namespace
 
-ExtensionsManager::ExtensionsManager() : shared_(std::make_shared<Shared>()) {}
+ExtensionsManager::ExtensionsManager() : shared_(std::make_shared<Shared>()) {
+    // The kinds' control images are looked up where the services say.
+    const auto image = [this](const std::string& name) {
+        return QIcon(platform::imageNamedIn(context_.imagesFolder, name));
+    };
+    mainModel_ = new ExtListModel(
+        [this] { return &lists_.kinds(); },
+        [this](int row, bool marked) {
+            lists_.setKindMark(std::size_t(row), marked);
+            showControls();
+        },
+        image, this);
+    subModel_ = new ExtListModel(
+        [this] { return lists_.subList(); },
+        [this](int row, bool marked) {
+            lists_.setAddOnMark(std::size_t(row), marked);
+            showControls();
+        },
+        image, this);
+}
 
 ExtensionsManager::~ExtensionsManager() { shutDown(); }
 
@@ -72,7 +54,6 @@ void ExtensionsManager::shutDown() {
     shared_->abortExtScan = true;
     shared_->abortExtClean = true;
     workers_.tearDown();
-    delete abortConnection_.data();
     context_ = {};
     connected_ = false;
 }
@@ -89,81 +70,38 @@ bool ExtensionsManager::onMain(const std::function<void()>& fn) const {
     return ran;
 }
 
-void ExtensionsManager::connect(ExtensionsManagerContext context) {
+void ExtensionsManager::setUp(ExtensionsManagerContext context) {
     if (connected_) return;
     connected_ = true;
     context_ = std::move(context);
-    const ExtensionsManagerContext& c = context_;
-    const auto image = [folder = c.imagesFolder](const std::string& name) {
-        return QIcon(platform::imageNamedIn(folder, name));
-    };
-    mainModel_ = new ExtListModel(
-        [this] { return &lists_.kinds(); },
-        [this](int row, bool marked) {
-            lists_.setKindMark(std::size_t(row), marked);
-            showControls();
-        },
-        image, c.tableViewExtMainList);
-    subModel_ = new ExtListModel(
-        [this] { return lists_.subList(); },
-        [this](int row, bool marked) {
-            lists_.setAddOnMark(std::size_t(row), marked);
-            showControls();
-        },
-        image, c.tableViewExtSubList);
-    for (auto [table, model] : {std::pair{c.tableViewExtMainList, mainModel_}, {c.tableViewExtSubList, subModel_}}) {
-        if (!table) {
-            modelsWithoutTable_.emplace_back(model);
-            continue;
-        }
-        table->setModel(model);
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->setItemDelegateForColumn(ExtListModel::DescriptionColumn, new controls::TableViewListCell(table));
-        table->setItemDelegateForColumn(ExtListModel::SizeColumn, new controls::TextCellNumber(table));
-        table->verticalHeader()->setDefaultSectionSize(40);
-        // The size cell ends its text 12 points short of its right edge.
-        fitListColumns(table, 24);
-    }
-    if (c.tableViewExtMainList)
-        QObject::connect(c.tableViewExtMainList->selectionModel(), &QItemSelectionModel::selectionChanged,
-                         [this] { mainSelectionChanged(); });
-    if (c.buttonEraseExt) {
-        QObject::connect(c.buttonEraseExt, &QAbstractButton::clicked,
-                         [this, b = c.buttonEraseExt] { buttonExtCleanClicked(b); });
-        c.buttonEraseExt->setEnabled(false);
-    }
+    emit cleanEnabledChanged(false);
 }
 
-void ExtensionsManager::takeAbortButton(const char* title, void (ExtensionsManager::*action)(QObject*)) {
-    QAbstractButton* abort = context_.buttonAbort;
-    if (!abort) return;
-    abort->setText(QString::fromLatin1(title));
-    // The button sends one operation's action at a time.
-    delete abortConnection_.data();
-    auto* receiver = new QObject(abort);
-    abortConnection_ = receiver;
-    QObject::connect(abort, &QAbstractButton::clicked, receiver, [this, action, abort] { (this->*action)(abort); });
+// Each operation takes the sheet's Abort for itself.
+void ExtensionsManager::abortScan() {
+    if (!connected_) return;
+    shared_->abortExtScan = true;
+}
+
+void ExtensionsManager::abortClean() {
+    if (!connected_) return;
+    shared_->abortExtClean = true;
+    if (context_.deletion) context_.deletion->stop();
 }
 
 // ---- opening and the scan
 
-void ExtensionsManager::buttonMainExtManagerClicked(QObject*) {
+void ExtensionsManager::buttonMainExtManagerClicked() {
     if (!connected_) return;
     emit pageAsked();
     lists_.setKinds({});
     reloadExtTableViews();
-    if (context_.buttonEraseExt) context_.buttonEraseExt->setEnabled(false);
-    buttonExtScanClicked(nullptr);
+    emit cleanEnabledChanged(false);
+    buttonExtScanClicked();
 }
 
-void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
+void ExtensionsManager::buttonExtScanClicked() {
     if (!connected_) return;
-    if (sender && sender == context_.buttonAbort) {
-        shared_->abortExtScan = true;
-        return;
-    }
     if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
     if (context_.dialogs) {
         context_.dialogs->beginProgressWindow();
@@ -171,8 +109,10 @@ void ExtensionsManager::buttonExtScanClicked(QObject* sender) {
         // runs (and also when another operation holds its bar).
         context_.dialogs->updateProgress({{"Progress Status", "Preparing..."}});
         context_.dialogs->bringMainWindowToFront();
+        context_.dialogs->setAbortAction(QStringLiteral("Abort"), [self = QPointer(this)] {
+            if (self) self->abortScan();
+        });
     }
-    takeAbortButton("Abort", &ExtensionsManager::buttonExtScanClicked);
     shared_->abortExtScan = false;
     workers_.start([this] { scanExtensions(); });
 }
@@ -253,28 +193,23 @@ void ExtensionsManager::enableUIElementsAfterExtScan() {
     if (context_.dialogs) context_.dialogs->bringMainWindowToFront();
 }
 
-void ExtensionsManager::setListsEnabled(bool enabled) {
-    const ExtensionsManagerContext& c = context_;
-    for (QWidget* w : std::initializer_list<QWidget*>{c.buttonCheckBoxExtMainList, c.buttonCheckBoxExtSubList,
-                                                      c.popUpButtonExtMainList, c.popUpButtonExtSubList,
-                                                      c.tableViewExtMainList, c.tableViewExtSubList})
-        if (w) w->setEnabled(enabled);
-    if (!enabled && c.buttonEraseExt) c.buttonEraseExt->setEnabled(false);
-}
+void ExtensionsManager::setListsEnabled(bool enabled) { emit listsEnabledChanged(enabled); }
 
 void ExtensionsManager::reloadExtTableViews() {
-    if (mainModel_) mainModel_->reload();
+    if (mainModel_) {
+        mainModel_->reload();
+        // A list whose model is reset shows no row selected, and says nothing.
+        mainRow_ = -1;
+    }
     if (subModel_) subModel_->reload();
-    if (context_.tableViewExtMainList && lists_.selectedKind())
-        context_.tableViewExtMainList->selectRow(int(*lists_.selectedKind()));
+    if (lists_.selectedKind()) emit mainRowSelectionAsked(int(*lists_.selectedKind()));
 }
 
 // Puts the lists' marks, the header boxes and Clean on screen.
 void ExtensionsManager::showControls() {
     if (mainModel_) mainModel_->marksChanged();
     if (subModel_) subModel_->marksChanged();
-    setBox(context_.buttonCheckBoxExtMainList, lists_.mainBox());
-    setBox(context_.buttonCheckBoxExtSubList, lists_.subBox());
+    emit boxesChanged(lists_.mainBox(), lists_.subBox());
     enableOrDisableExtScanAndCleanButton();
 }
 
@@ -289,94 +224,73 @@ void ExtensionsManager::reflectMarkStatusInExtSubList() {
 }
 
 void ExtensionsManager::enableOrDisableExtScanAndCleanButton() {
-    if (context_.buttonEraseExt) context_.buttonEraseExt->setEnabled(lists_.cleanEnabled());
+    emit cleanEnabledChanged(lists_.cleanEnabled());
+}
+
+void ExtensionsManager::mainRowSelected(int row) {
+    mainRow_ = row;
+    mainSelectionChanged();
 }
 
 void ExtensionsManager::mainSelectionChanged() {
-    const ExtensionsManagerContext& c = context_;
-    const std::optional<std::size_t> row = selectedRow(c.tableViewExtMainList);
+    const std::optional<std::size_t> row = mainRow_ >= 0 ? std::optional(std::size_t(mainRow_)) : std::nullopt;
     lists_.selectKind(std::nullopt);
     if (subModel_) subModel_->reload();
     if (!row || *row >= lists_.kinds().size()) {
-        if (c.viewExtSubListHeader) {
-            c.viewExtSubListHeader->setTitle(QString());
-            c.viewExtSubListHeader->setImage(QIcon());
-            c.viewExtSubListHeader->update();
-        }
-        if (c.buttonCheckBoxExtSubList) {
-            c.buttonCheckBoxExtSubList->setCheckState(Qt::Unchecked);
-            c.buttonCheckBoxExtSubList->setEnabled(false);
-        }
-        if (c.popUpButtonExtSubList) {
-            c.popUpButtonExtSubList->setCurrentIndex(0);
-            c.popUpButtonExtSubList->setEnabled(false);
-        }
+        emit kindCleared();
         return;
     }
     const ExtListItem& kind = lists_.kinds()[*row];
-    if (c.viewExtSubListHeader) {
-        c.viewExtSubListHeader->setTitle(QString::fromStdString(kind.description));
-        QIcon icon;
-        if (kind.path)
-            icon = controls::workspaceIconForFile(QString::fromStdString(*kind.path));
-        else if (!kind.iconName.empty())
-            icon = QIcon(platform::imageNamedIn(c.imagesFolder, kind.iconName));
-        if (!icon.isNull()) c.viewExtSubListHeader->setImage(icon);
-        c.viewExtSubListHeader->update();
-    }
-    if (c.buttonCheckBoxExtSubList) c.buttonCheckBoxExtSubList->setEnabled(true);
-    if (c.popUpButtonExtSubList) c.popUpButtonExtSubList->setEnabled(true);
+    QIcon icon;
+    if (kind.path)
+        icon = controls::workspaceIconForFile(QString::fromStdString(*kind.path));
+    else if (!kind.iconName.empty())
+        icon = QIcon(platform::imageNamedIn(context_.imagesFolder, kind.iconName));
+    emit kindShown(QString::fromStdString(kind.description), icon);
     const std::optional<int> sortIndex = lists_.selectKind(row);
-    if (sortIndex && c.popUpButtonExtSubList) c.popUpButtonExtSubList->setCurrentIndex(*sortIndex);
+    if (sortIndex) emit subSortShown(*sortIndex);
     if (subModel_) subModel_->reload();
     showControls();
 }
 
 // ---- header boxes and pop-ups
 
-void ExtensionsManager::extMainListCheckBoxButtonClicked(QObject*) {
-    QCheckBox* box = context_.buttonCheckBoxExtMainList;
-    if (!box) return;
-    lists_.mainCheckBoxClicked(fromQt(box->checkState()));
+void ExtensionsManager::extMainListCheckBoxButtonClicked(CheckState boxState) {
+    lists_.mainCheckBoxClicked(boxState);
     showControls();
 }
 
-void ExtensionsManager::extSubListCheckBoxButtonClicked(QObject*) {
-    QCheckBox* box = context_.buttonCheckBoxExtSubList;
-    if (!box) return;
-    lists_.subCheckBoxClicked(fromQt(box->checkState()));
+void ExtensionsManager::extSubListCheckBoxButtonClicked(CheckState boxState) {
+    lists_.subCheckBoxClicked(boxState);
     showControls();
 }
 
-void ExtensionsManager::extMainListPopUpButtonClicked(QObject*) {
-    if (!lists_.sortMainList(choiceOf(context_.popUpButtonExtMainList))) return;
-    if (context_.tableViewExtMainList) context_.tableViewExtMainList->clearSelection();
+void ExtensionsManager::extMainListPopUpButtonClicked(int index) {
+    if (!lists_.sortMainList(choiceOf(index))) return;
+    emit mainRowSelectionAsked(-1);
     reloadExtTableViews();
     mainSelectionChanged();
 }
 
-void ExtensionsManager::extSubListPopUpButtonClicked(QObject*) {
-    if (!lists_.sortSubList(choiceOf(context_.popUpButtonExtSubList))) return;
+void ExtensionsManager::extSubListPopUpButtonClicked(int index) {
+    if (!lists_.sortSubList(choiceOf(index))) return;
     if (subModel_) subModel_->reload();
-    if (context_.tableViewExtSubList) context_.tableViewExtSubList->clearSelection();
+    emit subSelectionClearAsked();
 }
 
 // ---- the clean
 
-void ExtensionsManager::buttonExtCleanClicked(QObject* sender) {
+void ExtensionsManager::buttonExtCleanClicked() {
     if (!connected_) return;
-    if (sender && sender == context_.buttonAbort) {
-        shared_->abortExtClean = true;
-        if (context_.deletion) context_.deletion->stop();
-        return;
-    }
     if (running()) return;
     if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
     if (context_.dialogs) {
         context_.dialogs->beginProgressWindow();
         context_.dialogs->bringMainWindowToFront();
+        context_.dialogs->setAbortAction(QStringLiteral("Abort Clean"), [self = QPointer(this)] {
+            if (self) self->abortClean();
+        });
     }
-    takeAbortButton("Abort Clean", &ExtensionsManager::buttonExtCleanClicked);
     shared_->abortExtClean = false;
     if (context_.deletion) context_.deletion->resume();
     // The lists stay shut until the scan that ends the clean has delivered.

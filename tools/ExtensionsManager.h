@@ -1,15 +1,16 @@
 #pragma once
-// The extensions manager page: opening it scans the add-ons (on a thread of
-// its own, under the progress sheet), the two lists show and mark them, the
-// header boxes and pop-ups mark and sort, and Clean removes the marked
-// add-ons on a clean thread and scans again.
+// The extensions manager: opening it scans the add-ons (on a thread of its
+// own, under the progress sheet), the two list models show and mark them,
+// the header boxes and sort choices mark and sort, and Clean removes the
+// marked add-ons on a clean thread and scans again.
 //
-// The controller owns one ExtensionsManager, connects it to the page's
-// controls once and hears its signals. Lists and controls are touched on the
-// main thread only; the scan and clean run on worker threads of this
+// No widget: the extensions page shows what this tells by its signals and
+// hands back what the user asks. The models and the lists' state are touched
+// on the main thread only; the scan and clean run on worker threads of this
 // object's own, which hand their results to the main thread.
+#include <QIcon>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <filesystem>
@@ -23,13 +24,7 @@
 #include "PlistValue.h"
 #include "WorkerThreads.h"
 
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QTableView;
-
 namespace controls {
-class ViewSubListHeader;
 class WindowDialogs;
 }  // namespace controls
 
@@ -42,18 +37,9 @@ namespace ostrelle {
 class OtherRuns;
 
 struct ExtensionsManagerContext {
-    QTableView* tableViewExtMainList = nullptr;
-    QTableView* tableViewExtSubList = nullptr;
-    QCheckBox* buttonCheckBoxExtMainList = nullptr;
-    QCheckBox* buttonCheckBoxExtSubList = nullptr;
-    QComboBox* popUpButtonExtMainList = nullptr;
-    QComboBox* popUpButtonExtSubList = nullptr;
-    controls::ViewSubListHeader* viewExtSubListHeader = nullptr;
-    QAbstractButton* buttonEraseExt = nullptr;
-    // The progress sheet's Abort button; each operation takes its click.
-    QAbstractButton* buttonAbort = nullptr;
-    // The progress sheet and the main window; the deletion front door (any
-    // thread); the main scan and clean, stopped before this one's work.
+    // The progress sheet (whose Abort each operation takes) and the main
+    // window; the deletion front door (any thread); the main scan and clean,
+    // stopped before this one's work.
     controls::WindowDialogs* dialogs = nullptr;
     engine::DeletionFrontDoor* deletion = nullptr;
     OtherRuns* otherRuns = nullptr;
@@ -71,19 +57,13 @@ public:
     ExtensionsManager();
     ~ExtensionsManager() override;
 
-    void connect(ExtensionsManagerContext context);
+    // Ready to open, with these services; once.
+    void setUp(ExtensionsManagerContext context);
     // The controller is going: threads stop at their next step, their waits
     // for the main thread are given up and they are joined, with no turn of
     // the main loop; they call nothing of it afterwards.
     void shutDown();
 
-    void buttonMainExtManagerClicked(QObject* sender);
-    void buttonExtScanClicked(QObject* sender);
-    void buttonExtCleanClicked(QObject* sender);
-    void extMainListCheckBoxButtonClicked(QObject* sender);
-    void extSubListCheckBoxButtonClicked(QObject* sender);
-    void extMainListPopUpButtonClicked(QObject* sender);
-    void extSubListPopUpButtonClicked(QObject* sender);
     void reloadExtTableViews();
     void enableUIElementsAfterExtScan();
     void reflectMarkStatusInExtMainList();
@@ -95,6 +75,20 @@ public:
     ExtListModel* mainModel() const { return mainModel_; }
     ExtListModel* subModel() const { return subModel_; }
 
+public slots:
+    // Opening: the page asked for, the lists emptied and scanned again.
+    void buttonMainExtManagerClicked();
+    void buttonExtScanClicked();
+    void buttonExtCleanClicked();
+    // The kinds row the user selected, -1 for none.
+    void mainRowSelected(int row);
+    // A header box clicked, with the state the click left on it.
+    void extMainListCheckBoxButtonClicked(ostrelle::CheckState boxState);
+    void extSubListCheckBoxButtonClicked(ostrelle::CheckState boxState);
+    // Entries 0 (default), 1 (by name), 2 (by size) of the sort pop-ups.
+    void extMainListPopUpButtonClicked(int index);
+    void extSubListPopUpButtonClicked(int index);
+
 signals:
     // Opening wants the page selected and the tool pages' result text and
     // image cleared.
@@ -103,6 +97,23 @@ signals:
     // `startupItems` programs no longer start at login, and `removed` tells
     // every kind that lost add-ons.
     void extensionsRemoved(int startupItems, const std::vector<ostrelle::ExtRemoved>& removed);
+    // The header boxes' states and whether Clean may be clicked.
+    void boxesChanged(ostrelle::CheckState mainBox, ostrelle::CheckState subBox);
+    void cleanEnabledChanged(bool enabled);
+    // The lists, their boxes and pop-ups open or shut (shut also shuts Clean).
+    void listsEnabledChanged(bool enabled);
+    // The kind shown over the add-on list, its box and pop-up open; a null
+    // icon leaves the header's image as it is.
+    void kindShown(const QString& title, const QIcon& icon);
+    // No kind shown: the header empties, the add-on box and pop-up shut.
+    void kindCleared();
+    // The add-on list's sort pop-up shows this entry.
+    void subSortShown(int index);
+    // The kinds row (-1: none) to be shown selected; the page tells the
+    // selection back as the user's.
+    void mainRowSelectionAsked(int row);
+    // The add-on list's selection is to be cleared.
+    void subSelectionClearAsked();
 
 private:
     struct Shared;
@@ -111,8 +122,9 @@ private:
     void mainSelectionChanged();
     void showControls();
     void setListsEnabled(bool enabled);
-    void takeAbortButton(const char* title, void (ExtensionsManager::*action)(QObject*));
-    // Runs `fn` on the main thread, waiting, while connected and not torn
+    void abortScan();
+    void abortClean();
+    // Runs `fn` on the main thread, waiting, while set up and not torn
     // down; true when it ran.
     bool onMain(const std::function<void()>& fn) const;
 
@@ -120,10 +132,9 @@ private:
     ExtensionLists lists_;
     ExtListModel* mainModel_ = nullptr;
     ExtListModel* subModel_ = nullptr;
-    // The models no table took (a table owns its model).
-    std::vector<std::unique_ptr<QObject>> modelsWithoutTable_;
+    // The kinds row the page shows selected, -1 for none.
+    int mainRow_ = -1;
     std::shared_ptr<Shared> shared_;
-    QPointer<QObject> abortConnection_;
     bool connected_ = false;
     platform::WorkerThreads workers_;
 };

@@ -46,6 +46,4 @@ void ProgressSheetViews::setAbortAction(const QString& title, std::function<void
     QObject::connect(buttonAbort, &QPushButton::clicked, buttonAbort, std::move(action));
 }
 
-QAbstractButton* ProgressSheetViews::abortButton() const { return buttonAbort; }
-
 }  // namespace ostrelle

@@ -7,7 +7,6 @@
 #include "PlistValue.h"
 #include "ProgressSheet.h"
 
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 
@@ -26,9 +25,6 @@ public:
     bool isIdle() const;
     // The button's title and the one action it takes now.
     void setAbortAction(const QString& title, std::function<void()> action);
-    // Handed to the extensions manager, which titles the button and tells
-    // its operations' aborts apart by it.
-    QAbstractButton* abortButton() const;
 
 private:
     ProgressIndicator* progressIndicator = nullptr;

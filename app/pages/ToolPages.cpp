@@ -13,6 +13,7 @@
 #include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
 #include "IPhotoPanel.h"
+#include "ListCells.h"
 #include "ListColumns.h"
 #include "MainWindowBuilding.h"
 #include "SystemTools.h"
@@ -263,10 +264,13 @@ ExtensionsPage::ExtensionsPage(MainPageTabView& pages) {
     buttonEraseExt->setObjectName(QStringLiteral("buttonEraseExt"));
 
     connect(backTool, &QAbstractButton::clicked, this, &ExtensionsPage::backClicked);
-    connect(buttonCheckBoxExtMainList, &QCheckBox::clicked, this, &ExtensionsPage::mainSelectAllClicked);
+    connect(buttonCheckBoxExtMainList, &QCheckBox::clicked, this,
+            [this] { emit mainSelectAllClicked(fromQtCheckState(buttonCheckBoxExtMainList->checkState())); });
     connect(popUpButtonExtMainList, &QComboBox::activated, this, &ExtensionsPage::mainSortChosen);
-    connect(buttonCheckBoxExtSubList, &QCheckBox::clicked, this, &ExtensionsPage::subSelectAllClicked);
+    connect(buttonCheckBoxExtSubList, &QCheckBox::clicked, this,
+            [this] { emit subSelectAllClicked(fromQtCheckState(buttonCheckBoxExtSubList->checkState())); });
     connect(popUpButtonExtSubList, &QComboBox::activated, this, &ExtensionsPage::subSortChosen);
+    connect(buttonEraseExt, &QAbstractButton::clicked, this, &ExtensionsPage::cleanClicked);
 }
 
 ExtensionsPage::~ExtensionsPage() {
@@ -279,16 +283,67 @@ ExtensionsPage::~ExtensionsPage() {
 
 void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
 
-void ExtensionsPage::handOver(ExtensionsManagerContext& context) const {
-    context.tableViewExtMainList = tableViewExtMainList;
-    context.tableViewExtSubList = tableViewExtSubList;
-    context.buttonCheckBoxExtMainList = buttonCheckBoxExtMainList;
-    context.buttonCheckBoxExtSubList = buttonCheckBoxExtSubList;
-    context.popUpButtonExtMainList = popUpButtonExtMainList;
-    context.popUpButtonExtSubList = popUpButtonExtSubList;
-    context.viewExtSubListHeader = viewExtSubListHeader;
-    context.buttonEraseExt = buttonEraseExt;
+void ExtensionsPage::setModels(QAbstractItemModel* kinds, QAbstractItemModel* addOns) {
+    for (auto [table, model] : {std::pair{tableViewExtMainList, kinds}, {tableViewExtSubList, addOns}}) {
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setItemDelegateForColumn(ExtListModel::DescriptionColumn, new controls::TableViewListCell(table));
+        table->setItemDelegateForColumn(ExtListModel::SizeColumn, new controls::TextCellNumber(table));
+        table->verticalHeader()->setDefaultSectionSize(40);
+        // The size cell ends its text 12 points short of its right edge.
+        fitListColumns(table, 24);
+    }
+    connect(tableViewExtMainList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = tableViewExtMainList->selectionModel()->selectedRows();
+        emit mainRowSelected(rows.isEmpty() ? -1 : rows.front().row());
+    });
 }
+
+void ExtensionsPage::showBoxes(CheckState mainBox, CheckState subBox) {
+    buttonCheckBoxExtMainList->setCheckState(toQtCheckState(mainBox));
+    buttonCheckBoxExtSubList->setCheckState(toQtCheckState(subBox));
+}
+
+void ExtensionsPage::setCleanEnabled(bool enabled) { buttonEraseExt->setEnabled(enabled); }
+
+void ExtensionsPage::setListsEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{buttonCheckBoxExtMainList, buttonCheckBoxExtSubList,
+                                                      popUpButtonExtMainList, popUpButtonExtSubList,
+                                                      tableViewExtMainList, tableViewExtSubList})
+        w->setEnabled(enabled);
+    if (!enabled) buttonEraseExt->setEnabled(false);
+}
+
+void ExtensionsPage::showKind(const QString& title, const QIcon& icon) {
+    viewExtSubListHeader->setTitle(title);
+    if (!icon.isNull()) viewExtSubListHeader->setImage(icon);
+    viewExtSubListHeader->update();
+    buttonCheckBoxExtSubList->setEnabled(true);
+    popUpButtonExtSubList->setEnabled(true);
+}
+
+void ExtensionsPage::clearKind() {
+    viewExtSubListHeader->setTitle(QString());
+    viewExtSubListHeader->setImage(QIcon());
+    viewExtSubListHeader->update();
+    buttonCheckBoxExtSubList->setCheckState(Qt::Unchecked);
+    buttonCheckBoxExtSubList->setEnabled(false);
+    popUpButtonExtSubList->setCurrentIndex(0);
+    popUpButtonExtSubList->setEnabled(false);
+}
+
+void ExtensionsPage::showSubSort(int index) { popUpButtonExtSubList->setCurrentIndex(index); }
+
+void ExtensionsPage::selectMainRow(int row) {
+    if (row >= 0)
+        tableViewExtMainList->selectRow(row);
+    else
+        tableViewExtMainList->clearSelection();
+}
+
+void ExtensionsPage::clearSubSelection() { tableViewExtSubList->clearSelection(); }
 
 // ---- IPhotoLibraryPage
 

@@ -3,7 +3,9 @@
 // Tools page's panels: the warnings (with the startup items dialog shown
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
 // and results pages, and the mail attachments page. The panels in tools/ fill
-// and drive them; the mail page shows what the mail cleaner tells. Owned by MainWindow; main thread only.
+// and drive them; the extensions and mail pages show what the extensions
+// manager and the mail cleaner tell. Owned by MainWindow; main thread only.
+#include <QIcon>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -36,7 +38,6 @@ namespace ostrelle {
 
 class IPhotoOutlineView;
 class TitledButton;
-struct ExtensionsManagerContext;
 struct IPhotoPanelControls;
 struct SystemToolsContext;
 
@@ -107,16 +108,36 @@ public:
     void retitleCleanButton();
     // The two add-on lists, whose clicks outside their rows the navigation watches.
     std::array<QTableView*, 2> lists() const { return {tableViewExtMainList, tableViewExtSubList}; }
-    // The lists, their bars' controls, the kind's header and the Clean button,
-    // which the extensions manager fills and drives.
-    void handOver(ExtensionsManagerContext& context) const;
+    // The kinds and add-ons lists' models (kept by their owner).
+    void setModels(QAbstractItemModel* kinds, QAbstractItemModel* addOns);
+
+public slots:
+    void showBoxes(ostrelle::CheckState mainBox, ostrelle::CheckState subBox);
+    void setCleanEnabled(bool enabled);
+    // The lists, their boxes and pop-ups open or shut; shut also shuts Clean.
+    void setListsEnabled(bool enabled);
+    // The chosen kind over the add-on list (a null icon keeps the header's
+    // image), its box and pop-up open.
+    void showKind(const QString& title, const QIcon& icon);
+    // No kind: the header empties, the add-on box and pop-up shut.
+    void clearKind();
+    void showSubSort(int index);
+    // The kinds row shown selected (-1: none); the list tells it back as
+    // a selection.
+    void selectMainRow(int row);
+    void clearSubSelection();
 
 signals:
     void backClicked();
-    void mainSelectAllClicked();
-    void mainSortChosen();
-    void subSelectAllClicked();
-    void subSortChosen();
+    // A header box clicked, with the state the click left on it.
+    void mainSelectAllClicked(ostrelle::CheckState boxState);
+    void subSelectAllClicked(ostrelle::CheckState boxState);
+    // Entries 0, 1, 2 of the sort pop-ups.
+    void mainSortChosen(int index);
+    void subSortChosen(int index);
+    // The kinds row selected, -1 for none.
+    void mainRowSelected(int row);
+    void cleanClicked();
 
 private:
     controls::ViewTableTopBar* viewTTBExtMainList = nullptr;

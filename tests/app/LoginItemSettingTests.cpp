@@ -178,7 +178,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                 controller.tools().systemTools().buttonStartupIssuesClicked(nullptr);
             } else {
                 ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
-                controller.tools().buttonMainExtManagerClicked(nullptr);
+                controller.tools().buttonMainExtManagerClicked();
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 const ostrelle::ExtList& kinds = manager.lists().kinds();
                 const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const ostrelle::ExtListItem& k) {
@@ -192,7 +192,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                 });
                 ASSERT_NE(ours, addOns.end());
                 manager.lists().setAddOnMark(std::size_t(ours - addOns.begin()), true);
-                manager.buttonExtCleanClicked(nullptr);
+                manager.buttonExtCleanClicked();
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 // The clean says how many programs no longer start at login.
                 EXPECT_EQ(controller.tools().systemTools().textFieldCleanedStartupIssues()->text(), "1");

@@ -1,15 +1,11 @@
-// The extensions manager on a stand-in page: opening scans under the sheet,
-// the row and header boxes and pop-ups drive the lists, and the clean
-// removes the marked add-ons and scans again; an aborted clean keeps the
-// lists shut until the new scan has delivered.
+// The extensions manager alone: opening scans under the sheet, the row and
+// header boxes and sort choices drive the lists, and the clean removes the
+// marked add-ons and scans again; an aborted clean keeps the lists shut
+// until the new scan has delivered. What it tells is kept as a page would
+// show it.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTableView>
-#include <QWidget>
 
 #include <atomic>
 #include <filesystem>
@@ -23,24 +19,28 @@
 #include "FakeWindowDialogs.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
-#include "ViewSubListHeader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace ostrelle;
 
+// What the page would show of the manager's signals. The kinds list shows a
+// row selected as a list does: a selection asked for is told back when it
+// changes, and a reset model drops it silently.
+struct Shown {
+    CheckState mainBox = CheckState::Off;
+    CheckState subBox = CheckState::Off;
+    bool cleanEnabled = true;
+    bool listsEnabled = true;
+    bool subBoxEnabled = true;
+    int subSort = 0;
+    QString title;
+    int mainRow = -1;
+    int subSelectionClears = 0;
+};
+
 struct Page {
-    QWidget window;
-    QTableView* mainTable = new QTableView(&window);
-    QTableView* subTable = new QTableView(&window);
-    QCheckBox* mainBox = new QCheckBox(&window);
-    QCheckBox* subBox = new QCheckBox(&window);
-    QComboBox* mainPopUp = new QComboBox(&window);
-    QComboBox* subPopUp = new QComboBox(&window);
-    controls::ViewSubListHeader* header = new controls::ViewSubListHeader(&window);
-    QPushButton* clean = new QPushButton(&window);
-    QPushButton* abort = new QPushButton(&window);
     testenv::FakeWindowDialogs dialogs;
     testenv::FakeDeletionFrontDoor deletion;
     testenv::FakeOtherRuns otherRuns;
@@ -48,26 +48,34 @@ struct Page {
     std::vector<std::string> disabledLoginItems;
     std::function<void(const std::string&)> onDelete;
     ExtensionsManager manager;
+    Shown shown;
 
     Page() {
-        for (QComboBox* p : {mainPopUp, subPopUp})
-            p->addItems({"Default Sort", "Sort by Name", "Sort by Size"});
-        for (QCheckBox* b : {mainBox, subBox}) b->setTristate(true);
-        QObject::connect(mainBox, &QCheckBox::clicked, [this] { manager.extMainListCheckBoxButtonClicked(mainBox); });
-        QObject::connect(subBox, &QCheckBox::clicked, [this] { manager.extSubListCheckBoxButtonClicked(subBox); });
-        ExtensionsManagerContext c;
-        c.tableViewExtMainList = mainTable;
-        c.tableViewExtSubList = subTable;
-        c.buttonCheckBoxExtMainList = mainBox;
-        c.buttonCheckBoxExtSubList = subBox;
-        c.popUpButtonExtMainList = mainPopUp;
-        c.popUpButtonExtSubList = subPopUp;
-        c.viewExtSubListHeader = header;
-        c.buttonEraseExt = clean;
-        c.buttonAbort = abort;
-        c.dialogs = &dialogs;
-        c.deletion = &deletion;
-        c.otherRuns = &otherRuns;
+        QObject::connect(&manager, &ExtensionsManager::boxesChanged, [this](CheckState main, CheckState sub) {
+            shown.mainBox = main;
+            shown.subBox = sub;
+        });
+        QObject::connect(&manager, &ExtensionsManager::cleanEnabledChanged,
+                         [this](bool on) { shown.cleanEnabled = on; });
+        QObject::connect(&manager, &ExtensionsManager::listsEnabledChanged, [this](bool on) {
+            shown.listsEnabled = shown.subBoxEnabled = on;
+            if (!on) shown.cleanEnabled = false;
+        });
+        QObject::connect(&manager, &ExtensionsManager::kindShown, [this](const QString& title, const QIcon&) {
+            shown.title = title;
+            shown.subBoxEnabled = true;
+        });
+        QObject::connect(&manager, &ExtensionsManager::kindCleared, [this] {
+            shown.title.clear();
+            shown.subBox = CheckState::Off;
+            shown.subBoxEnabled = false;
+            shown.subSort = 0;
+        });
+        QObject::connect(&manager, &ExtensionsManager::subSortShown, [this](int index) { shown.subSort = index; });
+        QObject::connect(&manager, &ExtensionsManager::mainRowSelectionAsked, [this](int row) { selectRow(row); });
+        QObject::connect(&manager, &ExtensionsManager::subSelectionClearAsked,
+                         [this] { ++shown.subSelectionClears; });
+        QObject::connect(manager.mainModel(), &QAbstractItemModel::modelReset, [this] { shown.mainRow = -1; });
         deletion.remove = [this](const std::vector<std::string>& paths) {
             for (const std::string& p : paths) {
                 if (deletion.stopped) continue;
@@ -76,15 +84,35 @@ struct Page {
                 fs::remove_all(p);
             }
         };
+        ExtensionsManagerContext c;
+        c.dialogs = &dialogs;
+        c.deletion = &deletion;
+        c.otherRuns = &otherRuns;
         c.disableLoginItem = [this](const std::string& path) {
             disabledLoginItems.push_back(path);
             return 1;
         };
         c.imagesFolder = testenv::scratch() / "Resources";
-        manager.connect(std::move(c));
+        manager.setUp(std::move(c));
     }
     ~Page() { manager.shutDown(); }
 
+    // A kinds row selected (-1: none), told when the selection changes.
+    void selectRow(int row) {
+        if (row == shown.mainRow) return;
+        shown.mainRow = row;
+        manager.mainRowSelected(row);
+    }
+    // The main header box clicked: tristate, off -> mixed -> on -> off.
+    void clickMainBox() {
+        const CheckState next = shown.mainBox == CheckState::Off     ? CheckState::Mixed
+                                : shown.mainBox == CheckState::Mixed ? CheckState::On
+                                                                     : CheckState::Off;
+        manager.extMainListCheckBoxButtonClicked(next);
+    }
+    void clickClean() {
+        if (shown.cleanEnabled) manager.buttonExtCleanClicked();
+    }
     bool idle() { return testenv::pumpUntil([this] { return !manager.running(); }); }
     // The "Progress Status" texts the sheet was sent.
     std::vector<std::string> statuses() const {
@@ -121,7 +149,7 @@ TEST(ExtensionsManager, OpeningScansAndTheListsWork) {
     widgets({"Clock", "Atlas", "Big"});
     testenv::writeFile(platform::userLibraryDirectory() / "Widgets" / "Big.wdgt" / "more", std::string(9000, 'b'));
     Page page;
-    page.manager.buttonMainExtManagerClicked(nullptr);
+    page.manager.buttonMainExtManagerClicked();
     EXPECT_TRUE(page.dialogs.sheetShown);
     // The sheet says what happens from the moment it shows.
     ASSERT_FALSE(page.statuses().empty());
@@ -131,71 +159,72 @@ TEST(ExtensionsManager, OpeningScansAndTheListsWork) {
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
     EXPECT_EQ(page.statuses().front(), "Preparing...");
     EXPECT_EQ(page.statuses()[page.statuses().size() - 2], "Done...");
-    EXPECT_FALSE(page.clean->isEnabled());
-    EXPECT_TRUE(page.mainTable->isEnabled());
+    EXPECT_FALSE(page.shown.cleanEnabled);
+    EXPECT_TRUE(page.shown.listsEnabled);
 
     // Also when another operation holds the sheet's bar.
     page.dialogs.progressSent.clear();
     page.dialogs.barIdle = false;
-    page.manager.buttonExtScanClicked(nullptr);
+    page.manager.buttonExtScanClicked();
     ASSERT_FALSE(page.statuses().empty());
     EXPECT_EQ(page.statuses().front(), "Preparing...");
     ASSERT_TRUE(page.idle());
 
     // Selecting a kind shows its add-ons and its name in the header.
-    page.mainTable->selectRow(0);
+    page.selectRow(0);
     EXPECT_EQ(page.subNames(), (std::vector<std::string>{"Atlas", "Big", "Clock"}));
-    EXPECT_EQ(page.header->title(), "Widgets");
-    EXPECT_TRUE(page.subBox->isEnabled());
+    EXPECT_EQ(page.shown.title, "Widgets");
+    EXPECT_TRUE(page.shown.subBoxEnabled);
 
     // Marking one of three add-ons: sub box mixed, main box mixed, Clean on.
     page.clickMark(page.manager.subModel(), 1, true);
-    EXPECT_EQ(page.subBox->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(page.mainBox->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(page.shown.subBox, CheckState::Mixed);
+    EXPECT_EQ(page.shown.mainBox, CheckState::Mixed);
     EXPECT_EQ(page.manager.mainModel()->index(0, ExtListModel::MarkColumn).data(Qt::CheckStateRole), Qt::Checked);
-    EXPECT_TRUE(page.clean->isEnabled());
+    EXPECT_TRUE(page.shown.cleanEnabled);
 
     // Sorting the add-ons by size twice, then the kinds: the kinds' sort
     // drops the selection and empties the add-on list.
-    page.subPopUp->setCurrentIndex(2);
-    page.manager.extSubListPopUpButtonClicked(page.subPopUp);
+    page.manager.extSubListPopUpButtonClicked(2);
     EXPECT_EQ(page.subNames().front(), "Big");
-    page.manager.extSubListPopUpButtonClicked(page.subPopUp);
+    page.manager.extSubListPopUpButtonClicked(2);
     EXPECT_EQ(page.subNames().back(), "Big");
-    EXPECT_EQ(page.mainTable->selectionModel()->selectedRows().size(), 1);
-    page.mainPopUp->setCurrentIndex(1);
-    page.manager.extMainListPopUpButtonClicked(page.mainPopUp);
+    EXPECT_EQ(page.shown.mainRow, 0);
+    page.manager.extMainListPopUpButtonClicked(1);
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Login Items", "Widgets"}));
-    EXPECT_TRUE(page.mainTable->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(page.shown.mainRow, -1);
     EXPECT_EQ(page.manager.subModel()->rowCount(), 0);
-    EXPECT_FALSE(page.subBox->isEnabled());
-    EXPECT_TRUE(page.header->title().isEmpty());
+    EXPECT_FALSE(page.shown.subBoxEnabled);
+    EXPECT_TRUE(page.shown.title.isEmpty());
 
     // The main header box on a mixed list marks everything.
-    page.mainBox->click();
-    EXPECT_EQ(page.mainBox->checkState(), Qt::Checked);
+    page.clickMainBox();
+    EXPECT_EQ(page.shown.mainBox, CheckState::On);
     for (const ExtListItem& kind : page.manager.lists().kinds()) EXPECT_EQ(kind.mark, 1);
 }
 
 TEST(ExtensionsManager, CleanRemovesTheMarkedAndScansAgain) {
     widgets({"Clock", "Atlas"});
     Page page;
-    page.manager.buttonMainExtManagerClicked(nullptr);
+    page.manager.buttonMainExtManagerClicked();
     ASSERT_TRUE(page.idle());
-    page.mainTable->selectRow(0);
+    page.selectRow(0);
     page.clickMark(page.manager.subModel(), 0, true);  // Atlas
     page.deletion.stopped = true;  // left over from an earlier clean
-    page.clean->click();
+    page.clickClean();
     EXPECT_TRUE(page.dialogs.sheetShown);
-    EXPECT_EQ(page.abort->text(), "Abort Clean");
+    EXPECT_EQ(page.dialogs.abortTitle, "Abort Clean");
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.deleted, std::vector<std::string>{"Atlas.wdgt"});
     EXPECT_FALSE(page.dialogs.sheetShown);
-    page.mainTable->selectRow(0);
+    // The new list shows no kind selected: the add-on header is empty.
+    EXPECT_EQ(page.shown.mainRow, -1);
+    EXPECT_TRUE(page.shown.title.isEmpty());
+    page.selectRow(0);
     EXPECT_EQ(page.subNames(), std::vector<std::string>{"Clock"});
     // The new list is unmarked, with Clean off.
-    EXPECT_FALSE(page.clean->isEnabled());
-    EXPECT_EQ(page.mainBox->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(page.shown.cleanEnabled);
+    EXPECT_EQ(page.shown.mainBox, CheckState::Off);
 }
 
 // Opening asks for its page; a clean's end tells what it removed, and a
@@ -205,13 +234,13 @@ TEST(ExtensionsManager, OpeningAsksForThePageAndACleanTellsWhatItRemoved) {
     Page page;
     QSignalSpy pageAsked(&page.manager, &ExtensionsManager::pageAsked);
     QSignalSpy removed(&page.manager, &ExtensionsManager::extensionsRemoved);
-    page.manager.buttonMainExtManagerClicked(nullptr);
+    page.manager.buttonMainExtManagerClicked();
     EXPECT_EQ(pageAsked.count(), 1);
     ASSERT_TRUE(page.idle());
 
-    page.mainTable->selectRow(0);
+    page.selectRow(0);
     page.clickMark(page.manager.subModel(), 0, true);  // Gone
-    page.clean->click();
+    page.clickClean();
     ASSERT_TRUE(page.idle());
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(0).toInt(), 0);
@@ -223,9 +252,9 @@ TEST(ExtensionsManager, OpeningAsksForThePageAndACleanTellsWhatItRemoved) {
     page.deletion.remove = [&page](const std::vector<std::string>& paths) {  // leaves what it is handed
         for (const std::string& p : paths) page.deleted.push_back(fs::path(p).filename().string());
     };
-    page.mainTable->selectRow(0);
+    page.selectRow(0);
     page.clickMark(page.manager.subModel(), 0, true);  // Stays
-    page.clean->click();
+    page.clickClean();
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.deleted, (std::vector<std::string>{"Gone.wdgt", "Stays.wdgt"}));
     EXPECT_EQ(removed.count(), 1);
@@ -236,9 +265,9 @@ TEST(ExtensionsManager, AbortedCleanKeepsTheListsShutUntilTheNewScanDelivers) {
     widgets({"A", "B"});
     fs::create_directories(platform::systemPath("/Library/QuickLook"));
     Page page;
-    page.manager.buttonMainExtManagerClicked(nullptr);
+    page.manager.buttonMainExtManagerClicked();
     ASSERT_TRUE(page.idle());
-    page.mainBox->click();  // everything
+    page.clickMainBox();  // everything
     std::atomic<bool> deleting{false};
     std::atomic<bool> release{false};
     bool listsShutDuringClean = false;
@@ -246,31 +275,31 @@ TEST(ExtensionsManager, AbortedCleanKeepsTheListsShutUntilTheNewScanDelivers) {
         deleting = true;
         while (!release) platform::Clock::sleepFor(0.001);
     };
-    page.clean->click();
+    page.clickClean();
     ASSERT_TRUE(testenv::pumpUntil([&] { return deleting.load(); }));
-    listsShutDuringClean = !page.mainTable->isEnabled() && !page.mainBox->isEnabled();
-    page.abort->click();
+    listsShutDuringClean = !page.shown.listsEnabled;
+    page.dialogs.abortAction();
     EXPECT_TRUE(page.deletion.stopped);
     release = true;
     ASSERT_TRUE(page.idle());
     EXPECT_TRUE(listsShutDuringClean);
     // Only the add-on in hand went; the scan ran again and opened the lists.
     EXPECT_EQ(page.deleted, std::vector<std::string>{"A.wdgt"});
-    EXPECT_TRUE(page.mainTable->isEnabled());
+    EXPECT_TRUE(page.shown.listsEnabled);
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
 }
 
 TEST(ExtensionsManager, AbortedScanClosesTheSheetAndTheNextScanRunsInFull) {
     widgets({"A"});
     Page page;
-    page.manager.buttonExtScanClicked(nullptr);
-    EXPECT_EQ(page.abort->text(), "Abort");
-    page.abort->click();
+    page.manager.buttonExtScanClicked();
+    EXPECT_EQ(page.dialogs.abortTitle, "Abort");
+    page.dialogs.abortAction();
     ASSERT_TRUE(page.idle());
     EXPECT_FALSE(page.dialogs.sheetShown);
-    EXPECT_TRUE(page.mainTable->isEnabled());
+    EXPECT_TRUE(page.shown.listsEnabled);
     page.dialogs.progressSent.clear();
-    page.manager.buttonExtScanClicked(nullptr);
+    page.manager.buttonExtScanClicked();
     ASSERT_TRUE(page.idle());
     EXPECT_EQ(page.kindNames(), (std::vector<std::string>{"Widgets", "Login Items"}));
     EXPECT_EQ(page.statuses().back(), " ");

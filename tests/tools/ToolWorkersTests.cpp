@@ -125,8 +125,8 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
          [&] {
              auto manager = std::make_shared<ExtensionsManager>();
              keep = manager;
-             manager->connect({});
-             manager->buttonExtScanClicked(nullptr);
+             manager->setUp({});
+             manager->buttonExtScanClicked();
              return std::make_pair(std::function<void()>([manager] { manager->shutDown(); }),
                                    std::function<bool()>([manager] { return manager->running(); }));
          }},
