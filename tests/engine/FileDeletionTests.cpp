@@ -382,7 +382,6 @@ TEST_F(FileDeletionTest, WhatTheHelperLeftIsToldWithTheToolsOwnReason) {
 TEST_F(FileDeletionTest, WhatIsLeftCarriesTheRemovalsOwnError) {
     platform::Clock::setTimeScale(0.001);
     deleter.setHelperToolMissing([] { return true; });
-    using Left = std::vector<std::pair<std::string, std::string>>;
     // The reasons of what `paths` left, and how many the helper tool was handed.
     const auto reasons = [&](const std::vector<std::string>& paths) {
         helperCalls.clear();
