@@ -582,6 +582,11 @@ pid_t startToolWithBindMounts(const std::vector<std::pair<fs::path, fs::path>>& 
 // mount tells it apart. A home that is itself a bind mount is the
 // administrator's choice, and served on its own mount.
 TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
+    // An ordinary user's mount namespace comes with a user namespace of its
+    // own, from which the tool cannot read its peer's executable: it refuses
+    // every peer there, as it must.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a tool in an unprivileged user namespace cannot check its peer";
     ASSERT_GT(startTool(), 0);  // installs the tool
     const fs::path home = servedHome();
     const fs::path caches = home / "Library" / "Caches";
