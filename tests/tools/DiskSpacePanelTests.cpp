@@ -235,8 +235,12 @@ TEST(DiskUsageBrowser, ScanShowsTheTreeLargestFirstAndLocatesTheSelection) {
     EXPECT_EQ(browser.buttonDiskUsageScan->title(), "Abort");
     EXPECT_EQ(browser.textFieldProgressDiskUsage->text(), "Scanning, Please Wait...");
     EXPECT_FALSE(browser.progressIndicatorDiskUsage->isHidden());
-    EXPECT_EQ(browser.textFieldDiskUsageSelectedVolumeHeader->text().toStdString(),
-              diskUsageHeaderText(top.string(), "Macintosh HD"));
+    // However deep TMPDIR puts the folder: a header too long for its label is
+    // shortened in the middle, the whole text its tip, the folder's name kept.
+    const QLabel* header = browser.textFieldDiskUsageSelectedVolumeHeader;
+    const QString whole = header->toolTip().isEmpty() ? header->text() : header->toolTip();
+    EXPECT_EQ(whole.toStdString(), diskUsageHeaderText(top.string(), "Macintosh HD"));
+    EXPECT_TRUE(header->text().endsWith(QStringLiteral(":Folder"))) << header->text().toStdString();
     ASSERT_TRUE(b.waitForScan());
     EXPECT_EQ(browser.buttonDiskUsageScan->title(), "Scan");
     EXPECT_TRUE(browser.progressIndicatorDiskUsage->isHidden());
