@@ -512,11 +512,6 @@ pid_t startToolWithBindMounts(const std::vector<std::pair<fs::path, fs::path>>& 
     const std::string tool = HelperInstaller::toolPath(kLabel).string();
     std::vector<std::pair<std::string, std::string>> mounts;
     for (const auto& [from, onto] : binds) mounts.emplace_back(from.string(), onto.string());
-    const bool root = ::geteuid() == 0;
-    // An ordinary user makes the mount namespace inside a user namespace of
-    // its own, where it keeps its own ids.
-    const std::string uidMap = std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
-    const std::string gidMap = std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         *why = "no pipe";
@@ -537,17 +532,7 @@ pid_t startToolWithBindMounts(const std::vector<std::pair<fs::path, fs::path>>& 
             (void)!::write(channel[1], text, std::strlen(text));
             ::_exit(1);
         };
-        auto writeTo = [&](const char* file, const std::string& content) {
-            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-            if (fd < 0 || ::write(fd, content.data(), content.size()) != ssize_t(content.size())) fail(file);
-            ::close(fd);
-        };
-        if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) fail("unshare");
-        if (!root) {
-            writeTo("/proc/self/setgroups", "deny");
-            writeTo("/proc/self/uid_map", uidMap);
-            writeTo("/proc/self/gid_map", gidMap);
-        }
+        if (::unshare(CLONE_NEWNS) != 0) fail("unshare");
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("making the mounts private");
         for (const auto& [source, target] : mounts)
             if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) fail("bind mount");
