@@ -295,8 +295,6 @@ void AppDelegate::awakeFromNib() {
         w.settingsPage().setOnIdleChoices(days);
     }
 
-    // Table delegates of the tools page.
-    tools_.bindWarningTables(w.fastStartupsPage().warningsTable(), w.fastStartupsPage().startupItemsTable());
     connectSystemTools();
     connectToolsPanel();
 
@@ -866,8 +864,8 @@ void AppDelegate::connectToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
     ToolsPage* page = &window_->toolsPage();
     // The memory and disk panels' used percentages show on their tiles.
-    if (SystemMemoryPanel* memory = tools_.systemTools().memoryPanel())
-        page->placeStatus(ToolsPanel::kMemory, memory->textSystemMemStatus);
+    QObject::connect(&tools_.systemTools(), &SystemTools::memoryStatusChanged, page,
+                     [page](const QString& text) { page->setToolStatus(ToolsPanel::kMemory, text); });
     if (DiskSpacePanel* space = tools_.systemTools().spacePanel())
         page->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
     panel->watchPage({[page = QPointer<ToolsPage>(page)] { return page && page->widget()->isVisible(); },
@@ -956,15 +954,41 @@ Deletion::Needs AppDelegate::deletionNeeds() {
 
 
 void AppDelegate::connectSystemTools() {
-    MainWindow& w = *window_;
     SystemToolsContext context;
-    w.fastStartupsPage().handOver(context);
-    context.overlayCounter = viewTransparentDummy();
     context.otherRuns = &quitFlow();
     context.dialogs = &popups();
     context.deletion = &deletion_;
     context.imagesFolder = imagesFolder();
     SystemTools* systemTools = &tools_.systemTools();
+    // The warnings and startup items on the fast startups page.
+    FastStartupsPage* page = &window_->fastStartupsPage();
+    page->setModels(systemTools->warningsModel(), systemTools->startupItemsModel());
+    page->setUp(&popups(), imagesFolder());
+    systemTools->warningsModel()->setViewTransparent(viewTransparentDummy());
+    QObject::connect(systemTools, &SystemTools::warningsRowSelectionAsked, page, &FastStartupsPage::selectWarningsRow);
+    QObject::connect(systemTools, &SystemTools::startupItemsDialogAsked, page, &FastStartupsPage::showStartupItems);
+    QObject::connect(systemTools, &SystemTools::startupItemsDialogRemoveAsked, page,
+                     &FastStartupsPage::removeStartupItems);
+    QObject::connect(systemTools, &SystemTools::removeStartupEnabledChanged, page,
+                     &FastStartupsPage::setRemoveStartupEnabled);
+    QObject::connect(systemTools, &SystemTools::startupResultAsked, page, &FastStartupsPage::showStartupResult);
+    QObject::connect(page, &FastStartupsPage::removeStartupClicked, systemTools, &SystemTools::buttonStartupIssuesClicked);
+    QObject::connect(page, &FastStartupsPage::startupItemsCloseClicked, systemTools,
+                     &SystemTools::buttonStartupIssuesCloseClicked);
+    // The memory panel.
+    SystemMemoryPanel* memory = &tools_.memoryPanel();
+    memory->setUp(&popups(), imagesFolder());
+    QObject::connect(systemTools, &SystemTools::memoryFiguresChanged, memory, &SystemMemoryPanel::showFigures);
+    QObject::connect(systemTools, &SystemTools::releasedAmountChanged, memory, &SystemMemoryPanel::showReleasedAmount);
+    QObject::connect(systemTools, &SystemTools::optimizingChanged, memory, &SystemMemoryPanel::setOptimizing);
+    QObject::connect(systemTools, &SystemTools::memoryPanelAsked, memory, &SystemMemoryPanel::showPanel);
+    QObject::connect(systemTools, &SystemTools::memoryPanelRemoveAsked, memory, &SystemMemoryPanel::removePanel);
+    QObject::connect(systemTools, &SystemTools::memoryResultAsked, memory, &SystemMemoryPanel::showResult);
+    QObject::connect(systemTools, &SystemTools::memoryResultRemoveAsked, memory, &SystemMemoryPanel::removeResult);
+    QObject::connect(memory, &SystemMemoryPanel::optimizeClicked, systemTools, &SystemTools::buttonSystemMemoryClicked);
+    QObject::connect(memory, &SystemMemoryPanel::closeClicked, systemTools, &SystemTools::buttonSystemMemoryCloseClicked);
+    QObject::connect(memory, &SystemMemoryPanel::resultDismissed, systemTools,
+                     &SystemTools::buttonResultOKSystemMemoryClicked);
     // A tool page opened from the warnings goes back to them.
     QObject::connect(systemTools, &SystemTools::iPhotoCleanerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
@@ -978,7 +1002,7 @@ void AppDelegate::connectSystemTools() {
     QObject::connect(systemTools, &SystemTools::revealInFileManagerAsked, systemTools,
                      [this](const fs::path& path) { revealInFileManager(path); });
     QObject::connect(systemTools, &SystemTools::loginItemsRemoved, systemTools, [this] { loginItemsRemoved(); });
-    tools_.systemTools().connect(std::move(context));
+    systemTools->setUp(std::move(context));
     connectIPhotoPanel();
     connectExtensionsManager();
     connectMailCleaner();

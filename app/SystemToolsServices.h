@@ -1,7 +1,7 @@
 #pragma once
 // The system tools and special cleaners as one part of the program: it owns
-// the system tools (warnings, volumes, memory, startup items), the Tools
-// page's panel, the iPhoto originals cleaner, the extensions manager and the
+// the system tools (warnings, volumes, memory, startup items) with the
+// memory panel that shows their memory figures, the Tools page's panel, the iPhoto originals cleaner, the extensions manager and the
 // mail attachments cleaner, and offers the actions the window and the scan
 // ask of them. The controller makes it first and lets it go last.
 //
@@ -12,10 +12,9 @@
 #include "IPhotoPanel.h"
 #include "ExtensionsManager.h"
 #include "MailCleaner.h"
+#include "SystemMemoryPanel.h"
 #include "SystemTools.h"
 #include "ToolsPanel.h"
-
-class QTableView;
 
 namespace ostrelle {
 
@@ -28,13 +27,12 @@ public:
 
     // ---- the cores
     SystemTools& systemTools() const { return *systemTools_; }
+    SystemMemoryPanel& memoryPanel() const { return *memoryPanel_; }
     ToolsPanel& toolsPanel() const { return *toolsPanel_; }
     IPhotoPanel& iPhotoPanel() const { return *iPhotoPanel_; }
     ExtensionsManager& extensionsManager() const { return *extensionsManager_; }
     MailCleaner& mailCleaner() const { return *mailCleaner_; }
 
-    // Binds the warnings' and startup items' tables to their lists (window set-up).
-    void bindWarningTables(QTableView* warnings, QTableView* startupItems);
     // Appends the five warnings, each with size 0 and its icon from `imagesFolder`,
     // unless the list holds them already.
     void populateWarningsOnce(const std::filesystem::path& imagesFolder);
@@ -57,6 +55,7 @@ public:
 
 private:
     const std::unique_ptr<SystemTools> systemTools_;
+    const std::unique_ptr<SystemMemoryPanel> memoryPanel_;
     const std::unique_ptr<ToolsPanel> toolsPanel_;
     const std::unique_ptr<IPhotoPanel> iPhotoPanel_;
     const std::unique_ptr<ExtensionsManager> extensionsManager_;

@@ -1,7 +1,5 @@
 #include "SystemTools.h"
 
-#include <QAbstractButton>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -13,7 +11,6 @@
 #include "MemoryFigures.h"
 #include "SizeText.h"
 #include "Threads.h"
-#include "ToolImages.h"
 #include "WarningFigures.h"
 #include "WindowDialogs.h"
 
@@ -24,10 +21,8 @@ namespace {
 // Our own artwork for each warning, by the warning's position.
 constexpr const char* kWarningIcons[5] = {"Warning Startup.png", "Warning Drive.png", "Warning Memory.png",
                                           "Warning Extensions.png", "Warning Photos.png"};
-constexpr QRect kResultFrame(173, 94, 666, 332);
 constexpr const char* kStartupItemsRemoved = "Startup Items Removed";
 constexpr const char* kProgramsRemoved = "Programs Removed from Startup.";
-constexpr int kToolsWindowHeight = 521;
 // How often the waiting threads look at the flags they wait on.
 constexpr double kPollSeconds = 0.5;
 
@@ -49,11 +44,19 @@ struct SystemTools::Figures {
     platform::RAMInfo ram;
 };
 
-SystemTools::SystemTools() : shared_(std::make_shared<Shared>()) {}
+SystemTools::SystemTools() : shared_(std::make_shared<Shared>()) {
+    warningsModel_ = new TableViewWarningsDelegate(this);
+    warningsModel_->setArray(&arrayWarnings);
+    startupItemsModel_ = new TableViewStartupIssuesDelegate(this);
+    startupItemsModel_->setArray(&arrayStartupIssues);
+    QObject::connect(warningsModel_, &TableViewWarningsDelegate::rowClicked, this,
+                     &SystemTools::tableViewWarningsButtonClicked);
+    QObject::connect(startupItemsModel_, &TableViewStartupIssuesDelegate::markChanged, this,
+                     &SystemTools::enableOrDisableButtonStartupIssues);
+}
 
 SystemTools::~SystemTools() {
     shutDown();
-    delete viewResultStartupIssues_.data();
     if (popupButtonSpaceVolumesSelector && !popupButtonSpaceVolumesSelector->parent())
         delete popupButtonSpaceVolumesSelector.data();
 }
@@ -70,25 +73,13 @@ bool SystemTools::scanForWarningsRunning() const { return shared_->running; }
 
 bool SystemTools::threadsRunning() const { return workers_.running(); }
 
-void SystemTools::connect(SystemToolsContext context) {
+void SystemTools::setUp(SystemToolsContext context) {
     if (connected_) return;
     connected_ = true;
     context_ = std::move(context);
-    // The panels are made with the window, once the application is up.
-    if (!memoryPanel_) {
-        memoryPanel_ = std::make_unique<SystemMemoryPanel>();
+    // The panel is made with the window, once the application is up.
+    if (!spacePanel_) {
         popupButtonSpaceVolumesSelector = new QComboBox;
-        viewResultStartupIssues_ = new controls::ViewResult;
-        viewResultStartupIssues_->setGeometry(controls::qtFrameFromCocoa(kResultFrame, kToolsWindowHeight));
-        startupResult_ = buildResultDialog(viewResultStartupIssues_, QString::fromUtf8(kStartupItemsRemoved),
-                                           QString::fromUtf8(kProgramsRemoved));
-        const QRect line = startupResult_.staticField->geometry();
-        startupResultDetails_ = new QLabel(viewResultStartupIssues_);
-        startupResultDetails_->setGeometry(line.x(), 174, line.width(), 40);
-        startupResultDetails_->setFont(controls::systemFont(13));
-        startupResultDetails_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        startupResultDetails_->setWordWrap(true);
-        startupResultDetails_->hide();
         spacePanel_ = std::make_unique<DiskSpacePanel>();
         // The panel writes the drive warning from the volume it shows, and
         // its browser's entries are shown in the file manager by others.
@@ -102,55 +93,6 @@ void SystemTools::connect(SystemToolsContext context) {
                          &SystemTools::revealInFileManagerAsked);
     }
     connectSpacePanel();
-    const auto image = [this](const char* name) { return toolImage(context_.imagesFolder, name); };
-    const auto closeImages = [&](controls::SmallImageButton* button) {
-        button->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
-    };
-    const auto okImages = [&](controls::HoverButtonResultOK* button) {
-        button->setImageNormalImageHoverImagePressed(image("Result OK normal.png"), image("Result OK hover.png"),
-                                                     image("Result OK selected.png"));
-    };
-
-    if (tableViewWarningsDelegate) {
-        tableViewWarningsDelegate->setViewTransparent(context_.overlayCounter);
-        tableViewWarningsDelegate->setButtonAction([this](QObject* sender) { tableViewWarningsButtonClicked(sender); });
-    }
-    if (tableViewStartupIssuesDelegate)
-        tableViewStartupIssuesDelegate->setCheckBoxAction([this](int) { enableOrDisableButtonStartupIssues(); });
-
-    // Memory panel and its result.
-    SystemMemoryPanel& panel = *memoryPanel_;
-    closeImages(panel.buttonSystemMemoryClose);
-    closeImages(panel.buttonResultCloseSystemMemory);
-    okImages(panel.buttonResultOKSystemMemory);
-    QObject::connect(panel.buttonSystemMemory, &QPushButton::clicked, panel.buttonSystemMemory,
-                     [this] { buttonSystemMemoryClicked(memoryPanel_->buttonSystemMemory); });
-    QObject::connect(panel.buttonSystemMemoryClose, &QPushButton::clicked, panel.buttonSystemMemoryClose,
-                     [this] { buttonSystemMemoryCloseClicked(memoryPanel_->buttonSystemMemoryClose); });
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(panel.buttonResultOKSystemMemory),
-                                    static_cast<QAbstractButton*>(panel.buttonResultCloseSystemMemory)})
-        QObject::connect(button, &QPushButton::clicked, button, [this, button] { buttonResultOKSystemMemoryClicked(button); });
-
-    // Startup items dialog and its result.
-    if (context_.viewStartupIssues) {
-        buttonStartupIssuesClose_ = new controls::SmallImageButton(context_.viewStartupIssues);
-        const QSize size = controls::SmallImageButton::kImageSize;
-        buttonStartupIssuesClose_->setGeometry(context_.viewStartupIssues->width() - size.width() - 10, 10,
-                                               size.width(), size.height());
-        closeImages(buttonStartupIssuesClose_);
-        QObject::connect(buttonStartupIssuesClose_, &QPushButton::clicked, buttonStartupIssuesClose_,
-                         [this] { buttonStartupIssuesCloseClicked(buttonStartupIssuesClose_); });
-    }
-    if (context_.buttonRemoveStartup) {
-        QAbstractButton* remove = context_.buttonRemoveStartup;
-        QObject::connect(remove, &QAbstractButton::clicked, remove, [this, remove] { buttonStartupIssuesClicked(remove); });
-        remove->setEnabled(false);
-    }
-    closeImages(startupResult_.close);
-    okImages(startupResult_.ok);
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(startupResult_.ok), static_cast<QAbstractButton*>(startupResult_.close)})
-        QObject::connect(button, &QPushButton::clicked, button, [this, button] { buttonResultOKStartupIssuesClicked(button); });
 }
 
 // ---- warnings
@@ -165,13 +107,9 @@ void SystemTools::populateWarnings(const std::filesystem::path& images) {
     }
 }
 
-void SystemTools::reloadTableViewWarnings() {
-    if (tableViewWarningsDelegate) tableViewWarningsDelegate->reloadData();
-}
+void SystemTools::reloadTableViewWarnings() { warningsModel_->reloadData(); }
 
-void SystemTools::reloadTableViewStartupIssues() {
-    if (tableViewStartupIssuesDelegate) tableViewStartupIssuesDelegate->reloadData();
-}
+void SystemTools::reloadTableViewStartupIssues() { startupItemsModel_->reloadData(); }
 
 void SystemTools::scanForWarnings() {
     if (workers_.stopping()) return;
@@ -236,15 +174,10 @@ void SystemTools::writeDriveEntry(const Volume& volume) {
     drive.sizeNum = std::int64_t(usedPercent(volume.usedBytes, volume.totalBytes));
 }
 
-void SystemTools::selectWarningsRow(int row) {
-    if (tableViewWarningsDelegate && tableViewWarningsDelegate->tableView())
-        tableViewWarningsDelegate->tableView()->selectRow(row);
-}
+void SystemTools::selectWarningsRow(int row) { emit warningsRowSelectionAsked(row); }
 
-void SystemTools::tableViewWarningsButtonClicked(QObject* sender) {
-    if (!tableViewWarningsDelegate) return;
-    const int row = tableViewWarningsDelegate->rowForView(sender);
-    if (row < 0) return;
+void SystemTools::tableViewWarningsButtonClicked(int row) {
+    if (row < 0 || row >= int(arrayWarnings.size())) return;
     if (context_.otherRuns && context_.otherRuns->scanOrCleanRunning()) {
         if (context_.dialogs) context_.dialogs->showProcessRunningDialog();
         return;
@@ -330,11 +263,15 @@ void SystemTools::showSystemSpace() {
 
 // ---- memory
 
-void SystemTools::systemMem() {
+void SystemTools::systemMem() { tellMemoryFigures(true); }
+
+void SystemTools::tellMemoryFigures(bool withStatus) {
     // No figures before the first refresh: the panel keeps its empty texts.
     if (arrayWarnings.size() <= kWarningSystemMemory || !arrayWarnings[kWarningSystemMemory].memoryUsed) return;
     const WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
-    if (memoryPanel_) memoryPanel_->setFigures(*memory.memoryUsed, memory.count.value_or(0), true);
+    const std::uint64_t used = *memory.memoryUsed, total = memory.count.value_or(0);
+    emit memoryFiguresChanged(used, total);
+    if (withStatus) emit memoryStatusChanged(QStringLiteral("%1%").arg(usedPercent(used, total)));
 }
 
 void SystemTools::writeMemoryEntry(const platform::RAMInfo& ram) {
@@ -346,22 +283,24 @@ void SystemTools::writeMemoryEntry(const platform::RAMInfo& ram) {
 }
 
 void SystemTools::showSystemMemory() {
-    if (!context_.dialogs || !memoryPanel_) return;
+    if (!context_.dialogs) return;
     // The figures of this moment, not of the last refresh.
     writeMemoryEntry(platform::getRAMInfo());
     systemMem();
-    context_.dialogs->showOverlayDialog(memoryPanel_->viewSystemMemory,
-                                        {memoryPanel_->buttonSystemMemory, memoryPanel_->buttonSystemMemoryClose});
+    emit memoryPanelAsked();
 }
 
-void SystemTools::removeSystemMemory() {
-    if (context_.dialogs && memoryPanel_) context_.dialogs->removeOverlayDialog(memoryPanel_->viewSystemMemory);
+void SystemTools::removeSystemMemory() { emit memoryPanelRemoveAsked(); }
+
+void SystemTools::setOptimizing(bool optimizing) {
+    optimizing_ = optimizing;
+    emit optimizingChanged(optimizing);
 }
 
-void SystemTools::buttonSystemMemoryClicked(QObject*) {
+void SystemTools::buttonSystemMemoryClicked() {
     // One freeing at a time: the button stays disabled while it runs.
-    if (!memoryPanel_ || memoryPanel_->buttonSystemMemory->disabled()) return;
-    memoryPanel_->setOptimizing(true);
+    if (!connected_ || optimizing_) return;
+    setOptimizing(true);
     workers_.start([this, before = platform::getRAMInfo()] { freeRAMThread(before); });
 }
 
@@ -378,116 +317,78 @@ void SystemTools::freeRAMThread(const platform::RAMInfo& before) {
     workers_.onMain([this] { scanForWarnings(); });
     waitWhile([&] { return shared_->running.load(); });
     workers_.onMain([this, released] {
-        memoryPanel_->setReleasedAmount(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
+        emit releasedAmountChanged(QString::fromStdString(engine::getFormattedString1024ForSize(released)));
     });
     workers_.post([this] { showSystemMemoryCleanedDialog(); });
-    workers_.onMain([this] { memoryPanel_->setOptimizing(false); });
+    workers_.onMain([this] { setOptimizing(false); });
 }
 
-QString SystemTools::lastReleasedText() const {
-    return memoryPanel_ ? memoryPanel_->textFieldCleanedSystemMemory->text() : QString();
-}
-
-void SystemTools::buttonSystemMemoryCloseClicked(QObject*) {
+void SystemTools::buttonSystemMemoryCloseClicked() {
     removeSystemMemory();
     reloadTableViewWarnings();
     selectWarningsRow(int(kWarningSystemMemory));
 }
 
 void SystemTools::showSystemMemoryCleanedDialog() {
-    if (!context_.dialogs || !memoryPanel_) return;
-    context_.dialogs->showOverlayDialog(
-        memoryPanel_->viewResultSystemMemory,
-        {memoryPanel_->buttonResultOKSystemMemory, memoryPanel_->buttonResultCloseSystemMemory});
+    if (context_.dialogs) emit memoryResultAsked();
 }
 
-void SystemTools::removeSystemMemoryCleanedDialog() {
-    if (context_.dialogs && memoryPanel_) context_.dialogs->removeOverlayDialog(memoryPanel_->viewResultSystemMemory);
-}
+void SystemTools::removeSystemMemoryCleanedDialog() { emit memoryResultRemoveAsked(); }
 
-void SystemTools::buttonResultOKSystemMemoryClicked(QObject*) {
-    if (!memoryPanel_) return;
-    if (arrayWarnings.size() > kWarningSystemMemory && arrayWarnings[kWarningSystemMemory].memoryUsed) {
-        const WarningEntry& memory = arrayWarnings[kWarningSystemMemory];
-        memoryPanel_->setFigures(*memory.memoryUsed, memory.count.value_or(0), false);
-    }
+void SystemTools::buttonResultOKSystemMemoryClicked() {
+    // The figures again, all but the Tools page's status.
+    tellMemoryFigures(false);
     removeSystemMemoryCleanedDialog();
 }
 
 // ---- startup items
 
 void SystemTools::showStartupIssues() {
-    if (!context_.viewStartupIssues || !context_.dialogs) return;
-    removeStartupIssues();
-    context_.viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kToolsWindowHeight));
-    std::vector<controls::HoverTrackingButton*> buttons;
-    if (buttonStartupIssuesClose_) buttons.push_back(buttonStartupIssuesClose_);
-    context_.dialogs->showOverlayDialog(context_.viewStartupIssues, buttons);
+    if (context_.dialogs) emit startupItemsDialogAsked();
 }
 
-void SystemTools::removeStartupIssues() {
-    if (context_.viewStartupIssues && context_.dialogs) context_.dialogs->removeOverlayDialog(context_.viewStartupIssues);
-}
+void SystemTools::removeStartupIssues() { emit startupItemsDialogRemoveAsked(); }
 
 void SystemTools::arrayStartupIssuesDeselectAll() {
     for (StartupItem& item : arrayStartupIssues) item.mark = 0;
 }
 
 void SystemTools::enableOrDisableButtonStartupIssues() {
-    if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(anyStartupItemMarked(arrayStartupIssues));
+    emit removeStartupEnabledChanged(anyStartupItemMarked(arrayStartupIssues));
 }
 
 bool SystemTools::itemRefShouldBeDeletedWithPath(const std::string& path) const {
     return ostrelle::itemRefShouldBeDeletedWithPath(arrayStartupIssues, path);
 }
 
-void SystemTools::buttonStartupIssuesClicked(QObject*) {
+void SystemTools::buttonStartupIssuesClicked() {
     const int removed = removeMarkedStartupItems(arrayStartupIssues);
-    if (context_.buttonRemoveStartup) context_.buttonRemoveStartup->setEnabled(false);
+    emit removeStartupEnabledChanged(false);
     scanForWarnings();
     emit loginItemsRemoved();
     showStartupIssuesRemoved(removed);
 }
 
 void SystemTools::showStartupIssuesRemoved(int removed) {
-    if (!startupResult_.numberField) return;
-    startupResult_.staticField->setText(QString::fromUtf8(kStartupItemsRemoved));
-    startupResult_.trailingField->setText(QString::fromUtf8(kProgramsRemoved));
-    startupResultDetails_->clear();
-    startupResultDetails_->hide();
-    layoutResultDialog(startupResult_, QString::number(removed));
-    showStartupIssuesCleanedDialog();
+    if (!connected_) return;
+    emit startupResultAsked(QString::fromUtf8(kStartupItemsRemoved), QString::number(removed),
+                            QString::fromUtf8(kProgramsRemoved), QString());
 }
 
 void SystemTools::showExtensionsRemoved(int startupItems, int total, const QString& details) {
-    if (!startupResult_.numberField) return;
+    if (!connected_) return;
     if (total <= startupItems) {
         showStartupIssuesRemoved(startupItems);
         return;
     }
-    startupResult_.staticField->setText(QStringLiteral("Extensions Removed"));
-    startupResult_.trailingField->setText(QStringLiteral("Items Removed."));
-    startupResultDetails_->setText(details);
-    startupResultDetails_->show();
-    layoutResultDialog(startupResult_, QString::number(total));
-    showStartupIssuesCleanedDialog();
+    emit startupResultAsked(QStringLiteral("Extensions Removed"), QString::number(total),
+                            QStringLiteral("Items Removed."), details);
 }
 
-void SystemTools::buttonStartupIssuesCloseClicked(QObject*) {
+void SystemTools::buttonStartupIssuesCloseClicked() {
     removeStartupIssues();
     reloadTableViewWarnings();
     selectWarningsRow(int(kWarningStartupIssues));
 }
-
-void SystemTools::showStartupIssuesCleanedDialog() {
-    if (!context_.dialogs || !viewResultStartupIssues_) return;
-    context_.dialogs->showOverlayDialog(viewResultStartupIssues_, {startupResult_.ok, startupResult_.close});
-}
-
-void SystemTools::removeStartupIssuesCleanedDialog() {
-    if (context_.dialogs && viewResultStartupIssues_) context_.dialogs->removeOverlayDialog(viewResultStartupIssues_);
-}
-
-void SystemTools::buttonResultOKStartupIssuesClicked(QObject*) { removeStartupIssuesCleanedDialog(); }
 
 }  // namespace ostrelle

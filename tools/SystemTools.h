@@ -1,15 +1,17 @@
 #pragma once
 // The system tools of the Fast Startups page: the warnings list and its
 // refresh (login items, drive use, memory use), the volume list behind the
-// volume selector, the memory panel with its freeing through the helper tool,
-// and the startup items dialog that removes marked login items.
+// volume selector, the memory figures with their freeing through the helper
+// tool, and the startup items that the startup items dialog removes.
 //
-// The controller owns one SystemTools and connects it to the window once;
-// what the tools tell others (a tool asked for from the warnings, a file to
-// show, login items removed) goes out as signals. Lists and controls are
-// touched on the main thread only; the refresh and the freeing run on worker
-// threads of this object's own, which read the system there and hand their
-// results to the main thread.
+// No widget of its own but the disk space panel's: the fast startups page
+// binds its tables to the two models here, and it and the memory panel show
+// what this tells by signals and hand back what the user asks. What the tools
+// tell others (a tool asked for from the warnings, a file to show, login
+// items removed) goes out as signals too. Lists are touched on the main
+// thread only; the refresh and the freeing run on worker threads of this
+// object's own, which read the system there and hand their results to the
+// main thread.
 #include <QComboBox>
 #include <QObject>
 #include <QPointer>
@@ -25,18 +27,13 @@
 #include "MemoryFigures.h"
 #include "OtherRuns.h"
 #include "StartupItems.h"
-#include "SystemMemoryPanel.h"
 #include "TableViewStartupIssuesDelegate.h"
 #include "TableViewWarningsDelegate.h"
 #include "WorkerThreads.h"
 #include "VolumeList.h"
 #include "WarningEntry.h"
 
-class QAbstractButton;
-class QWidget;
-
 namespace controls {
-class ViewTransparent;
 class WindowDialogs;
 }  // namespace controls
 
@@ -46,12 +43,8 @@ class DeletionFrontDoor;
 
 namespace ostrelle {
 
-// What the system tools are given by the controller and its window.
+// What the system tools are given when the program sets them up.
 struct SystemToolsContext {
-    QWidget* viewStartupIssues = nullptr;
-    QAbstractButton* buttonRemoveStartup = nullptr;
-    // The hidden overlay that counts the dialogs shown.
-    controls::ViewTransparent* overlayCounter = nullptr;
     // Whether the main scan or clean runs: a warnings row opens no tool meanwhile.
     OtherRuns* otherRuns = nullptr;
     // The window's in-window dialogs, also for the disk space panel and its browser.
@@ -71,13 +64,12 @@ public:
     SystemTools(const SystemTools&) = delete;
     SystemTools& operator=(const SystemTools&) = delete;
 
-    // Wires the tables, dialogs and buttons (window set-up; once).
-    void connect(SystemToolsContext context);
-    bool isConnected() const { return connected_; }
-    // The controller is going: the refresh and freeing threads stop at their
+    // Ready to work with what `context` gives (window set-up; once).
+    void setUp(SystemToolsContext context);
+    // The program is going: the refresh and freeing threads stop at their
     // next step, their waits for the main thread are given up and they are
-    // joined, with no turn of the main loop; afterwards nothing of the
-    // controller is called again and no signal goes out.
+    // joined, with no turn of the main loop; afterwards nothing outside is
+    // called again and no signal goes out.
     void shutDown();
 
     // ---- warnings
@@ -95,8 +87,9 @@ public:
     bool threadsRunning() const;
     void reloadTableViewWarnings();
     void reloadTableViewStartupIssues();
-    // A warnings row's button: opens the row's tool.
-    void tableViewWarningsButtonClicked(QObject* sender);
+    // The two tables' models, over the warnings and the startup items.
+    TableViewWarningsDelegate* warningsModel() const { return warningsModel_; }
+    TableViewStartupIssuesDelegate* startupItemsModel() const { return startupItemsModel_; }
 
     // ---- volumes
     // Rebuilds the list and the selector, keeping a remembered selection.
@@ -115,16 +108,14 @@ public:
     DiskSpacePanel* spacePanel() const { return spacePanel_.get(); }
 
     // ---- memory
+    // Tells the memory figures of the last refresh (none before the first).
     void systemMem();
+    // Reads the memory now and asks for the memory panel.
     void showSystemMemory();
     void removeSystemMemory();
-    void buttonSystemMemoryClicked(QObject* sender);
-    void buttonSystemMemoryCloseClicked(QObject* sender);
     void showSystemMemoryCleanedDialog();
     void removeSystemMemoryCleanedDialog();
-    void buttonResultOKSystemMemoryClicked(QObject* sender);
-    // The released amount shown by the last freeing.
-    QString lastReleasedText() const;
+    bool optimizing() const { return optimizing_; }
 
     // ---- startup items
     void showStartupIssues();
@@ -132,37 +123,59 @@ public:
     void arrayStartupIssuesDeselectAll();
     void enableOrDisableButtonStartupIssues();
     bool itemRefShouldBeDeletedWithPath(const std::string& path) const;
-    void buttonStartupIssuesClicked(QObject* sender);
-    void buttonStartupIssuesCloseClicked(QObject* sender);
-    void showStartupIssuesCleanedDialog();
-    // Shows the result dialog with `removed` programs taken out of the start
-    // at login (also for a removal made elsewhere).
+    // Tells the result with `removed` programs taken out of the start at
+    // login (also for a removal made elsewhere).
     void showStartupIssuesRemoved(int removed);
-    // The result dialog after the extensions' clean: as above when only
-    // programs left the start at login, else the number of add-ons removed
-    // (`total`, the programs counted in) and what they were (`details`).
+    // The result after the extensions' clean: as above when only programs
+    // left the start at login, else the number of add-ons removed (`total`,
+    // the programs counted in) and what they were (`details`).
     void showExtensionsRemoved(int startupItems, int total, const QString& details);
-    QLabel* textFieldCleanedStartupIssuesDetails() const { return startupResultDetails_; }
-    void removeStartupIssuesCleanedDialog();
-    void buttonResultOKStartupIssuesClicked(QObject* sender);
 
-    // The tables' models; made by the window set-up.
-    std::unique_ptr<TableViewWarningsDelegate> tableViewWarningsDelegate;
-    std::unique_ptr<TableViewStartupIssuesDelegate> tableViewStartupIssuesDelegate;
     WarningList arrayWarnings;
     StartupItemList arrayStartupIssues;
     VolumeList arrayVolumes;
     // The disk space panel's volume selector; placed by that panel.
     QPointer<QComboBox> popupButtonSpaceVolumesSelector;
-    // Made by connect(); null before.
-    SystemMemoryPanel* memoryPanel() const { return memoryPanel_.get(); }
-    controls::ViewResult* viewResultStartupIssues() const { return viewResultStartupIssues_; }
-    QLabel* textFieldCleanedStartupIssues() const { return startupResult_.numberField; }
-    QLabel* textFieldCleanedStartupIssuesTrailingField() const { return startupResult_.trailingField; }
-    QLabel* textFieldCleanedStartupIssuesEnhancedStaticField() const { return startupResult_.staticField; }
-    controls::SmallImageButton* buttonStartupIssuesClose() const { return buttonStartupIssuesClose_; }
+
+public slots:
+    // A warnings row clicked: opens the row's tool.
+    void tableViewWarningsButtonClicked(int row);
+    // The memory panel's Optimize: frees memory through the helper tool,
+    // one freeing at a time.
+    void buttonSystemMemoryClicked();
+    void buttonSystemMemoryCloseClicked();
+    // The memory result's OK or close.
+    void buttonResultOKSystemMemoryClicked();
+    // The startup items dialog's Remove From Startup and close.
+    void buttonStartupIssuesClicked();
+    void buttonStartupIssuesCloseClicked();
 
 signals:
+    // The warnings row to show selected.
+    void warningsRowSelectionAsked(int row);
+
+    // The memory in use of `total` bytes, for the memory panel; the used
+    // percentage as the Tools page repeats it.
+    void memoryFiguresChanged(quint64 used, quint64 total);
+    void memoryStatusChanged(const QString& text);
+    // What the last freeing released, as its result says it.
+    void releasedAmountChanged(const QString& amount);
+    void optimizingChanged(bool optimizing);
+    void memoryPanelAsked();
+    void memoryPanelRemoveAsked();
+    void memoryResultAsked();
+    void memoryResultRemoveAsked();
+
+    // The startup items dialog shown or taken off, its Remove button's state.
+    void startupItemsDialogAsked();
+    void startupItemsDialogRemoveAsked();
+    void removeStartupEnabledChanged(bool enabled);
+    // The result of a removal: its title, the number and the words after it,
+    // and under them what was removed (empty: nothing more to say).
+    void startupResultAsked(const QString& title, const QString& number, const QString& trailing,
+                            const QString& details);
+
+
     // A warnings row asks for the extensions manager or the iPhoto cleaner.
     void extensionsManagerAsked();
     void iPhotoCleanerAsked();
@@ -178,6 +191,9 @@ private:
     // `before` is the memory as read when the freeing was asked for.
     void freeRAMThread(const platform::RAMInfo& before);
     void writeMemoryEntry(const platform::RAMInfo& ram);
+    // Tells the memory entry's figures, with the status text or without.
+    void tellMemoryFigures(bool withStatus);
+    void setOptimizing(bool optimizing);
     void applyFigures(Figures figures);
     void writeDriveEntry(const Volume& volume);
     void connectSpacePanel();
@@ -186,13 +202,10 @@ private:
     bool connected_ = false;
     SystemToolsContext context_;
     std::shared_ptr<Shared> shared_;
-    std::unique_ptr<SystemMemoryPanel> memoryPanel_;
+    TableViewWarningsDelegate* warningsModel_ = nullptr;
+    TableViewStartupIssuesDelegate* startupItemsModel_ = nullptr;
+    bool optimizing_ = false;
     std::unique_ptr<DiskSpacePanel> spacePanel_;
-    QPointer<controls::ViewResult> viewResultStartupIssues_;
-    ResultDialogParts startupResult_;
-    // Under the result line: what the extensions' clean removed.
-    QLabel* startupResultDetails_ = nullptr;
-    controls::SmallImageButton* buttonStartupIssuesClose_ = nullptr;
     platform::WorkerThreads workers_;
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include "Drawing.h"
 #include "ElidedPath.h"
@@ -82,6 +83,8 @@ QString TableViewStartupIssuesDelegate::shownLocation(int row, const QFontMetric
 }
 
 TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}
+
+QTableView* TableViewStartupIssuesDelegate::tableView() const { return tableView_; }
 
 void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
     tableView_ = table;
@@ -201,7 +204,7 @@ void TableViewStartupIssuesDelegate::tableViewStartupIssuesCheckBoxClicked(int r
     const QModelIndex cell = index(row, RemoveFromStartup);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
     if (tableView_) tableView_->selectRow(row);
-    if (action_) action_(row);
+    emit markChanged(row);
 }
 
 }  // namespace ostrelle

@@ -3,17 +3,15 @@
 // columns "Remove from Startup" (tick, icon, name), "Publisher" and
 // "Location". A row's tick is always drawn from its entry's mark, so rows
 // shown again after scrolling or a reload keep their ticks. Ticking a row
-// selects it and passes the change on. Main thread only.
+// selects it and tells the change by markChanged. Main thread only.
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
-#include <QTableView>
-
-#include <functional>
 
 #include "StartupItems.h"
 
 class QFontMetrics;
+class QTableView;
 
 namespace ostrelle {
 
@@ -33,12 +31,9 @@ public:
     explicit TableViewStartupIssuesDelegate(QObject* parent = nullptr);
 
     void setTableView(QTableView* table);
-    QTableView* tableView() const { return tableView_; }
+    QTableView* tableView() const;
     void setArray(StartupItemList* array);
     StartupItemList* array() const { return array_; }
-    // Called after a tick changed an entry's mark (the controller re-evaluates
-    // its remove button).
-    void setCheckBoxAction(std::function<void(int row)> action) { action_ = std::move(action); }
 
     void reloadData();
     // Row `row`'s location as its cell shows it in `width` points: two rows
@@ -54,11 +49,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A tick changed the mark of `row`'s entry.
+    void markChanged(int row);
+
 private:
     void fitColumns();
     QPointer<QTableView> tableView_;
     StartupItemList* array_ = nullptr;
-    std::function<void(int)> action_;
 };
 
 }  // namespace ostrelle

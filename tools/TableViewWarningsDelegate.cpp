@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <cmath>
 
@@ -71,6 +72,8 @@ public:
 
 TableViewWarningsDelegate::TableViewWarningsDelegate(QObject* parent) : QAbstractTableModel(parent) {}
 
+QTableView* TableViewWarningsDelegate::tableView() const { return tableView_; }
+
 void TableViewWarningsDelegate::setTableView(QTableView* table) {
     tableView_ = table;
     if (!table) return;
@@ -90,8 +93,7 @@ void TableViewWarningsDelegate::setTableView(QTableView* table) {
     QObject::connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return;
         const QWidget* cell = (*array_)[size_t(index.row())].cellView;
-        if (auto* button = cell ? cell->findChild<WarningTitleButton*>() : nullptr)
-            tableViewWarningsButtonClicked(button);
+        if (cell && cell->findChild<WarningTitleButton*>()) tableViewWarningsButtonClicked(index.row());
     });
 }
 
@@ -139,7 +141,7 @@ void TableViewWarningsDelegate::buildRow(int row) {
     const int width = int(std::ceil(controls::textWidth(title.text, controls::systemFont(13, true)) + 5));
     button->setGeometry(controls::qtFrameFromCocoa(QRect(25, 12, width, 20), kRowHeight));
     button->setViewTransparent(overlay_);
-    QObject::connect(button, &QPushButton::clicked, this, [this, button] { tableViewWarningsButtonClicked(button); });
+    QObject::connect(button, &QPushButton::clicked, this, [this, row] { tableViewWarningsButtonClicked(row); });
     entry.cellView = cell;
     tableView_->setIndexWidget(index(row, 0), cell);
 }
@@ -154,11 +156,10 @@ int TableViewWarningsDelegate::rowForView(const QObject* view) const {
     return -1;
 }
 
-void TableViewWarningsDelegate::tableViewWarningsButtonClicked(QObject* sender) {
-    const int row = rowForView(sender);
-    if (row < 0) return;
+void TableViewWarningsDelegate::tableViewWarningsButtonClicked(int row) {
+    if (!array_ || row < 0 || row >= int(array_->size())) return;
     if (tableView_) tableView_->selectRow(row);
-    if (action_) action_(sender);
+    emit rowClicked(row);
 }
 
 }  // namespace ostrelle

@@ -2,14 +2,14 @@
 // The warnings table: a one-column model over the warnings list, whose rows
 // are drawn as a 16-point icon and a clickable title with the figure in blue
 // or, past its threshold, orange. The selected row is framed in light blue.
-// It keeps the table and the list without owning them. Main thread only.
+// It keeps the table and the list without owning them; a row's click
+// selects the row and is told by rowClicked. Main thread only.
 #include <QAbstractTableModel>
 #include <QPointer>
-#include <QTableView>
-
-#include <functional>
 
 #include "WarningEntry.h"
+
+class QTableView;
 
 namespace controls {
 class ViewTransparent;
@@ -26,24 +26,25 @@ public:
 
     // The table is given this model, its row painter and row height.
     void setTableView(QTableView* table);
-    QTableView* tableView() const { return tableView_; }
+    QTableView* tableView() const;
     void setArray(WarningList* array);
     WarningList* array() const { return array_; }
     // The overlay that gates the row buttons' hand cursor (the hidden one).
     void setViewTransparent(controls::ViewTransparent* overlay) { overlay_ = overlay; }
-    // Where a row's click goes after its row is selected (the controller).
-    void setButtonAction(std::function<void(QObject* sender)> action) { action_ = std::move(action); }
 
     // Reloads every row and builds the rows' icons and buttons anew.
     void reloadData();
     // The row of a row button, or -1.
     int rowForView(const QObject* view) const;
-    // A row button's click: selects its row alone, then passes the click on.
-    void tableViewWarningsButtonClicked(QObject* sender);
+    // A row button's click: selects its row alone, then tells the click.
+    void tableViewWarningsButtonClicked(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+
+signals:
+    void rowClicked(int row);
 
 private:
     void buildRow(int row);
@@ -51,7 +52,6 @@ private:
     QPointer<QTableView> tableView_;
     WarningList* array_ = nullptr;
     controls::ViewTransparent* overlay_ = nullptr;
-    std::function<void(QObject*)> action_;
 };
 
 }  // namespace ostrelle

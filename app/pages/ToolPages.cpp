@@ -16,11 +16,16 @@
 #include "ListCells.h"
 #include "ListColumns.h"
 #include "MainWindowBuilding.h"
-#include "SystemTools.h"
+#include "SmallImageButton.h"
 #include "TableCellViews.h"
+#include "TableViewStartupIssuesDelegate.h"
+#include "TableViewWarningsDelegate.h"
 #include "ToolButton.h"
+#include "ToolImages.h"
 #include "ToolsPanel.h"
+#include "ViewResult.h"
 #include "ViewStartupIssues.h"
+#include "WindowDialogs.h"
 #include "ViewSubListHeader.h"
 #include "ViewTableTopBar.h"
 
@@ -83,21 +88,94 @@ FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     drawNoSelectionHighlight(tableViewWarnings);
     drawNoSelectionHighlight(tableViewStartupIssues);
 
+    // Its close button, and the Remove button shut until an item is ticked.
+    buttonStartupIssuesClose = new controls::SmallImageButton(viewStartupIssues);
+    const QSize closeSize = controls::SmallImageButton::kImageSize;
+    buttonStartupIssuesClose->setGeometry(viewStartupIssues->width() - closeSize.width() - 10, 10,
+                                          closeSize.width(), closeSize.height());
+    buttonRemoveStartup->setEnabled(false);
+    connect(buttonRemoveStartup, &QAbstractButton::clicked, this, &FastStartupsPage::removeStartupClicked);
+    connect(buttonStartupIssuesClose, &QAbstractButton::clicked, this, &FastStartupsPage::startupItemsCloseClicked);
+
+    // The result of a removal, shown over the same place.
+    viewResultStartupIssues = new controls::ViewResult;
+    viewResultStartupIssues->setObjectName(QStringLiteral("viewResultStartupIssues"));
+    viewResultStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(173, 94, 666, 332), kContentHeight));
+    startupResult_ = buildResultDialog(viewResultStartupIssues, QStringLiteral("Startup Items Removed"),
+                                       QStringLiteral("Programs Removed from Startup."));
+    const QRect line = startupResult_.staticField->geometry();
+    startupResultDetails_ = new QLabel(viewResultStartupIssues);
+    startupResultDetails_->setGeometry(line.x(), 174, line.width(), 40);
+    startupResultDetails_->setFont(controls::systemFont(13));
+    startupResultDetails_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    startupResultDetails_->setWordWrap(true);
+    startupResultDetails_->hide();
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(startupResult_.ok),
+                                    static_cast<QAbstractButton*>(startupResult_.close)})
+        connect(button, &QAbstractButton::clicked, this, &FastStartupsPage::dismissStartupResult);
+
     textFieldWarningInfoStatic->setObjectName(QStringLiteral("textFieldWarningInfoStatic"));
     textFieldWarningInfoClickToFixStatic->setObjectName(QStringLiteral("textFieldWarningInfoClickToFixStatic"));
     tableViewWarnings->setObjectName(QStringLiteral("tableViewWarnings"));
     tableViewStartupIssues->setObjectName(QStringLiteral("tableViewStartupIssues"));
     buttonRemoveStartup->setObjectName(QStringLiteral("buttonRemoveStartup"));
+    buttonStartupIssuesClose->setObjectName(QStringLiteral("buttonStartupIssuesClose"));
+    startupResult_.staticField->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesEnhancedStaticField"));
+    startupResult_.numberField->setObjectName(QStringLiteral("textFieldCleanedStartupIssues"));
+    startupResult_.trailingField->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesTrailingField"));
+    startupResultDetails_->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesDetails"));
 }
 
 FastStartupsPage::~FastStartupsPage() {
-    // Shown, it goes with its overlay all the same.
+    // Shown, they go with their overlay all the same.
     delete viewStartupIssues.data();
+    delete viewResultStartupIssues.data();
 }
 
-void FastStartupsPage::handOver(SystemToolsContext& context) const {
-    context.viewStartupIssues = viewStartupIssues;
-    context.buttonRemoveStartup = buttonRemoveStartup;
+void FastStartupsPage::setModels(TableViewWarningsDelegate* warnings, TableViewStartupIssuesDelegate* startupItems) {
+    warnings->setTableView(tableViewWarnings);
+    startupItems->setTableView(tableViewStartupIssues);
+}
+
+void FastStartupsPage::setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder) {
+    dialogs_ = dialogs;
+    const auto image = [&](const char* name) { return toolImage(imagesFolder, name); };
+    for (controls::SmallImageButton* close :
+         {buttonStartupIssuesClose, static_cast<controls::SmallImageButton*>(startupResult_.close)})
+        close->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
+    startupResult_.ok->setImageNormalImageHoverImagePressed(image("Result OK normal.png"), image("Result OK hover.png"),
+                                                            image("Result OK selected.png"));
+}
+
+QWidget* FastStartupsPage::startupResultView() const { return viewResultStartupIssues; }
+
+void FastStartupsPage::selectWarningsRow(int row) { tableViewWarnings->selectRow(row); }
+
+void FastStartupsPage::showStartupItems() {
+    if (!dialogs_) return;
+    removeStartupItems();
+    viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
+    dialogs_->showOverlayDialog(viewStartupIssues, {buttonStartupIssuesClose});
+}
+
+void FastStartupsPage::removeStartupItems() {
+    if (dialogs_) dialogs_->removeOverlayDialog(viewStartupIssues);
+}
+
+void FastStartupsPage::setRemoveStartupEnabled(bool enabled) { buttonRemoveStartup->setEnabled(enabled); }
+
+void FastStartupsPage::showStartupResult(const QString& title, const QString& number, const QString& trailing,
+                                         const QString& details) {
+    startupResult_.staticField->setText(title);
+    startupResult_.trailingField->setText(trailing);
+    startupResultDetails_->setText(details);
+    startupResultDetails_->setVisible(!details.isEmpty());
+    layoutResultDialog(startupResult_, number);
+    if (dialogs_) dialogs_->showOverlayDialog(viewResultStartupIssues, {startupResult_.ok, startupResult_.close});
+}
+
+void FastStartupsPage::dismissStartupResult() {
+    if (dialogs_) dialogs_->removeOverlayDialog(viewResultStartupIssues);
 }
 
 // ---- ToolsPage
@@ -166,6 +244,18 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
             status->setObjectName(QStringLiteral("usedTime%1").arg(tile.tag));
             usedTimes_[size_t(tile.tag - 1)] = status;
         }
+        // Under the button of a tool that tells its state: that state.
+        if (tile.tag == ToolsPanel::kMemory || tile.tag == ToolsPanel::kDiskSpace) {
+            auto* status = new QLabel(tools);
+            status->setGeometry(x, y + kStatusTop, kTileWidth, 18);
+            status->setFont(controls::systemFont(11));
+            status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            QPalette pal = status->palette();
+            pal.setColor(QPalette::WindowText, Qt::black);
+            status->setPalette(pal);
+            status->setObjectName(QStringLiteral("toolStatus%1").arg(tile.tag));
+            statuses_[size_t(tile.tag - 1)] = status;
+        }
     }
 }
 
@@ -186,6 +276,11 @@ QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center
 void ToolsPage::showUsedTime(int tag, const QString& text) {
     if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
     if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);
+}
+
+void ToolsPage::setToolStatus(int tag, const QString& text) {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
+    if (QLabel* field = statuses_[size_t(tag - 1)]) field->setText(text);
 }
 
 void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }

@@ -11,12 +11,14 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "MailCleaner.h"
 #include "Page.h"
 #include "PageTabView.h"
+#include "ResultDialog.h"
 
 class QAbstractItemModel;
 class QCheckBox;
@@ -27,11 +29,14 @@ class QProgressBar;
 class QTableView;
 
 namespace controls {
+class SmallImageButton;
 class ToolButton;
+class ViewResult;
 class ViewStartupIssues;
 class ViewSubListHeader;
 class ViewTableTopBar;
 class ViewTableTopBarWide;
+class WindowDialogs;
 }  // namespace controls
 
 namespace ostrelle {
@@ -39,7 +44,8 @@ namespace ostrelle {
 class IPhotoOutlineView;
 class TitledButton;
 struct IPhotoPanelControls;
-struct SystemToolsContext;
+class TableViewStartupIssuesDelegate;
+class TableViewWarningsDelegate;
 
 class FastStartupsPage : public QWidget {
     Q_OBJECT
@@ -50,11 +56,33 @@ public:
     // The two lists, each filled and drawn by its table delegate.
     QTableView* warningsTable() const { return tableViewWarnings; }
     QTableView* startupItemsTable() const { return tableViewStartupIssues; }
-    // The startup items dialog and its Remove button, which the system tools
-    // show and drive.
-    void handOver(SystemToolsContext& context) const;
+    // The lists' models (kept by their owner), which bind the lists.
+    void setModels(TableViewWarningsDelegate* warnings, TableViewStartupIssuesDelegate* startupItems);
+    // The dialogs are shown through `dialogs`; their buttons' images come
+    // from `imagesFolder`.
+    void setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder);
+    // The startup items' result dialog, for the tests and the gallery.
+    QWidget* startupResultView() const;
+
+public slots:
+    void selectWarningsRow(int row);
+    // The startup items dialog over the middle of the window, or taken off.
+    void showStartupItems();
+    void removeStartupItems();
+    void setRemoveStartupEnabled(bool enabled);
+    // The result dialog with its title, number and words after it, and
+    // under them `details` when there are any.
+    void showStartupResult(const QString& title, const QString& number, const QString& trailing,
+                           const QString& details);
+    // The result's OK or close.
+    void dismissStartupResult();
+
+signals:
+    void removeStartupClicked();
+    void startupItemsCloseClicked();
 
 private:
+    controls::WindowDialogs* dialogs_ = nullptr;
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableView* tableViewWarnings = nullptr;
@@ -62,6 +90,12 @@ private:
     QPointer<controls::ViewStartupIssues> viewStartupIssues;
     QTableView* tableViewStartupIssues = nullptr;
     TitledButton* buttonRemoveStartup = nullptr;
+    controls::SmallImageButton* buttonStartupIssuesClose = nullptr;
+    // The result of a removal: no parent while hidden (deleted with the page).
+    QPointer<controls::ViewResult> viewResultStartupIssues;
+    ResultDialogParts startupResult_;
+    // Under the result line: what the extensions' clean removed.
+    QLabel* startupResultDetails_ = nullptr;
 };
 
 // The page scrolls its content: a tile for each tool (its name, its open
@@ -74,9 +108,9 @@ public:
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
-    // Puts another panel's status field (the memory or disk panel's repeated
-    // used percentage) under the open button of the tile with `tag`, where
-    // the other tiles show when they were last used.
+    // Puts another panel's status field (the disk panel's repeated used
+    // percentage) under the open button of the tile with `tag`, where the
+    // other tiles show when they were last used.
     void placeStatus(int tag, QLabel* status) const;
     // The middle of the page's window on the screen.
     QPoint windowCentre() const;
@@ -84,6 +118,9 @@ public:
 public slots:
     // The last-used text under the open button of the tool with `tag`.
     void showUsedTime(int tag, const QString& text);
+    // The status under the open button of a tool that tells one (the memory
+    // panel's used percentage), where the others show when they were last used.
+    void setToolStatus(int tag, const QString& text);
 
 signals:
     void iPhotoCleanupClicked();
@@ -96,6 +133,7 @@ private:
     // that keep a date.
     std::array<controls::ToolButton*, 12> toolButtons_{};
     std::array<QLabel*, 12> usedTimes_{};
+    std::array<QLabel*, 12> statuses_{};
 };
 
 class ExtensionsPage : public QWidget {

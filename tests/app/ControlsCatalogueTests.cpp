@@ -219,7 +219,7 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
     QWidget* toolsPage = controller->window()->toolsPage().widget();
-    for (QLabel* status : {controller->tools().systemTools().memoryPanel()->textSystemMemStatus,
+    for (QLabel* status : {toolsPage->findChild<QLabel*>(QStringLiteral("toolStatus1")),
                            controller->tools().systemTools().spacePanel()->textDriveStatus}) {
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->parentWidget(), toolsPage);

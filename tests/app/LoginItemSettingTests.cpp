@@ -175,7 +175,7 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                 for (ostrelle::StartupItem& item : controller.tools().systemTools().arrayStartupIssues)
                     if (item.location == bundle.string()) item.mark = 1, marked = true;
                 ASSERT_TRUE(marked);
-                controller.tools().systemTools().buttonStartupIssuesClicked(nullptr);
+                controller.tools().systemTools().buttonStartupIssuesClicked();
             } else {
                 ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
                 controller.tools().buttonMainExtManagerClicked();
@@ -195,7 +195,10 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                 manager.buttonExtCleanClicked();
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 // The clean says how many programs no longer start at login.
-                EXPECT_EQ(controller.tools().systemTools().textFieldCleanedStartupIssues()->text(), "1");
+                EXPECT_EQ(controller.window()->fastStartupsPage().startupResultView()
+                              ->findChild<QLabel*>(QStringLiteral("textFieldCleanedStartupIssues"))
+                              ->text(),
+                          "1");
             }
             EXPECT_FALSE(fs::exists(entry));
             controller.settingsWindow().buttonSettingsClicked();

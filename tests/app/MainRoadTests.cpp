@@ -51,10 +51,12 @@
 #include "TableCellViews.h"
 #include "TitledButton.h"
 #include "ToolButton.h"
+#include "SmallImageButton.h"
 #include "SystemMemoryPanel.h"
 #include "ToolsPanel.h"
 #include "UnderlineButton.h"
 #include "ViewSettingsSaved.h"
+#include "ViewSystemMemory.h"
 #include "ViewCleanResult.h"
 #include "ViewImageViewRiskMeter.h"
 #include "ViewTopBar.h"
@@ -834,12 +836,12 @@ TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName
 TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     mountBackupVolume();
     openTool(ostrelle::ToolsPanel::kMemory);
-    ostrelle::SystemMemoryPanel& memory = *controller().tools().systemTools().memoryPanel();
-    ASSERT_TRUE(pumpUntil([&] { return memory.viewSystemMemory && memory.viewSystemMemory->isVisible(); }));
-    EXPECT_EQ(memory.viewSystemMemory->window(), &window());
-    EXPECT_TRUE(memory.buttonSystemMemory->isVisible());
-    userClick(memory.buttonSystemMemoryClose);
-    EXPECT_TRUE(pumpUntil([&] { return !memory.viewSystemMemory || !memory.viewSystemMemory->isVisible(); }));
+    QPointer<QWidget> memory = controller().tools().memoryPanel().panelView();
+    ASSERT_TRUE(pumpUntil([&] { return memory && memory->isVisible(); }));
+    EXPECT_EQ(memory->window(), &window());
+    EXPECT_TRUE(memory->findChild<controls::ButtonStartupIssues*>(QStringLiteral("buttonSystemMemory"))->isVisible());
+    userClick(memory->findChild<controls::SmallImageButton*>(QStringLiteral("buttonSystemMemoryClose")));
+    EXPECT_TRUE(pumpUntil([&] { return !memory || !memory->isVisible(); }));
 
     openTool(ostrelle::ToolsPanel::kDiskSpace);
     ostrelle::DiskSpacePanel& space = *controller().tools().systemTools().spacePanel();

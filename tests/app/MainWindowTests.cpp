@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     const auto* tagStore = controller.tagStore.get();
     const auto* buffers = controller.deletion().patternBuffers().get();
     const auto* overlay = controller.popups().overlayCounter();
-    const auto* warnings = controller.tools().systemTools().tableViewWarningsDelegate.get();
+    const auto* warnings = controller.tools().systemTools().warningsModel();
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(controller.tagStore.get(), tagStore);
     EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
     EXPECT_EQ(controller.popups().overlayCounter(), overlay);
-    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate.get(), warnings);
+    EXPECT_EQ(controller.tools().systemTools().warningsModel(), warnings);
 }
 
 struct DeletionCase {
@@ -248,10 +248,10 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The delegates know their views and lists.
-    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate->tableView(), w.fastStartupsPage().warningsTable());
-    EXPECT_EQ(controller.tools().systemTools().tableViewWarningsDelegate->array(), &controller.tools().systemTools().arrayWarnings);
-    EXPECT_EQ(controller.tools().systemTools().tableViewStartupIssuesDelegate->tableView(), w.fastStartupsPage().startupItemsTable());
-    EXPECT_EQ(controller.tools().systemTools().tableViewStartupIssuesDelegate->array(), &controller.tools().systemTools().arrayStartupIssues);
+    EXPECT_EQ(controller.tools().systemTools().warningsModel()->tableView(), w.fastStartupsPage().warningsTable());
+    EXPECT_EQ(controller.tools().systemTools().warningsModel()->array(), &controller.tools().systemTools().arrayWarnings);
+    EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->tableView(), w.fastStartupsPage().startupItemsTable());
+    EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->array(), &controller.tools().systemTools().arrayStartupIssues);
     EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
               &controller.tools().iPhotoPanel().model());
     EXPECT_EQ(controller.tools().iPhotoPanel().model().array(), &controller.tools().iPhotoPanel().arrayIPhotoMainList());

@@ -19,6 +19,7 @@
 #include "Schedule.h"
 #include "TestEnvironment.h"
 #include "ToolButton.h"
+#include "SystemTools.h"
 #include "ToolsPanel.h"
 #include "Workspace.h"
 
@@ -117,6 +118,27 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return fs::exists(record("Tindrel")); }));
     testenv::pumpFor(0.2);
     EXPECT_FALSE(fs::exists(record("Pellowin")) || fs::exists(record("Morventa")) || fs::exists(record("Dravelin")));
+}
+
+// The memory tile repeats the used percentage the system tools tell, under
+// its open button; telling the figures again after a freeing leaves it.
+TEST_F(ToolsPageTest, TheMemoryTileShowsTheUsedPercentageTheSystemToolsTell) {
+    ostrelle::SystemTools& tools = controller->tools().systemTools();
+    QLabel* status = testenv::child<QLabel>(controller->window()->toolsPage(), "toolStatus1");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "");
+    tools.populateWarnings({});
+    ostrelle::WarningEntry& memory = tools.arrayWarnings[ostrelle::kWarningSystemMemory];
+    memory.count = 8ull << 30;
+    memory.memoryUsed = 3ull << 30;
+    tools.systemMem();
+    EXPECT_EQ(status->text(), "37%");
+    EXPECT_EQ(status->geometry().top(), button(ToolsPanel::kMemory)->geometry().top() + 36);
+    memory.memoryUsed = 4ull << 30;
+    tools.buttonResultOKSystemMemoryClicked();
+    EXPECT_EQ(status->text(), "37%");
+    tools.systemMem();
+    EXPECT_EQ(status->text(), "50%");
 }
 
 TEST_F(ToolsPageTest, AToolMissingFromTheBundleStillStampsItsDate) {

@@ -23,7 +23,9 @@
 #include "ToolButton.h"
 #include "ViewCleanResult.h"
 #include "ViewResult.h"
+#include "ButtonStartupIssues.h"
 #include "ViewStartupIssues.h"
+#include "ViewSystemMemory.h"
 #include "ViewSettingsSaved.h"
 
 #include <filesystem>
@@ -58,7 +60,7 @@ Windows fastStartups(OstrelleStage& s) {
 
 // The warnings row's own button opens the startup items.
 Windows startupItems(OstrelleStage& s) {
-    ostrelle::TableViewWarningsDelegate* rows = tools(s).tableViewWarningsDelegate.get();
+    ostrelle::TableViewWarningsDelegate* rows = tools(s).warningsModel();
     for (QAbstractButton* button : s.w().fastStartupsPage().warningsTable()->findChildren<QAbstractButton*>()) {
         if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
         button->click();
@@ -74,12 +76,12 @@ Windows startupItemsRemoved(OstrelleStage& s) {
     tools(s).reloadTableViewStartupIssues();
     tools(s).enableOrDisableButtonStartupIssues();
     control<ostrelle::TitledButton>(startupItemsDialog(s), "buttonRemoveStartup")->click();
-    return s.when([&] { return shown(tools(s).viewResultStartupIssues()) && warningsIdle(s); });
+    return s.when([&] { return shown(s.w().fastStartupsPage().startupResultView()) && warningsIdle(s); });
 }
 
 Windows toolsPage(OstrelleStage& s) {
-    if (shown(tools(s).viewResultStartupIssues())) tools(s).buttonResultOKStartupIssuesClicked(nullptr);
-    if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked(nullptr);
+    if (shown(s.w().fastStartupsPage().startupResultView())) s.w().fastStartupsPage().dismissStartupResult();
+    if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked();
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
         [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().tools().toolsPanel().refreshRunning(); });
@@ -87,20 +89,20 @@ Windows toolsPage(OstrelleStage& s) {
 
 Windows memory(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMemory);
-    return s.when([&] { return shown(tools(s).memoryPanel()->viewSystemMemory); }, 2.0);
+    return s.when([&] { return shown(s.app().tools().memoryPanel().panelView()); }, 2.0);
 }
 
 // Freeing memory needs the privileged helper tool, which the walk never
 // installs: the result dialog is shown with an amount of its own.
 Windows memoryReleased(OstrelleStage& s) {
-    ostrelle::SystemMemoryPanel& panel = *tools(s).memoryPanel();
-    panel.setReleasedAmount(QStringLiteral("1.24 GB"));
+    ostrelle::SystemMemoryPanel& panel = s.app().tools().memoryPanel();
+    panel.showReleasedAmount(QStringLiteral("1.24 GB"));
     tools(s).showSystemMemoryCleanedDialog();
-    return s.when([&] { return shown(panel.viewResultSystemMemory); }, 2.0);
+    return s.when([&] { return shown(panel.resultView()); }, 2.0);
 }
 
 Windows diskSpace(OstrelleStage& s) {
-    tools(s).buttonResultOKSystemMemoryClicked(nullptr);
+    tools(s).buttonResultOKSystemMemoryClicked();
     tools(s).removeSystemMemory();
     openTool(s, ToolsPanel::kDiskSpace);
     return s.when([&] { return shown(tools(s).spacePanel()->viewSystemSpace); }, 2.0);
@@ -172,7 +174,7 @@ Windows extensionsCleaned(OstrelleStage& s) {
 
 Windows iPhoto(OstrelleStage& s) {
     // The result dialog of the extensions clean is answered first, by its OK.
-    if (controls::ViewResult* result = tools(s).viewResultStartupIssues(); shown(result)) {
+    if (QWidget* result = s.w().fastStartupsPage().startupResultView(); shown(result)) {
         auto* ok = result->findChild<controls::HoverButtonResultOK*>();
         if (!ok) return {};
         ok->click();

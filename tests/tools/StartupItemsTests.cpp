@@ -50,7 +50,7 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     toolstest::Harness h;
     ASSERT_TRUE(h.refresh());
     ASSERT_EQ(h.tools->arrayStartupIssues.size(), 3u);
-    auto& model = *h.tools->tableViewStartupIssuesDelegate;
+    auto& model = *h.tools->startupItemsModel();
 
     // The remove button follows the ticks.
     EXPECT_FALSE(h.removeButton->isEnabled());
@@ -74,9 +74,10 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     h.removeButton->click();
     EXPECT_EQ(removed.count(), 1);
     EXPECT_FALSE(h.removeButton->isEnabled());
-    EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), "2");
-    EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), "Programs Removed from Startup.");
-    EXPECT_TRUE(h.isShown(h.tools->viewResultStartupIssues()));
+    EXPECT_EQ(h.startupResult.told, 1);
+    EXPECT_EQ(h.startupResult.number, "2");
+    EXPECT_EQ(h.startupResult.trailing, "Programs Removed from Startup.");
+    EXPECT_EQ(h.startupResult.details, "");
     EXPECT_TRUE(h.isShown(h.startupDialog));
     EXPECT_FALSE(fs::exists(platform::LoginItems::autostartFolder() / "1.desktop"));
     EXPECT_FALSE(fs::exists(platform::LoginItems::autostartFolder() / "2.desktop"));
@@ -86,9 +87,7 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
     ASSERT_EQ(h.tools->arrayStartupIssues.size(), 1u);
     EXPECT_EQ(h.tools->arrayWarnings[0].sizeNum, 1);
-    h.tools->buttonResultOKStartupIssuesClicked(nullptr);
-    EXPECT_FALSE(h.isShown(h.tools->viewResultStartupIssues()));
-    h.tools->buttonStartupIssuesCloseClicked(nullptr);
+    h.tools->buttonStartupIssuesCloseClicked();
     EXPECT_FALSE(h.isShown(h.startupDialog));
     EXPECT_EQ(h.warningsTable->currentIndex().row(), 0);
 }
@@ -103,15 +102,8 @@ TEST(StartupItems, ATickedItemRemovedMeanwhileIsNotCounted) {
     EXPECT_TRUE(h.removeButton->isEnabled());
     fs::remove(platform::LoginItems::autostartFolder() / "1.desktop");
     h.removeButton->click();
-    EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), "0");
-    // The count is centred with its words on the static line.
-    const QRect number = h.tools->textFieldCleanedStartupIssues()->geometry();
-    const QRect words = h.tools->textFieldCleanedStartupIssuesTrailingField()->geometry();
-    const QRect line = h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->geometry();
-    const qreal wT = controls::textWidth("Programs Removed from Startup.", controls::systemFont(16));
-    const qreal wN = controls::textWidth("0", controls::systemFont(28));
-    EXPECT_NEAR(number.left() + (15 + wN + wT) / 2, line.left() + line.width() / 2.0, 1.5);
-    EXPECT_NEAR(words.left(), number.left() + wN + 10, 1.5);
+    EXPECT_EQ(h.startupResult.told, 1);
+    EXPECT_EQ(h.startupResult.number, "0");
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
 }
 
@@ -231,16 +223,13 @@ TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int told = h.startupResult.told;
         h.tools->showExtensionsRemoved(c.startupItems, c.total, QString::fromUtf8(c.details));
-        EXPECT_TRUE(h.isShown(h.tools->viewResultStartupIssues()));
-        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesEnhancedStaticField()->text(), c.title);
-        EXPECT_EQ(h.tools->textFieldCleanedStartupIssues()->text(), c.number);
-        EXPECT_EQ(h.tools->textFieldCleanedStartupIssuesTrailingField()->text(), c.trailing);
-        QLabel* details = h.tools->textFieldCleanedStartupIssuesDetails();
-        EXPECT_EQ(!details->isHidden(), c.total > c.startupItems);
-        if (c.total > c.startupItems) {
-            EXPECT_EQ(details->text(), c.details);
-        }
-        h.tools->buttonResultOKStartupIssuesClicked(nullptr);
+        EXPECT_EQ(h.startupResult.told, told + 1);
+        EXPECT_EQ(h.startupResult.title, c.title);
+        EXPECT_EQ(h.startupResult.number, c.number);
+        EXPECT_EQ(h.startupResult.trailing, c.trailing);
+        // The details only where more than programs went.
+        EXPECT_EQ(h.startupResult.details, c.total > c.startupItems ? QString::fromUtf8(c.details) : QString());
     }
 }

@@ -106,7 +106,7 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
              h->deletion.helperRunning = true;
              auto reached = std::make_shared<std::promise<void>>();
              h->deletion.onFreeRAM = [reached] { reached->set_value(); };
-             h->tools->buttonSystemMemoryClicked(nullptr);
+             h->tools->buttonSystemMemoryClicked();
              // The freeing has asked the helper and waits for it to finish.
              reached->get_future().wait();
              return std::make_pair(std::function<void()>([h] { h->tools->shutDown(); }),
@@ -204,7 +204,7 @@ TEST(ToolCoreTeardown, AWorkerAsleepOnTheProgramClockWakesAsItsCoreGoes) {
     std::promise<void> reached;
     h.deletion.onFreeRAM = [&reached] { reached.set_value(); };
     platform::Clock::setTimeScale(1e4);
-    h.tools->buttonSystemMemoryClicked(nullptr);
+    h.tools->buttonSystemMemoryClicked();
     // The freeing has asked the helper and polls it from now on.
     reached.get_future().wait();
     h.tools->shutDown();

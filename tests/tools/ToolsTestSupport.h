@@ -1,9 +1,10 @@
 #pragma once
-// A system tools object wired to a small stand-in window: two tables, the
-// startup items dialog with its remove button, dialogs shown by parenting
-// them to the window, the helper tool and the main runs played by fakes; and
-// the system described as fixture files (mount table, volumes, memory table,
-// autostart entries) under the test's root.
+// A system tools object wired to its memory panel and a small stand-in
+// window: two tables, the startup items dialog with its remove button and a
+// record of the result it tells, dialogs shown by parenting them to the
+// window, the helper tool and the main runs played by fakes; and the system
+// described as fixture files (mount table, volumes, memory table, autostart
+// entries) under the test's root.
 #include <QPushButton>
 #include <QTableView>
 #include <QWidget>
@@ -20,8 +21,11 @@
 #include "WindowOverlayDialogs.h"
 #include "LoginItems.h"
 #include "Paths.h"
+#include "SystemMemoryPanel.h"
 #include "SystemTools.h"
 #include "TestEnvironment.h"
+// The disk space panel's views, which its tests and the drive row's show.
+#include "ViewSystemMemory.h"
 
 namespace toolstest {
 
@@ -73,6 +77,12 @@ inline fs::path makeBundle(const std::string& name, const std::string& identifie
     return bundle;
 }
 
+// The result the system tools told last.
+struct StartupResult {
+    int told = 0;
+    QString title, number, trailing, details;
+};
+
 struct Harness {
     QWidget window;
     QTableView* warningsTable = nullptr;
@@ -83,6 +93,10 @@ struct Harness {
     testenv::FakeDeletionFrontDoor deletion;
     testenv::FakeOtherRuns otherRuns;
     std::unique_ptr<ostrelle::SystemTools> tools = std::make_unique<ostrelle::SystemTools>();
+    ostrelle::SystemMemoryPanel memory;
+    // The memory panel's status line on the Tools page.
+    QString memoryStatus;
+    StartupResult startupResult;
 
     Harness() {
         window.resize(1012, 521);
@@ -93,19 +107,50 @@ struct Harness {
         startupTable = new QTableView(startupDialog);
         startupTable->setGeometry(12, 44, 543, 280);
         removeButton = new QPushButton(startupDialog);
-        tools->tableViewWarningsDelegate = std::make_unique<ostrelle::TableViewWarningsDelegate>();
-        tools->tableViewWarningsDelegate->setArray(&tools->arrayWarnings);
-        tools->tableViewWarningsDelegate->setTableView(warningsTable);
-        tools->tableViewStartupIssuesDelegate = std::make_unique<ostrelle::TableViewStartupIssuesDelegate>();
-        tools->tableViewStartupIssuesDelegate->setArray(&tools->arrayStartupIssues);
-        tools->tableViewStartupIssuesDelegate->setTableView(startupTable);
+        removeButton->setEnabled(false);
+        tools->warningsModel()->setTableView(warningsTable);
+        tools->startupItemsModel()->setTableView(startupTable);
+        using ostrelle::SystemTools;
+        SystemTools* t = tools.get();
+        // The fast startups page's part, played by the stand-ins.
+        QObject::connect(t, &SystemTools::warningsRowSelectionAsked, warningsTable, &QTableView::selectRow);
+        QObject::connect(t, &SystemTools::startupItemsDialogAsked, &window, [this] {
+            dialogs.removeOverlayDialog(startupDialog);
+            dialogs.showOverlayDialog(startupDialog, {});
+        });
+        QObject::connect(t, &SystemTools::startupItemsDialogRemoveAsked, &window,
+                         [this] { dialogs.removeOverlayDialog(startupDialog); });
+        QObject::connect(t, &SystemTools::removeStartupEnabledChanged, removeButton, &QPushButton::setEnabled);
+        QObject::connect(removeButton, &QPushButton::clicked, t, &SystemTools::buttonStartupIssuesClicked);
+        QObject::connect(t, &SystemTools::startupResultAsked, &window,
+                         [this](const QString& title, const QString& number, const QString& trailing,
+                                const QString& details) {
+                             startupResult = {startupResult.told + 1, title, number, trailing, details};
+                         });
+        // The memory panel, and the Tools page's status line.
+        memory.setUp(&dialogs, {});
+        QObject::connect(t, &SystemTools::memoryFiguresChanged, &memory, &ostrelle::SystemMemoryPanel::showFigures);
+        QObject::connect(t, &SystemTools::memoryStatusChanged, &window,
+                         [this](const QString& text) { memoryStatus = text; });
+        QObject::connect(t, &SystemTools::releasedAmountChanged, &memory,
+                         &ostrelle::SystemMemoryPanel::showReleasedAmount);
+        QObject::connect(t, &SystemTools::optimizingChanged, &memory, &ostrelle::SystemMemoryPanel::setOptimizing);
+        QObject::connect(t, &SystemTools::memoryPanelAsked, &memory, &ostrelle::SystemMemoryPanel::showPanel);
+        QObject::connect(t, &SystemTools::memoryPanelRemoveAsked, &memory, &ostrelle::SystemMemoryPanel::removePanel);
+        QObject::connect(t, &SystemTools::memoryResultAsked, &memory, &ostrelle::SystemMemoryPanel::showResult);
+        QObject::connect(t, &SystemTools::memoryResultRemoveAsked, &memory,
+                         &ostrelle::SystemMemoryPanel::removeResult);
+        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::optimizeClicked, t,
+                         &SystemTools::buttonSystemMemoryClicked);
+        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::closeClicked, t,
+                         &SystemTools::buttonSystemMemoryCloseClicked);
+        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::resultDismissed, t,
+                         &SystemTools::buttonResultOKSystemMemoryClicked);
         ostrelle::SystemToolsContext context;
-        context.viewStartupIssues = startupDialog;
-        context.buttonRemoveStartup = removeButton;
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
-        tools->connect(std::move(context));
+        tools->setUp(std::move(context));
     }
     ~Harness() {
         tools->shutDown();
@@ -114,6 +159,13 @@ struct Harness {
         delete startupDialog;
     }
     bool isShown(const QWidget* view) const { return dialogs.isShown(view); }
+    // A widget of the memory panel or its result dialog, by name.
+    template <typename T>
+    T* memoryChild(const char* name) const {
+        for (QWidget* view : {memory.panelView(), memory.resultView()})
+            if (T* found = view->findChild<T*>(QString::fromUtf8(name))) return found;
+        return nullptr;
+    }
     // Runs a refresh and waits for its figures and its last step.
     bool refresh() {
         tools->scanForWarnings();

@@ -55,10 +55,10 @@ TEST(Warnings, EveryShowingOfARowHasOneIconAndOneButton) {
     h.tools->populateWarnings({});
     h.tools->arrayWarnings[0].sizeNum = 9;
     for (int pass = 0; pass < 2; ++pass) h.tools->reloadTableViewWarnings();
-    ASSERT_EQ(h.tools->tableViewWarningsDelegate->rowCount(), 5);
+    ASSERT_EQ(h.tools->warningsModel()->rowCount(), 5);
     EXPECT_EQ(h.warningsTable->verticalHeader()->defaultSectionSize(), 33);
     for (int row = 0; row < 5; ++row) {
-        QWidget* cell = h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0));
+        QWidget* cell = h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0));
         ASSERT_NE(cell, nullptr) << row;
         EXPECT_EQ(cell, h.tools->arrayWarnings[size_t(row)].cellView.data());
         EXPECT_EQ(cell->findChildren<QLabel*>().size(), 1u) << row;
@@ -73,7 +73,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     h.tools->populateWarnings({});
     h.tools->reloadTableViewWarnings();
     const auto buttonOf = [&](int row) {
-        return h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0))
+        return h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0))
             ->findChild<controls::ButtonWarnings*>();
     };
     buttonOf(0)->click();
@@ -90,7 +90,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     // A click on the row beside its title acts the same.
     h.window.show();
     QCoreApplication::processEvents();
-    QWidget* cell = h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(1, 0));
+    QWidget* cell = h.warningsTable->indexWidget(h.tools->warningsModel()->index(1, 0));
     const QPoint beside(cell->width() - 10, cell->height() / 2);
     ASSERT_FALSE(buttonOf(1)->geometry().contains(beside));
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -107,7 +107,7 @@ TEST(Warnings, TheExtensionsAndPhotoRowsAskForTheirToolsOnlyWhileNoRunIsUnderWay
     h.tools->populateWarnings({});
     h.tools->reloadTableViewWarnings();
     const auto click = [&](int row) {
-        h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0))
+        h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0))
             ->findChild<controls::ButtonWarnings*>()
             ->click();
     };
@@ -165,7 +165,8 @@ TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
     EXPECT_EQ(h.tools->arrayWarnings[3].sizeNum, 0);
     EXPECT_EQ(h.tools->arrayWarnings[4].sizeNum, 0);
     // The memory panel took the same figures.
-    EXPECT_EQ(h.tools->memoryPanel()->textSystemMemStatus->text(), "66%");
+    EXPECT_EQ(h.memoryStatus, "66%");
+    EXPECT_EQ(h.memoryChild<QLabel>("textFieldUsedMemoryPercent")->text(), "66%");
 }
 
 TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
@@ -192,17 +193,17 @@ TEST(Warnings, TheDriveAndMemoryRowsOpenTheirPanelsWithTheFiguresOfThatMoment) {
     Harness h;
     ASSERT_TRUE(h.refresh());
     const auto buttonOf = [&](int row) {
-        return h.warningsTable->indexWidget(h.tools->tableViewWarningsDelegate->index(row, 0))
+        return h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0))
             ->findChild<controls::ButtonWarnings*>();
     };
     // Memory freed since the refresh: the panel shows what is in use now.
     toolstest::writeMeminfo(3000, 2700);
     buttonOf(2)->click();
-    SystemMemoryPanel& memory = *h.tools->memoryPanel();
-    EXPECT_TRUE(h.isShown(memory.viewSystemMemory));
-    EXPECT_EQ(memory.textFieldUsedMemoryPercent->text(), "10%");
+    EXPECT_TRUE(h.isShown(h.memory.panelView()));
+    EXPECT_EQ(h.memoryChild<QLabel>("textFieldUsedMemoryPercent")->text(), "10%");
     EXPECT_EQ(h.tools->arrayWarnings[2].sizeNum, 10);
-    h.tools->buttonSystemMemoryCloseClicked(memory.buttonSystemMemoryClose);
+    h.tools->buttonSystemMemoryCloseClicked();
+    EXPECT_FALSE(h.isShown(h.memory.panelView()));
 
     // The drive row opens the disk space panel on the start-up volume.
     DiskSpacePanel& space = *h.tools->spacePanel();
