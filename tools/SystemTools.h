@@ -115,7 +115,6 @@ public:
     void removeSystemMemory();
     void showSystemMemoryCleanedDialog();
     void removeSystemMemoryCleanedDialog();
-    bool optimizing() const { return optimizing_; }
 
     // ---- startup items
     void showStartupIssues();
