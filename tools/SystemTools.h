@@ -10,7 +10,6 @@
 // touched on the main thread only; the refresh and the freeing run on worker
 // threads of this object's own, which read the system there and hand their
 // results to the main thread.
-#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -54,7 +53,7 @@ struct SystemToolsContext {
     controls::ViewTransparent* overlayCounter = nullptr;
     // Whether the main scan or clean runs: a warnings row opens no tool meanwhile.
     OtherRuns* otherRuns = nullptr;
-    // The window's in-window dialogs, also for the disk space panel and its browser.
+    // The window's in-window dialogs.
     controls::WindowDialogs* dialogs = nullptr;
     // Frees memory through the helper tool and tells when it has finished (any thread).
     engine::DeletionFrontDoor* deletion = nullptr;
@@ -103,7 +102,6 @@ public:
     void getDriveSpace();
     // getDriveSpace with a listing already made (off the main thread).
     void applyVolumeListing(VolumeList listing);
-    void setFramePopUpButtonSpaceVolumeSelector(int widest);
     void selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index);
     // The volume list again, the start-up volume selected and its figures
     // written into the drive entry.
@@ -152,8 +150,6 @@ public:
     WarningList arrayWarnings;
     StartupItemList arrayStartupIssues;
     VolumeList arrayVolumes;
-    // The disk space panel's volume selector; placed by that panel.
-    QPointer<QComboBox> popupButtonSpaceVolumesSelector;
     // Made by connect(); null before.
     SystemMemoryPanel* memoryPanel() const { return memoryPanel_.get(); }
     controls::ViewResult* viewResultStartupIssues() const { return viewResultStartupIssues_; }

@@ -181,6 +181,24 @@ void ToolsPage::placeStatus(int tag, QLabel* status) const {
     }
 }
 
+void ToolsPage::setToolStatus(int tag, const QString& text) {
+    if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
+    QLabel*& status = toolStatuses_[size_t(tag - 1)];
+    for (int i = 0; i < ToolsPanel::kButtonCount && !status; ++i) {
+        if (kTiles[i].tag != tag) continue;
+        status = new QLabel(toolButtons_[size_t(tag - 1)]->parentWidget());
+        status->setObjectName(QStringLiteral("toolStatus%1").arg(tag));
+        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
+        status->setFont(controls::systemFont(11));
+        status->setWordWrap(true);
+        QPalette pal = status->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        status->setPalette(pal);
+        status->show();
+    }
+    if (status) status->setText(text);
+}
+
 QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
 
 void ToolsPage::showUsedTime(int tag, const QString& text) {

@@ -78,6 +78,10 @@ public:
     // used percentage) under the open button of the tile with `tag`, where
     // the other tiles show when they were last used.
     void placeStatus(int tag, QLabel* status) const;
+    // A status text (the memory or disk panel's repeated used percentage)
+    // under the open button of the tile with `tag`, where the other tiles
+    // show when they were last used.
+    void setToolStatus(int tag, const QString& text);
     // The middle of the page's window on the screen.
     QPoint windowCentre() const;
 
@@ -96,6 +100,7 @@ private:
     // that keep a date.
     std::array<controls::ToolButton*, 12> toolButtons_{};
     std::array<QLabel*, 12> usedTimes_{};
+    std::array<QLabel*, 12> toolStatuses_{};
 };
 
 class ExtensionsPage : public QWidget {

@@ -220,7 +220,7 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
     QWidget* toolsPage = controller->window()->toolsPage().widget();
     for (QLabel* status : {controller->tools().systemTools().memoryPanel()->textSystemMemStatus,
-                           controller->tools().systemTools().spacePanel()->textDriveStatus}) {
+                           testenv::child<QLabel>(toolsPage, ("toolStatus" + std::to_string(ostrelle::ToolsPanel::kDiskSpace)).c_str())}) {
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->parentWidget(), toolsPage);
         for (const QLabel* other : toolsPage->findChildren<QLabel*>()) {
