@@ -64,8 +64,6 @@ public:
 
     void showSystemSpace();
     void removeSystemSpace();
-    void showPromptForHomeFolder();
-    void removePromptForHomeFolder();
     void showSpaceVolumeNoLongerAvailableDialog();
     void removeSpaceVolumeNoLongerAvailableDialog();
     bool isShown(DiskSpaceDialog dialog) const { return shown_[int(dialog)]; }
@@ -100,6 +98,8 @@ signals:
 private:
     const Volume* selectedVolume() const;
     void setShown(DiskSpaceDialog dialog, bool shown);
+    void showPromptForHomeFolder();
+    void removePromptForHomeFolder();
     // Opens the disk-usage browser on `path` and starts its scan.
     void driveUtilizationOpenPath(const std::string& path);
 

@@ -66,7 +66,6 @@ public:
 
     bool scanRunning() const { return scanRunning_; }
     bool isShown() const { return shown_; }
-    const DiskUsageBrowserState& state() const { return state_; }
     // The rows the columns show (kept by this object).
     DiskUsageModel* model() const { return model_; }
     // The current tree (none before the first scan and after closing).

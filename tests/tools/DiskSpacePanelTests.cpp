@@ -471,7 +471,11 @@ TEST(DiskUsageView, ShowsTheScanStateAndTellsEachClick) {
     auto* bar = widget<controls::ProgressIndicator>(view, "progressIndicatorDiskUsage");
     QLabel* status = progressText(view);
     EXPECT_EQ(status->x(), 150);
+    // Before any scan the text stays where it was made.
     DiskUsageBrowserState state;
+    view.showState(state);
+    EXPECT_EQ(status->x(), 150);
+    EXPECT_EQ(scanButton(view)->title(), "Scan");
     state.scanning = true;
     state.progressText = QStringLiteral("Scanning, Please Wait...");
     state.header = QStringLiteral("Disk Space Analyzer - Backup");
