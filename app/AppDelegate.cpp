@@ -972,7 +972,8 @@ void AppDelegate::connectDiskSpacePanel() {
     QObject::connect(panel, &DiskSpacePanel::volumesListed, view, &DiskSpaceView::listVolumes);
     QObject::connect(panel, &DiskSpacePanel::volumeSelected, view, &DiskSpaceView::selectVolume);
     QObject::connect(panel, &DiskSpacePanel::dialogShown, view, &DiskSpaceView::setDialogShown);
-    QObject::connect(view, &DiskSpaceView::volumeActivated, panel, &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
+    QObject::connect(view, &DiskSpaceView::volumeActivated, panel,
+                     &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
     QObject::connect(view, &DiskSpaceView::manageClicked, panel, &DiskSpacePanel::buttonSystemSpaceClicked);
     QObject::connect(view, &DiskSpaceView::closeClicked, panel, &DiskSpacePanel::buttonSystemSpaceCloseClicked);
     QObject::connect(view, &DiskSpaceView::homeFolderClicked, panel,
@@ -984,7 +985,8 @@ void AppDelegate::connectDiskSpacePanel() {
     QObject::connect(browser, &DiskUsageBrowser::shownChanged, usage, &DiskUsageView::setShown);
     QObject::connect(browser, &DiskUsageBrowser::stateChanged, usage, &DiskUsageView::showState);
     QObject::connect(usage, &DiskUsageView::scanClicked, browser, &DiskUsageBrowser::buttonDiskUsageScanClicked);
-    QObject::connect(usage, &DiskUsageView::locateClicked, browser, &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
+    QObject::connect(usage, &DiskUsageView::locateClicked, browser,
+                     &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
     QObject::connect(usage, &DiskUsageView::closeClicked, browser, &DiskUsageBrowser::buttonDUCloseClicked);
     QObject::connect(usage, &DiskUsageView::currentChanged, browser, &DiskUsageBrowser::browserCellSelected);
     // The used percentage of the start-up volume shows on the panel's tile.

@@ -60,11 +60,13 @@ DiskSpaceView::DiskSpaceView() {
     textFieldUsedSpacePercent = named(makeField(panel, QRect(40, 70, 140, 40), controls::systemFont(28, true),
                                                 QColor::fromRgbF(0.149f, 0.4863f, 0.7333f)),
                                       "textFieldUsedSpacePercent");
-    textFieldUsedSpace = named(makeField(panel, QRect(40, 112, 300, 22), controls::systemFont(13)), "textFieldUsedSpace");
+    textFieldUsedSpace =
+        named(makeField(panel, QRect(40, 112, 300, 22), controls::systemFont(13)), "textFieldUsedSpace");
     textFieldFreeSpacePercent = named(makeField(panel, QRect(40, 150, 140, 40), controls::systemFont(28, true),
                                                 QColor::fromRgbF(0.1804f, 0.549f, 0.1608f)),
                                       "textFieldFreeSpacePercent");
-    textFieldFreeSpace = named(makeField(panel, QRect(40, 192, 300, 22), controls::systemFont(13)), "textFieldFreeSpace");
+    textFieldFreeSpace =
+        named(makeField(panel, QRect(40, 192, 300, 22), controls::systemFont(13)), "textFieldFreeSpace");
     viewCSSystemSpace = named(new controls::ViewCircleSliced(panel), "viewCSSystemSpace");
     viewCSSystemSpace->setGeometry(400, 60, 200, 200);
     buttonSystemSpace = named(new controls::ButtonStartupIssues(panel), "buttonSystemSpace");
@@ -97,7 +99,8 @@ DiskSpaceView::DiskSpaceView() {
     QWidget* notice = viewSpaceVolumeNotAvailable;
     makeField(notice, QRect(24, 40, 394, 60), controls::systemFont(14))
         ->setText(QStringLiteral("This volume is no longer available."));
-    buttonSpaceVolumeNotAvailableOK = named(new controls::ButtonSettingsSaved(notice), "buttonSpaceVolumeNotAvailableOK");
+    buttonSpaceVolumeNotAvailableOK =
+        named(new controls::ButtonSettingsSaved(notice), "buttonSpaceVolumeNotAvailableOK");
     buttonSpaceVolumeNotAvailableOK->setTitle(QStringLiteral("OK"));
     buttonSpaceVolumeNotAvailableOK->setGeometry(notice->width() - 110, notice->height() - 40, 90, 28);
     buttonSpaceVolumeNotAvailableClose =

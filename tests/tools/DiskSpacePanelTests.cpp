@@ -420,10 +420,12 @@ TEST(DiskSpaceView, ShowsFiguresAndVolumesAndTellsEachAsk) {
     };
     for (const Case& c : {Case{DiskSpaceDialog::Panel, "buttonSystemSpace", &DiskSpaceView::manageClicked},
                           Case{DiskSpaceDialog::Panel, "buttonSystemSpaceClose", &DiskSpaceView::closeClicked},
-                          Case{DiskSpaceDialog::Prompt, "buttonPromptForHomeFolderOpen", &DiskSpaceView::homeFolderClicked},
+                          Case{DiskSpaceDialog::Prompt, "buttonPromptForHomeFolderOpen",
+                               &DiskSpaceView::homeFolderClicked},
                           Case{DiskSpaceDialog::Prompt, "buttonPromptForHomeFolderOpenWholeDrive",
                                &DiskSpaceView::wholeDriveClicked},
-                          Case{DiskSpaceDialog::Notice, "buttonSpaceVolumeNotAvailableOK", &DiskSpaceView::noticeDismissed},
+                          Case{DiskSpaceDialog::Notice, "buttonSpaceVolumeNotAvailableOK",
+                               &DiskSpaceView::noticeDismissed},
                           Case{DiskSpaceDialog::Notice, "buttonSpaceVolumeNotAvailableClose",
                                &DiskSpaceView::noticeDismissed}}) {
         QSignalSpy told(&view, c.told);
