@@ -42,6 +42,9 @@
 #include "CookieSettingsPage.h"
 #include "DescriptionButton.h"
 #include "DiskSpacePanel.h"
+#include "DiskSpaceView.h"
+#include "DiskUsageModel.h"
+#include "DiskUsageView.h"
 #include "QuitFlow.h"
 #include "SettingsWindow.h"
 #include "SystemMemoryPanel.h"
@@ -296,6 +299,7 @@ void AppDelegate::awakeFromNib() {
     }
 
     connectSystemTools();
+    connectDiskSpacePanel();
     connectToolsPanel();
 
     // Main page.
@@ -863,11 +867,9 @@ void AppDelegate::connectWebLinks() {
 void AppDelegate::connectToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
     ToolsPage* page = &window_->toolsPage();
-    // The memory and disk panels' used percentages show on their tiles.
+    // The memory panel's used percentage shows on its tile.
     QObject::connect(&tools_.systemTools(), &SystemTools::memoryStatusChanged, page,
                      [page](const QString& text) { page->setToolStatus(ToolsPanel::kMemory, text); });
-    if (DiskSpacePanel* space = tools_.systemTools().spacePanel())
-        page->placeStatus(ToolsPanel::kDiskSpace, space->textDriveStatus);
     panel->watchPage({[page = QPointer<ToolsPage>(page)] { return page && page->widget()->isVisible(); },
                       [page = QPointer<ToolsPage>(page)]() -> std::optional<QPoint> {
                           if (!page) return std::nullopt;
@@ -952,6 +954,45 @@ Deletion::Needs AppDelegate::deletionNeeds() {
 }
 
 
+
+void AppDelegate::connectDiskSpacePanel() {
+    DiskSpacePanel* panel = tools_.systemTools().spacePanel();
+    if (!panel) return;
+    diskSpaceView_ = std::make_unique<DiskSpaceView>();
+    diskUsageView_ = std::make_unique<DiskUsageView>();
+    DiskSpaceView* view = diskSpaceView_.get();
+    DiskUsageBrowser* browser = &panel->diskUsage();
+    DiskUsageView* usage = diskUsageView_.get();
+    view->setUp(&popups(), imagesFolder());
+    usage->setUp(&popups(), imagesFolder());
+    usage->setModel(browser->model());
+    QObject::connect(panel, &DiskSpacePanel::figuresChanged, view, &DiskSpaceView::showFigures);
+    QObject::connect(panel, &DiskSpacePanel::volumesListed, view, &DiskSpaceView::listVolumes);
+    QObject::connect(panel, &DiskSpacePanel::volumeSelected, view, &DiskSpaceView::selectVolume);
+    QObject::connect(panel, &DiskSpacePanel::dialogShown, view, &DiskSpaceView::setDialogShown);
+    QObject::connect(view, &DiskSpaceView::volumeActivated, panel,
+                     &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
+    QObject::connect(view, &DiskSpaceView::manageClicked, panel, &DiskSpacePanel::buttonSystemSpaceClicked);
+    QObject::connect(view, &DiskSpaceView::closeClicked, panel, &DiskSpacePanel::buttonSystemSpaceCloseClicked);
+    QObject::connect(view, &DiskSpaceView::homeFolderClicked, panel,
+                     &DiskSpacePanel::buttonPromptForHomeFolderOpenClicked);
+    QObject::connect(view, &DiskSpaceView::wholeDriveClicked, panel,
+                     &DiskSpacePanel::buttonPromptForHomeFolderOpenWholeDriveClicked);
+    QObject::connect(view, &DiskSpaceView::noticeDismissed, panel,
+                     &DiskSpacePanel::buttonSpaceVolumeNotAvailableOKOrCloseClicked);
+    QObject::connect(browser, &DiskUsageBrowser::shownChanged, usage, &DiskUsageView::setShown);
+    QObject::connect(browser, &DiskUsageBrowser::stateChanged, usage, &DiskUsageView::showState);
+    QObject::connect(usage, &DiskUsageView::scanClicked, browser, &DiskUsageBrowser::buttonDiskUsageScanClicked);
+    QObject::connect(usage, &DiskUsageView::locateClicked, browser,
+                     &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
+    QObject::connect(usage, &DiskUsageView::closeClicked, browser, &DiskUsageBrowser::buttonDUCloseClicked);
+    QObject::connect(usage, &DiskUsageView::currentChanged, browser, &DiskUsageBrowser::browserCellSelected);
+    // The used percentage of the start-up volume shows on the panel's tile.
+    ToolsPage* page = &window_->toolsPage();
+    QObject::connect(panel, &DiskSpacePanel::statusTextChanged, page,
+                     [page](const QString& text) { page->setToolStatus(ToolsPanel::kDiskSpace, text); });
+    page->setToolStatus(ToolsPanel::kDiskSpace, panel->statusText());
+}
 
 void AppDelegate::connectSystemTools() {
     SystemToolsContext context;

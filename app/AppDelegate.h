@@ -47,6 +47,8 @@ class QSystemTrayIcon;
 namespace ostrelle {
 
 class AppDelegate;
+class DiskSpaceView;
+class DiskUsageView;
 class MainWindow;
 class SettingsWindow;
 class SplashWindow;
@@ -139,6 +141,9 @@ public:
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
     SystemToolsServices& tools() { return tools_; }
+    // The disk space panel's dialogs and its browser's (made with the window).
+    DiskSpaceView& diskSpaceView() { return *diskSpaceView_; }
+    DiskUsageView& diskUsageView() { return *diskUsageView_; }
     // Made on first use.
     Navigation& navigation();
     Popups& popups();
@@ -221,6 +226,7 @@ private:
     void connectSystemTools();
     void connectIPhotoPanel();
     void connectToolsPanel();
+    void connectDiskSpacePanel();
     void connectWebLinks();
     void connectExtensionsManager();
     void connectMailCleaner();
@@ -236,6 +242,9 @@ private:
         return navigation().setAttributes(color, text, fontSize);
     }
 
+    // Gone after the window, which may hold one of their dialogs.
+    std::unique_ptr<DiskSpaceView> diskSpaceView_;
+    std::unique_ptr<DiskUsageView> diskUsageView_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<QuitFlow> quitFlow_;

@@ -1,50 +1,40 @@
 #pragma once
-// The disk space panel (one volume's used and free share as percentages,
-// sizes and a pie gauge, chosen in the volume selector, and "Manage", which
-// opens the disk-usage browser on it), the prompt that asks between the home
-// folder and the whole start-up drive, and the notice that a volume is gone.
+// The disk space panel: one volume's used and free share as percentages,
+// sizes and a pie gauge, the volume chosen among the listed ones, and
+// "Manage", which opens the disk-usage browser on it - after asking between
+// the home folder and the whole start-up drive, or noticing that the volume
+// is gone.
 //
-// Built once; the views have no parent while hidden and are shown as the
-// window's in-window dialogs. The panel owns the disk-usage browser it opens;
-// its owner hears which volume it shows and that it closed. Main thread only.
-#include <QComboBox>
-#include <QLabel>
+// No widget: the disk space view shows the panel, the prompt, the notice and
+// the volume selector as this tells by its signals and hands back what the
+// user asks. The panel owns the disk-usage browser it opens; its owner hears
+// which volume it shows and that it closed. Main thread only.
+#include <QMetaType>
 #include <QObject>
-#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "DiskUsageBrowser.h"
 #include "VolumeList.h"
 
-namespace controls {
-class ButtonSettingsSaved;
-class ButtonStartupIssues;
-class HoverButtonSettingsApply;
-class SmallImageButton;
-class SmallImageButtonLevel2;
-class ViewCircleSliced;
-class ViewCleanResult;
-class ViewSettingsSaved;
-class ViewSystemMemory;
-class WindowDialogs;
-}  // namespace controls
-
 namespace ostrelle {
 
-struct DiskSpacePanelContext {
-    // The window's in-window dialogs, also for the browser.
-    controls::WindowDialogs* dialogs = nullptr;
-    // Where the controls' images are found.
-    std::filesystem::path imagesFolder;
-    // The listed volumes and their selector (owned by the system tools).
-    const VolumeList* volumes = nullptr;
-    QComboBox* selector = nullptr;
-    DiskUsageScanOptions scanOptions;
+// What the panel's figures show.
+struct DiskSpaceFigures {
+    QString usedPercent;
+    QString freePercent;
+    QString usedSpace;
+    QString freeSpace;
+    // The pie gauge's used share, 0 to 1.
+    double usedFraction = 0;
 };
+
+// The panel's three in-window dialogs.
+enum class DiskSpaceDialog { Panel, Prompt, Notice };
 
 class DiskSpacePanel : public QObject {
     Q_OBJECT
@@ -55,59 +45,73 @@ public:
     DiskSpacePanel(const DiskSpacePanel&) = delete;
     DiskSpacePanel& operator=(const DiskSpacePanel&) = delete;
 
-    void connect(DiskSpacePanelContext context);
+    // The listed volumes (kept by the owner), in the selector's order.
+    void setUp(const VolumeList* volumes, DiskUsageScanOptions scanOptions);
 
     // Percentages, sizes and gauge for one volume; `withStatus` also repeats
     // the used percentage in the drive status text.
     void setFigures(std::uint64_t total, std::uint64_t used, bool withStatus);
+    const DiskSpaceFigures& figures() const { return figures_; }
+    const QString& statusText() const { return statusText_; }
+
+    // The selector lists `titles` (one a volume, in the list's order), at
+    // least `widest` wide, the first selected.
+    void listVolumes(const QStringList& titles, int widest);
+    // Selects the listed volume at `index` (none below 0); an index past the
+    // list changes nothing.
+    void selectVolume(int index);
+    int selectedIndex() const { return selected_; }
 
     void showSystemSpace();
     void removeSystemSpace();
-    void popupButtonSpaceVolumesSelectorClicked(QObject* sender);
-    void buttonSystemSpaceClicked(QObject* sender);
-    void buttonSystemSpaceCloseClicked(QObject* sender);
-    void showPromptForHomeFolder();
-    void removePromptForHomeFolder();
-    void buttonPromptForHomeFolderOpenClicked(QObject* sender);
-    void buttonPromptForHomeFolderOpenWholeDriveClicked(QObject* sender);
     void showSpaceVolumeNoLongerAvailableDialog();
     void removeSpaceVolumeNoLongerAvailableDialog();
-    void buttonSpaceVolumeNotAvailableOKOrCloseClicked(QObject* sender);
-    // Opens the disk-usage browser on `path` and starts its scan.
-    void driveUtilizationOpenPath(const std::string& path);
+    bool isShown(DiskSpaceDialog dialog) const { return shown_[int(dialog)]; }
 
     DiskUsageBrowser& diskUsage() { return *diskUsage_; }
 
-    QPointer<controls::ViewSystemMemory> viewSystemSpace;
-    QLabel* textFieldUsedSpacePercent = nullptr;
-    QLabel* textFieldFreeSpacePercent = nullptr;
-    QLabel* textFieldUsedSpace = nullptr;
-    QLabel* textFieldFreeSpace = nullptr;
-    QLabel* textDriveStatus = nullptr;
-    controls::ViewCircleSliced* viewCSSystemSpace = nullptr;
-    controls::ButtonStartupIssues* buttonSystemSpace = nullptr;
-    controls::SmallImageButton* buttonSystemSpaceClose = nullptr;
-
-    QPointer<controls::ViewCleanResult> viewPromptForHomeFolder;
-    controls::HoverButtonSettingsApply* buttonPromptForHomeFolderOpen = nullptr;
-    controls::HoverButtonSettingsApply* buttonPromptForHomeFolderOpenWholeDrive = nullptr;
-
-    QPointer<controls::ViewSettingsSaved> viewSpaceVolumeNotAvailable;
-    controls::ButtonSettingsSaved* buttonSpaceVolumeNotAvailableOK = nullptr;
-    controls::SmallImageButtonLevel2* buttonSpaceVolumeNotAvailableClose = nullptr;
+public slots:
+    // The user's asks, as the view tells them.
+    void popupButtonSpaceVolumesSelectorClicked(int index);
+    // "Manage".
+    void buttonSystemSpaceClicked();
+    void buttonSystemSpaceCloseClicked();
+    void buttonPromptForHomeFolderOpenClicked();
+    void buttonPromptForHomeFolderOpenWholeDriveClicked();
+    // OK or close of the notice.
+    void buttonSpaceVolumeNotAvailableOKOrCloseClicked();
 
 signals:
+    void figuresChanged(const ostrelle::DiskSpaceFigures& figures);
+    // The used percentage repeated where the panel's tool is offered.
+    void statusTextChanged(const QString& text);
+    void volumesListed(const QStringList& titles, int widest);
+    void volumeSelected(int index);
+    // A dialog is to be shown or taken down.
+    void dialogShown(ostrelle::DiskSpaceDialog dialog, bool shown);
     // The volume whose figures the drive warning is to show: the one chosen
     // in the selector, the start-up volume again as the panel closes.
-    void volumeChosen(const Volume& volume);
+    void volumeChosen(const ostrelle::Volume& volume);
     // The panel has gone.
     void closed();
 
 private:
     const Volume* selectedVolume() const;
+    void setShown(DiskSpaceDialog dialog, bool shown);
+    void showPromptForHomeFolder();
+    void removePromptForHomeFolder();
+    // Opens the disk-usage browser on `path` and starts its scan.
+    void driveUtilizationOpenPath(const std::string& path);
 
-    DiskSpacePanelContext context_;
+    const VolumeList* volumes_ = nullptr;
+    DiskSpaceFigures figures_;
+    QString statusText_;
+    int listed_ = 0;
+    int selected_ = -1;
+    bool shown_[3] = {false, false, false};
     std::unique_ptr<DiskUsageBrowser> diskUsage_;
 };
 
 }  // namespace ostrelle
+
+Q_DECLARE_METATYPE(ostrelle::DiskSpaceFigures)

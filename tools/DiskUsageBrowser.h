@@ -1,16 +1,18 @@
 #pragma once
-// The disk-usage browser: an in-window dialog that scans one folder in the
-// background and shows the tree in columns, largest first, with Scan/Abort,
+// The disk-usage browser: scans one folder in the background into a tree
+// that its model shows in columns, largest first, with Scan/Abort,
 // "Locate In Finder" and close.
 //
-// Main thread only, except the scan thread, which works on a tree that the
-// browser's model shares and reaches the dialog only through queued calls
-// guarded by this object's liveness. Destroying the browser aborts a running
-// scan and waits for its thread. "Locate In Finder" asks its owner, by a
-// signal, to show the entry in the file manager.
-#include <QLabel>
+// No widget: the disk-usage view shows what this tells by its signals and
+// hands back what the user asks. Main thread only, except the scan thread,
+// which works on a tree that the model shares and reaches this object only
+// through queued calls guarded by its liveness. Destroying the browser
+// aborts a running scan and waits for its thread. "Locate In Finder" asks
+// its owner, by a signal, to show the entry in the file manager.
+#include <QModelIndex>
 #include <QObject>
-#include <QPointer>
+#include <QPersistentModelIndex>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -22,16 +24,7 @@
 #include "DiskUsageScan.h"
 #include "VolumeList.h"
 
-class QColumnView;
-class QWidget;
-
-namespace controls {
-class HoverButtonSettingsApply;
-class ProgressIndicator;
-class SmallImageButton;
-class ViewCleanResult;
-class WindowDialogs;
-}  // namespace controls
+class QAbstractItemModel;
 
 namespace platform {
 class Timer;
@@ -39,17 +32,16 @@ class Timer;
 
 namespace ostrelle {
 
-class BrowserViewCell;
 class DiskUsageModel;
 
-struct DiskUsageBrowserContext {
-    // The window's in-window dialogs.
-    controls::WindowDialogs* dialogs = nullptr;
-    // Where the controls' and the rows' images are found.
-    std::filesystem::path imagesFolder;
-    // The listed volumes, the start-up volume first: its name heads the dialog.
-    const VolumeList* volumes = nullptr;
-    DiskUsageScanOptions scanOptions;
+// What the dialog's buttons, busy bar, status line and header show.
+struct DiskUsageBrowserState {
+    // A scan runs: the scan button reads "Abort" and the busy bar turns.
+    bool scanning = false;
+    bool locateEnabled = false;
+    QString progressText;
+    // The whole header; the view may shorten it to fit.
+    QString header;
 };
 
 class DiskUsageBrowser : public QObject {
@@ -61,58 +53,61 @@ public:
     DiskUsageBrowser(const DiskUsageBrowser&) = delete;
     DiskUsageBrowser& operator=(const DiskUsageBrowser&) = delete;
 
-    void connect(DiskUsageBrowserContext context);
+    // The listed volumes, the start-up volume first: its name heads the dialog.
+    void setUp(const VolumeList* volumes, DiskUsageScanOptions scanOptions);
 
     // The folder the next scan reads.
     std::string pathToDiskUsageHomeFolder;
 
-    void showDiskUsage();
-    void removeDiskUsage();
-    // Scan, or Abort while a scan runs (sender: the scan button; anything
-    // else always starts a scan).
-    void buttonDiskUsageScanClicked(QObject* sender);
-    void buttonDiskUsageOpenFolderClicked(QObject* sender);
-    // Closes at once, or once a running scan has stopped.
-    void buttonDUCloseClicked(QObject* sender);
-    void cleanUpDU();
-    // The browser's selection changed: "Locate In Finder" follows it.
-    void browserCellSelected();
-    // Brings the shown rows up to the tree.
-    void reloadBrowserColumn0();
-    void setUpTimerForBrowserReload();
-    void myTimerFireMethod();
-    void invalidateTimer();
+    // Shows the dialog on `path` and starts its scan.
+    void open(const std::string& path);
+    // Starts a scan of pathToDiskUsageHomeFolder unless one runs.
+    void startScan();
 
     bool scanRunning() const { return scanRunning_; }
-    bool isShown() const;
-    void setPIDiskUsageHidden(bool hidden);
+    bool isShown() const { return shown_; }
+    // The rows the columns show (kept by this object).
+    DiskUsageModel* model() const { return model_; }
     // The current tree (none before the first scan and after closing).
     std::shared_ptr<DiskUsageTree> ndirRoot() const;
 
     std::atomic<bool> abortDiskUsageScan{false};
 
-    QPointer<controls::ViewCleanResult> viewDiskUsage;
-    QColumnView* browser = nullptr;
-    DiskUsageModel* model = nullptr;
-    controls::HoverButtonSettingsApply* buttonDiskUsageScan = nullptr;
-    controls::HoverButtonSettingsApply* buttonDiskUsageOpenFolder = nullptr;
-    controls::SmallImageButton* buttonDUClose = nullptr;
-    controls::ProgressIndicator* progressIndicatorDiskUsage = nullptr;
-    QLabel* textFieldProgressDiskUsage = nullptr;
-    QLabel* textFieldDiskUsageSelectedVolumeHeader = nullptr;
+public slots:
+    // The user's asks, as the view tells them.
+    // Scan, or Abort while a scan runs.
+    void buttonDiskUsageScanClicked();
+    void buttonDiskUsageOpenFolderClicked();
+    // Closes at once, or once a running scan has stopped.
+    void buttonDUCloseClicked();
+    // The row current in the columns: "Locate In Finder" follows it.
+    void browserCellSelected(const QModelIndex& current);
 
 signals:
+    // The dialog is to be shown or taken down.
+    void shownChanged(bool shown);
+    void stateChanged(const ostrelle::DiskUsageBrowserState& state);
     // "Locate In Finder": the selected entry, still there, is to be shown in
     // the file manager.
     void revealAsked(const std::filesystem::path& path);
 
 private:
+    void setShown(bool shown);
+    void tell();
     void scanEnded();
     void joinScanThread();
-    void setHeader(const QString& whole);
+    void cleanUpDU();
+    void reloadBrowserColumn0();
+    void setUpTimerForBrowserReload();
+    void myTimerFireMethod();
+    void invalidateTimer();
 
-    DiskUsageBrowserContext context_;
-    BrowserViewCell* cell_ = nullptr;
+    const VolumeList* volumes_ = nullptr;
+    DiskUsageScanOptions scanOptions_;
+    DiskUsageModel* model_ = nullptr;
+    DiskUsageBrowserState state_;
+    QPersistentModelIndex current_;
+    bool shown_ = false;
     std::thread scanThread_;
     bool scanRunning_ = false;
     bool closeWhenStopped_ = false;
@@ -122,3 +117,5 @@ private:
 };
 
 }  // namespace ostrelle
+
+Q_DECLARE_METATYPE(ostrelle::DiskUsageBrowserState)

@@ -57,8 +57,6 @@ SystemTools::SystemTools() : shared_(std::make_shared<Shared>()) {
 
 SystemTools::~SystemTools() {
     shutDown();
-    if (popupButtonSpaceVolumesSelector && !popupButtonSpaceVolumesSelector->parent())
-        delete popupButtonSpaceVolumesSelector.data();
 }
 
 void SystemTools::shutDown() {
@@ -79,7 +77,6 @@ void SystemTools::setUp(SystemToolsContext context) {
     context_ = std::move(context);
     // The panel is made with the window, once the application is up.
     if (!spacePanel_) {
-        popupButtonSpaceVolumesSelector = new QComboBox;
         spacePanel_ = std::make_unique<DiskSpacePanel>();
         // The panel writes the drive warning from the volume it shows, and
         // its browser's entries are shown in the file manager by others.
@@ -160,7 +157,7 @@ void SystemTools::applyFigures(Figures figures) {
     arrayWarnings[kWarningStartupIssues].sizeNum = std::int64_t(arrayStartupIssues.size());
     reloadTableViewStartupIssues();
     applyVolumeListing(std::move(figures.volumes));
-    const int selected = popupButtonSpaceVolumesSelector ? popupButtonSpaceVolumesSelector->currentIndex() : 0;
+    const int selected = spacePanel_ ? spacePanel_->selectedIndex() : 0;
     if (selected >= 0 && selected < int(arrayVolumes.size())) writeDriveEntry(arrayVolumes[size_t(selected)]);
     writeMemoryEntry(figures.ram);
     reloadTableViewWarnings();
@@ -204,10 +201,9 @@ void SystemTools::tableViewWarningsButtonClicked(int row) {
 void SystemTools::getDriveSpace() { applyVolumeListing(listVolumesForSelector()); }
 
 void SystemTools::applyVolumeListing(VolumeList listing) {
-    QComboBox* selector = popupButtonSpaceVolumesSelector;
     std::optional<std::string> remembered;
-    if (selector && !arrayVolumes.empty() && selector->currentIndex() > 0)
-        remembered = selector->currentText().toStdString();
+    const int selected = spacePanel_ ? spacePanel_->selectedIndex() : -1;
+    if (selected > 0 && size_t(selected) < arrayVolumes.size()) remembered = arrayVolumes[size_t(selected)].name();
     int widest = 0;
     QStringList titles;
     for (const Volume& volume : listing) {
@@ -217,23 +213,13 @@ void SystemTools::applyVolumeListing(VolumeList listing) {
     }
     const int chosen = chosenVolumeIndex(listing, remembered);
     arrayVolumes = std::move(listing);
-    setFramePopUpButtonSpaceVolumeSelector(widest);
-    if (!selector) return;
-    selector->clear();
-    selector->addItems(titles);
+    if (!spacePanel_) return;
+    spacePanel_->listVolumes(titles, widest);
     selectPopUpButtonSpaceVolumesSelectorItemAtIndex(chosen);
 }
 
-void SystemTools::setFramePopUpButtonSpaceVolumeSelector(int widest) {
-    if (widest == 0 || !popupButtonSpaceVolumesSelector) return;
-    QRect frame = popupButtonSpaceVolumesSelector->geometry();
-    frame.setWidth(widest + 40);
-    popupButtonSpaceVolumesSelector->setGeometry(frame);
-}
-
 void SystemTools::selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index) {
-    if (popupButtonSpaceVolumesSelector && index < popupButtonSpaceVolumesSelector->count())
-        popupButtonSpaceVolumesSelector->setCurrentIndex(index);
+    if (spacePanel_) spacePanel_->selectVolume(index);
 }
 
 void SystemTools::driveUtil() {
@@ -246,14 +232,7 @@ void SystemTools::driveUtil() {
 
 // ---- disk space
 
-void SystemTools::connectSpacePanel() {
-    DiskSpacePanelContext space;
-    space.dialogs = context_.dialogs;
-    space.imagesFolder = context_.imagesFolder;
-    space.volumes = &arrayVolumes;
-    space.selector = popupButtonSpaceVolumesSelector;
-    spacePanel_->connect(std::move(space));
-}
+void SystemTools::connectSpacePanel() { spacePanel_->setUp(&arrayVolumes, {}); }
 
 void SystemTools::showSystemSpace() {
     // The figures of this moment, not of the last refresh.

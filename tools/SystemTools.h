@@ -4,15 +4,14 @@
 // volume selector, the memory figures with their freeing through the helper
 // tool, and the startup items that the startup items dialog removes.
 //
-// No widget of its own but the disk space panel's: the fast startups page
-// binds its tables to the two models here, and it and the memory panel show
+// No widget of its own: the fast startups page binds its tables to the two
+// models here, and it, the memory panel and the disk space view show
 // what this tells by signals and hand back what the user asks. What the tools
 // tell others (a tool asked for from the warnings, a file to show, login
 // items removed) goes out as signals too. Lists are touched on the main
 // thread only; the refresh and the freeing run on worker threads of this
 // object's own, which read the system there and hand their results to the
 // main thread.
-#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,7 +46,7 @@ namespace ostrelle {
 struct SystemToolsContext {
     // Whether the main scan or clean runs: a warnings row opens no tool meanwhile.
     OtherRuns* otherRuns = nullptr;
-    // The window's in-window dialogs, also for the disk space panel and its browser.
+    // The window's in-window dialogs.
     controls::WindowDialogs* dialogs = nullptr;
     // Frees memory through the helper tool and tells when it has finished (any thread).
     engine::DeletionFrontDoor* deletion = nullptr;
@@ -96,7 +95,6 @@ public:
     void getDriveSpace();
     // getDriveSpace with a listing already made (off the main thread).
     void applyVolumeListing(VolumeList listing);
-    void setFramePopUpButtonSpaceVolumeSelector(int widest);
     void selectPopUpButtonSpaceVolumesSelectorItemAtIndex(int index);
     // The volume list again, the start-up volume selected and its figures
     // written into the drive entry.
@@ -133,8 +131,6 @@ public:
     WarningList arrayWarnings;
     StartupItemList arrayStartupIssues;
     VolumeList arrayVolumes;
-    // The disk space panel's volume selector; placed by that panel.
-    QPointer<QComboBox> popupButtonSpaceVolumesSelector;
 
 public slots:
     // A warnings row clicked: opens the row's tool.

@@ -259,18 +259,6 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
     }
 }
 
-void ToolsPage::placeStatus(int tag, QLabel* status) const {
-    if (tag < 1 || tag > ToolsPanel::kButtonCount || !status) return;
-    const controls::ToolButton* open = toolButtons_[size_t(tag - 1)];
-    for (int i = 0; i < ToolsPanel::kButtonCount; ++i) {
-        if (kTiles[i].tag != tag) continue;
-        status->setParent(open->parentWidget());
-        status->setGeometry(QRect(tileOrigin(i) + QPoint(0, kStatusTop), QSize(kTileWidth, 18)));
-        status->setFont(controls::systemFont(11));
-        status->show();
-    }
-}
-
 QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
 
 void ToolsPage::showUsedTime(int tag, const QString& text) {

@@ -108,10 +108,10 @@ public:
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
-    // Puts another panel's status field (the disk panel's repeated used
-    // percentage) under the open button of the tile with `tag`, where the
-    // other tiles show when they were last used.
-    void placeStatus(int tag, QLabel* status) const;
+    // A status text (the memory or disk panel's repeated used percentage)
+    // under the open button of the tile with `tag`, where the other tiles
+    // show when they were last used.
+    void setToolStatus(int tag, const QString& text);
     // The middle of the page's window on the screen.
     QPoint windowCentre() const;
 

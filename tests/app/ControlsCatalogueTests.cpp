@@ -219,8 +219,9 @@ TEST_F(ControlsCatalogueTest, ExtensionListsShowTheirPopUpsAndKindNamesWhole) {
 // tiles, not as a bare line in the panel under the figures.
 TEST_F(ControlsCatalogueTest, RepeatedUsedPercentagesShowOnTheToolTiles) {
     QWidget* toolsPage = controller->window()->toolsPage().widget();
+    const std::string diskStatus = "toolStatus" + std::to_string(ostrelle::ToolsPanel::kDiskSpace);
     for (QLabel* status : {toolsPage->findChild<QLabel*>(QStringLiteral("toolStatus1")),
-                           controller->tools().systemTools().spacePanel()->textDriveStatus}) {
+                           testenv::child<QLabel>(toolsPage, diskStatus.c_str())}) {
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->parentWidget(), toolsPage);
         for (const QLabel* other : toolsPage->findChildren<QLabel*>()) {

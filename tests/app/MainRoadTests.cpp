@@ -41,6 +41,8 @@
 #include "ButtonSettingsSaved.h"
 #include "ButtonStartupIssues.h"
 #include "DiskSpacePanel.h"
+#include "DiskSpaceView.h"
+#include "DiskUsageView.h"
 #include "ExtensionsManager.h"
 #include "HoverButtonSettingsApply.h"
 #include "IPhotoPanel.h"
@@ -756,21 +758,22 @@ protected:
         testenv::writeFile(platform::systemPath("/Volumes/Backup/photos/one.jpg"), std::string(300, 'p'));
     }
     // The disk-space panel, the Backup volume chosen with the keyboard, and
-    // "Manage": the disk-usage browser scans that volume.
-    ostrelle::DiskUsageBrowser& manageBackupVolume() {
+    // "Manage": the disk-usage browser scans that volume. Its dialog.
+    QWidget* manageBackupVolume() {
         mountBackupVolume();
         openTool(ostrelle::ToolsPanel::kDiskSpace);
-        ostrelle::DiskSpacePanel& space = *controller().tools().systemTools().spacePanel();
-        EXPECT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
-        QComboBox* selector = controller().tools().systemTools().popupButtonSpaceVolumesSelector;
+        QWidget* panel = controller().diskSpaceView().dialog(ostrelle::DiskSpaceDialog::Panel);
+        EXPECT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+        auto* selector = testenv::child<QComboBox>(panel, "popupButtonSpaceVolumesSelector");
         EXPECT_EQ(selector->count(), 2);
         selector->setFocus();
         QTest::keyClick(selector, Qt::Key_Down);
         EXPECT_EQ(selector->currentText(), "Backup");
-        userClick(space.buttonSystemSpace);
-        ostrelle::DiskUsageBrowser& browser = space.diskUsage();
-        EXPECT_TRUE(pumpUntil([&] { return browser.viewDiskUsage->isVisible() && !browser.scanRunning(); }));
-        return browser;
+        userClick(testenv::child<QPushButton>(panel, "buttonSystemSpace"));
+        ostrelle::DiskUsageBrowser& browser = controller().tools().systemTools().spacePanel()->diskUsage();
+        QWidget* dialog = controller().diskUsageView().dialog();
+        EXPECT_TRUE(pumpUntil([&] { return dialog->isVisible() && !browser.scanRunning(); }));
+        return dialog;
     }
     // PATH holds only `tools` (made empty when none is given).
     void onlyTheseDesktopTools(const std::vector<std::string>& tools) {
@@ -825,9 +828,9 @@ TEST_F(MainRoadToolsTest, ToolPagesLeadBackToTheToolsAndTheTopBarOpensTheSetting
 }
 
 TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName) {
-    ostrelle::DiskUsageBrowser& browser = manageBackupVolume();
-    EXPECT_EQ(browser.textFieldDiskUsageSelectedVolumeHeader->text(), "Disk Space Analyzer - Backup");
-    EXPECT_FALSE(browser.textFieldDiskUsageSelectedVolumeHeader->text().contains(
+    QLabel* header = testenv::child<QLabel>(manageBackupVolume(), "textFieldDiskUsageSelectedVolumeHeader");
+    EXPECT_EQ(header->text(), "Disk Space Analyzer - Backup");
+    EXPECT_FALSE(header->text().contains(
         QString::fromStdString(testenv::scratch().string())));
 }
 
@@ -844,18 +847,19 @@ TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     EXPECT_TRUE(pumpUntil([&] { return !memory || !memory->isVisible(); }));
 
     openTool(ostrelle::ToolsPanel::kDiskSpace);
-    ostrelle::DiskSpacePanel& space = *controller().tools().systemTools().spacePanel();
-    ASSERT_TRUE(pumpUntil([&] { return space.viewSystemSpace->isVisible(); }));
-    QComboBox* selector = controller().tools().systemTools().popupButtonSpaceVolumesSelector;
+    QWidget* panel = controller().diskSpaceView().dialog(ostrelle::DiskSpaceDialog::Panel);
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+    auto* selector = testenv::child<QComboBox>(panel, "popupButtonSpaceVolumesSelector");
     EXPECT_TRUE(selector->isVisible());
     EXPECT_EQ(selector->window(), &window());
     EXPECT_EQ(selector->count(), 2);
 }
 
 TEST_F(MainRoadToolsTest, LocateInFinderTellsTheUserWhenNoFileManagerCouldBeAsked) {
-    ostrelle::DiskUsageBrowser& browser = manageBackupVolume();
+    QWidget* dialog = manageBackupVolume();
+    auto* locate = testenv::child<QPushButton>(dialog, "buttonDiskUsageOpenFolder");
     // The user picks the first row and asks for it in the file manager.
-    QColumnView* columns = browser.browser;
+    auto* columns = testenv::child<QColumnView>(dialog, "browser");
     const QModelIndex first = columns->model()->index(0, 0, columns->rootIndex());
     ASSERT_TRUE(first.isValid());
     QAbstractItemView* column = nullptr;
@@ -864,17 +868,17 @@ TEST_F(MainRoadToolsTest, LocateInFinderTellsTheUserWhenNoFileManagerCouldBeAske
     ASSERT_NE(column, nullptr);
     QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, column->visualRect(first).center());
     ASSERT_TRUE(columns->currentIndex().isValid());
-    ASSERT_TRUE(browser.buttonDiskUsageOpenFolder->isEnabled());
+    ASSERT_TRUE(locate->isEnabled());
 
     // No file manager at all: the user hears of it.
     onlyTheseDesktopTools({});
     platform::AlertResponder::scriptButton(ostrelle::kNoFileManagerTitle, platform::AlertFirstButtonReturn);
-    userClick(browser.buttonDiskUsageOpenFolder);
+    userClick(locate);
     EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{ostrelle::kNoFileManagerTitle});
 
     // With one, it is asked for the folder and nothing more is said.
     onlyTheseDesktopTools({"xdg-open"});
-    userClick(browser.buttonDiskUsageOpenFolder);
+    userClick(locate);
     // The shell makes the file before it writes the line: wait for the line.
     ASSERT_TRUE(pumpUntil([&] {
         const std::string asked = testenv::readFile(testenv::scratch() / "asked");

@@ -12,7 +12,9 @@
 #include "ButtonSettingsSaved.h"
 #include "ButtonSettingsTop.h"
 #include "CookieSettingsPage.h"
+#include "DiskSpaceView.h"
 #include "DiskUsageBrowser.h"
+#include "DiskUsageView.h"
 #include "HoverButtonResultOK.h"
 #include "HoverButtonSettingsApply.h"
 #include "IPhotoPanel.h"
@@ -101,43 +103,48 @@ Windows memoryReleased(OstrelleStage& s) {
     return s.when([&] { return shown(panel.resultView()); }, 2.0);
 }
 
+QWidget* spaceDialog(OstrelleStage& s, ostrelle::DiskSpaceDialog which) {
+    return s.app().diskSpaceView().dialog(which);
+}
+
+QPushButton* homeFolderButton(OstrelleStage& s) {
+    return control<QPushButton>(spaceDialog(s, ostrelle::DiskSpaceDialog::Prompt), "buttonPromptForHomeFolderOpen");
+}
+
 Windows diskSpace(OstrelleStage& s) {
     tools(s).buttonResultOKSystemMemoryClicked();
     tools(s).removeSystemMemory();
     openTool(s, ToolsPanel::kDiskSpace);
-    return s.when([&] { return shown(tools(s).spacePanel()->viewSystemSpace); }, 2.0);
+    return s.when([&] { return shown(spaceDialog(s, ostrelle::DiskSpaceDialog::Panel)); }, 2.0);
 }
 
 Windows diskUsagePrompt(OstrelleStage& s) {
-    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
-    panel.buttonSystemSpace->click();  // "Manage"
-    return s.when([&] { return shown(panel.viewPromptForHomeFolder); }, 2.0);
+    control<QPushButton>(spaceDialog(s, ostrelle::DiskSpaceDialog::Panel), "buttonSystemSpace")->click();  // "Manage"
+    return s.when([&] { return shown(spaceDialog(s, ostrelle::DiskSpaceDialog::Prompt)); }, 2.0);
 }
 
 // The home folder's scan pictured as soon as it has begun, before its end
 // comes back to the main loop.
 Windows diskUsageScanning(OstrelleStage& s) {
-    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
-    panel.buttonPromptForHomeFolderOpen->click();
-    ostrelle::DiskUsageBrowser& browser = panel.diskUsage();
+    homeFolderButton(s)->click();
+    ostrelle::DiskUsageBrowser& browser = tools(s).spacePanel()->diskUsage();
     if (!browser.isShown() || !browser.scanRunning()) return {};
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return s.window();
 }
 
 Windows diskUsage(OstrelleStage& s) {
-    ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
-    ostrelle::DiskUsageBrowser& browser = panel.diskUsage();
-    if (!browser.isShown()) panel.buttonPromptForHomeFolderOpen->click();
+    ostrelle::DiskUsageBrowser& browser = tools(s).spacePanel()->diskUsage();
+    if (!browser.isShown()) homeFolderButton(s)->click();
     return s.when([&] { return browser.isShown() && !browser.scanRunning() && browser.ndirRoot(); }, 60.0);
 }
 
 Windows volumeGone(OstrelleStage& s) {
     ostrelle::DiskSpacePanel& panel = *tools(s).spacePanel();
-    panel.diskUsage().buttonDUCloseClicked(nullptr);
+    panel.diskUsage().buttonDUCloseClicked();
     panel.removeSystemSpace();
     panel.showSpaceVolumeNoLongerAvailableDialog();
-    return s.when([&] { return shown(panel.viewSpaceVolumeNotAvailable); }, 2.0);
+    return s.when([&] { return shown(spaceDialog(s, ostrelle::DiskSpaceDialog::Notice)); }, 2.0);
 }
 
 // The extensions scan runs under the progress sheet; it is pictured at once,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
+#include "Child.h"
+#include "DiskSpaceRig.h"
 #include "Drawing.h"
 #include "FileSystemImages.h"
 #include "ToolsTestSupport.h"
@@ -44,8 +48,14 @@ TEST(VolumeList, StartupVolumeFirstThenDeviceOrderLocalOnly) {
 TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
     toolstest::writeMounts({{"/", "/dev/disk1s1"}, {"/Volumes/Backup", "/dev/disk2s1"}, {"/Volumes/Photos", "/dev/disk3s1"}});
     toolstest::Harness h;
-    QComboBox* selector = h.tools->popupButtonSpaceVolumesSelector;
+    toolstest::DiskSpaceRig rig(*h.tools->spacePanel(), h.dialogs);
+    QComboBox* selector = testenv::child<QComboBox>(rig.panelView(), "popupButtonSpaceVolumesSelector");
     ASSERT_NE(selector, nullptr);
+    // The user's choice in the selector.
+    const auto choose = [selector](int index) {
+        selector->setCurrentIndex(index);
+        emit selector->activated(index);
+    };
     selector->setGeometry(10, 10, 50, 22);
     h.tools->getDriveSpace();
     ASSERT_EQ(selector->count(), 3);
@@ -57,7 +67,7 @@ TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
     EXPECT_EQ(selector->width(), widest + 40);
     EXPECT_EQ(selector->x(), 10);
 
-    selector->setCurrentIndex(2);
+    choose(2);
     h.tools->getDriveSpace();
     EXPECT_EQ(selector->currentText(), "Photos");
     // A volume that is gone leaves the first one selected.
@@ -66,7 +76,7 @@ TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
     EXPECT_EQ(selector->currentIndex(), 0);
     // The first item is never remembered; the disk space figure follows the start-up volume.
     h.tools->populateWarnings({});
-    selector->setCurrentIndex(1);
+    choose(1);
     h.tools->driveUtil();
     EXPECT_EQ(selector->currentIndex(), 0);
     EXPECT_EQ(h.tools->arrayWarnings[1].count, h.tools->arrayVolumes[0].totalBytes);

@@ -209,10 +209,10 @@ TEST(Warnings, TheDriveAndMemoryRowsOpenTheirPanelsWithTheFiguresOfThatMoment) {
     DiskSpacePanel& space = *h.tools->spacePanel();
     h.tools->arrayWarnings[1].memoryUsed = 0;
     buttonOf(1)->click();
-    EXPECT_TRUE(h.isShown(space.viewSystemSpace));
+    EXPECT_TRUE(space.isShown(DiskSpaceDialog::Panel));
     ASSERT_EQ(h.tools->arrayVolumes.size(), 1u);
     const Volume& volume = h.tools->arrayVolumes[0];
-    EXPECT_EQ(space.textFieldUsedSpacePercent->text(),
+    EXPECT_EQ(space.figures().usedPercent,
               QStringLiteral("%1%").arg(usedPercent(volume.usedBytes, volume.totalBytes)));
     EXPECT_EQ(h.tools->arrayWarnings[1].memoryUsed, volume.usedBytes);
 }
