@@ -108,10 +108,6 @@ public:
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
-    // A status text (the memory or disk panel's repeated used percentage)
-    // under the open button of the tile with `tag`, where the other tiles
-    // show when they were last used.
-    void setToolStatus(int tag, const QString& text);
     // The middle of the page's window on the screen.
     QPoint windowCentre() const;
 
@@ -119,7 +115,8 @@ public slots:
     // The last-used text under the open button of the tool with `tag`.
     void showUsedTime(int tag, const QString& text);
     // The status under the open button of a tool that tells one (the memory
-    // panel's used percentage), where the others show when they were last used.
+    // or disk panel's used percentage), where the others show when they were
+    // last used.
     void setToolStatus(int tag, const QString& text);
 
 signals:
