@@ -15,6 +15,7 @@
 #include "DiskUsageBrowser.h"
 #include "HoverButtonResultOK.h"
 #include "HoverButtonSettingsApply.h"
+#include "IPhotoOutlineView.h"
 #include "IPhotoPanel.h"
 #include "OstrelleStage.h"
 #include "ProgressSheet.h"
