@@ -226,9 +226,9 @@ void AppDelegate::awakeFromNib() {
     tagStore = std::make_unique<platform::Authentication>();
     usageReport().startOver(tagStore->GetValueForTag(kTagDetailSent) == "YES");
 
-    // The special cleaners' pages come with their cores (connectIPhotoPanel,
-    // connectExtensionsManager).
     tools_.extensionsManager().lists().kinds().clear();
+    // The extensions and iPhoto pages come with their cores (connectExtensionsManager,
+    // connectIPhotoPanel).
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {

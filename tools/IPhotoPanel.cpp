@@ -114,11 +114,11 @@ std::string IPhotoPanel::libraryLocation() const { return library_.location.toSt
 
 std::string IPhotoPanel::libraryName() const { return library_.name.toStdString(); }
 
-void IPhotoPanel::alert(const platform::AlertSpec& spec) const {
+void IPhotoPanel::alert(const platform::AlertSpec& request) const {
     if (context_.showAlert)
-        context_.showAlert(spec);
+        context_.showAlert(request);
     else
-        platform::Alerts::runModal(spec);
+        platform::Alerts::runModal(request);
 }
 
 void IPhotoPanel::showLibraryState() { emit libraryStateChanged(library_); }

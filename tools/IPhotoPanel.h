@@ -160,7 +160,7 @@ private:
     void enableOrDisableIPhotoCleanButton();
     void reflectMarks();
     void showLibraryState();
-    void alert(const platform::AlertSpec& spec) const;
+    void alert(const platform::AlertSpec& request) const;
 
     bool connected_ = false;
     IPhotoPanelContext context_;

@@ -76,7 +76,7 @@ TEST(IPhotoPages, LibraryPageShowsWhatTheCleanerTells) {
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldSelectedLibraryName")->text(), state.name);
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldSelectedLibraryLocation")->text(), state.location);
         EXPECT_EQ(p.onLibrary<TitledButton>("buttonScanLibrary")->isEnabled(), state.scanEnabled);
-        EXPECT_EQ(box->isVisible(), state.resultBoxShown);
+        EXPECT_EQ(!box->isHidden(), state.resultBoxShown);
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldScanStatusShort")->text(), state.statusShort);
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldScanResultShort")->text(), state.resultShort);
         EXPECT_EQ(p.onLibrary<TitledButton>("buttonDetailedResults")->isEnabled(), state.detailedResultsEnabled);

@@ -53,9 +53,9 @@ struct PanelWindow {
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
-        context.chooseFolder = [this](const platform::OpenPanelSpec& spec,
+        context.chooseFolder = [this](const platform::OpenPanelSpec& request,
                                       std::function<void(std::vector<fs::path>)> done) {
-            choosersShown.push_back(spec);
+            choosersShown.push_back(request);
             if (chosen) done(*chosen);
         };
         panel.setUp(std::move(context));
