@@ -38,6 +38,8 @@ struct PanelWindow {
     // The chooser's requests and its answer (nothing: it stays open).
     std::vector<platform::OpenPanelSpec> choosersShown;
     std::optional<std::vector<fs::path>> chosen;
+    // The alerts' titles, as the window was asked to show them.
+    std::vector<std::string> alertsShown;
     IPhotoPanel panel;
     QSignalSpy tabs{&panel, &IPhotoPanel::tabSelected};
     QSignalSpy totalsTexts{&panel, &IPhotoPanel::resultTextChanged};
@@ -53,6 +55,10 @@ struct PanelWindow {
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
+        context.showAlert = [this](const platform::AlertSpec& request) {
+            alertsShown.push_back(request.title);
+            platform::Alerts::runModal(request);
+        };
         context.chooseFolder = [this](const platform::OpenPanelSpec& request,
                                       std::function<void(std::vector<fs::path>)> done) {
             choosersShown.push_back(request);
@@ -354,6 +360,8 @@ TEST(IPhotoPanel, IPhotoRunningStopsScanAndClean) {
     EXPECT_TRUE(w.panel.arrayIPhotoMainList().empty());
     const auto shown = platform::AlertResponder::shownTitles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "! iPhoto is running"), 2);
+    EXPECT_EQ(w.alertsShown, (std::vector<std::string>{"! iPhoto is running", "! iPhoto is running"}))
+        << "the alerts show over the window";
 }
 
 }  // namespace
