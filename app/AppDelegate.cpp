@@ -229,16 +229,9 @@ void AppDelegate::awakeFromNib() {
     tagStore = std::make_unique<platform::Authentication>();
     usageReport().startOver(tagStore->GetValueForTag(kTagDetailSent) == "YES");
 
-    // Special cleaners' entry point and list bars.
-    QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, &w.toolsPage(),
-                     [this] { tools_.buttonMainIPhotoClicked(&window_->toolsPage()); });
     tools_.extensionsManager().lists().kinds().clear();
-    // The extensions page comes with the extensions manager (connectExtensionsManager).
-    IPhotoResultsPage* photos = &w.iPhotoResultsPage();
-    QObject::connect(photos, &IPhotoResultsPage::selectAllClicked, photos,
-                     [this] { tools_.iPhotoMainListCheckBoxButtonClicked(nullptr); });
-    QObject::connect(photos, &IPhotoResultsPage::sortChosen, photos,
-                     [this] { tools_.iPhotoMainListPopUpButtonClicked(nullptr); });
+    // The extensions and iPhoto pages come with their cores (connectExtensionsManager,
+    // connectIPhotoPanel).
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -887,7 +880,7 @@ void AppDelegate::connectToolsPanel() {
     });
     QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] {
         navigation().setToolPageFromWarnings(false);
-        tools_.buttonMainIPhotoClicked(nullptr);
+        tools_.buttonMainIPhotoClicked();
     });
     QObject::connect(panel, &ToolsPanel::mailAttachmentsAsked, panel, [this] { tools_.mailClicked(); });
     QObject::connect(panel, &ToolsPanel::launchAsked, panel,
@@ -1033,7 +1026,7 @@ void AppDelegate::connectSystemTools() {
     // A tool page opened from the warnings goes back to them.
     QObject::connect(systemTools, &SystemTools::iPhotoCleanerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
-        tools_.buttonMainIPhotoClicked(nullptr);
+        tools_.buttonMainIPhotoClicked();
     });
     QObject::connect(systemTools, &SystemTools::extensionsManagerAsked, systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
@@ -1120,14 +1113,23 @@ void AppDelegate::connectMailCleaner() {
 void AppDelegate::connectIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanel* photos = &tools_.iPhotoPanel();
-    IPhotoPanelContext context;
-    w.iPhotoLibraryPage().handOver(context.controls);
-    w.iPhotoResultsPage().handOver(context.controls);
-    context.window = &w;
-    context.otherRuns = &quitFlow();
-    context.dialogs = &popups();
-    context.deletion = &deletion_;
-    context.imagesFolder = imagesFolder();
+    IPhotoLibraryPage* library = &w.iPhotoLibraryPage();
+    IPhotoResultsPage* results = &w.iPhotoResultsPage();
+    results->setModel(&photos->model(), imagesFolder());
+    QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, photos, &IPhotoPanel::buttonMainIPhotoClicked);
+    QObject::connect(photos, &IPhotoPanel::libraryStateChanged, library, &IPhotoLibraryPage::showState);
+    QObject::connect(photos, &IPhotoPanel::resultsStateChanged, results, &IPhotoResultsPage::showState);
+    QObject::connect(library, &IPhotoLibraryPage::scanClicked, photos, &IPhotoPanel::buttonScanLibraryClicked);
+    QObject::connect(library, &IPhotoLibraryPage::changeLibraryClicked, photos,
+                     &IPhotoPanel::buttonChangeLibraryClicked);
+    QObject::connect(library, &IPhotoLibraryPage::detailedResultsClicked, photos,
+                     &IPhotoPanel::buttonDetailedResultsClicked);
+    QObject::connect(results, &IPhotoResultsPage::selectAllClicked, photos,
+                     &IPhotoPanel::iPhotoMainListCheckBoxButtonClicked);
+    QObject::connect(results, &IPhotoResultsPage::sortChosen, photos, &IPhotoPanel::iPhotoMainListPopUpButtonClicked);
+    QObject::connect(results, &IPhotoResultsPage::markClicked, photos, &IPhotoPanel::checkBoxIPhotoClicked);
+    QObject::connect(results, &IPhotoResultsPage::cleanClicked, photos, &IPhotoPanel::buttonCleanLibraryClicked);
+    QObject::connect(results, &IPhotoResultsPage::startOverClicked, photos, &IPhotoPanel::buttonStartOverClicked);
     // The panel names its two pages as the tools' own tab identifiers do.
     QObject::connect(photos, &IPhotoPanel::tabSelected, &w, [pages = w.pageTabView()](const std::string& identifier) {
         if (identifier == IPhotoPanel::kLibraryTab)
@@ -1136,12 +1138,21 @@ void AppDelegate::connectIPhotoPanel() {
             pages->selectTabViewItemWithIdentifier(Page::IPhotoResults);
         pages->update();
     });
-    IPhotoLibraryPage* library = &w.iPhotoLibraryPage();
     QObject::connect(photos, &IPhotoPanel::resultTextChanged, library,
                      [library](const std::string& text) { library->showResult(QString::fromStdString(text)); });
     QObject::connect(photos, &IPhotoPanel::resultCleared, library, [library] { library->showResult(QStringLiteral(" ")); });
     QObject::connect(photos, &IPhotoPanel::subtitleChanged, &w.toolsPage(), &ToolsPage::setIPhotoSubtitle);
-    photos->connect(std::move(context));
+    IPhotoPanelContext context;
+    context.otherRuns = &quitFlow();
+    context.dialogs = &popups();
+    context.deletion = &deletion_;
+    // The alerts and the library chooser show over the main window.
+    context.showAlert = [window = &w](const platform::AlertSpec& alert) { platform::Alerts::runModal(alert, window); };
+    context.chooseFolder = [window = &w](const platform::OpenPanelSpec& panel,
+                                         std::function<void(std::vector<fs::path>)> done) {
+        platform::Alerts::beginOpenPanelSheet(panel, window, std::move(done));
+    };
+    photos->setUp(std::move(context));
 }
 
 

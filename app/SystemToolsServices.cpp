@@ -24,11 +24,4 @@ void SystemToolsServices::shutDown() {
     mailCleaner_->shutDown();
 }
 
-// The special cleaners' controls.
-void SystemToolsServices::buttonMainIPhotoClicked(QObject*) { iPhotoPanel_->buttonMainIPhotoClicked(); }
-void SystemToolsServices::iPhotoMainListCheckBoxButtonClicked(QObject*) {
-    iPhotoPanel_->iPhotoMainListCheckBoxButtonClicked();
-}
-void SystemToolsServices::iPhotoMainListPopUpButtonClicked(QObject*) { iPhotoPanel_->iPhotoMainListPopUpButtonClicked(); }
-
 }  // namespace ostrelle

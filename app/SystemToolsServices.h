@@ -43,12 +43,10 @@ public:
     void showSystemMemory() { systemTools_->showSystemMemory(); }
     void showSystemSpace() { systemTools_->showSystemSpace(); }
 
-    // ---- actions of the special cleaners' controls (sender: the control)
+    // ---- the special cleaners opened
     void buttonMainExtManagerClicked() { extensionsManager_->buttonMainExtManagerClicked(); }
     void mailClicked() { mailCleaner_->mailClicked(); }
-    void buttonMainIPhotoClicked(QObject* sender);
-    void iPhotoMainListCheckBoxButtonClicked(QObject* sender);
-    void iPhotoMainListPopUpButtonClicked(QObject* sender);
+    void buttonMainIPhotoClicked() { iPhotoPanel_->buttonMainIPhotoClicked(); }
 
     // Ends the cores' threads (teardown, before the window goes).
     void shutDown();

@@ -23,7 +23,7 @@ IPhotoOutlineView::IPhotoOutlineView(QWidget* parent) : QTreeView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    setItemDelegate(new IPhotoResultsDelegate(this));
+    setItemDelegate(new IPhotoResultsDelegate(*this, this));
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         const NewDir* category = model_ ? model_->node(index) : nullptr;
         if (!category || !category->nodeChild) return;

@@ -5,7 +5,7 @@
 // right). The view tracks the pointer for the boxes' hover look, turns
 // clicks into marks, and shows a grid half a second after its category
 // opens. Main thread.
-#include <QPixmap>
+#include <QPointer>
 #include <QTreeView>
 
 #include <map>
@@ -13,37 +13,25 @@
 #include <set>
 
 #include "Clock.h"
-#include "IPhotoGridGeometry.h"
-#include "IPhotoResultsModel.h"
+#include "IPhotoOutlineLook.h"
 
 namespace ostrelle {
 
-// The shared images of the photo boxes (null ones are left out when drawn).
-struct IPhotoBoxImages {
-    QPixmap checkBoxBlank, checkBoxTick;
-    QPixmap photoRotated, photoCropped, photoEnhanced, photoRedEye;
-    QPixmap trashMoveIn, trashMoveOut;
-    QPixmap arrowUp;
-};
-
-class IPhotoOutlineView final : public QTreeView {
+class IPhotoOutlineView final : public QTreeView, public IPhotoOutlineLook {
     Q_OBJECT
 public:
     explicit IPhotoOutlineView(QWidget* parent = nullptr);
     ~IPhotoOutlineView() override;
 
+    // The model (not owned; it may go first: the view then shows nothing).
     void setResultsModel(IPhotoResultsModel* model);
-    IPhotoResultsModel* resultsModel() const { return model_; }
+    IPhotoResultsModel* resultsModel() const override { return model_; }
     void setImages(IPhotoBoxImages images) { images_ = std::move(images); }
-    const IPhotoBoxImages& images() const { return images_; }
+    const IPhotoBoxImages& images() const override { return images_; }
 
-    // The box under the pointer and which half of it.
-    struct Hover {
-        const NewDir* grid = nullptr;
-        iphotogrid::GridHit hit;
-    };
-    const Hover& hover() const { return hover_; }
-    bool isGridRevealed(const NewDir* grid) const { return revealed_.count(grid) != 0; }
+    using Hover = IPhotoHover;
+    const Hover& hover() const override { return hover_; }
+    bool isGridRevealed(const NewDir* grid) const override { return revealed_.count(grid) != 0; }
     // Reveals the grid of an expanded category at once (the half-second wait
     // is for the eye only).
     void unHideViewForItem(const NewDir* category);
@@ -66,7 +54,7 @@ private:
     void setHover(Hover hover);
     void forgetRowsState();
 
-    IPhotoResultsModel* model_ = nullptr;
+    QPointer<IPhotoResultsModel> model_;
     IPhotoBoxImages images_;
     Hover hover_;
     std::set<const NewDir*> revealed_;

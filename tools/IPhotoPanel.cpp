@@ -1,23 +1,13 @@
 #include "IPhotoPanel.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QLabel>
-
 #include <algorithm>
 
-#include "Alerts.h"
 #include "DeletionFrontDoor.h"
 #include "IPhotoClean.h"
 #include "IPhotoScan.h"
-#include "Images.h"
 #include "Paths.h"
 #include "SQLite.h"
 #include "SizeText.h"
-#include "ViewTableTopBar.h"
 #include "WindowDialogs.h"
 #include "Workspace.h"
 
@@ -45,10 +35,8 @@ bool isFolder(const fs::path& path) {
 
 bool iPhotoRuns() { return !platform::Workspace::runningApplications(kIPhotoBundleIdentifier).empty(); }
 
-// The library's icon at 128 points.
-QPixmap libraryIcon(const fs::path& library) {
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(q(library.string())));
-    return icon.isNull() ? QPixmap() : icon.pixmap(128, 128);
+CheckState checkState(int reflected) {
+    return reflected == 1 ? CheckState::On : reflected == 0 ? CheckState::Off : CheckState::Mixed;
 }
 
 std::string lowered(std::string text) {
@@ -112,85 +100,61 @@ void IPhotoPanel::shutDown() {
     shared_->abortScan = true;
     shared_->abortClean = true;
     workers_.tearDown();
-    if (context_.controls.outlineViewIPhoto) context_.controls.outlineViewIPhoto->setModel(nullptr);
     context_ = {};
     connected_ = false;
 }
 
-void IPhotoPanel::connect(IPhotoPanelContext context) {
+void IPhotoPanel::setUp(IPhotoPanelContext context) {
     if (connected_) return;
     connected_ = true;
     context_ = std::move(context);
-    IPhotoPanelControls& c = context_.controls;
-    const auto image = [this](const char* name) {
-        return context_.imagesFolder.empty() ? QPixmap() : platform::imageNamedIn(context_.imagesFolder, name);
-    };
-    if (c.outlineViewIPhoto) {
-        c.outlineViewIPhoto->setResultsModel(model_.get());
-        c.outlineViewIPhoto->setImages({image("checkbox-blank.png"), image("checkbox-tick.png"),
-                                        image("photo-rotated.png"), image("photo-cropped.png"),
-                                        image("photo-enhanced.png"), image("photo-red-eye.png"),
-                                        image("trash-move-in.png"), image("trash-move-out.png"), image("arrow-up.png")});
-        QObject::connect(c.outlineViewIPhoto, &IPhotoOutlineView::categoryCheckBoxClicked, c.outlineViewIPhoto,
-                         [this](NewDir* category) { checkBoxIPhotoClicked(category); });
-        QObject::connect(c.outlineViewIPhoto, &IPhotoOutlineView::photoMarkFlipped, c.outlineViewIPhoto,
-                         [this](NewDir* photo) { checkBoxIPhotoClicked(photo); });
-    }
-    const auto wire = [](QAbstractButton* button, std::function<void()> action) {
-        if (button) QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
-    };
-    wire(c.buttonScanLibrary, [this] { buttonScanLibraryClicked(); });
-    wire(c.buttonChangeLibrary, [this] { buttonChangeLibraryClicked(); });
-    wire(c.buttonDetailedResults, [this] { buttonDetailedResultsClicked(); });
-    wire(c.buttonStartOver, [this] { buttonStartOverClicked(); });
-    if (c.viewTTBWIPhoto) c.viewTTBWIPhoto->setTitle(QStringLiteral("iPhoto Scan Detailed Results"));
-    if (c.textFieldIPhotoDataSelected) c.textFieldIPhotoDataSelected->clear();
 }
 
-std::string IPhotoPanel::libraryLocation() const {
-    const QLabel* label = context_.controls.textFieldSelectedLibraryLocation;
-    return label ? label->text().toStdString() : std::string();
+std::string IPhotoPanel::libraryLocation() const { return library_.location.toStdString(); }
+
+std::string IPhotoPanel::libraryName() const { return library_.name.toStdString(); }
+
+void IPhotoPanel::alert(const platform::AlertSpec& request) const {
+    if (context_.showAlert)
+        context_.showAlert(request);
+    else
+        platform::Alerts::runModal(request);
 }
 
-std::string IPhotoPanel::libraryName() const {
-    const QLabel* label = context_.controls.textFieldSelectedLibraryName;
-    return label ? label->text().toStdString() : std::string();
-}
+void IPhotoPanel::showLibraryState() { emit libraryStateChanged(library_); }
 
 // ---- opening, choosing and scanning
 
 void IPhotoPanel::buttonMainIPhotoClicked() {
     clearIPhotoScanResults();
     detectDefaultIPhotoLibrary();
-    IPhotoPanelControls& c = context_.controls;
-    if (c.boxDetailedResults) c.boxDetailedResults->hide();
+    library_.resultBoxShown = false;
+    showLibraryState();
     emit tabSelected(kLibraryTab);
-    if (c.viewTTBWIPhoto) c.viewTTBWIPhoto->setTitle(QStringLiteral("iPhoto Scan Detailed Results"));
-    if (c.buttonErase) {
-        QObject::disconnect(c.buttonErase, &QAbstractButton::clicked, nullptr, nullptr);
-        QObject::connect(c.buttonErase, &QAbstractButton::clicked, c.buttonErase,
-                         [this] { buttonCleanLibraryClicked(); });
-        c.buttonErase->setEnabled(false);
-    }
+    results_.cleanEnabled = false;
+    emit resultsStateChanged(results_);
     emit resultCleared();
     buttonScanLibraryClicked();
 }
 
 void IPhotoPanel::showLibrary(const fs::path& library) {
-    IPhotoPanelControls& c = context_.controls;
-    if (c.imageViewSelectedLibraryIcon) c.imageViewSelectedLibraryIcon->setPixmap(libraryIcon(library));
-    if (c.textFieldSelectedLibraryName) c.textFieldSelectedLibraryName->setText(q(library.filename().string()));
-    if (c.textFieldSelectedLibraryLocation)
-        c.textFieldSelectedLibraryLocation->setText(q(library.parent_path().string() + "/"));
-    if (c.buttonScanLibrary) c.buttonScanLibrary->setEnabled(true);
+    library_.iconLibrary = q(library.string());
+    library_.name = q(library.filename().string());
+    library_.location = q(library.parent_path().string() + "/");
+    library_.scanEnabled = true;
 }
 
 void IPhotoPanel::showNoLibrary(const char* message) {
-    IPhotoPanelControls& c = context_.controls;
-    if (c.imageViewSelectedLibraryIcon) c.imageViewSelectedLibraryIcon->clear();
-    if (c.textFieldSelectedLibraryName) c.textFieldSelectedLibraryName->setText(QString::fromUtf8(message));
-    if (c.textFieldSelectedLibraryLocation) c.textFieldSelectedLibraryLocation->setText(QString::fromUtf8(kHint));
-    if (c.buttonScanLibrary) c.buttonScanLibrary->setEnabled(false);
+    library_.iconLibrary.clear();
+    library_.name = QString::fromUtf8(message);
+    library_.location = QString::fromUtf8(kHint);
+    library_.scanEnabled = false;
+}
+
+void IPhotoPanel::clearResultBox() {
+    library_.detailedResultsEnabled = false;
+    library_.statusShort.clear();
+    library_.resultShort.clear();
 }
 
 void IPhotoPanel::detectDefaultIPhotoLibrary() {
@@ -203,10 +167,8 @@ void IPhotoPanel::detectDefaultIPhotoLibrary() {
     } else {
         showNoLibrary("! Default Library not found.");
     }
-    IPhotoPanelControls& c = context_.controls;
-    if (c.buttonDetailedResults) c.buttonDetailedResults->setEnabled(false);
-    if (c.textFieldScanStatusShort) c.textFieldScanStatusShort->clear();
-    if (c.textFieldScanResultShort) c.textFieldScanResultShort->clear();
+    clearResultBox();
+    showLibraryState();
 }
 
 void IPhotoPanel::buttonChangeLibraryClicked() {
@@ -218,46 +180,41 @@ void IPhotoPanel::buttonChangeLibraryClicked() {
     panel.chooseDirectories = true;
     panel.allowsMultipleSelection = false;
     panel.directory = platform::homeDirectory() / "Pictures";
-    platform::Alerts::beginOpenPanelSheet(panel, context_.window, [this](std::vector<fs::path> chosen) {
+    auto done = [this](std::vector<fs::path> chosen) {
         if (!chosen.empty()) {
             showLibrary(chosen.front().lexically_normal());
-            IPhotoPanelControls& c = context_.controls;
-            if (c.buttonDetailedResults) c.buttonDetailedResults->setEnabled(false);
-            if (c.textFieldScanStatusShort) c.textFieldScanStatusShort->clear();
-            if (c.textFieldScanResultShort) c.textFieldScanResultShort->clear();
-            if (c.boxDetailedResults) c.boxDetailedResults->hide();
+            clearResultBox();
+            library_.resultBoxShown = false;
+            showLibraryState();
         }
         buttonScanLibraryClicked();
-    });
+    };
+    if (context_.chooseFolder)
+        context_.chooseFolder(panel, std::move(done));
+    else
+        platform::Alerts::beginOpenPanelSheet(panel, nullptr, std::move(done));
 }
 
-void IPhotoPanel::buttonScanLibraryClicked(bool fromAbort) {
-    if (fromAbort) {
-        stopScan();
-        return;
-    }
+void IPhotoPanel::buttonScanLibraryClicked() {
     clearIPhotoScanResults();
-    IPhotoPanelControls& c = context_.controls;
     if (!isFolder(libraryLocation() + libraryName())) {
         showNoLibrary("! Library not found. It may have been moved or renamed.");
-        if (c.buttonDetailedResults) c.buttonDetailedResults->setEnabled(false);
-        if (c.textFieldScanStatusShort) c.textFieldScanStatusShort->clear();
-        if (c.textFieldScanResultShort) c.textFieldScanResultShort->clear();
+        clearResultBox();
+        showLibraryState();
         return;
     }
     if (iPhotoRuns()) {
-        platform::Alerts::runModal({"! iPhoto is running",
-                                    "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly "
-                                    "recommended that iPhoto is not running while scanning and cleaning and in-between.",
-                                    {"OK"}},
-                                   context_.window);
+        alert({"! iPhoto is running",
+               "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly "
+               "recommended that iPhoto is not running while scanning and cleaning and in-between.",
+               {"OK"}});
         return;
     }
     if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
     if (context_.dialogs) {
         context_.dialogs->beginProgressWindow();
         context_.dialogs->bringMainWindowToFront();
-        context_.dialogs->setAbortAction(QStringLiteral("Abort"), [this] { buttonScanLibraryClicked(true); });
+        context_.dialogs->setAbortAction(QStringLiteral("Abort"), [this] { stopScan(); });
     }
     shared_->abortScan = false;
     startScan();
@@ -273,7 +230,6 @@ void IPhotoPanel::startScan() {
 }
 
 void IPhotoPanel::scanEnded(IPhotoJobEnd end) {
-    IPhotoPanelControls& c = context_.controls;
     if (end.kind == IPhotoJobEnd::Kind::Finished) {
         roots_ = std::move(end.roots);
         // Each category's default place, and the last one's closing lines.
@@ -284,7 +240,8 @@ void IPhotoPanel::scanEnded(IPhotoJobEnd end) {
         }
     }
     if (context_.dialogs) context_.dialogs->endProgressWindow();
-    if (c.boxDetailedResults) c.boxDetailedResults->show();
+    library_.resultBoxShown = true;
+    showLibraryState();
     model_->reload();
     shared_->abortScan = false;
     updateMarkStatusAllIPhoto();
@@ -295,37 +252,28 @@ void IPhotoPanel::scanEnded(IPhotoJobEnd end) {
 
 // ---- cleaning
 
-void IPhotoPanel::setZeroOutlineViewIPhoto(bool zero) { model_->setZeroOutlineViewIPhoto(zero); }
-
-void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
-    if (fromAbort) {
-        stopClean();
-        return;
-    }
+void IPhotoPanel::buttonCleanLibraryClicked() {
     if (!isFolder(libraryLocation() + libraryName())) {
-        platform::Alerts::runModal({"! Cannot Proceed",
-                                    "! Library not found. It may have been moved or renamed. Please click the \"Start "
-                                    "Over\" button to again browse and select the iPhoto Library you want to scan.",
-                                    {"OK"}},
-                                   context_.window);
+        alert({"! Cannot Proceed",
+               "! Library not found. It may have been moved or renamed. Please click the \"Start "
+               "Over\" button to again browse and select the iPhoto Library you want to scan.",
+               {"OK"}});
         return;
     }
     if (iPhotoRuns()) {
-        platform::Alerts::runModal(
-            {"! iPhoto is running",
-             "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly recommended that iPhoto "
-             "is not running while scanning and cleaning and in-between. If iPhoto was opened after the current scan, "
-             "it is highly recommended to start over again",
-             {"OK"}},
-            context_.window);
+        alert({"! iPhoto is running",
+               "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly recommended that "
+               "iPhoto is not running while scanning and cleaning and in-between. If iPhoto was opened after the "
+               "current scan, it is highly recommended to start over again",
+               {"OK"}});
         return;
     }
-    setZeroOutlineViewIPhoto(true);
+    model_->setZeroOutlineViewIPhoto(true);
     if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
     if (context_.dialogs) {
         context_.dialogs->beginProgressWindow();
         context_.dialogs->bringMainWindowToFront();
-        context_.dialogs->setAbortAction(QStringLiteral("Abort Clean"), [this] { buttonCleanLibraryClicked(true); });
+        context_.dialogs->setAbortAction(QStringLiteral("Abort Clean"), [this] { stopClean(); });
     }
     shared_->abortClean = false;
     if (context_.deletion) context_.deletion->resume();
@@ -342,14 +290,14 @@ void IPhotoPanel::buttonCleanLibraryClicked(bool fromAbort) {
 }
 
 void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
-    IPhotoPanelControls& c = context_.controls;
     roots_ = std::move(end.roots);
     if (context_.dialogs) context_.dialogs->endProgressWindow();
     if (end.kind != IPhotoJobEnd::Kind::AbortedBeforeStart)
         updateResultsBox(end.shortText, end.longText, end.enableDetailedResults);
     if (end.backToLibraryPage) changeTabViewTab(kLibraryTab);
-    if (c.boxDetailedResults) c.boxDetailedResults->show();
-    setZeroOutlineViewIPhoto(false);
+    library_.resultBoxShown = true;
+    showLibraryState();
+    model_->setZeroOutlineViewIPhoto(false);
     updateMarkStatusAllIPhoto();
     model_->reload();
     shared_->abortClean = false;
@@ -363,10 +311,10 @@ void IPhotoPanel::cleanEnded(IPhotoJobEnd end) {
 void IPhotoPanel::updateResultsBox(const std::optional<std::string>& shortText,
                                    const std::optional<std::string>& longText,
                                    std::optional<bool> enableDetailedResults) {
-    IPhotoPanelControls& c = context_.controls;
-    if (c.textFieldScanStatusShort) c.textFieldScanStatusShort->setText(q(shortText.value_or("")));
-    if (c.textFieldScanResultShort) c.textFieldScanResultShort->setText(q(longText.value_or("")));
-    if (enableDetailedResults && c.buttonDetailedResults) c.buttonDetailedResults->setEnabled(*enableDetailedResults);
+    library_.statusShort = q(shortText.value_or(""));
+    library_.resultShort = q(longText.value_or(""));
+    if (enableDetailedResults) library_.detailedResultsEnabled = *enableDetailedResults;
+    showLibraryState();
 }
 
 void IPhotoPanel::clearIPhotoScanResults() {
@@ -377,28 +325,25 @@ void IPhotoPanel::clearIPhotoScanResults() {
 
 void IPhotoPanel::updateMarkStatusAllIPhoto() {
     ostrelle::updateMarkStatusAllIPhoto(roots_);
-    if (QCheckBox* header = context_.controls.buttonCheckBoxIPhotoMainList) {
-        const int state = reflectMarkStatusInIPhotoMainList(roots_);
-        header->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
-    }
-    if (context_.controls.outlineViewIPhoto) context_.controls.outlineViewIPhoto->viewport()->update();
+    reflectMarks();
+}
+
+// The select-all box follows the marks; Clean and the selection line follow it.
+void IPhotoPanel::reflectMarks() {
+    results_.selectAll = checkState(reflectMarkStatusInIPhotoMainList(roots_));
     enableOrDisableIPhotoCleanButton();
 }
 
 void IPhotoPanel::enableOrDisableIPhotoCleanButton() {
-    IPhotoPanelControls& c = context_.controls;
-    const Qt::CheckState header =
-        c.buttonCheckBoxIPhotoMainList ? c.buttonCheckBoxIPhotoMainList->checkState() : Qt::Unchecked;
-    if (c.buttonErase) c.buttonErase->setEnabled(header != Qt::Unchecked);
+    results_.cleanEnabled = results_.selectAll != CheckState::Off;
     std::uint64_t items = 0, bytes = 0;
     for (const auto& root : roots_) {
         items += root->itemsSelected;
         bytes += root->sizeSelected;
     }
-    if (c.textFieldIPhotoDataSelected)
-        c.textFieldIPhotoDataSelected->setText(q(iPhotoFormat(
-            items < 2 ? "Selected: %@ item, %@" : "Selected: %@ items, %@",
-            {std::to_string(items), engine::getFormattedStringForSize(bytes)})));
+    results_.selectedText = q(iPhotoFormat(items < 2 ? "Selected: %@ item, %@" : "Selected: %@ items, %@",
+                                           {std::to_string(items), engine::getFormattedStringForSize(bytes)}));
+    emit resultsStateChanged(results_);
 }
 
 void IPhotoPanel::checkBoxIPhotoClicked(NewDir* node) {
@@ -411,12 +356,7 @@ void IPhotoPanel::checkBoxIPhotoClicked(NewDir* node) {
         iPhotoPhotoMarkChanged(*node);
     }
     model_->refreshCategory(node->nodeChild ? node : node->parent);
-    if (QCheckBox* header = context_.controls.buttonCheckBoxIPhotoMainList) {
-        const int state = reflectMarkStatusInIPhotoMainList(roots_);
-        header->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
-    }
-    if (context_.controls.outlineViewIPhoto) context_.controls.outlineViewIPhoto->viewport()->update();
-    enableOrDisableIPhotoCleanButton();
+    reflectMarks();
 }
 
 void IPhotoPanel::markAllIPhoto(bool mark) {
@@ -426,18 +366,14 @@ void IPhotoPanel::markAllIPhoto(bool mark) {
     }
 }
 
-void IPhotoPanel::iPhotoMainListCheckBoxButtonClicked() {
-    QCheckBox* header = context_.controls.buttonCheckBoxIPhotoMainList;
-    if (!header) return;
+void IPhotoPanel::iPhotoMainListCheckBoxButtonClicked(CheckState boxState) {
     // The box has moved on before this runs; mixed goes on to on.
-    if (header->checkState() == Qt::PartiallyChecked) header->setCheckState(Qt::Checked);
-    markAllIPhoto(header->checkState() == Qt::Checked);
+    markAllIPhoto(boxState != CheckState::Off);
     updateMarkStatusAllIPhoto();
 }
 
-void IPhotoPanel::iPhotoMainListPopUpButtonClicked() {
-    QComboBox* popUp = context_.controls.popUpButtonIPhotoMainList;
-    if (roots_.empty() || !popUp) return;
+void IPhotoPanel::iPhotoMainListPopUpButtonClicked(int index) {
+    if (roots_.empty()) return;
     const auto key = [](const NewDir& root, const char* name) {
         auto it = root.contents.find(name);
         return it != root.contents.end() ? it->second.toString() : std::string();
@@ -447,7 +383,7 @@ void IPhotoPanel::iPhotoMainListPopUpButtonClicked() {
     const auto setAll = [&](const char* name, const std::string& value) {
         for (auto& root : roots_) root->contents[name] = value;
     };
-    switch (popUp->currentIndex()) {
+    switch (index) {
     case 0:
         if (current == kDefaultSort) return;
         std::stable_sort(roots_.begin(), roots_.end(), [](const auto& a, const auto& b) {
@@ -488,15 +424,13 @@ void IPhotoPanel::buttonDetailedResultsClicked() { changeTabViewTab(kResultsTab)
 
 void IPhotoPanel::buttonStartOverClicked() {
     changeTabViewTab(kLibraryTab);
-    IPhotoPanelControls& c = context_.controls;
-    if (c.boxDetailedResults) c.boxDetailedResults->hide();
-    if (c.imageViewSelectedLibraryIcon) c.imageViewSelectedLibraryIcon->clear();
-    if (c.textFieldSelectedLibraryName) c.textFieldSelectedLibraryName->clear();
-    if (c.textFieldSelectedLibraryLocation) c.textFieldSelectedLibraryLocation->clear();
-    if (c.buttonScanLibrary) c.buttonScanLibrary->setEnabled(false);
-    if (c.buttonDetailedResults) c.buttonDetailedResults->setEnabled(false);
-    if (c.textFieldScanStatusShort) c.textFieldScanStatusShort->clear();
-    if (c.textFieldScanResultShort) c.textFieldScanResultShort->clear();
+    library_.resultBoxShown = false;
+    library_.iconLibrary.clear();
+    library_.name.clear();
+    library_.location.clear();
+    library_.scanEnabled = false;
+    clearResultBox();
+    showLibraryState();
     clearIPhotoScanResults();
     detectDefaultIPhotoLibrary();
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The iPhoto cleaner's panel: the library choice (found in the Pictures
-// folder or picked), the scan and the clean on their own threads, the result
-// box, the detailed results (select all, sort, the outline of categories and
-// photo boxes), the selection summary and the Clean button, and Start Over.
+// The iPhoto cleaner: the library choice (found in the Pictures folder or
+// picked), the scan and the clean on their own threads, the result box, the
+// detailed results (select all, sort, the marks of categories and photos),
+// the selection summary and the Clean button's state, and Start Over.
 //
-// The controller owns one IPhotoPanel, hands it its controls and the parts it
-// asks, and connects what it tells to the window once. Everything here runs
-// on the main thread; the scan and the clean run on worker threads of this
-// object's own that work on a tree no view shows and hand it back, with their
-// end, to the main thread.
+// No widget: the library and results pages show what this tells by its
+// signals and hand back what the user asks. Everything here runs on the main
+// thread; the scan and the clean run on worker threads of this object's own
+// that work on a tree no view shows and hand it back, with their end, to the
+// main thread.
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <filesystem>
@@ -18,22 +18,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Alerts.h"
+#include "ExtensionLists.h"
 #include "IPhotoJob.h"
-#include "IPhotoOutlineView.h"
 #include "IPhotoResultsModel.h"
 #include "NewDir.h"
 #include "OtherRuns.h"
 #include "WorkerThreads.h"
 
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QWidget;
-
 namespace controls {
-class ViewTableTopBarWide;
 class WindowDialogs;
 }  // namespace controls
 
@@ -43,33 +38,31 @@ class DeletionFrontDoor;
 
 namespace ostrelle {
 
-struct IPhotoPanelControls {
-    // Library page ("7").
-    QLabel* imageViewSelectedLibraryIcon = nullptr;
-    QLabel* textFieldSelectedLibraryName = nullptr;
-    QLabel* textFieldSelectedLibraryLocation = nullptr;
-    QAbstractButton* buttonScanLibrary = nullptr;
-    QAbstractButton* buttonChangeLibrary = nullptr;
-    QWidget* boxDetailedResults = nullptr;
-    QLabel* textFieldScanStatusShort = nullptr;
-    QLabel* textFieldScanResultShort = nullptr;
-    QAbstractButton* buttonDetailedResults = nullptr;
-    // Detailed results page ("8").
-    controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;
-    QCheckBox* buttonCheckBoxIPhotoMainList = nullptr;
-    QComboBox* popUpButtonIPhotoMainList = nullptr;
-    IPhotoOutlineView* outlineViewIPhoto = nullptr;
-    QLabel* textFieldIPhotoDataSelected = nullptr;
-    QAbstractButton* buttonErase = nullptr;
-    QAbstractButton* buttonStartOver = nullptr;
+// What the library page shows: the chosen library (its icon, name and
+// place, or why there is none), Scan, and the result box with its two
+// lines and its Detailed Results button.
+struct IPhotoLibraryState {
+    // The library whose icon shows; empty: no icon.
+    QString iconLibrary;
+    QString name;
+    QString location;
+    bool scanEnabled = true;
+    bool resultBoxShown = true;
+    QString statusShort;
+    QString resultShort;
+    bool detailedResultsEnabled = true;
 };
 
-// What the panel is given: its controls, the window and the parts it asks
-// of before and during a run.
+// What the results page shows besides the list: the select-all box, Clean
+// and the selection line.
+struct IPhotoResultsState {
+    CheckState selectAll = CheckState::Off;
+    bool cleanEnabled = true;
+    QString selectedText;
+};
+
+// The parts the panel asks of before and during a run.
 struct IPhotoPanelContext {
-    IPhotoPanelControls controls;
-    // Parent of the alerts and the library chooser.
-    QWidget* window = nullptr;
     // Asked to stop the other scans and cleans before a run; the workers
     // wait, on the main thread, until they have.
     OtherRuns* otherRuns = nullptr;
@@ -77,8 +70,12 @@ struct IPhotoPanelContext {
     controls::WindowDialogs* dialogs = nullptr;
     // Stopped with an aborted clean, resumed as a clean starts and ends.
     engine::DeletionFrontDoor* deletion = nullptr;
-    // Where the control images are (none: the marks draw without them).
-    std::filesystem::path imagesFolder;
+    // Shows a modal alert over the window (none: an alert of its own).
+    std::function<void(const platform::AlertSpec&)> showAlert;
+    // Shows the folder chooser as a sheet on the window; `done` gets the
+    // folders picked, none when cancelled (none: a chooser of its own).
+    std::function<void(const platform::OpenPanelSpec&, std::function<void(std::vector<std::filesystem::path>)>)>
+        chooseFolder;
 };
 
 class IPhotoPanel : public QObject {
@@ -94,34 +91,16 @@ public:
     IPhotoPanel(const IPhotoPanel&) = delete;
     IPhotoPanel& operator=(const IPhotoPanel&) = delete;
 
-    void connect(IPhotoPanelContext context);
-    bool isConnected() const { return connected_; }
+    // Ready to open, with these services; once.
+    void setUp(IPhotoPanelContext context);
     // Stops the threads at their next step, gives up their waits for the
     // main thread and joins them, with no turn of the main loop.
     void shutDown();
 
-    // ---- actions
-    void buttonMainIPhotoClicked();
-    void buttonChangeLibraryClicked();
-    // fromAbort: the progress sheet's Abort button.
-    void buttonScanLibraryClicked(bool fromAbort = false);
-    void buttonCleanLibraryClicked(bool fromAbort = false);
-    void buttonDetailedResultsClicked();
-    void buttonStartOverClicked();
-    void iPhotoMainListCheckBoxButtonClicked();
-    void iPhotoMainListPopUpButtonClicked();
-    void checkBoxIPhotoClicked(NewDir* node);
-
-    // ---- operations
-    void clearIPhotoScanResults();
-    void detectDefaultIPhotoLibrary();
-    void enableOrDisableIPhotoCleanButton();
+    // Marks or unmarks every photo; the marks' summary follows with
+    // updateMarkStatusAllIPhoto.
     void markAllIPhoto(bool mark);
-    void changeTabViewTab(const std::string& identifier);
-    void updateResultsBox(const std::optional<std::string>& shortText, const std::optional<std::string>& longText,
-                          std::optional<bool> enableDetailedResults);
     void updateMarkStatusAllIPhoto();
-    void setZeroOutlineViewIPhoto(bool zero);
 
     // ---- state
     IPhotoRoots& arrayIPhotoMainList() { return roots_; }
@@ -137,6 +116,21 @@ public:
     std::string libraryLocation() const;
     std::string libraryName() const;
 
+public slots:
+    // The user's asks, as the pages tell them.
+    void buttonMainIPhotoClicked();
+    void buttonChangeLibraryClicked();
+    void buttonScanLibraryClicked();
+    void buttonCleanLibraryClicked();
+    void buttonDetailedResultsClicked();
+    void buttonStartOverClicked();
+    // The select-all box clicked, with the state the click left on it.
+    void iPhotoMainListCheckBoxButtonClicked(ostrelle::CheckState boxState);
+    // Entries 0 (default), 1 (by name), 2 (by size) of the sort pop-up.
+    void iPhotoMainListPopUpButtonClicked(int index);
+    // A category's box (the root) or a photo's mark (the photo) clicked.
+    void checkBoxIPhotoClicked(ostrelle::NewDir* node);
+
 signals:
     // Show this page of the tools (kLibraryTab or kResultsTab).
     void tabSelected(const std::string& identifier);
@@ -145,18 +139,33 @@ signals:
     void resultCleared();
     // The entry button's second caption line (nothing: none).
     void subtitleChanged(const std::optional<std::string>& subtitle);
+    void libraryStateChanged(const ostrelle::IPhotoLibraryState& state);
+    void resultsStateChanged(const ostrelle::IPhotoResultsState& state);
 
 private:
     struct Shared;
     class WorkerServices;
+    void clearIPhotoScanResults();
+    void detectDefaultIPhotoLibrary();
+    void changeTabViewTab(const std::string& identifier);
     void startScan();
     void scanEnded(IPhotoJobEnd end);
     void cleanEnded(IPhotoJobEnd end);
     void showLibrary(const std::filesystem::path& library);
     void showNoLibrary(const char* message);
+    // The result box's lines emptied and Detailed Results shut.
+    void clearResultBox();
+    void updateResultsBox(const std::optional<std::string>& shortText, const std::optional<std::string>& longText,
+                          std::optional<bool> enableDetailedResults);
+    void enableOrDisableIPhotoCleanButton();
+    void reflectMarks();
+    void showLibraryState();
+    void alert(const platform::AlertSpec& request) const;
 
     bool connected_ = false;
     IPhotoPanelContext context_;
+    IPhotoLibraryState library_;
+    IPhotoResultsState results_;
     IPhotoRoots roots_;
     std::unique_ptr<IPhotoResultsModel> model_;
     std::shared_ptr<Shared> shared_;
@@ -165,3 +174,6 @@ private:
 };
 
 }  // namespace ostrelle
+
+Q_DECLARE_METATYPE(ostrelle::IPhotoLibraryState)
+Q_DECLARE_METATYPE(ostrelle::IPhotoResultsState)

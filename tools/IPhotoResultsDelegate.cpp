@@ -1,12 +1,13 @@
 #include "IPhotoResultsDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionButton>
 
 #include "Drawing.h"
-#include "IPhotoOutlineView.h"
+#include "IPhotoOutlineLook.h"
 #include "SizeText.h"
 
 namespace ostrelle {
@@ -38,7 +39,8 @@ void drawPixmap(QPainter* painter, const QRect& frame, const QPixmap& image) {
 
 }  // namespace
 
-IPhotoResultsDelegate::IPhotoResultsDelegate(IPhotoOutlineView* view) : QStyledItemDelegate(view), view_(view) {}
+IPhotoResultsDelegate::IPhotoResultsDelegate(const IPhotoOutlineLook& look, QAbstractItemView* view)
+    : QStyledItemDelegate(view), look_(look), view_(view) {}
 
 QString IPhotoResultsDelegate::itemsText(const NewDir& category) {
     return QStringLiteral("%1 / %2").arg(category.itemsSelected).arg(category.items);
@@ -55,7 +57,7 @@ QSize IPhotoResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 
 void IPhotoResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    const NewDir* item = view_->resultsModel() ? view_->resultsModel()->node(index) : nullptr;
+    const NewDir* item = look_.resultsModel() ? look_.resultsModel()->node(index) : nullptr;
     if (!item) return;
     painter->save();
     if (IPhotoResultsModel::isGrid(item)) {
@@ -100,8 +102,8 @@ void IPhotoResultsDelegate::paintGrid(QPainter* painter, const QRect& row, const
         line(painter, row, row.height() - 2, controls::grayColor());
         line(painter, row, row.height() - 1, Qt::white);
     }
-    if (!view_->isGridRevealed(&grid)) return;
-    const auto& hover = view_->hover();
+    if (!look_.isGridRevealed(&grid)) return;
+    const auto& hover = look_.hover();
     const auto [first, last] =
         iphotogrid::linesBetween(visible.top() - row.top(), visible.bottom() - row.top(), grid.children.size());
     for (std::size_t i = first * 2; i < last * 2 && i < grid.children.size(); ++i) {
@@ -111,12 +113,12 @@ void IPhotoResultsDelegate::paintGrid(QPainter* painter, const QRect& row, const
         paintBox(painter, iphotogrid::boxFrame(i).translated(row.topLeft()), *grid.children[i], hoverArea);
     }
     for (const QRect& button : iphotogrid::collapseButtonFrames(grid.children.size()))
-        drawPixmap(painter, button.translated(row.topLeft()), view_->images().arrowUp);
+        drawPixmap(painter, button.translated(row.topLeft()), look_.images().arrowUp);
 }
 
 void IPhotoResultsDelegate::paintBox(QPainter* painter, const QRect& box, const NewDir& photo, int hoverArea) const {
     using namespace iphotogrid;
-    const IPhotoBoxImages& images = view_->images();
+    const IPhotoBoxImages& images = look_.images();
     const QColor background = view_->palette().color(QPalette::Base);
     painter->fillRect(box, background);
     painter->setPen(QPen(controls::blended(background, 0.5, controls::grayColor()), 2));

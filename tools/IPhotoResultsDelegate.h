@@ -6,15 +6,18 @@
 // are drawn, so a category of thousands of photos costs what a screen holds.
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 namespace ostrelle {
 
-class IPhotoOutlineView;
+class IPhotoOutlineLook;
 class NewDir;
 
 class IPhotoResultsDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit IPhotoResultsDelegate(IPhotoOutlineView* view);
+    // Draws the rows of `view` as `look` has them; both outlive it.
+    IPhotoResultsDelegate(const IPhotoOutlineLook& look, QAbstractItemView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -28,7 +31,8 @@ private:
     void paintGrid(QPainter* painter, const QRect& row, const QRect& visible, const NewDir& grid) const;
     void paintBox(QPainter* painter, const QRect& box, const NewDir& photo, int hoverArea) const;
 
-    IPhotoOutlineView* view_;
+    const IPhotoOutlineLook& look_;
+    QAbstractItemView* view_;
 };
 
 }  // namespace ostrelle

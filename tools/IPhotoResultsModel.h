@@ -18,7 +18,6 @@ public:
     void setArray(IPhotoRoots* roots);
     IPhotoRoots* array() const { return roots_; }
     void setZeroOutlineViewIPhoto(bool zero);
-    bool zeroOutlineViewIPhoto() const { return zero_; }
     // After the tree or its order changed.
     void reload();
     // One category's row and its grid's row changed (marks, texts).

@@ -1,5 +1,7 @@
 #include "ToolPages.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,7 +14,7 @@
 #include "Drawing.h"
 #include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
-#include "IPhotoPanel.h"
+#include "Images.h"
 #include "ListCells.h"
 #include "ListColumns.h"
 #include "MainWindowBuilding.h"
@@ -469,20 +471,29 @@ IPhotoLibraryPage::IPhotoLibraryPage(MainPageTabView& pages) {
     textFieldResult->setObjectName(QStringLiteral("textFieldResult"));
 
     connect(backIPhoto, &QAbstractButton::clicked, this, &IPhotoLibraryPage::backClicked);
+    connect(buttonScanLibrary, &QAbstractButton::clicked, this, &IPhotoLibraryPage::scanClicked);
+    connect(buttonChangeLibrary, &QAbstractButton::clicked, this, &IPhotoLibraryPage::changeLibraryClicked);
+    connect(buttonDetailedResults, &QAbstractButton::clicked, this, &IPhotoLibraryPage::detailedResultsClicked);
 }
 
 void IPhotoLibraryPage::showResult(const QString& text) { textFieldResult->setText(text); }
 
-void IPhotoLibraryPage::handOver(IPhotoPanelControls& controls) const {
-    controls.imageViewSelectedLibraryIcon = imageViewSelectedLibraryIcon;
-    controls.textFieldSelectedLibraryName = textFieldSelectedLibraryName;
-    controls.textFieldSelectedLibraryLocation = textFieldSelectedLibraryLocation;
-    controls.buttonScanLibrary = buttonScanLibrary;
-    controls.buttonChangeLibrary = buttonChangeLibrary;
-    controls.boxDetailedResults = boxDetailedResults;
-    controls.textFieldScanStatusShort = textFieldScanStatusShort;
-    controls.textFieldScanResultShort = textFieldScanResultShort;
-    controls.buttonDetailedResults = buttonDetailedResults;
+void IPhotoLibraryPage::showState(const IPhotoLibraryState& state) {
+    if (state.iconLibrary.isEmpty()) {
+        imageViewSelectedLibraryIcon->clear();
+    } else if (state.iconLibrary != iconLibrary_) {
+        // The library's icon at 128 points.
+        const QIcon icon = QFileIconProvider().icon(QFileInfo(state.iconLibrary));
+        imageViewSelectedLibraryIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(128, 128));
+    }
+    iconLibrary_ = state.iconLibrary;
+    textFieldSelectedLibraryName->setText(state.name);
+    textFieldSelectedLibraryLocation->setText(state.location);
+    buttonScanLibrary->setEnabled(state.scanEnabled);
+    boxDetailedResults->setVisible(state.resultBoxShown);
+    textFieldScanStatusShort->setText(state.statusShort);
+    textFieldScanResultShort->setText(state.resultShort);
+    buttonDetailedResults->setEnabled(state.detailedResultsEnabled);
 }
 
 // ---- IPhotoResultsPage
@@ -517,8 +528,15 @@ IPhotoResultsPage::IPhotoResultsPage(MainPageTabView& pages) {
     buttonStartOverIPhoto->setObjectName(QStringLiteral("buttonStartOverIPhoto"));
     buttonErase->setObjectName(QStringLiteral("buttonErase"));
 
-    connect(buttonCheckBoxIPhotoMainList, &QCheckBox::clicked, this, &IPhotoResultsPage::selectAllClicked);
+    viewTTBWIPhoto->setTitle(QStringLiteral("iPhoto Scan Detailed Results"));
+
+    connect(buttonCheckBoxIPhotoMainList, &QCheckBox::clicked, this,
+            [this] { emit selectAllClicked(fromQtCheckState(buttonCheckBoxIPhotoMainList->checkState())); });
     connect(popUpButtonIPhotoMainList, &QComboBox::activated, this, &IPhotoResultsPage::sortChosen);
+    connect(outlineViewIPhoto, &IPhotoOutlineView::categoryCheckBoxClicked, this, &IPhotoResultsPage::markClicked);
+    connect(outlineViewIPhoto, &IPhotoOutlineView::photoMarkFlipped, this, &IPhotoResultsPage::markClicked);
+    connect(buttonErase, &QAbstractButton::clicked, this, &IPhotoResultsPage::cleanClicked);
+    connect(buttonStartOverIPhoto, &QAbstractButton::clicked, this, &IPhotoResultsPage::startOverClicked);
 }
 
 IPhotoResultsPage::~IPhotoResultsPage() {
@@ -527,14 +545,21 @@ IPhotoResultsPage::~IPhotoResultsPage() {
     delete popUpButtonIPhotoMainList;
 }
 
-void IPhotoResultsPage::handOver(IPhotoPanelControls& controls) const {
-    controls.viewTTBWIPhoto = viewTTBWIPhoto;
-    controls.buttonCheckBoxIPhotoMainList = buttonCheckBoxIPhotoMainList;
-    controls.popUpButtonIPhotoMainList = popUpButtonIPhotoMainList;
-    controls.outlineViewIPhoto = outlineViewIPhoto;
-    controls.textFieldIPhotoDataSelected = textFieldIPhotoDataSelected;
-    controls.buttonErase = buttonErase;
-    controls.buttonStartOver = buttonStartOverIPhoto;
+void IPhotoResultsPage::setModel(IPhotoResultsModel* model, const std::filesystem::path& imagesFolder) {
+    const auto image = [&imagesFolder](const char* name) {
+        return imagesFolder.empty() ? QPixmap() : platform::imageNamedIn(imagesFolder, name);
+    };
+    outlineViewIPhoto->setResultsModel(model);
+    outlineViewIPhoto->setImages({image("checkbox-blank.png"), image("checkbox-tick.png"), image("photo-rotated.png"),
+                                  image("photo-cropped.png"), image("photo-enhanced.png"), image("photo-red-eye.png"),
+                                  image("trash-move-in.png"), image("trash-move-out.png"), image("arrow-up.png")});
+}
+
+void IPhotoResultsPage::showState(const IPhotoResultsState& state) {
+    buttonCheckBoxIPhotoMainList->setCheckState(toQtCheckState(state.selectAll));
+    buttonErase->setEnabled(state.cleanEnabled);
+    textFieldIPhotoDataSelected->setText(state.selectedText);
+    outlineViewIPhoto->viewport()->update();
 }
 
 // ---- MailPage

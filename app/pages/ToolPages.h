@@ -3,8 +3,9 @@
 // Tools page's panels: the warnings (with the startup items dialog shown
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
 // and results pages, and the mail attachments page. The panels in tools/ fill
-// and drive them; the extensions and mail pages show what the extensions
-// manager and the mail cleaner tell. Owned by MainWindow; main thread only.
+// and drive them; the extensions, iPhoto and mail pages show what the
+// extensions manager, the iPhoto cleaner and the mail cleaner tell. Owned by
+// MainWindow; main thread only.
 #include <QIcon>
 #include <QPointer>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "IPhotoPanel.h"
 #include "MailCleaner.h"
 #include "Page.h"
 #include "PageTabView.h"
@@ -42,8 +44,9 @@ class WindowDialogs;
 namespace ostrelle {
 
 class IPhotoOutlineView;
+class IPhotoResultsModel;
+class NewDir;
 class TitledButton;
-struct IPhotoPanelControls;
 class TableViewStartupIssuesDelegate;
 class TableViewWarningsDelegate;
 
@@ -191,19 +194,23 @@ private:
     TitledButton* buttonEraseExt = nullptr;
 };
 
+// The iPhoto cleaner's library page: shows the library and the result box
+// the cleaner tells and tells what the user asks of it.
 class IPhotoLibraryPage : public QWidget {
     Q_OBJECT
 public:
     explicit IPhotoLibraryPage(MainPageTabView& pages);
 
+public slots:
     // The cleaner's totals line.
     void showResult(const QString& text);
-    // The library's picture, name, place and short results, and the buttons,
-    // which the iPhoto panel fills and drives.
-    void handOver(IPhotoPanelControls& controls) const;
+    void showState(const ostrelle::IPhotoLibraryState& state);
 
 signals:
     void backClicked();
+    void scanClicked();
+    void changeLibraryClicked();
+    void detailedResultsClicked();
 
 private:
     QLabel* imageViewSelectedLibraryIcon = nullptr;
@@ -218,21 +225,35 @@ private:
     QLabel* textFieldResult = nullptr;
     // Back to the Tools page.
     TitledButton* backIPhoto = nullptr;
+    // The library whose icon shows, empty for none.
+    QString iconLibrary_;
 };
 
+// The iPhoto cleaner's detailed results: the outline of categories and
+// photo boxes over the cleaner's model, its select-all box and sort pop-up,
+// the selection line, Clean and Start Over.
 class IPhotoResultsPage : public QWidget {
     Q_OBJECT
 public:
     explicit IPhotoResultsPage(MainPageTabView& pages);
     ~IPhotoResultsPage() override;
 
-    // The results' list, its bar and controls, the selection line and the
-    // buttons, which the iPhoto panel fills and drives.
-    void handOver(IPhotoPanelControls& controls) const;
+    // The outline's model (kept by its owner) and where the boxes' images
+    // are (none: the marks draw without them).
+    void setModel(IPhotoResultsModel* model, const std::filesystem::path& imagesFolder);
+
+public slots:
+    void showState(const ostrelle::IPhotoResultsState& state);
 
 signals:
-    void selectAllClicked();
-    void sortChosen();
+    // The select-all box clicked, with the state the click left on it.
+    void selectAllClicked(ostrelle::CheckState boxState);
+    // Entries 0, 1, 2 of the sort pop-up.
+    void sortChosen(int index);
+    // A category's box (the category) or a photo's mark (the photo) clicked.
+    void markClicked(ostrelle::NewDir* node);
+    void cleanClicked();
+    void startOverClicked();
 
 private:
     controls::ViewTableTopBarWide* viewTTBWIPhoto = nullptr;

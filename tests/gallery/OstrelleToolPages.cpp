@@ -17,6 +17,7 @@
 #include "DiskUsageView.h"
 #include "HoverButtonResultOK.h"
 #include "HoverButtonSettingsApply.h"
+#include "IPhotoOutlineView.h"
 #include "IPhotoPanel.h"
 #include "OstrelleStage.h"
 #include "ProgressSheet.h"

@@ -1,11 +1,8 @@
-// The iPhoto cleaner's panel on stand-in controls: the default library, the
-// scan and clean threads end to end, marks, the summary, sorting, and the
-// checks made before a scan or clean starts.
+// The iPhoto cleaner alone, with no page: the default library, the scan and
+// clean threads end to end, marks, the summary, sorting, the library chooser,
+// and the checks made before a scan or clean starts; what the pages would
+// show is read from what the cleaner tells.
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -18,7 +15,6 @@
 #include "IPhotoPanel.h"
 #include "SizeText.h"
 #include "ToolsTestSupport.h"
-#include "ViewTableTopBar.h"
 
 namespace {
 
@@ -33,59 +29,70 @@ T lastTold(const QSignalSpy& spy, T none) {
 }
 
 struct PanelWindow {
-    QWidget window;
-    IPhotoPanelControls c;
     testenv::FakeOtherRuns otherRuns;
     testenv::FakeWindowDialogs dialogs;
     testenv::FakeDeletionFrontDoor deletion;
+    // What the pages would show, as last told.
+    IPhotoLibraryState library;
+    IPhotoResultsState results;
+    // The chooser's requests and its answer (nothing: it stays open).
+    std::vector<platform::OpenPanelSpec> choosersShown;
+    std::optional<std::vector<fs::path>> chosen;
+    // The alerts' titles, as the window was asked to show them.
+    std::vector<std::string> alertsShown;
     IPhotoPanel panel;
     QSignalSpy tabs{&panel, &IPhotoPanel::tabSelected};
-    QSignalSpy results{&panel, &IPhotoPanel::resultTextChanged};
+    QSignalSpy totalsTexts{&panel, &IPhotoPanel::resultTextChanged};
     QSignalSpy resultClears{&panel, &IPhotoPanel::resultCleared};
     QSignalSpy subtitles{&panel, &IPhotoPanel::subtitleChanged};
 
     PanelWindow() {
-        c.imageViewSelectedLibraryIcon = new QLabel(&window);
-        c.textFieldSelectedLibraryName = new QLabel(&window);
-        c.textFieldSelectedLibraryLocation = new QLabel(&window);
-        c.buttonScanLibrary = new QPushButton(&window);
-        c.buttonChangeLibrary = new QPushButton(&window);
-        c.boxDetailedResults = new QWidget(&window);
-        c.textFieldScanStatusShort = new QLabel(c.boxDetailedResults);
-        c.textFieldScanResultShort = new QLabel(c.boxDetailedResults);
-        c.buttonDetailedResults = new QPushButton(c.boxDetailedResults);
-        c.viewTTBWIPhoto = new controls::ViewTableTopBarWide(&window);
-        c.buttonCheckBoxIPhotoMainList = new QCheckBox(QStringLiteral("Select All"), &window);
-        c.buttonCheckBoxIPhotoMainList->setTristate(true);
-        c.popUpButtonIPhotoMainList = new QComboBox(&window);
-        c.popUpButtonIPhotoMainList->addItems({"Default Sort", "Sort by Name", "Sort by Size"});
-        c.outlineViewIPhoto = new IPhotoOutlineView(&window);
-        c.textFieldIPhotoDataSelected = new QLabel(&window);
-        c.buttonErase = new QPushButton(&window);
-        c.buttonStartOver = new QPushButton(&window);
+        QObject::connect(&panel, &IPhotoPanel::libraryStateChanged,
+                         [this](const IPhotoLibraryState& state) { library = state; });
+        QObject::connect(&panel, &IPhotoPanel::resultsStateChanged,
+                         [this](const IPhotoResultsState& state) { results = state; });
         IPhotoPanelContext context;
-        context.controls = c;
-        context.window = &window;
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
-        panel.connect(std::move(context));
-        // The window wires the header's check box to the panel.
-        QObject::connect(c.buttonCheckBoxIPhotoMainList, &QCheckBox::clicked,
-                         [this] { panel.iPhotoMainListCheckBoxButtonClicked(); });
+        context.showAlert = [this](const platform::AlertSpec& request) {
+            alertsShown.push_back(request.title);
+            platform::Alerts::runModal(request);
+        };
+        context.chooseFolder = [this](const platform::OpenPanelSpec& request,
+                                      std::function<void(std::vector<fs::path>)> done) {
+            choosersShown.push_back(request);
+            if (chosen) done(*chosen);
+        };
+        panel.setUp(std::move(context));
     }
     bool finished() {
         return testenv::pumpUntil([&] { return !panel.threadsRunning() && progressShown() == 0; }, 20);
     }
+    // The select-all box clicked: it moves on as a three-state box does
+    // (off, mixed, on) and tells where it went.
+    void clickSelectAll() {
+        const CheckState next = results.selectAll == CheckState::Off   ? CheckState::Mixed
+                                : results.selectAll == CheckState::Mixed ? CheckState::On
+                                                                         : CheckState::Off;
+        panel.iPhotoMainListCheckBoxButtonClicked(next);
+    }
+    // The buttons, which a click reaches only while they are enabled.
+    void clickDetailedResults() {
+        if (library.detailedResultsEnabled) panel.buttonDetailedResultsClicked();
+    }
+    void clickClean() {
+        if (results.cleanEnabled) panel.buttonCleanLibraryClicked();
+    }
     // Begun less ended.
     int progressShown() const { return dialogs.sheetsBegun - dialogs.sheetsEnded; }
     std::string tab() const { return lastTold<std::string>(tabs, ""); }
-    std::string totals() const { return lastTold<std::string>(results, ""); }
+    std::string totals() const { return lastTold<std::string>(totalsTexts, ""); }
     std::optional<std::string> subtitle() const {
         return lastTold<std::optional<std::string>>(subtitles, std::string("unset"));
     }
-    QString status() const { return c.textFieldScanStatusShort->text(); }
-    QString summary() const { return c.textFieldIPhotoDataSelected->text(); }
+    QString status() const { return library.statusShort; }
+    QString summary() const { return results.selectedText; }
 };
 
 Library sampleLibrary() {
@@ -104,24 +111,24 @@ TEST(IPhotoPanel, OpensScansMarksAndCleans) {
     w.panel.buttonMainIPhotoClicked();
     EXPECT_EQ(w.tab(), "7");
     ASSERT_TRUE(w.finished());
-    EXPECT_EQ(w.c.textFieldSelectedLibraryName->text(), "iPhoto Library");
-    EXPECT_EQ(w.c.textFieldSelectedLibraryLocation->text().toStdString(), (testenv::home() / "Pictures").string() + "/");
+    EXPECT_EQ(w.library.name, "iPhoto Library");
+    EXPECT_EQ(w.library.location.toStdString(), (testenv::home() / "Pictures").string() + "/");
     EXPECT_EQ(w.status(), "Scan Complete");
-    EXPECT_TRUE(w.c.buttonDetailedResults->isEnabled());
+    EXPECT_TRUE(w.library.detailedResultsEnabled);
     ASSERT_EQ(w.panel.arrayIPhotoMainList().size(), 3u);
     EXPECT_TRUE(w.panel.arrayIPhotoMainList().back()->isLastCategoryRoot);
     EXPECT_TRUE(w.subtitle() && w.subtitle()->front() == '(');
     EXPECT_EQ(w.summary(), "Selected: 0 item, 0.00 KB");
-    EXPECT_FALSE(w.c.buttonErase->isEnabled());
+    EXPECT_FALSE(w.results.cleanEnabled);
 
     // The header: off -> (mixed ->) on marks everything.
-    w.c.buttonCheckBoxIPhotoMainList->click();
-    EXPECT_EQ(w.c.buttonCheckBoxIPhotoMainList->checkState(), Qt::Checked);
+    w.clickSelectAll();
+    EXPECT_EQ(w.results.selectAll, CheckState::On);
     EXPECT_TRUE(w.summary().startsWith("Selected: 4 items, "));
-    EXPECT_TRUE(w.c.buttonErase->isEnabled());
-    w.c.buttonCheckBoxIPhotoMainList->click();
-    EXPECT_EQ(w.c.buttonCheckBoxIPhotoMainList->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(w.c.buttonErase->isEnabled());
+    EXPECT_TRUE(w.results.cleanEnabled);
+    w.clickSelectAll();
+    EXPECT_EQ(w.results.selectAll, CheckState::Off);
+    EXPECT_FALSE(w.results.cleanEnabled);
 
     // Sorting: name A to Z, then Z to A; size largest first; back to default.
     auto names = [&] {
@@ -147,8 +154,7 @@ TEST(IPhotoPanel, OpensScansMarksAndCleans) {
              {2, largestFirst},
              {2, smallestFirst},
              {0, defaultOrder}}) {
-        w.c.popUpButtonIPhotoMainList->setCurrentIndex(index);
-        w.panel.iPhotoMainListPopUpButtonClicked();
+        w.panel.iPhotoMainListPopUpButtonClicked(index);
         EXPECT_EQ(names(), expected) << index;
     }
     EXPECT_TRUE(w.panel.arrayIPhotoMainList().back()->isLastCategoryRoot);
@@ -159,7 +165,7 @@ TEST(IPhotoPanel, OpensScansMarksAndCleans) {
     photo->selected = 1;
     w.panel.checkBoxIPhotoClicked(photo);
     EXPECT_EQ(cropped->selected, -1);
-    EXPECT_EQ(w.c.buttonCheckBoxIPhotoMainList->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(w.results.selectAll, CheckState::Mixed);
     EXPECT_TRUE(w.summary().startsWith("Selected: 1 item, "));
     w.panel.checkBoxIPhotoClicked(cropped);  // mixed category goes on
     EXPECT_EQ(cropped->selected, 1);
@@ -167,19 +173,19 @@ TEST(IPhotoPanel, OpensScansMarksAndCleans) {
 
     // The clean starts from the detailed results and ends on the library
     // page, where the result box is.
-    w.c.buttonDetailedResults->click();
+    w.clickDetailedResults();
     EXPECT_EQ(w.tab(), "8");
-    w.c.buttonErase->click();
+    w.clickClean();
     EXPECT_EQ(w.panel.model().rowCount(), 0);  // no rows while the clean runs
     ASSERT_TRUE(w.finished());
     EXPECT_EQ(w.tab(), "7");
-    EXPECT_FALSE(w.c.boxDetailedResults->isHidden());
+    EXPECT_TRUE(w.library.resultBoxShown);
     EXPECT_EQ(w.status(), "Clean Complete");
-    EXPECT_TRUE(w.c.textFieldScanResultShort->text().startsWith("There is still "));
-    EXPECT_TRUE(w.c.buttonDetailedResults->isEnabled());
+    EXPECT_TRUE(w.library.resultShort.startsWith("There is still "));
+    EXPECT_TRUE(w.library.detailedResultsEnabled);
     EXPECT_EQ(w.panel.model().rowCount(), 2);
     EXPECT_EQ(w.panel.arrayIPhotoMainList().front()->name, "Enhanced");
-    EXPECT_EQ(w.c.buttonCheckBoxIPhotoMainList->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.results.selectAll, CheckState::Off);
     EXPECT_EQ(w.totals(), iPhotoTotalsText(w.panel.arrayIPhotoMainList()[0]->size +
                                              w.panel.arrayIPhotoMainList()[1]->size,
                                          2));
@@ -219,19 +225,19 @@ TEST(IPhotoPanel, RunEndsTellPageTotalsAndSubtitle) {
     const std::string scanSize = "(" + engine::getFormattedStringForSize(scanBytes) + ")";
     EXPECT_EQ(told(w.tabs), (Told{"7"}));
     EXPECT_EQ(w.resultClears.count(), 1);
-    EXPECT_EQ(told(w.results), (Told{iPhotoTotalsText(scanBytes, scanItems)}));
+    EXPECT_EQ(told(w.totalsTexts), (Told{iPhotoTotalsText(scanBytes, scanItems)}));
     EXPECT_EQ(told(w.subtitles), (Told{scanSize}));
     EXPECT_EQ(w.dialogs.abortTitle, "Abort");
     EXPECT_FALSE(w.dialogs.progressSent.empty()) << "the scan's messages reached the sheet";
 
     w.panel.markAllIPhoto(true);
     w.panel.updateMarkStatusAllIPhoto();
-    w.c.buttonDetailedResults->click();
-    w.c.buttonErase->click();
+    w.clickDetailedResults();
+    w.clickClean();
     ASSERT_TRUE(w.finished());
     const auto [leftBytes, leftItems] = remaining();
     EXPECT_EQ(told(w.tabs), (Told{"7", "8", "7"}));
-    EXPECT_EQ(told(w.results),
+    EXPECT_EQ(told(w.totalsTexts),
               (Told{iPhotoTotalsText(scanBytes, scanItems), iPhotoTotalsText(0, 0), iPhotoTotalsText(leftBytes, leftItems)}));
     ASSERT_EQ(w.subtitles.count(), 2);
     EXPECT_EQ(told(w.subtitles).back(), leftBytes > 0 ? std::optional<std::string>("(" +
@@ -267,7 +273,7 @@ TEST(IPhotoPanel, AbortStopsTheHeldScanAndClean) {
     w.panel.markAllIPhoto(true);
     w.panel.updateMarkStatusAllIPhoto();
     w.otherRuns.running = true;
-    w.c.buttonErase->click();
+    w.clickClean();
     ASSERT_EQ(w.dialogs.abortTitle, "Abort Clean");
     w.dialogs.abortAction();
     EXPECT_TRUE(w.panel.cleanStopAsked());
@@ -284,13 +290,50 @@ TEST(IPhotoPanel, AbortStopsTheHeldScanAndClean) {
 TEST(IPhotoPanel, NoLibraryAndStartOver) {
     PanelWindow w;
     w.panel.buttonMainIPhotoClicked();
-    EXPECT_EQ(w.c.textFieldSelectedLibraryName->text(), "! Library not found. It may have been moved or renamed.");
-    EXPECT_FALSE(w.c.buttonScanLibrary->isEnabled());
+    EXPECT_EQ(w.library.name, "! Library not found. It may have been moved or renamed.");
+    EXPECT_FALSE(w.library.scanEnabled);
     EXPECT_EQ(w.progressShown(), 0);
     w.panel.buttonStartOverClicked();
-    EXPECT_EQ(w.c.textFieldSelectedLibraryName->text(), "! Default Library not found.");
+    EXPECT_EQ(w.library.name, "! Default Library not found.");
     EXPECT_EQ(w.totals(), iPhotoTotalsText(0, 0));
     EXPECT_EQ(w.tab(), "7");
+}
+
+// Change Library asks the window's chooser in the Pictures folder: a folder
+// picked is shown, with its icon, and scanned; a cancelled chooser scans the
+// library shown again.
+TEST(IPhotoPanel, ChangeLibraryShowsAndScansThePickedFolder) {
+    Library library("Other Library");
+    library.add({.key = 1, .adjustments = {6000000}});
+    library.writeAlbumData();
+    PanelWindow w;
+    w.panel.buttonMainIPhotoClicked();
+    ASSERT_EQ(w.library.name, "! Library not found. It may have been moved or renamed.");
+
+    w.chosen = std::vector<fs::path>{library.folder()};
+    w.panel.buttonChangeLibraryClicked();
+    ASSERT_EQ(w.choosersShown.size(), 1u);
+    EXPECT_EQ(w.choosersShown[0].title, "Locate iPhoto Library to scan");
+    EXPECT_EQ(w.choosersShown[0].directory, testenv::home() / "Pictures");
+    EXPECT_TRUE(w.choosersShown[0].chooseDirectories);
+    EXPECT_FALSE(w.choosersShown[0].chooseFiles);
+    EXPECT_EQ(w.library.name, "Other Library");
+    EXPECT_EQ(w.library.iconLibrary.toStdString(), library.folder().string());
+    EXPECT_TRUE(w.library.scanEnabled);
+    EXPECT_FALSE(w.library.resultBoxShown) << "hidden until the scan ends";
+    ASSERT_TRUE(w.finished());
+    EXPECT_EQ(w.status(), "Scan Complete");
+    EXPECT_TRUE(w.library.resultBoxShown);
+    EXPECT_EQ(w.panel.model().rowCount(), 1);
+
+    w.chosen = std::vector<fs::path>{};
+    w.panel.buttonChangeLibraryClicked();
+    EXPECT_EQ(w.panel.model().rowCount(), 0) << "the results go as the chooser opens";
+    ASSERT_TRUE(w.finished());
+    EXPECT_EQ(w.choosersShown.size(), 2u);
+    EXPECT_EQ(w.library.name, "Other Library");
+    EXPECT_EQ(w.dialogs.sheetsBegun, 2);
+    EXPECT_EQ(w.panel.model().rowCount(), 1);
 }
 
 TEST(IPhotoPanel, IPhotoRunningStopsScanAndClean) {
@@ -305,7 +348,7 @@ TEST(IPhotoPanel, IPhotoRunningStopsScanAndClean) {
     testenv::FakeProcesses processes;
     processes.fakeProcess("4242", "iPhoto", bundle / "Contents" / "MacOS" / "iPhoto");
     platform::AlertResponder::scriptButton("! iPhoto is running", platform::AlertFirstButtonReturn);
-    w.c.buttonErase->click();
+    w.clickClean();
     EXPECT_EQ(w.progressShown(), 0);
     EXPECT_FALSE(w.panel.threadsRunning());
     EXPECT_TRUE(fs::exists(library.editedOf(1)));
@@ -317,6 +360,8 @@ TEST(IPhotoPanel, IPhotoRunningStopsScanAndClean) {
     EXPECT_TRUE(w.panel.arrayIPhotoMainList().empty());
     const auto shown = platform::AlertResponder::shownTitles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "! iPhoto is running"), 2);
+    EXPECT_EQ(w.alertsShown, (std::vector<std::string>{"! iPhoto is running", "! iPhoto is running"}))
+        << "the alerts show over the window";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QWidget>
 
 #include <atomic>
@@ -132,19 +131,12 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
          }},
         {"the iPhoto scan",
          [&] {
-             struct Panel {
-                 QLabel name, location;
-                 IPhotoPanel panel;
-             };
-             auto p = std::make_shared<Panel>();
-             keep = p;
-             IPhotoPanelContext context;
-             context.controls.textFieldSelectedLibraryName = &p->name;
-             context.controls.textFieldSelectedLibraryLocation = &p->location;
-             p->panel.connect(std::move(context));
-             p->panel.buttonMainIPhotoClicked();
-             return std::make_pair(std::function<void()>([p] { p->panel.shutDown(); }),
-                                   std::function<bool()>([p] { return p->panel.threadsRunning(); }));
+             auto panel = std::make_shared<IPhotoPanel>();
+             keep = panel;
+             panel->setUp({});
+             panel->buttonMainIPhotoClicked();
+             return std::make_pair(std::function<void()>([panel] { panel->shutDown(); }),
+                                   std::function<bool()>([panel] { return panel->threadsRunning(); }));
          }},
     };
     for (const Core& core : cores) {
