@@ -2,10 +2,10 @@
 // The pages behind the side bar's Fast Startups and Tools buttons and the
 // Tools page's panels: the warnings (with the startup items dialog shown
 // from them), the tools, the extensions manager, the iPhoto cleaner's library
-// and results pages, and the mail attachments page. The panels in tools/ fill
-// and drive them; the extensions, iPhoto and mail pages show what the
-// extensions manager, the iPhoto cleaner and the mail cleaner tell. Owned by
-// MainWindow; main thread only.
+// and results pages, and the mail attachments page. Each page owns its
+// widgets, shows what its core in tools/ tells (the system tools, the Tools
+// panel, the extensions manager, the iPhoto cleaner, the mail cleaner) and
+// tells what the user asks. Owned by MainWindow; main thread only.
 #include <QIcon>
 #include <QPointer>
 #include <QScrollArea>
