@@ -127,7 +127,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     if (appController) return;
     dictURLs->loadFromBundle(mainBundlePath_);
     appController = this;
-    // The scan result tree and the tools' lists start empty as members.
+    // The tools' lists start empty as members.
     // Threads need no warming up: the runtime is threaded from the start.
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
@@ -200,6 +200,9 @@ Popups& AppDelegate::popups() {
     n.presets = &presets;
     n.bundle = mainBundlePath_;
     n.scanFigures = &scan_;
+    n.scan = &scan_;
+    n.clean = &clean_;
+    n.tagStore = &tagStore;
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -225,9 +228,14 @@ void AppDelegate::awakeFromNib() {
     awake_ = true;
     MainWindow& w = *window_;
 
-    // Tag store.
+    // Tag store: it keeps the last scan's date and that the usage report went.
     tagStore = std::make_unique<platform::Authentication>();
     usageReport().startOver(tagStore->GetValueForTag(kTagDetailSent) == "YES");
+    platform::Authentication* tags = tagStore.get();
+    QObject::connect(results_.get(), &Results::lastScanDated, results_.get(),
+                     [tags](const std::string& date) { tags->SetValueForTag("lastScanDate", date); });
+    QObject::connect(&usageReport_, &UsageReport::sent, &usageReport_,
+                     [tags] { tags->SetValueForTag(kTagDetailSent, "YES"); });
 
     tools_.extensionsManager().lists().kinds().clear();
     // The extensions and iPhoto pages come with their cores (connectExtensionsManager,
@@ -457,16 +465,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     platform::detachThread([w = window_.get(), alive = std::weak_ptr<bool>(alive_), profiler = profilerProgram()] {
         showSystemInformation(w, alive, profiler);
     });
-    navigation().buttonSystemScanClicked(nullptr);
+    navigation().buttonSystemScanClicked();
 
     categoryAnimations().initializeMovAnimations();
-    schedule = std::make_unique<Schedule>();
+    setSchedule(std::make_unique<Schedule>());
     // The scheduled scan is asked for on a later turn of the main loop.
-    QObject::connect(schedule.get(), &Schedule::scanDue, schedule.get(), [this, alive](Schedule* sender) {
-        platform::dispatchAsyncMain([this, alive, sender] {
-            if (!alive.expired()) scanPart().scan(sender);
-        });
-    });
+    QObject::connect(schedule.get(), &Schedule::scanDue, &scan_, &Scan::scan, Qt::QueuedConnection);
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
     if (tagStore && schedulerTagSet(*tagStore)) {
@@ -479,7 +483,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     } else if (launchedAsLoginItem) {
         launchMode = LaunchMode::LoginItem;
-        scanTimerAtLogin = std::make_unique<platform::Timer>(240.0, false, [this] { scanAtLogin(); });
+        scanTimerAtLogin = std::make_unique<platform::Timer>(240.0, false, [this] { scanAtLogin(LoginScan::Timed); });
         scanTimerAtLogin->start();
     } else {
         launchMode = LaunchMode::Normal;
@@ -540,12 +544,35 @@ void AppDelegate::closeSplashScreenAndShowMainWindowThread(AppDelegate* controll
         false);
 }
 
-void AppDelegate::scanAtLogin() {
-    if (!presetFlag(presets.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
+void AppDelegate::scanAtLogin(LoginScan when) {
+    if (when == LoginScan::CutShort || !presetFlag(presets.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
     scanPart().scan(this);
     // Called from the timer itself: dropping it here is allowed.
-    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+    callOffLoginScan();
     scanTimerAtLogin.reset();
+}
+
+void AppDelegate::callOffLoginScan() {
+    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+}
+
+void AppDelegate::setSchedule(std::unique_ptr<Schedule> made) {
+    schedule = std::move(made);
+    Schedule* s = schedule.get();
+    if (!s) return;
+    // It waits while the page shows a run or a dialog is up (the results part
+    // keeps which of the two spoke last), stops when a popup's box turns auto
+    // maintenance off, and follows the settings' Apply.
+    QObject::connect(results_.get(), &Results::busyChanged, s, &Schedule::setCleanRunning);
+    QObject::connect(&popups(), &Popups::scheduleTurnedOff, s, [s] { s->setAbortSchedule(true); });
+    if (settingsWindow_) connectScheduleToSettings();
+}
+
+void AppDelegate::connectScheduleToSettings() {
+    Schedule* s = schedule.get();
+    SettingsWindow* settings = settingsWindow_.get();
+    QObject::connect(settings, &SettingsWindow::scheduleApplied, s, &Schedule::updateWithDict);
+    QObject::connect(settings, &SettingsWindow::scheduleStopped, s, [s] { s->setAbortSchedule(true); });
 }
 
 
@@ -607,7 +634,7 @@ void AppDelegate::terminateScheduler() {
 // ---- issue outline, result screens, main button
 
 void AppDelegate::makeResults() {
-    Results::Needs n{.window = window_.get(), .tree = arrayScanResults, .bundle = mainBundlePath_};
+    Results::Needs n{.window = window_.get(), .tree = scan_.tree(), .bundle = mainBundlePath_};
     n.ta16 = &ta16;
     n.taRed = &taRed;
     n.taGreen = &taGreen;
@@ -631,13 +658,10 @@ void AppDelegate::connectDisplayParts() {
     // The schedule waits while the page shows a run or a dialog is up: the
     // results part keeps which of the two spoke last.
     QObject::connect(dialogs, &Popups::dialogsShownChanged, shown, &Results::noteDialogsShown);
-    QObject::connect(shown, &Results::busyChanged, shown, [this](bool busy) {
-        if (schedule) schedule->setCleanRunning(busy);
-    });
 
     // The page's prompts, videos, waiting frames and ring.
     QObject::connect(shown, &Results::runPromptsOutdated, dialogs, &Popups::removeRunPrompts);
-    QObject::connect(button, &MainButton::skipScanAsked, dialogs, [dialogs] { dialogs->showSkipPromptForScan(nullptr); });
+    QObject::connect(button, &MainButton::skipScanAsked, dialogs, [dialogs] { dialogs->showSkipPromptForScan(); });
     QObject::connect(button, &MainButton::skipCleanAsked, dialogs, &Popups::showSkipPromptForClean);
     QObject::connect(button, &MainButton::nothingSelectedForClean, dialogs, &Popups::showViewNothingSelectedForClean);
     QObject::connect(shown, &Results::scanVideoWanted, animations, &CategoryAnimations::playScanVideo);
@@ -653,19 +677,8 @@ void AppDelegate::connectDisplayParts() {
     QObject::connect(shown, &Results::continueClicked, report, &UsageReport::noteContinueClicked);
     QObject::connect(button, &MainButton::scanStartedByButton, report, &UsageReport::checkLoadingUnlessSent);
 
-    // The tag store keeps the last scan's date and that the report went.
-    QObject::connect(shown, &Results::lastScanDated, shown, [this](const std::string& date) {
-        if (tagStore) tagStore->SetValueForTag("lastScanDate", date);
-    });
-    QObject::connect(report, &UsageReport::sent, report, [this] {
-        if (tagStore) tagStore->SetValueForTag(kTagDetailSent, "YES");
-    });
-
     // Where the corner popups lead, and the login start's cut-short wait.
-    QObject::connect(dialogs, &Popups::scheduleTurnedOff, dialogs, [this] {
-        if (schedule) schedule->setAbortSchedule(true);
-    });
-    QObject::connect(dialogs, &Popups::systemScanPageAsked, pages, [pages] { pages->buttonSystemScanClicked(nullptr); });
+    QObject::connect(dialogs, &Popups::systemScanPageAsked, pages, &Navigation::buttonSystemScanClicked);
     // The side bar's pages: the dialog shown while a run goes on, the warnings
     // and the tools' texts brought up to date, the settings switch.
     QObject::connect(pages, &Navigation::processRunningDialogAsked, dialogs, &Popups::showProcessRunningDialog);
@@ -674,8 +687,7 @@ void AppDelegate::connectDisplayParts() {
     QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { tools_.toolsPanel().refreshToolUsedTimes(); });
     QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
-    QObject::connect(dialogs, &Popups::mainButtonPressAsked, button,
-                     [this, button] { button->hoverClicked(&window_->homeScreens()); });
+    QObject::connect(dialogs, &Popups::mainButtonPressAsked, button, &MainButton::hoverClicked);
     // The quit prompts lie on the popups' overlays; a quit that holds a scan
     // cancels the browser-quit countdown and sends the usage report first.
     QObject::connect(quitting, &QuitFlow::promptShown, dialogs,
@@ -685,12 +697,7 @@ void AppDelegate::connectDisplayParts() {
         if (selfDismissAlert().isShown()) selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     });
     QObject::connect(quitting, &QuitFlow::exitingDuringScan, report, &UsageReport::loadWebViewUnlessSent);
-    QObject::connect(front, &Reopen::loginScanDue, front, [this] {
-        bringMainWindowToFront();
-        scanPart().scan(this);
-        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-        scanTimerAtLogin.reset();
-    });
+    QObject::connect(front, &Reopen::loginScanDue, front, [this] { scanAtLogin(LoginScan::CutShort); });
 }
 
 
@@ -814,7 +821,7 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
 
 Automation::Needs AppDelegate::automationNeeds() {
     Automation::Needs s;
-    s.scanResults = &arrayScanResults;
+    s.scanResults = &scan_.tree();
     s.worker = runWorker_.get();
     s.scan = &scan_;
     s.clean = &clean_;
@@ -874,14 +881,11 @@ void AppDelegate::connectToolsPanel() {
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
     QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),
                      &ExtensionsPage::retitleCleanButton);
-    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] {
-        navigation().setToolPageFromWarnings(false);
-        tools_.buttonMainExtManagerClicked();
-    });
-    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] {
-        navigation().setToolPageFromWarnings(false);
-        tools_.buttonMainIPhotoClicked();
-    });
+    // A tool page opened from here goes back here.
+    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
+    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] { tools_.buttonMainExtManagerClicked(); });
+    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
+    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] { tools_.buttonMainIPhotoClicked(); });
     QObject::connect(panel, &ToolsPanel::mailAttachmentsAsked, panel, [this] { tools_.mailClicked(); });
     QObject::connect(panel, &ToolsPanel::launchAsked, panel,
                      [this](const std::string& name, const std::vector<std::string>& environment) {
@@ -910,26 +914,15 @@ void AppDelegate::connectSettingsWindow() {
     QObject::connect(settings, &SettingsWindow::pageAsked, settings, [this] { navigation().showSettingsView(); });
     QObject::connect(settings, &SettingsWindow::leaveAsked, settings, [this] { navigation().leaveSettingsView(); });
     QObject::connect(settings, &SettingsWindow::loginItemApplied, settings, [this] { enableOrDisableLoginItem(); });
-    QObject::connect(settings, &SettingsWindow::scheduleApplied, settings, [this](const platform::PlistDict& dict) {
-        if (schedule) schedule->updateWithDict(dict);
-    });
-    QObject::connect(settings, &SettingsWindow::scheduleStopped, settings, [this] {
-        if (schedule) schedule->setAbortSchedule(true);
-    });
-    QObject::connect(settings, &SettingsWindow::cookiesReloadAsked, settings, [this] {
-        presets.loadCookies();
-        if (cookieSettings().lists()) cookieSettings().lists()->listsReloaded();
-    });
+    if (schedule) connectScheduleToSettings();
+    CookieSettings* cookies = &cookieSettings_;
+    QObject::connect(settings, &SettingsWindow::cookiesReloadAsked, settings, [cookies] { cookies->reloadLists(); });
     QObject::connect(settings, &SettingsWindow::cookieSearchCleared, settings,
-                     [this](browsers::CookieBrowser browser, browsers::CookieTable table) {
-                         if (!cookieSettings().lists()) return;
-                         if (table == browsers::CookieTable::ToDelete)
-                             cookieSettings().lists()->searchCookiesToDelete(browser, "");
-                         else
-                             cookieSettings().lists()->searchCookiesToKeep(browser, "");
+                     [cookies](browsers::CookieBrowser browser, browsers::CookieTable table) {
+                         cookies->clearSearch(browser, table);
                      });
     QObject::connect(settings, &SettingsWindow::cookieTabChosen, settings,
-                     [this](controls::ButtonSettingsTop* tab) { cookieSettings().setTopButtonClicked(tab); });
+                     [cookies](controls::ButtonSettingsTop* tab) { cookies->setTopButtonClicked(tab); });
 }
 
 void AppDelegate::setDatePickerForSchedule() {
@@ -1101,7 +1094,7 @@ void AppDelegate::connectMailCleaner() {
     QObject::connect(page, &MailPage::backClicked, cleaner, &MailCleaner::backFromMail);
     QObject::connect(cleaner, &MailCleaner::pageAsked, cleaner,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
-    QObject::connect(cleaner, &MailCleaner::toolsPageAsked, cleaner, [this] { navigation().buttonToolsClicked(nullptr); });
+    QObject::connect(cleaner, &MailCleaner::toolsPageAsked, &navigation(), &Navigation::buttonToolsClicked);
     // The file manager opens the file's folder; the path is an argument, never a command line.
     QObject::connect(cleaner, &MailCleaner::revealAsked, cleaner,
                      [this](const std::string& path) { revealInFileManager(path); });
@@ -1163,24 +1156,6 @@ void AppDelegate::enableOrDisableLoginItem() {
         LoginItems::disableLoginItem(mainBundlePath_);
 }
 
-
-// ---- the scan and the clean: their needs, filled with the controller's screens,
-// animations, popups and deletion, and the few screens of the scan that belong
-// to the main window
-namespace {
-
-// The tag that says the user has had the program a few days: a scheduled
-// scan then brings the main window forward instead of its popup.
-constexpr const char* kTagAfter4Days = "after4Days";
-
-}  // namespace
-
-// ---- teardown
-
-
-
-
-
 void AppDelegate::updateSolution() {
     MainWindow& w = *window_;
     const auto installed = [](std::initializer_list<const char*> bundles) {
@@ -1209,7 +1184,7 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     BrowserCleanerSet::Needs n;
     n.deletion = &deletion_;
     n.watch = &runWorker_->progress();
-    // The lists live in the controller's cookie settings, on the main thread.
+    // The lists live in the cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
     n.giveUp = &runWorker_->tearingDown();
     return n;
@@ -1272,12 +1247,9 @@ void AppDelegate::connectRuns() {
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
 
-    // The skip prompts and the quit stop, hold and let go the runs: each ask
-    // is answered before the prompt or the quit goes on, whatever thread a
-    // tool asks the stops on.
-    Popups* dialogs = &popups();
-    QObject::connect(dialogs, &Popups::scanSkipAsked, &scan_, &Run::stop, Qt::DirectConnection);
-    QObject::connect(dialogs, &Popups::cleanSkipAsked, &clean_, &Run::stop, Qt::DirectConnection);
+    // The quit stops, holds and lets go the runs: each ask is answered before
+    // the quit goes on, whatever thread a tool asks the stops on. (The skip
+    // prompts stop the runs they were handed.)
     QuitFlow* quitting = &quitFlow();
     QObject::connect(quitting, &QuitFlow::stopScanAsked, &scan_, &Run::stop, Qt::DirectConnection);
     QObject::connect(quitting, &QuitFlow::stopCleanAsked, &clean_, &Run::stop, Qt::DirectConnection);
@@ -1287,9 +1259,7 @@ void AppDelegate::connectRuns() {
     QObject::connect(quitting, &QuitFlow::resumeCleanAsked, &clean_, &Run::resume, Qt::DirectConnection);
 
     // The login item's delayed scan is called off by any scan.
-    QObject::connect(&scan_, &Scan::accepted, &scan_, [this] {
-        if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
-    });
+    QObject::connect(&scan_, &Scan::accepted, &scan_, [this] { callOffLoginScan(); });
 
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
@@ -1298,10 +1268,8 @@ void AppDelegate::connectRuns() {
     });
     // The schedule's run opens its page; the corner popups close when the
     // settings say so and the window shows.
-    QObject::connect(&scan_, &Scan::scheduledRunStarting, &scan_, [this] {
-        navigation().buttonSystemScanClicked(nullptr);
-        if (presetFlag(presets.dictNotification, kAutoMStartedAndDone) && window_->isVisible()) popups().closeAllPopups();
-    });
+    QObject::connect(&scan_, &Scan::scheduledRunStarting, &navigation(), &Navigation::buttonSystemScanClicked);
+    QObject::connect(&scan_, &Scan::scheduledRunStarting, &popups(), &Popups::closePopupsForScheduledRun);
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
     QObject::connect(&scan_, &Scan::treeEmptied, results_.get(),
                      [outline = &results_->outline()] { outline->reloadRows(); });
@@ -1325,15 +1293,9 @@ void AppDelegate::connectRuns() {
     // hidden window; the page; the schedule's own ending; the clean that
     // follows, under way at once (it begins on a later turn); then, on a
     // later turn, automation.
-    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
-        if (outcome.scheduled || outcome.stopped || window_->isVisible()) return;
-        popups().setIssueOnPopUp(QString::number(outcome.issues));
-        popups().showPopupScan(outcome.issues);
-    });
+    QObject::connect(&scan_, &Run::ended, &popups(), &Popups::showScanEnd);
     QObject::connect(&scan_, &Run::ended, results_.get(), &Results::showScanEnd);
-    QObject::connect(&scan_, &Run::ended, &scan_, [this](const RunOutcome& outcome) {
-        if (outcome.scheduled) showScheduledScanEnd(outcome.issues);
-    });
+    QObject::connect(&scan_, &Run::ended, &popups(), &Popups::showScheduledScanEnd);
     QObject::connect(&scan_, &Run::ended, &clean_, &Clean::cleanAfterScan);
     QObject::connect(&scan_, &Run::ended, &automation_, &Automation::scanEnded, Qt::QueuedConnection);
     QObject::connect(&automation_, &Automation::cleanAsked, &clean_, &Clean::clean);
@@ -1347,22 +1309,8 @@ void AppDelegate::connectRuns() {
     QObject::connect(&clean_, &Run::ended, &automation_, &Automation::cleanEnded, Qt::QueuedConnection);
 }
 
-void AppDelegate::showScheduledScanEnd(std::uint64_t issues) {
-    if (tagStore && tagStore->GetValueForTag(kTagAfter4Days) == "YES") {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    } else {
-        window_->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scheduled scan and"));
-        popups().setIssueOnPopUp(QString::number(issues));
-        window_->cornerPopups().clearTurnOff();
-        popups().showBramwickPopUp();
-    }
-}
-
 Scan::Needs AppDelegate::scanNeeds() {
     Scan::Needs n;
-    n.tree = &arrayScanResults;
     n.cleaners = &cleaners_;
     n.presets = &presets;
     n.schedule = &schedule;
@@ -1371,7 +1319,7 @@ Scan::Needs AppDelegate::scanNeeds() {
 
 Clean::Needs AppDelegate::cleanNeeds() {
     Clean::Needs n;
-    n.tree = &arrayScanResults;
+    n.tree = &scan_.tree();
     n.cleaners = &cleaners_;
     n.scan = &scan_;
     n.deletion = &deletion_;

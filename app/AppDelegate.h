@@ -127,6 +127,10 @@ public:
     void takeActionOnLaunchedAsLoginItem();
     void terminateScheduler();
     void updateSolution();
+    // The schedule, made by the launch (or a test's own): from now on it hears
+    // when the page is busy, a popup's turning auto maintenance off and the
+    // settings' Apply.
+    void setSchedule(std::unique_ptr<Schedule> made);
 
     // ---- the parts (the window's are made with it)
     MainWindow* window() const { return window_.get(); }
@@ -157,7 +161,6 @@ public:
     QuitBrowsersAlert& selfDismissAlert();
 
     // ---- what the launch keeps
-    platform::PlistArray arrayScanResults;
     std::atomic<bool> launchedAsLoginItem{false};
     LaunchMode launchMode = LaunchMode::None;
     std::unique_ptr<platform::Timer> scanTimerAtLogin;
@@ -202,12 +205,18 @@ private:
     // Who hears what the results part, the main button, the popups, the
     // reopen part and the usage report tell.
     void connectDisplayParts();
-    void showScheduledScanEnd(std::uint64_t issues);
 
     // The launch steps.
     void handleOpenApplicationEvent();
     void finishLaunchSetUp();
-    void scanAtLogin();
+    // The login start's scan: when its timer fires (the window comes forward
+    // unless the settings keep it minimised) or cut short by a reopen (it
+    // comes forward). Its timer goes either way.
+    enum class LoginScan { Timed, CutShort };
+    void scanAtLogin(LoginScan when);
+    // Any scan calls off the login start's delayed one.
+    void callOffLoginScan();
+    void connectScheduleToSettings();
     static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
                                                          std::shared_ptr<const std::atomic<bool>> splashVisible);
     static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,

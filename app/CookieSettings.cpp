@@ -54,7 +54,7 @@ CookieSettingsPage* CookieSettings::page() {
         QObject::connect(c.sendKeepToDel, &QPushButton::clicked,
                          [this, browser] { sendSelection(browser, CookieTable::ToKeep); });
         QObject::connect(c.refresh, &QPushButton::clicked, [this, browser] { refresh(browser); });
-        QObject::connect(c.tab, &QPushButton::clicked, [this, browser, tab = c.tab] { tabClicked(browser, tab); });
+        QObject::connect(c.tab, &QPushButton::clicked, [this, browser] { tabClicked(browser); });
         // A search field sends its action at every change of its text.
         QObject::connect(c.searchToDelete, &QLineEdit::textChanged,
                          [this, browser] { search(browser, CookieTable::ToDelete); });
@@ -103,11 +103,24 @@ void CookieSettings::search(CookieBrowser browser, CookieTable table) {
         lists_->searchCookiesToKeep(browser, text);
 }
 
-void CookieSettings::tabClicked(CookieBrowser browser, QObject* sender) {
-    auto* tab = qobject_cast<controls::ButtonSettingsTop*>(sender);
+void CookieSettings::tabClicked(CookieBrowser browser) {
+    controls::ButtonSettingsTop* tab = page()->browserControls(browser).tab;
     if (!tab || tab->disabled() || !tab->isEnabled()) return;
     page()->tabViewCookies->selectTabViewItemWithIdentifier(CookieSettingsPage::itemIdentifier(browser));
     setTopButtonClicked(tab);
+}
+
+void CookieSettings::reloadLists() {
+    needs_.presets->loadCookies();
+    if (lists_) lists_->listsReloaded();
+}
+
+void CookieSettings::clearSearch(CookieBrowser browser, CookieTable table) {
+    if (!lists_) return;
+    if (table == CookieTable::ToDelete)
+        lists_->searchCookiesToDelete(browser, "");
+    else
+        lists_->searchCookiesToKeep(browser, "");
 }
 
 void CookieSettings::setTopButtonClicked(controls::ButtonSettingsTop* tab) {

@@ -61,9 +61,14 @@ public:
     void sendSelection(browsers::CookieBrowser browser, browsers::CookieTable from);
     // Filters a table by the current text of its search field.
     void search(browsers::CookieBrowser browser, browsers::CookieTable table);
-    // A browser tab (the sender): a disabled or missing tab does nothing;
-    // otherwise its browser's item shows and the tab alone is clicked.
-    void tabClicked(browsers::CookieBrowser browser, QObject* sender);
+    // A browser's tab: a disabled tab does nothing; otherwise its browser's
+    // item shows and the tab alone is clicked.
+    void tabClicked(browsers::CookieBrowser browser);
+    // The "Cookies" preset read again from its file, and the lists with it
+    // (nothing more before the lists exist).
+    void reloadLists();
+    // A table's search emptied: the table lists every cookie again.
+    void clearSearch(browsers::CookieBrowser browser, browsers::CookieTable table);
     // Marks `tab` clicked and the page's other browser tabs not.
     void setTopButtonClicked(controls::ButtonSettingsTop* tab);
     // The lists' table hooks; nothing happens before the page exists.

@@ -49,7 +49,6 @@ public:
     void reflectMarks();
     // True while the rows are being written from the tree (their check boxes
     // changing then is no user's choice).
-    bool syncing() const { return syncing_; }
 
 private:
     Needs n_;

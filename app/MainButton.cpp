@@ -28,14 +28,14 @@ const QPixmap& MainButton::image(const std::string& name) const { return platfor
 void MainButton::setUp() {
     MainWindow& w = *n_.window;
     QObject::connect(&w.homeScreens(), &HomeScreens::mainButtonClicked, &receiver_,
-                     [this](QObject* control) { hoverClicked(control); });
+                     [this] { hoverClicked(); });
     QObject::connect(&w.homeScreens(), &HomeScreens::linkClicked, &receiver_,
-                     [this](QObject* control) { underlineClicked(control); });
+                     [this](QObject* control) { underlineClicked(controlTag(control)); });
 }
 
 // ---- clicks
 
-void MainButton::hoverClicked(QObject*) {
+void MainButton::hoverClicked() {
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     switch (home.mainButtonState()) {
@@ -47,7 +47,7 @@ void MainButton::hoverClicked(QObject*) {
             emit resultListAsked();
         } else {
             home.setLinkEnabled(true);
-            emit scanAsked(home.mainButtonSender());
+            emit scanAsked(Control::Button);
         }
         break;
     case 1:
@@ -59,14 +59,14 @@ void MainButton::hoverClicked(QObject*) {
     }
 }
 
-void MainButton::underlineClicked(QObject* sender) {
-    if (n_.scanFigures->scanStopAsked() && controlTag(sender) == 10) return;
+void MainButton::underlineClicked(int tag) {
+    if (n_.scanFigures->scanStopAsked() && tag == 10) return;
     MainWindow& w = *n_.window;
     HomeScreens& home = w.homeScreens();
     switch (home.linkState()) {
     case 0:
     case 4:
-        emit scanAsked(home.linkSender());
+        emit scanAsked(Control::Link);
         break;
     case 1:
         w.sideBar().setSystemScanTitle(
@@ -90,14 +90,14 @@ void MainButton::underlineClicked(QObject* sender) {
 void MainButton::doScanning() {
     if (n_.scanFigures->scanRunning()) return;
     emit scanStartedByButton();
-    emit scanAsked(n_.window->homeScreens().mainButtonSender());
+    emit scanAsked(Control::Button);
 }
 
 void MainButton::doCleaning() {
     if (itemsSelectedForCleaning() == 0)
         emit nothingSelectedForClean();
     else
-        emit cleanAsked(n_.window->homeScreens().mainButtonSender());
+        emit cleanAsked(Control::Button);
 }
 
 std::uint64_t MainButton::itemsSelectedForCleaning() const { return issuemarks::itemsSelectedForCleaning(n_.tree); }

@@ -39,14 +39,19 @@ public:
         const ScanFigures* scanFigures = &ScanFigures::none();
     };
 
+    // The control a click came from: the main button, or the link under it.
+    enum class Control { Button, Link };
+
     explicit MainButton(Needs needs);
     MainButton(const MainButton&) = delete;
     MainButton& operator=(const MainButton&) = delete;
 
     // The two buttons' actions (window set-up).
     void setUp();
-    void hoverClicked(QObject* sender);
-    void underlineClicked(QObject* sender);
+    void hoverClicked();
+    // A control tagged 10 (the tag of the control clicked) asks nothing while
+    // a stop of the scan is pending.
+    void underlineClicked(int controlTag = 0);
     void doScanning();
     void doCleaning();
     // Marked root categories that found something.
@@ -66,9 +71,9 @@ public:
     void showScanSkipped();
 
 signals:
-    // A scan or a clean is asked for; the sender is the control that asked.
-    void scanAsked(const void* sender);
-    void cleanAsked(const void* sender);
+    // A scan or a clean is asked for, by the main button or its companion.
+    void scanAsked(ostrelle::MainButton::Control from);
+    void cleanAsked(ostrelle::MainButton::Control from);
     // The result list of the last scan is asked for.
     void resultListAsked();
     // The companion asks to skip the scan or the clean under way.

@@ -80,7 +80,6 @@ public:
     QRect differenceFrom(std::size_t shown, std::size_t frame) const;
     // The bytes kept: the distinct tiles' pixels and the tables.
     std::size_t bytes() const { return bytes_; }
-    std::size_t distinctTiles() const { return tiles_.size(); }
 
 private:
     QRect tileRect(std::size_t position) const;

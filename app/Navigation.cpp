@@ -53,18 +53,18 @@ const QPixmap& Navigation::image(const std::string& name) const { return platfor
 void Navigation::connectWindow() {
     MainWindow& w = *needs_.window;
     SideBar* bar = &w.sideBar();
-    QObject::connect(bar, &SideBar::systemScanClicked, bar, [this, bar] { buttonSystemScanClicked(bar); });
-    QObject::connect(bar, &SideBar::fastStartupsClicked, bar, [this, bar] { buttonFastStartupClicked(bar); });
-    QObject::connect(bar, &SideBar::toolsClicked, bar, [this, bar] { buttonToolsClicked(bar); });
+    QObject::connect(bar, &SideBar::systemScanClicked, this, &Navigation::buttonSystemScanClicked);
+    QObject::connect(bar, &SideBar::fastStartupsClicked, this, &Navigation::buttonFastStartupClicked);
+    QObject::connect(bar, &SideBar::toolsClicked, this, &Navigation::buttonToolsClicked);
     // The top bar's "Settings" is the side bar's, and the tool pages' Back
     // buttons lead to the page the tool was opened from (the warnings, or the
     // Tools page) as its side-bar button does.
-    QObject::connect(bar, &SideBar::settingsClicked, bar, [this, bar] { buttonMainSettingsClicked(bar); });
+    QObject::connect(bar, &SideBar::settingsClicked, this, &Navigation::buttonMainSettingsClicked);
     const auto back = [this] {
         if (toolPageFromWarnings_)
-            buttonFastStartupClicked(nullptr);
+            buttonFastStartupClicked();
         else
-            buttonToolsClicked(nullptr);
+            buttonToolsClicked();
     };
     QObject::connect(&w.extensionsPage(), &ExtensionsPage::backClicked, &w.extensionsPage(), back);
     QObject::connect(&w.iPhotoLibraryPage(), &IPhotoLibraryPage::backClicked, &w.iPhotoLibraryPage(), back);
@@ -94,7 +94,7 @@ AttributedString Navigation::setAttributes(const QColor& color, const QString& t
     return titleInStyle(color, text, fontSize);
 }
 
-void Navigation::buttonSystemScanClicked(QObject*) {
+void Navigation::buttonSystemScanClicked() {
     if (runUnderWay()) return;
     if (selectedPage_ == 0) return;
     changeUI();
@@ -102,7 +102,7 @@ void Navigation::buttonSystemScanClicked(QObject*) {
     markSideBarPage(0);
 }
 
-void Navigation::buttonFastStartupClicked(QObject*) {
+void Navigation::buttonFastStartupClicked() {
     if (runUnderWay()) {
         emit processRunningDialogAsked();
         return;
@@ -113,7 +113,7 @@ void Navigation::buttonFastStartupClicked(QObject*) {
     markSideBarPage(1);
 }
 
-void Navigation::buttonToolsClicked(QObject*) {
+void Navigation::buttonToolsClicked() {
     // The last-used texts are refreshed whatever runs.
     emit toolUsedTimesAsked();
     if (runUnderWay()) {
@@ -129,7 +129,7 @@ void Navigation::buttonToolsClicked(QObject*) {
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::Tools);
 }
 
-void Navigation::buttonMainSettingsClicked(QObject*) {
+void Navigation::buttonMainSettingsClicked() {
     if (runUnderWay()) {
         emit processRunningDialogAsked();
         return;
@@ -137,10 +137,10 @@ void Navigation::buttonMainSettingsClicked(QObject*) {
     if (selectedPage_ != 3) pageBeforeSettings_ = selectedPage_;
     changeUI();
     markSideBarPage(3);
-    buttonSettingsClicked(nullptr);
+    buttonSettingsClicked();
 }
 
-void Navigation::buttonSettingsClicked(QObject*) { emit settingsAsked(); }
+void Navigation::buttonSettingsClicked() { emit settingsAsked(); }
 
 void Navigation::showSettingsView() {
     MainWindow& w = *needs_.window;
@@ -151,23 +151,22 @@ void Navigation::showSettingsView() {
     w.pageTabView()->selectTabViewItemWithIdentifier(Page::Settings);
 }
 
-void Navigation::removeSettingsView() { buttonSettingsClicked(nullptr); }
+void Navigation::removeSettingsView() { buttonSettingsClicked(); }
 
 void Navigation::leaveSettingsView() {
     switch (pageBeforeSettings_) {
-    case 1: buttonFastStartupClicked(nullptr); break;
-    case 2: buttonToolsClicked(nullptr); break;
+    case 1: buttonFastStartupClicked(); break;
+    case 2: buttonToolsClicked(); break;
     default:
         // Also when the side bar still marks the System Scan page (the page
         // was opened by other means), which its button then leaves alone.
         if (selectedPage_ == 0) selectedPage_ = kNoPage;
-        buttonSystemScanClicked(nullptr);
+        buttonSystemScanClicked();
         break;
     }
 }
 
-void Navigation::singleClickAction(QObject* sender) {
-    auto* view = qobject_cast<QAbstractItemView*>(sender);
+void Navigation::singleClickAction(QAbstractItemView* view) {
     if (!view) return;
     const QVariant row = view->property(kClickedRow);
     if (row.isValid() && row.toInt() < 0) view->clearSelection();

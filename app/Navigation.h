@@ -15,6 +15,7 @@
 #include "OtherRuns.h"
 #include "TitledButton.h"
 
+class QAbstractItemView;
 class QPixmap;
 
 namespace ostrelle {
@@ -48,10 +49,10 @@ public:
 
     // The side-bar actions. While a scan or a clean runs, System Scan does
     // nothing and the other three show the process-running dialog instead.
-    void buttonSystemScanClicked(QObject* sender);
-    void buttonFastStartupClicked(QObject* sender);
-    void buttonToolsClicked(QObject* sender);
-    void buttonMainSettingsClicked(QObject* sender);
+    void buttonSystemScanClicked();
+    void buttonFastStartupClicked();
+    void buttonToolsClicked();
+    void buttonMainSettingsClicked();
     // Draws the button of the selected page as not selected.
     void changeUI();
     // `page` becomes the selected page, its button drawn as selected.
@@ -62,18 +63,18 @@ public:
     void setSelectedPage(int page) { selectedPage_ = page; }
     // Text in that colour and the system font of that size.
     AttributedString setAttributes(const QColor& color, const QString& text, double fontSize);
-    void buttonSettingsClicked(QObject* sender);
+    void buttonSettingsClicked();
     void showSettingsView();
     void removeSettingsView();
     // Back to the side-bar page the Settings page was opened from (the System
     // Scan page when there was none).
     void leaveSettingsView();
-    // A click in a list: one outside every row deselects all rows.
-    void singleClickAction(QObject* sender);
+    // A click in `list`: one outside every row deselects all rows.
+    void singleClickAction(QAbstractItemView* list);
     // The extensions or iPhoto page was opened from the warnings (its Back
     // returns there), not from the Tools page.
-    bool toolPageFromWarnings() const { return toolPageFromWarnings_; }
     void setToolPageFromWarnings(bool fromWarnings) { toolPageFromWarnings_ = fromWarnings; }
+    void toolOpenedFromToolsPage() { toolPageFromWarnings_ = false; }
 
 signals:
     // A page was asked for while a scan or a clean runs.

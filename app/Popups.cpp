@@ -11,15 +11,16 @@
 #include <utility>
 
 #include "Alerts.h"
+#include "Authentication.h"
 #include "ButtonAutoMSwitch.h"
 #include "ButtonPopupClose.h"
 #include "ButtonPopupFixNow.h"
 #include "ButtonSettingsSaved.h"
-#include "ControlTags.h"
 #include "HoverButton.h"
 #include "Images.h"
 #include "MainWindow.h"
 #include "Presets.h"
+#include "Run.h"
 #include "ProgressSheet.h"
 #include "SmallImageButton.h"
 #include "UnderlineButton.h"
@@ -31,6 +32,10 @@
 namespace ostrelle {
 
 namespace {
+
+// The tag that says the user has had the program a few days: the schedule's
+// scan then brings the main window forward instead of its popup.
+constexpr const char* kTagAfter4Days = "after4Days";
 
 // The main button's states in which a click starts something.
 bool mainButtonStarts(int state) { return state == 0 || state == 6; }
@@ -62,26 +67,26 @@ void Popups::connectWindow() {
                       [this](QWidget* view) { removeOverlayDialog(view); }});
     QObject::connect(dialogs, &OverlayDialogViews::dismissed, dialogs, [this](OverlayDialogViews::Dialog dialog) {
         switch (dialog) {
-        case OverlayDialogViews::SelectDayPrompt: buttonOKOrCloseSelectDayPromptClicked(nullptr); break;
-        case OverlayDialogViews::SkipPromptForScan: buttonSkipPromptForScanNoClicked(nullptr); break;
-        case OverlayDialogViews::SkipPromptForClean: buttonSkipPromptForCleanNoClicked(nullptr); break;
-        case OverlayDialogViews::ActivatedCleaned: buttonActivatedCleanedOKClicked(nullptr); break;
-        case OverlayDialogViews::ProcessRunningDialog: buttonOKOrCloseProcessRunningDialogClicked(nullptr); break;
-        case OverlayDialogViews::NothingSelectedForClean: buttonNothingSelectedForCleanOKClicked(nullptr); break;
+        case OverlayDialogViews::SelectDayPrompt: buttonOKOrCloseSelectDayPromptClicked(); break;
+        case OverlayDialogViews::SkipPromptForScan: buttonSkipPromptForScanNoClicked(); break;
+        case OverlayDialogViews::SkipPromptForClean: buttonSkipPromptForCleanNoClicked(); break;
+        case OverlayDialogViews::ActivatedCleaned: buttonActivatedCleanedOKClicked(); break;
+        case OverlayDialogViews::ProcessRunningDialog: buttonOKOrCloseProcessRunningDialogClicked(); break;
+        case OverlayDialogViews::NothingSelectedForClean: buttonNothingSelectedForCleanOKClicked(); break;
         }
     });
     QObject::connect(dialogs, &OverlayDialogViews::confirmed, dialogs, [this](OverlayDialogViews::Dialog dialog) {
-        if (dialog == OverlayDialogViews::SkipPromptForScan) buttonSkipPromptForScanYesClicked(nullptr);
-        if (dialog == OverlayDialogViews::SkipPromptForClean) buttonSkipPromptForCleanYesClicked(nullptr);
+        if (dialog == OverlayDialogViews::SkipPromptForScan) buttonSkipPromptForScanYesClicked();
+        if (dialog == OverlayDialogViews::SkipPromptForClean) buttonSkipPromptForCleanYesClicked();
     });
 
     // Corner popups: what each click does.
     CornerPopupViews* corner = &w.cornerPopups();
-    QObject::connect(corner, &CornerPopupViews::reviewClicked, corner, [this] { popUpReviewClicked(nullptr); });
+    QObject::connect(corner, &CornerPopupViews::reviewClicked, corner, [this] { popUpReviewClicked(); });
     QObject::connect(corner, &CornerPopupViews::closeClicked, corner, [this] { closeScanDonePopup(); });
     QObject::connect(corner, &CornerPopupViews::turnOffClicked, corner,
                      [this](bool ticked) { turnOffAutoMaintenance(ticked); });
-    using Action = void (Popups::*)(QObject*);
+    using Action = void (Popups::*)();
     struct NoticeActions {
         Action close, dontShow, fixNow;
     };
@@ -94,11 +99,11 @@ void Popups::connectWindow() {
          &Popups::buttonPopupScanFixNowClicked},
     };
     QObject::connect(corner, &CornerPopupViews::noticeCloseClicked, corner,
-                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].close)(nullptr); });
+                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].close)(); });
     QObject::connect(corner, &CornerPopupViews::noticeDontShowClicked, corner,
-                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].dontShow)(nullptr); });
+                     [this](CornerPopupViews::Notice notice) { (this->*kNotices[notice].dontShow)(); });
     QObject::connect(corner, &CornerPopupViews::noticeFixNowClicked, corner, [this](CornerPopupViews::Notice notice) {
-        if (kNotices[notice].fixNow) (this->*kNotices[notice].fixNow)(nullptr);
+        if (kNotices[notice].fixNow) (this->*kNotices[notice].fixNow)();
     });
 }
 
@@ -151,26 +156,26 @@ void Popups::showSelectDayPrompt() { needs_.window->dialogViews().show(OverlayDi
 
 void Popups::removeSelectDayPrompt() { needs_.window->dialogViews().remove(OverlayDialogViews::SelectDayPrompt); }
 
-void Popups::buttonOKOrCloseSelectDayPromptClicked(QObject*) { removeSelectDayPrompt(); }
+void Popups::buttonOKOrCloseSelectDayPromptClicked() { removeSelectDayPrompt(); }
 
 // ---- skip prompts
 
-void Popups::showSkipPromptForScan(QObject* sender) {
+void Popups::showSkipPromptForScan(bool fromMainButtonLink) {
     // A stop already asked for from the main window needs no second asking.
-    if (needs_.scanFigures->scanStopAsked() && controlTag(sender) == 10) return;
+    if (needs_.scanFigures->scanStopAsked() && fromMainButtonLink) return;
     needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForScan);
 }
 
 void Popups::removeSkipPromptForScan() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForScan); }
 
-void Popups::buttonSkipPromptForScanCloseClicked(QObject*) { removeSkipPromptForScan(); }
+void Popups::buttonSkipPromptForScanCloseClicked() { removeSkipPromptForScan(); }
 
-void Popups::buttonSkipPromptForScanNoClicked(QObject*) { removeSkipPromptForScan(); }
+void Popups::buttonSkipPromptForScanNoClicked() { removeSkipPromptForScan(); }
 
-void Popups::buttonSkipPromptForScanYesClicked(QObject*) {
-    emit scanSkipAsked();
+void Popups::buttonSkipPromptForScanYesClicked() {
+    if (needs_.scan) needs_.scan->stop();
     // A scheduled scan goes on into its clean: that is called off too.
-    if (needs_.scanFigures->scanScheduled()) emit cleanSkipAsked();
+    if (needs_.scanFigures->scanScheduled() && needs_.clean) needs_.clean->stop();
     needs_.window->homeScreens().setLinkState(0);
     removeSkipPromptForScan();
 }
@@ -179,12 +184,12 @@ void Popups::showSkipPromptForClean() { needs_.window->dialogViews().show(Overla
 
 void Popups::removeSkipPromptForClean() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForClean); }
 
-void Popups::buttonSkipPromptForCleanCloseClicked(QObject*) { removeSkipPromptForClean(); }
+void Popups::buttonSkipPromptForCleanCloseClicked() { removeSkipPromptForClean(); }
 
-void Popups::buttonSkipPromptForCleanNoClicked(QObject*) { removeSkipPromptForClean(); }
+void Popups::buttonSkipPromptForCleanNoClicked() { removeSkipPromptForClean(); }
 
-void Popups::buttonSkipPromptForCleanYesClicked(QObject*) {
-    emit cleanSkipAsked();
+void Popups::buttonSkipPromptForCleanYesClicked() {
+    if (needs_.clean) needs_.clean->stop();
     removeSkipPromptForClean();
 }
 
@@ -195,9 +200,9 @@ void Popups::showViewActivatedCleaned() {}
 
 void Popups::removeViewActivatedCleaned() { needs_.window->dialogViews().remove(OverlayDialogViews::ActivatedCleaned); }
 
-void Popups::buttonActivatedCleanedCloseClicked(QObject*) { removeViewActivatedCleaned(); }
+void Popups::buttonActivatedCleanedCloseClicked() { removeViewActivatedCleaned(); }
 
-void Popups::buttonActivatedCleanedOKClicked(QObject*) { removeViewActivatedCleaned(); }
+void Popups::buttonActivatedCleanedOKClicked() { removeViewActivatedCleaned(); }
 
 // ---- process running
 
@@ -213,7 +218,7 @@ void Popups::removeRunPrompts() {
     removeSkipPromptForClean();
 }
 
-void Popups::buttonOKOrCloseProcessRunningDialogClicked(QObject*) { removeProcessRunningDialog(); }
+void Popups::buttonOKOrCloseProcessRunningDialogClicked() { removeProcessRunningDialog(); }
 
 // ---- nothing selected for the clean
 
@@ -225,9 +230,7 @@ void Popups::removeViewNothingSelectedForClean() {
     needs_.window->dialogViews().remove(OverlayDialogViews::NothingSelectedForClean);
 }
 
-void Popups::buttonNothingSelectedForCleanCloseClicked(QObject*) { removeViewNothingSelectedForClean(); }
-
-void Popups::buttonNothingSelectedForCleanOKClicked(QObject*) { removeViewNothingSelectedForClean(); }
+void Popups::buttonNothingSelectedForCleanOKClicked() { removeViewNothingSelectedForClean(); }
 
 // ---- corner popups
 //
@@ -240,6 +243,33 @@ QPointF Popups::cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup) {
 }
 
 // ---- the scan-done popup
+
+void Popups::showScanEnd(const RunOutcome& outcome) {
+    if (outcome.scheduled || outcome.stopped || needs_.window->isVisible()) return;
+    setIssueOnPopUp(QString::number(outcome.issues));
+    showPopupScan(outcome.issues);
+}
+
+void Popups::showScheduledScanEnd(const RunOutcome& outcome) {
+    if (!outcome.scheduled) return;
+    MainWindow* w = needs_.window;
+    const platform::Authentication* tags = needs_.tagStore ? needs_.tagStore->get() : nullptr;
+    if (tags && tags->GetValueForTag(kTagAfter4Days) == "YES") {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    } else {
+        w->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scheduled scan and"));
+        setIssueOnPopUp(QString::number(outcome.issues));
+        w->cornerPopups().clearTurnOff();
+        showBramwickPopUp();
+    }
+}
+
+void Popups::closePopupsForScheduledRun() {
+    if (presetFlag(needs_.presets->dictNotification, kAutoMStartedAndDone) && needs_.window->isVisible())
+        closeAllPopups();
+}
 
 void Popups::showPopupScan(std::uint64_t) {
     needs_.window->cornerPopups().setLead(QStringLiteral("Ostrelle conducted a scan and"));
@@ -261,20 +291,11 @@ void Popups::showBramwickPopUp() {
     popup->activateWindow();
 }
 
-void Popups::popUpReviewClicked(QObject*) {
+void Popups::popUpReviewClicked() {
     emit systemScanPageAsked();
     needs_.window->pageTabView()->selectTabViewItemWithIdentifier(Page::ScanResult);
     needs_.window->cornerPopups().hide();
     emit mainWindowAsked();
-}
-
-void Popups::buttonDontShowCheckClicked(QObject* sender) {
-    const auto* box = qobject_cast<const QAbstractButton*>(sender);
-    switch (controlTag(sender)) {
-    case 3: turnOffAutoMaintenance(box && box->isCheckable() && box->isChecked()); return;
-    case 4: closeScanDonePopup(); return;
-    default: return;
-    }
 }
 
 void Popups::turnOffAutoMaintenance(bool ticked) {
@@ -295,13 +316,13 @@ void Popups::closeAllPopups() { needs_.window->cornerPopups().closeShownNotices(
 
 // Whether these popups should appear at all is still open; they stay hidden.
 void Popups::showPopupAutoMStarted() {}
-void Popups::showPopupAutoMCompleted(QObject*) {}
-void Popups::showPopupAutoScanStarted(QObject*) {}
+void Popups::showPopupAutoMCompleted() {}
+void Popups::showPopupAutoScanStarted() {}
 
-void Popups::buttonPopupCloseAutoMStartedClicked(QObject*) { closeNotice(CornerPopupViews::AutoMStarted); }
-void Popups::buttonPopupCloseAutoMCompletedClicked(QObject*) { closeNotice(CornerPopupViews::AutoMCompleted); }
-void Popups::buttonPopupCloseAutoScanStartedClicked(QObject*) { closeNotice(CornerPopupViews::AutoScanStarted); }
-void Popups::buttonPopupCloseScanClicked(QObject*) { closeNotice(CornerPopupViews::ScanNotice); }
+void Popups::buttonPopupCloseAutoMStartedClicked() { closeNotice(CornerPopupViews::AutoMStarted); }
+void Popups::buttonPopupCloseAutoMCompletedClicked() { closeNotice(CornerPopupViews::AutoMCompleted); }
+void Popups::buttonPopupCloseAutoScanStartedClicked() { closeNotice(CornerPopupViews::AutoScanStarted); }
+void Popups::buttonPopupCloseScanClicked() { closeNotice(CornerPopupViews::ScanNotice); }
 
 void Popups::closeNotice(CornerPopupViews::Notice notice) { needs_.window->cornerPopups().closeNotice(notice); }
 
@@ -326,29 +347,29 @@ void Popups::toggleNotice(CornerPopupViews::Notice notice, const char* key, Sett
     needs_.window->cornerPopups().showDontShowLook(notice, dontShowLook(wasOn));
 }
 
-void Popups::checkBoxPopupAutoMStartedClicked(QObject*) {
+void Popups::checkBoxPopupAutoMStartedClicked() {
     toggleNotice(CornerPopupViews::AutoMStarted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
-void Popups::checkBoxPopupAutoMcompletedClicked(QObject*) {
+void Popups::checkBoxPopupAutoMcompletedClicked() {
     toggleNotice(CornerPopupViews::AutoMCompleted, kAutoMStartedAndDone, SettingsPage::AutoMStartAndDone);
 }
 
-void Popups::checkBoxPopupAutoScanStartedClicked(QObject*) {
+void Popups::checkBoxPopupAutoScanStartedClicked() {
     toggleNotice(CornerPopupViews::AutoScanStarted, kEnableAutoScanAndDone, SettingsPage::EnableAutoScanAndDone);
 }
 
-void Popups::checkBoxPopupScanClicked(QObject*) {
+void Popups::checkBoxPopupScanClicked() {
     toggleNotice(CornerPopupViews::ScanNotice, kScanDoneAndAppMinimized, SettingsPage::ScanDoneAndMinimized);
 }
 
-void Popups::buttonPopupAutoScanStartedFixNowClicked(QObject*) {
+void Popups::buttonPopupAutoScanStartedFixNowClicked() {
     closeNotice(CornerPopupViews::AutoScanStarted);
     emit mainWindowAsked();
     if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) emit mainButtonPressAsked();
 }
 
-void Popups::buttonPopupScanFixNowClicked(QObject*) {
+void Popups::buttonPopupScanFixNowClicked() {
     closeNotice(CornerPopupViews::ScanNotice);
     emit mainWindowAsked();
     if (mainButtonStarts(needs_.window->homeScreens().mainButtonState())) emit mainButtonPressAsked();

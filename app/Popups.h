@@ -28,6 +28,10 @@ class QPointF;
 class QSizeF;
 class QWidget;
 
+namespace platform {
+class Authentication;
+}  // namespace platform
+
 namespace controls {
 class HoverTrackingButton;
 class ViewTransparent;
@@ -37,6 +41,8 @@ namespace ostrelle {
 
 class MainWindow;
 class Presets;
+class Run;
+struct RunOutcome;
 
 // The alert dictionary of showAlertPanelInMainThreadWithData: strings; a
 // missing button key means no such button (the default button is "OK" then).
@@ -54,9 +60,9 @@ class Popups : public QObject, public controls::WindowDialogs {
     Q_OBJECT
 
 public:
-    // What the popups need of the window and the settings, and what they
-    // read of the scan; what they ask of other parts (the runs' stops
-    // among them) goes out by their signals.
+    // What the popups need of the window and the settings, what they read
+    // of the scan, and the runs their skip prompts stop; what else they ask
+    // of other parts goes out by their signals.
     struct Needs {
         MainWindow* window = nullptr;
         // The live presets: auto maintenance and the notification settings
@@ -68,6 +74,14 @@ public:
         // way was started by the schedule or by the scheduler agent (its
         // scan goes on into a clean).
         const ScanFigures* scanFigures = &ScanFigures::none();
+        // The runs a skip prompt's "Yes" stops (none: nothing is stopped).
+        // Must outlive the part.
+        Run* scan = nullptr;
+        Run* clean = nullptr;
+        // The tag store, once the window is set up: a user who has had the
+        // program a few days ("after4Days") gets the main window after the
+        // schedule's scan instead of its popup.
+        const std::unique_ptr<platform::Authentication>* tagStore = nullptr;
     };
 
     explicit Popups(Needs needs);
@@ -94,61 +108,69 @@ public:
     unsigned dialogsShown() const override;
     void showSelectDayPrompt();
     void removeSelectDayPrompt();
-    void buttonOKOrCloseSelectDayPromptClicked(QObject* sender);
-    // Shows nothing when a scan stop is pending and the sender has tag 10.
-    void showSkipPromptForScan(QObject* sender);
+    void buttonOKOrCloseSelectDayPromptClicked();
+    // Shows nothing when a scan stop is pending and the main button's
+    // companion asks again.
+    void showSkipPromptForScan(bool fromMainButtonLink = false);
     void removeSkipPromptForScan();
-    void buttonSkipPromptForScanCloseClicked(QObject* sender);
-    void buttonSkipPromptForScanNoClicked(QObject* sender);
-    void buttonSkipPromptForScanYesClicked(QObject* sender);
+    void buttonSkipPromptForScanCloseClicked();
+    void buttonSkipPromptForScanNoClicked();
+    void buttonSkipPromptForScanYesClicked();
     void showSkipPromptForClean();
     void removeSkipPromptForClean();
-    void buttonSkipPromptForCleanCloseClicked(QObject* sender);
-    void buttonSkipPromptForCleanNoClicked(QObject* sender);
-    void buttonSkipPromptForCleanYesClicked(QObject* sender);
+    void buttonSkipPromptForCleanCloseClicked();
+    void buttonSkipPromptForCleanNoClicked();
+    void buttonSkipPromptForCleanYesClicked();
     // The clean summary is never shown: the result screen tells the same.
     void showViewActivatedCleaned();
     void removeViewActivatedCleaned();
-    void buttonActivatedCleanedCloseClicked(QObject* sender);
-    void buttonActivatedCleanedOKClicked(QObject* sender);
+    void buttonActivatedCleanedCloseClicked();
+    void buttonActivatedCleanedOKClicked();
     void showProcessRunningDialog() override;
     void removeProcessRunningDialog();
     // The prompts of a run that has ended: process running, skip the scan,
     // skip the clean, in that order.
     void removeRunPrompts();
-    void buttonOKOrCloseProcessRunningDialogClicked(QObject* sender);
+    void buttonOKOrCloseProcessRunningDialogClicked();
     void showViewNothingSelectedForClean();
     void removeViewNothingSelectedForClean();
-    void buttonNothingSelectedForCleanCloseClicked(QObject* sender);
-    void buttonNothingSelectedForCleanOKClicked(QObject* sender);
+    void buttonNothingSelectedForCleanOKClicked();
 
     // ---- corner popups
+    // A scan's end: a whole scan of the user's (not the schedule's, not
+    // stopped) that ended behind a hidden window is told by the scan-done
+    // popup with its count.
+    void showScanEnd(const RunOutcome& outcome);
+    // The end of the schedule's scan: the main window comes forward, or the
+    // scan-done popup tells of it (see Needs::tagStore). Other ends: nothing.
+    void showScheduledScanEnd(const RunOutcome& outcome);
+    // The schedule's scan starts: the corner popups close when the settings
+    // say so and the window shows.
+    void closePopupsForScheduledRun();
     // The scan-done popup with the plain sentence (the count is set before).
     void showPopupScan(std::uint64_t issueCount);
     void showBramwickPopUp();
     // The count line of the scan-done popup.
     void setIssueOnPopUp(const QString& count);
-    void popUpReviewClicked(QObject* sender);
-    // Tag 3 on: auto maintenance off; tag 4: the scan-done popup goes.
-    void buttonDontShowCheckClicked(QObject* sender);
+    void popUpReviewClicked();
     // "Turn off automatic maintenance" ticked turns it off at once and for good.
     void turnOffAutoMaintenance(bool ticked);
     void closeScanDonePopup();
     void closeAllPopups();
     void showPopupAutoMStarted();
-    void showPopupAutoMCompleted(QObject* sender);
-    void showPopupAutoScanStarted(QObject* sender);
-    void buttonPopupCloseAutoMStartedClicked(QObject* sender);
-    void buttonPopupCloseAutoMCompletedClicked(QObject* sender);
-    void buttonPopupCloseAutoScanStartedClicked(QObject* sender);
-    void buttonPopupCloseScanClicked(QObject* sender);
+    void showPopupAutoMCompleted();
+    void showPopupAutoScanStarted();
+    void buttonPopupCloseAutoMStartedClicked();
+    void buttonPopupCloseAutoMCompletedClicked();
+    void buttonPopupCloseAutoScanStartedClicked();
+    void buttonPopupCloseScanClicked();
     // Don't-show-again boxes: each toggles its notification setting.
-    void checkBoxPopupAutoMStartedClicked(QObject* sender);
-    void checkBoxPopupAutoMcompletedClicked(QObject* sender);
-    void checkBoxPopupAutoScanStartedClicked(QObject* sender);
-    void checkBoxPopupScanClicked(QObject* sender);
-    void buttonPopupAutoScanStartedFixNowClicked(QObject* sender);
-    void buttonPopupScanFixNowClicked(QObject* sender);
+    void checkBoxPopupAutoMStartedClicked();
+    void checkBoxPopupAutoMcompletedClicked();
+    void checkBoxPopupAutoScanStartedClicked();
+    void checkBoxPopupScanClicked();
+    void buttonPopupAutoScanStartedFixNowClicked();
+    void buttonPopupScanFixNowClicked();
     // Where a corner popup of size `popup` goes on a screen of size `screen`:
     // its origin measured from the screen's bottom left.
     static QPointF cornerPopupOrigin(const QSizeF& screen, const QSizeF& popup);
@@ -178,10 +200,6 @@ signals:
     void systemScanPageAsked();
     void mainWindowAsked();
     void mainButtonPressAsked();
-    // The skip prompts' "Yes": the scan, or the clean, is to stop. A
-    // scheduled scan's skip asks the clean's stop too, after the scan's.
-    void scanSkipAsked();
-    void cleanSkipAsked();
 
 private:
     const QPixmap& image(const std::string& name) const;

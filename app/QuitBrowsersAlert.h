@@ -11,8 +11,8 @@
 //   GoAhead   the controller quits the browsers (Safari, Google Chrome, Opera,
 //             Firefox), brings the main window forward, closes the alert and
 //             brings the main window forward again;
-//   Cancel    the controller leaves the "Internet Issues" category out of the
-//             running scan or clean; nothing is quit;
+//   Cancel    the running scan or clean leaves the "Internet Issues"
+//             category out; nothing is quit;
 //   TimedOut  nothing to do: the scan or clean goes on, quitting each browser
 //             before its items.
 // For the two buttons the signals come while the alert is still up (so Go

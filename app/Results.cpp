@@ -53,8 +53,15 @@ Results::Results(Needs needs)
                                     .bundle = n_.bundle,
                                     .taOrange = n_.taOrange,
                                     .scanFigures = n_.scan}) {
-    connect(&mainButton_, &MainButton::scanAsked, this, &Results::scanAsked);
-    connect(&mainButton_, &MainButton::cleanAsked, this, &Results::cleanAsked);
+    // A run names the control it was asked for by as its sender.
+    const auto sender = [this](MainButton::Control from) -> const void* {
+        const HomeScreens& home = n_.window->homeScreens();
+        return from == MainButton::Control::Link ? home.linkSender() : home.mainButtonSender();
+    };
+    connect(&mainButton_, &MainButton::scanAsked, this,
+            [this, sender](MainButton::Control from) { emit scanAsked(sender(from)); });
+    connect(&mainButton_, &MainButton::cleanAsked, this,
+            [this, sender](MainButton::Control from) { emit cleanAsked(sender(from)); });
     connect(&mainButton_, &MainButton::resultListAsked, this, &Results::showResultTab);
 }
 

@@ -143,7 +143,7 @@ void Scan::scan(const void* sender) {
 }
 
 void Scan::refillTree() {
-    PlistArray& tree = *needs_.tree;
+    PlistArray& tree = tree_;
     tree.clear();
     emit treeEmptied();
     if (!needs_.presets) {
@@ -186,7 +186,7 @@ void Scan::run() {
     // A change of the root at `index` of the live tree, on the main thread.
     const auto onRoot = [this](int index, std::function<void(PlistValue&)> change) {
         post([this, index, change = std::move(change)] {
-            PlistArray& tree = *needs_.tree;
+            PlistArray& tree = tree_;
             if (index < int(tree.size())) change(tree[std::size_t(index)]);
         });
     };
@@ -211,7 +211,7 @@ void Scan::run() {
     PlistArray roots;
     bool autoQuitBrowsers = false;
     const bool opened = onMain([&] {
-        roots = *needs_.tree;
+        roots = tree_;
         autoQuitBrowsers = autoQuitsBrowsers();
         watchProgress(true);
     });
@@ -387,7 +387,7 @@ void Scan::run() {
 }
 
 void Scan::finishRun(bool stopped, std::uint64_t issues) {
-    PlistArray& tree = *needs_.tree;
+    PlistArray& tree = tree_;
     if (stopped) {
         for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
             PlistValue& root = tree[std::size_t(index)];

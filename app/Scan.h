@@ -40,7 +40,6 @@ class Scan : public Run, public ScanFigures {
 public:
     // Rows are the five category rows of the scan page in tree order.
     struct Needs {
-        platform::PlistArray* tree = nullptr;  // the scan-result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
 
         // The settings the tree is filled from (main thread); none: the
@@ -92,6 +91,11 @@ public:
     std::uint64_t issuesFound() const { return issuesFound_.load(); }
     std::uint64_t sizeFound() const { return sizeFound_.load(); }
     double duration() const { return duration_.load(); }
+    // The scan-result tree (main thread): its roots are the categories in row
+    // order, filled afresh by each scan. The scan owns it; the clean, the
+    // results and automation are handed it.
+    platform::PlistArray& tree() { return tree_; }
+    const platform::PlistArray& tree() const { return tree_; }
     // Every scan started, the latest kRequestsKept only (main thread).
     const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
@@ -136,6 +140,7 @@ private:
     friend class RunProbe;
 
     Needs needs_;
+    platform::PlistArray tree_;
     CategoryMarks* marks_ = nullptr;
     std::atomic<bool> cleanAfterwards_{false};
     std::atomic<bool> scheduledRun_{false};

@@ -1,9 +1,9 @@
 #pragma once
 // The in-application auto-maintenance schedule: it starts the scheduled scan
 // by itself, either on chosen weekdays at a time of day (weekly) or once, a
-// chosen number of days after the schedule was last set up. The controller
-// hands it the "Schedule Dictionary" of the Auto Maintenance preset at
-// start-up and on every Apply; from the first hand-over an announcer looks
+// chosen number of days after the schedule was last set up. It is handed the
+// "Schedule Dictionary" of the Auto Maintenance preset at start-up and on
+// every Apply of the settings; from the first hand-over an announcer looks
 // every 10 seconds whether the moment has come and, when nothing keeps it
 // from running (the busy flag: a scan, a clean or a dialog, as the results
 // part tells it), asks for the scan by scanDue with this schedule as its
@@ -59,7 +59,7 @@ public:
     // Stopping or restarting the schedule; restarting checks at once.
     void setAbortSchedule(bool abort);
     bool abortSchedule() const { return abortSchedule_.load(); }
-    // The busy flag, set by whoever the controller connects (the results part).
+    // The busy flag, as the results part tells it.
     void setCleanRunning(bool running) { cleanRunning_.store(running); }
     bool cleanRunning() const { return cleanRunning_.load(); }
 
@@ -82,7 +82,7 @@ public:
 
 signals:
     // The scheduled moment has come and nothing keeps the scan from running;
-    // the controller queues scan(sender) on the main loop (without waiting).
+    // the scan is asked for on a later turn of the main loop (a queued connection).
     void scanDue(ostrelle::Schedule* sender);
 
 private:

@@ -77,7 +77,7 @@ SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)) {
 }
 
 SettingsWindow::~SettingsWindow() {
-    // The cookie page belongs to the controller, not to this page's view tree.
+    // The cookie page belongs to the cookie settings, not to this page's view tree.
     if (s_.cookiePage && s_.cookiePage->parentWidget()) s_.cookiePage->setParent(nullptr);
     if (viewSettingsSaved && !viewSettingsSaved->parentWidget()) delete viewSettingsSaved;
 }

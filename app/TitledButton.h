@@ -48,7 +48,6 @@ public:
 
     // Where a title without an alignment of its own goes (centred by default).
     void setTitleAlignment(Qt::Alignment alignment) { alignment_ = alignment; update(); }
-    Qt::Alignment titleAlignment() const { return alignment_; }
 
     // Whether a press darkens the face.
     void setHighlightsWhenPressed(bool on) { highlights_ = on; }

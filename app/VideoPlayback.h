@@ -45,7 +45,6 @@ public:
     double currentTime() const;
 
     // The end-of-item notification is observed.
-    bool observesEnd() const { return observesEnd_; }
     void setObservesEnd(bool observes) { observesEnd_ = observes; }
 
     // Where the last pause left the item (zero at first).

@@ -12,8 +12,8 @@
 // A domain is a cookie's domain or host with every leading "." taken off.
 // Lists hold each domain once and are kept sorted case-insensitively.
 //
-// No widget lives here: the controller forwards its tables' data-source
-// questions, its search fields' texts and its tables' selections, and is told
+// No widget lives here: the cookie settings forward their tables' data-source
+// questions, their search fields' texts and their tables' selections, and are told
 // through callbacks when a table must drop its selection or reload.
 //
 // Not thread-safe: everything runs on the main thread (a clean's refresh is
@@ -98,15 +98,12 @@ public:
     // The master list's domains in stored order (non-text entries skipped).
     std::vector<std::string> masterList(CookieBrowser browser, CookieTable table) const;
 
-    // The names the cleaners and the controller know them by.
+    // The names the cleaners and the cookie settings know them by.
     bool safariAllowedListContains(const std::string& d) const { return allowedListContains(CookieBrowser::Safari, d); }
-    bool firefoxAllowedListContains(const std::string& d) const { return allowedListContains(CookieBrowser::Firefox, d); }
     bool chromeAllowedListContains(const std::string& d) const { return allowedListContains(CookieBrowser::Chrome, d); }
     bool operaAllowedListContains(const std::string& d) const { return allowedListContains(CookieBrowser::Opera, d); }
     bool safariDisAllowedListContains(const std::string& d) const { return disAllowedListContains(CookieBrowser::Safari, d); }
-    bool firefoxDisAllowedListContains(const std::string& d) const { return disAllowedListContains(CookieBrowser::Firefox, d); }
     bool chromeDisAllowedListContains(const std::string& d) const { return disAllowedListContains(CookieBrowser::Chrome, d); }
-    bool operaDisAllowedListContains(const std::string& d) const { return disAllowedListContains(CookieBrowser::Opera, d); }
     void refreshSafariCookiesList() { refreshCookiesList(CookieBrowser::Safari); }
     void refreshFirefoxCookiesList() { refreshCookiesList(CookieBrowser::Firefox); }
     void refreshChromeCookiesList() { refreshCookiesList(CookieBrowser::Chrome); }

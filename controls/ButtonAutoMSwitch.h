@@ -1,7 +1,7 @@
 #pragma once
 // The on/off switch of auto maintenance, drawn from an "on" and an "off"
 // image. buttonState 1 is on, any other value off; drawing keeps the button's
-// own state() (1 on, 0 off) in step with it, and the controller reads that one
+// own state() (1 on, 0 off) in step with it, and the settings read that one
 // when settings are applied. The hover flag does not change the look.
 #include <QPixmap>
 

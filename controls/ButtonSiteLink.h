@@ -15,7 +15,7 @@ public:
     // Sets the link title and refreshes the cursor area; sent once at start-up.
     void initializeButton();
 
-    // The address shown (and opened by the controller): host of the maker's
+    // The address shown (and opened by whoever hears the click): host of the maker's
     // web site. Settable once at start-up.
     static QString siteAddress();
     static void setSiteAddress(const QString& address);

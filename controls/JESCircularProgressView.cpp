@@ -117,14 +117,6 @@ void JESCircularProgressView::drawOuterCircle() {
     update();
 }
 
-void JESCircularProgressView::drawInnerCircle() {
-    if (!innerPath_.isEmpty()) return;
-    const QPointF c = center();
-    appendClockwiseArc(innerPath_, QPointF(c.x(), height() - c.y()), radius() - progressLineWidth_, 0.0, kSweepDegrees);
-    if (auto closed = quartzPath(innerPath_)) innerPath_ = *closed;
-    update();
-}
-
 void JESCircularProgressView::setTintColor(const QColor& color) {
     tintColor_ = color;
     update();

@@ -40,10 +40,8 @@ public:
     void setProgress(double value, bool animated);
     void setProgress(double value) { setProgress(value, false); }
     double progress() const { return progress_; }
-    double progressInDegrees() const { return progress_ * 360.0; }
 
     void setTintColor(const QColor& color);
-    QColor tintColor() const { return tintColor_; }
     void setProgressLineWidth(double width);
     double progressLineWidth() const { return progressLineWidth_; }
     void setOuterLineWidth(double width) { outerLineWidth_ = width; }
@@ -55,7 +53,6 @@ public:
     // nothing in the application draws).
     void drawProgressCircle();
     void drawOuterCircle();
-    void drawInnerCircle();
     const QPainterPath& progressPath() const { return progressPath_; }
     const QPainterPath& outerPath() const { return outerPath_; }
     const QPainterPath& innerPath() const { return innerPath_; }
@@ -69,7 +66,6 @@ public:
 
     // The end of the progress stroke as shown now (moves during an animation).
     double strokeEnd() const { return strokeEnd_; }
-    double strokeStart() const { return 0.0; }
     bool isAnimating() const;
     // Length of the last animated change, in seconds before time scaling.
     double lastAnimationDuration() const { return lastAnimationDuration_; }

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
+#include <QPointer>
 #include <utility>
 #include <vector>
+
+#include "Threads.h"
 
 namespace controls {
 
@@ -92,7 +94,7 @@ bool ViewTransparent::eventFilter(QObject* watched, QEvent* event) {
         // Focus moved beneath the dialog: it is brought back on the next turn
         // (not while the focus change is still being delivered).
         QPointer<ViewTransparent> self(this);
-        QTimer::singleShot(0, this, [self] {
+        platform::dispatchAsyncMain([self] {
             if (self && self->blocksKeyboard()) self->takeKeyboardFocus();
         });
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The window of the corner popups: borderless, and always able to take the
 // keyboard (become the key window) whatever style it has. Where it stands and
-// at which level is the controller's business.
+// at which level is its owner's business.
 #include <QWidget>
 
 namespace controls {

@@ -423,14 +423,6 @@ HelperToolClient::~HelperToolClient() {
     shared_->setConnection(nullptr);
 }
 
-bool HelperToolClient::blessHelperWithLabel(const std::string& label, std::string* error) {
-    // The administrator's authorization is part of the installation itself
-    // (pkexec when we are not root).
-    return shared_->services.blessJob && shared_->services.blessJob(label, error);
-}
-
-void HelperToolClient::installHelperTool() { shared_->install(); }
-
 bool HelperToolClient::couldNotBeInstalled() const { return shared_->notInstalled.load(); }
 
 void HelperToolClient::ensureHelperToolConnection() { shared_->ensureConnection(); }

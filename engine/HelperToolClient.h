@@ -69,11 +69,6 @@ public:
     HelperToolClient(const HelperToolClient&) = delete;
     HelperToolClient& operator=(const HelperToolClient&) = delete;
 
-    // Installs the job of `label`; the administrator is asked here when we are
-    // not root.
-    bool blessHelperWithLabel(const std::string& label, std::string* error);
-    // Blesses the label; on failure logs and drops the connection.
-    void installHelperTool();
     // The last installation tried failed (pkexec missing or refused, no
     // agent to ask the administrator): the tool does nothing asked of it.
     // False once one succeeds. Any thread.

@@ -145,8 +145,8 @@ void AppDelegate::wireControls() {
     QObject::connect(w.closeSeeting, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });
     QObject::connect(w.buttonBackSettingsPage, &QPushButton::clicked, ctx, [this] { buttonBackSettingsPageClicked(); });
     QObject::connect(w.buttonBackTreePage, &QPushButton::clicked, ctx, [this] { buttonBackTreePageClicked(); });
-    QObject::connect(w.eraseFile, &QPushButton::clicked, ctx, [this] { eraseFileOrFolder(nullptr); });
-    QObject::connect(w.eraseTrash, &QPushButton::clicked, ctx, [this] { buttonTrashCleanClicked(nullptr); });
+    QObject::connect(w.eraseFile, &QPushButton::clicked, ctx, [this] { eraseFileOrFolder(); });
+    QObject::connect(w.eraseTrash, &QPushButton::clicked, ctx, [this] { buttonTrashCleanClicked(); });
     QObject::connect(w.deleteTrashButton, &QPushButton::clicked, ctx, [this] { deleteTrash(); });
     QObject::connect(w.buttonAddToFolders, &QPushButton::clicked, ctx, [this] { buttonAddToFoldersClicked(); });
     QObject::connect(w.buttonAddEmbeddedToFolders, &QPushButton::clicked, ctx,
@@ -154,7 +154,7 @@ void AppDelegate::wireControls() {
     QObject::connect(w.buttonRemoveFromFolders, &QPushButton::clicked, ctx, [this] { buttonRemoveFromFoldersClicked(); });
     QObject::connect(w.buttonShredderRemoveAll, &QPushButton::clicked, ctx,
                      [this] { buttonShredderRemoveAllClicked(); });
-    QObject::connect(w.buttonErase, &QPushButton::clicked, ctx, [this] { buttonFoldersCleanClicked(nullptr); });
+    QObject::connect(w.buttonErase, &QPushButton::clicked, ctx, [this] { buttonFoldersCleanClicked(); });
     QObject::connect(w.buttonAbort, &QPushButton::clicked, ctx, [this] { abortButtonClicked(); });
     QObject::connect(w.buttonShredResultHome, &QPushButton::clicked, ctx, [this] { goToHome(); });
     QObject::connect(w.buttonCheckBoxFolders, &QCheckBox::clicked, ctx, [this] { foldersCheckBoxButtonClicked(); });

@@ -115,14 +115,15 @@ public:
     void tableViewSelectionDidChange();
     void flushShredder();
 
-    // Size scan, clean and Trash. `sender` is the abort button while work
-    // runs, anything else to start.
-    void buttonFoldersScanClicked(QObject* sender);
-    void eraseFileOrFolder(QObject* sender);
+    // Size scan, clean and Trash: Start begins the work, Abort (the sheet's
+    // abort button while the work runs) asks it to stop.
+    enum class Press { Start, Abort };
+    void buttonFoldersScanClicked(Press press = Press::Start);
+    void eraseFileOrFolder();
     void scanShredder();
-    void buttonFoldersCleanClicked(QObject* sender);
+    void buttonFoldersCleanClicked(Press press = Press::Start);
     void cleanShredder();
-    void buttonTrashCleanClicked(QObject* sender);
+    void buttonTrashCleanClicked(Press press = Press::Start);
     void cleanTrash();
     void deleteTrash();
     // Shows the sheet already titled and saying what it prepares, then

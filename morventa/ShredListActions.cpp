@@ -189,7 +189,7 @@ void AppDelegate::buttonMainShredderClicked() {
     w.textFieldResult->setText(QStringLiteral(" "));
     w.imageViewBulbResult->clear();
     changesMade_ = false;
-    buttonFoldersScanClicked(nullptr);
+    buttonFoldersScanClicked();
 }
 
 void AppDelegate::foldersPopUpButtonClicked() {

@@ -113,17 +113,17 @@ void AppDelegate::endProgressWindow() { ui_->windowProgress->hide(); }
 
 void AppDelegate::abortButtonClicked() {
     switch (abortTarget_) {
-    case AbortTarget::Scan: buttonFoldersScanClicked(ui_->buttonAbort); break;
-    case AbortTarget::Clean: buttonFoldersCleanClicked(ui_->buttonAbort); break;
-    case AbortTarget::Trash: buttonTrashCleanClicked(ui_->buttonAbort); break;
+    case AbortTarget::Scan: buttonFoldersScanClicked(Press::Abort); break;
+    case AbortTarget::Clean: buttonFoldersCleanClicked(Press::Abort); break;
+    case AbortTarget::Trash: buttonTrashCleanClicked(Press::Abort); break;
     case AbortTarget::None: break;
     }
 }
 
 // ---- size scan
 
-void AppDelegate::buttonFoldersScanClicked(QObject* sender) {
-    if (sender && sender == ui_->buttonAbort) {
+void AppDelegate::buttonFoldersScanClicked(Press press) {
+    if (press == Press::Abort) {
         abortShredderScan_ = true;
         return;
     }
@@ -136,14 +136,10 @@ void AppDelegate::buttonFoldersScanClicked(QObject* sender) {
     startWorker(&AppDelegate::scanShredder);
 }
 
-void AppDelegate::eraseFileOrFolder(QObject* sender) {
+void AppDelegate::eraseFileOrFolder() {
     enableBackButtons();
     selectTabViewButtonID(QStringLiteral("2"));
     selectTabViewBackButtonsID(QStringLiteral("Back Button Tree Page"));
-    if (sender && sender == ui_->buttonAbort) {
-        abortShredderScan_ = true;
-        return;
-    }
     abortShredderScan_ = false;
     shredderScanRunning_ = true;
     scanShredder();
@@ -242,8 +238,8 @@ void AppDelegate::scanShredder() {
 
 // ---- clean
 
-void AppDelegate::buttonFoldersCleanClicked(QObject* sender) {
-    if (sender && sender == ui_->buttonAbort) {
+void AppDelegate::buttonFoldersCleanClicked(Press press) {
+    if (press == Press::Abort) {
         abortShredderClean_ = true;
         abortCleaning_ = true;
         return;
@@ -260,7 +256,7 @@ void AppDelegate::buttonFoldersCleanClicked(QObject* sender) {
                                   "changes, or click \"Clean\" to clean directly";
         changes.buttons = {"Clean", "Scan"};
         if (platform::Alerts::runModal(changes, window()) != platform::AlertFirstButtonReturn) {
-            buttonFoldersScanClicked(nullptr);
+            buttonFoldersScanClicked();
             return;
         }
         changesMade_ = false;
@@ -372,8 +368,8 @@ void AppDelegate::cleanShredder() {
 
 // ---- Trash
 
-void AppDelegate::buttonTrashCleanClicked(QObject* sender) {
-    if (sender && sender == ui_->buttonAbort) {
+void AppDelegate::buttonTrashCleanClicked(Press press) {
+    if (press == Press::Abort) {
         abortShredderClean_ = true;
         abortCleaning_ = true;
         return;

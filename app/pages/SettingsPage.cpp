@@ -221,11 +221,6 @@ void SettingsPage::showTab(Tab tab) {
     for (controls::ButtonSettingsTop* each : tabButtons_) each->setClicked(each == tabButton(tab));
 }
 
-SettingsPage::Tab SettingsPage::shownTab() const {
-    const std::string shown = tabViewSettings_->selectedIdentifier();
-    return shown.size() == 1 && shown[0] >= '1' && shown[0] <= '4' ? Tab(shown[0] - '1') : GeneralTab;
-}
-
 void SettingsPage::refreshTabs() {
     for (controls::ButtonSettingsTop* each : tabButtons_) each->update();
 }

@@ -72,7 +72,6 @@ public:
 
     // ---- tabs: the tab shown and its top button marked
     void showTab(Tab tab);
-    Tab shownTab() const;
     // The top buttons drawn anew (a dialog over them went).
     void refreshTabs();
 

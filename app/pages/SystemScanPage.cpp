@@ -531,10 +531,6 @@ void SystemScanPage::showSolution(int which, const QString& status, const Attrib
     solutionButtons_[which]->setAttributedTitle(buttonTitle);
 }
 
-QString SystemScanPage::solutionStatus(int which) const {
-    return which >= 0 && which <= 1 ? solutionTexts_[which]->text() : QString();
-}
-
 // ---- hand-overs
 
 std::array<QLabel*, SystemScanPage::kRowCount> SystemScanPage::rowIcons() const {

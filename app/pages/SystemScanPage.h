@@ -117,7 +117,6 @@ public:
 
     // ---- the maker's other applications (0: data recovery, 1: video repair)
     void showSolution(int which, const QString& status, const AttributedString& buttonTitle);
-    QString solutionStatus(int which) const;
 
     // ---- hand-overs: the parts that animate these own what they show
     // The ring's face (its figure, percent sign and circle), which the

@@ -49,7 +49,6 @@ public:
     bool isReal() const { return type() == Type::Real; }
     bool isNumber() const { return isInteger() || isReal() || isBool(); }
     bool isString() const { return type() == Type::String; }
-    bool isDate() const { return type() == Type::Date; }
     bool isData() const { return type() == Type::Data; }
     bool isArray() const { return type() == Type::Array; }
     bool isDict() const { return type() == Type::Dict; }

@@ -37,7 +37,6 @@ public:
     void sleepFor(double seconds) const;
     // Teardown has begun: a worker ends at its next step.
     bool stopping() const { return stopping_.load(); }
-    const std::atomic<bool>& stoppingFlag() const { return stopping_; }
     // A worker has not ended yet.
     bool running() const { return running_.load() > 0; }
     // Main thread, as the core goes: every wait of the workers on the main

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "Log.h"
+#include "Threads.h"
 
 namespace platform {
 
@@ -160,7 +160,7 @@ int runApplicationIn(const ApplicationShell& shell, const std::string& programNa
         delegate->applicationDidFinishLaunching();
     }
 
-    QTimer::singleShot(0, [] {
+    dispatchAsyncMain([] {
         g_loopRunning = true;
         noteLifecycleStep("mainLoop");
         quitIfRequested();

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 #include "Clock.h"
 
@@ -19,8 +18,6 @@ namespace {
 
 std::atomic<bool> g_allowLoopbackHttp{false};
 std::atomic<bool> g_loopbackOnly{false};
-std::mutex g_transportMutex;
-UrlFetcher::Transport g_transport;
 
 bool allowed(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
@@ -109,12 +106,6 @@ FetchResult networkFetch(const std::string& address, const FetchPolicy& policy) 
 }  // namespace
 
 FetchResult UrlFetcher::fetch(const std::string& url, const FetchPolicy& policy) {
-    Transport transport;
-    {
-        std::lock_guard<std::mutex> lock(g_transportMutex);
-        transport = g_transport;
-    }
-    if (transport) return transport(url, policy);
     return networkFetch(url, policy);
 }
 
@@ -130,9 +121,5 @@ void UrlFetcher::setAllowPlainHttpToLoopback(bool allow) { g_allowLoopbackHttp =
 
 void UrlFetcher::setLoopbackOnly(bool on) { g_loopbackOnly = on; }
 
-void UrlFetcher::setTransport(Transport transport) {
-    std::lock_guard<std::mutex> lock(g_transportMutex);
-    g_transport = std::move(transport);
-}
 
 }  // namespace platform

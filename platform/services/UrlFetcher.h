@@ -8,7 +8,6 @@
 // started with $OSTRELLE_ROOT set (a test's relocated system root) contacts
 // nothing but 127.0.0.1.
 #include <cstddef>
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -29,8 +28,6 @@ struct FetchResult {
 
 class UrlFetcher {
 public:
-    using Transport = std::function<FetchResult(const std::string& url, const FetchPolicy& policy)>;
-
     static FetchResult fetch(const std::string& url, const FetchPolicy& policy = {});
 
     // Whether an address may be fetched: https with a host, or (only while the
@@ -45,8 +42,6 @@ public:
     // Test guard: while on, nothing but 127.0.0.1 is ever contacted; any
     // other address fails at once. The test runner turns it on for every test.
     static void setLoopbackOnly(bool on);
-    // Test seam: every fetch goes to `transport` instead (empty restores the network).
-    static void setTransport(Transport transport);
 };
 
 }  // namespace platform

@@ -49,11 +49,11 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
 
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
-    controller.schedule = std::make_unique<ostrelle::Schedule>();
+    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
 
-    auto& tree = controller.arrayScanResults;
+    auto& tree = controller.scanPart().tree();
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);
     EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kSizeNum), 10u);
@@ -95,10 +95,10 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
 
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
-    controller.schedule = std::make_unique<ostrelle::Schedule>();
+    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
-    auto& tree = controller.arrayScanResults;
+    auto& tree = controller.scanPart().tree();
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
@@ -137,10 +137,10 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
 
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
-    controller.schedule = std::make_unique<ostrelle::Schedule>();
+    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
-    auto& tree = controller.arrayScanResults;
+    auto& tree = controller.scanPart().tree();
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 1u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);

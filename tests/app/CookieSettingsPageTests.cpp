@@ -209,8 +209,7 @@ TEST_F(CookiePage, ABrowserTabShowsItsItemAndIsTheOnlyClickedTabUnlessDisabled) 
         SCOPED_TRACE(c.item);
         const std::string before = page->tabViewCookies->selectedIdentifier();
         c.tab->setDisabled(true);
-        controller.cookieSettings().tabClicked(c.browser, c.tab);
-        controller.cookieSettings().tabClicked(c.browser, nullptr);
+        controller.cookieSettings().tabClicked(c.browser);
         EXPECT_EQ(page->tabViewCookies->selectedIdentifier(), before);
         EXPECT_FALSE(c.tab->clicked());
 

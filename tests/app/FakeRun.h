@@ -3,6 +3,8 @@
 // run: what they asked of it shows in its flags and its count of stops. It
 // answers for itself as the scan's or the clean's figures (nothing found,
 // nothing fixed).
+#include <functional>
+
 #include "Run.h"
 #include "RunFigures.h"
 
@@ -11,8 +13,13 @@ namespace testenv {
 struct FakeRun : ostrelle::Run, ostrelle::ScanFigures, ostrelle::CleanFigures {
     FakeRun() : Run(Needs{}) {}
     void setRunning(bool on) { running_ = on; }
-    void stopped() override { ++stops; }
+    void stopped() override {
+        ++stops;
+        if (onStop) onStop();
+    }
     int stops = 0;
+    // Called at each stop, after the flag is set.
+    std::function<void()> onStop;
     // As the scan: the run under way is the schedule's.
     bool scheduled = false;
 

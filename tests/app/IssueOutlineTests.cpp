@@ -51,7 +51,7 @@ protected:
             fs::create_directories(testenv::root() / "Applications" / app);
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(controller->scanPart().tree(), browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
@@ -62,7 +62,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    PlistArray& tree() { return controller->arrayScanResults; }
+    PlistArray& tree() { return controller->scanPart().tree(); }
     PlistValue& root(int index) { return tree()[std::size_t(index)]; }
     PlistArray& browsers() { return *engine::itemChildren(root(engine::kInternetIssuesRoot)); }
     PlistArray& leaves(int browser) { return *engine::itemChildren(browsers()[std::size_t(browser)]); }

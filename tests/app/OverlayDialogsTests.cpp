@@ -62,7 +62,7 @@ protected:
         controller.reset();
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle);
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->setSchedule(std::make_unique<ostrelle::Schedule>());
         w().show();
     }
     void TearDown() override {
@@ -122,7 +122,7 @@ TEST_F(OverlayDialogsTest, OverlaysCountTheOpenDialogsForTheSchedule) {
     ASSERT_EQ(dialogsShown(), 0);
     ASSERT_FALSE(scheduleBlocked());
 
-    controller->popups().showSkipPromptForScan(nullptr);
+    controller->popups().showSkipPromptForScan();
     EXPECT_EQ(dialogsShown(), 1);
     EXPECT_TRUE(scheduleBlocked());
     EXPECT_TRUE(onTop(buttonsA));
@@ -402,7 +402,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanNoAndCloseOnlyClose) {
               w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan),
               "buttonSkipPromptForScanClose"))}) {
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-        controller->popups().showSkipPromptForScan(nullptr);
+        controller->popups().showSkipPromptForScan();
         clickOn(button);
         EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
         EXPECT_FALSE(controller->scanPart().isStopAsked());
@@ -423,7 +423,7 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
         else
             controller->scanPart().endScheduledRun();
         testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->setButtonState(2);
-        controller->popups().showSkipPromptForScan(nullptr);
+        controller->popups().showSkipPromptForScan();
         clickOn(testenv::child<controls::ButtonSettingsSaved>(
             w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan), "buttonSkipPromptForScanYes"));
         EXPECT_TRUE(controller->scanPart().isStopAsked());
@@ -437,21 +437,17 @@ TEST_F(OverlayDialogsTest, SkipPromptForScanYesStopsTheScanAndAScheduledClean) {
 }
 
 TEST_F(OverlayDialogsTest, SkipPromptForScanIsNotAskedTwiceFromTheMainButton) {
-    controls::UnderlineButton* sender = testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain");
-    sender->setTag(10);
     controller->scanPart().stop();
-    controller->popups().showSkipPromptForScan(sender);
+    controller->popups().showSkipPromptForScan(true);
     EXPECT_FALSE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
     EXPECT_EQ(dialogsShown(), 0);
-    // Another sender still asks.
-    sender->setTag(0);
-    controller->popups().showSkipPromptForScan(sender);
+    // Another asker still asks.
+    controller->popups().showSkipPromptForScan(false);
     EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
     // And the main button asks while no stop is pending.
     controller->popups().removeSkipPromptForScan();
-    sender->setTag(10);
     ostrelle::RunProbe::setStopAsked(controller->scanPart(), false);
-    controller->popups().showSkipPromptForScan(sender);
+    controller->popups().showSkipPromptForScan(true);
     EXPECT_TRUE(shown(w().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan)));
 }
 
@@ -470,8 +466,8 @@ TEST_F(OverlayDialogsTest, CleanSummaryNeverShows) {
     controller->popups().showViewActivatedCleaned();
     EXPECT_EQ(w().dialogViews().view(ostrelle::OverlayDialogViews::ActivatedCleaned)->parentWidget(), nullptr);
     EXPECT_EQ(dialogsShown(), 0);
-    controller->popups().buttonActivatedCleanedOKClicked(nullptr);
-    controller->popups().buttonActivatedCleanedCloseClicked(nullptr);
+    controller->popups().buttonActivatedCleanedOKClicked();
+    controller->popups().buttonActivatedCleanedCloseClicked();
     EXPECT_EQ(dialogsShown(), 0);
     EXPECT_FALSE(scheduleBlocked());
 }
@@ -613,19 +609,19 @@ TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
     EXPECT_EQ(controller->navigation().selectedPage(), 0);
 }
 
-TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
+TEST_F(OverlayDialogsTest, PopupBoxAndCloseTurnAutoMaintenanceOffOrCloseThePopup) {
     controller->presets.loadAutoMPrefs();
     controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
     testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->setButtonState(1);
     controller->popups().showPopupScan(1);
 
-    // Tag 3 unticked: nothing.
+    // Unticked: nothing.
     testenv::child<QCheckBox>(w(), "bramwickCheckButton")->setChecked(false);
-    controller->popups().buttonDontShowCheckClicked(testenv::child<QCheckBox>(w(), "bramwickCheckButton"));
+    controller->popups().turnOffAutoMaintenance(false);
     EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_FALSE(controller->schedule->abortSchedule());
 
-    // Tag 3 ticked by a click: auto maintenance off, written at once.
+    // Ticked by a click: auto maintenance off, written at once.
     testenv::child<QCheckBox>(w(), "bramwickCheckButton")->click();
     ASSERT_TRUE(testenv::child<QCheckBox>(w(), "bramwickCheckButton")->isChecked());
     EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
@@ -640,14 +636,14 @@ TEST_F(OverlayDialogsTest, PopupTagsCloseThePopupOrTurnAutoMaintenanceOff) {
     EXPECT_FALSE(stored.dictAutoM[ostrelle::kEnableSchedule].toBool());
     EXPECT_TRUE(w().cornerPopups().isVisible());
 
-    // Tag 4 (the close button): the popup goes.
+    // The close button: the popup goes.
     testenv::child<controls::ButtonPopupClose>(w(), "buttonCloseBramwick")->click();
     EXPECT_FALSE(w().cornerPopups().isVisible());
 }
 
 struct PopupCheckCase {
     const char* name;
-    void (ostrelle::Popups::*action)(QObject*);
+    void (ostrelle::Popups::*action)();
     // The popup's don't-show-again box, by its name.
     const char* box;
     const char* key;
@@ -715,8 +711,8 @@ TEST_F(OverlayDialogsTest, CloseAllPopupsLeavesTheScanDonePopup) {
 
     // Nothing shows the other four.
     controller->popups().showPopupAutoMStarted();
-    controller->popups().showPopupAutoMCompleted(nullptr);
-    controller->popups().showPopupAutoScanStarted(nullptr);
+    controller->popups().showPopupAutoMCompleted();
+    controller->popups().showPopupAutoScanStarted();
     EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMStarted")->isVisible());
     EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoMCompleted")->isVisible());
     EXPECT_FALSE(testenv::child<controls::WindowPopup>(win, "windowPopupAutoScanStarted")->isVisible());

@@ -80,7 +80,7 @@ protected:
             }
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->setSchedule(std::make_unique<ostrelle::Schedule>());
     }
     void TearDown() override {
         controller.reset();

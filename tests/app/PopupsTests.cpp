@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointF>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Authentication.h"
 #include "FakeRun.h"
 #include "RunProbe.h"
 #include "ButtonSettingsSaved.h"
@@ -21,6 +23,7 @@
 #include "Presets.h"
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
+#include "WindowPopup.h"
 
 namespace popups_part {
 
@@ -36,10 +39,10 @@ protected:
         needs.window = &window;
         needs.presets = &presets;
         needs.scanFigures = &scan;
+        needs.scan = &scan;
+        needs.clean = &clean;
+        needs.tagStore = &tags;
         popups = std::make_unique<Popups>(std::move(needs));
-        // The runs' stops, as the controller connects them.
-        QObject::connect(popups.get(), &Popups::scanSkipAsked, &scan, &ostrelle::Run::stop);
-        QObject::connect(popups.get(), &Popups::cleanSkipAsked, &clean, &ostrelle::Run::stop);
         // Every ask of another part, in the order asked.
         const auto record = [this](const char* name) { return [this, name] { asked.push_back(name); }; };
         QObject::connect(popups.get(), &Popups::scheduleTurnedOff, record("schedule off"));
@@ -60,6 +63,8 @@ protected:
     ostrelle::Presets presets;
     std::vector<std::string> asked;
     testenv::FakeRun scan, clean;
+    // The tag store, as the window's set-up makes it (none before).
+    std::unique_ptr<platform::Authentication> tags;
     // Goes first: its overlays lie on the window.
     std::unique_ptr<Popups> popups;
 };
@@ -109,7 +114,7 @@ TEST_F(PopupsPartTest, CornerPopupsAskOtherPartsInOrder) {
     struct Case {
         const char* name;
         int mainButtonState;
-        void (Popups::*click)(QObject*);
+        void (Popups::*click)();
         std::vector<std::string> asked;
     };
     const Case cases[] = {
@@ -123,7 +128,7 @@ TEST_F(PopupsPartTest, CornerPopupsAskOtherPartsInOrder) {
         SCOPED_TRACE(c.name);
         asked.clear();
         window.homeScreens().setMainButtonState(c.mainButtonState);
-        (popups.get()->*c.click)(nullptr);
+        (popups.get()->*c.click)();
         EXPECT_EQ(asked, c.asked);
     }
 }
@@ -145,7 +150,7 @@ TEST_F(PopupsPartTest, ARunsEndRemovesItsPromptsAndTheCounterTellsOfIt) {
     QSignalSpy shown(popups.get(), &Popups::dialogsShownChanged);
     ViewTransparent::setOverlayCountObserver([this](bool anyShown) { popups->noteOverlayCount(anyShown); });
     popups->showProcessRunningDialog();
-    popups->showSkipPromptForScan(nullptr);
+    popups->showSkipPromptForScan();
     popups->showSkipPromptForClean();
     ASSERT_EQ(dialogsShown(), 3);
     shown.clear();
@@ -158,12 +163,12 @@ TEST_F(PopupsPartTest, ARunsEndRemovesItsPromptsAndTheCounterTellsOfIt) {
     EXPECT_TRUE(asked.empty());
 }
 
-// "Yes" on a skip prompt asks its run to stop by a signal, before the prompt
-// goes; a scheduled scan's skip asks the clean it goes on into to stop too,
-// after the scan. "No" and the close box ask nothing. A stop already pending
-// keeps the scan's prompt from the main button (tag 10) away.
-TEST_F(PopupsPartTest, SkipPromptsAskTheirRunToStopBySignals) {
-    using Click = void (Popups::*)(QObject*);
+// "Yes" on a skip prompt stops its run, before the prompt goes; a scheduled
+// scan's skip stops the clean it goes on into too, after the scan. "No" and
+// the close box stop nothing. A stop already pending keeps the scan's prompt
+// from the main button's companion away.
+TEST_F(PopupsPartTest, SkipPromptsStopTheirRun) {
+    using Click = void (Popups::*)();
     struct Case {
         const char* name;
         bool scan;  // the scan's prompt, or the clean's
@@ -191,40 +196,103 @@ TEST_F(PopupsPartTest, SkipPromptsAskTheirRunToStopBySignals) {
         ostrelle::RunProbe::setStopAsked(clean, false);
         scan.scheduled = c.scheduled;
         std::vector<std::string> heard;
-        QSignalSpy scanSpy(popups.get(), &Popups::scanSkipAsked), cleanSpy(popups.get(), &Popups::cleanSkipAsked);
+        const int scanStops = scan.stops, cleanStops = clean.stops;
         const auto record = [&, shownView = prompt(c.scan)](const char* what) {
             return [&heard, shownView, what] {
                 heard.push_back(std::string(what) + (shownView->parentWidget() ? ", prompt up" : ", prompt gone"));
             };
         };
-        const QMetaObject::Connection toScan = QObject::connect(popups.get(), &Popups::scanSkipAsked, record("stop scan"));
-        const QMetaObject::Connection toClean =
-            QObject::connect(popups.get(), &Popups::cleanSkipAsked, record("stop clean"));
+        scan.onStop = record("stop scan");
+        clean.onStop = record("stop clean");
         if (c.scan)
-            popups->showSkipPromptForScan(nullptr);
+            popups->showSkipPromptForScan();
         else
             popups->showSkipPromptForClean();
         ASSERT_NE(prompt(c.scan)->parentWidget(), nullptr);
-        (popups.get()->*c.click)(nullptr);
-        QObject::disconnect(toScan);
-        QObject::disconnect(toClean);
+        (popups.get()->*c.click)();
+        scan.onStop = nullptr;
+        clean.onStop = nullptr;
         EXPECT_EQ(heard, c.asked);
         EXPECT_EQ(prompt(c.scan)->parentWidget(), nullptr);
-        EXPECT_EQ(scanSpy.count() + cleanSpy.count(), int(c.asked.size()));
-        EXPECT_EQ(scan.isStopAsked(), scanSpy.count() == 1) << "connected to the scan's stop";
-        EXPECT_EQ(clean.isStopAsked(), cleanSpy.count() == 1) << "connected to the clean's stop";
+        EXPECT_EQ(scan.stops - scanStops + clean.stops - cleanStops, int(c.asked.size()));
+        EXPECT_EQ(scan.isStopAsked(), scan.stops - scanStops == 1) << "the scan's stop";
+        EXPECT_EQ(clean.isStopAsked(), clean.stops - cleanStops == 1) << "the clean's stop";
     }
 
-    // With the scan's stop pending, the main button's companion (tag 10)
-    // brings no prompt; another sender does.
+    // With the scan's stop pending, the main button's companion brings no
+    // prompt; another asker does.
     scan.stop();
-    controls::ButtonSettingsSaved tagged;
-    tagged.setTag(10);
-    popups->showSkipPromptForScan(&tagged);
+    popups->showSkipPromptForScan(true);
     EXPECT_EQ(prompt(true)->parentWidget(), nullptr);
-    popups->showSkipPromptForScan(nullptr);
+    popups->showSkipPromptForScan();
     EXPECT_NE(prompt(true)->parentWidget(), nullptr);
     EXPECT_TRUE(asked.empty());
+}
+
+// A scan's end is told by the scan-done popup only where the user would miss
+// it: a whole scan of the user's behind a hidden window, or the schedule's
+// scan, unless the user has had the program a few days (then the window comes
+// forward instead). A stopped scan, or one the user watched, tells nothing.
+TEST_F(PopupsPartTest, ScanEndsAreToldWhereTheUserWouldMissThem) {
+    struct Case {
+        const char* name;
+        bool scheduled, stopped, windowShown;
+        const char* after4Days;  // the tag's value; none: no tag store yet
+        const char* lead;        // the popup's first line; none: no popup
+        bool windowShownAfter;
+    };
+    const Case cases[] = {
+        {"the user's scan, window hidden", false, false, false, "YES", "Ostrelle conducted a scan and", false},
+        {"the user's scan, window shown", false, false, true, nullptr, nullptr, true},
+        {"the user's scan, stopped", false, true, false, nullptr, nullptr, false},
+        {"the schedule's, first days", true, false, false, "NO", "Ostrelle conducted a scheduled scan and", false},
+        {"the schedule's, no tag store yet", true, false, false, nullptr, "Ostrelle conducted a scheduled scan and",
+         false},
+        {"the schedule's, after four days", true, false, false, "YES", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tags.reset();
+        if (c.after4Days) {
+            tags = std::make_unique<platform::Authentication>();
+            tags->SetValueForTag("after4Days", c.after4Days);
+        }
+        window.cornerPopups().hide();
+        window.setVisible(c.windowShown);
+        ostrelle::RunOutcome outcome;
+        outcome.issues = 3;
+        outcome.scheduled = c.scheduled;
+        outcome.stopped = c.stopped;
+        // Both, in the order the scan's end reaches them.
+        popups->showScanEnd(outcome);
+        popups->showScheduledScanEnd(outcome);
+        EXPECT_EQ(window.cornerPopups().isVisible(), c.lead != nullptr);
+        if (c.lead) {
+            EXPECT_EQ(testenv::child<QLabel>(window, "bramwickLabel")->text().toStdString(), c.lead);
+            EXPECT_EQ(testenv::child<QLabel>(window, "textIssuestotal")->text().toStdString(), "3");
+        }
+        EXPECT_EQ(window.isVisible(), c.windowShownAfter);
+    }
+    window.cornerPopups().hide();
+    EXPECT_TRUE(asked.empty());
+}
+
+// The schedule's scan closes the shown notices only when the settings say so
+// and the window shows.
+TEST_F(PopupsPartTest, TheSchedulesRunClosesTheNoticesOnlyWhenAskedAndSeen) {
+    struct Case {
+        bool setting, windowShown, closed;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "setting " << c.setting << ", window shown " << c.windowShown);
+        presets.dictNotification[ostrelle::kAutoMStartedAndDone] = c.setting;
+        window.setVisible(c.windowShown);
+        auto* notice = testenv::child<controls::WindowPopup>(window, "windowPopupScan");
+        notice->show();
+        popups->closePopupsForScheduledRun();
+        EXPECT_EQ(notice->isVisible(), !c.closed);
+        notice->hide();
+    }
 }
 
 struct OriginCase {

@@ -68,7 +68,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->arrayScanResults, browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(controller->scanPart().tree(), browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
     }
@@ -77,7 +77,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    PlistValue& root(int index) { return controller->arrayScanResults[std::size_t(index)]; }
+    PlistValue& root(int index) { return controller->scanPart().tree()[std::size_t(index)]; }
     void setRoot(int index, std::uint64_t count, int mark) {
         (*root(index).dict())[key::kCount] = PlistValue(count);
         (*root(index).dict())[key::kMark] = PlistValue(mark);

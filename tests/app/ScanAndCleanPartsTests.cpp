@@ -121,7 +121,6 @@ protected:
     // What a scheduled run is started by.
     std::unique_ptr<ostrelle::Schedule> schedule = std::make_unique<ostrelle::Schedule>();
 
-    platform::PlistArray tree;
     ostrelle::RunWorker worker;
     ostrelle::Presets presets;
     testenv::FakeDeletionFrontDoor cleanerDeletion;
@@ -154,7 +153,6 @@ class ScanPartTest : public PartTest {
 protected:
     Scan::Needs needs() {
         Scan::Needs n;
-        n.tree = &tree;
         n.cleaners = &cleaners;
         n.schedule = &schedule;
         return n;
@@ -182,6 +180,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(trash() / "x", std::string(100, 'x'));
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
     Scan scan(runNeeds(), needs());
+    platform::PlistArray& tree = scan.tree();
     watch(scan);
     Marks marks;
     scan.setCategoryMarks(&marks);
@@ -255,6 +254,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     testenv::writeFile(trash() / "x", "x");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
     Scan scan(runNeeds(), needs());
+    platform::PlistArray& tree = scan.tree();
     watch(scan);
     scan.cleanAfterwards();
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
@@ -317,6 +317,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     testenv::writeFile(logs() / "a.log", "aaaa");
     testenv::writeFile(trash() / "x", "x");
     Scan scan(runNeeds(), needs());
+    platform::PlistArray& tree = scan.tree();
     watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
     // What each start tells, in order: the schedule's run is marked as it is
@@ -380,6 +381,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
 TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
     testenv::writeFile(logs() / "a.log", "aaaa");
     Scan scan(runNeeds(), needs());
+    platform::PlistArray& tree = scan.tree();
     watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
@@ -445,6 +447,9 @@ protected:
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
+
+    // The scan's result tree, as the clean is handed it.
+    platform::PlistArray tree;
 
     Clean::Needs needs() {
         Clean::Needs n;
@@ -813,7 +818,6 @@ TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
             issuesFound = 1;
         } else {
             Scan::Needs scanNeeds;
-            scanNeeds.tree = &tree;
             scanNeeds.cleaners = &cleaners;
             scanNeeds.schedule = &schedule;
             Scan scan(runNeeds(), scanNeeds);
@@ -822,6 +826,8 @@ TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
             scan.setCategoryMarks(&marks);
             scan.scan(this);
             ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+            // The clean below is handed the tree this scan left.
+            tree = scan.tree();
             ASSERT_EQ(tree.size(), 5u);
             EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
             for (PlistValue& root : tree) (*root.dict())[key::kMark] = PlistValue(0);

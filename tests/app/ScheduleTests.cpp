@@ -227,7 +227,7 @@ protected:
         platform::Clock::setTimeZone("UTC");
         controller = std::make_unique<ostrelle::AppDelegate>();
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<Schedule>();
+        controller->setSchedule(std::make_unique<Schedule>());
         controller->schedule->setStartsAnnouncer(false);
         QObject::connect(controller->schedule.get(), &Schedule::scanDue, [this] { ++requests; });
         controller->schedule->updateWithDict({{ostrelle::kScheduleType, 1},

@@ -62,9 +62,9 @@ protected:
     void open() {
         controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->setSchedule(std::make_unique<ostrelle::Schedule>());
         controller->schedule->setStartsAnnouncer(false);
-        controller->navigation().buttonSettingsClicked(nullptr);
+        controller->navigation().buttonSettingsClicked();
     }
     SettingsWindow& sw() { return controller->settingsWindow(); }
     // The page's own controls and the settings-saved dialog's, by name.
@@ -358,7 +358,7 @@ TEST_F(SettingsWindowTest, APageBlockedByRunningWork) {
     open();
     controller->window()->pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     ostrelle::RunProbe::setUnderWay(controller->scanPart(), true);
-    controller->navigation().buttonSettingsClicked(nullptr);
+    controller->navigation().buttonSettingsClicked();
     EXPECT_TRUE(shown(controller->window()->dialogViews().view(ostrelle::OverlayDialogViews::ProcessRunningDialog)));
     EXPECT_EQ(controller->window()->pageTabView()->selectedIdentifier(), ostrelle::Page::SystemScan);
     ostrelle::RunProbe::setUnderWay(controller->scanPart(), false);
@@ -448,10 +448,10 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         ostrelle::Page back;
     };
     const Case cases[] = {
-        {"the Tools page", [](AppDelegate& c) { c.navigation().buttonToolsClicked(nullptr); }, false, ostrelle::Page::Tools},
-        {"the warnings", [](AppDelegate& c) { c.navigation().buttonFastStartupClicked(nullptr); }, true,
+        {"the Tools page", [](AppDelegate& c) { c.navigation().buttonToolsClicked(); }, false, ostrelle::Page::Tools},
+        {"the warnings", [](AppDelegate& c) { c.navigation().buttonFastStartupClicked(); }, true,
          ostrelle::Page::FastStartups},
-        {"the System Scan page", [](AppDelegate& c) { c.navigation().buttonSystemScanClicked(nullptr); }, true,
+        {"the System Scan page", [](AppDelegate& c) { c.navigation().buttonSystemScanClicked(); }, true,
          ostrelle::Page::SystemScan},
         {"no page", [](AppDelegate&) {}, false, ostrelle::Page::SystemScan},
     };
@@ -459,10 +459,10 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         SCOPED_TRACE(c.from);
         controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->setSchedule(std::make_unique<ostrelle::Schedule>());
         controller->schedule->setStartsAnnouncer(false);
         c.before(*controller);
-        controller->navigation().buttonMainSettingsClicked(nullptr);
+        controller->navigation().buttonMainSettingsClicked();
         SettingsWindow& s = sw();
         box("buttonToggleLoginItem")->click();
         (c.byCloseButton ? static_cast<QAbstractButton*>(control<controls::SmallImageButton>("buttonCloseSettings"))

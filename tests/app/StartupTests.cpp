@@ -339,6 +339,23 @@ TEST_F(StartupTest, ASplashPutUpBeforeTheSchedulersTagArrivedGoesAgain) {
     EXPECT_FALSE(window.shown);
 }
 
+// The schedule the launch makes asks for its scan on a later turn of the main
+// loop, naming itself, and the scan runs as the schedule's.
+TEST_F(StartupTest, TheLaunchsScheduleAsksForItsScanOnALaterTurn) {
+    // A login-item start: no scan of its own for four program minutes.
+    setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
+    AppDelegate controller;
+    launch(controller);
+    ASSERT_EQ(controller.launchMode, LaunchMode::LoginItem);
+    ASSERT_NE(controller.schedule, nullptr);
+    emit controller.schedule->scanDue(controller.schedule.get());
+    EXPECT_TRUE(controller.scanPart().requests().empty()) << "not at once";
+    ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
+    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule.get());
+    EXPECT_TRUE(controller.scanPart().isScheduledRun());
+    EXPECT_FALSE(controller.scanTimerAtLogin->isValid()) << "the login start's scan is called off";
+}
+
 TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
     platform::Clock::setTimeScale(1e-4);
     platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");

@@ -38,7 +38,7 @@ protected:
         fs::create_directories(mainBundle() / "Contents" / "Resources");
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, mainBundle());
         controller->awakeFromNib();
-        controller->schedule = std::make_unique<ostrelle::Schedule>();
+        controller->setSchedule(std::make_unique<ostrelle::Schedule>());
     }
     void TearDown() override {
         testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); });

@@ -243,7 +243,7 @@ Windows scanDoneWidest(OstrelleStage& s) {
     if (shown(settings.savedDialog())) control<QAbstractButton>(settings.savedDialog(), "buttonOKSettingsSaved")->click();
     if (!s.workEnded()) return {};
     ostrelle::AppDelegate& app = s.app();
-    app.navigation().buttonSystemScanClicked(nullptr);
+    app.navigation().buttonSystemScanClicked();
     s.w().pageTabView()->selectTabViewItemWithIdentifier(ostrelle::Page::SystemScan);
     // The rows total the count shown.
     const int found[] = {52'000, 21'999, 12'000, 9'000, 5'000};
@@ -321,7 +321,7 @@ Windows doneNotRead(OstrelleStage& s) {
     app.results().setUIELementsForCleaning();
     const char* const why = "another program keeps it locked";
     if (platform::PlistValue* history = engine::findItemByDescriptionPath(
-            app.arrayScanResults, {engine::rootname::kInternetIssues, engine::browsernode::kFirefox,
+            app.scanPart().tree(), {engine::rootname::kInternetIssues, engine::browsernode::kFirefox,
                                    engine::leafname::kInternetHistory}))
         (*history->dict())[engine::scanitem::kNotRead] = platform::PlistValue(why);
     for (int row = 0; row < 5; ++row)

@@ -136,7 +136,7 @@ TEST_F(Controller, StoredOptionsAreReflectedAndOutOfRangeOnesReadAsAMissingOne) 
 TEST_F(Controller, GoingJoinsARunningWorkerWithoutTurningTheLoop) {
     start();
     testenv::writeFile(dir / "a", "a");
-    app->buttonFoldersScanClicked(nullptr);
+    app->buttonFoldersScanClicked();
     ASSERT_EQ(app->workersActive(), 1);
     bool turned = false;
     platform::dispatchAsyncMain([&turned] { turned = true; });
@@ -157,7 +157,7 @@ TEST_F(Controller, PagesKeepOneStepOfHistory) {
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
     EXPECT_TRUE(w().tabViewBackButtons->isHidden());
 
-    app->eraseFileOrFolder(nullptr);  // the list page, sized on the main thread
+    app->eraseFileOrFolder();  // the list page, sized on the main thread
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "2");
     EXPECT_EQ(w().tabViewButton->selectedIdentifier(), "2");
     EXPECT_EQ(result(), "Total Size To Clean: 0.00 KB\nTotal Items To Clean: 0 items");
