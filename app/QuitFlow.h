@@ -84,9 +84,6 @@ public:
     // Whether no clean is left to wait for before the process may end.
     bool allScansAndCleansAborted() const override;
 
-    // The prompt shown now, if any.
-    std::optional<QuitPrompt> shownPrompt() const { return shown_; }
-
 public slots:
     // A panel came up over the window: a quit prompt shown is put back on
     // top of it, still waiting for its answer.

@@ -1,5 +1,5 @@
 #pragma once
-// The update check's part of the controller: the manual check from the menu
+// The update check: the manual check from the menu
 // (always answered in a dialog of the main window), the automatic check every
 // interval while nothing else is going on (it speaks only when an update is
 // offered), the two prompts, the hand-over to the updater through the tag
