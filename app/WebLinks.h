@@ -69,9 +69,6 @@ public:
     WebLinks(const WebLinks&) = delete;
     WebLinks& operator=(const WebLinks&) = delete;
 
-    // Starts Chrome when it is the default browser and is not running; says
-    // whether it did, so the page waits for it.
-    bool currentDefaultBrowser();
     void openURLS(const std::string& address);
     // The category chosen on the descriptions' page (0: none yet).
     int chosenCategory() const { return chosenCategory_; }
@@ -118,6 +115,9 @@ signals:
     void processRunningDialogAsked();
 
 private:
+    // Starts Chrome when it is the default browser and is not running; says
+    // whether it did, so the page waits for it.
+    bool currentDefaultBrowser();
     // Opens after the given program seconds (two more when Chrome was just
     // started); the window goes on working meanwhile.
     void openAfterBrowserPrepared(const std::string& address, double wait);
