@@ -3,12 +3,15 @@
 // about panel on its overlay.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include "AppDelegate.h"
 #include "Child.h"
@@ -21,6 +24,8 @@
 #include "ViewTransparent.h"
 #include "WebLinks.h"
 #include "pages/AboutPanel.h"
+#include "pages/UpdatePrompts.h"
+#include "UpdateFlow.h"
 #include "pages/DescriptionsPage.h"
 #include "RunProbe.h"
 
@@ -310,6 +315,38 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     descriptions->trigger();
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
     EXPECT_EQ(w.pageTabView()->currentWidget(), &controller.descriptionsPage());
+}
+
+// The dialogs' own buttons reach their parts through the controller's
+// wiring: each close, Cancel or OK takes its dialog away.
+TEST(WebLinksWindow, EachDialogButtonTakesItsDialogAway) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.window()->show();
+    QWidget* about = controller.aboutPanel().view();
+    QWidget* update = controller.updatePrompts().view(UpdatePrompt::Update);
+    QWidget* noUpdate = controller.updatePrompts().view(UpdatePrompt::NoUpdate);
+    const struct {
+        std::function<void()> show;
+        QWidget* view;
+        const char* button;
+    } cases[] = {
+        {[&] { controller.webLinks().displayAboutPanel(); }, about, "buttonAboutPanelOK"},
+        {[&] { controller.webLinks().displayAboutPanel(); }, about, "buttonAboutPanelClose"},
+        {[&] { controller.updateFlow().showViewUpdatePrompt(); }, update, "buttonUpdatePromptCancel"},
+        {[&] { controller.updateFlow().showViewUpdatePrompt(); }, update, "buttonUpdatePromptClose"},
+        {[&] { controller.updateFlow().showViewNoUpdatePrompt(); }, noUpdate, "buttonNoUpdatePromptOk"},
+        {[&] { controller.updateFlow().showViewNoUpdatePrompt(); }, noUpdate, "buttonNoUpdatePromptClose"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        c.show();
+        ASSERT_NE(c.view->parentWidget(), nullptr);
+        testenv::child<QAbstractButton>(c.view, c.button)->click();
+        EXPECT_EQ(c.view->parentWidget(), nullptr);
+        EXPECT_EQ(controller.popups().overlayCounter()->viewsOverlaidCount(), 0);
+    }
 }
 
 }  // namespace
