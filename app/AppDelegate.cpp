@@ -46,6 +46,10 @@
 #include "DiskUsageModel.h"
 #include "DiskUsageView.h"
 #include "QuitFlow.h"
+#include "pages/AboutPanel.h"
+#include "pages/DescriptionsPage.h"
+#include "pages/QuitPrompts.h"
+#include "pages/UpdatePrompts.h"
 #include "SettingsWindow.h"
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
@@ -170,6 +174,9 @@ AppDelegate::~AppDelegate() {
     quitFlow_.reset();
     updateFlow_.reset();
     webLinks_.reset();
+    quitPrompts_.reset();
+    updatePrompts_.reset();
+    aboutPanel_.reset();
     settingsWindow_.reset();
     windowSplashScreen_.reset();
     window_.reset();
@@ -283,7 +290,7 @@ void AppDelegate::awakeFromNib() {
     QObject::connect(&w.settingsPage(), &SettingsPage::fileDeletionOptionClicked, &w.settingsPage(),
                      [this] { settingsWindow().matrixFileDeletionOptionsClicked(); });
 
-    webLinks().connectToWindow();
+    webLinks();
 
     // Text styles.
     ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
@@ -688,11 +695,8 @@ void AppDelegate::connectDisplayParts() {
     QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button, &MainButton::hoverClicked);
-    // The quit prompts lie on the popups' overlays; a quit that holds a scan
-    // cancels the browser-quit countdown and sends the usage report first.
-    QObject::connect(quitting, &QuitFlow::promptShown, dialogs,
-                     qOverload<QWidget*, const std::vector<controls::HoverTrackingButton*>&>(&Popups::showOverlayDialog));
-    QObject::connect(quitting, &QuitFlow::promptRemoved, dialogs, &Popups::removeOverlayDialog);
+    // A quit that holds a scan cancels the browser-quit countdown and sends
+    // the usage report first.
     QObject::connect(quitting, &QuitFlow::browserQuitCountdownCancelAsked, quitting, [this] {
         if (selfDismissAlert().isShown()) selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
     });
@@ -773,16 +777,37 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.addresses = dictURLs;
     s.bundlePath = mainBundlePath_;
     s.helperToolVersion = [] { return helperToolCurrentVersionString; };
-    s.closeNormal = &bundleImage("Close Button Normal.png");
-    s.closeHover = &bundleImage("Close Button Onclick.png");
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
+    updatePrompts_ = std::make_unique<UpdatePrompts>(&bundleImage("Close Button Normal.png"),
+                                                     &bundleImage("Close Button Onclick.png"));
     connectUpdateFlow();
     return *updateFlow_;
 }
 
+UpdatePrompts& AppDelegate::updatePrompts() {
+    updateFlow();
+    return *updatePrompts_;
+}
+
 void AppDelegate::connectUpdateFlow() {
     UpdateFlow* flow = updateFlow_.get();
-    connectDialogs(flow, this);
+    UpdatePrompts* prompts = updatePrompts_.get();
+    // The prompts lie on the popups' overlays.
+    prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                          popups().showOverlayDialog(view, buttons);
+                      },
+                      [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    QObject::connect(flow, &UpdateFlow::promptShown, prompts, &UpdatePrompts::show);
+    QObject::connect(flow, &UpdateFlow::promptRemoved, prompts, &UpdatePrompts::remove);
+    QObject::connect(flow, &UpdateFlow::offerTextsChanged, prompts, &UpdatePrompts::showOffer);
+    QObject::connect(flow, &UpdateFlow::noUpdateTextChanged, prompts, &UpdatePrompts::showNoUpdateText);
+    QObject::connect(prompts, &UpdatePrompts::updateClicked, flow, &UpdateFlow::buttonUpdatePromptUpdateClicked);
+    QObject::connect(prompts, &UpdatePrompts::cancelClicked, flow, &UpdateFlow::buttonUpdatePromptCancelClicked);
+    QObject::connect(prompts, &UpdatePrompts::closeClicked, flow, &UpdateFlow::buttonUpdatePromptCloseClicked);
+    QObject::connect(prompts, &UpdatePrompts::noUpdateOkClicked, flow, &UpdateFlow::buttonNoUpdatePromptOkClicked);
+    QObject::connect(prompts, &UpdatePrompts::noUpdateCloseClicked, flow,
+                     &UpdateFlow::buttonNoUpdatePromptCloseClicked);
+    QObject::connect(flow, &UpdateFlow::processRunningDialogAsked, flow, [this] { popups().showProcessRunningDialog(); });
     QObject::connect(flow, &UpdateFlow::mainWindowAsked, flow, [this] { reopen().showQuandrel(); });
 }
 
@@ -792,14 +817,39 @@ void AppDelegate::connectUpdateFlow() {
 QuitFlow& AppDelegate::quitFlow() {
     if (quitFlow_) return *quitFlow_;
     QuitFlow::Needs s;
-    s.window = window_.get();
     s.scan = &scan_;
     s.clean = &clean_;
+    s.scanRun = &scan_;
+    s.cleanRun = &clean_;
     s.workerRunning = std::shared_ptr<const std::atomic<bool>>(runWorker_, &runWorker_->runningFlag());
+    // Called on the main thread while the controller lives.
+    s.closeWindow = [this] { window_->close(); };
+    s.windowShown = [this] { return window_->isVisible(); };
     s.terminate = [] { platform::terminateApplication(); };
     s.alive = alive_;
     quitFlow_ = std::make_unique<QuitFlow>(std::move(s));
+    quitPrompts_ = std::make_unique<QuitPrompts>();
+    connectQuitFlow();
     return *quitFlow_;
+}
+
+QuitPrompts& AppDelegate::quitPrompts() {
+    quitFlow();
+    return *quitPrompts_;
+}
+
+void AppDelegate::connectQuitFlow() {
+    QuitFlow* quitting = quitFlow_.get();
+    QuitPrompts* prompts = quitPrompts_.get();
+    // The quit prompts lie on the popups' overlays.
+    prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                          popups().showOverlayDialog(view, buttons);
+                      },
+                      [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    QObject::connect(quitting, &QuitFlow::promptShown, prompts, &QuitPrompts::show);
+    QObject::connect(quitting, &QuitFlow::promptRemoved, prompts, &QuitPrompts::remove);
+    QObject::connect(prompts, &QuitPrompts::exitClicked, quitting, &QuitFlow::exitClicked);
+    QObject::connect(prompts, &QuitPrompts::stayClicked, quitting, &QuitFlow::stayClicked);
 }
 
 Reopen& AppDelegate::reopen() {
@@ -840,25 +890,71 @@ WebLinks& AppDelegate::webLinks() {
     if (webLinks_) return *webLinks_;
     controls::ButtonSiteLink::setSiteAddress(QUrl(QString::fromUtf8(platform::kMakerSite)).host());
     WebLinks::Needs s;
-    s.window = window_.get();
     s.addresses = dictURLs;
     s.version = results().appVersion().value_or("");
     s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
     s.makerHomePage = std::string(platform::kMakerSite) + "/";
-    s.closeNormal = &bundleImage("Close Button Normal.png");
-    s.closeHover = &bundleImage("Close Button Onclick.png");
-    s.descriptionNotChosen = &bundleImage("Buttons Image1.png");
-    s.descriptionChosen = &bundleImage("Buttons Image2.png");
     s.scan = &scan_;
     s.clean = &clean_;
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
+    aboutPanel_ = std::make_unique<AboutPanel>(&bundleImage("Close Button Normal.png"),
+                                               &bundleImage("Close Button Onclick.png"));
+    descriptionsPage_ =
+        new DescriptionsPage(&bundleImage("Buttons Image1.png"), &bundleImage("Buttons Image2.png"));
     connectWebLinks();
     return *webLinks_;
 }
 
+AboutPanel& AppDelegate::aboutPanel() {
+    webLinks();
+    return *aboutPanel_;
+}
+
+DescriptionsPage& AppDelegate::descriptionsPage() {
+    webLinks();
+    return *descriptionsPage_;
+}
+
 void AppDelegate::connectWebLinks() {
     WebLinks* links = webLinks_.get();
-    connectDialogs(links, this);
+    AboutPanel* about = aboutPanel_.get();
+    DescriptionsPage* descriptions = descriptionsPage_;
+    MainWindow& w = *window_;
+    // The about panel lies on the popups' overlays.
+    about->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
+                        popups().showOverlayDialog(view, buttons);
+                    },
+                    [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    QObject::connect(links, &WebLinks::aboutPanelShown, about, &AboutPanel::show);
+    QObject::connect(links, &WebLinks::aboutPanelRemoved, about, &AboutPanel::remove);
+    QObject::connect(about, &AboutPanel::closeClicked, links, &WebLinks::buttonAboutPanelCloseClicked);
+    QObject::connect(about, &AboutPanel::okClicked, links, &WebLinks::buttonAboutPanelOKClicked);
+    QObject::connect(about, &AboutPanel::siteLinkClicked, links, &WebLinks::buttonSiteLinkClicked);
+    // The category descriptions are a page of their own, reached from the help menu.
+    w.pageTabView()->addPage(WebLinks::kDescriptionsPage, descriptions);
+    QObject::connect(descriptions, &DescriptionsPage::categoryClicked, links, &WebLinks::descriptionButtonClicked);
+    QObject::connect(links, &WebLinks::categoryChosen, descriptions, &DescriptionsPage::showCategory);
+    QObject::connect(links, &WebLinks::descriptionsPageAsked, links,
+                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(WebLinks::kDescriptionsPage); });
+    // The side bar's help button, its menu and the social buttons.
+    SideBar* bar = &w.sideBar();
+    QObject::connect(bar, &SideBar::helpClicked, links, &WebLinks::buttonHelpClicked);
+    QObject::connect(bar, &SideBar::googlePlusClicked, links, &WebLinks::buttonGooglePlusClicked);
+    QObject::connect(bar, &SideBar::twitterClicked, links, &WebLinks::buttonTwitterClicked);
+    QObject::connect(bar, &SideBar::facebookClicked, links, &WebLinks::buttonFacebookClicked);
+    QObject::connect(links, &WebLinks::helpMenuAsked, bar, &SideBar::showHelpMenu);
+    bar->clearHelpMenu();
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered, links,
+                     &WebLinks::displayHelp);
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered, links,
+                     &WebLinks::showDescriptions);
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, links, &WebLinks::support);
+    bar->addHelpMenuSeparator();
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, links,
+                     &WebLinks::updateCheckAsked);
+    QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered, links,
+                     &WebLinks::displayAboutPanel);
+    QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
     QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
     QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
     QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
@@ -1246,17 +1342,6 @@ void AppDelegate::connectRuns() {
     // The main button's scan and clean.
     QObject::connect(results_.get(), &Results::scanAsked, &scan_, &Scan::scan);
     QObject::connect(results_.get(), &Results::cleanAsked, &clean_, &Clean::clean);
-
-    // The quit stops, holds and lets go the runs: each ask is answered before
-    // the quit goes on, whatever thread a tool asks the stops on. (The skip
-    // prompts stop the runs they were handed.)
-    QuitFlow* quitting = &quitFlow();
-    QObject::connect(quitting, &QuitFlow::stopScanAsked, &scan_, &Run::stop, Qt::DirectConnection);
-    QObject::connect(quitting, &QuitFlow::stopCleanAsked, &clean_, &Run::stop, Qt::DirectConnection);
-    QObject::connect(quitting, &QuitFlow::pauseScanAsked, &scan_, &Run::pause, Qt::DirectConnection);
-    QObject::connect(quitting, &QuitFlow::pauseCleanAsked, &clean_, &Run::pause, Qt::DirectConnection);
-    QObject::connect(quitting, &QuitFlow::resumeScanAsked, &scan_, &Run::resume, Qt::DirectConnection);
-    QObject::connect(quitting, &QuitFlow::resumeCleanAsked, &clean_, &Run::resume, Qt::DirectConnection);
 
     // The login item's delayed scan is called off by any scan.
     QObject::connect(&scan_, &Scan::accepted, &scan_, [this] { callOffLoginScan(); });

@@ -46,13 +46,17 @@ class QSystemTrayIcon;
 
 namespace ostrelle {
 
+class AboutPanel;
 class AppDelegate;
+class DescriptionsPage;
 class DiskSpaceView;
 class DiskUsageView;
 class MainWindow;
+class QuitPrompts;
 class SettingsWindow;
 class SplashWindow;
 class UpdateFlow;
+class UpdatePrompts;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -155,6 +159,11 @@ public:
     Reopen& reopen();
     UpdateFlow& updateFlow();
     WebLinks& webLinks();
+    // The views of those three, made with them.
+    QuitPrompts& quitPrompts();
+    UpdatePrompts& updatePrompts();
+    AboutPanel& aboutPanel();
+    DescriptionsPage& descriptionsPage();
     SettingsWindow& settingsWindow();
     // The auto-quit alert, made with the window: Go Ahead quits the browsers,
     // Cancel skips "Internet Issues".
@@ -240,6 +249,7 @@ private:
     void connectExtensionsManager();
     void connectMailCleaner();
     void connectUpdateFlow();
+    void connectQuitFlow();
     void connectSettingsWindow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
@@ -260,6 +270,11 @@ private:
     std::unique_ptr<Reopen> reopen_;
     std::unique_ptr<UpdateFlow> updateFlow_;
     std::unique_ptr<WebLinks> webLinks_;
+    std::unique_ptr<QuitPrompts> quitPrompts_;
+    std::unique_ptr<UpdatePrompts> updatePrompts_;
+    std::unique_ptr<AboutPanel> aboutPanel_;
+    // Kept by the window's page tabs.
+    DescriptionsPage* descriptionsPage_ = nullptr;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;

@@ -1,68 +1,17 @@
 #include "QuitFlow.h"
 
-#include <QLabel>
-
 #include "Alerts.h"
 #include "Clock.h"
-#include "Drawing.h"
-#include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "Threads.h"
-#include "ViewSettingsSaved.h"
 
 namespace ostrelle {
 
-namespace {
+QuitFlow::QuitFlow(Needs needs) : s_(std::move(needs)) {}
 
-// A prompt view: its frame as on the overlay (origin at the bottom left), its
-// message, and the exit and stay buttons.
-QWidget* makePrompt(const QString& message, const QString& exitTitle, controls::HoverButtonSettingsApply** exit,
-                    controls::HoverButtonSettingsApply** stay) {
-    auto* view = new controls::ViewSettingsSaved;
-    view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), MainWindow::kContentHeight));
-    auto* text = new QLabel(message, view);
-    text->setGeometry(24, 40, view->width() - 48, 90);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    const auto button = [view](const QString& title, const QRect& frame) {
-        auto* b = new controls::HoverButtonSettingsApply(view);
-        b->setTitle(title);
-        b->setText(title);
-        b->setGeometry(frame);
-        return b;
-    };
-    // In the middle of the grey button strip along the bottom (45 points
-    // high, one point above the bottom edge).
-    const int top = view->height() - 1 - 45 + (45 - 30) / 2;
-    *exit = button(exitTitle, QRect(60, top, 180, 30));
-    *stay = button(QStringLiteral("No"), QRect(260, top, 100, 30));
-    return view;
-}
+QuitFlow::~QuitFlow() { token_.reset(); }
 
-}  // namespace
-
-QuitFlow::QuitFlow(Needs needs) : s_(std::move(needs)) {
-    scanPrompt_ = makePrompt(QStringLiteral("A scan is running. Do you want to skip it and exit Ostrelle?"),
-                             QString::fromUtf8(kExitScanRunningTitle), &buttonWindowCloseExitScanRunning,
-                             &buttonWindowCloseNoScanRunning);
-    cleanPrompt_ = makePrompt(QStringLiteral("A clean is running. Do you want to skip it and exit Ostrelle?"),
-                              QString::fromUtf8(kExitCleanRunningTitle), &buttonWindowCloseExitCleanRunning,
-                              &buttonWindowCloseNoCleanRunning);
-    QObject::connect(buttonWindowCloseExitScanRunning, &QAbstractButton::clicked,
-                     [this] { buttonWindowCloseExitScanRunningClicked(); });
-    QObject::connect(buttonWindowCloseNoScanRunning, &QAbstractButton::clicked,
-                     [this] { buttonWindowCloseNoScanRunningClicked(); });
-    QObject::connect(buttonWindowCloseExitCleanRunning, &QAbstractButton::clicked,
-                     [this] { buttonWindowCloseExitCleanRunningClicked(); });
-    QObject::connect(buttonWindowCloseNoCleanRunning, &QAbstractButton::clicked,
-                     [this] { buttonWindowCloseNoCleanRunningClicked(); });
-}
-
-QuitFlow::~QuitFlow() {
-    token_.reset();
-    // A prompt still shown goes with its overlay; a hidden one has no parent.
-    for (QWidget* view : {scanPrompt_.data(), cleanPrompt_.data()})
-        if (view && !view->parentWidget()) delete view;
+void QuitFlow::ask(RunSteering* run, void (RunSteering::*verb)()) {
+    if (run) (run->*verb)();
 }
 
 bool QuitFlow::windowShouldClose() {
@@ -75,14 +24,14 @@ bool QuitFlow::windowShouldClose() {
 
 void QuitFlow::terminateApp() {
     if (s_.scan->scanRunning()) {
-        emit pauseScanAsked();
+        ask(s_.scanRun, &RunSteering::pause);
         // A clean taking over from the scan as it ends is held with it.
-        if (s_.clean->cleanRunning()) emit pauseCleanAsked();
+        if (s_.clean->cleanRunning()) ask(s_.cleanRun, &RunSteering::pause);
         emit browserQuitCountdownCancelAsked();
-        showWindowClosePromptScanRunning();
+        showPrompt(QuitPrompt::ScanRunning, kWindowClosePromptScanRunningTitle);
     } else if (s_.clean->cleanRunning()) {
-        emit pauseCleanAsked();
-        showWindowClosePromptCleanRunning();
+        ask(s_.cleanRun, &RunSteering::pause);
+        showPrompt(QuitPrompt::CleanRunning, kWindowClosePromptCleanRunningTitle);
     } else {
         terminatingApp = true;
         detachTerminateWaitingThread();
@@ -92,8 +41,8 @@ void QuitFlow::terminateApp() {
 bool QuitFlow::scanOrCleanRunning() const { return s_.scan->scanRunning() || s_.clean->cleanRunning(); }
 
 void QuitFlow::abortAllOtherScansAndCleans() {
-    if (s_.scan->scanRunning()) emit stopScanAsked();
-    if (s_.clean->cleanRunning()) emit stopCleanAsked();
+    if (s_.scan->scanRunning()) ask(s_.scanRun, &RunSteering::stop);
+    if (s_.clean->cleanRunning()) ask(s_.cleanRun, &RunSteering::stop);
 }
 
 bool QuitFlow::allScansAndCleansAborted() const {
@@ -104,92 +53,102 @@ bool QuitFlow::allScansAndCleansAborted() const {
 
 // ---- prompts
 
-std::vector<controls::HoverTrackingButton*> QuitFlow::buttonsOf(QWidget* view) const {
-    if (view == scanPrompt_) return {buttonWindowCloseExitScanRunning, buttonWindowCloseNoScanRunning};
-    return {buttonWindowCloseExitCleanRunning, buttonWindowCloseNoCleanRunning};
-}
-
-void QuitFlow::showPrompt(QWidget* view, const char* title) {
+void QuitFlow::showPrompt(QuitPrompt prompt, const char* title) {
     // One quit prompt at a time: a second close shows it anew, and the clean
     // prompt takes the place of the scan's when the clean has taken over.
-    removePrompt(scanPrompt_);
-    removePrompt(cleanPrompt_);
-    const std::vector<controls::HoverTrackingButton*> buttons = buttonsOf(view);
-    emit promptShown(view, buttons);
+    removePrompt(QuitPrompt::ScanRunning);
+    removePrompt(QuitPrompt::CleanRunning);
+    shown_ = prompt;
+    emit promptShown(prompt);
 
     if (!platform::AlertResponder::isEnabled()) return;
     const std::optional<platform::AlertResponder::Scripted> scripted = platform::AlertResponder::take(title);
     if (!scripted) return;
     const int choice = scripted->returnCode - platform::AlertFirstButtonReturn;
     if (choice != 0 && choice != 1) return;
-    QAbstractButton* press = buttons[std::size_t(choice)];
-    // Pressed on a later turn of the main loop, as a person would.
+    // Answered on a later turn of the main loop, as a person would, while
+    // the prompt is still shown.
     std::weak_ptr<bool> token = token_;
-    QPointer<QWidget> shown = view;
-    platform::dispatchAsyncMain([token, shown, press] {
-        if (token.expired() || !shown || !shown->parentWidget()) return;
-        press->click();
+    platform::dispatchAsyncMain([this, token, prompt, choice] {
+        if (token.expired() || shown_ != prompt) return;
+        if (choice == 0)
+            exitClicked(prompt);
+        else
+            stayClicked(prompt);
     });
 }
 
 void QuitFlow::keepPromptsOnTop() {
-    for (QWidget* view : {scanPrompt_.data(), cleanPrompt_.data()}) {
-        if (!view || !view->parentWidget()) continue;
-        removePrompt(view);
-        emit promptShown(view, buttonsOf(view));
-    }
+    if (!shown_) return;
+    const QuitPrompt prompt = *shown_;
+    emit promptRemoved(prompt);
+    emit promptShown(prompt);
 }
 
-void QuitFlow::removePrompt(QWidget* view) {
-    if (view && view->parentWidget()) emit promptRemoved(view);
+void QuitFlow::removePrompt(QuitPrompt prompt) {
+    if (shown_ != prompt) return;
+    shown_.reset();
+    emit promptRemoved(prompt);
 }
 
-void QuitFlow::showWindowClosePromptScanRunning() { showPrompt(scanPrompt_, kWindowClosePromptScanRunningTitle); }
-void QuitFlow::showWindowClosePromptCleanRunning() { showPrompt(cleanPrompt_, kWindowClosePromptCleanRunningTitle); }
-void QuitFlow::removeWindowClosePromptScanRunning() { removePrompt(scanPrompt_); }
-void QuitFlow::removeWindowClosePromptCleanRunning() { removePrompt(cleanPrompt_); }
+void QuitFlow::exitClicked(QuitPrompt prompt) {
+    if (prompt == QuitPrompt::ScanRunning)
+        buttonWindowCloseExitScanRunningClicked();
+    else
+        buttonWindowCloseExitCleanRunningClicked();
+}
+
+void QuitFlow::stayClicked(QuitPrompt prompt) {
+    if (prompt == QuitPrompt::ScanRunning)
+        buttonWindowCloseNoScanRunningClicked();
+    else
+        buttonWindowCloseNoCleanRunningClicked();
+}
 
 void QuitFlow::buttonWindowCloseExitScanRunningClicked() {
-    emit resumeScanAsked();
-    removeWindowClosePromptScanRunning();
+    ask(s_.scanRun, &RunSteering::resume);
+    removePrompt(QuitPrompt::ScanRunning);
     terminatingApp = true;
     emit exitingDuringScan();
     // The scan is not waited for: the program ends now and teardown stops it.
-    s_.terminate();
+    if (s_.terminate) s_.terminate();
 }
 
 void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
-    emit resumeScanAsked();
+    ask(s_.scanRun, &RunSteering::resume);
     // A clean that followed the scan while the prompt was up was held with it.
-    emit resumeCleanAsked();
-    removeWindowClosePromptScanRunning();
+    ask(s_.cleanRun, &RunSteering::resume);
+    removePrompt(QuitPrompt::ScanRunning);
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
     // The clean stops at its next item; the quit waits for that below.
-    emit stopCleanAsked();
-    emit resumeCleanAsked();
-    removeWindowClosePromptCleanRunning();
+    ask(s_.cleanRun, &RunSteering::stop);
+    ask(s_.cleanRun, &RunSteering::resume);
+    removePrompt(QuitPrompt::CleanRunning);
     terminatingApp = true;
     detachTerminateWaitingThread();
 }
 
 void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
-    emit resumeCleanAsked();
-    removeWindowClosePromptCleanRunning();
+    ask(s_.cleanRun, &RunSteering::resume);
+    removePrompt(QuitPrompt::CleanRunning);
 }
 
 // ---- the quit's own thread
 
 void QuitFlow::detachTerminateWaitingThread() {
+    // The thread takes copies and shared state only: the runs' figures and
+    // the window are reached on the main thread, after the liveness check,
+    // where neither can go away meanwhile.
     std::weak_ptr<bool> alive = s_.alive;
     std::weak_ptr<bool> token = token_;
     std::shared_ptr<const std::atomic<bool>> worker = s_.workerRunning;
     const CleanFigures* clean = s_.clean;
-    const std::function<bool()> cleanStopAsked = [clean] { return clean->cleanStopAsked(); };
-    MainWindow* window = s_.window;
+    std::function<void()> closeWindow = s_.closeWindow;
+    std::function<bool()> windowShown = s_.windowShown;
     std::function<void()> terminate = s_.terminate;
-    platform::detachThread([alive, token, worker, cleanStopAsked, window, terminate] {
+    platform::detachThread([alive, token, worker, clean, closeWindow, windowShown, terminate] {
         const auto onMain = [&](const std::function<void()>& fn, bool wait) {
             platform::performOnMainThread(
                 [alive, token, fn] {
@@ -198,23 +157,30 @@ void QuitFlow::detachTerminateWaitingThread() {
                 wait);
         };
         // 1. A stopped clean reaches its end first (bounded).
-        double waited = 0;
-        while (!alive.expired() && cleanStopAsked && cleanStopAsked() && worker && worker->load() &&
-               waited < kCleanStopWait) {
+        for (double waited = 0; waited < kCleanStopWait; waited += kPoll) {
+            bool stopping = false;
+            onMain([clean, worker, &stopping] { stopping = clean->cleanStopAsked() && worker && worker->load(); },
+                   true);
+            if (!stopping) break;
             platform::Clock::sleepFor(kPoll);
-            waited += kPoll;
         }
         // 2. The status-bar item goes with the process. 3. The window closes.
-        onMain([window] { window->close(); }, false);
+        onMain([closeWindow] {
+            if (closeWindow) closeWindow();
+        },
+               false);
         // 4. Until it is gone.
         for (double spent = 0; spent < kCleanStopWait; spent += kPoll) {
             bool visible = false;
-            onMain([window, &visible] { visible = window->isVisible(); }, true);
+            onMain([windowShown, &visible] { visible = windowShown && windowShown(); }, true);
             if (!visible || alive.expired()) break;
             platform::Clock::sleepFor(kPoll);
         }
         // 5. The application ends through the framework.
-        onMain([terminate] { terminate(); }, false);
+        onMain([terminate] {
+            if (terminate) terminate();
+        },
+               false);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PlistValue.h"
+#include "RunSteering.h"
 #include "RunValues.h"
 
 namespace ostrelle {
@@ -43,7 +44,7 @@ struct RunOutcome {
     bool held = false;
 };
 
-class Run : public QObject {
+class Run : public QObject, public RunSteering {
     Q_OBJECT
 
 public:
@@ -67,9 +68,9 @@ public:
     bool skipsInternetIssues() const { return skipInternetIssues_.load(); }
     // The run stops at its next point; a pause holds it at its next pause
     // point until resumed. Neither waits.
-    void stop();
-    void pause() { paused_ = true; }
-    void resume() { paused_ = false; }
+    void stop() override;
+    void pause() override { paused_ = true; }
+    void resume() override { paused_ = false; }
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
     // Main thread, before a run: the browser-quit alert the run waits out.

@@ -1,8 +1,5 @@
 #include "UpdateFlow.h"
 
-#include <QLabel>
-#include <QTextEdit>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,17 +8,10 @@
 #include "Authentication.h"
 #include "Bundle.h"
 #include "Clock.h"
-#include "Drawing.h"
-#include "HoverButtonSettingsApply.h"
 #include "Log.h"
-#include "MainWindow.h"
 #include "NetworkReachability.h"
 #include "Process.h"
-#include "Run.h"
-#include "SmallImageButton.h"
 #include "Threads.h"
-#include "ViewSettingsSaved.h"
-#include "Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -87,65 +77,15 @@ double monotonicProgramSeconds() {
     return platform::Clock::monotonicSeconds() / platform::Clock::timeScale();
 }
 
-controls::HoverButtonSettingsApply* makePromptButton(QWidget* view, const QString& title, const QRect& frame) {
-    auto* button = new controls::HoverButtonSettingsApply(view);
-    button->setTitle(title);
-    button->setText(title);
-    button->setGeometry(frame);
-    return button;
-}
-
-controls::SmallImageButton* makePromptCloseButton(QWidget* view, const QPixmap* normal, const QPixmap* hover) {
-    auto* button = new controls::SmallImageButton(view);
-    const QSize size = controls::SmallImageButton::kImageSize;
-    button->setGeometry(view->width() - size.width() - 10, 10, size.width(), size.height());
-    button->setImageNormalHover(normal && !normal->isNull() ? normal : nullptr,
-                                hover && !hover->isNull() ? hover : nullptr);
-    return button;
-}
-
 }  // namespace
 
 UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std::make_shared<Shared>()) {
     if (!s_.addresses) s_.addresses = std::make_shared<UpdateAddresses>();
-
-    auto* update = new controls::ViewSettingsSaved;
-    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), MainWindow::kContentHeight));
-    textFieldVersionInfo = new QLabel(update);
-    textFieldVersionInfo->setGeometry(30, 36, 525, 30);
-    textViewReleaseNotes = new QTextEdit(update);
-    textViewReleaseNotes->setReadOnly(true);
-    textViewReleaseNotes->setGeometry(30, 76, 525, 270);
-    buttonUpdatePromptCancel = makePromptButton(update, QStringLiteral("Cancel "), QRect(160, 365, 120, 34));
-    buttonUpdatePromptUpdate = makePromptButton(update, QStringLiteral("Update"), QRect(305, 365, 120, 34));
-    buttonUpdatePromptClose = makePromptCloseButton(update, s_.closeNormal, s_.closeHover);
-    updatePrompt_ = update;
-
-    auto* noUpdate = new controls::ViewSettingsSaved;
-    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), MainWindow::kContentHeight));
-    textFieldNoUpdatePrompt = new QLabel(QString::fromUtf8(kNoUpdatePromptInitialText), noUpdate);
-    textFieldNoUpdatePrompt->setGeometry(30, 30, 420, 80);
-    textFieldNoUpdatePrompt->setAlignment(Qt::AlignCenter);
-    textFieldNoUpdatePrompt->setWordWrap(true);
-    buttonNoUpdatePromptOk = makePromptButton(noUpdate, QStringLiteral("OK "), QRect(190, 124, 100, 32));
-    buttonNoUpdatePromptClose = makePromptCloseButton(noUpdate, s_.closeNormal, s_.closeHover);
-    noUpdatePrompt_ = noUpdate;
-
-    QObject::connect(buttonUpdatePromptUpdate, &QAbstractButton::clicked, [this] { buttonUpdatePromptUpdateClicked(); });
-    QObject::connect(buttonUpdatePromptCancel, &QAbstractButton::clicked, [this] { buttonUpdatePromptCancelClicked(); });
-    QObject::connect(buttonUpdatePromptClose, &QAbstractButton::clicked, [this] { buttonUpdatePromptCloseClicked(); });
-    QObject::connect(buttonNoUpdatePromptOk, &QAbstractButton::clicked, [this] { buttonNoUpdatePromptOkClicked(); });
-    QObject::connect(buttonNoUpdatePromptClose, &QAbstractButton::clicked,
-                     [this] { buttonNoUpdatePromptCloseClicked(); });
 }
 
 UpdateFlow::~UpdateFlow() {
     token_.reset();
     shared_->abortUpdateScan = true;
-    // A prompt still shown goes with its overlay; a hidden one has no parent.
-    for (QPointer<QWidget> view : {updatePrompt_, noUpdatePrompt_}) {
-        if (view && !view->parentWidget()) delete view.data();
-    }
 }
 
 UpdateFlow::Context UpdateFlow::context() {
@@ -191,7 +131,7 @@ void UpdateFlow::updateThread(Context c) {
     }
     if (!platform::NetworkReachability::isConnectedToInternet()) {
         c.onMain([](UpdateFlow& flow) {
-            flow.textFieldNoUpdatePrompt->setText(QString::fromUtf8(kNotConnectedText));
+            emit flow.noUpdateTextChanged(QString::fromUtf8(kNotConnectedText));
             flow.showViewNoUpdatePrompt();
         });
         return;
@@ -200,7 +140,7 @@ void UpdateFlow::updateThread(Context c) {
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::UpToDate:
         c.onMain([](UpdateFlow& flow) {
-            flow.textFieldNoUpdatePrompt->setText(QString::fromUtf8(kUpToDateText));
+            emit flow.noUpdateTextChanged(QString::fromUtf8(kUpToDateText));
             flow.showViewNoUpdatePrompt();
         });
         return;
@@ -212,13 +152,12 @@ void UpdateFlow::updateThread(Context c) {
     }
     const UpdateOffer& offer = result.offer;
     const bool shown = c.onMain([&offer](UpdateFlow& flow) {
-        flow.textFieldVersionInfo->setText(
-            QStringLiteral("A new version (%1) is available.").arg(QString::fromStdString(offer.version)));
         QString notes = QStringLiteral("Release Notes:\n%1")
                             .arg(offer.releaseNote ? QString::fromStdString(*offer.releaseNote)
                                                    : QStringLiteral("Not Specified"));
         notes.replace(QLatin1Char('$'), QLatin1Char('\n'));
-        flow.textViewReleaseNotes->setPlainText(notes);
+        emit flow.offerTextsChanged(
+            QStringLiteral("A new version (%1) is available.").arg(QString::fromStdString(offer.version)), notes);
         flow.showViewUpdatePrompt();
     });
     if (shown) c.writeTags(offer.zipLocation, c.helperUpdate(offer));
@@ -226,17 +165,17 @@ void UpdateFlow::updateThread(Context c) {
 
 void UpdateFlow::showViewUpdatePrompt() {
     removeViewUpdatePrompt();
-    emit dialogShown(updatePrompt_, {buttonUpdatePromptCancel, buttonUpdatePromptUpdate, buttonUpdatePromptClose});
+    emit promptShown(UpdatePrompt::Update);
 }
 
-void UpdateFlow::removeViewUpdatePrompt() { emit dialogRemoved(updatePrompt_); }
+void UpdateFlow::removeViewUpdatePrompt() { emit promptRemoved(UpdatePrompt::Update); }
 
 void UpdateFlow::showViewNoUpdatePrompt() {
     removeViewNoUpdatePrompt();
-    emit dialogShown(noUpdatePrompt_, {buttonNoUpdatePromptOk, buttonNoUpdatePromptClose});
+    emit promptShown(UpdatePrompt::NoUpdate);
 }
 
-void UpdateFlow::removeViewNoUpdatePrompt() { emit dialogRemoved(noUpdatePrompt_); }
+void UpdateFlow::removeViewNoUpdatePrompt() { emit promptRemoved(UpdatePrompt::NoUpdate); }
 
 void UpdateFlow::buttonUpdatePromptUpdateClicked() {
     // The updater closes this program itself; the prompt stays meanwhile.
@@ -326,17 +265,23 @@ void UpdateFlow::updateThreadAuto(Context c) {
 std::function<void()> UpdateFlow::cleanupTask() const {
     return [parent = s_.bundlePath.parent_path(), deletion = s_.deletion, token = std::weak_ptr<bool>(token_)] {
         platform::Clock::sleepFor(10.0);
-        if (token.expired() || !deletion) return;
-        // Only what the updater leaves: its download, a file, and its unpack
-        // folder, each the user's own. A link or anything else by those names
-        // stays.
-        const std::pair<const char*, mode_t> leftovers[] = {{"Ostrelle.zip", S_IFREG}, {"SoftwareZelvane", S_IFDIR}};
-        for (const auto& [name, type] : leftovers) {
-            const fs::path leftover = parent / name;
-            struct stat st {};
-            if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid())
-                deletion->simpleDeleteFiles({leftover.string()});
-        }
+        // The removal goes to the main thread, where the deletion front door
+        // cannot go away while it works; nothing is done once the flow is gone.
+        platform::postToMainThreadWhileAlive(token, [parent, deletion] {
+            if (!deletion) return;
+            // Only what the updater leaves: its download, a file, and its
+            // unpack folder, each the user's own. A link or anything else by
+            // those names stays.
+            const std::pair<const char*, mode_t> leftovers[] = {{"Ostrelle.zip", S_IFREG},
+                                                                {"SoftwareZelvane", S_IFDIR}};
+            for (const auto& [name, type] : leftovers) {
+                const fs::path leftover = parent / name;
+                struct stat st {};
+                if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type &&
+                    st.st_uid == ::geteuid())
+                    deletion->simpleDeleteFiles({leftover.string()});
+            }
+        });
     };
 }
 

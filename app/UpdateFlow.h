@@ -1,16 +1,17 @@
 #pragma once
-// The update check's part of the controller: the manual check from the menu
+// The update check: the manual check from the menu
 // (always answered in a dialog of the main window), the automatic check every
 // interval while nothing else is going on (it speaks only when an update is
 // offered), the two prompts, the hand-over to the updater through the tag
 // store, and the removal of a finished update's leftovers.
 //
-// The checks run on worker threads; every control change and dialog is done
+// The checks run on worker threads; what they tell and every dialog is done
 // on the main thread, and work that reaches this object checks its token
-// first. Tags are written from the check's thread through a tag store of its
-// own. It asks for its dialogs and the main window by its signals.
+// there first. Tags are written from the check's thread through a tag store
+// of its own. It tells its prompts' texts and asks for its prompts, the
+// process-running dialog and the main window by its signals.
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <filesystem>
@@ -23,21 +24,10 @@
 #include "DeletionFrontDoor.h"
 #include "RunFigures.h"
 #include "UpdateCheck.h"
+#include "UpdatePrompt.h"
 #include "WindowDialogs.h"
 
-class QLabel;
-class QPixmap;
-class QTextEdit;
-class QWidget;
-
-namespace controls {
-class HoverButtonSettingsApply;
-class HoverTrackingButton;
-class SmallImageButton;
-}  // namespace controls
-
 namespace ostrelle {
-
 
 // Tags the updater reads.
 inline constexpr const char* kTagZipLocation = "zip location";
@@ -48,8 +38,6 @@ inline constexpr const char* kNotConnectedText =
     "Not connected to Internet! Please check your connection and try again.";
 inline constexpr const char* kUpToDateText =
     "Installed version is the latest version.\nAll of the files installed on your computer are currently up-to-date.";
-inline constexpr const char* kNoUpdatePromptInitialText =
-    "The update server could not be reached or gave no usable answer. Please try again later.";
 inline constexpr const char* kAutoUpdateAlertTitle = "A newer version of Ostrelle is available";
 inline constexpr const char* kAutoUpdateAlertMessage = "Do you want to update";
 
@@ -74,9 +62,6 @@ public:
         std::filesystem::path bundlePath;
         // The running helper tool's version (`helperToolCurrentVersionString`).
         std::function<std::optional<std::string>()> helperToolVersion;
-        // Close-button images (may be null: the button then draws none).
-        const QPixmap* closeNormal = nullptr;
-        const QPixmap* closeHover = nullptr;
     };
 
     explicit UpdateFlow(Services services);
@@ -94,38 +79,31 @@ public:
     void setDateAutoUpdateScanStarted();
     void dateChangeDetected() { setDateAutoUpdateScanStarted(); }
     // Ten seconds after start, removes a finished update's download and
-    // unpack folder beside the bundle (on the calling worker thread).
+    // unpack folder beside the bundle: the wait on the calling worker thread,
+    // the removal handed to the main thread while this object lives.
     void updateCleanupThread() { cleanupTask()(); }
     // The same as work for a thread, made on the main thread: it reaches
-    // nothing of this object once the object is gone.
+    // nothing of this object but on the main thread, and nothing once the
+    // object is gone.
     std::function<void()> cleanupTask() const;
 
     void showViewUpdatePrompt();
     void removeViewUpdatePrompt();
     void showViewNoUpdatePrompt();
     void removeViewNoUpdatePrompt();
+
+public slots:
     void buttonUpdatePromptUpdateClicked();
     void buttonUpdatePromptCancelClicked();
     void buttonUpdatePromptCloseClicked();
     void buttonNoUpdatePromptOkClicked();
     void buttonNoUpdatePromptCloseClicked();
 
+public:
     // The interval between automatic checks, program seconds.
     std::atomic<double> autoUpdateScanTimeInterval{18000.0};
     // Whether the polling thread runs.
     bool autoUpdateScanRunning() const;
-
-    // The prompts' views and controls.
-    QWidget* viewUpdatePrompt() const { return updatePrompt_; }
-    QWidget* viewNoUpdatePrompt() const { return noUpdatePrompt_; }
-    QLabel* textFieldVersionInfo = nullptr;
-    QTextEdit* textViewReleaseNotes = nullptr;
-    QLabel* textFieldNoUpdatePrompt = nullptr;
-    controls::HoverButtonSettingsApply* buttonUpdatePromptUpdate = nullptr;
-    controls::HoverButtonSettingsApply* buttonUpdatePromptCancel = nullptr;
-    controls::SmallImageButton* buttonUpdatePromptClose = nullptr;
-    controls::HoverButtonSettingsApply* buttonNoUpdatePromptOk = nullptr;
-    controls::SmallImageButton* buttonNoUpdatePromptClose = nullptr;
 
     // The updater inside the bundle, and its copy beside the bundle that is
     // the one started (it replaces the bundle, so it must not run from it).
@@ -133,9 +111,13 @@ public:
     static std::filesystem::path outerUpdater(const std::filesystem::path& bundlePath);
 
 signals:
-    // A prompt as an in-window dialog, and its end.
-    void dialogShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
-    void dialogRemoved(QWidget* view);
+    // A prompt as an in-window dialog (shown anew, above what is there), and
+    // its end.
+    void promptShown(ostrelle::UpdatePrompt prompt);
+    void promptRemoved(ostrelle::UpdatePrompt prompt);
+    // The offer's version line and release notes; the no-update prompt's text.
+    void offerTextsChanged(const QString& versionInfo, const QString& releaseNotes);
+    void noUpdateTextChanged(const QString& text);
     // The main window brought forward (the manual check).
     void mainWindowAsked();
     // The manual check was asked for while a scan or a clean runs.
@@ -153,8 +135,6 @@ private:
     static void autoUpdateScanningThread(Context context);
 
     Services s_;
-    QPointer<QWidget> updatePrompt_;
-    QPointer<QWidget> noUpdatePrompt_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<bool> token_ = std::make_shared<bool>(true);
 };

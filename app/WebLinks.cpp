@@ -1,20 +1,10 @@
 #include "WebLinks.h"
 
-#include <QAction>
-#include <QLabel>
 #include <QUrl>
 
-#include "ButtonSiteLink.h"
 #include "Clock.h"
-#include "DescriptionButton.h"
-#include "Drawing.h"
-#include "HoverButtonSettingsApply.h"
 #include "Log.h"
-#include "MainWindow.h"
 #include "Process.h"
-#include "Run.h"
-#include "SmallImageButton.h"
-#include "ViewAboutPanel.h"
 #include "Workspace.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +57,6 @@ const Category kCategories[8] = {
      "performance."},
 };
 
-const QPixmap* usable(const QPixmap* image) { return image && !image->isNull() ? image : nullptr; }
-
 }  // namespace
 
 std::optional<std::pair<const char*, const char*>> WebLinks::categoryDescription(int tag) {
@@ -76,58 +64,9 @@ std::optional<std::pair<const char*, const char*>> WebLinks::categoryDescription
     return std::make_pair(kCategories[tag - 1].heading, kCategories[tag - 1].paragraph);
 }
 
-WebLinks::WebLinks(Needs needs) : s_(std::move(needs)) {
-    auto* about = new controls::ViewAboutPanel;
-    about->setGeometry(controls::qtFrameFromCocoa(QRect(193, 82, 625, 357), MainWindow::kContentHeight));
-    auto* name = new QLabel(QStringLiteral("Ostrelle"), about);
-    name->setFont(controls::systemFont(24, true));
-    name->setGeometry(40, 60, 545, 40);
-    name->setAlignment(Qt::AlignCenter);
-    textFieldAboutPanelVersion = new QLabel(about);
-    textFieldAboutPanelVersion->setGeometry(40, 110, 545, 24);
-    textFieldAboutPanelVersion->setAlignment(Qt::AlignCenter);
-    controls::setTextColor(textFieldAboutPanelVersion, QColor::fromRgbF(0.3137f, 0.5804f, 0.7216f));
-    buttonAboutPanelSiteLink = new controls::ButtonSiteLink(about);
-    buttonAboutPanelSiteLink->setGeometry(232, 160, 300, 20);
-    buttonAboutPanelSiteLink->initializeButton();
-    buttonAboutPanelOK = new controls::HoverButtonSettingsApply(about);
-    buttonAboutPanelOK->setTitle(QStringLiteral("OK "));
-    buttonAboutPanelOK->setText(QStringLiteral("OK "));
-    buttonAboutPanelOK->setGeometry(262, 290, 100, 34);
-    buttonAboutPanelClose = new controls::SmallImageButton(about);
-    const QSize size = controls::SmallImageButton::kImageSize;
-    buttonAboutPanelClose->setGeometry(about->width() - size.width() - 12, 12, size.width(), size.height());
-    buttonAboutPanelClose->setImageNormalHover(usable(s_.closeNormal), usable(s_.closeHover));
-    aboutPanel_ = about;
-    QObject::connect(buttonAboutPanelClose, &QAbstractButton::clicked, [this] { buttonAboutPanelCloseClicked(); });
-    QObject::connect(buttonAboutPanelOK, &QAbstractButton::clicked, [this] { buttonAboutPanelOKClicked(); });
-    QObject::connect(buttonAboutPanelSiteLink, &QAbstractButton::clicked, [this] { buttonSiteLinkClicked(); });
+WebLinks::WebLinks(Needs needs) : s_(std::move(needs)) {}
 
-    // The category buttons in two rows of four, the texts below them.
-    auto* panel = new QWidget;
-    panel->resize(780, 400);
-    for (int tag = 1; tag <= 8; ++tag) {
-        auto* button = new controls::DescriptionButton(panel);
-        button->setTag(tag);
-        button->setGeometry(20 + ((tag - 1) % 4) * 190, 20 + ((tag - 1) / 4) * 40, 170, 30);
-        button->setImage(usable(s_.descriptionNotChosen));
-        QObject::connect(button, &QAbstractButton::clicked, [this, button] { descriptionButtonClicked(button); });
-        descriptionButtons.push_back(button);
-    }
-    headings = new QLabel(panel);
-    headings->setFont(controls::systemFont(16, true));
-    headings->setGeometry(20, 120, 740, 28);
-    descriptionTex = new QLabel(panel);
-    descriptionTex->setWordWrap(true);
-    descriptionTex->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    descriptionTex->setGeometry(20, 156, 740, 200);
-    descriptions_ = panel;
-}
-
-WebLinks::~WebLinks() {
-    if (aboutPanel_ && !aboutPanel_->parentWidget()) delete aboutPanel_.data();
-    if (descriptions_ && !descriptions_->parentWidget()) delete descriptions_.data();
-}
+WebLinks::~WebLinks() = default;
 
 bool WebLinks::open(const std::string& address) {
     return s_.openURL ? s_.openURL(address) : platform::Workspace::openURL(address);
@@ -189,22 +128,17 @@ void WebLinks::support() {
 
 void WebLinks::displayHelp() { open(QUrl::fromLocalFile(QString::fromStdString(s_.helpPage.string())).toString().toStdString()); }
 
-void WebLinks::buttonHelpClicked() { s_.window->sideBar().showHelpMenu(); }
+void WebLinks::buttonHelpClicked() { emit helpMenuAsked(); }
 
 void WebLinks::displayAboutPanel() {
     buttonAboutPanelCloseClicked();
     emit mainWindowAsked();
-    emit dialogShown(aboutPanel_, {buttonAboutPanelClose, buttonAboutPanelOK, buttonAboutPanelSiteLink});
-    textFieldAboutPanelVersion->setText(QStringLiteral("Version: %1").arg(QString::fromStdString(s_.version)));
-    for (controls::HoverTrackingButton* button :
-         std::initializer_list<controls::HoverTrackingButton*>{buttonAboutPanelClose, buttonAboutPanelOK,
-                                                              buttonAboutPanelSiteLink})
-        button->mouseExited();
+    emit aboutPanelShown(QStringLiteral("Version: %1").arg(QString::fromStdString(s_.version)));
 }
 
-void WebLinks::buttonAboutPanelCloseClicked() { emit dialogRemoved(aboutPanel_); }
+void WebLinks::buttonAboutPanelCloseClicked() { emit aboutPanelRemoved(); }
 
-void WebLinks::buttonAboutPanelOKClicked() { emit dialogRemoved(aboutPanel_); }
+void WebLinks::buttonAboutPanelOKClicked() { emit aboutPanelRemoved(); }
 
 void WebLinks::buttonGooglePlusClicked() { open(kGooglePlusPage); }
 
@@ -212,38 +146,12 @@ void WebLinks::buttonTwitterClicked() { open(kTwitterPage); }
 
 void WebLinks::buttonFacebookClicked() { emit scanDonePopUpAsked(); }
 
-void WebLinks::descriptionButtonClicked(controls::DescriptionButton* sender) {
-    if (!sender || sender == firstButton) return;
-    sender->setImage(usable(s_.descriptionChosen));
-    if (firstButton) firstButton->setImage(usable(s_.descriptionNotChosen));
-    firstButton = sender;
-    if (const auto text = categoryDescription(sender->tag())) {
-        descriptionTex->setText(QString::fromUtf8(text->second));
-        headings->setText(QString::fromUtf8(text->first));
-    }
-}
-
-void WebLinks::connectToWindow() {
-    MainWindow& w = *s_.window;
-    // The category descriptions are a page of their own, reached from the help menu.
-    w.pageTabView()->addPage(kDescriptionsPage, viewDescriptions());
-
-    SideBar* bar = &w.sideBar();
-    QObject::connect(bar, &SideBar::helpClicked, bar, [this] { buttonHelpClicked(); });
-    QObject::connect(bar, &SideBar::googlePlusClicked, bar, [this] { buttonGooglePlusClicked(); });
-    QObject::connect(bar, &SideBar::twitterClicked, bar, [this] { buttonTwitterClicked(); });
-    QObject::connect(bar, &SideBar::facebookClicked, bar, [this] { buttonFacebookClicked(); });
-
-    bar->clearHelpMenu();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered,
-                     [this] { displayHelp(); });
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered,
-                     [this] { showDescriptions(); });
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, [this] { support(); });
-    bar->addHelpMenuSeparator();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, this, &WebLinks::updateCheckAsked);
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered,
-                     [this] { displayAboutPanel(); });
+void WebLinks::descriptionButtonClicked(int tag) {
+    if (tag == chosenCategory_) return;
+    chosenCategory_ = tag;
+    const auto text = categoryDescription(tag);
+    emit categoryChosen(tag, text ? QString::fromUtf8(text->first) : QString(),
+                        text ? QString::fromUtf8(text->second) : QString());
 }
 
 void WebLinks::showDescriptions() {
@@ -251,7 +159,7 @@ void WebLinks::showDescriptions() {
         emit processRunningDialogAsked();
         return;
     }
-    s_.window->pageTabView()->selectTabViewItemWithIdentifier(kDescriptionsPage);
+    emit descriptionsPageAsked();
 }
 
 }  // namespace ostrelle

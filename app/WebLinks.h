@@ -4,14 +4,15 @@
 // buttons, the about panel with the version, and the category buttons that
 // explain each kind of junk. Web pages open in the user's default browser
 // through the desktop; when that is Google Chrome and Chrome is not running,
-// Chrome is started first and given a moment. The part wires the main
-// window's help button, help menu and social buttons to itself, and shows
-// the descriptions as a page of the window's issue tabs.
+// Chrome is started first and given a moment. The descriptions are a page of
+// the window's issue tabs; which category is chosen is this part's.
 //
-// It asks for what others do (dialogs, the main window, the update check) by
-// its signals. Main thread only.
+// It tells what its views show and asks for what others do (the about panel,
+// the help menu, the descriptions' page, dialogs, the main window, the update
+// check) by its signals, and hears the window's buttons and menu items by
+// its slots. Main thread only.
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -26,21 +27,7 @@
 #include "RunFigures.h"
 #include "UpdateCheck.h"
 
-class QLabel;
-class QPixmap;
-class QWidget;
-
-namespace controls {
-class ButtonSiteLink;
-class DescriptionButton;
-class HoverButtonSettingsApply;
-class HoverTrackingButton;
-class SmallImageButton;
-}  // namespace controls
-
 namespace ostrelle {
-
-class MainWindow;
 
 // The maker's pages on the social networks.
 inline constexpr const char* kGooglePlusPage = "https://plus.google.com/+ZelvaneSoftware";
@@ -51,9 +38,6 @@ class WebLinks : public QObject {
     Q_OBJECT
 public:
     struct Needs {
-        // The window whose help button, menu, social buttons and issue tabs
-        // connectToWindow wires; none for a part used alone.
-        MainWindow* window = nullptr;
         std::shared_ptr<UpdateAddresses> addresses;
         // "CFBundleShortVersionString" of the bundle.
         std::string version;
@@ -61,10 +45,6 @@ public:
         std::filesystem::path helpPage;
         // The maker's home page.
         std::string makerHomePage;
-        const QPixmap* closeNormal = nullptr;
-        const QPixmap* closeHover = nullptr;
-        const QPixmap* descriptionNotChosen = nullptr;  // "Buttons Image1.png"
-        const QPixmap* descriptionChosen = nullptr;     // "Buttons Image2.png"
         // The desktop: opens an address; empty means the workspace's opener.
         std::function<bool(const std::string&)> openURL;
         // The desktop entry of the default web browser ("google-chrome.desktop");
@@ -89,14 +69,15 @@ public:
     WebLinks(const WebLinks&) = delete;
     WebLinks& operator=(const WebLinks&) = delete;
 
-    // Starts Chrome when it is the default browser and is not running; says
-    // whether it did, so the page waits for it.
-    bool currentDefaultBrowser();
     void openURLS(const std::string& address);
+    // The category chosen on the descriptions' page (0: none yet).
+    int chosenCategory() const { return chosenCategory_; }
+
+public slots:
     void buttonSiteLinkClicked();
     void support();
     void displayHelp();
-    // Pops the help menu up at the lower-left corner of the help button.
+    // The help button: its menu pops up at its lower-left corner.
     void buttonHelpClicked();
     void displayAboutPanel();
     void buttonAboutPanelCloseClicked();
@@ -104,35 +85,26 @@ public:
     void buttonGooglePlusClicked();
     void buttonTwitterClicked();
     void buttonFacebookClicked();
-    void descriptionButtonClicked(controls::DescriptionButton* sender);
-    // Adds the descriptions' page to the window and wires the window's
-    // buttons and help menu (window set-up, once).
-    void connectToWindow();
+    // A category button of that tag.
+    void descriptionButtonClicked(int tag);
     // The descriptions' page (unless a scan or a clean runs).
     void showDescriptions();
 
-    // The about panel.
-    QWidget* viewAboutPanel() const { return aboutPanel_; }
-    controls::SmallImageButton* buttonAboutPanelClose = nullptr;
-    controls::HoverButtonSettingsApply* buttonAboutPanelOK = nullptr;
-    controls::ButtonSiteLink* buttonAboutPanelSiteLink = nullptr;
-    QLabel* textFieldAboutPanelVersion = nullptr;
-
-    // The category descriptions: a panel with the eight buttons (tags 1 to
-    // 8), the heading and the paragraph; the owner places the panel.
-    QWidget* viewDescriptions() const { return descriptions_; }
-    std::vector<controls::DescriptionButton*> descriptionButtons;
-    controls::DescriptionButton* firstButton = nullptr;
-    QLabel* headings = nullptr;
-    QLabel* descriptionTex = nullptr;
-
+public:
     // The heading and paragraph of a category tag (nothing outside 1 to 8).
     static std::optional<std::pair<const char*, const char*>> categoryDescription(int tag);
 
 signals:
-    // The about panel as an in-window dialog, and its end.
-    void dialogShown(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons);
-    void dialogRemoved(QWidget* view);
+    // The about panel as an in-window dialog, with its version line, and its
+    // end.
+    void aboutPanelShown(const QString& version);
+    void aboutPanelRemoved();
+    // The category of that tag is chosen, with its heading and paragraph
+    // (empty for a tag outside 1 to 8).
+    void categoryChosen(int tag, const QString& heading, const QString& paragraph);
+    // The help button's menu, and the descriptions' page.
+    void helpMenuAsked();
+    void descriptionsPageAsked();
     // The main window brought forward.
     void mainWindowAsked();
     // The scan-done corner popup, with the text it last held.
@@ -143,6 +115,9 @@ signals:
     void processRunningDialogAsked();
 
 private:
+    // Starts Chrome when it is the default browser and is not running; says
+    // whether it did, so the page waits for it.
+    bool currentDefaultBrowser();
     // Opens after the given program seconds (two more when Chrome was just
     // started); the window goes on working meanwhile.
     void openAfterBrowserPrepared(const std::string& address, double wait);
@@ -152,8 +127,7 @@ private:
     // Pages waiting for their browser; each timer goes as it fires.
     std::map<int, std::unique_ptr<platform::Timer>> waits_;
     int nextWait_ = 0;
-    QPointer<QWidget> aboutPanel_;
-    QPointer<QWidget> descriptions_;
+    int chosenCategory_ = 0;
 };
 
 }  // namespace ostrelle

@@ -33,7 +33,10 @@
 #include "SystemTools.h"
 #include "TestEnvironment.h"
 #include "TitledButton.h"
+#include "Child.h"
 #include "UpdateFlow.h"
+#include "pages/AboutPanel.h"
+#include "pages/UpdatePrompts.h"
 #include "ViewTableTopBar.h"
 #include "WebLinks.h"
 
@@ -67,37 +70,37 @@ protected:
 const QColor kFilledCaption = QColor::fromRgbF(0.34901960784313724f, 0.7607843137254902f, 0.8470588235294118f);
 
 TEST_F(ControlsCatalogueTest, DialogFramesOnTheOverlay) {
-    UpdateFlow& update = controller->updateFlow();
-    WebLinks& links = controller->webLinks();
+    ostrelle::UpdatePrompts& update = controller->updatePrompts();
+    ostrelle::AboutPanel& links = controller->aboutPanel();
     const struct {
         QWidget* view;
         QRect cocoa;
     } frames[] = {
-        {update.viewUpdatePrompt(), QRect(213, 55, 585, 420)},
-        {update.viewNoUpdatePrompt(), QRect(266, 173, 480, 174)},
-        {links.viewAboutPanel(), QRect(193, 82, 625, 357)},
+        {update.view(ostrelle::UpdatePrompt::Update), QRect(213, 55, 585, 420)},
+        {update.view(ostrelle::UpdatePrompt::NoUpdate), QRect(266, 173, 480, 174)},
+        {links.view(), QRect(193, 82, 625, 357)},
     };
     const QRect overlay(0, 0, MainWindow::kContentWidth, MainWindow::kContentHeight);
     for (const auto& f : frames) {
         EXPECT_EQ(f.view->geometry(), controls::qtFrameFromCocoa(f.cocoa, MainWindow::kContentHeight));
         EXPECT_TRUE(overlay.contains(f.view->geometry()));
     }
-    EXPECT_TRUE(update.textFieldVersionInfo->text().isEmpty());
-    EXPECT_TRUE(update.textViewReleaseNotes->toPlainText().isEmpty());
-    EXPECT_TRUE(links.textFieldAboutPanelVersion->text().isEmpty());
+    EXPECT_TRUE(testenv::child<QLabel>(update.view(ostrelle::UpdatePrompt::Update), "textFieldVersionInfo")->text().isEmpty());
+    EXPECT_TRUE(testenv::child<QTextEdit>(update.view(ostrelle::UpdatePrompt::Update), "textViewReleaseNotes")->toPlainText().isEmpty());
+    EXPECT_TRUE(testenv::child<QLabel>(links.view(), "textFieldAboutPanelVersion")->text().isEmpty());
 }
 
 TEST_F(ControlsCatalogueTest, ButtonTitlesAndTheirFilledLook) {
-    UpdateFlow& update = controller->updateFlow();
-    WebLinks& links = controller->webLinks();
+    ostrelle::UpdatePrompts& update = controller->updatePrompts();
+    ostrelle::AboutPanel& links = controller->aboutPanel();
     const struct {
         controls::HoverButtonSettingsApply* button;
         const char* title;
     } buttons[] = {
-        {update.buttonUpdatePromptCancel, "Cancel "},
-        {update.buttonUpdatePromptUpdate, "Update"},
-        {update.buttonNoUpdatePromptOk, "OK "},
-        {links.buttonAboutPanelOK, "OK "},
+        {testenv::child<controls::HoverButtonSettingsApply>(update.view(ostrelle::UpdatePrompt::Update), "buttonUpdatePromptCancel"), "Cancel "},
+        {testenv::child<controls::HoverButtonSettingsApply>(update.view(ostrelle::UpdatePrompt::Update), "buttonUpdatePromptUpdate"), "Update"},
+        {testenv::child<controls::HoverButtonSettingsApply>(update.view(ostrelle::UpdatePrompt::NoUpdate), "buttonNoUpdatePromptOk"), "OK "},
+        {testenv::child<controls::HoverButtonSettingsApply>(links.view(), "buttonAboutPanelOK"), "OK "},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->title(), QString::fromUtf8(b.title));
@@ -111,9 +114,9 @@ TEST_F(ControlsCatalogueTest, ButtonTitlesAndTheirFilledLook) {
 TEST_F(ControlsCatalogueTest, CloseButtonsShowThePanelCloseArtwork) {
     const QImage normal = controller->bundleImage("Close Button Normal.png").toImage();
     ASSERT_FALSE(normal.isNull());
-    UpdateFlow& update = controller->updateFlow();
+    ostrelle::UpdatePrompts& update = controller->updatePrompts();
     for (controls::SmallImageButton* button :
-         {update.buttonUpdatePromptClose, update.buttonNoUpdatePromptClose, controller->webLinks().buttonAboutPanelClose}) {
+         {testenv::child<controls::SmallImageButton>(update.view(ostrelle::UpdatePrompt::Update), "buttonUpdatePromptClose"), testenv::child<controls::SmallImageButton>(update.view(ostrelle::UpdatePrompt::NoUpdate), "buttonNoUpdatePromptClose"), testenv::child<controls::SmallImageButton>(controller->aboutPanel().view(), "buttonAboutPanelClose")}) {
         const QImage look = button->grab().toImage().scaled(normal.size());
         // Off the cross: the ring's grey; at the centre: the white cross.
         EXPECT_TRUE(catalogueNear(look.pixelColor(3, 9), normal.pixelColor(3, 9)));
@@ -122,16 +125,16 @@ TEST_F(ControlsCatalogueTest, CloseButtonsShowThePanelCloseArtwork) {
 }
 
 TEST_F(ControlsCatalogueTest, AboutPanelFrameVersionColourAndSiteLink) {
-    WebLinks& links = controller->webLinks();
-    const QImage panel = links.viewAboutPanel()->grab().toImage();
+    ostrelle::AboutPanel& links = controller->aboutPanel();
+    const QImage panel = links.view()->grab().toImage();
     const QColor steelBlue = QColor::fromRgbF(0.3137f, 0.5804f, 0.7216f);
     EXPECT_TRUE(catalogueNear(panel.pixelColor(1, panel.height() / 2), steelBlue, 20));
     EXPECT_TRUE(catalogueNear(panel.pixelColor(panel.width() / 2, 30), QColor(236, 236, 236), 4));
 
-    links.textFieldAboutPanelVersion->setText(QStringLiteral("Version: 1.0"));
-    EXPECT_TRUE(hasPixelNear(links.textFieldAboutPanelVersion->grab().toImage(), steelBlue, 40));
+    testenv::child<QLabel>(links.view(), "textFieldAboutPanelVersion")->setText(QStringLiteral("Version: 1.0"));
+    EXPECT_TRUE(hasPixelNear(testenv::child<QLabel>(links.view(), "textFieldAboutPanelVersion")->grab().toImage(), steelBlue, 40));
     EXPECT_EQ(controls::ButtonSiteLink::siteAddress(), QStringLiteral("www.zelvanesoftware.com"));
-    EXPECT_TRUE(hasPixelNear(links.buttonAboutPanelSiteLink->grab().toImage(), steelBlue, 40));
+    EXPECT_TRUE(hasPixelNear(testenv::child<controls::ButtonSiteLink>(links.view(), "buttonAboutPanelSiteLink")->grab().toImage(), steelBlue, 40));
 }
 
 TEST_F(ControlsCatalogueTest, CookieSendButtonsShowTrianglesAndStartDisabled) {

@@ -31,6 +31,7 @@
 #include "UnderlineButtonSpecs.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
+#include "pages/DescriptionsPage.h"
 #include "Workspace.h"
 
 namespace {
@@ -302,7 +303,7 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
         {Page::IPhotoLibrary, &w.iPhotoLibraryPage()},
         {Page::IPhotoResults, &w.iPhotoResultsPage()},
         {Page::Mail, &w.mailPage()},
-        {Page::Descriptions, controller.webLinks().viewDescriptions()},
+        {Page::Descriptions, &controller.descriptionsPage()},
     };
     // Every page is in the table.
     ASSERT_EQ(std::size(cases), std::size(ostrelle::kAllPages));

@@ -23,7 +23,9 @@
 #include "BinaryCookies.h"
 #include "BrowserCleanerSet.h"
 #include "BrowserLeaves.h"
+#include "Alerts.h"
 #include "Clean.h"
+#include "QuitFlow.h"
 #include "Clock.h"
 #include "CookieSettings.h"
 #include "FakeDeletionFrontDoor.h"
@@ -649,6 +651,86 @@ TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(paces.empty());
     EXPECT_DOUBLE_EQ(paces.front(), 0.1) << "one percent per tenth of a second";
+}
+
+// A quit asked while the clean's worker is inside a step of the progress
+// climb: the main loop is free, so the prompt comes and its "Yes, Skip Clean
+// & Exit" asks the clean to stop at once; but nothing of the quit's end (the
+// window's close, the program's end) comes inside the step, and the step is
+// not cut short: the quit waits for the worker. Released, the step ends, the
+// clean stops, and the quit is taken. The worker is held inside the step, so
+// nothing races; the quit's bounded wait is a minute of program time, which
+// the few polls made while the test looks cannot reach.
+TEST_F(CleanPartTest, AQuitAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
+    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
+    issuesFound = 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int steps = 0;
+    bool released = false;
+    Clean::Needs n = needs();
+    n.pace = [&](double) {
+        std::unique_lock lock(mutex);
+        ++steps;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    Clean clean(runNeeds(), std::move(n));
+    watch(clean);
+    QSignalSpy bar(&clean, &Clean::progressValueChanged);
+    QSignalSpy ended(&clean, &ostrelle::Run::ended);
+    const auto stepsTaken = [&] {
+        std::lock_guard lock(mutex);
+        return steps;
+    };
+
+    // The quit, reading and steering this clean and waiting for its worker.
+    auto alive = std::make_shared<bool>(true);
+    std::atomic<int> closes{0}, ends{0};
+    ostrelle::QuitFlow::Needs q;
+    q.clean = &clean;
+    q.cleanRun = &clean;
+    q.workerRunning = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &worker.runningFlag());
+    q.alive = alive;
+    q.closeWindow = [&] { ++closes; };
+    q.windowShown = [&] { return closes.load() == 0; };
+    q.terminate = [&] { ++ends; };
+    ostrelle::QuitFlow quit(std::move(q));
+    QSignalSpy prompts(&quit, &ostrelle::QuitFlow::promptShown);
+    platform::AlertResponder::scriptButton(ostrelle::kWindowClosePromptCleanRunningTitle,
+                                           platform::AlertFirstButtonReturn + 9);
+
+    clean.clean(this);
+    // The first step: 0 is shown, the worker sleeps before 1.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return stepsTaken() == 1 && bar.size() == 1; }));
+    quit.terminateApp();
+    EXPECT_TRUE(clean.isPaused());
+    ASSERT_EQ(prompts.size(), 1);
+    quit.exitClicked(ostrelle::QuitPrompt::CleanRunning);
+    EXPECT_TRUE(clean.isStopAsked()) << "the stop is asked at once";
+    EXPECT_FALSE(clean.isPaused());
+    EXPECT_TRUE(quit.terminatingApp);
+    testenv::pumpFor(0.05);
+    EXPECT_EQ(closes.load(), 0) << "the window stays while the worker is inside the step";
+    EXPECT_EQ(ends.load(), 0);
+    EXPECT_EQ(bar.size(), 1) << "the step is not cut short";
+    EXPECT_EQ(clean.progressValue(), 0);
+    EXPECT_TRUE(worker.running());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && ends.load() == 1; }));
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar.at(1).at(0).toInt(), 1) << "the step ends before the quit goes on";
+    EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
+    EXPECT_TRUE(fs::exists(logs() / "a.log"));
+    EXPECT_EQ(closes.load(), 1);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 }
 
 // A stop at any moment of a category counts as a finished clean does: by

@@ -15,9 +15,11 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "Authentication.h"
 #include "Bundle.h"
+#include "Child.h"
 #include "Clock.h"
 #include "FakeDeletionFrontDoor.h"
 #include "FakeRun.h"
@@ -27,6 +29,7 @@
 #include "NetworkReachability.h"
 #include "TestEnvironment.h"
 #include "UpdateFlow.h"
+#include "pages/UpdatePrompts.h"
 #include "UrlFetcher.h"
 
 namespace {
@@ -64,6 +67,7 @@ protected:
     }
     void TearDown() override {
         flow.reset();
+        prompts.reset();
         platform::UrlFetcher::setAllowPlainHttpToLoopback(false);
         platform::NetworkReachability::setAnswerForTesting(std::nullopt);
     }
@@ -72,6 +76,7 @@ protected:
 
     void makeFlow() {
         flow.reset();
+        prompts.reset();
         UpdateFlow::Services s;
         s.scan = &scan;
         s.clean = &clean;
@@ -99,18 +104,29 @@ protected:
         s.bundlePath = bundle;
         s.helperToolVersion = [] { return std::optional<std::string>("1.0"); };
         flow = std::make_unique<UpdateFlow>(std::move(s));
-        QObject::connect(flow.get(), &UpdateFlow::dialogShown,
-                         [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
-                             if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
-                             ++showings;
-                         });
-        QObject::connect(flow.get(), &UpdateFlow::dialogRemoved, [this](QWidget* view) {
-            shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end());
-        });
+        // The prompts' view, wired to the flow as the controller wires it; its
+        // host notes what is shown.
+        prompts = std::make_unique<ostrelle::UpdatePrompts>(nullptr, nullptr);
+        prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
+                              if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
+                              ++showings;
+                          },
+                          [this](QWidget* view) {
+                              shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end());
+                          }});
+        QObject::connect(flow.get(), &UpdateFlow::promptShown, prompts.get(), &ostrelle::UpdatePrompts::show);
+        QObject::connect(flow.get(), &UpdateFlow::promptRemoved, prompts.get(), &ostrelle::UpdatePrompts::remove);
+        QObject::connect(flow.get(), &UpdateFlow::offerTextsChanged, prompts.get(),
+                         &ostrelle::UpdatePrompts::showOffer);
+        QObject::connect(flow.get(), &UpdateFlow::noUpdateTextChanged, prompts.get(),
+                         &ostrelle::UpdatePrompts::showNoUpdateText);
         QObject::connect(flow.get(), &UpdateFlow::mainWindowAsked, [this] { ++broughtForward; });
         QObject::connect(flow.get(), &UpdateFlow::processRunningDialogAsked, [this] { ++processRunningShown; });
     }
 
+    QWidget* updatePrompt() const { return prompts->view(ostrelle::UpdatePrompt::Update); }
+    QWidget* noUpdatePrompt() const { return prompts->view(ostrelle::UpdatePrompt::NoUpdate); }
+    QLabel* noUpdateText() const { return testenv::child<QLabel>(noUpdatePrompt(), "textFieldNoUpdatePrompt"); }
     bool isShown(QWidget* view) const { return std::find(shown.begin(), shown.end(), view) != shown.end(); }
     std::string tag(const char* name) { return platform::Authentication().GetValueForTag(name).value_or("<none>"); }
     std::vector<std::pair<fs::path, std::vector<std::string>>> launched() {
@@ -130,6 +146,7 @@ protected:
     std::string folder, local;
     std::shared_ptr<ostrelle::UpdateAddresses> addresses;
     std::unique_ptr<UpdateFlow> flow;
+    std::unique_ptr<ostrelle::UpdatePrompts> prompts;
     std::vector<QWidget*> shown;
     int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0;
     unsigned extraDialogs = 0;
@@ -151,25 +168,25 @@ TEST_F(UpdateFlowTest, ManualCheckWithEqualVersionsSaysUpToDate) {
     server.set("/Ost%20relle/update.plist", plist({{"1.0", "1.0"}}));
     manualCheck();
     EXPECT_EQ(broughtForward, 1);
-    EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt()));
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    EXPECT_TRUE(isShown(noUpdatePrompt()));
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kUpToDateText);
     // An older version offered is no update either.
     server.set("/Ost%20relle/update.plist", plist({{"1.0", "0.9"}}));
-    flow->textFieldNoUpdatePrompt->clear();
+    noUpdateText()->clear();
     manualCheck();
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kUpToDateText);
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), "<none>");
 }
 
 TEST_F(UpdateFlowTest, ManualCheckOfflineOrBusy) {
     platform::NetworkReachability::setAnswerForTesting(false);
     manualCheck();
-    EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt()));
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNotConnectedText);
+    EXPECT_TRUE(isShown(noUpdatePrompt()));
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kNotConnectedText);
     EXPECT_TRUE(server.requests().empty());
 
     flow->buttonNoUpdatePromptOkClicked();
-    EXPECT_FALSE(isShown(flow->viewNoUpdatePrompt()));
+    EXPECT_FALSE(isShown(noUpdatePrompt()));
     platform::NetworkReachability::setAnswerForTesting(true);
     scan.setRunning(true);
     manualCheck();
@@ -180,9 +197,9 @@ TEST_F(UpdateFlowTest, ManualCheckOfflineOrBusy) {
 
 TEST_F(UpdateFlowTest, ManualCheckOffersTheUpdateWithOrWithoutNotes) {
     manualCheck();
-    EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
-    EXPECT_EQ(flow->textFieldVersionInfo->text(), QStringLiteral("A new version (1.1) is available."));
-    EXPECT_EQ(flow->textViewReleaseNotes->toPlainText(), QStringLiteral("Release Notes:\nOne\nTwo\nThree"));
+    EXPECT_TRUE(isShown(updatePrompt()));
+    EXPECT_EQ(testenv::child<QLabel>(updatePrompt(), "textFieldVersionInfo")->text(), QStringLiteral("A new version (1.1) is available."));
+    EXPECT_EQ(testenv::child<QTextEdit>(updatePrompt(), "textViewReleaseNotes")->toPlainText(), QStringLiteral("Release Notes:\nOne\nTwo\nThree"));
     ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagHelperUpdate) != "<none>"; }));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), base() + "/1.1/Ostrelle.zip");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "NO");
@@ -192,21 +209,21 @@ TEST_F(UpdateFlowTest, ManualCheckOffersTheUpdateWithOrWithoutNotes) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return !launched().empty(); }));
     EXPECT_EQ(launched()[0].first, testenv::scratch() / "Products" / "Renquill.app");
     EXPECT_TRUE(launched()[0].second.empty());
-    EXPECT_TRUE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_TRUE(isShown(updatePrompt()));
 
     // Cancel empties both tags.
     flow->buttonUpdatePromptCancelClicked();
-    EXPECT_FALSE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_FALSE(isShown(updatePrompt()));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), "");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "");
 
     // No notes, a new helper tool; Close empties the tags as well.
     offerInfo({{"CFBundleShortVersionString", "1.1"}, {"HTVersion", "2.0"}});
     manualCheck();
-    EXPECT_EQ(flow->textViewReleaseNotes->toPlainText(), QStringLiteral("Release Notes:\nNot Specified"));
+    EXPECT_EQ(testenv::child<QTextEdit>(updatePrompt(), "textViewReleaseNotes")->toPlainText(), QStringLiteral("Release Notes:\nNot Specified"));
     ASSERT_TRUE(testenv::pumpUntil([&] { return tag(ostrelle::kTagHelperUpdate) == "YES"; }));
     flow->buttonUpdatePromptCloseClicked();
-    EXPECT_FALSE(isShown(flow->viewUpdatePrompt()));
+    EXPECT_FALSE(isShown(updatePrompt()));
     EXPECT_EQ(tag(ostrelle::kTagZipLocation), "");
     EXPECT_EQ(tag(ostrelle::kTagHelperUpdate), "");
 }
@@ -237,9 +254,9 @@ TEST_F(UpdateFlowTest, BadAnswersEndInTheNoUpdatePromptWithItsOwnText) {
         SetUp();
         c.arrange();
         manualCheck();
-        EXPECT_TRUE(isShown(flow->viewNoUpdatePrompt())) << c.what;
-        EXPECT_FALSE(isShown(flow->viewUpdatePrompt())) << c.what;
-        EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText) << c.what;
+        EXPECT_TRUE(isShown(noUpdatePrompt())) << c.what;
+        EXPECT_FALSE(isShown(updatePrompt())) << c.what;
+        EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kNoUpdatePromptInitialText) << c.what;
         EXPECT_EQ(addresses->get(), *platform::decodeURLsDat(local)) << c.what;
         shown.clear();
     }
@@ -250,7 +267,7 @@ TEST_F(UpdateFlowTest, ANewAddressFileIsAdoptedAndWrittenIntoTheBundle) {
     server.set("/Ost%20relle/URLs.dat", moved);
     server.set("/Moved%20Folder/update.plist", plist({{"1.0", "1.0"}}));
     manualCheck();
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kUpToDateText);
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kUpToDateText);
     EXPECT_EQ(platform::urlsValue(addresses->get(), "folder name"), "Moved Folder");
     EXPECT_EQ(platform::readURLsDat(bundle / "Contents" / "Resources" / "URLs.dat"), platform::decodeURLsDat(moved));
 
@@ -259,7 +276,7 @@ TEST_F(UpdateFlowTest, ANewAddressFileIsAdoptedAndWrittenIntoTheBundle) {
     server.set("/Ost%20relle/URLs.dat", moved);
     fs::remove(bundle / "Contents" / "Resources" / "URLs.dat");
     manualCheck();
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
     EXPECT_EQ(platform::urlsValue(addresses->get(), "folder name"), "Moved Folder");
 }
 
@@ -272,7 +289,7 @@ TEST_F(UpdateFlowTest, AStalledServerNeverHoldsUpTheCaller) {
     EXPECT_TRUE(server.requests().empty());
     ASSERT_TRUE(testenv::pumpUntil([&] { return showings > 0; }));
     EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(flow->textFieldNoUpdatePrompt->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
+    EXPECT_EQ(noUpdateText()->text().toStdString(), ostrelle::kNoUpdatePromptInitialText);
 }
 
 TEST_F(UpdateFlowTest, AutomaticCheckYesStartsTheUpdaterBesideTheBundle) {
@@ -419,6 +436,36 @@ TEST_F(UpdateFlowTest, CleanupLeavesWhatIsNotTheUpdatersOwn) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(unpacked)));
         EXPECT_EQ(testenv::readFile(victim / "file"), "keep");
     }
+}
+
+// The leftovers' removal is the main thread's, after the wait on the
+// worker: the deletion front door is reached only there, while the flow
+// lives, so a flow (and the controller with its deletion) gone meanwhile is
+// never reached. The worker's part ends before the main loop turns.
+TEST_F(UpdateFlowTest, CleanupRemovesOnTheMainThreadOnlyWhileTheFlowLives) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path zip = bundle.parent_path() / "Ostrelle.zip";
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> offMain{0};
+    deletion.removePlainly = [&](const std::vector<std::string>& paths) {
+        if (std::this_thread::get_id() != mainThread) ++offMain;
+        for (const auto& p : paths) fs::remove_all(p);
+    };
+    for (const bool flowGoes : {false, true}) {
+        SCOPED_TRACE(flowGoes ? "the flow goes first" : "the flow lives");
+        testenv::writeFile(zip, "zip");
+        std::thread worker(flow->cleanupTask());
+        worker.join();
+        EXPECT_TRUE(fs::exists(zip)) << "nothing is removed on the worker";
+        if (flowGoes) {
+            flow.reset();
+            testenv::pumpFor(0.02);
+            EXPECT_TRUE(fs::exists(zip));
+        } else {
+            EXPECT_TRUE(testenv::pumpUntil([&] { return !fs::exists(zip); }));
+        }
+    }
+    EXPECT_EQ(offMain.load(), 0);
 }
 
 }  // namespace

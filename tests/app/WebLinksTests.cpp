@@ -3,12 +3,15 @@
 // about panel on its overlay.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include "AppDelegate.h"
 #include "Child.h"
@@ -20,6 +23,10 @@
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WebLinks.h"
+#include "pages/AboutPanel.h"
+#include "pages/UpdatePrompts.h"
+#include "UpdateFlow.h"
+#include "pages/DescriptionsPage.h"
 #include "RunProbe.h"
 
 namespace {
@@ -41,8 +48,6 @@ protected:
         s.version = "1.2.3";
         s.helpPage = "/opt/Ostrelle.app/Contents/Resources/HTML/index.html";
         s.makerHomePage = "https://www.maker.example/";
-        s.descriptionNotChosen = &notChosen;
-        s.descriptionChosen = &chosen;
         s.openURL = [this](const std::string& url) {
             opened.push_back({url, Clock::monotonicSeconds() - start});
             return true;
@@ -56,18 +61,28 @@ protected:
             then();
         };
         links = std::make_unique<WebLinks>(std::move(s));
-        QObject::connect(links.get(), &WebLinks::dialogShown,
-                         [this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) { shown.push_back(view); });
-        QObject::connect(links.get(), &WebLinks::dialogRemoved, [this](QWidget* view) { removed.push_back(view); });
+        // The descriptions' page, wired to the part as the controller wires it.
+        page = std::make_unique<DescriptionsPage>(&notChosen, &chosen);
+        QObject::connect(page.get(), &DescriptionsPage::categoryClicked, links.get(),
+                         &WebLinks::descriptionButtonClicked);
+        QObject::connect(links.get(), &WebLinks::categoryChosen, page.get(), &DescriptionsPage::showCategory);
         QObject::connect(links.get(), &WebLinks::scanDonePopUpAsked, [this] { ++bramwick; });
         start = Clock::monotonicSeconds();
     }
-    void TearDown() override { links.reset(); }
+    void TearDown() override {
+        page.reset();
+        links.reset();
+    }
+    controls::DescriptionButton* button(int tag) {
+        return testenv::child<controls::DescriptionButton>(*page, QStringLiteral("descriptionButton%1").arg(tag).toLatin1().constData());
+    }
+    QLabel* headings() { return testenv::child<QLabel>(*page, "headings"); }
+    QLabel* descriptionTex() { return testenv::child<QLabel>(*page, "descriptionTex"); }
 
     QPixmap notChosen, chosen;
     std::shared_ptr<UpdateAddresses> addresses = std::make_shared<UpdateAddresses>();
     std::unique_ptr<WebLinks> links;
-    std::vector<QWidget*> shown, removed;
+    std::unique_ptr<DescriptionsPage> page;
     int bramwick = 0;
     std::vector<std::pair<std::string, double>> opened;
     std::optional<std::string> browser = std::string("firefox-esr.desktop");
@@ -172,17 +187,13 @@ TEST_F(WebLinksTest, HelpSocialButtonsAndFacebook) {
 
 TEST(WebLinksAsks, TheDescriptionsGiveWayToARunAndTheMenuAsksForTheUpdateCheck) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    MainWindow window;
     testenv::FakeRun scan, clean;
     WebLinks::Needs needs;
-    needs.window = &window;
     needs.scan = &scan;
     needs.clean = &clean;
     WebLinks links(std::move(needs));
-    links.connectToWindow();
     QSignalSpy refused(&links, &WebLinks::processRunningDialogAsked);
-    QSignalSpy updateCheck(&links, &WebLinks::updateCheckAsked);
-    window.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+    QSignalSpy pageAsked(&links, &WebLinks::descriptionsPageAsked);
 
     for (testenv::FakeRun* run : {&scan, &clean}) {
         run->setRunning(true);
@@ -190,12 +201,16 @@ TEST(WebLinksAsks, TheDescriptionsGiveWayToARunAndTheMenuAsksForTheUpdateCheck) 
         run->setRunning(false);
     }
     EXPECT_EQ(refused.count(), 2);
-    EXPECT_EQ(window.pageTabView()->selectedIdentifier(), Page::SystemScan);
+    EXPECT_EQ(pageAsked.count(), 0);
     links.showDescriptions();
     EXPECT_EQ(refused.count(), 2);
-    EXPECT_EQ(window.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
+    EXPECT_EQ(pageAsked.count(), 1);
 
-    QMenu* menu = testenv::child<QMenu>(window, "helpMenu");
+    // The window's help menu, as the controller wires it.
+    AppDelegate controller;
+    controller.awakeFromNib();
+    QSignalSpy updateCheck(&controller.webLinks(), &WebLinks::updateCheckAsked);
+    QMenu* menu = testenv::child<QMenu>(*controller.window(), "helpMenu");
     ASSERT_NE(menu, nullptr);
     for (QAction* item : menu->actions())
         if (item->text() == QStringLiteral("Check for Updates...")) item->trigger();
@@ -203,35 +218,38 @@ TEST(WebLinksAsks, TheDescriptionsGiveWayToARunAndTheMenuAsksForTheUpdateCheck) 
 }
 
 TEST_F(WebLinksTest, CategoryDescriptions) {
-    ASSERT_EQ(links->descriptionButtons.size(), 8u);
-    controls::DescriptionButton* junk = links->descriptionButtons[0];
-    controls::DescriptionButton* trash = links->descriptionButtons[3];
+    EXPECT_EQ(page->findChildren<controls::DescriptionButton*>().size(), 8);
+    controls::DescriptionButton* junk = button(1);
+    controls::DescriptionButton* trash = button(4);
     const auto look = [](QWidget* button) { return button->grab().toImage().pixelColor(1, 1); };
     EXPECT_EQ(look(junk), QColor(233, 236, 239));
 
-    links->descriptionButtonClicked(junk);
-    EXPECT_EQ(links->headings->text(), QStringLiteral("Junk File"));
-    EXPECT_TRUE(links->descriptionTex->text().startsWith(QStringLiteral("Junk files are the temporary files")));
-    EXPECT_TRUE(links->descriptionTex->text().contains(QStringLiteral("shutting down.  All such")));
-    EXPECT_TRUE(links->descriptionTex->text().contains(QString::fromUtf8("it\u2019s no longer needed")));
+    junk->click();
+    EXPECT_EQ(headings()->text(), QStringLiteral("Junk File"));
+    EXPECT_TRUE(descriptionTex()->text().startsWith(QStringLiteral("Junk files are the temporary files")));
+    EXPECT_TRUE(descriptionTex()->text().contains(QStringLiteral("shutting down.  All such")));
+    EXPECT_TRUE(descriptionTex()->text().contains(QString::fromUtf8("it\u2019s no longer needed")));
     EXPECT_EQ(look(junk), QColor(3, 95, 143));
 
     // The chosen one again: nothing changes.
-    links->headings->setText(QStringLiteral("kept"));
-    links->descriptionButtonClicked(junk);
-    EXPECT_EQ(links->headings->text(), QStringLiteral("kept"));
+    headings()->setText(QStringLiteral("kept"));
+    junk->click();
+    EXPECT_EQ(headings()->text(), QStringLiteral("kept"));
 
-    links->descriptionButtonClicked(trash);
-    EXPECT_EQ(links->headings->text(), QStringLiteral("Trash Files"));
+    trash->click();
+    EXPECT_EQ(headings()->text(), QStringLiteral("Trash Files"));
     EXPECT_EQ(look(trash), QColor(3, 95, 143));
     EXPECT_EQ(look(junk), QColor(233, 236, 239));
-    EXPECT_EQ(links->firstButton, trash);
+    EXPECT_EQ(links->chosenCategory(), 4);
 
     // A tag outside 1 to 8 swaps only the images.
-    links->descriptionButtons[1]->setTag(12);
-    links->descriptionButtonClicked(links->descriptionButtons[1]);
-    EXPECT_EQ(links->headings->text(), QStringLiteral("Trash Files"));
-    EXPECT_EQ(links->firstButton, links->descriptionButtons[1]);
+    controls::DescriptionButton* second = button(2);
+    second->setTag(12);
+    second->click();
+    EXPECT_EQ(headings()->text(), QStringLiteral("Trash Files"));
+    EXPECT_EQ(links->chosenCategory(), 12);
+    EXPECT_EQ(look(second), QColor(3, 95, 143));
+    EXPECT_EQ(look(trash), QColor(233, 236, 239));
 
     const std::pair<int, const char*> headings[] = {{2, "Internet Issues"}, {3, "Recents"}, {5, "App Junk"},
                                                     {6, "Binary Cutter"},   {7, "Extensions"}, {8, "iPhoto Junk"}};
@@ -250,13 +268,13 @@ TEST(WebLinksWindow, AboutPanelIsShownOnceWithTheVersion) {
     controller.webLinks().displayAboutPanel();
     controller.webLinks().displayAboutPanel();
     EXPECT_EQ(dummy->viewsOverlaidCount(), 1);
-    WebLinks& links = controller.webLinks();
-    EXPECT_NE(links.viewAboutPanel()->parentWidget(), nullptr);
-    EXPECT_EQ(links.textFieldAboutPanelVersion->text(),
+    QWidget* about = controller.aboutPanel().view();
+    EXPECT_NE(about->parentWidget(), nullptr);
+    EXPECT_EQ(testenv::child<QLabel>(about, "textFieldAboutPanelVersion")->text(),
               QStringLiteral("Version: %1").arg(QString::fromStdString(controller.results().appVersion().value_or(""))));
     controller.webLinks().buttonAboutPanelOKClicked();
     EXPECT_EQ(dummy->viewsOverlaidCount(), 0);
-    EXPECT_EQ(links.viewAboutPanel()->parentWidget(), nullptr);
+    EXPECT_EQ(about->parentWidget(), nullptr);
 
     // The help button pops its menu up at its lower-left corner.
     controller.webLinks().buttonHelpClicked();
@@ -296,7 +314,39 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
 
     descriptions->trigger();
     EXPECT_EQ(w.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
-    EXPECT_EQ(w.pageTabView()->currentWidget(), controller.webLinks().viewDescriptions());
+    EXPECT_EQ(w.pageTabView()->currentWidget(), &controller.descriptionsPage());
+}
+
+// The dialogs' own buttons reach their parts through the controller's
+// wiring: each close, Cancel or OK takes its dialog away.
+TEST(WebLinksWindow, EachDialogButtonTakesItsDialogAway) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller;
+    controller.awakeFromNib();
+    controller.window()->show();
+    QWidget* about = controller.aboutPanel().view();
+    QWidget* update = controller.updatePrompts().view(UpdatePrompt::Update);
+    QWidget* noUpdate = controller.updatePrompts().view(UpdatePrompt::NoUpdate);
+    const struct {
+        std::function<void()> show;
+        QWidget* view;
+        const char* button;
+    } cases[] = {
+        {[&] { controller.webLinks().displayAboutPanel(); }, about, "buttonAboutPanelOK"},
+        {[&] { controller.webLinks().displayAboutPanel(); }, about, "buttonAboutPanelClose"},
+        {[&] { controller.updateFlow().showViewUpdatePrompt(); }, update, "buttonUpdatePromptCancel"},
+        {[&] { controller.updateFlow().showViewUpdatePrompt(); }, update, "buttonUpdatePromptClose"},
+        {[&] { controller.updateFlow().showViewNoUpdatePrompt(); }, noUpdate, "buttonNoUpdatePromptOk"},
+        {[&] { controller.updateFlow().showViewNoUpdatePrompt(); }, noUpdate, "buttonNoUpdatePromptClose"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        c.show();
+        ASSERT_NE(c.view->parentWidget(), nullptr);
+        testenv::child<QAbstractButton>(c.view, c.button)->click();
+        EXPECT_EQ(c.view->parentWidget(), nullptr);
+        EXPECT_EQ(controller.popups().overlayCounter()->viewsOverlaidCount(), 0);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,10 @@
 #include "ViewSettingsSaved.h"
 #include "WebLinks.h"
 #include "WindowPopup.h"
+#include "pages/AboutPanel.h"
+#include "pages/DescriptionsPage.h"
+#include "pages/QuitPrompts.h"
+#include "pages/UpdatePrompts.h"
 
 namespace gallery {
 
@@ -87,22 +91,21 @@ Windows quitPrompt(OstrelleStage& s, const ostrelle::Run& run, const char* title
 }
 
 Windows scanQuitPrompt(OstrelleStage& s) {
-    ostrelle::QuitFlow& quit = s.app().quitFlow();
     return quitPrompt(s, s.app().scanPart(), ostrelle::kWindowClosePromptScanRunningTitle,
-                      quit.viewWindowClosePromptScanRunning());
+                      s.app().quitPrompts().view(ostrelle::QuitPrompt::ScanRunning));
 }
 
 Windows cleanQuitPrompt(OstrelleStage& s) {
-    ostrelle::QuitFlow& quit = s.app().quitFlow();
     return quitPrompt(s, s.app().cleanPart(), ostrelle::kWindowClosePromptCleanRunningTitle,
-                      quit.viewWindowClosePromptCleanRunning());
+                      s.app().quitPrompts().view(ostrelle::QuitPrompt::CleanRunning));
 }
 
 // "No" on a quit prompt still up: the run goes on.
 void answerQuitPromptNo(OstrelleStage& s) {
     ostrelle::QuitFlow& quit = s.app().quitFlow();
-    if (shown(quit.viewWindowClosePromptScanRunning())) quit.buttonWindowCloseNoScanRunningClicked();
-    if (shown(quit.viewWindowClosePromptCleanRunning())) quit.buttonWindowCloseNoCleanRunningClicked();
+    ostrelle::QuitPrompts& prompts = s.app().quitPrompts();
+    if (prompts.isShown(ostrelle::QuitPrompt::ScanRunning)) quit.buttonWindowCloseNoScanRunningClicked();
+    if (prompts.isShown(ostrelle::QuitPrompt::CleanRunning)) quit.buttonWindowCloseNoCleanRunningClicked();
 }
 
 Windows scanSkipPrompt(OstrelleStage& s) {
@@ -196,15 +199,15 @@ Windows descriptions(OstrelleStage& s) {
 
 // A category chosen: its heading and explanation below the buttons.
 Windows descriptionChosen(OstrelleStage& s) {
-    const std::vector<controls::DescriptionButton*>& buttons = s.app().webLinks().descriptionButtons;
-    if (buttons.size() < 2) return {};
-    buttons[1]->click();
+    auto* second = control<controls::DescriptionButton>(s.app().descriptionsPage(), "descriptionButton2");
+    if (!second) return {};
+    second->click();
     return s.when([] { return true; });
 }
 
 Windows about(OstrelleStage& s) {
     s.app().webLinks().displayAboutPanel();
-    return s.when([&] { return shown(s.app().webLinks().viewAboutPanel()); }, 2.0);
+    return s.when([&] { return shown(s.app().aboutPanel().view()); }, 2.0);
 }
 
 // The update prompts are pictured without a check behind them: their texts
@@ -212,14 +215,14 @@ Windows about(OstrelleStage& s) {
 Windows updatePrompt(OstrelleStage& s) {
     s.app().webLinks().buttonAboutPanelOKClicked();
     s.app().updateFlow().showViewUpdatePrompt();
-    return s.when([&] { return shown(s.app().updateFlow().viewUpdatePrompt()); }, 2.0);
+    return s.when([&] { return shown(s.app().updatePrompts().view(ostrelle::UpdatePrompt::Update)); }, 2.0);
 }
 
 Windows noUpdatePrompt(OstrelleStage& s) {
     ostrelle::UpdateFlow& flow = s.app().updateFlow();
     flow.removeViewUpdatePrompt();
     flow.showViewNoUpdatePrompt();
-    return s.when([&] { return shown(flow.viewNoUpdatePrompt()); }, 2.0);
+    return s.when([&] { return shown(s.app().updatePrompts().view(ostrelle::UpdatePrompt::NoUpdate)); }, 2.0);
 }
 
 // The auto-quit alert as a sheet on the main window, counting down; nobody
