@@ -66,15 +66,14 @@ SystemMemoryPanel::SystemMemoryPanel() {
     viewResultSystemMemory = new controls::ViewResult;
     viewResultSystemMemory->setObjectName(QStringLiteral("viewResultSystemMemory"));
     viewResultSystemMemory->setGeometry(frame);
-    result_ = buildResultDialog(viewResultSystemMemory, QStringLiteral("Optimization Complete"),
-                                QStringLiteral("Memory Released."));
-    result_.numberField->setObjectName(QStringLiteral("textFieldCleanedSystemMemory"));
-    result_.trailingField->setObjectName(QStringLiteral("textFieldCleanedSystemMemoryTrailingField"));
+    result_ = new ResultDialog(viewResultSystemMemory, QStringLiteral("Optimization Complete"),
+                               QStringLiteral("Memory Released."));
+    result_->nameFields(QString(), QStringLiteral("textFieldCleanedSystemMemory"),
+                        QStringLiteral("textFieldCleanedSystemMemoryTrailingField"));
 
     connect(buttonSystemMemory, &QPushButton::clicked, this, &SystemMemoryPanel::optimizeClicked);
     connect(buttonSystemMemoryClose, &QPushButton::clicked, this, &SystemMemoryPanel::closeClicked);
-    connect(result_.ok, &QPushButton::clicked, this, &SystemMemoryPanel::resultDismissed);
-    connect(result_.close, &QPushButton::clicked, this, &SystemMemoryPanel::resultDismissed);
+    connect(result_, &ResultDialog::dismissed, this, &SystemMemoryPanel::resultDismissed);
 }
 
 SystemMemoryPanel::~SystemMemoryPanel() {
@@ -86,10 +85,8 @@ SystemMemoryPanel::~SystemMemoryPanel() {
 void SystemMemoryPanel::setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder) {
     dialogs_ = dialogs;
     const auto image = [&](const char* name) { return toolImage(imagesFolder, name); };
-    for (controls::SmallImageButton* close : {buttonSystemMemoryClose, static_cast<controls::SmallImageButton*>(result_.close)})
-        close->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
-    result_.ok->setImageNormalImageHoverImagePressed(image("Result OK normal.png"), image("Result OK hover.png"),
-                                                     image("Result OK selected.png"));
+    buttonSystemMemoryClose->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
+    result_->setImages(imagesFolder);
 }
 
 QWidget* SystemMemoryPanel::panelView() const { return viewSystemMemory; }
@@ -108,7 +105,7 @@ void SystemMemoryPanel::showFigures(quint64 used, quint64 total) {
     viewCSSystemMemory->setFraction(double(percent) / 100.0);
 }
 
-void SystemMemoryPanel::showReleasedAmount(const QString& amount) { layoutResultDialog(result_, amount); }
+void SystemMemoryPanel::showReleasedAmount(const QString& amount) { result_->showNumber(amount); }
 
 void SystemMemoryPanel::setOptimizing(bool optimizing) {
     buttonSystemMemory->setDisabled(optimizing);
@@ -125,7 +122,7 @@ void SystemMemoryPanel::removePanel() {
 }
 
 void SystemMemoryPanel::showResult() {
-    if (dialogs_) dialogs_->showOverlayDialog(viewResultSystemMemory, {result_.ok, result_.close});
+    if (dialogs_) dialogs_->showOverlayDialog(viewResultSystemMemory, result_->buttons());
 }
 
 void SystemMemoryPanel::removeResult() {

@@ -71,7 +71,8 @@ private:
     controls::ButtonStartupIssues* buttonSystemMemory = nullptr;
     controls::SmallImageButton* buttonSystemMemoryClose = nullptr;
     QPointer<controls::ViewResult> viewResultSystemMemory;
-    ResultDialogParts result_;
+    // Made with the result view, which owns it.
+    ResultDialog* result_ = nullptr;
 };
 
 }  // namespace ostrelle

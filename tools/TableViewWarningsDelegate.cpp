@@ -92,7 +92,7 @@ void TableViewWarningsDelegate::setTableView(QTableView* table) {
     // The whole row acts as its title does, not the title's text alone.
     QObject::connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return;
-        const QWidget* cell = (*array_)[size_t(index.row())].cellView;
+        const QWidget* cell = cellView(index.row());
         if (cell && cell->findChild<WarningTitleButton*>()) tableViewWarningsButtonClicked(index.row());
     });
 }
@@ -142,14 +142,19 @@ void TableViewWarningsDelegate::buildRow(int row) {
     button->setGeometry(controls::qtFrameFromCocoa(QRect(25, 12, width, 20), kRowHeight));
     button->setViewTransparent(overlay_);
     QObject::connect(button, &QPushButton::clicked, this, [this, row] { tableViewWarningsButtonClicked(row); });
-    entry.cellView = cell;
+    if (cells_.size() <= size_t(row)) cells_.resize(size_t(row) + 1);
+    cells_[size_t(row)] = cell;
     tableView_->setIndexWidget(index(row, 0), cell);
+}
+
+QWidget* TableViewWarningsDelegate::cellView(int row) const {
+    return row >= 0 && size_t(row) < cells_.size() ? cells_[size_t(row)].data() : nullptr;
 }
 
 int TableViewWarningsDelegate::rowForView(const QObject* view) const {
     if (!array_) return -1;
     for (size_t row = 0; row < array_->size(); ++row) {
-        const QWidget* cell = (*array_)[row].cellView;
+        const QWidget* cell = cellView(int(row));
         for (const QObject* at = view; cell && at; at = at->parent())
             if (at == cell) return int(row);
     }

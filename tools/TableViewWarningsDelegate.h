@@ -6,6 +6,9 @@
 // selects the row and is told by rowClicked. Main thread only.
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QWidget>
+
+#include <vector>
 
 #include "WarningEntry.h"
 
@@ -34,6 +37,8 @@ public:
 
     // Reloads every row and builds the rows' icons and buttons anew.
     void reloadData();
+    // The cell the table shows for `row` (null before it is built).
+    QWidget* cellView(int row) const;
     // The row of a row button, or -1.
     int rowForView(const QObject* view) const;
     // A row button's click: selects its row alone, then tells the click.
@@ -51,6 +56,8 @@ private:
 
     QPointer<QTableView> tableView_;
     WarningList* array_ = nullptr;
+    // Each row's cell while the table shows it.
+    std::vector<QPointer<QWidget>> cells_;
     controls::ViewTransparent* overlay_ = nullptr;
 };
 

@@ -2,8 +2,6 @@
 // One entry of the fixed warnings list of the Fast Startups page, and the
 // names the rows answer to. Main thread only: the list is shown by a table.
 #include <QPixmap>
-#include <QPointer>
-#include <QWidget>
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +33,6 @@ struct WarningEntry {
     std::int64_t sizeNum = 0;                // "Size Num": items, or used per cent
     std::string description;                 // "Description Dictionary" / "Description"
     QPixmap icon;                            // "Description Dictionary" / "Icon"
-    QPointer<QWidget> cellView;              // "Cell View": the row's cell while the table shows it
     std::optional<std::uint64_t> count;      // "Count": total bytes (drive and memory entries)
     std::optional<std::uint64_t> memoryUsed;  // "Memory Used": used bytes, from the first refresh on
 };

@@ -103,18 +103,16 @@ FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     viewResultStartupIssues = new controls::ViewResult;
     viewResultStartupIssues->setObjectName(QStringLiteral("viewResultStartupIssues"));
     viewResultStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(173, 94, 666, 332), kContentHeight));
-    startupResult_ = buildResultDialog(viewResultStartupIssues, QStringLiteral("Startup Items Removed"),
-                                       QStringLiteral("Programs Removed from Startup."));
-    const QRect line = startupResult_.staticField->geometry();
+    startupResult_ = new ResultDialog(viewResultStartupIssues, QStringLiteral("Startup Items Removed"),
+                                      QStringLiteral("Programs Removed from Startup."));
+    const QRect line = startupResult_->lineGeometry();
     startupResultDetails_ = new QLabel(viewResultStartupIssues);
     startupResultDetails_->setGeometry(line.x(), 174, line.width(), 40);
     startupResultDetails_->setFont(controls::systemFont(13));
     startupResultDetails_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     startupResultDetails_->setWordWrap(true);
     startupResultDetails_->hide();
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(startupResult_.ok),
-                                    static_cast<QAbstractButton*>(startupResult_.close)})
-        connect(button, &QAbstractButton::clicked, this, &FastStartupsPage::dismissStartupResult);
+    connect(startupResult_, &ResultDialog::dismissed, this, &FastStartupsPage::dismissStartupResult);
 
     textFieldWarningInfoStatic->setObjectName(QStringLiteral("textFieldWarningInfoStatic"));
     textFieldWarningInfoClickToFixStatic->setObjectName(QStringLiteral("textFieldWarningInfoClickToFixStatic"));
@@ -122,9 +120,9 @@ FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     tableViewStartupIssues->setObjectName(QStringLiteral("tableViewStartupIssues"));
     buttonRemoveStartup->setObjectName(QStringLiteral("buttonRemoveStartup"));
     buttonStartupIssuesClose->setObjectName(QStringLiteral("buttonStartupIssuesClose"));
-    startupResult_.staticField->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesEnhancedStaticField"));
-    startupResult_.numberField->setObjectName(QStringLiteral("textFieldCleanedStartupIssues"));
-    startupResult_.trailingField->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesTrailingField"));
+    startupResult_->nameFields(QStringLiteral("textFieldCleanedStartupIssuesEnhancedStaticField"),
+                               QStringLiteral("textFieldCleanedStartupIssues"),
+                               QStringLiteral("textFieldCleanedStartupIssuesTrailingField"));
     startupResultDetails_->setObjectName(QStringLiteral("textFieldCleanedStartupIssuesDetails"));
 }
 
@@ -142,11 +140,8 @@ void FastStartupsPage::setModels(TableViewWarningsDelegate* warnings, TableViewS
 void FastStartupsPage::setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder) {
     dialogs_ = dialogs;
     const auto image = [&](const char* name) { return toolImage(imagesFolder, name); };
-    for (controls::SmallImageButton* close :
-         {buttonStartupIssuesClose, static_cast<controls::SmallImageButton*>(startupResult_.close)})
-        close->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
-    startupResult_.ok->setImageNormalImageHoverImagePressed(image("Result OK normal.png"), image("Result OK hover.png"),
-                                                            image("Result OK selected.png"));
+    buttonStartupIssuesClose->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
+    startupResult_->setImages(imagesFolder);
 }
 
 QWidget* FastStartupsPage::startupResultView() const { return viewResultStartupIssues; }
@@ -168,12 +163,11 @@ void FastStartupsPage::setRemoveStartupEnabled(bool enabled) { buttonRemoveStart
 
 void FastStartupsPage::showStartupResult(const QString& title, const QString& number, const QString& trailing,
                                          const QString& details) {
-    startupResult_.staticField->setText(title);
-    startupResult_.trailingField->setText(trailing);
+    startupResult_->setTexts(title, trailing);
     startupResultDetails_->setText(details);
     startupResultDetails_->setVisible(!details.isEmpty());
-    layoutResultDialog(startupResult_, number);
-    if (dialogs_) dialogs_->showOverlayDialog(viewResultStartupIssues, {startupResult_.ok, startupResult_.close});
+    startupResult_->showNumber(number);
+    if (dialogs_) dialogs_->showOverlayDialog(viewResultStartupIssues, startupResult_->buttons());
 }
 
 void FastStartupsPage::dismissStartupResult() {

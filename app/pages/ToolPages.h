@@ -96,7 +96,8 @@ private:
     controls::SmallImageButton* buttonStartupIssuesClose = nullptr;
     // The result of a removal: no parent while hidden (deleted with the page).
     QPointer<controls::ViewResult> viewResultStartupIssues;
-    ResultDialogParts startupResult_;
+    // Made with the result view, which owns it.
+    ResultDialog* startupResult_ = nullptr;
     // Under the result line: what the extensions' clean removed.
     QLabel* startupResultDetails_ = nullptr;
 };

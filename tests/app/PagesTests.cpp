@@ -234,9 +234,9 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
         controller->tools().scanForWarningsThread();
-        const ostrelle::WarningEntry& row = controller->tools().systemTools().arrayWarnings.at(size_t(c.warningRow));
-        ASSERT_TRUE(row.cellView);
-        auto* rowButton = row.cellView->findChild<QPushButton*>();
+        QWidget* row = controller->tools().systemTools().warningsModel()->cellView(c.warningRow);
+        ASSERT_TRUE(row);
+        auto* rowButton = row->findChild<QPushButton*>();
         ASSERT_NE(rowButton, nullptr);
         rowButton->click();
         settle();

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "ButtonStartupIssues.h"
+#include "HoverButtonResultOK.h"
 #include "Clock.h"
 #include "Drawing.h"
 #include "SmallImageButton.h"

@@ -60,7 +60,7 @@ TEST(Warnings, EveryShowingOfARowHasOneIconAndOneButton) {
     for (int row = 0; row < 5; ++row) {
         QWidget* cell = h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0));
         ASSERT_NE(cell, nullptr) << row;
-        EXPECT_EQ(cell, h.tools->arrayWarnings[size_t(row)].cellView.data());
+        EXPECT_EQ(cell, h.tools->warningsModel()->cellView(row));
         EXPECT_EQ(cell->findChildren<QLabel*>().size(), 1u) << row;
         const auto buttons = cell->findChildren<controls::ButtonWarnings*>();
         ASSERT_EQ(buttons.size(), 1u) << row;
