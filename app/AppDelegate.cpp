@@ -697,9 +697,8 @@ void AppDelegate::connectDisplayParts() {
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button, &MainButton::hoverClicked);
     // A quit that holds a scan cancels the browser-quit countdown and sends
     // the usage report first.
-    QObject::connect(quitting, &QuitFlow::browserQuitCountdownCancelAsked, quitting, [this] {
-        if (selfDismissAlert().isShown()) selfDismissAlert().buttonCancelScanOrCleanSelfDismissDialogClicked();
-    });
+    QObject::connect(quitting, &QuitFlow::browserQuitCountdownCancelAsked, &selfDismissAlert(),
+                     &QuitBrowsersAlert::cancelIfShown);
     QObject::connect(quitting, &QuitFlow::exitingDuringScan, report, &UsageReport::loadWebViewUnlessSent);
     QObject::connect(front, &Reopen::loginScanDue, front, [this] { scanAtLogin(LoginScan::CutShort); });
 }
@@ -1160,14 +1159,8 @@ void AppDelegate::connectExtensionsManager() {
     extensions.imagesFolder = imagesFolder();
     QObject::connect(manager, &ExtensionsManager::pageAsked, manager,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); });
-    QObject::connect(manager, &ExtensionsManager::extensionsRemoved, manager,
-                     [this](int startupItems, const std::vector<ExtRemoved>& removed) {
-                         if (startupItems > 0) loginItemsRemoved();
-                         int total = 0;
-                         for (const ExtRemoved& each : removed) total += each.count;
-                         tools_.systemTools().showExtensionsRemoved(startupItems, total,
-                                                                    QString::fromStdString(describeRemovals(removed)));
-                     });
+    QObject::connect(manager, &ExtensionsManager::extensionsRemoved, &tools_.systemTools(),
+                     &SystemTools::extensionsRemoved);
     manager->setUp(std::move(extensions));
 }
 
@@ -1220,13 +1213,7 @@ void AppDelegate::connectIPhotoPanel() {
     QObject::connect(results, &IPhotoResultsPage::cleanClicked, photos, &IPhotoPanel::buttonCleanLibraryClicked);
     QObject::connect(results, &IPhotoResultsPage::startOverClicked, photos, &IPhotoPanel::buttonStartOverClicked);
     // The panel names its two pages as the tools' own tab identifiers do.
-    QObject::connect(photos, &IPhotoPanel::tabSelected, &w, [pages = w.pageTabView()](const std::string& identifier) {
-        if (identifier == IPhotoPanel::kLibraryTab)
-            pages->selectTabViewItemWithIdentifier(Page::IPhotoLibrary);
-        else if (identifier == IPhotoPanel::kResultsTab)
-            pages->selectTabViewItemWithIdentifier(Page::IPhotoResults);
-        pages->update();
-    });
+    QObject::connect(photos, &IPhotoPanel::tabSelected, &navigation(), &Navigation::showIPhotoTab);
     QObject::connect(photos, &IPhotoPanel::resultTextChanged, library,
                      [library](const std::string& text) { library->showResult(QString::fromStdString(text)); });
     QObject::connect(photos, &IPhotoPanel::resultCleared, library, [library] { library->showResult(QStringLiteral(" ")); });
@@ -1366,9 +1353,7 @@ void AppDelegate::connectRuns() {
     QObject::connect(&clean_, &Run::begun, results_.get(), &Results::setUIELementsForCleaning);
     QObject::connect(&clean_, &Clean::initializing, results_.get(), &Results::showCleanInitializing);
     // The clean's panel comes up under a quit prompt already shown, never over it.
-    QObject::connect(&clean_, &Clean::initializing, &clean_, [this](bool on) {
-        if (on && quitFlow_) quitFlow_->keepPromptsOnTop();
-    });
+    QObject::connect(&clean_, &Clean::initializing, &quitFlow(), &QuitFlow::cleanInitializing);
     QObject::connect(&clean_, &Clean::stepChanged, results_.get(), &Results::showCleanStep);
     QObject::connect(&clean_, &Clean::issuesLeftChanged, results_.get(), &Results::setSideBarCounts);
     QObject::connect(&clean_, &Clean::leftInPlaceNoted, results_.get(), &Results::noteLeftInPlace);

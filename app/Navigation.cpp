@@ -10,6 +10,7 @@
 
 #include "Drawing.h"
 #include "HoverTrackingButton.h"
+#include "IPhotoPanel.h"
 #include "Images.h"
 #include "MainWindow.h"
 #include "ViewBackground.h"
@@ -170,6 +171,15 @@ void Navigation::singleClickAction(QAbstractItemView* view) {
     if (!view) return;
     const QVariant row = view->property(kClickedRow);
     if (row.isValid() && row.toInt() < 0) view->clearSelection();
+}
+
+void Navigation::showIPhotoTab(const std::string& identifier) {
+    MainPageTabView* pages = needs_.window->pageTabView();
+    if (identifier == IPhotoPanel::kLibraryTab)
+        pages->selectTabViewItemWithIdentifier(Page::IPhotoLibrary);
+    else if (identifier == IPhotoPanel::kResultsTab)
+        pages->selectTabViewItemWithIdentifier(Page::IPhotoResults);
+    pages->update();
 }
 
 }  // namespace ostrelle

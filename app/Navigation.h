@@ -75,6 +75,9 @@ public:
     // returns there), not from the Tools page.
     void setToolPageFromWarnings(bool fromWarnings) { toolPageFromWarnings_ = fromWarnings; }
     void toolOpenedFromToolsPage() { toolPageFromWarnings_ = false; }
+    // The iPhoto cleaner asks for its library or results page (IPhotoPanel's
+    // tab identifiers; another does nothing but repaint).
+    void showIPhotoTab(const std::string& identifier);
 
 signals:
     // A page was asked for while a scan or a clean runs.

@@ -267,6 +267,10 @@ void QuitBrowsersAlert::buttonGoAheadScanOrCleanSelfDismissDialogClicked() {
     closeSelfDismissWindow();
 }
 
+void QuitBrowsersAlert::cancelIfShown() {
+    if (isShown()) buttonCancelScanOrCleanSelfDismissDialogClicked();
+}
+
 void QuitBrowsersAlert::buttonCancelScanOrCleanSelfDismissDialogClicked() {
     stopCountdown();
     answer(Answer::Cancel);

@@ -90,6 +90,8 @@ public:
     // and the answer goes to the handler whether or not the alert shows.
     void buttonGoAheadScanOrCleanSelfDismissDialogClicked();
     void buttonCancelScanOrCleanSelfDismissDialogClicked();
+    // Cancel, as the quit asks for it: only while the alert shows.
+    void cancelIfShown();
     // Puts a text into the countdown field; every countdown text goes
     // through here.
     virtual void updateTextFieldTimeToDismiss(const QString& text);

@@ -78,6 +78,10 @@ void QuitFlow::showPrompt(QuitPrompt prompt, const char* title) {
     });
 }
 
+void QuitFlow::cleanInitializing(bool on) {
+    if (on) keepPromptsOnTop();
+}
+
 void QuitFlow::keepPromptsOnTop() {
     if (!shown_) return;
     const QuitPrompt prompt = *shown_;

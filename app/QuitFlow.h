@@ -88,6 +88,8 @@ public slots:
     // A panel came up over the window: a quit prompt shown is put back on
     // top of it, still waiting for its answer.
     void keepPromptsOnTop();
+    // The clean's initializing sheet came up (`on`) or went.
+    void cleanInitializing(bool on);
     // A prompt's "Yes, Skip ... & Exit" and its "No".
     void exitClicked(ostrelle::QuitPrompt prompt);
     void stayClicked(ostrelle::QuitPrompt prompt);

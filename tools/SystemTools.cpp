@@ -354,6 +354,13 @@ void SystemTools::showStartupIssuesRemoved(int removed) {
                             QString::fromUtf8(kProgramsRemoved), QString());
 }
 
+void SystemTools::extensionsRemoved(int startupItems, const std::vector<ExtRemoved>& removed) {
+    if (startupItems > 0) emit loginItemsRemoved();
+    int total = 0;
+    for (const ExtRemoved& each : removed) total += each.count;
+    showExtensionsRemoved(startupItems, total, QString::fromStdString(describeRemovals(removed)));
+}
+
 void SystemTools::showExtensionsRemoved(int startupItems, int total, const QString& details) {
     if (!connected_) return;
     if (total <= startupItems) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DiskSpacePanel.h"
+#include "ExtensionLists.h"
 #include "MemoryFigures.h"
 #include "OtherRuns.h"
 #include "StartupItems.h"
@@ -127,6 +128,10 @@ public:
     // left the start at login, else the number of add-ons removed (`total`,
     // the programs counted in) and what they were (`details`).
     void showExtensionsRemoved(int startupItems, int total, const QString& details);
+    // The extensions' clean has ended: programs taken out of the start at
+    // login are told as removed login items, then the result is shown for
+    // what was removed.
+    void extensionsRemoved(int startupItems, const std::vector<ExtRemoved>& removed);
 
     WarningList arrayWarnings;
     StartupItemList arrayStartupIssues;
@@ -177,7 +182,8 @@ signals:
     // The disk-usage browser's "Locate In Finder": the entry is to be shown
     // in the file manager.
     void revealInFileManagerAsked(const std::filesystem::path& path);
-    // Login items were removed from the startup items dialog.
+    // Login items were removed, from the startup items dialog or by the
+    // extensions' clean.
     void loginItemsRemoved();
 
 private:
