@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -440,6 +441,35 @@ TEST_F(ScanPartTest, TeardownEndsTheWaitForTheBrowserQuitAlert) {
     EXPECT_EQ(scan.issuesFound(), 0u);
 }
 
+// The clean's climb held inside each of its steps until released, counting
+// the steps begun and the pace each asked for.
+struct HeldSteps {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int steps = 0;
+    bool released = false;
+    std::vector<double> paces;
+
+    std::function<void(double)> pace() {
+        return [this](double seconds) {
+            std::unique_lock lock(mutex);
+            paces.push_back(seconds);
+            ++steps;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        };
+    }
+    int taken() {
+        std::lock_guard lock(mutex);
+        return steps;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
 class CleanPartTest : public PartTest, public ostrelle::ScanFigures {
 protected:
     // What the clean reads of the scan.
@@ -452,6 +482,15 @@ protected:
 
     // The scan's result tree, as the clean is handed it.
     platform::PlistArray tree;
+
+    // One log file of ten bytes, the tree's one Junk Files issue.
+    void oneJunkFile() {
+        testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+        engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        for (PlistValue& root : tree) set(root, 0, 0, 0);
+        set(tree[engine::kJunkFilesRoot], 1, 10, 1);
+        issuesFound = 1;
+    }
 
     Clean::Needs needs() {
         Clean::Needs n;
@@ -598,36 +637,18 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
 // once and outside the climb, and the step ends after it. The worker is held
 // inside the step, so nothing races.
 TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
-    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
-    engine::appendScanRoots(tree, browsers::browserLeafShapes());
-    for (PlistValue& root : tree) set(root, 0, 0, 0);
-    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
-    issuesFound = 1;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int steps = 0;
-    bool released = false;
-    std::vector<double> paces;
+    oneJunkFile();
+    HeldSteps held;
     Clean::Needs n = needs();
-    n.pace = [&](double seconds) {
-        std::unique_lock lock(mutex);
-        paces.push_back(seconds);
-        ++steps;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-    };
+    n.pace = held.pace();
     Clean clean(runNeeds(), std::move(n));
     watch(clean);
     QSignalSpy bar(&clean, &Clean::progressValueChanged);
     QSignalSpy ended(&clean, &ostrelle::Run::ended);
-    const auto stepsTaken = [&] {
-        std::lock_guard lock(mutex);
-        return steps;
-    };
 
     clean.clean(this);
     // The first step: 0 is shown, the worker sleeps before 1.
-    ASSERT_TRUE(testenv::pumpUntil([&] { return stepsTaken() == 1 && bar.size() == 1; }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return held.taken() == 1 && bar.size() == 1; }));
     bool taken = false;
     platform::dispatchAsyncMain([&] {
         clean.stop();
@@ -638,19 +659,15 @@ TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
     EXPECT_EQ(bar.size(), 1) << "the stop is taken while the step is still under way";
     EXPECT_EQ(clean.progressValue(), 0);
     EXPECT_TRUE(clean.isRunning());
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    held.release();
     ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
     ASSERT_GE(bar.size(), 2);
     EXPECT_EQ(bar.at(1).at(0).toInt(), 1) << "the step ends after the stop";
     EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
     EXPECT_TRUE(fs::exists(logs() / "a.log"));
-    std::lock_guard lock(mutex);
-    ASSERT_FALSE(paces.empty());
-    EXPECT_DOUBLE_EQ(paces.front(), 0.1) << "one percent per tenth of a second";
+    std::lock_guard lock(held.mutex);
+    ASSERT_FALSE(held.paces.empty());
+    EXPECT_DOUBLE_EQ(held.paces.front(), 0.1) << "one percent per tenth of a second";
 }
 
 // A quit asked while the clean's worker is inside a step of the progress
@@ -662,30 +679,14 @@ TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
 // nothing races; the quit's bounded wait is a minute of program time, which
 // the few polls made while the test looks cannot reach.
 TEST_F(CleanPartTest, AQuitAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
-    testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
-    engine::appendScanRoots(tree, browsers::browserLeafShapes());
-    for (PlistValue& root : tree) set(root, 0, 0, 0);
-    set(tree[engine::kJunkFilesRoot], 1, 10, 1);
-    issuesFound = 1;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int steps = 0;
-    bool released = false;
+    oneJunkFile();
+    HeldSteps held;
     Clean::Needs n = needs();
-    n.pace = [&](double) {
-        std::unique_lock lock(mutex);
-        ++steps;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-    };
+    n.pace = held.pace();
     Clean clean(runNeeds(), std::move(n));
     watch(clean);
     QSignalSpy bar(&clean, &Clean::progressValueChanged);
     QSignalSpy ended(&clean, &ostrelle::Run::ended);
-    const auto stepsTaken = [&] {
-        std::lock_guard lock(mutex);
-        return steps;
-    };
 
     // The quit, reading and steering this clean and waiting for its worker.
     auto alive = std::make_shared<bool>(true);
@@ -705,7 +706,7 @@ TEST_F(CleanPartTest, AQuitAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
 
     clean.clean(this);
     // The first step: 0 is shown, the worker sleeps before 1.
-    ASSERT_TRUE(testenv::pumpUntil([&] { return stepsTaken() == 1 && bar.size() == 1; }));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return held.taken() == 1 && bar.size() == 1; }));
     quit.terminateApp();
     EXPECT_TRUE(clean.isPaused());
     ASSERT_EQ(prompts.size(), 1);
@@ -719,11 +720,7 @@ TEST_F(CleanPartTest, AQuitAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
     EXPECT_EQ(bar.size(), 1) << "the step is not cut short";
     EXPECT_EQ(clean.progressValue(), 0);
     EXPECT_TRUE(worker.running());
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    held.release();
     ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && ends.load() == 1; }));
     ASSERT_GE(bar.size(), 2);
     EXPECT_EQ(bar.at(1).at(0).toInt(), 1) << "the step ends before the quit goes on";
