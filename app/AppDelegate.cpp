@@ -792,10 +792,7 @@ void AppDelegate::connectUpdateFlow() {
     UpdateFlow* flow = updateFlow_.get();
     UpdatePrompts* prompts = updatePrompts_.get();
     // The prompts lie on the popups' overlays.
-    prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                          popups().showOverlayDialog(view, buttons);
-                      },
-                      [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    prompts->setDialogs(&popups());
     QObject::connect(flow, &UpdateFlow::promptShown, prompts, &UpdatePrompts::show);
     QObject::connect(flow, &UpdateFlow::promptRemoved, prompts, &UpdatePrompts::remove);
     QObject::connect(flow, &UpdateFlow::offerTextsChanged, prompts, &UpdatePrompts::showOffer);
@@ -841,10 +838,7 @@ void AppDelegate::connectQuitFlow() {
     QuitFlow* quitting = quitFlow_.get();
     QuitPrompts* prompts = quitPrompts_.get();
     // The quit prompts lie on the popups' overlays.
-    prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                          popups().showOverlayDialog(view, buttons);
-                      },
-                      [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    prompts->setDialogs(&popups());
     QObject::connect(quitting, &QuitFlow::promptShown, prompts, &QuitPrompts::show);
     QObject::connect(quitting, &QuitFlow::promptRemoved, prompts, &QuitPrompts::remove);
     QObject::connect(prompts, &QuitPrompts::exitClicked, quitting, &QuitFlow::exitClicked);
@@ -920,10 +914,7 @@ void AppDelegate::connectWebLinks() {
     DescriptionsPage* descriptions = descriptionsPage_;
     MainWindow& w = *window_;
     // The about panel lies on the popups' overlays.
-    about->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons) {
-                        popups().showOverlayDialog(view, buttons);
-                    },
-                    [this](QWidget* view) { popups().removeOverlayDialog(view); }});
+    about->setDialogs(&popups());
     QObject::connect(links, &WebLinks::aboutPanelShown, about, &AboutPanel::show);
     QObject::connect(links, &WebLinks::aboutPanelRemoved, about, &AboutPanel::remove);
     QObject::connect(about, &AboutPanel::closeClicked, links, &WebLinks::buttonAboutPanelCloseClicked);

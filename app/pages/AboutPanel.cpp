@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "SmallImageButton.h"
 #include "ViewAboutPanel.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -55,12 +56,12 @@ AboutPanel::~AboutPanel() {
     if (view_ && !view_->parentWidget()) delete view_.data();
 }
 
-void AboutPanel::setHost(Host host) { host_ = std::move(host); }
+void AboutPanel::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
 bool AboutPanel::isShown() const { return view_ && view_->parentWidget(); }
 
 void AboutPanel::show(const QString& version) {
-    if (host_.show) host_.show(view_, {close_, ok_, siteLink_});
+    if (dialogs_) dialogs_->showOverlayDialog(view_, {close_, ok_, siteLink_});
     version_->setText(version);
     for (controls::HoverTrackingButton* button :
          std::initializer_list<controls::HoverTrackingButton*>{close_, ok_, siteLink_})
@@ -68,7 +69,7 @@ void AboutPanel::show(const QString& version) {
 }
 
 void AboutPanel::remove() {
-    if (host_.remove) host_.remove(view_);
+    if (dialogs_) dialogs_->removeOverlayDialog(view_);
 }
 
 }  // namespace ostrelle

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 class QLabel;
@@ -18,6 +17,7 @@ namespace controls {
 class ButtonSiteLink;
 class HoverButtonSettingsApply;
 class HoverTrackingButton;
+class WindowDialogs;
 class SmallImageButton;
 }  // namespace controls
 
@@ -26,18 +26,12 @@ namespace ostrelle {
 class AboutPanel : public QObject {
     Q_OBJECT
 public:
-    // How the view comes onto the window with the buttons that hover on it,
-    // and off again.
-    struct Host {
-        std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> show;
-        std::function<void(QWidget* view)> remove;
-    };
-
     // The close button's images (null: the button draws none).
     AboutPanel(const QPixmap* closeNormal, const QPixmap* closeHover, QObject* parent = nullptr);
     ~AboutPanel() override;
 
-    void setHost(Host host);
+    // The window's in-window dialogs, which show the views and take them off.
+    void setDialogs(controls::WindowDialogs* dialogs);
     bool isShown() const;
     // The panel's own view: its controls are named after what they are
     // ("textFieldAboutPanelVersion", "buttonAboutPanelOK", ...), and tests and
@@ -60,7 +54,7 @@ private:
     controls::SmallImageButton* close_ = nullptr;
     controls::HoverButtonSettingsApply* ok_ = nullptr;
     controls::ButtonSiteLink* siteLink_ = nullptr;
-    Host host_;
+    controls::WindowDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace ostrelle

@@ -6,6 +6,7 @@
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
 #include "ViewSettingsSaved.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -69,7 +70,7 @@ QuitPrompts::~QuitPrompts() {
         if (parts.view && !parts.view->parentWidget()) delete parts.view.data();
 }
 
-void QuitPrompts::setHost(Host host) { host_ = std::move(host); }
+void QuitPrompts::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
 bool QuitPrompts::isShown(QuitPrompt prompt) const {
     const QWidget* view = prompts_[promptIndex(prompt)].view;
@@ -80,13 +81,13 @@ QWidget* QuitPrompts::view(QuitPrompt prompt) const { return prompts_[promptInde
 
 void QuitPrompts::show(QuitPrompt prompt) {
     const Parts& parts = prompts_[promptIndex(prompt)];
-    if (!parts.view || isShown(prompt) || !host_.show) return;
-    host_.show(parts.view, {parts.exit, parts.stay});
+    if (!parts.view || isShown(prompt) || !dialogs_) return;
+    dialogs_->showOverlayDialog(parts.view, {parts.exit, parts.stay});
 }
 
 void QuitPrompts::remove(QuitPrompt prompt) {
-    if (!isShown(prompt) || !host_.remove) return;
-    host_.remove(prompts_[promptIndex(prompt)].view);
+    if (!isShown(prompt) || !dialogs_) return;
+    dialogs_->removeOverlayDialog(prompts_[promptIndex(prompt)].view);
 }
 
 }  // namespace ostrelle

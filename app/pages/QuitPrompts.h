@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "QuitPrompt.h"
@@ -18,6 +17,7 @@ class QWidget;
 namespace controls {
 class HoverButtonSettingsApply;
 class HoverTrackingButton;
+class WindowDialogs;
 }  // namespace controls
 
 namespace ostrelle {
@@ -25,17 +25,11 @@ namespace ostrelle {
 class QuitPrompts : public QObject {
     Q_OBJECT
 public:
-    // How a view comes onto the window with the buttons that hover on it, and
-    // off again.
-    struct Host {
-        std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> show;
-        std::function<void(QWidget* view)> remove;
-    };
-
     explicit QuitPrompts(QObject* parent = nullptr);
     ~QuitPrompts() override;
 
-    void setHost(Host host);
+    // The window's in-window dialogs, which show the views and take them off.
+    void setDialogs(controls::WindowDialogs* dialogs);
     // Whether the prompt lies on an overlay now.
     bool isShown(ostrelle::QuitPrompt prompt) const;
     // The prompt's own view: its buttons are named after what they do
@@ -61,7 +55,7 @@ private:
         controls::HoverButtonSettingsApply* stay = nullptr;
     };
     std::array<Parts, 2> prompts_;
-    Host host_;
+    controls::WindowDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace ostrelle

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "SmallImageButton.h"
 #include "ViewSettingsSaved.h"
+#include "WindowDialogs.h"
 
 namespace ostrelle {
 
@@ -78,7 +79,7 @@ UpdatePrompts::~UpdatePrompts() {
         if (view && !view->parentWidget()) delete view.data();
 }
 
-void UpdatePrompts::setHost(Host host) { host_ = std::move(host); }
+void UpdatePrompts::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
 bool UpdatePrompts::isShown(UpdatePrompt prompt) const {
     const QWidget* shown = view(prompt);
@@ -90,15 +91,15 @@ QWidget* UpdatePrompts::view(UpdatePrompt prompt) const {
 }
 
 void UpdatePrompts::show(UpdatePrompt prompt) {
-    if (!host_.show) return;
+    if (!dialogs_) return;
     if (prompt == UpdatePrompt::Update)
-        host_.show(updatePrompt_, {cancel_, update_, close_});
+        dialogs_->showOverlayDialog(updatePrompt_, {cancel_, update_, close_});
     else
-        host_.show(noUpdatePrompt_, {noUpdateOk_, noUpdateClose_});
+        dialogs_->showOverlayDialog(noUpdatePrompt_, {noUpdateOk_, noUpdateClose_});
 }
 
 void UpdatePrompts::remove(UpdatePrompt prompt) {
-    if (host_.remove) host_.remove(view(prompt));
+    if (dialogs_) dialogs_->removeOverlayDialog(view(prompt));
 }
 
 void UpdatePrompts::showOffer(const QString& versionInfo, const QString& releaseNotes) {

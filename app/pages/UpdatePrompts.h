@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 #include "UpdatePrompt.h"
@@ -21,6 +20,7 @@ class QWidget;
 namespace controls {
 class HoverButtonSettingsApply;
 class HoverTrackingButton;
+class WindowDialogs;
 class SmallImageButton;
 }  // namespace controls
 
@@ -29,18 +29,12 @@ namespace ostrelle {
 class UpdatePrompts : public QObject {
     Q_OBJECT
 public:
-    // How a view comes onto the window with the buttons that hover on it, and
-    // off again.
-    struct Host {
-        std::function<void(QWidget* view, const std::vector<controls::HoverTrackingButton*>& buttons)> show;
-        std::function<void(QWidget* view)> remove;
-    };
-
     // The close buttons' images (null: the button draws none).
     UpdatePrompts(const QPixmap* closeNormal, const QPixmap* closeHover, QObject* parent = nullptr);
     ~UpdatePrompts() override;
 
-    void setHost(Host host);
+    // The window's in-window dialogs, which show the views and take them off.
+    void setDialogs(controls::WindowDialogs* dialogs);
     // Whether the prompt lies on an overlay now.
     bool isShown(ostrelle::UpdatePrompt prompt) const;
     // The prompt's own view: its controls are named after what they are
@@ -76,7 +70,7 @@ private:
     controls::SmallImageButton* close_ = nullptr;
     controls::HoverButtonSettingsApply* noUpdateOk_ = nullptr;
     controls::SmallImageButton* noUpdateClose_ = nullptr;
-    Host host_;
+    controls::WindowDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace ostrelle

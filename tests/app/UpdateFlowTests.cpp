@@ -105,15 +105,9 @@ protected:
         s.helperToolVersion = [] { return std::optional<std::string>("1.0"); };
         flow = std::make_unique<UpdateFlow>(std::move(s));
         // The prompts' view, wired to the flow as the controller wires it; its
-        // host notes what is shown.
+        // dialogs note what is shown.
         prompts = std::make_unique<ostrelle::UpdatePrompts>(nullptr, nullptr);
-        prompts->setHost({[this](QWidget* view, const std::vector<controls::HoverTrackingButton*>&) {
-                              if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
-                              ++showings;
-                          },
-                          [this](QWidget* view) {
-                              shown.erase(std::remove(shown.begin(), shown.end(), view), shown.end());
-                          }});
+        prompts->setDialogs(&dialogs);
         QObject::connect(flow.get(), &UpdateFlow::promptShown, prompts.get(), &ostrelle::UpdatePrompts::show);
         QObject::connect(flow.get(), &UpdateFlow::promptRemoved, prompts.get(), &ostrelle::UpdatePrompts::remove);
         QObject::connect(flow.get(), &UpdateFlow::offerTextsChanged, prompts.get(),
@@ -154,6 +148,12 @@ protected:
     struct Dialogs : testenv::FakeWindowDialogs {
         UpdateFlowTest* fixture = nullptr;
         unsigned dialogsShown() const override { return unsigned(fixture->shown.size()) + fixture->extraDialogs; }
+        void showOverlayDialog(QWidget* view, const std::vector<controls::HoverTrackingButton*>&) override {
+            std::vector<QWidget*>& shown = fixture->shown;
+            if (std::find(shown.begin(), shown.end(), view) == shown.end()) shown.push_back(view);
+            ++fixture->showings;
+        }
+        void removeOverlayDialog(QWidget* view) override { std::erase(fixture->shown, view); }
     } dialogs;
     testenv::FakeDeletionFrontDoor deletion;
     testenv::FakeRun scan, clean;
