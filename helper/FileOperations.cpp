@@ -94,8 +94,6 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
 
 }  // namespace
 
-bool isAcceptablePath(const std::string& path) { return !unacceptablePath(path); }
-
 std::optional<std::string> unacceptablePath(const std::string& path) {
     if (path.empty()) return "an empty path";
     if (path.find('\0') != std::string::npos) return "a path with a zero byte inside it";

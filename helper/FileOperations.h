@@ -16,8 +16,6 @@
 
 namespace helper {
 
-// Absolute, free of ".." components and naming something below "/".
-bool isAcceptablePath(const std::string& path);
 // Why a request's path is not acceptable (a zero inside it included), or
 // nothing when it is.
 std::optional<std::string> unacceptablePath(const std::string& path);

@@ -85,7 +85,9 @@ void BrowserViewCell::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
 
     QPixmap icon = iconForFile(index.data(DiskUsageModel::PathRole).toString());
-    if (const QPixmap* badge = image_ ? image_(diskUsageBadgeImage(diskUsageBadgeClass(size, scanned))) : nullptr) {
+    const QPixmap* badge = scanned ? imageAccordingToSize(size)
+                                   : (image_ ? image_(diskUsageBadgeImage(DiskUsageSizeClass::Unlisted)) : nullptr);
+    if (badge) {
         QPainter onIcon(&icon);
         onIcon.drawPixmap(QPointF(10, 0), *badge);
     }

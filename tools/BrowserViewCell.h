@@ -26,6 +26,7 @@ public:
     // The band's colour for a size (its class's CMYK components, those above
     // one at full strength, alpha 0.4).
     static QColor bgColorAccordingToSize(std::uint64_t size);
+    // The badge of a listed entry of that size (none without the image).
     const QPixmap* imageAccordingToSize(std::uint64_t size) const;
 
 private:

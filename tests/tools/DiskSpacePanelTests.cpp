@@ -9,6 +9,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <map>
+
 #include "BrowserViewCell.h"
 #include "ButtonSettingsSaved.h"
 #include "ButtonStartupIssues.h"
@@ -361,6 +363,52 @@ TEST(DiskUsageBrowser, RowsShowTheBandUnlessSelected) {
     EXPECT_LT(green.redF(), 0.8);
     // Selected: the highlight, no band.
     EXPECT_EQ(render(0, true).pixelColor(299, 1), QColor(Qt::blue));
+}
+
+// The badge on the icon is the size class's picture for a listed entry and
+// the grey one for a folder not listed yet, whatever its size so far.
+TEST(DiskUsageBrowser, RowsBadgeTheIconBySizeClassAndGreyUntilListed) {
+    auto tree = std::make_shared<DiskUsageTree>("/nowhere");
+    DiskUsageTree::Arena& arena = tree->newArena();
+    tree->commitListing(tree->root(),
+                        {{"folder", NDir::Folder, 20'000'000'000}, {"large", NDir::File, 20'000'000'000},
+                         {"small", NDir::File, 2'000'000}},
+                        arena);
+    DiskUsageModel model;
+    model.setTree(tree);
+    const std::map<std::string, QColor> colours = {{"green.png", Qt::green}, {"yellow.png", Qt::yellow},
+                                                   {"amber.png", Qt::darkYellow}, {"red.png", Qt::red},
+                                                   {"grey.png", Qt::gray}};
+    std::map<std::string, QPixmap> badges;
+    for (const auto& [name, colour] : colours) {
+        badges[name] = QPixmap(14, 14);
+        badges[name].fill(colour);
+    }
+    BrowserViewCell cell([&](const std::string& name) -> const QPixmap* {
+        const auto found = badges.find(name);
+        return found == badges.end() ? nullptr : &found->second;
+    });
+    // The icon is drawn at (5, 3) and the badge at (10, 0) on it.
+    const auto badgeColour = [&](int row) {
+        QImage image(300, BrowserViewCell::kRowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        cell.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return image.pixelColor(21, 9);
+    };
+    struct Case {
+        const char* name;
+        QColor badge;
+    } cases[] = {{"folder", Qt::gray}, {"large", Qt::red}, {"small", Qt::yellow}};
+    for (const Case& c : cases) {
+        int row = 0;
+        while (row < model.rowCount() && model.index(row, 0).data().toString() != c.name) ++row;
+        ASSERT_LT(row, model.rowCount()) << c.name;
+        EXPECT_EQ(badgeColour(row).name().toStdString(), c.badge.name().toStdString()) << c.name;
+    }
 }
 
 TEST(DiskUsageBrowser, ADeepFolderIsShortenedInTheMiddleOfItsPathAndTheWholeIsTheTip) {
