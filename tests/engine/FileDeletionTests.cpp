@@ -170,6 +170,20 @@ protected:
         return path(name);
     }
 
+    using Left = std::vector<std::pair<std::string, std::string>>;
+    // What deleting one file the user may not remove leaves, with why; the
+    // file itself goes afterwards.
+    Left leftOfALockedFile() {
+        const auto locked = file("locked", "keep me");
+        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.deleteFiles({locked});
+        FileAccess::setDenial(nullptr);
+        Left left = deleter.leftSince(before);
+        fs::remove(locked);
+        return left;
+    }
+
     // Plays the helper tool: the request sets the flag and a worker clears it
     // a little later, as the reply handler would.
     void helperClearsAfter(std::chrono::milliseconds delay) {
@@ -334,14 +348,7 @@ TEST_F(FileDeletionTest, WhatTheHelperLeftNamesAToolThatCouldNotBeInstalled) {
         SCOPED_TRACE(testing::Message() << "option " << c.option << (c.missing ? ", not installed" : ""));
         option = c.option;
         deleter.setHelperToolMissing([&c] { return c.missing; });
-        const auto locked = file("locked", "keep me");
-        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
-        const std::uint64_t before = deleter.filesLeftUnerased();
-        deleter.deleteFiles({locked});
-        FileAccess::setDenial(nullptr);
-        using Left = std::vector<std::pair<std::string, std::string>>;
-        EXPECT_EQ(deleter.leftSince(before), (Left{{locked, c.why}}));
-        fs::remove(locked);
+        EXPECT_EQ(leftOfALockedFile(), (Left{{path("locked"), c.why}}));
     }
 }
 
@@ -362,14 +369,7 @@ TEST_F(FileDeletionTest, WhatTheHelperLeftIsToldWithTheToolsOwnReason) {
         SCOPED_TRACE(testing::Message() << "option " << c.option << ", reason " << c.reason);
         option = c.option;
         deleter.setHelperReason([&c] { return c.reason; });
-        const auto locked = file("locked", "keep me");
-        FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) { return p == locked; });
-        const std::uint64_t before = deleter.filesLeftUnerased();
-        deleter.deleteFiles({locked});
-        FileAccess::setDenial(nullptr);
-        using Left = std::vector<std::pair<std::string, std::string>>;
-        EXPECT_EQ(deleter.leftSince(before), (Left{{locked, c.why}}));
-        fs::remove(locked);
+        EXPECT_EQ(leftOfALockedFile(), (Left{{path("locked"), c.why}}));
     }
 }
 
