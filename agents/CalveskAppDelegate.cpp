@@ -202,22 +202,22 @@ void AppDelegate::qvLaunch() {
     // does meanwhile: it may have been set back or forward since the last look.
     const platform::SystemTime now = platform::Clock::now();
     const std::int64_t days = platform::daysBetweenDates(lastLook_, now);
-    // A later day: the scheduled time went by while the agent waited (asleep,
-    // or the clock set on), and that day's schedule is over, as for an agent
+    const platform::HourMinuteSecond current = platform::hmsFromDate(now);
+    const std::uint32_t due = minuteOfDay(hms);
+    // A later day reached at or after its scheduled minute: that time went by
+    // while the agent waited (asleep, or the clock set on), as for an agent
     // started after its time.
-    if (days > 0) return terminate();
+    if (days > 0 && minuteOfDay(current) >= due) return terminate();
     platform::SystemTime previous = lastLook_;
     lastLook_ = now;
-    if (days < 0) {
-        // The clock was set back to an earlier day: the scan to wait for is
-        // the one of the day the clock now shows, when that day has one. Its
-        // time is looked at afresh, as at start-up.
+    if (days != 0) {
+        // The clock now shows another day (set back, or set on before that
+        // day's time): the scan to wait for is the one of that day, when it
+        // has one. Its time is looked at afresh, as at start-up.
         if (!scheduledOn(now)) return terminate();
         previous = now;
     }
 
-    const platform::HourMinuteSecond current = platform::hmsFromDate(now);
-    const std::uint32_t due = minuteOfDay(hms);
     // The clock jumped over the whole scheduled minute between two looks on
     // this day (set forward, or the local time skipping an hour): the scan
     // that fell due meanwhile starts now rather than never. A time already
