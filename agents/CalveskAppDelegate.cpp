@@ -1,5 +1,7 @@
 #include "CalveskAppDelegate.h"
 
+#include <cstdint>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -25,6 +27,9 @@ constexpr const char* kEnableSchedule = "enableSchedule";
 constexpr const char* kScheduleDictionary = "Schedule Dictionary";
 constexpr const char* kScheduleDate = "Date";
 
+// The weekday keys of the schedule, Sunday first.
+constexpr const char* kWeekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
 constexpr double kAutoQuitInterval = 30;
 constexpr double kScheduleCheckInterval = 10;
 constexpr double kScheduledLaunchDelay = 60;
@@ -34,6 +39,9 @@ bool flag(const platform::PlistValue& dict, const std::string& key) {
     const platform::PlistValue* value = dict.find(key);
     return value && !value->isNull() && value->toBool();
 }
+
+// A time of day in whole minutes since midnight; seconds do not count.
+std::uint32_t minuteOfDay(const platform::HourMinuteSecond& t) { return t.hour * 60 + t.minute; }
 
 class PlatformTimer : public AgentTimer {
 public:
@@ -171,23 +179,51 @@ void AppDelegate::loadAutoMPrefs() {
     if (!flag(*preset, kEnableSchedule)) return terminate();
     const platform::SystemTime now = platform::Clock::now();
     const platform::PlistValue* schedule = preset->find(kScheduleDictionary);
-    if (!schedule || !flag(*schedule, platform::dayFromDate(now))) return terminate();
+    if (!schedule) return terminate();
+    for (std::size_t i = 0; i < scheduledDays_.size(); ++i) scheduledDays_[i] = flag(*schedule, kWeekdays[i]);
+    if (!scheduledOn(now)) return terminate();
     const platform::PlistValue* date = schedule->find(kScheduleDate);
     if (!date || !date->date()) return terminate();
 
     hms = platform::hmsFromDate(date->date()->toSystemTime());
-    scheduleDay_ = now;
+    lastLook_ = now;
+}
+
+bool AppDelegate::scheduledOn(platform::SystemTime t) const {
+    const std::string day = platform::dayFromDate(t);
+    for (std::size_t i = 0; i < scheduledDays_.size(); ++i)
+        if (day == kWeekdays[i]) return scheduledDays_[i];
+    return false;
 }
 
 void AppDelegate::qvLaunch() {
     qvLauncher_.reset();
+    // The checks come by the system's steady clock, whatever the wall clock
+    // does meanwhile: it may have been set back or forward since the last look.
     const platform::SystemTime now = platform::Clock::now();
-    // Today's schedule only: a check that comes on another day (after a sleep
-    // over midnight) finds it over.
-    if (platform::daysBetweenDates(scheduleDay_, now) != 0) return terminate();
-
+    const std::int64_t days = platform::daysBetweenDates(lastLook_, now);
     const platform::HourMinuteSecond current = platform::hmsFromDate(now);
-    if (current.hour == hms.hour && current.minute == hms.minute) {
+    const std::uint32_t due = minuteOfDay(hms);
+    // A later day reached at or after its scheduled minute: that time went by
+    // while the agent waited (asleep, or the clock set on), as for an agent
+    // started after its time.
+    if (days > 0 && minuteOfDay(current) >= due) return terminate();
+    platform::SystemTime previous = lastLook_;
+    lastLook_ = now;
+    if (days != 0) {
+        // The clock now shows another day (set back, or set on before that
+        // day's time): the scan to wait for is the one of that day, when it
+        // has one. Its time is looked at afresh, as at start-up.
+        if (!scheduledOn(now)) return terminate();
+        previous = now;
+    }
+
+    // The clock jumped over the whole scheduled minute between two looks on
+    // this day (set forward, or the local time skipping an hour): the scan
+    // that fell due meanwhile starts now rather than never. A time already
+    // gone when the agent started is not made up for.
+    const bool jumpedOver = minuteOfDay(platform::hmsFromDate(previous)) < due && minuteOfDay(current) > due;
+    if ((current.hour == hms.hour && current.minute == hms.minute) || jumpedOver) {
         platform::Authentication().SetValueForTag(kTagFromScheduler, "YES");
         platform::Authentication().SetValueForTag(kTagAfter4Days, "NO");
         launchTimer_ = env_.scheduleTimer(kScheduledLaunchDelay, false, [this] { launchQVApp(); });

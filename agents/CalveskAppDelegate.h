@@ -6,6 +6,7 @@
 // for the scheduled time on a scheduled weekday and then starts Ostrelle in
 // scheduled mode, and quits as soon as Ostrelle runs or the day's schedule is
 // over. It shows nothing.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,8 @@ public:
 
 private:
     void terminate();
+    // Whether the schedule runs on the local weekday of `t`.
+    bool scheduledOn(platform::SystemTime t) const;
 
     AgentEnvironment env_;
     bool awoken_ = false;
@@ -94,9 +97,11 @@ private:
     std::unique_ptr<AgentTimer> qvLauncher_;     // the 10-second schedule check
     std::unique_ptr<AgentTimer> launchTimer_;    // the start 60 seconds after the scheduled minute
     platform::HourMinuteSecond hms;              // the scheduled time of the day
-    // A moment of the local day the schedule was read for: a check on another
-    // day finds that day's schedule over.
-    platform::SystemTime scheduleDay_{};
+    // The weekdays the schedule runs on, as read with it.
+    std::array<bool, 7> scheduledDays_{};
+    // When the clock was last looked at (reading the schedule, or a check),
+    // on the local day whose scheduled time the agent waits for.
+    platform::SystemTime lastLook_{};
 };
 
 }  // namespace calvesk

@@ -69,12 +69,15 @@ std::string quoted(const std::string& path) {
 
 std::optional<std::string> tag(const char* name) { return platform::Authentication().GetValueForTag(name); }
 
-// Timers that fire in time order as the test moves the fake clock on.
+// Timers that fire in time order as the test lets time pass. Like the
+// system's, they keep to the steady (monotonic) clock: setting the wall clock
+// (Clock::setFakeNow, a step of the date or time) neither brings them forward
+// nor holds them back.
 class FakeTimers {
 public:
     std::unique_ptr<calvesk::AgentTimer> schedule(double seconds, bool repeats, std::function<void()> action) {
         auto entry = std::make_shared<Entry>();
-        entry->due = Clock::now() + std::chrono::duration_cast<SystemTime::duration>(std::chrono::duration<double>(seconds));
+        entry->due = Clock::monotonicSeconds() + seconds;
         entry->interval = seconds;
         entry->repeats = repeats;
         entry->action = std::move(action);
@@ -83,38 +86,36 @@ public:
         return std::make_unique<Handle>(entry);
     }
 
-    // Fires every timer due up to `until`, the clock standing at each one's
-    // time (or later, when the clock was moved past it) as it fires.
-    void runUntil(SystemTime until) {
+    // Lets `seconds` pass on both clocks, firing every timer as its time
+    // comes, the clocks standing at that time.
+    void runFor(double seconds) {
+        const double end = Clock::monotonicSeconds() + std::max(seconds, 0.0);
         for (;;) {
             std::erase_if(entries_, [](const auto& e) { return !e->alive; });
             auto it = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
                 return a->due != b->due ? a->due < b->due : a->order < b->order;
             });
-            if (it == entries_.end() || (*it)->due > until) break;
+            if (it == entries_.end() || (*it)->due > end) break;
             std::shared_ptr<Entry> entry = *it;
-            if (entry->due > Clock::now()) Clock::setFakeNow(entry->due);
+            if (entry->due > Clock::monotonicSeconds()) Clock::advance(entry->due - Clock::monotonicSeconds());
             if (entry->repeats)
-                entry->due = Clock::now() + std::chrono::duration_cast<SystemTime::duration>(
-                                                std::chrono::duration<double>(entry->interval));
+                entry->due = Clock::monotonicSeconds() + entry->interval;
             else
                 entry->alive = false;
             std::function<void()> action = entry->action;
             action();
         }
-        if (Clock::now() < until) Clock::setFakeNow(until);
+        if (Clock::monotonicSeconds() < end) Clock::advance(end - Clock::monotonicSeconds());
     }
-    void runFor(double seconds) {
-        runUntil(Clock::now() +
-                 std::chrono::duration_cast<SystemTime::duration>(std::chrono::duration<double>(seconds)));
-    }
+    // Lets time pass until the wall clock shows `until`.
+    void runUntil(SystemTime until) { runFor(std::chrono::duration<double>(until - Clock::now()).count()); }
     std::size_t pending() const {
         return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->alive; });
     }
 
 private:
     struct Entry {
-        SystemTime due;
+        double due = 0;  // monotonic seconds
         double interval = 0;
         bool repeats = false;
         std::function<void()> action;
@@ -394,10 +395,97 @@ TEST_F(CalveskTest, ACheckThatComesOnTheNextDayFindsTheScheduleOver) {
     timers.runUntil(wednesday(23, 29, 50));
     EXPECT_TRUE(quits.empty());
     Clock::setFakeNow(local(2026, 3, 5, 23, 30, 20));
-    timers.runFor(0);
+    timers.runFor(10);  // the next check, by the steady clock
     ASSERT_EQ(quits.size(), 1u);
     EXPECT_TRUE(launches.empty());
     EXPECT_EQ(tag("FromQVScheduller"), std::nullopt);
+}
+
+TEST_F(CalveskTest, TheScanDueOnTheDayTheClockShowsStartsOnceWhenTheClockIsSetWhileWaiting) {
+    // The checks keep coming every 10 seconds by the steady clock while the
+    // date and time are set. 3, 4 and 5 March 2026 are a Tuesday, Wednesday
+    // and Thursday.
+    auto tuesday = [](int h, int m, int s) { return local(2026, 3, 3, h, m, s); };
+    auto thursday = [](int h, int m, int s) { return local(2026, 3, 5, h, m, s); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> days;
+        SystemTime started;
+        SystemTime setAt;  // the clock is set right after the check at this time
+        SystemTime setTo;
+        // When the scan starts (60 seconds after the check that found it
+        // due), or nothing starts and the check at `quit` ends the wait.
+        std::optional<SystemTime> launched;
+        SystemTime quit{};
+        int hour = 14, minute = 30;
+    };
+    const Case cases[] = {
+        {"set back a day", {"Tuesday", "Wednesday"}, wednesday(10, 0, 3), wednesday(11, 0, 3), tuesday(11, 0, 3),
+         tuesday(14, 31, 3)},
+        {"set back less than a day, onto the day before", {"Tuesday", "Wednesday"}, wednesday(8, 0, 3),
+         wednesday(9, 0, 3), tuesday(12, 0, 3), tuesday(14, 31, 3)},
+        {"set back less than a day, within the day", {"Wednesday"}, wednesday(12, 0, 3), wednesday(14, 0, 3),
+         wednesday(10, 0, 3), wednesday(14, 31, 3)},
+        {"set back while the start is pending", {"Wednesday"}, wednesday(14, 29, 53), wednesday(14, 30, 13),
+         wednesday(14, 20, 13), wednesday(14, 21, 3)},
+        {"set forward over the scheduled minute", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 29, 53),
+         wednesday(14, 45, 0), wednesday(14, 46, 10)},
+        {"set forward past the scheduled hour", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 0, 3),
+         wednesday(17, 0, 0), wednesday(17, 1, 10)},
+        {"summer time skips the scheduled hour", {"Sunday"}, local(2026, 3, 29, 1, 50, 3),
+         local(2026, 3, 29, 1, 50, 3), local(2026, 3, 29, 1, 50, 3), local(2026, 3, 29, 3, 1, 3), {}, 2, 30},
+        // Nothing to start: the day the clock now shows has no scan, or its
+        // time is gone (as for an agent started after it).
+        {"set back a day, onto a day without a scan", {"Wednesday"}, wednesday(10, 0, 3), wednesday(11, 0, 3),
+         tuesday(11, 0, 3), std::nullopt, tuesday(11, 0, 13)},
+        {"set back a day, past that day's time", {"Tuesday", "Wednesday"}, wednesday(10, 0, 3),
+         wednesday(11, 0, 3), tuesday(16, 0, 3), std::nullopt, tuesday(16, 0, 13)},
+        {"set forward to a later day, before its time", {"Wednesday", "Thursday"}, wednesday(10, 0, 3),
+         wednesday(11, 0, 3), thursday(10, 0, 0), thursday(14, 31, 0)},
+        {"set forward to a later day without a scan", {"Wednesday"}, wednesday(10, 0, 3), wednesday(11, 0, 3),
+         thursday(10, 0, 0), std::nullopt, thursday(10, 0, 10)},
+        {"set forward to a later day, past its time", {"Wednesday", "Thursday"}, wednesday(10, 0, 3),
+         wednesday(11, 0, 3), thursday(16, 0, 0), std::nullopt, thursday(16, 0, 10)},
+        {"started after the time, then set forward", {"Wednesday"}, wednesday(14, 45, 3), wednesday(14, 50, 3),
+         wednesday(16, 0, 0), std::nullopt, wednesday(16, 0, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        launches.clear();
+        quits.clear();
+        timers = FakeTimers();
+        platform::Authentication().SetValueForTag("FromQVScheduller", "unset");
+        platform::Authentication().SetValueForTag("after4Days", "unset");
+        writePreset(schedulePreset(c.days, c.hour, c.minute));
+        start(c.started);
+        timers.runUntil(c.setAt);
+        EXPECT_TRUE(quits.empty());
+        Clock::setFakeNow(c.setTo);
+        timers.runFor(30 * 3600);
+
+        if (!c.launched) {
+            EXPECT_TRUE(launches.empty());
+            EXPECT_EQ(quits.size(), 1u);
+            if (!quits.empty()) EXPECT_EQ(quits[0], c.quit) << shown(quits[0]);
+            EXPECT_EQ(tag("FromQVScheduller"), "unset");
+            EXPECT_EQ(timers.pending(), 0u);
+            continue;
+        }
+        // Each case reports on its own: no ASSERT ends the table.
+        EXPECT_EQ(launches.size(), 1u);
+        if (launches.size() != 1u) continue;
+        EXPECT_EQ(launches[0].at, *c.launched) << shown(launches[0].at);
+        EXPECT_EQ(launches[0].bundle, mainBundle());
+        EXPECT_EQ(tag("FromQVScheduller"), "YES");
+        EXPECT_EQ(tag("after4Days"), "NO");
+        // Waiting for Ostrelle to run, never for the schedule again: the same
+        // time coming round once more starts nothing.
+        EXPECT_TRUE(quits.empty());
+        Clock::setFakeNow(*c.launched - std::chrono::hours(1));
+        timers.runFor(30 * 3600);
+        EXPECT_EQ(launches.size(), 1u);
+        EXPECT_TRUE(quits.empty());
+    }
 }
 
 TEST_F(CalveskTest, NoScheduleForTodayQuitsDuringStartUp) {
