@@ -460,8 +460,9 @@ void AppJunk::nameWhatStayed(const RecentsEntry& entry) const {
         const std::string file = (preferences / (entry.bundleId + suffix)).string();
         if (told(file) || countList(file).first == 0) continue;
         const auto failure = listFailures_.find(file);
-        leaveInPlace(file, failure != listFailures_.end() ? failure->second
-                                                          : "its recent documents were still there after they were cleared");
+        leaveInPlace(file, failure != listFailures_.end()
+                               ? failure->second
+                               : "its recent documents were still there after they were cleared");
     }
 }
 

@@ -53,7 +53,8 @@ FatBinary::CutCalls cutCalls() {
         std::lock_guard lock(cutCallsMutex);
         calls = cutCallsSet;
     }
-    if (!calls.write) calls.write = [](int fd, const void* bytes, std::size_t length) { return ::write(fd, bytes, length); };
+    if (!calls.write)
+        calls.write = [](int fd, const void* bytes, std::size_t length) { return ::write(fd, bytes, length); };
     if (!calls.fchown) calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
     if (!calls.fchmod) calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
     if (!calls.fsync) calls.fsync = [](int fd) { return ::fsync(fd); };
@@ -179,7 +180,8 @@ std::optional<std::string> copySlice(const FatBinary::CutCalls& calls, int from,
         errno = 0;
         if (!readExactly(from, buffer.data(), length, std::uint64_t(slice.offset) + done))
             return failed("its slice could not be read", errno);
-        if (!writeAll(calls, to, buffer.data(), length)) return failed("its slice could not be written to the copy", errno);
+        if (!writeAll(calls, to, buffer.data(), length))
+            return failed("its slice could not be written to the copy", errno);
         done += length;
     }
     return std::nullopt;

@@ -424,10 +424,12 @@ TEST(AppJunk, EveryEntryTheCleanLeavesIsNamedWithWhy) {
     // The bundle's preferences program on a volume that refuses chmod: it
     // cannot set the mode of the copy that would replace a list.
     const fs::path refusing = testenv::scratch() / "defaults";
-    testenv::writeFile(refusing, "#!/bin/sh\n"
-                                 "echo \"Could not write domain $2: cannot set permissions on it (Function not implemented)\" >&2\n"
-                                 "echo 'Defaults have not been changed.' >&2\n"
-                                 "exit 1\n");
+    testenv::writeFile(refusing,
+                       "#!/bin/sh\n"
+                       "echo \"Could not write domain $2: cannot set permissions on it \"\\\n"
+                       "\"(Function not implemented)\" >&2\n"
+                       "echo 'Defaults have not been changed.' >&2\n"
+                       "exit 1\n");
     ASSERT_EQ(::chmod(refusing.c_str(), 0755), 0);
     struct Case {
         const char* name;
@@ -735,7 +737,8 @@ TEST_F(BinaryCutter, WhatTheCutsLeaveIsMeasuredAgainAndNamedWithWhy) {
         EXPECT_EQ(junk.binaryCutterLeft(), c.after);
         // What stayed is whole; what was cut holds its one slice.
         const bool nestedLeft = c.after.first != 0;
-        EXPECT_EQ(read("Suite/Nested.app/Contents/MacOS/Nested"), nestedLeft ? nestedBinary.bytes : nestedBinary.slice(1));
+        EXPECT_EQ(read("Suite/Nested.app/Contents/MacOS/Nested"),
+                  nestedLeft ? nestedBinary.bytes : nestedBinary.slice(1));
         EXPECT_EQ(read("Tool.app/Contents/MacOS/Tool"), c.after.first == 3 ? toolBinary.bytes : toolBinary.slice(1));
         // Each binary left is logged with its own reason.
         for (const auto& [app, why] : c.left) {
