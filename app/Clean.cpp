@@ -420,9 +420,15 @@ void Clean::run() {
         outcome.after = engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents();
         return outcome;
     };
-    const auto binaryCutter = [&junkHooks, &abortCleaning](const PlistValue&) {
-        engine::AppJunk(abortCleaning, junkHooks()).cleanBinaryCutter();
-        return StepOutcome{};
+    // What is left is what the cutter measures again after its cuts.
+    const auto binaryCutter = [&junkHooks, this, &abortCleaning](const PlistValue&) {
+        engine::AppJunk::Hooks hooks = junkHooks();
+        hooks.leftInPlace = leaveInPlace();
+        engine::AppJunk cutter(abortCleaning, std::move(hooks));
+        cutter.cleanBinaryCutter();
+        StepOutcome outcome;
+        outcome.after = cutter.binaryCutterLeft();
+        return outcome;
     };
 
     // Set when a stop cut "Internet Issues" short after some of its leaves

@@ -171,10 +171,10 @@ void AppJunk::pause(double seconds) const {
         platform::Clock::sleepFor(seconds);
 }
 
-void AppJunk::runDefaults(const std::vector<std::string>& args) const {
+std::string AppJunk::runDefaults(const std::vector<std::string>& args) const {
     if (hooks_.runDefaults) {
         hooks_.runDefaults(args);
-        return;
+        return {};
     }
     const fs::path program = hooks_.defaultsProgram.empty()
                                  ? platform::Bundle::mainBundle().contentsPath() / "MacOS" / "defaults"
@@ -183,7 +183,14 @@ void AppJunk::runDefaults(const std::vector<std::string>& args) const {
     argv.insert(argv.end(), args.begin(), args.end());
     // A new process would resolve ~/Library again, and may find another
     // folder there than the one this clean counted: it is handed this one.
-    platform::runProcess(argv, {}, {platform::handedLibraryEnvironment()});  // failures change nothing
+    const platform::ProcessResult result = platform::runProcess(argv, {}, {platform::handedLibraryEnvironment()});
+    if (!result.started) return "the preferences program could not be run";
+    if (result.exitStatus == 0) return {};
+    // Its first line says what went wrong.
+    std::string said = result.standardError.substr(0, result.standardError.find('\n'));
+    while (!said.empty() && (said.back() == '\r' || said.back() == ' ')) said.pop_back();
+    if (said.empty()) return "the preferences program failed (exit status " + std::to_string(result.exitStatus) + ")";
+    return "the preferences program failed: " + said;
 }
 
 bool AppJunk::isRunning(const std::string& bundleIdentifier) const {
@@ -275,6 +282,21 @@ std::uint64_t AppJunk::sizeofCustomListItemsArrayElements(const PlistArray& item
 }
 
 CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
+    if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
+    auto [count, size] = countCache(entry);
+    std::error_code ec;
+    const fs::path preferences = platform::preferencesDirectory();
+    if ((entry.clearRecents || entry.clearDockRecents) && fs::is_directory(preferences, ec)) {
+        for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
+            const CountResult list = countList(preferences / (entry.bundleId + suffix));
+            count += list.first;
+            size += list.second;
+        }
+    }
+    return {count, size};
+}
+
+CountResult AppJunk::countCache(const RecentsEntry& entry) const {
     std::uint64_t count = 0, size = 0;
     if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
     const std::optional<std::string> owned = browserOwnedPart(entry.bundleId);
@@ -296,15 +318,6 @@ CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
             }
         }
     }
-    std::error_code ec;
-    const fs::path preferences = platform::preferencesDirectory();
-    if ((entry.clearRecents || entry.clearDockRecents) && fs::is_directory(preferences, ec)) {
-        for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
-            const CountResult list = countList(preferences / (entry.bundleId + suffix));
-            count += list.first;
-            size += list.second;
-        }
-    }
     return {count, size};
 }
 
@@ -324,6 +337,7 @@ CountResult AppJunk::countRecents(bool stoppable) {
 }
 
 void AppJunk::leaveInPlace(const std::string& path, const std::string& why) const {
+    told_.push_back(path);
     if (hooks_.leftInPlace)
         hooks_.leftInPlace(path, why);
     else
@@ -370,7 +384,9 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
     const std::string& id = entry.bundleId;
     if (!isPlainBundleIdentifier(id)) return;
     const std::optional<std::string> owned = browserOwnedPart(id);
-    if (entry.cache && !appIsRunning(entry.path) && !(owned && owned->empty())) {
+    if (entry.cache && !(owned && owned->empty()) && appIsRunning(entry.path)) {
+        if (const auto folder = cacheFolderOf(id)) cachesPassedBy_[folder->string()] = "its application was running";
+    } else if (entry.cache && !(owned && owned->empty())) {
         if (const auto folder = cacheFolderOf(id)) {
             struct stat st {};
             const auto entries = owned ? sortedFolderEntries(*folder) : std::nullopt;
@@ -401,30 +417,87 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
     }
     const std::string list = id + ".LSSharedFileList";
     const std::string sandboxedList = id + ".SandboxedPersistentURLs.LSSharedFileList";
+    // The first failure of a command on a list's file: why the list stays,
+    // should it still hold documents afterwards.
+    const auto onList = [this](const std::string& domain, const std::string& failure) {
+        if (!failure.empty())
+            listFailures_.emplace((platform::preferencesDirectory() / (domain + ".plist")).string(), failure);
+    };
     if (entry.clearRecents || entry.clearDockRecents) {
-        runDefaults({"delete", list, kRecentDocuments});
-        runDefaults({"delete", sandboxedList, kRecentDocuments});
+        onList(list, runDefaults({"delete", list, kRecentDocuments}));
+        onList(sandboxedList, runDefaults({"delete", sandboxedList, kRecentDocuments}));
     }
     if (entry.disableRecents)
         runDefaults({"write", id, "NSRecentDocumentsLimit", "0"});
     else
         runDefaults({"delete", id, "NSRecentDocumentsLimit"});
     if (entry.disableDockRecents)
-        runDefaults({"write", list, kRecentDocuments, "-dict-add", "MaxAmount", "0"});
+        onList(list, runDefaults({"write", list, kRecentDocuments, "-dict-add", "MaxAmount", "0"}));
     else
-        runDefaults({"delete", list, kRecentDocuments});
+        onList(list, runDefaults({"delete", list, kRecentDocuments}));
+}
+
+void AppJunk::nameWhatStayed(const RecentsEntry& entry) const {
+    if (!isPlainBundleIdentifier(entry.bundleId)) return;
+    // Told already: the path itself or something inside it.
+    const auto told = [this](const std::string& path) {
+        return std::any_of(told_.begin(), told_.end(), [&path](const std::string& left) {
+            return left == path || (left.size() > path.size() && left.compare(0, path.size(), path) == 0 &&
+                                    left[path.size()] == '/');
+        });
+    };
+    if (entry.cache) {
+        if (const auto folder = cacheFolderOf(entry.bundleId);
+            folder && !told(folder->string()) && countCache(entry).first != 0) {
+            const auto passedBy = cachesPassedBy_.find(folder->string());
+            leaveInPlace(folder->string(), passedBy != cachesPassedBy_.end() ? passedBy->second
+                                                                             : "it was still there after its removal");
+        }
+    }
+    if (!entry.clearRecents && !entry.clearDockRecents) return;
+    const fs::path preferences = platform::preferencesDirectory();
+    for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
+        const std::string file = (preferences / (entry.bundleId + suffix)).string();
+        if (told(file) || countList(file).first == 0) continue;
+        const auto failure = listFailures_.find(file);
+        leaveInPlace(file, failure != listFailures_.end()
+                               ? failure->second
+                               : "its recent documents were still there after they were cleared");
+    }
 }
 
 CountResult AppJunk::cleanRecents() {
+    told_.clear();
+    listFailures_.clear();
+    cachesPassedBy_.clear();
     if (arrayRecents_.empty()) recentsFirstRunForAddingApps();
     const std::vector<RecentsEntry> entries = arrayRecents_;
+    std::vector<RecentsEntry> cleaned;
     for (const RecentsEntry& entry : entries) {
         // A stop ends the clean at the next application.
         if (abortScan_.load()) break;
-        if (entry.mark) deleteAppData(entry);
+        if (!entry.mark) continue;
+        deleteAppData(entry);
+        cleaned.push_back(entry);
     }
-    // Counted whole, stop or not: what is there now is what the clean left.
-    return countRecents(false);
+    for (const RecentsEntry& entry : cleaned) nameWhatStayed(entry);
+    // Counted whole, stop or not: what is there now is what the clean left,
+    // also of an application it cleaned that runs by now (the listing
+    // leaves a running one out).
+    arrayRecents_.clear();
+    listRecents(false);
+    for (const RecentsEntry& entry : cleaned)
+        if (std::none_of(arrayRecents_.begin(), arrayRecents_.end(),
+                         [&entry](const RecentsEntry& listed) { return listed.bundleId == entry.bundleId; }))
+            arrayRecents_.push_back(entry);
+    std::uint64_t count = 0, size = 0;
+    for (const RecentsEntry& entry : arrayRecents_) {
+        const CountResult pair = countAppDetailsToClear(entry);
+        count += pair.first;
+        size += pair.second;
+    }
+    arrayRecents_.clear();
+    return {count, size};
 }
 
 // ---------------------------------------------------------------- binary cutter
@@ -495,7 +568,14 @@ std::optional<std::string> AppJunk::qualifies(const BinaryCandidate& candidate) 
     return identifier;
 }
 
-std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, bool cut) const {
+std::string AppJunk::whyNotQualified(const BinaryCandidate& candidate) const {
+    const std::string identifier = bundleIdentifierAt(candidate.path);
+    if (identifier.empty()) return "its Info.plist names no bundle identifier";
+    if (isRunning(identifier)) return "its application was running";
+    return "it could not be read";
+}
+
+std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, const BinaryVisit& each) const {
     Folder root(::open(bundle.c_str(), kFolderFlags));
     struct stat rootStat {};
     if (!root || ::fstat(root.fd(), &rootStat) != 0) return 0;
@@ -518,7 +598,7 @@ std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, bool cut) const {
             const std::uint64_t bytes = FatBinary::removableBytes(folderFd, name);
             if (bytes == 0) continue;
             total += bytes;
-            if (cut) FatBinary::truncateFile(folderFd, name, folderPath / name);
+            if (each) each(folderFd, name, folderPath / name, bytes);
         }
     };
     visit(root.fd(), bundle);
@@ -530,7 +610,7 @@ CountResult AppJunk::scanBinaryCutter() {
     std::uint64_t count = 0, size = 0;
     for (auto it = arrayBinaryCutter_.begin(); it != arrayBinaryCutter_.end();) {
         std::uint64_t bytes = 0;
-        if (qualifies(*it)) bytes = walkBinaries(it->path, false);
+        if (qualifies(*it)) bytes = walkBinaries(it->path);
         if (bytes == 0) {
             it = arrayBinaryCutter_.erase(it);
         } else {
@@ -581,8 +661,43 @@ CountResult AppJunk::scanBinary() {
 
 bool AppJunk::cleanBinaryCutter() {
     if (arrayBinaryCutter_.empty()) populateBinaryCutter();
-    for (const BinaryCandidate& candidate : arrayBinaryCutter_)
-        if (candidate.mark && qualifies(candidate)) walkBinaries(candidate.path, true);
+    std::uint64_t count = 0, size = 0;
+    for (const BinaryCandidate& candidate : arrayBinaryCutter_) {
+        if (!candidate.mark) continue;
+        const bool cutting = qualifies(candidate).has_value();
+        // Why each file that was not cut stayed whole.
+        std::map<fs::path, std::string> notCut;
+        if (cutting)
+            walkBinaries(candidate.path, [&notCut](int folderFd, const std::string& name, const fs::path& path,
+                                                   std::uint64_t) {
+                std::string why;
+                if (!FatBinary::truncateFile(folderFd, name, path, &why)) notCut.emplace(path, why);
+            });
+        // Measured again as the scan measures, one this clean took up also
+        // when its application runs by now: what is still there to cut is
+        // what the clean left.
+        const std::string passedBy = cutting ? std::string() : whyNotQualified(candidate);
+        if (!cutting && !qualifies(candidate)) continue;
+        std::string why;
+        const std::uint64_t left =
+            walkBinaries(candidate.path, [&](int, const std::string&, const fs::path& path, std::uint64_t) {
+                if (!cutting) {
+                    why = passedBy;
+                    return;
+                }
+                const auto failure = notCut.find(path);
+                const std::string reason = failure != notCut.end()
+                                               ? failure->second
+                                               : "it still held its other slices after its cut was done";
+                platform::NSLogf("Binary Cutter: %s was not cut: %s", path.c_str(), reason.c_str());
+                if (why.empty()) why = reason;
+            });
+        if (left == 0) continue;
+        ++count;
+        size += left;
+        leaveInPlace(candidate.path.string(), why);
+    }
+    binaryCutterLeft_ = {count, size};
     platform::Authentication tags;
     tags.SetValueForTag(appjunk::kTagBinaryCutterCount, "0");
     tags.SetValueForTag(appjunk::kTagBinaryCutterSize, "0");

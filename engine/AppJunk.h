@@ -15,6 +15,11 @@
 // store until the next clean; for 3 days after a clean the category reports
 // nothing.
 //
+// Both cleans measure what they worked on again once they are done and name
+// every entry still there (an application's caches folder or list, an
+// application whose binaries are still whole) to the `leftInPlace` hook with
+// the reason its step met, also where the step itself reported success.
+//
 // Both post every /Applications entry they look at as the "notif" progress
 // notification ({"status": path}). Walks never follow a link and stay on the
 // file system they start on.
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +62,8 @@ public:
         // Runs the preferences program with these arguments (program name
         // left out), waiting for it. Unset: `defaultsProgram` is run, handed
         // the Library this program resolved (it never resolves ~/Library
-        // afresh).
+        // afresh), and what it writes to its error output on a failure is the
+        // reason given for a list it left.
         std::function<void(const std::vector<std::string>&)> runDefaults;
         // The preferences program. Empty: the bundle's Contents/MacOS/defaults.
         std::filesystem::path defaultsProgram;
@@ -98,7 +105,10 @@ public:
     CountResult scanRecents();
     // Cleans every application (a stop ends it at the next one), then lists
     // and counts once more, whole whether stopped or not: answers what is
-    // still there, which is what the clean left.
+    // still there, which is what the clean left (of an application that
+    // started meanwhile too). Every caches folder and list of an application
+    // it cleaned that still holds something is told to `leftInPlace`, once,
+    // with why.
     CountResult cleanRecents();
     // Builds the list of applications from /Applications.
     void recentsFirstRunForAddingApps();
@@ -118,7 +128,14 @@ public:
     CountResult scanBinary();
     void populateBinaryCutter();
     CountResult scanBinaryCutter();
+    // Cuts every candidate, then measures each again as the scan does (a
+    // running application's too): binaryCutterLeft() answers what is still
+    // there, and every application still holding something to cut is told
+    // to `leftInPlace` with why its files were not cut.
     bool cleanBinaryCutter();
+    // (applications, removable bytes) the last cleanBinaryCutter measured
+    // after its cuts.
+    CountResult binaryCutterLeft() const { return binaryCutterLeft_; }
     void releaseRam();
 
     // Calendar days (local time) from `from` to `to`; 1000 without `from`.
@@ -138,22 +155,42 @@ private:
     // left in place with the first error's reason.
     void removeEntry(int folderFd, const std::string& name, const std::string& path, const WalkMount& mount) const;
     void pause(double seconds) const;
-    void runDefaults(const std::vector<std::string>& args) const;
+    // Why the command failed; empty when it did what was asked (or its
+    // outcome is not known: a `runDefaults` hook).
+    std::string runDefaults(const std::vector<std::string>& args) const;
+    // Caches folder and recent-document lists of an entry the clean worked
+    // on that still hold something, each told with why (unless a removal
+    // already told it or something inside it).
+    void nameWhatStayed(const RecentsEntry& entry) const;
+    // (items, bytes) of the entry's caches folder, its browser's part left out.
+    CountResult countCache(const RecentsEntry& entry) const;
     bool isRunning(const std::string& bundleIdentifier) const;
     // The caches folder of an identifier, when it may be touched at all.
     std::optional<std::filesystem::path> cacheFolderOf(const std::string& bundleIdentifier) const;
     // The candidate's bundle identifier when it still qualifies for a
     // measurement or a cut.
     std::optional<std::string> qualifies(const BinaryCandidate& candidate) const;
-    // The removable bytes of every universal file in the bundle, cutting
-    // each when `cut` is set.
-    std::uint64_t walkBinaries(const std::filesystem::path& bundle, bool cut) const;
+    // Why a candidate that does not qualify is not cut.
+    std::string whyNotQualified(const BinaryCandidate& candidate) const;
+    // Each universal file in the bundle with what cutting it would free,
+    // handed to `each` with its open folder and its name there.
+    using BinaryVisit = std::function<void(int folderFd, const std::string& name, const std::filesystem::path& path,
+                                           std::uint64_t bytes)>;
+    // The removable bytes of every universal file in the bundle.
+    std::uint64_t walkBinaries(const std::filesystem::path& bundle, const BinaryVisit& each = {}) const;
 
     const std::atomic<bool>& abortScan_;
     Hooks hooks_;
     std::vector<RecentsEntry> arrayRecents_;
     std::vector<BinaryCandidate> arrayBinaryCutter_;
     bool binaryListMade_ = false;
+    CountResult binaryCutterLeft_{0, 0};
+    // Of the clean under way: every path told to `leftInPlace`, and why the
+    // preferences program left each list file (by its path).
+    mutable std::vector<std::string> told_;
+    std::map<std::string, std::string> listFailures_;
+    // Caches folders (by path) the clean passed by, with why.
+    std::map<std::string, std::string> cachesPassedBy_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,15 +43,45 @@ bool readExactly(int fd, std::uint8_t* into, std::size_t length, std::uint64_t o
     return true;
 }
 
-bool writeAll(int fd, const std::uint8_t* from, std::size_t length) {
+std::mutex cutCallsMutex;
+FatBinary::CutCalls cutCallsSet;
+
+// The calls of one cut: the ones set, the system's for the rest.
+FatBinary::CutCalls cutCalls() {
+    FatBinary::CutCalls calls;
+    {
+        std::lock_guard lock(cutCallsMutex);
+        calls = cutCallsSet;
+    }
+    if (!calls.write)
+        calls.write = [](int fd, const void* bytes, std::size_t length) { return ::write(fd, bytes, length); };
+    if (!calls.fchown) calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
+    if (!calls.fchmod) calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
+    if (!calls.fsync) calls.fsync = [](int fd) { return ::fsync(fd); };
+    if (!calls.renameat)
+        calls.renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
+            return ::renameat(fromFolder, from, toFolder, to);
+        };
+    return calls;
+}
+
+// Writes all `length` bytes; false (errno set) on an error or a write that
+// takes nothing.
+bool writeAll(const FatBinary::CutCalls& calls, int fd, const std::uint8_t* from, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::write(fd, from + done, length - done);
+        const ssize_t n = calls.write(fd, from + done, length - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// "WHAT (the system's words for `error`)".
+std::string failed(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error != 0 ? error : EIO) + ")";
 }
 
 // Opens `name` in `dirfd` for reading when it is a regular file (never
@@ -140,16 +171,20 @@ void removeKilledCopies(int dirfd, const std::string& name, int source, const Fa
     }
 }
 
-bool copySlice(int from, int to, const FatSlice& slice) {
+// Copies the slice; on a failure, why.
+std::optional<std::string> copySlice(const FatBinary::CutCalls& calls, int from, int to, const FatSlice& slice) {
     std::vector<std::uint8_t> buffer(std::min<std::size_t>(kCopyChunk, slice.size));
     std::uint64_t done = 0;
     while (done < slice.size) {
         const std::size_t length = std::min<std::uint64_t>(buffer.size(), slice.size - done);
-        if (!readExactly(from, buffer.data(), length, std::uint64_t(slice.offset) + done)) return false;
-        if (!writeAll(to, buffer.data(), length)) return false;
+        errno = 0;
+        if (!readExactly(from, buffer.data(), length, std::uint64_t(slice.offset) + done))
+            return failed("its slice could not be read", errno);
+        if (!writeAll(calls, to, buffer.data(), length))
+            return failed("its slice could not be written to the copy", errno);
         done += length;
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -234,38 +269,56 @@ std::uint64_t FatBinary::removableBytes(int dirfd, const std::string& name) {
     return fileSize - keep->size;
 }
 
-bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks) {
-    Fd source;
-    struct stat st {};
-    if (!openRegular(dirfd, name, source, st)) return false;
-    const auto slices = readSlices(source.get(), static_cast<std::uint64_t>(st.st_size));
-    if (!slices) return false;
-    const auto keep = sliceToKeep(source.get(), *slices);
-    if (!keep) return false;
-    // Nothing is created beside a file the user may not replace.
-    if (!platform::FileAccess::isDeletable(pathForChecks)) return false;
-    removeKilledCopies(dirfd, name, source.get(), *keep);
-
-    Fd temporary;
-    std::string temporaryName;
-    if (!createTemporary(dirfd, name, temporary, temporaryName)) return false;
-    const auto fail = [&] {
-        ::unlinkat(dirfd, temporaryName.c_str(), 0);
+bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks,
+                             std::string* why) {
+    const auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
         return false;
     };
-    if (!copySlice(source.get(), temporary.get(), *keep)) return fail();
+    Fd source;
+    struct stat st {};
+    errno = 0;
+    if (!openRegular(dirfd, name, source, st))
+        return refuse(errno != 0 ? failed("it could not be opened", errno) : "it is no longer a regular file");
+    const auto slices = readSlices(source.get(), static_cast<std::uint64_t>(st.st_size));
+    if (!slices) return refuse("its universal header does not hold up");
+    const auto keep = sliceToKeep(source.get(), *slices);
+    if (!keep) return refuse("none of its slices is of a kind to keep");
+    // Nothing is created beside a file the user may not replace.
+    if (!platform::FileAccess::isDeletable(pathForChecks)) return refuse("the user may not replace it");
+    removeKilledCopies(dirfd, name, source.get(), *keep);
+
+    const CutCalls calls = cutCalls();
+    Fd temporary;
+    std::string temporaryName;
+    errno = 0;
+    if (!createTemporary(dirfd, name, temporary, temporaryName))
+        return refuse(failed("no copy could be made beside it", errno));
+    const auto fail = [&](std::string reason) {
+        ::unlinkat(dirfd, temporaryName.c_str(), 0);
+        return refuse(std::move(reason));
+    };
+    if (auto problem = copySlice(calls, source.get(), temporary.get(), *keep)) return fail(std::move(*problem));
     // Owner first: a change of owner clears set-id bits that the mode then restores.
-    if (::fchown(temporary.get(), st.st_uid, st.st_gid) != 0) return fail();
-    if (::fchmod(temporary.get(), st.st_mode & 07777) != 0) return fail();
-    if (::fsync(temporary.get()) != 0) return fail();
+    if (calls.fchown(temporary.get(), st.st_uid, st.st_gid) != 0)
+        return fail(failed("its copy could not be given its owner", errno));
+    if (calls.fchmod(temporary.get(), st.st_mode & 07777) != 0)
+        return fail(failed("its copy could not be given its permissions", errno));
+    if (calls.fsync(temporary.get()) != 0) return fail(failed("its copy could not be flushed to the disk", errno));
     // The name must still be the file that was read.
     struct stat now {};
     if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
         now.st_ino != st.st_ino || now.st_size != st.st_size)
-        return fail();
-    if (::renameat(dirfd, temporaryName.c_str(), dirfd, name.c_str()) != 0) return fail();
+        return fail("it changed while it was being cut");
+    if (calls.renameat(dirfd, temporaryName.c_str(), dirfd, name.c_str()) != 0)
+        return fail(failed("its copy could not take its place", errno));
     ::fsync(dirfd);
     return true;
+}
+
+void FatBinary::setCutCalls(CutCalls calls) {
+    std::lock_guard lock(cutCallsMutex);
+    cutCallsSet = std::move(calls);
 }
 
 std::uint64_t FatBinary::removableBytes(const std::filesystem::path& file) {
@@ -274,10 +327,14 @@ std::uint64_t FatBinary::removableBytes(const std::filesystem::path& file) {
     return removableBytes(parent.folder.get(), parent.name);
 }
 
-bool FatBinary::truncateFile(const std::filesystem::path& file) {
+bool FatBinary::truncateFile(const std::filesystem::path& file, std::string* why) {
     ParentAndName parent;
-    if (!openParent(file, parent)) return false;
-    return truncateFile(parent.folder.get(), parent.name, file);
+    errno = 0;
+    if (!openParent(file, parent)) {
+        if (why) *why = failed("its folder could not be opened", errno);
+        return false;
+    }
+    return truncateFile(parent.folder.get(), parent.name, file, why);
 }
 
 }  // namespace engine

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace engine {
@@ -56,13 +58,29 @@ public:
     // flushed, gets the original's owner, group and mode, and is renamed over
     // the original in one step. `pathForChecks` is the file's full path, for
     // the "may the user delete it" judgement. On any failure the original is
-    // untouched and no temporary file is left. Answers whether it was cut.
-    static bool truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks);
+    // untouched and no temporary file is left. Answers whether it was cut;
+    // when it was not, `why` (when given) tells which step failed and why.
+    static bool truncateFile(int dirfd, const std::string& name, const std::filesystem::path& pathForChecks,
+                             std::string* why = nullptr);
 
     // The same two, for a full path (its parent folder opened as given, the
     // file itself never followed).
     static std::uint64_t removableBytes(const std::filesystem::path& file);
-    static bool truncateFile(const std::filesystem::path& file);
+    static bool truncateFile(const std::filesystem::path& file, std::string* why = nullptr);
+
+    // The calls that write the cut copy and give it the original's place,
+    // each answering as the system call does (-1 with errno set). Tests put
+    // in calls that fail as a file system refusing them would (a FUSE volume
+    // without chmod answers ENOSYS); an unset member is the system's own call.
+    struct CutCalls {
+        std::function<ssize_t(int fd, const void* bytes, std::size_t length)> write;
+        std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+        std::function<int(int fd, mode_t mode)> fchmod;
+        std::function<int(int fd)> fsync;
+        std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> renameat;
+    };
+    // Holds for the cuts begun after it; CutCalls{} puts back the system's.
+    static void setCutCalls(CutCalls calls);
 };
 
 }  // namespace engine

@@ -3,6 +3,9 @@
 // their roots, and the clean that follows removes and cuts them.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -20,6 +23,8 @@
 #include "ScanTree.h"
 #include "TestEnvironment.h"
 #include "Clean.h"
+#include "ScanTree.h"
+#include "SizeText.h"
 #include "Workspace.h"
 
 namespace {
@@ -170,6 +175,117 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
     }
     EXPECT_EQ(rows, (std::vector<int>{engine::kJunkFilesRoot, engine::kApplicationJunkRoot}));
     platform::Workspace::setProcRoot("/proc");
+}
+
+// A home on a volume that refuses a step of the binary cutter's cut (a FUSE
+// FAT volume has no chmod; a copy that may not take its binary's name): the
+// binary stays whole, and the page says so. Its row keeps the application
+// still to cut, the fixed figures hold only what left the disk (here the
+// application's caches), the note and the entries name the application with
+// why, and the log tells it. The recent-document list the preferences program
+// could not rewrite (not in this test's bundle) is named the same way.
+TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
+    struct Case {
+        const char* name;
+        engine::FatBinary::CutCalls calls;
+        const char* why;
+    };
+    engine::FatBinary::CutCalls noRename;
+    noRename.renameat = [](int, const char*, int, const char*) {
+        errno = EXDEV;
+        return -1;
+    };
+    const Case cases[] = {
+        {"a volume that refuses chmod", fatfixture::noChmod(),
+         "its copy could not be given its permissions (Function not implemented)"},
+        {"a copy that may not be renamed", noRename, "its copy could not take its place (Invalid cross-device link)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        platform::Clock::setTimeScale(2e-3);
+        platform::Authentication().SetValueForTag("BinaryCutterCount", "0");
+        platform::Authentication().SetValueForTag("BCDate", "");
+
+        const fs::path app = platform::systemPath("/Applications/Tool.app");
+        fs::create_directories(app / "Contents");
+        ASSERT_TRUE(platform::plistToFile(
+            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example.tool")}}),
+            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+        const fs::path binary = app / "Contents" / "MacOS" / "Tool";
+        const fatfixture::Built fat = fatfixture::writeFat(binary, {fatfixture::i386(5000), fatfixture::x86_64(7000)});
+        const fs::path cache = testenv::home() / "Library" / "Caches" / "com.example.tool";
+        testenv::writeFile(cache / "blob", std::string(10, 'c'));
+        const fs::path list = testenv::home() / "Library" / "Preferences" / "com.example.tool.LSSharedFileList.plist";
+        fs::create_directories(list.parent_path());
+        platform::PlistArray items{PlistValue(platform::PlistDict{{"Name", PlistValue("Report")}}),
+                                   PlistValue(platform::PlistDict{{"Name", PlistValue("Letter")}})};
+        ASSERT_TRUE(platform::plistToFile(
+            PlistValue(platform::PlistDict{
+                {"RecentDocuments", PlistValue(platform::PlistDict{{"Controller", PlistValue("CustomListItems")},
+                                                                   {"CustomListItems", PlistValue(items)}})}}),
+            list, platform::PlistFormat::Binary));
+
+        ostrelle::AppDelegate controller;
+        controller.awakeFromNib();
+        controller.setSchedule(std::make_unique<ostrelle::Schedule>());
+        controller.scanPart().scan(&controller);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+        auto& tree = controller.scanPart().tree();
+        ASSERT_EQ(tree.size(), 5u);
+        ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u + 2u);
+        ASSERT_EQ(number(tree[engine::kBinaryCutterRoot], key::kCount), 1u);
+        for (int root = 0; root < int(tree.size()); ++root)
+            (*tree[std::size_t(root)].dict())[key::kMark] =
+                PlistValue(root == engine::kApplicationJunkRoot || root == engine::kBinaryCutterRoot ? 1 : 0);
+
+        std::vector<std::pair<int, std::pair<std::string, std::string>>> entries;
+        QObject::connect(&controller.cleanPart(), &ostrelle::Clean::leftEntriesNoted,
+                         [&entries](int row, const QList<QPair<QString, QString>>& left) {
+                             for (const auto& [path, why] : left)
+                                 entries.push_back({row, {path.toStdString(), why.toStdString()}});
+                         });
+        testing::internal::CaptureStderr();
+        {
+            const fatfixture::RefusedCalls refused(c.calls);
+            controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+            const bool ended = testenv::pumpUntil(
+                [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30);
+            EXPECT_TRUE(ended);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(testenv::readFile(binary), fat.bytes) << "the binary stays whole";
+        EXPECT_FALSE(fs::exists(cache));
+        const auto label = [&](const char* name) {
+            return testenv::child<QLabel>(controller.window(), name)->text().toStdString();
+        };
+        EXPECT_EQ(label("textFieldBinaryCutter"), "1");
+        EXPECT_EQ(label("textFieldAppJunk"), "2");
+        EXPECT_EQ(number(tree[engine::kBinaryCutterRoot], key::kCount), 1u);
+        EXPECT_EQ(number(tree[engine::kBinaryCutterRoot], key::kSizeNum), fat.bytes.size() - 7000);
+        EXPECT_EQ(controller.cleanPart().fixedCount(), 1u);
+        EXPECT_EQ(controller.cleanPart().fixedSize(), 10u);
+        EXPECT_EQ(label("textFieldActivatedCleanedErrorsFixed"), "1");
+        EXPECT_EQ(label("textFieldActivatedCleanedSizeFixed"), engine::getFormattedStringForSize(10));
+        const std::string note = label("textFieldLeftInPlace");
+        EXPECT_NE(note.find(std::string("Binary Cutter: ") + c.why), std::string::npos) << note;
+        EXPECT_NE(note.find("Application Junk: the preferences program could not be run"), std::string::npos) << note;
+        const std::vector<std::pair<int, std::pair<std::string, std::string>>> named{
+            {engine::kApplicationJunkRoot, {list.string(), "the preferences program could not be run"}},
+            {engine::kBinaryCutterRoot, {app.string(), c.why}}};
+        EXPECT_EQ(entries, named);
+        EXPECT_NE(log.find(std::string("Binary Cutter: 1 not cleaned, left in place: ") + c.why), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Binary Cutter: " + binary.string() + " was not cut: " + c.why), std::string::npos) << log;
+        EXPECT_NE(log.find("Application Junk: 2 not cleaned, left in place: the preferences program could not be run"),
+                  std::string::npos)
+            << log;
+        platform::Workspace::setProcRoot("/proc");
+        fs::remove_all(platform::systemPath("/Applications"));
+        fs::remove_all(testenv::home() / "Library" / "Preferences");
+    }
 }
 
 }  // namespace

@@ -412,6 +412,75 @@ TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {
     EXPECT_EQ(AppJunk::sizeofCustomListItemsArrayElements(items), 3u + 4 + 2 + 2);
 }
 
+// What the clean of an application leaves is named with why, on any file
+// system: recent-document lists the preferences program could not rewrite (on
+// a volume that refuses chmod it cannot replace a file) carry its own words,
+// a list still full after a clear that reported success says so, and the
+// caches of an application that started as the clean came to it stay with
+// that reason. The clean answers all of it as left.
+TEST(AppJunk, EveryEntryTheCleanLeavesIsNamedWithWhy) {
+    const fs::path list = preferences() / "com.example.tool.LSSharedFileList.plist";
+    const fs::path cache = caches() / "com.example.tool";
+    // The bundle's preferences program on a volume that refuses chmod: it
+    // cannot set the mode of the copy that would replace a list.
+    const fs::path refusing = testenv::scratch() / "defaults";
+    testenv::writeFile(refusing,
+                       "#!/bin/sh\n"
+                       "echo \"Could not write domain $2: cannot set permissions on it \"\\\n"
+                       "\"(Function not implemented)\" >&2\n"
+                       "echo 'Defaults have not been changed.' >&2\n"
+                       "exit 1\n");
+    ASSERT_EQ(::chmod(refusing.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        bool programRefuses;  // else a hook that clears the lists or does nothing
+        bool hookClears;
+        bool startsDuringTheClean;
+        std::vector<std::pair<std::string, std::string>> left;
+        CountResult after;
+    };
+    const std::uint64_t listBytes = (100 + 50 + 6) + (10 + 0 + 6);
+    const Case cases[] = {
+        {"a volume that refuses chmod", true, false, false,
+         {{list.string(), "the preferences program failed: Could not write domain com.example.tool.LSSharedFileList: "
+                          "cannot set permissions on it (Function not implemented)"}},
+         {2, listBytes}},
+        {"a clear that reports success", false, false, false,
+         {{list.string(), "its recent documents were still there after they were cleared"}}, {2, listBytes}},
+        {"an application started as the clean came to it", false, true, true,
+         {{cache.string(), "its application was running"}}, {1, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeApp(applications() / "Tool.app", "com.example.tool");
+        testenv::writeFile(cache / "blob", std::string(10, 'c'));
+        makeList(list, "CustomListItems", "CustomListItems", {listItem(100, 50, "Report"), listItem(10, 0, "Letter")});
+
+        std::vector<std::pair<std::string, std::string>> left;
+        std::atomic<bool> abortScan{false};
+        int runningAsked = 0;
+        AppJunk::Hooks hooks;
+        hooks.sleep = [](double) {};
+        hooks.postProgress = [](const std::string&) {};
+        // The listing asks once; from the clean's own question on it runs.
+        hooks.isRunning = [&](const std::string&) { return c.startsDuringTheClean && ++runningAsked > 1; };
+        if (c.programRefuses)
+            hooks.defaultsProgram = refusing;
+        else
+            hooks.runDefaults = [&](const std::vector<std::string>& args) {
+                if (c.hookClears && args[1] == "com.example.tool.LSSharedFileList") fs::remove(list);
+            };
+        hooks.leftInPlace = [&left](const std::string& path, const std::string& why) { left.emplace_back(path, why); };
+        const CountResult after = AppJunk(abortScan, std::move(hooks)).cleanRecents();
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(fs::exists(cache), c.startsDuringTheClean);
+        fs::remove_all(applications());
+        fs::remove_all(caches());
+        fs::remove_all(preferences());
+    }
+}
+
 // ---------------------------------------------------------------- binary cutter
 
 std::optional<std::string> tag(const char* name) { return platform::Authentication().GetValueForTag(name); }
@@ -598,6 +667,86 @@ TEST_F(BinaryCutter, BadUniversalFilesInsideABundleAreSkippedByScanAndClean) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(macos)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"Lying", "Main.class", "P"}));
+}
+
+// A step of the cut that the file system refuses leaves each binary whole:
+// the clean measures the candidates again and answers what is still there,
+// and names every application still holding something to cut, with why.
+// Also a cut that reports success but leaves the binary as it was.
+TEST_F(BinaryCutter, WhatTheCutsLeaveIsMeasuredAgainAndNamedWithWhy) {
+    const fs::path tool = applications() / "Tool.app";
+    const fs::path nested = applications() / "Suite" / "Nested.app";
+    const fs::path inner = applications() / "Suite" / "SignedSuite.app" / "Contents" / "Helpers" / "Inner.app";
+    const std::uint64_t nestedBytes = nestedBinary.bytes.size() - 2000;
+    const auto failing = [](int error) {
+        return [error](int, const char*, int, const char*) {
+            errno = error;
+            return -1;
+        };
+    };
+    const char* noChmodWhy = "its copy could not be given its permissions (Function not implemented)";
+    struct Case {
+        const char* name;
+        engine::FatBinary::CutCalls calls;
+        std::vector<std::pair<std::string, std::string>> left;
+        CountResult after;
+    };
+    engine::FatBinary::CutCalls nestedNotRenamed;
+    nestedNotRenamed.renameat = [failing](int from, const char* a, int to, const char* b) {
+        return std::string(b) == "Nested" ? failing(EACCES)(from, a, to, b) : ::renameat(from, a, to, b);
+    };
+    engine::FatBinary::CutCalls renameThatDoesNothing;
+    renameThatDoesNothing.renameat = [](int, const char*, int, const char*) { return 0; };
+    const Case cases[] = {
+        {"a volume that refuses chmod",
+         noChmod(),
+         {{nested.string(), noChmodWhy}, {inner.string(), noChmodWhy}, {tool.string(), noChmodWhy}},
+         {3, expectedBytes()}},
+        {"one copy that may not be renamed",
+         nestedNotRenamed,
+         {{nested.string(), "its copy could not take its place (Permission denied)"}},
+         {1, nestedBytes}},
+        {"a rename that reports success and does nothing",
+         renameThatDoesNothing,
+         {{nested.string(), "it still held its other slices after its cut was done"},
+          {inner.string(), "it still held its other slices after its cut was done"},
+          {tool.string(), "it still held its other slices after its cut was done"}},
+         {3, expectedBytes()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The fixture's binaries as they were before each case.
+        writeFat(tool / "Contents" / "MacOS" / "Tool", {i386(5000), x86_64(7000)});
+        writeFat(tool / "Contents" / "Resources" / "helper", {x86_64(3000), ppc(9000)}, true);
+        writeFat(nested / "Contents" / "MacOS" / "Nested", {ppc(1000), x86_64(2000), i386(1500)});
+        writeFat(inner / "Contents" / "MacOS" / "Inner", {x86_64(800), i386(900)});
+        std::vector<std::pair<std::string, std::string>> left;
+        AppJunk::Hooks hooks;
+        hooks.isRunning = [this](const std::string& id) { return rec.running.count(id) != 0; };
+        hooks.postProgress = [](const std::string&) {};
+        hooks.sleep = [](double) {};
+        hooks.leftInPlace = [&left](const std::string& path, const std::string& why) { left.emplace_back(path, why); };
+        AppJunk junk(rec.abortScan, std::move(hooks));
+        testing::internal::CaptureStderr();
+        {
+            const RefusedCalls refused(c.calls);
+            EXPECT_TRUE(junk.cleanBinaryCutter());
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(junk.binaryCutterLeft(), c.after);
+        // What stayed is whole; what was cut holds its one slice.
+        const bool nestedLeft = c.after.first != 0;
+        EXPECT_EQ(read("Suite/Nested.app/Contents/MacOS/Nested"),
+                  nestedLeft ? nestedBinary.bytes : nestedBinary.slice(1));
+        EXPECT_EQ(read("Tool.app/Contents/MacOS/Tool"), c.after.first == 3 ? toolBinary.bytes : toolBinary.slice(1));
+        // Each binary left is logged with its own reason.
+        for (const auto& [app, why] : c.left) {
+            const std::string line = "Binary Cutter: " + app + "/Contents/MacOS/";
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+            EXPECT_NE(log.find("was not cut: " + why), std::string::npos) << why << "\n" << log;
+        }
+    }
 }
 
 TEST(AppJunkDays, CalendarDaysInLocalTime) {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +233,57 @@ TEST(FatBinary, TheCopiesOfAKilledCutGoAtTheNextCut) {
     EXPECT_EQ(testenv::readFile(folder / "Tool"), kept);
     EXPECT_EQ(namesIn(folder), stay);
     EXPECT_EQ(testenv::readFile(victim), kept.substr(0, 100));
+}
+
+// A step of the cut that the file system refuses (a FUSE volume without
+// chmod answers ENOSYS; a full disk; a copy that may not take the original's
+// name): the binary stays whole, no copy stays beside it, and the cut says
+// which step failed and why.
+TEST(FatBinary, AStepTheFileSystemRefusesLeavesTheBinaryWholeAndSaysWhy) {
+    const auto failWith = [](int error) {
+        return [error](auto...) {
+            errno = error;
+            return -1;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FatBinary::CutCalls&)> refuse;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no chmod", [&](FatBinary::CutCalls& c) { c.fchmod = failWith(ENOSYS); },
+         "its copy could not be given its permissions (Function not implemented)"},
+        {"no chown", [&](FatBinary::CutCalls& c) { c.fchown = failWith(ENOSYS); },
+         "its copy could not be given its owner (Function not implemented)"},
+        {"a full disk", [&](FatBinary::CutCalls& c) { c.write = failWith(ENOSPC); },
+         "its slice could not be written to the copy (No space left on device)"},
+        {"a write that takes nothing",
+         [](FatBinary::CutCalls& c) { c.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+         "its slice could not be written to the copy (No space left on device)"},
+        {"no flush", [&](FatBinary::CutCalls& c) { c.fsync = failWith(EIO); },
+         "its copy could not be flushed to the disk (Input/output error)"},
+        {"no rename", [&](FatBinary::CutCalls& c) { c.renameat = failWith(EACCES); },
+         "its copy could not take its place (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = testenv::scratch() / c.name;
+        const Built built = writeFat(folder / "Tool", {i386(5000), x86_64(7000)});
+        FatBinary::CutCalls calls;
+        c.refuse(calls);
+        std::string why;
+        {
+            const RefusedCalls refused(calls);
+            EXPECT_FALSE(FatBinary::truncateFile(folder / "Tool", &why));
+        }
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(testenv::readFile(folder / "Tool"), built.bytes);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
+        // The file system mended, the same file is cut.
+        EXPECT_TRUE(FatBinary::truncateFile(folder / "Tool"));
+        EXPECT_EQ(testenv::readFile(folder / "Tool"), built.slice(1));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that open with a Mach-O magic and carry a pattern of their own, each slice
 // starting on a 4,096-byte boundary.
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,26 @@ inline Built writeFat(const std::filesystem::path& file, const std::vector<Slice
     Built built = makeFat(slices, swapped, totalSize);
     testenv::writeFile(file, built.bytes);
     return built;
+}
+
+// The cut's calls as a file system that refuses some of them answers, for as
+// long as it lives; the system's calls again afterwards.
+class RefusedCalls {
+public:
+    explicit RefusedCalls(engine::FatBinary::CutCalls calls) { engine::FatBinary::setCutCalls(std::move(calls)); }
+    ~RefusedCalls() { engine::FatBinary::setCutCalls({}); }
+    RefusedCalls(const RefusedCalls&) = delete;
+    RefusedCalls& operator=(const RefusedCalls&) = delete;
+};
+
+// A FUSE volume without chmod (a FAT one): every change of mode fails with ENOSYS.
+inline engine::FatBinary::CutCalls noChmod() {
+    engine::FatBinary::CutCalls calls;
+    calls.fchmod = [](int, mode_t) {
+        errno = ENOSYS;
+        return -1;
+    };
+    return calls;
 }
 
 }  // namespace fatfixture
