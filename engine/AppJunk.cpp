@@ -701,7 +701,10 @@ bool AppJunk::cleanBinaryCutter() {
     platform::Authentication tags;
     tags.SetValueForTag(appjunk::kTagBinaryCutterCount, "0");
     tags.SetValueForTag(appjunk::kTagBinaryCutterSize, "0");
-    tags.SetValueForTag(appjunk::kTagBCDate, platform::Clock::dateDescription(platform::Clock::now()));
+    // Something left to cut is measured again by the next scan, not taken as
+    // cut for the days after a clean.
+    tags.SetValueForTag(appjunk::kTagBCDate,
+                        count == 0 ? platform::Clock::dateDescription(platform::Clock::now()) : std::string());
     releaseRam();
     return true;
 }
