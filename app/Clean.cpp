@@ -489,8 +489,9 @@ void Clean::run() {
                     const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
                     // A store another program kept writing to is left as it
                     // was: told to the deletions as a path left, with why.
-                    for (const auto& [store, why] : browsers::eraseLeaf(*row, *needs_.cleaners))
-                        needs_.deletion->leaveInPlace(store, why);
+                    // What it holds is counted below, not the store itself.
+                    const auto storesLeft = browsers::eraseLeaf(*row, *needs_.cleaners);
+                    for (const auto& [store, why] : storesLeft) needs_.deletion->leaveInPlace(store, why);
                     post([this] { worker().progress().flush(); });
                     // What the leaf holds now is what its clean left, never
                     // less than what its deletions reported left, also when a
@@ -503,7 +504,9 @@ void Clean::run() {
                                              node.leaves[l].c_str(), recount.notRead.c_str());
                             if (notRead.empty()) notRead = recount.notRead;
                         }
-                        const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                        const std::uint64_t pathsLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                        const std::uint64_t reportedLeft =
+                            pathsLeft > storesLeft.size() ? pathsLeft - storesLeft.size() : 0;
                         std::uint64_t leftCount = 0;
                         withRoot(index, [&](PlistValue& root) {
                             PlistArray* nodes = engine::itemChildren(root);
@@ -534,7 +537,7 @@ void Clean::run() {
                             setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
                             setNotRead(leaf, recount.notRead);
                         });
-                        if (reportedLeft != 0) noteLeft(index, leftBefore, leftCount);
+                        if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
                     }
                 }
                 fixedCount_ += count;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ struct Case {
     const char* browserNode;
     Change change;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const char* const kWriting = "another program is writing to it";
 
