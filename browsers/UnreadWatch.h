@@ -1,10 +1,10 @@
 #pragma once
-// What a count could not read, and what a clean left. A store of a browser (a database, a cookie or
-// history file) that is there but cannot be opened or read counts nothing;
-// the reader notes why, and a watch living on the same thread gathers the
-// first reason, so the count's 0 is told apart from an empty store. Watches
-// nest: a note reaches every watch of the thread. A note with no watch does
-// nothing. One thread each.
+// What a count could not read, and what a clean left. A store of a browser
+// (a database, a cookie or history file) that is there but cannot be opened
+// or read counts nothing; the reader notes why, and a watch living on the
+// same thread gathers the first reason, so the count's 0 is told apart from
+// an empty store. Watches nest: a note reaches every watch of the thread. A
+// note with no watch does nothing. One thread each.
 #include <string>
 #include <utility>
 #include <vector>
