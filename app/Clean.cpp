@@ -493,20 +493,26 @@ void Clean::run() {
                         break;
                     }
                     const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
-                    row->erase(*needs_.cleaners);
+                    // A store another program kept writing to is left as it
+                    // was: told to the deletions as a path left, with why.
+                    // What it holds is counted below, not the store itself.
+                    const auto storesLeft = browsers::eraseLeaf(*row, *needs_.cleaners);
+                    for (const auto& [store, why] : storesLeft) needs_.deletion->leaveInPlace(store, why);
                     post([this] { worker().progress().flush(); });
                     // What the leaf holds now is what its clean left, never
                     // less than what its deletions reported left, also when a
                     // stop ended its deletions early.
                     {
                         const browsers::LeafCount recount = browsers::countLeaf(*row, *needs_.cleaners);
-                        const engine::CountResult after = recount.found;
+                        engine::CountResult after = recount.found;
                         if (!recount.notRead.empty()) {
                             platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(),
                                              node.leaves[l].c_str(), recount.notRead.c_str());
                             if (notRead.empty()) notRead = recount.notRead;
                         }
-                        const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                        const std::uint64_t pathsLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+                        const std::uint64_t reportedLeft =
+                            pathsLeft > storesLeft.size() ? pathsLeft - storesLeft.size() : 0;
                         std::uint64_t leftCount = 0;
                         withRoot(index, [&](PlistValue& root) {
                             PlistArray* nodes = engine::itemChildren(root);
@@ -516,8 +522,13 @@ void Clean::run() {
                             if (!leaves || l >= leaves->size()) return;
                             PlistValue& leaf = (*leaves)[l];
                             const std::uint64_t had = nodeNumber(leaf, key::kCount);
-                            const engine::CleanTally tally =
-                                engine::tallyClean({had, nodeNumber(leaf, key::kSizeNum)}, after, reportedLeft);
+                            const std::uint64_t hadSize = nodeNumber(leaf, key::kSizeNum);
+                            // A store that cannot be read now may still hold
+                            // everything the scan found in it: none of it is
+                            // counted as fixed.
+                            if (!recount.notRead.empty())
+                                after = {std::max(after.first, had), std::max(after.second, hadSize)};
+                            const engine::CleanTally tally = engine::tallyClean({had, hadSize}, after, reportedLeft);
                             count = tally.fixed.first;
                             size = tally.fixed.second;
                             leftCount = tally.left.first;
@@ -532,7 +543,7 @@ void Clean::run() {
                             setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
                             setNotRead(leaf, recount.notRead);
                         });
-                        if (reportedLeft != 0) noteLeft(index, leftBefore, leftCount);
+                        if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
                     }
                 }
                 fixedCount_ += count;

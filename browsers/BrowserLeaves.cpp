@@ -192,6 +192,12 @@ LeafCount countLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners) {
     return counted;
 }
 
+std::vector<std::pair<std::string, std::string>> eraseLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners) {
+    const LeftStoresWatch watch;
+    row.erase(cleaners);
+    return watch.left();
+}
+
 const std::vector<engine::LeafShape>& browserLeafShapes() {
     static const std::vector<engine::LeafShape> shapes = [] {
         std::vector<engine::LeafShape> out;

@@ -7,6 +7,7 @@
 //
 // The table is built once and never changes; any thread may read it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScanItem.h"
@@ -54,6 +55,11 @@ struct LeafCount {
 // Runs the row's count on this thread, watching for stores it could not
 // read (UnreadWatch.h).
 LeafCount countLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners);
+
+// Runs the row's clean on this thread and answers each store it left as it
+// was (a database another program kept writing to), with why, in the order
+// left (UnreadWatch.h's LeftStoresWatch).
+std::vector<std::pair<std::string, std::string>> eraseLeaf(const BrowserLeaf& row, BrowserCleaners& cleaners);
 
 // Every row, in tree order.
 const std::vector<BrowserLeaf>& browserLeaves();

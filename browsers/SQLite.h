@@ -21,7 +21,9 @@
 // statement that would need one that is not ours fails. A database locked by
 // its owner is tried again for a few seconds of
 // program time (the scaled clock) before a statement fails; inside a
-// `SQLite::Leaf` those few seconds are shared by all its statements.
+// `SQLite::Leaf` those few seconds are shared by all its statements. A
+// database still locked then is noted as left, with why, to a clean's
+// LeftStoresWatch (UnreadWatch.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -231,6 +233,12 @@ private:
     bool active_ = false;
     std::string errorCode_ = SQLiteResult::kUninitialized;
 };
+
+// How the wait for a locked database passes, retry by retry: each retry
+// sleeps a slice of program time through `sleep` (the program clock's
+// sleepFor when it is empty). For tests that let their lock go on a chosen
+// retry; set it while no query runs.
+void setBusyWaitSleep(std::function<void(double seconds)> sleep);
 
 // Byte-size estimate of one row value by the declared type of its column
 // (compared exactly): "INTEGER" 4 when the leading integer of the text, taken

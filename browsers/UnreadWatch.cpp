@@ -1,5 +1,6 @@
 #include "UnreadWatch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -8,6 +9,7 @@ namespace browsers {
 namespace {
 
 thread_local UnreadWatch* innermost = nullptr;
+thread_local LeftStoresWatch* innermostLeft = nullptr;
 
 }  // namespace
 
@@ -18,6 +20,18 @@ UnreadWatch::~UnreadWatch() { innermost = outer_; }
 void noteUnread(const std::string& why) {
     for (UnreadWatch* watch = innermost; watch; watch = watch->outer_)
         if (watch->why_.empty()) watch->why_ = why.empty() ? "it cannot be read" : why;
+}
+
+LeftStoresWatch::LeftStoresWatch() : outer_(innermostLeft) { innermostLeft = this; }
+
+LeftStoresWatch::~LeftStoresWatch() { innermostLeft = outer_; }
+
+void noteStoreLeft(const std::string& store, const std::string& why) {
+    for (LeftStoresWatch* watch = innermostLeft; watch; watch = watch->outer_) {
+        const bool known = std::any_of(watch->left_.begin(), watch->left_.end(),
+                                       [&store](const auto& entry) { return entry.first == store; });
+        if (!known) watch->left_.emplace_back(store, why);
+    }
 }
 
 std::string unreadReason(int error) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include "SettingsWindow.h"
 #include "SystemTools.h"
 #include "LoginItemSetting.h"
+#include "MainWindow.h"
 #include "Paths.h"
 #include "Presets.h"
 #include "TestEnvironment.h"
