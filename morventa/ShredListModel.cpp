@@ -38,7 +38,8 @@ QVariant ShredListModel::data(const QModelIndex& index, int role) const {
         break;
     case DescriptionColumn:
         if (role == controls::kCellObjectValueRole)
-            return QVariant::fromValue(controls::ListCellItem{path, path, {}, QByteArray::fromStdString(e.path)});
+            return QVariant::fromValue(controls::ListCellItem{path, QString::fromStdString(e.path), {},
+                                                              QByteArray::fromStdString(e.path)});
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return path;
         break;
     case SizeColumn:
