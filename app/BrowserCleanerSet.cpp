@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "CookieSettings.h"
+#include "DisplayName.h"
 #include "ProgressWatch.h"
 #include "Threads.h"
 
@@ -20,7 +21,7 @@ void BrowserCleanerSet::showPath(const std::string& path) {
         needs_.watch->progress().setText(path);
         return;
     }
-    emit pathShown(QString::fromStdString(path));
+    emit pathShown(platform::displayNameText(path));
 }
 
 browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {

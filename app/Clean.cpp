@@ -7,6 +7,7 @@
 #include "AppJunkWiring.h"
 #include "Clock.h"
 #include "CleanTally.h"
+#include "DisplayName.h"
 #include "JunkFiles.h"
 #include "Log.h"
 #include "Paths.h"
@@ -144,7 +145,7 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft) {
     platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
                      text.c_str());
     QList<QPair<QString, QString>> entries;
-    for (const auto& [path, why] : left) entries.append({QString::fromStdString(path), QString::fromStdString(why)});
+    for (const auto& [path, why] : left) entries.append({platform::displayNameText(path), QString::fromStdString(why)});
     post([this, row, text = QString::fromStdString(text), entries = std::move(entries)] {
         emit leftInPlaceNoted(row, text);
         emit leftEntriesNoted(row, entries);

@@ -13,6 +13,7 @@
 #include "Calendar.h"
 #include "Clock.h"
 #include "ColouredText.h"
+#include "DisplayName.h"
 #include "Drawing.h"
 #include "Images.h"
 #include "MainWindow.h"
@@ -122,7 +123,7 @@ void Results::showEveryRowSkipped() {
 }
 
 void Results::showProgressPath(const std::string& path) {
-    n_.window->homeScreens().setProgressText(QString::fromStdString(path));
+    n_.window->homeScreens().setProgressText(platform::displayNameText(path));
 }
 
 void Results::showIssueCount(std::uint64_t count) {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
+#include <sys/stat.h>
 #include <utility>
 
 #include "Drawing.h"
@@ -76,6 +77,12 @@ void drawRowBackground(QPainter* painter, const QStyleOptionViewItem& option) {
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+}
+
+// As QFileInfo::exists answers, by the path's own bytes.
+bool existsOnDisk(const QByteArray& nativePath) {
+    struct stat st {};
+    return ::stat(nativePath.constData(), &st) == 0;
 }
 
 bool isHighlighted(const QStyleOptionViewItem& option) { return option.state.testFlag(QStyle::State_Selected); }
@@ -159,7 +166,8 @@ CellLayout TableViewListCell::layoutFor(const QRectF& cellRect, const ListCellIt
     CellLayout layout =
         iconCellLayout(cellRect, iconAtFixedSize(source, kIconSide, FoundRepresentation::KeepRepresentationSize), 0, 5);
     // An item whose file has gone since the scan keeps its row, in red.
-    const bool gone = item.path && !QFileInfo::exists(*item.path);
+    const bool gone = item.path && (item.nativePath.isEmpty() ? !QFileInfo::exists(*item.path)
+                                                              : !existsOnDisk(item.nativePath));
     layout.runs = {{item.description, gone ? QColor(Qt::red) : cellTextColor()}};
     return layout;
 }

@@ -17,6 +17,7 @@
 //   TableViewListCell     m 0,  g 5,  icon S = 32 (representation's own size)
 //   outline cells, roots  m 5,  g 5,  icon 16 x 16
 //   outline cells, leaves m 10, g 10, icon 16 x 16
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
 #include <QList>
@@ -38,6 +39,10 @@ struct ListCellItem {
     QString description;          // "Description"
     std::optional<QString> path;  // "Path"
     QIcon icon;                   // "Icon" (null when absent)
+    // The path's file as the file system names it, where its bytes may not
+    // survive a QString (a name that is no UTF-8): what is looked for on the
+    // disk in place of `path` when not empty.
+    QByteArray nativePath;
 };
 
 // The outline cells' object value: a scan-result node.

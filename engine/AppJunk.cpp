@@ -15,6 +15,7 @@
 #include "Authentication.h"
 #include "Bundle.h"
 #include "BundleIdentifier.h"
+#include "DisplayName.h"
 #include "FatBinary.h"
 #include "JunkFiles.h"
 #include "Log.h"
@@ -341,7 +342,7 @@ void AppJunk::leaveInPlace(const std::string& path, const std::string& why) cons
     if (hooks_.leftInPlace)
         hooks_.leftInPlace(path, why);
     else
-        platform::NSLogf("Not cleaned, left in place: %s (%s)", path.c_str(), why.c_str());
+        platform::NSLogf("Not cleaned, left in place: %s (%s)", platform::displayName(path).c_str(), why.c_str());
 }
 
 void AppJunk::removeEntry(int folderFd, const std::string& name, const std::string& path,

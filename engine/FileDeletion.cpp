@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "DisplayName.h"
 #include "FileAccess.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
@@ -49,7 +50,7 @@ std::optional<std::string> acceptPath(const std::string& path) {
     auto clean = checkedPath(path);
     if (!clean)
         platform::NSLogf("Refusing to remove \"%s\": not an absolute path free of \".\" and \"..\"",
-                         path.c_str());
+                         platform::displayName(path).c_str());
     return clean;
 }
 
@@ -104,9 +105,11 @@ int notDeletableError(const std::string& folder) {
 }
 
 void logRemovalError(const std::string& path, int error) {
-    const std::string description = "\u201c" + lastComponent(path) + "\u201d couldn\u2019t be removed.";
+    const std::string description =
+        "\u201c" + platform::displayName(lastComponent(path)) + "\u201d couldn\u2019t be removed.";
     const std::string reason = std::error_code(error, std::generic_category()).message() + ".";
-    platform::NSLogf("Error removing item:%s, error:%s, reason:%s", path.c_str(), description.c_str(),
+    platform::NSLogf("Error removing item:%s, error:%s, reason:%s", platform::displayName(path).c_str(),
+                     description.c_str(),
                      reason.c_str());
 }
 
@@ -469,12 +472,12 @@ std::string FileDeleter::helperLeftWhy(const std::string& usual, int error) cons
 
 void FileDeleter::leaveUnerased(const std::string& path, const std::string& why) {
     recordLeft(path, why);
-    platform::NSLogf("Not erased, left in place: %s (%s)", path.c_str(), why.c_str());
+    platform::NSLogf("Not erased, left in place: %s (%s)", platform::displayName(path).c_str(), why.c_str());
 }
 
 void FileDeleter::leaveInPlace(const std::string& path, const std::string& why) {
     recordLeft(path, why);
-    platform::NSLogf("Not cleaned, left in place: %s (%s)", path.c_str(), why.c_str());
+    platform::NSLogf("Not cleaned, left in place: %s (%s)", platform::displayName(path).c_str(), why.c_str());
 }
 
 std::vector<std::pair<std::string, std::string>> FileDeleter::leftSince(std::uint64_t mark) const {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "DisplayName.h"
 #include "ListCells.h"
 
 namespace morventa {
@@ -28,14 +29,17 @@ int ShredListModel::columnCount(const QModelIndex& parent) const { return parent
 QVariant ShredListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= list_.size()) return {};
     const ShredEntry& e = list_.entries()[size_t(index.row())];
-    const QString path = QString::fromStdString(e.path);
+    // Shown so that no two names read alike, each on one line; the entry
+    // keeps its real bytes for the shredding and for the look at the disk.
+    const QString path = platform::displayNameText(e.path);
     switch (index.column()) {
     case MarkColumn:
         if (role == Qt::CheckStateRole) return e.isMarked() ? Qt::Checked : Qt::Unchecked;
         break;
     case DescriptionColumn:
         if (role == controls::kCellObjectValueRole)
-            return QVariant::fromValue(controls::ListCellItem{path, path, {}});
+            return QVariant::fromValue(controls::ListCellItem{path, QString::fromStdString(e.path), {},
+                                                              QByteArray::fromStdString(e.path)});
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return path;
         break;
     case SizeColumn:

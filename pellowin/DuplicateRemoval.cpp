@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "DisplayName.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
@@ -84,7 +85,7 @@ RemovalOutcome checkBeforeRemoval(int dirFd, const std::string& name, const Remo
     if (!sameFileAt(dirFd, name, item.identity)) return RemovalOutcome::NotSameFile;
     if (!sameBytesAsKept(dirFd, name, item.keptPath)) {
         platform::NSLogf("Not removed: %s does not hold the same bytes as %s, though their digests are equal",
-                         item.path.c_str(), item.keptPath.c_str());
+                         platform::displayName(item.path).c_str(), platform::displayName(item.keptPath).c_str());
         return RemovalOutcome::NotSameContent;
     }
     return RemovalOutcome::Removed;
@@ -157,7 +158,8 @@ std::string deleteConfirmationText(const std::vector<RemovalItem>& items, std::s
     if (items.empty()) return text;
     text += "\n";
     for (std::size_t i = 0; i < items.size() && i < maxPaths; ++i)
-        text += "\n" + items[i].path + "\n    (same as " + items[i].keptPath + ")";
+        text += "\n" + platform::displayName(items[i].path) + "\n    (same as " +
+                platform::displayName(items[i].keptPath) + ")";
     if (items.size() > maxPaths) text += "\n(" + std::to_string(items.size() - maxPaths) + " more)";
     return text;
 }
@@ -169,7 +171,8 @@ RemovalOutcome deleteScannedFile(const RemovalItem& item, std::string* why) {
         return ready;
     if (unlinkat(dir.get(), name.c_str(), 0) != 0) {
         const int error = errno;
-        platform::NSLogf("Error removing item:%s, error:%s, reason:%s", item.path.c_str(), std::strerror(error),
+        platform::NSLogf("Error removing item:%s, error:%s, reason:%s", platform::displayName(item.path).c_str(),
+                         std::strerror(error),
                          std::strerror(error));
         if (why) *why = std::strerror(error);
         return RemovalOutcome::Failed;
@@ -204,7 +207,7 @@ RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesy
         }
     }
     if (why) *why = std::strerror(error);
-    platform::NSLogf("Error deleting file:%s (%s)", item.path.c_str(), std::strerror(error));
+    platform::NSLogf("Error deleting file:%s (%s)", platform::displayName(item.path).c_str(), std::strerror(error));
     return RemovalOutcome::Failed;
 }
 
@@ -249,7 +252,7 @@ void RemovalRun::run(const std::vector<RemovalItem>& items) {
             break;
         case RemovalOutcome::NotSameFile: notRemoved_.push_back({item.path, "changed since the scan"}); break;
         case RemovalOutcome::NotSameContent:
-            notRemoved_.push_back({item.path, "not the same bytes as " + item.keptPath});
+            notRemoved_.push_back({item.path, "not the same bytes as " + platform::displayName(item.keptPath)});
             break;
         case RemovalOutcome::Failed:
             notRemoved_.push_back({item.path, why.empty() ? "could not be removed" : why});

@@ -4,19 +4,23 @@
 
 #include <unordered_map>
 
+#include "DisplayName.h"
+
 namespace pellowin {
 
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+// A file's name or path as the outline shows it.
+QString shown(const std::string& name) { return platform::displayNameText(name); }
 
 }  // namespace
 
 DuplicatesModel::DuplicatesModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 QString DuplicatesModel::groupTitle(const DuplicateGroup& group) {
-    if (group.children.empty()) return qs(group.description);
-    return QStringLiteral("%1  (%2 found)").arg(qs(group.description)).arg(group.children.size());
+    if (group.children.empty()) return shown(group.description);
+    return QStringLiteral("%1  (%2 found)").arg(shown(group.description)).arg(group.children.size());
 }
 
 const DuplicateGroup* DuplicatesModel::groupOf(const QModelIndex& index) const {
@@ -73,9 +77,11 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const {
         case IsRootItemRole:
             return isGroup;
         case PathRole:
-            return qs(isGroup ? group->path : member->path);
+            return shown(isGroup ? group->path : member->path);
+        case NativePathRole:
+            return QByteArray::fromStdString(isGroup ? group->path : member->path);
         case DescriptionRole:
-            return isGroup ? QVariant(qs(group->description)) : QVariant();
+            return isGroup ? QVariant(shown(group->description)) : QVariant();
         case NumberOfChildrenRole:
             return isGroup && !group->children.empty() ? QVariant(static_cast<int>(group->children.size()))
                                                       : QVariant();
@@ -91,7 +97,7 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case DescriptionColumn:
             if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-                return isGroup ? groupTitle(*group) : qs(member->path);
+                return isGroup ? groupTitle(*group) : shown(member->path);
             return {};
         case SizeColumn:
             if (role == Qt::DisplayRole) return qs(isGroup ? group->sizeString : member->sizeString);

@@ -2,7 +2,9 @@
 // The groups outline as an item model: one top-level row per group, one child
 // row per member, columns "Disclosure", "Description", "Size" and "Mark". The
 // rows are drawn by delegates, so a list of any length costs no widget per
-// row. Main thread only.
+// row. Names and paths are shown as platform::displayName writes them (a name
+// that is no UTF-8, or holds a line break, reads apart and on one line); the
+// file's own bytes are kept apart for what looks at the disk. Main thread only.
 #include <QAbstractItemModel>
 #include <vector>
 
@@ -18,12 +20,13 @@ public:
     enum Column { DisclosureColumn = 0, DescriptionColumn, SizeColumn, MarkColumn, ColumnCount };
     enum Role {
         IsRootItemRole = Qt::UserRole + 1,  // bool: a group row
-        PathRole,                           // QString: the file path (a group's: its second member's)
-        DescriptionRole,                    // QString: a group's first file name
+        PathRole,                           // QString: the file path as shown (a group's: its second member's)
+        DescriptionRole,                    // QString: a group's first file name as shown
         NumberOfChildrenRole,               // int: a group's member count
         SizeStringRole,                     // QString
         SizeRole,                           // qulonglong
         BoldRole,                           // bool: the size cell in bold
+        NativePathRole,                     // QByteArray: PathRole's file as the file system names it
     };
 
     explicit DuplicatesModel(QObject* parent = nullptr);

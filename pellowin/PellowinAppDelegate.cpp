@@ -13,6 +13,7 @@
 
 #include "Alerts.h"
 #include "ButtonHoverSimple.h"
+#include "DisplayName.h"
 #include "Images.h"
 #include "KitBackgroundViews.h"
 #include "PathListDelegate.h"
@@ -685,7 +686,7 @@ void AppDelegate::showRemovalResult(const RemovalRun& run) {
     sizeResult_->setText(QStringLiteral("Space Released: %1").arg(qs(sizeText(run.sizeRemoved()))));
     QStringList lines;
     for (const RemovalRun::NotRemoved& left : run.notRemoved())
-        lines << QStringLiteral("%1 \u2014 %2").arg(qs(left.path), qs(left.why));
+        lines << QStringLiteral("%1 \u2014 %2").arg(platform::displayNameText(left.path), qs(left.why));
     notRemovedPaths_->setStringList(lines);
     const bool any = !lines.isEmpty();
     notRemovedResult_->setText(any ? QObject::tr("Not removed: %1 Files").arg(lines.size()) : QString());

@@ -1,6 +1,7 @@
 #include "PellowinViews.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -22,10 +23,14 @@ QColor pageBlue() { return QColor::fromRgbF(0.1176f, 0.451f, 0.6471f, 1.0f); }
 
 namespace {
 
-bool pathExists(const QString& path) {
+// Whether anything is at the path, by its own bytes: a name that is no UTF-8
+// does not survive a QString.
+bool pathExists(const QByteArray& nativePath) {
     struct stat st {};
-    return lstat(path.toLocal8Bit().constData(), &st) == 0;
+    return !nativePath.isEmpty() && lstat(nativePath.constData(), &st) == 0;
 }
+
+QByteArray nativePathOf(const QModelIndex& index) { return index.data(DuplicatesModel::NativePathRole).toByteArray(); }
 
 QFont systemFont(int points, bool bold = false) {
     QFont font;
@@ -172,7 +177,7 @@ void OutlineViewDescriptionCell::paint(QPainter* painter, const QStyleOptionView
 
     painter->save();
     painter->setFont(font);
-    const QColor ink = (!isGroup && !pathExists(path)) ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor ink = (!isGroup && !pathExists(nativePathOf(index))) ? QColor(Qt::red) : QColor(Qt::black);
     if (nameLength >= 0 && shown == text) {
         const QString name = text.left(nameLength), rest = text.mid(nameLength);
         painter->setPen(ink);
@@ -205,9 +210,10 @@ void TextCellNumber::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->restore();
 }
 
-QIcon OutlineViewDisclosureCell::iconForPath(const QString& path) {
+QIcon OutlineViewDisclosureCell::iconForPath(const QByteArray& nativePath) {
     static QFileIconProvider provider;
-    if (pathExists(path)) return provider.icon(QFileInfo(path));
+    const QString path = QFile::decodeName(nativePath);
+    if (pathExists(nativePath)) return provider.icon(QFileInfo(path));
     const QString suffix = QFileInfo(path).suffix();
     if (!suffix.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
@@ -223,7 +229,7 @@ void OutlineViewDisclosureCell::paint(QPainter* painter, const QStyleOptionViewI
     initStyleOption(&base, index);
     drawCellBackground(painter, base);
     const QRectF frame = QRectF(option.rect).adjusted(5, 0, -5, 0);
-    const QPixmap image = iconForPath(index.data(DuplicatesModel::PathRole).toString()).pixmap(16, 16);
+    const QPixmap image = iconForPath(nativePathOf(index)).pixmap(16, 16);
     painter->drawPixmap(QPointF(qRound(frame.left()), qRound(frame.top() + frame.height() / 2 - 8)), image);
 }
 

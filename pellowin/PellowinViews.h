@@ -60,7 +60,8 @@ protected:
 };
 
 // "name  (N found)" in bold with the count part gray for a group row; the
-// member's path, middle-truncated, red once the file is gone.
+// member's path, middle-truncated, red once the file is gone (looked up by
+// the file's own bytes, so a name the text cannot hold is not taken for gone).
 class OutlineViewDescriptionCell : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -82,7 +83,8 @@ class OutlineViewDisclosureCell : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    static QIcon iconForPath(const QString& path);
+    // `nativePath`: the file's path as the file system names it.
+    static QIcon iconForPath(const QByteArray& nativePath);
 };
 
 }  // namespace pellowin

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <algorithm>
+
+#include "DisplayName.h"
+
 namespace ostrelle {
 
 DiskUsageModel::DiskUsageModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -98,9 +102,12 @@ QVariant DiskUsageModel::data(const QModelIndex& index, int role) const {
     if (!row) return {};
     switch (role) {
         case Qt::DisplayRole: {
-            QString name = QString::fromStdString(row->node->fileName());
-            name.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            return name;
+            // A carriage return (a folder's custom icon file) reads as a
+            // blank; whatever else a name cannot show as it stands is
+            // written out, on one line.
+            std::string name = row->node->fileName();
+            std::replace(name.begin(), name.end(), '\r', ' ');
+            return platform::displayNameText(name);
         }
         case SizeRole: return QVariant::fromValue<qulonglong>(row->size);
         case ScannedRole: return row->scanned;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "DisplayName.h"
 #include "ListCells.h"
 
 namespace ostrelle {
@@ -29,11 +30,14 @@ QVariant ExtListModel::data(const QModelIndex& index, int role) const {
     if (!item) return {};
     switch (index.column()) {
         case DescriptionColumn:
-            if (role == Qt::DisplayRole) return QString::fromStdString(item->description);
+            if (role == Qt::DisplayRole) return platform::displayNameText(item->description);
             if (role == controls::kCellObjectValueRole) {
                 controls::ListCellItem cell;
-                cell.description = QString::fromStdString(item->description);
-                if (item->path) cell.path = QString::fromStdString(*item->path);
+                cell.description = platform::displayNameText(item->description);
+                if (item->path) {
+                    cell.path = QString::fromStdString(*item->path);
+                    cell.nativePath = QByteArray::fromStdString(*item->path);
+                }
                 if (!item->iconName.empty() && image_) cell.icon = image_(item->iconName);
                 return QVariant::fromValue(cell);
             }

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 
+#include "DisplayName.h"
 #include "ListCells.h"
 #include "SizeText.h"
 #include "TableCellViews.h"
@@ -124,7 +125,7 @@ QVariant MailItemsModel::data(const QModelIndex& index, int role) const {
     const MailItem& item = *items[std::size_t(index.row())];
     switch (index.column()) {
         case MainCell:
-            if (role == Qt::DisplayRole) return QString::fromStdString(item.name);
+            if (role == Qt::DisplayRole) return platform::displayNameText(item.name);
             if (role == Qt::DecorationRole) return iconForPath(item.path);
             if (role == controls::kAdditionalTextRole) return QString::fromStdString(item.modification);
             break;

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "DisplayName.h"
 #include "Drawing.h"
 #include "ElidedPath.h"
 #include "FixedSizeIcon.h"
@@ -78,8 +79,8 @@ QString TableViewStartupIssuesDelegate::shownLocation(int row, const QFontMetric
     QStringList sameName;
     for (const StartupItem& item : *array_)
         if (std::filesystem::path(item.location).filename() == own.filename())
-            sameName << QString::fromStdString(item.location);
-    return elidedLocation(QString::fromStdString(own.string()), metrics, width, sameName);
+            sameName << platform::displayNameText(item.location);
+    return elidedLocation(platform::displayNameText(own.native()), metrics, width, sameName);
 }
 
 TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}
@@ -132,7 +133,7 @@ void TableViewStartupIssuesDelegate::fitColumns() {
     int name = 0, publisher = 0;
     if (array_)
         for (const StartupItem& item : *array_) {
-            name = std::max(name, cells.horizontalAdvance(QString::fromStdString(item.name)) + 20 + 20 + 12);
+            name = std::max(name, cells.horizontalAdvance(platform::displayNameText(item.name)) + 20 + 20 + 12);
             publisher = std::max(publisher, cells.horizontalAdvance(QString::fromStdString(item.publisher)) + 12);
         }
     if (name + publisher > both) {
@@ -165,7 +166,7 @@ QVariant TableViewStartupIssuesDelegate::data(const QModelIndex& index, int role
     const StartupItem& item = (*array_)[size_t(index.row())];
     switch (index.column()) {
     case RemoveFromStartup:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.name);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return platform::displayNameText(item.name);
         if (role == Qt::CheckStateRole) return item.mark != 0 ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DecorationRole && !item.icon.isNull()) {
             const controls::SizedIcon icon = controls::iconAtFixedSize(
@@ -177,7 +178,7 @@ QVariant TableViewStartupIssuesDelegate::data(const QModelIndex& index, int role
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.publisher);
         break;
     case Location:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.location);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return platform::displayNameText(item.location);
         break;
     default:
         break;

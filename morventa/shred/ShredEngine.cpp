@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DisplayName.h"
 #include "Log.h"
 #include "SizeScan.h"
 
@@ -212,7 +213,7 @@ std::string ShredOutcome::summaryText() const {
 std::vector<std::string> ShredOutcome::noteLines() const {
     std::vector<std::string> lines;
     lines.reserve(notes.size());
-    for (const Note& n : notes) lines.push_back(n.path + " \u2014 " + n.why);
+    for (const Note& n : notes) lines.push_back(platform::displayName(n.path) + " \u2014 " + n.why);
     return lines;
 }
 
@@ -224,7 +225,7 @@ bool ShredEngine::noted(const std::string& path) const {
 }
 
 void ShredEngine::note(const std::string& path, std::string why) {
-    platform::NSLogf("Shredding \"%s\": %s", path.c_str(), why.c_str());
+    platform::NSLogf("Shredding \"%s\": %s", platform::displayName(path).c_str(), why.c_str());
     outcome_.notes.push_back({path, std::move(why)});
 }
 

@@ -55,6 +55,7 @@ struct ShredOutcome {
     // what became of the data, then one line per note.
     std::string titleText(bool aborted) const;
     std::string summaryText() const;
+    // "path — why", one line each, the path as displayName shows it.
     std::vector<std::string> noteLines() const;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -227,6 +228,46 @@ TEST_F(CleanDriverTest, TrashTheHelperToolDidNotRemoveIsNotCountedAsCleaned) {
     const QString note = testenv::child<QLabel>(window(), "textFieldLeftInPlace")->text();
     EXPECT_TRUE(note.startsWith(
                     "Left in place:\nTrash Files: permission denied; the helper tool could not be installed")) << note.toStdString();
+}
+
+// Trash entries whose names are no text (bytes that are no UTF-8, a line
+// feed): the one the user may remove goes by its real bytes; the two that
+// stay are listed apart, each on one line with why, and logged on one line.
+TEST_F(CleanDriverTest, TrashNamesThatAreNotTextAreRemovedByTheirBytesAndListedApart) {
+    for (const std::string& name : testenv::oddNames())
+        if (!testenv::writeOddFile(trash(), name, "odd")) GTEST_SKIP() << "this file system takes only UTF-8 names";
+    const std::vector<std::string> names = testenv::oddNames();
+    const fs::path gone = trash() / names[0], heldBytes = trash() / names[1], heldLine = trash() / names[2];
+    set(tree()[2], 5, 309, 1);
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + 5);
+    platform::FileAccess::setDenial(
+        [&](const fs::path& p, platform::FileAccess::Check) { return p == heldBytes || p == heldLine; });
+    testing::internal::CaptureStderr();
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    const bool ended = cleanEnded();
+    const std::string log = testing::internal::GetCapturedStderr();
+    platform::FileAccess::setDenial(nullptr);
+    ASSERT_TRUE(ended);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gone)));
+    EXPECT_EQ(testenv::readFile(heldBytes), "odd");
+    EXPECT_EQ(testenv::readFile(heldLine), "odd");
+    auto* list = testenv::child<QTreeWidget>(window(), "outlineLeftInPlace");
+    QStringList entries;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* category = list->topLevelItem(i);
+        if (!category->text(0).startsWith("Trash Files")) continue;
+        for (int row = 0; row < category->childCount(); ++row) {
+            entries << category->child(row)->text(0);
+            EXPECT_FALSE(category->child(row)->text(1).isEmpty()) << "no reason for " << entries.back().toStdString();
+        }
+    }
+    const QString folder = QString::fromStdString(trash().string());
+    entries.sort();
+    EXPECT_EQ(entries.join(" | ").toStdString(),
+              QStringList({folder + "/\\xFE\\xFF", folder + "/one\\ntwo"}).join(" | ").toStdString());
+    EXPECT_NE(log.find("left in place: " + trash().string() + "/one\\ntwo"), std::string::npos) << log;
+    EXPECT_EQ(log.find("one\ntwo"), std::string::npos) << log;
 }
 
 // The scan was skipped after it had counted one of the Trash's two entries:

@@ -76,7 +76,12 @@ Windows addToList(MorventaStage& s, const std::vector<std::filesystem::path>& ch
 }
 
 Windows list(MorventaStage& s) {
-    return addToList(s, {s.files / "Old tax return.pdf", s.files / "Passwords.txt", s.files / "Statements"});
+    std::vector<std::filesystem::path> chosen{s.files / "Old tax return.pdf", s.files / "Passwords.txt",
+                                              s.files / "Statements"};
+    // Names no text holds as they stand, where the file system took them.
+    for (const char* name : {"\xFF\xFE", "\xFE\xFF", "one\ntwo"})
+        if (std::filesystem::exists(s.files / "Odd names" / name)) chosen.push_back(s.files / "Odd names" / name);
+    return addToList(s, chosen);
 }
 
 // Pictured as soon as the erase has begun, under its sheet.

@@ -184,7 +184,13 @@ void toolFiles(const Walk& walk) {
     for (const char* name : {"Movies/Harbour.mov", "Backup/Movies/Harbour.mov"})
         writeFile(copies / name, std::string(8'000'000, 'm'));
     writeFile(copies / "Notes/unique.txt", "only one of these");
+    // Names no text holds as they stand: bytes that are no UTF-8, the same
+    // bytes the other way round, a line feed. (A file system that takes only
+    // UTF-8 names refuses them, and the pages go without.)
+    for (const char* name : {"Odd names/\xFF\xFE", "Odd names/\xFE\xFF", "Odd names/one\ntwo"})
+        writeFile(copies / name, std::string(30000, 'o'));
     const fs::path shred = walk.scratch() / "Shred";
+    for (const char* name : {"\xFF\xFE", "\xFE\xFF", "one\ntwo"}) writeFile(shred / "Odd names" / name, "odd");
     writeFile(shred / "Old tax return.pdf", std::string(120000, 'r'));
     writeFile(shred / "Passwords.txt", std::string(800, 'x'));
     writeFile(shred / "Statements" / "2013-11.csv", std::string(26000, 'c'));

@@ -23,6 +23,7 @@
 #include "FileDeletion.h"
 #include "Images.h"
 #include "KeyedArchive.h"
+#include "ListCells.h"
 #include "MorventaAppDelegate.h"
 #include "QuitKey.h"
 #include "ShredListModel.h"
@@ -295,6 +296,70 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     w().buttonShredResultHome->click();
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "1");
     EXPECT_EQ(app->ui().tabViewButton->selectedIdentifier(), "1");
+}
+
+// Names that are no text (bytes that are no UTF-8, a line feed) read apart
+// and on one line in the list and in what the shred left, with the reason
+// kept, are not drawn as gone, and are shredded by their real bytes.
+TEST_F(Controller, NamesThatAreNotTextReadApartAndAreShreddedByTheirBytes) {
+    // Plain deletion with a remover that refuses one (the "Not deleted"
+    // list), then secure erasure of all three.
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure" : "plain");
+        std::vector<fs::path> paths;
+        for (const std::string& name : testenv::oddNames()) {
+            if (!testenv::writeOddFile(dir, name, std::string(5000, 'n')))
+                GTEST_SKIP() << "this file system takes only UTF-8 names";
+            paths.push_back(dir / name);
+        }
+        const fs::path refused = paths[1];
+        start();
+        if (secure) w().secureDeletionRow->click();
+        addThroughPanel(paths);
+        ASSERT_EQ(app->list().size(), 3u);
+        auto& m = app->model();
+        const QString folder = QString::fromStdString(dir.string());
+        QStringList shown;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex cell = m.index(row, morventa::ShredListModel::DescriptionColumn);
+            shown << cell.data().toString();
+            EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), shown.back());
+            const auto item = cell.data(controls::kCellObjectValueRole).value<controls::ListCellItem>();
+            EXPECT_EQ(item.description, shown.back());
+            const controls::CellLayout layout = controls::TableViewListCell::layoutFor(QRectF(0, 0, 600, 40), item);
+            ASSERT_FALSE(layout.runs.isEmpty());
+            EXPECT_NE(layout.runs.front().color, QColor(Qt::red)) << "drawn as gone: " << shown.back().toStdString();
+        }
+        shown.sort();
+        EXPECT_EQ(shown.join(" | ").toStdString(),
+                  QStringList({folder + "/\\xFE\\xFF", folder + "/\\xFF\\xFE", folder + "/one\\ntwo"})
+                      .join(" | ")
+                      .toStdString());
+
+        app->shredEngine().setRemover([&](const std::string& path) {
+            if (path == refused.native()) return EPERM;
+            return engine::removeItemNoFollow(path);
+        });
+        AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+        w().buttonErase->click();
+        ASSERT_TRUE(
+            testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 30));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(paths[0])));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(paths[2])));
+        const QStringList notes = w().shredNotes->stringList();
+        if (secure) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(refused)));
+            EXPECT_TRUE(notes.isEmpty()) << notes.join(" | ").toStdString();
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(refused)));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes[0].startsWith(folder + "/\\xFE\\xFF \u2014 ")) << notes[0].toStdString();
+        EXPECT_FALSE(notes[0].contains('\n')) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].endsWith(QString::fromUtf8(std::strerror(EPERM)))) << notes[0].toStdString();
+        app.reset();
+        fs::remove_all(dir);
+    }
 }
 
 // An extended attribute the shred could not erase reaches the result page:

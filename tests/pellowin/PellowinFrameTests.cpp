@@ -16,6 +16,7 @@
 #include "ButtonHoverSimple.h"
 #include "Images.h"
 #include "Clock.h"
+#include "DisplayName.h"
 #include "Paths.h"
 #include "PellowinAppDelegate.h"
 #include "PellowinViews.h"
@@ -307,6 +308,74 @@ TEST(PellowinFrame, GroupRowsDrawBoldNamesAndMissingMembersRed) {
             presentRed = presentRed || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
         }
     EXPECT_FALSE(presentRed);
+}
+
+// Names that are no text (bytes that are no UTF-8, a line feed) read apart
+// and on one line in the groups, are not taken for gone (drawn red), and are
+// what the removal takes away, by their real bytes, both ways.
+TEST(PellowinFrame, NamesThatAreNotTextReadApartAndAreRemovedByTheirBytes) {
+    for (const bool trash : {false, true}) {
+        SCOPED_TRACE(trash ? "move to Trash" : "delete");
+        Frame frame;
+        const fs::path dups = testenv::scratch() / (trash ? "trashed" : "deleted") / "dups";
+        testenv::writeFile(dups / "a-kept", std::string(3000, 'q'));
+        for (const std::string& name : testenv::oddNames())
+            if (!testenv::writeOddFile(dups, name, std::string(3000, 'q')))
+                GTEST_SKIP() << "this file system takes only UTF-8 names";
+        frame.scan(dups.parent_path());
+        AppDelegate& d = *frame.delegate;
+        ASSERT_EQ(d.model().list().size(), 1u);
+        const QModelIndex group = d.model().index(0, 0);
+        ASSERT_EQ(d.model().rowCount(group), 4);
+        QStringList shown;
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex member = d.model().index(row, pellowin::DuplicatesModel::DescriptionColumn, group);
+            shown << member.data().toString();
+            EXPECT_EQ(member.data(pellowin::DuplicatesModel::PathRole).toString(), shown.back());
+            EXPECT_EQ(member.data(Qt::ToolTipRole).toString(), shown.back());
+        }
+        const QString folder = QString::fromStdString(dups.string());
+        EXPECT_EQ(shown.join(" | ").toStdString(),
+              QStringList({folder + "/a-kept", folder + "/one\\ntwo", folder + "/\\xFE\\xFF",
+                                      folder + "/\\xFF\\xFE"}).join(" | ").toStdString());
+
+        QTreeView* view = d.outlineView();
+        view->expandAll();
+        view->resize(972, 300);
+        view->show();
+        testenv::pumpFor(0.05);
+        const QImage image = view->viewport()->grab().toImage();
+        for (int row = 0; row < 4; ++row) {
+            const QRect cell =
+                view->visualRect(d.model().index(row, pellowin::DuplicatesModel::DescriptionColumn, group));
+            bool red = false;
+            for (int x = cell.left(); x < cell.right(); ++x)
+                for (int y = cell.top(); y < cell.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+                }
+            EXPECT_FALSE(red) << "row " << row << " is drawn as gone: " << shown[row].toStdString();
+        }
+
+        d.buttonTopCheckBox()->click();  // Duplicates Selected: all but the first
+        // The group goes with its copies: the list is empty afterwards.
+        AlertResponder::scriptButton("Information", platform::AlertFirstButtonReturn);
+        if (trash) {
+            d.buttonMoveToTrashClicked();
+        } else {
+            AlertResponder::scriptButton("Confirmation", platform::AlertFirstButtonReturn);
+            d.buttonClean()->click();
+        }
+        frame.waitForRemoval();
+        EXPECT_TRUE(fs::exists(dups / "a-kept"));
+        for (const std::string& name : testenv::oddNames()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dups / name))) << platform::displayName(name);
+            if (trash) EXPECT_TRUE(fs::exists(fs::symlink_status(platform::trashDirectory() / name)))
+                << platform::displayName(name);
+        }
+        EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 3");
+        if (trash) fs::remove_all(platform::trashDirectory());
+    }
 }
 
 // Every home line fits its one-line box, each tile's title fits the tile and

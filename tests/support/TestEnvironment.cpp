@@ -4,9 +4,14 @@
 
 #include <QCoreApplication>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
 #include <fstream>
@@ -27,6 +32,23 @@ void writeFile(const fs::path& path, const std::string& contents) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << contents;
+}
+
+std::vector<std::string> oddNames() { return {"\xFF\xFE", "\xFE\xFF", "one\ntwo"}; }
+
+bool writeOddFile(const fs::path& folder, const std::string& name, const std::string& contents) {
+    fs::create_directories(folder);
+    const std::string path = (folder / name).native();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A file system that takes only UTF-8 names answers one of these.
+        if (errno == EILSEQ || errno == EINVAL) return false;
+        ADD_FAILURE() << "could not make " << path << ": " << std::strerror(errno);
+        return false;
+    }
+    const bool written = ::write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
+    ::close(fd);
+    return written;
 }
 
 std::string readFile(const fs::path& path) {

@@ -18,6 +18,15 @@ std::filesystem::path root();
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 std::string readFile(const std::filesystem::path& path);
 
+// The names no text can hold as they stand: two of bytes that are no UTF-8,
+// the same bytes the other way round ("\xFF\xFE", "\xFE\xFF"), and one
+// with a line feed ("one\ntwo").
+std::vector<std::string> oddNames();
+// Writes `contents` to `folder`/`name` (making `folder`) and answers true;
+// answers false, writing nothing, when the file system refuses the name
+// (one that takes only UTF-8): the caller skips with that reason.
+bool writeOddFile(const std::filesystem::path& folder, const std::string& name, const std::string& contents);
+
 // The built product bundle (build/Ostrelle.app).
 std::filesystem::path productBundle();
 

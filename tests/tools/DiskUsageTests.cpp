@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPersistentModelIndex>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -296,6 +297,24 @@ TEST(DiskUsageTexts, HeaderNamesTheVolumeTheClassicWay) {
     for (const Case& c : cases) EXPECT_EQ(diskUsageHeaderText(c.path, "Macintosh HD"), c.header) << c.path;
     EXPECT_EQ(diskUsageTotalsText(0, 0, 0), "Total Size Found: 0.00 KB, Total 0 Files In 0 Folders");
     EXPECT_EQ(diskUsageTotalsText(9'035'000, 1234, 56), "Total Size Found: 9.03 MB, Total 1234 Files In 56 Folders");
+}
+
+// Names that are no text read apart and on one line; a carriage return (a
+// custom icon file's name) stays a blank.
+TEST(DiskUsageModel, NamesThatAreNotTextReadApartOnOneLine) {
+    auto tree = std::make_shared<DiskUsageTree>("/top");
+    DiskUsageTree::Arena& arena = tree->newArena();
+    tree->commitListing(tree->root(),
+                        {{"\xFF\xFE", NDir::File, 40}, {"\xFE\xFF", NDir::File, 30}, {"one\ntwo", NDir::File, 20},
+                         {"Icon\r", NDir::File, 10}},
+                        arena);
+    DiskUsageModel model;
+    model.setTree(tree);
+    ASSERT_EQ(model.rowCount(), 4);
+    QStringList shown;
+    for (int row = 0; row < 4; ++row) shown << model.index(row, 0).data().toString();
+    EXPECT_EQ(shown.join(" | ").toStdString(),
+              QStringList({"\\xFF\\xFE", "\\xFE\\xFF", "one\\ntwo", "Icon "}).join(" | ").toStdString());
 }
 
 TEST(DiskUsageModel, RefreshBringsInNewRowsAndMovesGrownOnesKeepingSelections) {
