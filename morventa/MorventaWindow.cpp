@@ -178,6 +178,7 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     tableViewFolders->horizontalHeader()->hide();
     tableViewFolders->verticalHeader()->setDefaultSectionSize(40);
     tableViewFolders->setShowGrid(false);
+    controls::keepFrameAtAnyScale(tableViewFolders);
     textFieldResult = new QLabel(listPage);
     imageViewBulbResult = new QLabel(listPage);
     listLayout->addWidget(viewTTBWFolders);
