@@ -843,6 +843,10 @@ void AppDelegate::connectQuitFlow() {
     QObject::connect(quitting, &QuitFlow::promptRemoved, prompts, &QuitPrompts::remove);
     QObject::connect(prompts, &QuitPrompts::exitClicked, quitting, &QuitFlow::exitClicked);
     QObject::connect(prompts, &QuitPrompts::stayClicked, quitting, &QuitFlow::stayClicked);
+    // A prompt never goes on asking about a run that has ended.
+    QObject::connect(&scan_, &Run::ended, quitting,
+                     [quitting](const RunOutcome& outcome) { quitting->scanEnded(outcome.cleanFollows); });
+    QObject::connect(&clean_, &Run::ended, quitting, &QuitFlow::cleanEnded);
 }
 
 Reopen& AppDelegate::reopen() {

@@ -139,6 +139,26 @@ void QuitFlow::buttonWindowCloseNoCleanRunningClicked() {
     removePrompt(QuitPrompt::CleanRunning);
 }
 
+void QuitFlow::scanEnded(bool cleanFollows) {
+    if (shown_ != QuitPrompt::ScanRunning) return;
+    // Held past its last pause point, the scan has ended anyway.
+    ask(s_.scanRun, &RunSteering::resume);
+    if (!cleanFollows) {
+        removePrompt(QuitPrompt::ScanRunning);
+        return;
+    }
+    // The clean that takes over begins held, as the scan was; the question
+    // is now about it.
+    ask(s_.cleanRun, &RunSteering::pause);
+    showPrompt(QuitPrompt::CleanRunning, kWindowClosePromptCleanRunningTitle);
+}
+
+void QuitFlow::cleanEnded() {
+    if (shown_ != QuitPrompt::CleanRunning) return;
+    ask(s_.cleanRun, &RunSteering::resume);
+    removePrompt(QuitPrompt::CleanRunning);
+}
+
 // ---- the quit's own thread
 
 void QuitFlow::detachTerminateWaitingThread() {

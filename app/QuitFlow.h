@@ -7,7 +7,8 @@
 // bounded wait has passed); "No" takes the prompt away and the work goes on.
 // With nothing running, the close or the quit ends the program: the main
 // window closes and the application terminates. A clean that follows a scan
-// held by its prompt begins held too, and that prompt's "No" lets it go on.
+// held by its prompt begins held too, and the prompt then asks about the
+// clean; a prompt whose run ends while it is shown goes.
 //
 // One prompt is shown at a time, and stays above a panel that comes up after
 // it; the part tells which by its signals and hears the answers by its slots.
@@ -97,6 +98,12 @@ public slots:
     void buttonWindowCloseNoScanRunningClicked();
     void buttonWindowCloseExitCleanRunningClicked();
     void buttonWindowCloseNoCleanRunningClicked();
+    // The scan has ended (`cleanFollows`: its clean takes over, held as the
+    // scan was): a prompt asking about the scan goes, or asks about that
+    // clean instead. The clean has ended: a prompt asking about it goes. A
+    // later close asks about what runs then, if anything.
+    void scanEnded(bool cleanFollows);
+    void cleanEnded();
 
 signals:
     // A prompt is to be shown above everything, its buttons taking the keys;

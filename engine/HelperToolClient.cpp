@@ -332,6 +332,9 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
             return;
         }
         const std::optional<std::string> first = replyString(*reply);
+        // A tool runs and answered: whatever became of an installation, its
+        // own answer tells what happens to the operation.
+        if (first) self->notInstalled = false;
         if (first != std::optional<std::string>("started")) {
             // The tool says why it serves no path (outside the home, a home
             // it does not trust, another mount on the way): the deletion then

@@ -70,8 +70,11 @@ public:
     HelperToolClient& operator=(const HelperToolClient&) = delete;
 
     // The last installation tried failed (pkexec missing or refused, no
-    // agent to ask the administrator): the tool does nothing asked of it.
-    // False once one succeeds. Any thread.
+    // agent to ask the administrator) and no tool has answered an operation
+    // since: the tool does nothing asked of it. False once one succeeds, and
+    // once a tool that runs answers an operation, even with a refusal (one
+    // installed by another user refuses this one): what it said is then
+    // lastOperationReason(). Any thread.
     bool couldNotBeInstalled() const;
     // Makes the connection usable: creates it when there is none, probes it
     // ("test") when there is one and replaces it when the probe fails.

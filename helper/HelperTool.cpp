@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ constexpr const char* kUuid = "uuid";
 constexpr const char* kPath = "path";
 constexpr const char* kEraseOption = "erase option";
 constexpr const char* kReason = "reason";
+// How long a refused peer's one request is waited for (real seconds).
+constexpr int kRefusedPeerSeconds = 5;
 
 PlistDict reply(const char* text) { return PlistDict{{kReply, PlistValue(text)}}; }
 PlistDict refusal(const std::string& reason) {
@@ -114,9 +117,26 @@ int listenOn(const fs::path& path) {
     return fd;
 }
 
+// A peer of another user is served nothing, but its application is told why:
+// its first request (waited for a few seconds at most) gets the refusal and
+// its reason, then the connection ends.
+void tellRefusedPeer(int fd, const std::string& why) {
+    const timeval limit{kRefusedPeerSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    PlistDict request;
+    if (platform::helperwire::readMessage(fd, request) != platform::helperwire::ReadStatus::Message) return;
+    PlistDict answer = refusal(why);
+    if (const PlistValue* sequence = member(request, platform::helperwire::kSequenceKey))
+        answer[platform::helperwire::kSequenceKey] = *sequence;
+    platform::helperwire::writeMessage(fd, answer);
+}
+
 void serveConnection(int fd, const JobConfig& config, RequestHandler& handler) {
     uid_t requester = 0;
-    if (!isAllowedPeer(fd, config, &requester)) {
+    std::string toldWhy;
+    if (!isAllowedPeer(fd, config, &requester, &toldWhy)) {
+        if (!toldWhy.empty()) tellRefusedPeer(fd, toldWhy);
         ::close(fd);
         return;
     }
@@ -172,19 +192,24 @@ std::optional<JobConfig> loadJobConfig(const fs::path& executable, std::string* 
     return std::nullopt;
 }
 
-bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid) {
+bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid, std::string* toldWhy) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        platform::NSLogf("Refused a connection: its peer's credentials cannot be read (%s)", std::strerror(errno));
+        return false;
+    }
     if (peer.uid != config.allowedUid) {
-        platform::NSLogf("Refused a connection from uid %u (pid %d)", unsigned(peer.uid), int(peer.pid));
+        platform::NSLogf("Refused a connection from uid %u (pid %d): the tool serves only uid %u, who installed it",
+                         unsigned(peer.uid), int(peer.pid), unsigned(config.allowedUid));
+        if (toldWhy) *toldWhy = kAnotherUsersTool;
         return false;
     }
     std::error_code ec;
     fs::path executable = fs::read_symlink("/proc/" + std::to_string(peer.pid) + "/exe", ec);
     if (ec || executable != config.application) {
-        platform::NSLogf("Refused a connection from %s (pid %d)", ec ? "an unknown program" : executable.c_str(),
-                         int(peer.pid));
+        platform::NSLogf("Refused a connection from %s (pid %d): the tool serves only %s",
+                         ec ? "an unknown program" : executable.c_str(), int(peer.pid), config.application.c_str());
         return false;
     }
     if (peerUid) *peerUid = peer.uid;

@@ -34,8 +34,13 @@ std::optional<JobConfig> loadJobConfig(const std::filesystem::path& executable, 
 
 // True when the process at the other end of `socketFd` runs as the installing
 // user and runs the registered application executable; `peerUid` (when not
-// null) gets the peer's user.
-bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid = nullptr);
+// null) gets the peer's user. A refusal is logged with its reason; a peer
+// that runs as another user gets the refusal it is told in `toldWhy` (when
+// not null): kAnotherUsersTool.
+bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid = nullptr, std::string* toldWhy = nullptr);
+
+// What a peer of another user is told, in the one answer it gets.
+inline constexpr const char* kAnotherUsersTool = "the helper tool running belongs to another user and refuses this one";
 
 // Operations in progress, by the identifier of the request that started them.
 class Operations {

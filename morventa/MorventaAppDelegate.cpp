@@ -107,6 +107,20 @@ void AppDelegate::awakeFromNib() {
     // The delete option's check box and its caption on one line.
     w.tableViewFolders->setWordWrap(false);
     w.tableViewFolders->setColumnWidth(ShredListModel::DeleteOptionColumn, deleteOptionColumnWidth(w.tableViewFolders));
+    // The Trash's items as the list's rows show them: each is erased whole,
+    // so neither a mark nor a delete option is offered.
+    trashModel_ = std::make_unique<ShredListModel>(trashShown_);
+    w.tableViewTrash->setModel(trashModel_.get());
+    w.tableViewTrash->setItemDelegateForColumn(ShredListModel::DescriptionColumn,
+                                               new controls::TableViewListCell(w.tableViewTrash));
+    w.tableViewTrash->setItemDelegateForColumn(ShredListModel::SizeColumn,
+                                               new controls::TextCellNumber(w.tableViewTrash));
+    w.tableViewTrash->setWordWrap(false);
+    w.tableViewTrash->setColumnWidth(ShredListModel::DescriptionColumn, 520 + 30);
+    w.tableViewTrash->setColumnWidth(ShredListModel::SizeColumn, 110);
+    for (int column : {int(ShredListModel::MarkColumn), int(ShredListModel::DeleteOptionColumn),
+                       int(ShredListModel::ActionColumn)})
+        w.tableViewTrash->setColumnHidden(column, true);
     w.buttonCheckBoxFolders->setTristate(true);
     w.buttonCheckBoxFolders->setCheckState(Qt::Checked);
     w.buttonCheckBoxFolders->setText(QStringLiteral("Select All"));

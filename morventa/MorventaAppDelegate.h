@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,13 @@ public:
     // The list page whole: its bar and back button, then the page itself.
     // Nothing changes when it is already shown.
     void showListPage();
-    // The list page as the Trash's erasure leaves it under its sheet: its
-    // title and totals (measured now when no scan has given them yet), and
-    // nothing on it to press.
+    // The list page as the Trash's erasure leaves it under its sheet: what
+    // is erased (the Trash's items, their size and count) in the shred
+    // list's place, and nothing on it to press. The list's own totals are
+    // measured now when no scan has given them yet, for when it is back.
     void showListPageForTrash();
+    // The Trash's items shown under the sheet (empty when none are).
+    const ShredList& trashShown() const { return trashShown_; }
     void bringMainWindowToFront();
 
     // The shred list.
@@ -170,6 +174,9 @@ private:
     void preProcessAbortShredderClean();
     // From the worker: the engine's outcome onto the result page.
     void postShredResult(bool aborted);
+    // The shred list and its totals back in the Trash's place, once the
+    // Trash's erasure is over; nothing when they never left.
+    void endTrashPage();
 
     // A click below the rows clears the list's selection.
     class ClickOutsideRows : public QObject {
@@ -182,6 +189,11 @@ private:
     // The window goes before the model it shows, the model before the list.
     ShredList list_;
     std::unique_ptr<ShredListModel> model_;
+    // What the Trash's erasure shows in the list's place, and the list's
+    // totals meanwhile.
+    ShredList trashShown_;
+    std::unique_ptr<ShredListModel> trashModel_;
+    std::optional<QString> listTotals_;
     std::unique_ptr<MorventaWindow> ui_;
     platform::PlistDict dictGeneral_;
     std::atomic<int> deletionOption_{-1};

@@ -171,17 +171,24 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     buttonCheckBoxFolders = new QCheckBox;
     popUpButtonFolders = new QComboBox;
     tableViewFolders = new QTableView(listPage);
-    tableViewFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableViewFolders->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableViewFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableViewFolders->verticalHeader()->hide();
-    tableViewFolders->horizontalHeader()->hide();
-    tableViewFolders->verticalHeader()->setDefaultSectionSize(40);
-    tableViewFolders->setShowGrid(false);
+    tableViewTrash = new QTableView(listPage);
+    for (QTableView* table : {tableViewFolders, tableViewTrash}) {
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->hide();
+        table->verticalHeader()->setDefaultSectionSize(40);
+        table->setShowGrid(false);
+        controls::keepFrameAtAnyScale(table);
+    }
+    tableViewTrash->setSelectionMode(QAbstractItemView::NoSelection);
+    tableViewTrash->hide();
     textFieldResult = new QLabel(listPage);
     imageViewBulbResult = new QLabel(listPage);
     listLayout->addWidget(viewTTBWFolders);
     listLayout->addWidget(tableViewFolders, 1);
+    listLayout->addWidget(tableViewTrash, 1);
     listLayout->addWidget(row(listPage, {imageViewBulbResult, textFieldResult}, false));
     tabView->addTabViewItem(listPage, QStringLiteral("2"));
 

@@ -89,6 +89,8 @@ struct MorventaWindow {
     QCheckBox* buttonCheckBoxFolders = nullptr;
     QComboBox* popUpButtonFolders = nullptr;
     QTableView* tableViewFolders = nullptr;
+    // In the shred list's place while the Trash is erased: the Trash's items.
+    QTableView* tableViewTrash = nullptr;
     QLabel* textFieldResult = nullptr;
     QLabel* imageViewBulbResult = nullptr;
     QPushButton* buttonErase = nullptr;

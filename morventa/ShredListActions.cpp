@@ -172,7 +172,10 @@ void AppDelegate::enableUIElementsAfterShredderScan() {
 
 void AppDelegate::disableUIElementsForShredderClean() { disableUIElementsForShredderScan(); }
 
-void AppDelegate::enableUIElementsAfterShredderClean() { enableUIElementsAfterShredderScan(); }
+void AppDelegate::enableUIElementsAfterShredderClean() {
+    endTrashPage();
+    enableUIElementsAfterShredderScan();
+}
 
 void AppDelegate::reloadShredderTableView() { model_->reload(); }
 

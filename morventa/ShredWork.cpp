@@ -4,6 +4,8 @@
 // thread; every pause goes through the scaled clock.
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "Alerts.h"
 #include "Clock.h"
 #include "MorventaAppDelegate.h"
@@ -405,7 +407,41 @@ void AppDelegate::showListPageForTrash() {
         model_->reload();
         w.textFieldResult->setText(QString::fromStdString(resultText(bytes, items)));
     }
+    // What the erasure is about to erase takes the list's place under the
+    // sheet: the Trash's items, measured as the list's are.
+    const std::atomic<bool> never{false};
+    std::uint64_t bytes = 0, items = 0;
+    trashShown_.removeAll();
+    for (const std::string& path : listTrash().items) {
+        ShredEntry entry;
+        entry.path = path;
+        struct stat st {};
+        entry.isFolder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (const auto measure = measurePath(path, never, never)) {
+            entry.size = measure->bytes;
+            bytes += measure->bytes;
+            items += measure->items;
+        }
+        entry.sizeFormattedString = engine::getFormattedStringForSize(entry.size);
+        trashShown_.entries().push_back(std::move(entry));
+    }
+    trashModel_->reload();
+    if (!listTotals_) listTotals_ = w.textFieldResult->text();
+    w.textFieldResult->setText(QString::fromStdString(resultText(bytes, items)));
+    w.tableViewFolders->hide();
+    w.tableViewTrash->show();
     disableUIElementsForShredderClean();
+}
+
+void AppDelegate::endTrashPage() {
+    if (!listTotals_) return;
+    MorventaWindow& w = *ui_;
+    w.tableViewTrash->hide();
+    w.tableViewFolders->show();
+    w.textFieldResult->setText(*listTotals_);
+    listTotals_.reset();
+    trashShown_.removeAll();
+    trashModel_->reload();
 }
 
 void AppDelegate::cleanTrash() {

@@ -124,8 +124,8 @@ void AppDelegate::buildWindow() {
     chooserLayout->addWidget(tableview_, 2);
     auto* facts = new QGridLayout;
     const char* factLabels[] = {"Drive Name :", "File System :", "Drive Space :", "Free Space :"};
-    // The name, of any length, takes only the room the column gives it.
-    tfDriveName_ = new controls::ElidedLabel(chooser);
+    // The name, of any length, takes only the room its row and column give it.
+    tfDriveName_ = new VolumeNameLabel(chooser);
     tfFileSystem_ = new QLabel(chooser);
     tfDriveSpace_ = new QLabel(chooser);
     tfFreeSpace_ = new QLabel(chooser);

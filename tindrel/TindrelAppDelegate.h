@@ -23,7 +23,6 @@
 
 #include "Authentication.h"
 #include "Clock.h"
-#include "ElidedLabel.h"
 #include "EraseMethods.h"
 #include "FreeSpaceFill.h"
 #include "HoverPopUp.h"
@@ -215,7 +214,7 @@ private:
     QWidget* popUpClose_ = nullptr;
     VolumeChooserView* tableview_ = nullptr;
     QLabel* volLabel_ = nullptr;
-    controls::ElidedLabel* tfDriveName_ = nullptr;
+    VolumeNameLabel* tfDriveName_ = nullptr;
     QLabel* tfFileSystem_ = nullptr;
     QLabel* tfDriveSpace_ = nullptr;
     QLabel* tfFreeSpace_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
+#include <QTextLayout>
 #include <QTableView>
 
 #include <algorithm>
@@ -28,6 +29,55 @@ QVariant VolumeNamesModel::data(const QModelIndex& index, int role) const {
 QVariant VolumeNamesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0) return QStringLiteral("Drives");
     return QAbstractListModel::headerData(section, orientation, role);
+}
+
+VolumeNameLabel::VolumeNameLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    // Its room is the column's and the row's: a long name never widens them.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void VolumeNameLabel::setWholeText(const QString& text) {
+    whole_ = text;
+    fit();
+}
+
+void VolumeNameLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+QStringList VolumeNameLabel::fitLines(const QString& text, const QFont& font, const QSize& room) {
+    const QFontMetricsF metrics(font);
+    const int most = std::max(1, int(room.height() / metrics.lineSpacing()));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        if (lines.size() == most - 1) {
+            // The last line there is room for: the rest of the name, shortened
+            // when it does not fit.
+            const QString rest = text.mid(line.textStart()).trimmed();
+            lines << metrics.elidedText(rest, Qt::ElideRight, room.width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void VolumeNameLabel::fit() {
+    // Until a layout has given it its room, the label shows the whole text.
+    const QSize room = contentsRect().size() - QSize(2 * margin(), 2 * margin());
+    lines_ = testAttribute(Qt::WA_Resized) && room.width() > 0 ? fitLines(whole_, font(), room) : QStringList{whole_};
+    setText(lines_.join(QLatin1Char('\n')));
+    setToolTip(lines_.size() > 1 || lines_.value(0) != whole_ ? whole_ : QString());
 }
 
 VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {

@@ -3,6 +3,7 @@
 // collection view of volume items, both over the same model and the same
 // single selection, so a choice in either shows in both. Main thread only.
 #include <QAbstractListModel>
+#include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,33 @@ public:
 
 private:
     QStringList names_;
+};
+
+// The chosen volume's name among the facts beside the views: wrapped over
+// as many lines as its room holds; a name longer than that shows what fits,
+// its last line ending in an ellipsis. A name on more than one line has the
+// whole name as its tip.
+class VolumeNameLabel : public QLabel {
+public:
+    explicit VolumeNameLabel(QWidget* parent = nullptr);
+
+    void setWholeText(const QString& text);
+    QString wholeText() const { return whole_; }
+    // The lines shown, in order.
+    QStringList shownLines() const { return lines_; }
+
+    // The lines of `text` that `room` holds in `metrics`' font: broken at
+    // word boundaries (anywhere in a word longer than a line), the last one
+    // elided when the text needs more lines than fit.
+    static QStringList fitLines(const QString& text, const QFont& font, const QSize& room);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    QString whole_;
+    QStringList lines_;
 };
 
 class VolumeChooserView : public QWidget {

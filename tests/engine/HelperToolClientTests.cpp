@@ -362,6 +362,23 @@ TEST_F(HelperToolClientTest, FailedInstallationStillEndsTheOperation) {
     EXPECT_TRUE(eventually([&] { return !helperOpsRunning; }));
 }
 
+// A tool installed by another user runs and refuses this one: installing
+// ours fails, yet what is told is the running tool's refusal, never that no
+// tool could be installed.
+TEST_F(HelperToolClientTest, ARunningToolsRefusalIsToldRatherThanAFailedInstallation) {
+    registerJob();
+    blessSucceeds = false;
+    const std::string anotherUsers = "the helper tool running belongs to another user and refuses this one";
+    tool->setResponder([&](const PlistDict&) -> std::optional<PlistDict> { return replyWith("refused", anotherUsers); });
+    makeClient();
+    client->deleteViaHelperTool("/tmp/x");
+    EXPECT_EQ(blessCount, 1);  // its version reads as 0: ours was tried
+    ASSERT_TRUE(eventually([&] { return !helperOpsRunning; }));
+    EXPECT_EQ(tool->requestsNamed("delete").size(), 1u);
+    EXPECT_FALSE(client->couldNotBeInstalled());
+    EXPECT_EQ(client->lastOperationReason(), anotherUsers);
+}
+
 // --- operations -------------------------------------------------------------
 
 TEST_F(HelperToolClientTest, OperationIsFollowedUntilTheToolSaysNo) {

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -461,6 +462,97 @@ TEST_F(HelperToolTest, RefusesAPeerThatIsNotTheRegisteredApplication) {
     wire::writeMessage(raw, {{"request", PlistValue("test")}});
     EXPECT_EQ(wire::readMessage(raw, answer), wire::ReadStatus::Closed);
     ::close(raw);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+namespace {
+
+// The installed tool started again, its log (standard error) going to `log`;
+// -1 when it cannot be started.
+pid_t startToolLoggingTo(const fs::path& log) {
+    const std::string tool = HelperInstaller::toolPath(kLabel).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(tool.c_str()), nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A tool installed by another user serves nothing of this one, and says so:
+// the one request it reads gets "refused" with the reason, which its log
+// tells as well, and the connection ends. Our client then tells that reason
+// rather than that no tool could be installed.
+TEST_F(HelperToolTest, RefusesAnotherUserAndSaysWhy) {
+    ASSERT_GT(startTool(), 0);  // installs the tool
+    const uid_t other = ::getuid() + 1;
+    const fs::path jobPath = HelperInstaller::jobPlistPath(kLabel);
+    auto job = platform::plistFromFile(jobPath);
+    ASSERT_TRUE(job && job->isDict());
+    PlistDict edited = *job->dict();
+    edited[HelperInstaller::kUserIDKey] = PlistValue(static_cast<std::int64_t>(other));
+    ASSERT_TRUE(platform::plistToFile(PlistValue(edited), jobPath, platform::PlistFormat::Xml));
+    fs::permissions(jobPath, fs::perms(0644));
+
+    const fs::path log = testenv::scratch() / "tool.log";
+    const pid_t tool = startToolLoggingTo(log);
+    ASSERT_GT(tool, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reap{tool};
+    // It takes the socket over from the one started above.
+    ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
+
+    const std::string reason = "the helper tool running belongs to another user and refuses this one";
+    const fs::path file = servedHome() / "file.txt";
+    testenv::writeFile(file, "x");
+    int raw = wire::connectUnixSocket(HelperInstaller::socketPath(kLabel));
+    ASSERT_GE(raw, 0);
+    PlistDict request = operation("delete", file.string(), "O");
+    request[wire::kSequenceKey] = PlistValue(std::uint64_t(7));
+    ASSERT_TRUE(wire::writeMessage(raw, request));
+    PlistDict answer;
+    ASSERT_EQ(wire::readMessage(raw, answer), wire::ReadStatus::Message);
+    EXPECT_EQ(text(answer, "reply"), "refused");
+    EXPECT_EQ(text(answer, "reason"), reason);
+    EXPECT_EQ(answer.count(wire::kSequenceKey) ? answer.at(wire::kSequenceKey).toInt() : 0, 7);
+    EXPECT_EQ(wire::readMessage(raw, answer), wire::ReadStatus::Closed);
+    ::close(raw);
+    EXPECT_TRUE(fs::exists(file));
+    const std::string expected = "Refused a connection from uid " + std::to_string(::getuid()) + " (pid " +
+                                 std::to_string(::getpid()) + "): the tool serves only uid " +
+                                 std::to_string(other) + ", who installed it";
+    EXPECT_TRUE(eventually([&] { return fileText(log).find(expected) != std::string::npos; })) << fileText(log);
+
+    platform::Clock::setTimeScale(0.04);
+    std::atomic<bool> running{false}, abort{false};
+    engine::HelperToolServices services = engine::HelperToolServices::system();
+    services.blessJob = [](const std::string&, std::string* error) {
+        *error = "no administrator to ask";
+        return false;
+    };
+    {
+        engine::HelperToolClient client(running, abort, [] { return -1; }, services);
+        client.deleteViaHelperTool(file.string());
+        ASSERT_TRUE(eventually([&] { return !running; }));
+        EXPECT_EQ(client.lastOperationReason(), reason);
+        EXPECT_FALSE(client.couldNotBeInstalled());
+    }
     EXPECT_TRUE(fs::exists(file));
 }
 

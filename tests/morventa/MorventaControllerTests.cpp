@@ -31,6 +31,7 @@
 #include "SizeText.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
+#include "SizeScan.h"
 #include "TrashShredder.h"
 
 namespace fs = std::filesystem;
@@ -557,15 +558,18 @@ TEST_F(Controller, TheTrashErasureSwitchesThePageOnceBeforeItsSheet) {
 }
 
 // Under the Trash's sheet the list page is whole even on a fresh start with a
-// list kept from before (never scanned since): its title and totals show and
-// nothing on it can be pressed; when the sheet goes the list's buttons are
-// back.
+// list kept from before (never scanned since): its title and the totals of
+// what is erased show and nothing on it can be pressed; the list is measured
+// meanwhile, and when the sheet goes the list's buttons are back.
 TEST_F(Controller, UnderTheTrashSheetTheListPageIsWholeAndLocked) {
     testenv::writeFile(dir / "kept.txt", std::string(5000, 'k'));
     morventa::ShredList kept;
     kept.addPaths({(dir / "kept.txt").string()});
     morventa::flushPresetData(morventa::shredderPreset(kept));
     testenv::writeFile(testenv::home() / ".Trash" / "a", std::string(100, 'a'));
+    const std::atomic<bool> never{false};
+    const auto trashItem = morventa::measurePath((testenv::home() / ".Trash" / "a").string(), never, never);
+    ASSERT_TRUE(trashItem);
     start();
     ASSERT_EQ(app->list().size(), 1u);
 
@@ -583,12 +587,60 @@ TEST_F(Controller, UnderTheTrashSheetTheListPageIsWholeAndLocked) {
     ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     w().windowProgress->removeEventFilter(&watch);
     EXPECT_EQ(underSheet, "Folders/Files to delete | Total Size To Clean: " +
-                              engine::getFormattedStringForSize(app->list().entries()[0].size) +
+                              engine::getFormattedStringForSize(trashItem->bytes) +
                               " | Erase disabled | Remove All disabled | Add disabled");
     EXPECT_GT(app->list().entries()[0].size, 0u);
     EXPECT_TRUE(w().buttonErase->isEnabled());
     EXPECT_TRUE(w().buttonShredderRemoveAll->isEnabled());
     EXPECT_TRUE(w().buttonAddToFolders->isEnabled());
+}
+
+// The Trash's erasure shows what it erases under its sheet, whatever the
+// shred list holds (here nothing, measured by an earlier scan: "0 items"):
+// the Trash's items in the list's place and their totals. When it is over
+// the list and its own totals are back.
+TEST_F(Controller, UnderTheTrashSheetThePageShowsTheTrashsItems) {
+    const fs::path trash = testenv::home() / ".Trash";
+    testenv::writeFile(trash / "Bank letter.pdf", std::string(6000, 'b'));
+    testenv::writeFile(trash / "Old drafts" / "Chapter 1.txt", std::string(900, 'd'));
+    start();
+    ASSERT_TRUE(app->list().entries().empty());
+    w().textFieldResult->setText(QString::fromStdString(morventa::resultText(0, 0)));
+    const QString listTotals = w().textFieldResult->text();
+    const std::atomic<bool> never{false};
+    std::uint64_t bytes = 0, items = 0;
+    for (const char* name : {"Bank letter.pdf", "Old drafts"}) {
+        const auto measure = morventa::measurePath((trash / name).string(), never, never);
+        ASSERT_TRUE(measure);
+        bytes += measure->bytes;
+        items += measure->items;
+    }
+    ASSERT_GE(items, 2u);
+
+    std::string underSheet;
+    ShowWatch watch;
+    watch.shown = [&] {
+        std::string rows;
+        QAbstractItemModel* shown = w().tableViewTrash->model();
+        for (int row = 0; shown && row < shown->rowCount(); ++row)
+            rows += fs::path(app->trashShown().entries()[std::size_t(row)].path).filename().string() + ";";
+        underSheet = std::string(w().tableViewTrash->isVisible() ? "Trash shown" : "Trash hidden") + " | " +
+                     (w().tableViewFolders->isVisible() ? "list shown" : "list hidden") + " | " + rows + " | " +
+                     w().textFieldResult->text().toStdString();
+    };
+    w().windowProgress->installEventFilter(&watch);
+    w().eraseTrash->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
+    w().windowProgress->removeEventFilter(&watch);
+    EXPECT_EQ(underSheet, "Trash shown | list hidden | Bank letter.pdf;Old drafts; | " +
+                              morventa::resultText(bytes, items));
+    EXPECT_TRUE(fs::is_empty(trash));
+
+    app->showListPage();
+    EXPECT_TRUE(w().tableViewFolders->isVisible());
+    EXPECT_FALSE(w().tableViewTrash->isVisible());
+    EXPECT_EQ(w().textFieldResult->text(), listTotals);
+    EXPECT_TRUE(app->trashShown().entries().empty());
 }
 
 // An item the deleter refuses (a locked file, a folder holding one) stays in

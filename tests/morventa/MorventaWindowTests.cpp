@@ -1,11 +1,14 @@
-// The shredder's window drawn as a scaled screen draws it: the result page's
-// list of what was left keeps its frame at 1, 1.25 and 1.5.
+// The shredder's window drawn as a scaled screen draws it: the list page's
+// shred list and the result page's list of what was left keep their frames
+// at 1, 1.25 and 1.5.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <cmath>
 #include <string>
@@ -29,6 +32,27 @@ bool lineAlong(const QImage& image, bool vertical, int first, int last, int from
     return true;
 }
 
+// Each edge of `list`, drawn with `page` at `scale`: the line must show in
+// one of the pixels the edge touches all along it (its ends left out: the
+// corners).
+void expectFrameAt(QWidget* page, QWidget* list, qreal scale) {
+    const QRect at = QRect(list->mapTo(page, QPoint(0, 0)), list->size());
+    ASSERT_GT(at.width(), 40);
+    ASSERT_GT(at.height(), 20);
+    QImage image((QSizeF(page->size()) * scale).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    page->render(&image);
+    const auto first = [&](int logical) { return int(std::floor(logical * scale)); };
+    const auto last = [&](int logical) { return int(std::ceil(logical * scale)) - 1; };
+    const int left = at.x(), top = at.y(), right = at.x() + at.width(), bottom = at.y() + at.height();
+    EXPECT_TRUE(lineAlong(image, true, first(left), last(left + 1), first(top) + 3, last(bottom) - 3)) << "left";
+    EXPECT_TRUE(lineAlong(image, true, first(right - 1), last(right), first(top) + 3, last(bottom) - 3)) << "right";
+    EXPECT_TRUE(lineAlong(image, false, first(top), last(top + 1), first(left) + 3, last(right) - 3)) << "top";
+    EXPECT_TRUE(lineAlong(image, false, first(bottom - 1), last(bottom), first(left) + 3, last(right) - 3))
+        << "bottom";
+}
+
 }  // namespace
 
 TEST(MorventaWindow, TheNotesListKeepsItsFrameAtEveryScale) {
@@ -40,26 +64,27 @@ TEST(MorventaWindow, TheNotesListKeepsItsFrameAtEveryScale) {
     w.listViewShredNotes->show();
     w.window->show();
     QApplication::processEvents();
-    QWidget* block = w.shredResultBlock;
-    const QRect list = QRect(w.listViewShredNotes->mapTo(block, QPoint(0, 0)), w.listViewShredNotes->size());
-    ASSERT_GT(list.width(), 40);
-    ASSERT_GT(list.height(), 20);
     for (const qreal scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(scale);
-        QImage image((QSizeF(block->size()) * scale).toSize(), QImage::Format_RGB32);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::white);
-        block->render(&image);
-        // The pixels each edge of the list touches: the line must show in
-        // one of them all along the edge (its ends left out: the corners).
-        const auto first = [&](int logical) { return int(std::floor(logical * scale)); };
-        const auto last = [&](int logical) { return int(std::ceil(logical * scale)) - 1; };
-        const int left = list.x(), top = list.y(), right = list.x() + list.width(), bottom = list.y() + list.height();
-        EXPECT_TRUE(lineAlong(image, true, first(left), last(left + 1), first(top) + 3, last(bottom) - 3)) << "left";
-        EXPECT_TRUE(lineAlong(image, true, first(right - 1), last(right), first(top) + 3, last(bottom) - 3))
-            << "right";
-        EXPECT_TRUE(lineAlong(image, false, first(top), last(top + 1), first(left) + 3, last(right) - 3)) << "top";
-        EXPECT_TRUE(lineAlong(image, false, first(bottom - 1), last(bottom), first(left) + 3, last(right) - 3))
-            << "bottom";
+        expectFrameAt(w.shredResultBlock, w.listViewShredNotes, scale);
+    }
+}
+
+// The list page's shred list, with rows in it, drawn with the whole page.
+TEST(MorventaWindow, TheShredListKeepsItsFrameAtEveryScale) {
+    morventa::MorventaWindow w;
+    QStandardItemModel rows;
+    for (const char* path : {"/home/user/Passwords.txt", "/home/user/Statements", "/home/user/Old drafts"})
+        rows.appendRow({new QStandardItem(QString()), new QStandardItem(QString::fromUtf8(path)),
+                        new QStandardItem(QStringLiteral("12.00 KB"))});
+    w.tableViewFolders->setModel(&rows);
+    w.tableViewFolders->setColumnWidth(1, 520);
+    w.tabView->selectTabViewItemWithIdentifier(QStringLiteral("2"));
+    w.window->show();
+    QApplication::processEvents();
+    QWidget* page = w.tableViewFolders->parentWidget();
+    for (const qreal scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(scale);
+        expectFrameAt(page, w.tableViewFolders, scale);
     }
 }

@@ -225,7 +225,7 @@ TEST(TindrelFrame, VolumeItemsShowEveryNameWhole) {
 // A volume name of any length leaves the volume items their room: the view
 // is as wide with a 60-character name as with short ones, each item stays
 // within the widest an item may be, and the name among the facts keeps to
-// its column, shortened, with the whole name as its tip.
+// its column, wrapped over the room under it, with the whole name as its tip.
 TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
     const std::string longName = "Quarterly Reports and Presentations Archive Volume 2024 (Q4)";
     ASSERT_EQ(longName.size(), 60u);
@@ -247,9 +247,12 @@ TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
             EXPECT_LE(items->visualRect(items->model()->index(row, 0)).width(),
                       tindrel::VolumeChooserView::kItemMostWidth);
         QLabel* shown = d.tfDriveName();
-        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+        for (const QString& line : shown->text().split(QLatin1Char('\n')))
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), shown->contentsRect().width());
         if (name == longName) {
-            EXPECT_NE(text(shown), name);
+            // Whole, over the lines its room holds.
+            EXPECT_GT(shown->text().count(QLatin1Char('\n')), 0);
+            EXPECT_EQ(shown->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')).toStdString(), name);
             EXPECT_EQ(shown->toolTip().toStdString(), name);
             // As much as the facts' column holds: the label reaches the
             // column's right edge (where Reload Drives ends), and the name
@@ -265,11 +268,47 @@ TEST(TindrelFrame, AVeryLongVolumeNameKeepsTheItemsTheirRoom) {
             const QRect column = reload->geometry();
             EXPECT_GE(shown->geometry().right(), column.right() - 1);
             EXPECT_GE(shown->width(), column.width() - titles - 20);
-            EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()),
-                      shown->contentsRect().width() - shown->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
         } else {
             EXPECT_EQ(text(shown), name);
         }
+    }
+}
+
+// The name among the facts uses the room under it: a 65-character name
+// shows whole when its lines fit there, else in as many lines as fit, the
+// last ending in an ellipsis; never one shortened line over empty room.
+TEST(TindrelFrame, TheDriveNameUsesTheRoomUnderIt) {
+    const QString name = QStringLiteral("Quarterly Reports and Presentations Archive Volume 2024 (Q4) Copy");
+    ASSERT_EQ(name.size(), 65);
+    Frame f;
+    f.volumes->unmountAll();
+    f.volumes->add(name.toStdString(), 5 * kFrameFileSize);
+    f.volumes->add("Backup", 5 * kFrameFileSize);
+    f.launch();
+    AppDelegate& d = *f.delegate;
+    d.window()->show();
+    testenv::pumpFor(0.02);
+    QLabel* shown = d.tfDriveName();
+    const QStringList lines = shown->text().split(QLatin1Char('\n'));
+    const QFontMetricsF metrics(shown->font());
+    EXPECT_GT(lines.size(), 1) << shown->text().toStdString();
+    EXPECT_LE(lines.size() * metrics.lineSpacing(), shown->contentsRect().height() + 1);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), shown->contentsRect().width());
+    EXPECT_EQ(shown->toolTip(), name);
+
+    // The same name in a room of two lines, and of one: as much as fits,
+    // its end an ellipsis, every line there is room for used.
+    const QFont font = shown->font();
+    const int width = shown->contentsRect().width();
+    for (const int rows : {1, 2}) {
+        SCOPED_TRACE(rows);
+        const QStringList fitted = tindrel::VolumeNameLabel::fitLines(
+            name, font, QSize(width, int(rows * metrics.lineSpacing()) + 2));
+        ASSERT_EQ(fitted.size(), rows);
+        EXPECT_TRUE(fitted.back().endsWith(QChar(0x2026))) << fitted.back().toStdString();
+        EXPECT_TRUE(name.startsWith(fitted.front().chopped(rows == 1 ? 1 : 0)));
+        for (const QString& line : fitted) EXPECT_LE(metrics.horizontalAdvance(line), width);
+        EXPECT_GT(metrics.horizontalAdvance(fitted.back()), width - metrics.horizontalAdvance(QStringLiteral("MMM")));
     }
 }
 
