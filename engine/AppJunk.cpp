@@ -690,7 +690,8 @@ bool AppJunk::cleanBinaryCutter() {
                 const std::string reason = failure != notCut.end()
                                                ? failure->second
                                                : "it still held its other slices after its cut was done";
-                platform::NSLogf("Binary Cutter: %s was not cut: %s", path.c_str(), reason.c_str());
+                platform::NSLogf("Binary Cutter: %s was not cut: %s", platform::displayName(path.string()).c_str(),
+                                 reason.c_str());
                 if (why.empty()) why = reason;
             });
         if (left == 0) continue;
