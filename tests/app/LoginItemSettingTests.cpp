@@ -19,6 +19,7 @@
 #include "SettingsWindow.h"
 #include "SystemTools.h"
 #include "LoginItemSetting.h"
+#include "MainWindow.h"
 #include "Paths.h"
 #include "Presets.h"
 #include "TestEnvironment.h"
