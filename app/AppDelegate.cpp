@@ -604,12 +604,9 @@ void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool>
 // The scheduler agent keeps the schedule while the application is gone. It
 // is a program of its own: the lifecycle log this process was given stays
 // this process's. It is handed the Library this run resolved, so that it
-// writes its launch-agent file there, wherever ~/Library leads by now. Once
-// that Library has moved, this run has it written to no more: the agent is
-// not started (the refusal is logged).
+// writes its launch-agent file there, wherever ~/Library leads by now.
 void AppDelegate::applicationWillTerminate() {
     ::unsetenv("OSTRELLE_LIFECYCLE_LOG");
-    if (!platform::libraryWriteRefusal().empty()) return;
     LaunchApp(kSchedulerBundleName, {platform::handedLibraryEnvironment()});
 }
 

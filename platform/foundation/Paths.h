@@ -39,8 +39,8 @@ std::filesystem::path userLibraryDirectory();
 // answered a move it keeps that answer for the rest of the run (until another
 // home is resolved), even should ~/Library lead back.
 std::string libraryMovedSinceResolved();
-// For everything that writes in the Library (settings, the tag store, the
-// schedule's files, caches, logs): why nothing more may be written there -
+// For everything that writes in the Library (settings, the tag store,
+// caches, logs): why nothing more may be written there -
 // nor read from there as the program's own data - for the rest of the run,
 // or empty while the Library has not moved (libraryMovedSinceResolved()).
 // A writer that gets an answer writes nowhere, neither in the folder ~/Library
