@@ -187,6 +187,9 @@ void Presets::flushPresetData(const PlistValue& preset) {
         platform::NSLog("Preset not written: it has no usable \"presetName\"");
         return;
     }
+    // A Library that has moved since it was resolved gets nothing more, not
+    // even a folder (logged once, by the refusal).
+    if (!platform::libraryWriteRefusal().empty()) return;
     std::error_code ec;
     fs::create_directories(presetsFolder(), ec);  // a failure shows in the write below
     // A preset the file already holds byte for byte is not written again:
@@ -204,6 +207,11 @@ void Presets::flushPresetData(const PlistValue& preset) {
 
 Presets::Stored Presets::readStoredPreset(const std::string& name, PlistDict& into, bool& mayWrite) {
     mayWrite = true;
+    // What ~/Library holds after it moved is not this run's settings.
+    if (!platform::libraryWriteRefusal().empty()) {
+        mayWrite = false;
+        return Stored::Refused;
+    }
     std::error_code ec;
     const fs::path folder = presetsFolder();
     if (!fs::exists(folder, ec)) {
@@ -251,7 +259,9 @@ Presets::Stored Presets::readStoredPreset(const std::string& name, PlistDict& in
 void Presets::loadGeneralPrefs() {
     PlistDict dict;
     bool mayWrite = true;
-    if (readStoredPreset(kPresetGeneral, dict, mayWrite) == Stored::Loaded) {
+    const Stored stored = readStoredPreset(kPresetGeneral, dict, mayWrite);
+    if (stored == Stored::Refused && !dictGeneral.empty()) return;  // what this run holds stays
+    if (stored == Stored::Loaded) {
         // "File Deletion Option" and the two sleep keys are deliberately not
         // repaired: a settings change then keeps Apply enabled until it is saved.
         bool filled = false;
@@ -271,7 +281,9 @@ void Presets::loadGeneralPrefs() {
 void Presets::loadAutoMPrefs() {
     PlistDict dict;
     bool mayWrite = true;
-    if (readStoredPreset(kPresetAutoMaintenance, dict, mayWrite) == Stored::Loaded) {
+    const Stored stored = readStoredPreset(kPresetAutoMaintenance, dict, mayWrite);
+    if (stored == Stored::Refused && !dictAutoM.empty()) return;  // what this run holds stays
+    if (stored == Stored::Loaded) {
         bool filled = fillMissing(dict, kEnableSchedule, true);
         PlistValue* schedule = dict.count(kScheduleDictionary) ? &dict[kScheduleDictionary] : nullptr;
         if (!schedule || !schedule->isDict()) {
@@ -303,7 +315,9 @@ void Presets::loadAutoMPrefs() {
 void Presets::loadNotificationPrefs() {
     PlistDict dict;
     bool mayWrite = true;
-    if (readStoredPreset(kPresetNotification, dict, mayWrite) == Stored::Loaded) {
+    const Stored stored = readStoredPreset(kPresetNotification, dict, mayWrite);
+    if (stored == Stored::Refused && !dictNotification.empty()) return;  // what this run holds stays
+    if (stored == Stored::Loaded) {
         // A fresh preset starts with every notification off, but a key missing
         // from a stored one comes back on.
         bool filled = false;
@@ -322,7 +336,9 @@ void Presets::loadNotificationPrefs() {
 void Presets::loadCookies() {
     PlistDict dict;
     bool mayWrite = true;
-    if (readStoredPreset(kPresetCookies, dict, mayWrite) == Stored::Loaded) {
+    const Stored stored = readStoredPreset(kPresetCookies, dict, mayWrite);
+    if (stored == Stored::Refused && !dictCookies.empty()) return;  // what this run holds stays
+    if (stored == Stored::Loaded) {
         bool filled = false;
         // Every list must come up, empty when the stored preset lacks it.
         for (const char* key : kCookieListKeys) {

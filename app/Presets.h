@@ -87,7 +87,8 @@ public:
 
     // Writes one preset dictionary whole to the file named by its "presetName",
     // creating the folder first. Failures are ignored (and logged): an atomic
-    // write leaves the old file in place.
+    // write leaves the old file in place. Nothing is written, nor any folder
+    // made, once the Library has moved since it was resolved.
     void flushPresetData(const platform::PlistValue& preset);
 
     // Each loader reads its preset or creates it with fresh values, fills the
@@ -95,7 +96,9 @@ public:
     // live dictionary and a fresh snapshot. A file that exists but cannot be
     // read as an archived dictionary of that preset is set aside beside it
     // ("<name>.plist.unreadable-<YYYYMMDD-HHMMSS>"), logged, and the preset is
-    // recreated as on a first start.
+    // recreated as on a first start. Once the Library has moved, a loader
+    // reads nothing: it keeps the live dictionary and its snapshot, or, with
+    // none yet, starts from fresh values it does not write.
     void loadGeneralPrefs();
     void loadAutoMPrefs();
     void loadNotificationPrefs();
@@ -121,11 +124,14 @@ public:
     platform::PlistDict dictCookies, dictCookiesTemp;
 
 private:
-    enum class Stored { Loaded, Fresh };
+    enum class Stored { Loaded, Fresh, Refused };
     // Steps shared by the loaders: makes the folder when missing and reads the
     // stored preset into `into`. Fresh means there is nothing usable to read
     // (no folder, no file, or an unreadable file now set aside); the caller
     // then builds fresh values and writes them when `mayWrite` is left true.
+    // Refused means the Library has moved since it was resolved
+    // (platform::libraryWriteRefusal): nothing there is read, made or written;
+    // the caller keeps what it holds, or fresh values in memory only.
     Stored readStoredPreset(const std::string& name, platform::PlistDict& into, bool& mayWrite);
 };
 

@@ -49,6 +49,9 @@ std::optional<std::string> loadDomain(const std::string& name, Domain& domain) {
 }
 
 DefaultsOutcome save(const Domain& domain) {
+    // Nor a folder in a Library that has moved since it was resolved.
+    if (const std::string refusal = platform::libraryWriteRefusal(); !refusal.empty())
+        return refused("Could not write domain " + domain.file.string() + ": " + refusal);
     std::error_code ec;
     std::filesystem::create_directories(domain.file.parent_path(), ec);
     platform::PlistError error;

@@ -167,6 +167,11 @@ struct LibraryState {
     // What a link not followed holds: a link made anew in its place may get
     // the same inode.
     fs::path linkText;
+    // Why ~/Library no longer leads to `library`, once that was seen: kept
+    // for the rest of the run, so that a Library moved back in the meantime
+    // is refused all the same.
+    std::string moved;
+    bool movedLogged = false;
 };
 
 fs::path linkTextOf(const fs::path& link) {
@@ -178,6 +183,20 @@ fs::path linkTextOf(const fs::path& link) {
 LibraryState& libraryState() {
     static LibraryState& state = *new LibraryState;
     return state;
+}
+
+// Makes `library` (as `st` describes it) the Library resolved for `home`.
+void recordLibrary(LibraryState& state, const fs::path& home, const fs::path& library, const struct stat& st,
+                   bool handed) {
+    state.homeSeen = home;
+    state.library = library;
+    state.handed = handed;
+    state.followGiven = true;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.linkText.clear();
+    state.moved.clear();
+    state.movedLogged = false;
 }
 
 std::string describeIdentityChange(const fs::path& path, const struct stat& now, const LibraryState& state) {
@@ -197,12 +216,7 @@ fs::path userLibraryDirectory() {
     struct stat st {};
     // Nothing there yet decides nothing: the folder may be made later.
     if (::lstat(given.c_str(), &st) != 0) return given;
-    state.homeSeen = home;
-    state.library = given;
-    state.handed = false;
-    state.followGiven = true;
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
+    recordLibrary(state, home, given, st, false);
     if (!S_ISLNK(st.st_mode)) return state.library;
     const fs::path target = realPath(given, nullptr);
     std::string refusal = st.st_uid != ::getuid() ? "the link is not the user's own" : libraryLinkRefusal(home, target);
@@ -221,13 +235,11 @@ fs::path userLibraryDirectory() {
     return state.library;
 }
 
-std::string libraryMovedSinceResolved() {
-    userLibraryDirectory();  // resolves it when it has come since
-    LibraryState& state = libraryState();
-    const fs::path home = homeDirectory();
-    const fs::path given = home / "Library";
-    std::lock_guard lock(state.mutex);
-    if (home != state.homeSeen) return {};
+namespace {
+
+// Why ~/Library no longer leads to the folder resolved, looked at now; the
+// state's lock is held.
+std::string movedNow(const LibraryState& state, const fs::path& given) {
     struct stat now {};
     if (!state.handed) {
         if ((state.followGiven ? ::stat(given.c_str(), &now) : ::lstat(given.c_str(), &now)) != 0)
@@ -243,6 +255,44 @@ std::string libraryMovedSinceResolved() {
     if (now.st_dev != state.device || now.st_ino != state.inode)
         return state.library.string() + " is no longer the folder it was";
     return {};
+}
+
+}  // namespace
+
+std::string libraryMovedSinceResolved() {
+    userLibraryDirectory();  // resolves it when it has come since
+    LibraryState& state = libraryState();
+    const fs::path home = homeDirectory();
+    std::lock_guard lock(state.mutex);
+    if (home != state.homeSeen) return {};
+    if (state.moved.empty()) state.moved = movedNow(state, home / "Library");
+    return state.moved;
+}
+
+std::string libraryWriteRefusal() {
+    const std::string moved = libraryMovedSinceResolved();
+    if (moved.empty()) return {};
+    const fs::path given = homeDirectory() / "Library";
+    const std::string refusal = "~/Library (" + given.string() + ") is not the folder this run resolved: " + moved;
+    LibraryState& state = libraryState();
+    std::lock_guard lock(state.mutex);
+    if (!state.movedLogged) {
+        state.movedLogged = true;
+        NSLogf("%s; nothing more is written in it, nor read from it, until the program starts again",
+               refusal.c_str());
+    }
+    return refusal;
+}
+
+std::string libraryWriteRefusalFor(const fs::path& path) {
+    const fs::path home = homeDirectory();
+    LibraryState& state = libraryState();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.homeSeen.empty() || state.homeSeen != home) return {};
+        if (!isPathInside(path, state.library) && !isPathInside(path, state.homeSeen / "Library")) return {};
+    }
+    return libraryWriteRefusal();
 }
 
 std::string handedLibraryEnvironment() {
@@ -267,12 +317,7 @@ std::string useLibrary(const fs::path& folder) {
     if (std::string refusal = libraryLinkRefusal(home, real); !refusal.empty()) return refusal;
     LibraryState& state = libraryState();
     std::lock_guard lock(state.mutex);
-    state.homeSeen = home;
-    state.library = real;
-    state.handed = true;
-    state.followGiven = true;
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
+    recordLibrary(state, home, real, st, true);
     return {};
 }
 

@@ -35,8 +35,22 @@ std::filesystem::path userLibraryDirectory();
 // for this home, compared by device and inode ("it now leads to X instead of
 // Y"): the link turned elsewhere, the folder replaced or gone. Empty while it
 // is the same folder, and while none has been resolved (there is none yet).
-// For a handed Library only that folder itself is compared.
+// For a handed Library only that folder itself is compared. Once it has
+// answered a move it keeps that answer for the rest of the run (until another
+// home is resolved), even should ~/Library lead back.
 std::string libraryMovedSinceResolved();
+// For everything that writes in the Library (settings, the tag store,
+// caches, logs): why nothing more may be written there -
+// nor read from there as the program's own data - for the rest of the run,
+// or empty while the Library has not moved (libraryMovedSinceResolved()).
+// A writer that gets an answer writes nowhere, neither in the folder ~/Library
+// leads to now nor anywhere in its stead. Logged the first time only.
+std::string libraryWriteRefusal();
+// libraryWriteRefusal() for a write at `path`: empty when `path` lies outside
+// the resolved Library and ~/Library (compared lexically), and while no
+// Library has been resolved; this never resolves it. For the writers every
+// file passes through.
+std::string libraryWriteRefusalFor(const std::filesystem::path& path);
 
 // A bundled tool or agent started by a program that has resolved the Library
 // is handed that folder through this variable, so that it works in the

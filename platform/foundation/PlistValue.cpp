@@ -1,5 +1,7 @@
 #include "PlistValue.h"
 
+#include "Paths.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -1027,7 +1029,7 @@ int createTemporaryFile(int writingFd, const std::string& name, std::string& mad
 
 void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
-    if (name.empty()) return;
+    if (name.empty() || !libraryWriteRefusalFor(file).empty()) return;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return;
@@ -1065,6 +1067,10 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
 {
     if (file.filename().empty()) {
         fail(error, "cannot write " + file.string() + ": no file name");
+        return false;
+    }
+    if (const std::string refusal = libraryWriteRefusalFor(file); !refusal.empty()) {
+        fail(error, "cannot write " + file.string() + ": " + refusal);
         return false;
     }
     const std::string name = file.filename().string();

@@ -113,6 +113,8 @@ bool plistToFile(const PlistValue& value, const std::filesystem::path& file, Pli
 // locked while it is written), syncs it and renames it over `file`; the
 // writing folder goes again once empty. On failure `file` is left as it was
 // and the temporary file is removed. An existing file's permissions are kept.
+// Nothing is written in the user's Library once it has moved
+// (libraryWriteRefusalFor in Paths.h): that fails with why.
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes,
                          PlistError* error = nullptr);
 
@@ -121,6 +123,7 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
 // regular files of the user's own with one name, not links, and not locked by
 // a write still going on; then the folder, when that left it empty. Nothing
 // beside `file` is looked at, whatever its name: it may be the user's own.
+// Nothing at all in a Library that has moved.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& file);
 
 // Whether `file` is a regular file (not a link) that holds exactly `bytes`:

@@ -268,6 +268,9 @@ fs::path Authentication::storePath() {
 
 std::optional<std::string> Authentication::GetValueForTag(const std::string& tag) const {
     const fs::path path = storePath();
+    // Even a read would open (and so write) the store of the Library ~/Library
+    // leads to now, and take its tags for ours. Logged once, by the refusal.
+    if (!libraryWriteRefusal().empty()) return std::nullopt;
     auto& shared = SharedConnection::instance();
     std::optional<std::string> value;
     // Reading never creates the store: no store means no tag.
@@ -281,6 +284,7 @@ std::optional<std::string> Authentication::GetValueForTag(const std::string& tag
 
 bool Authentication::SetValueForTag(const std::string& tag, const std::string& value) {
     const fs::path path = storePath();
+    if (!libraryWriteRefusal().empty()) return false;  // logged once, by the refusal
     const Attempt attempt =
         SharedConnection::instance().run(path, true, [&](sqlite3* db) { return writeValue(db, tag, value); });
     if (attempt.outcome != Outcome::Done) {

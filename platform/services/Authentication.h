@@ -22,6 +22,10 @@ public:
     std::optional<std::string> GetValueForTag(const std::string& tag) const;
     // Answers false when the write failed (the failure is logged).
     bool SetValueForTag(const std::string& tag, const std::string& value);
+    // Once this program's Library has moved since it was resolved
+    // (libraryWriteRefusal in Paths.h), the store is neither read nor written
+    // for the rest of the run: reads answer nothing, writes fail. The other
+    // programs, which resolve their own Library, go on as they were.
 
     static std::filesystem::path storePath();
 

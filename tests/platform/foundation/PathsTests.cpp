@@ -403,6 +403,45 @@ TEST(Paths, TheLibraryIsComparedWithTheFolderFirstResolved) {
     EXPECT_EQ(libraryMovedSinceResolved(), "");
 }
 
+// A move once seen holds for the rest of the run: the writers' refusal stays
+// when ~/Library leads back to the folder resolved, covers what lies in the
+// resolved Library or is spelled under ~/Library and nothing else, and goes
+// only with another home resolved. A home whose Library is not resolved yet
+// refuses nothing.
+TEST(Paths, AMovedLibraryIsRefusedForTheRestOfTheRun) {
+    const fs::path top = testenv::scratch() / "moved";
+    const fs::path home = caseHome(top);
+    fs::create_directories(top / "disk" / "Library");
+    fs::create_directories(top / "other" / "Library");
+    fs::create_directory_symlink(top / "disk" / "Library", home / "Library");
+    const fs::path resolved = userLibraryDirectory();
+    EXPECT_EQ(libraryWriteRefusal(), "");
+    EXPECT_EQ(libraryWriteRefusalFor(resolved / "Preferences" / "x.plist"), "");
+
+    fs::remove(home / "Library");
+    fs::create_directory_symlink(top / "other" / "Library", home / "Library");
+    const std::string moved = libraryMovedSinceResolved();
+    ASSERT_NE(moved, "");
+    fs::remove(home / "Library");
+    fs::create_directory_symlink(top / "disk" / "Library", home / "Library");
+    EXPECT_EQ(libraryMovedSinceResolved(), moved);
+    const std::string refusal = libraryWriteRefusal();
+    EXPECT_NE(refusal.find("is not the folder this run resolved: " + moved), std::string::npos) << refusal;
+    for (const fs::path& inside : {resolved, resolved / "Preferences" / "x.plist",
+                                   fs::canonical(home) / "Library" / "Caches" / "x", fs::canonical(home) / "Library"})
+        EXPECT_EQ(libraryWriteRefusalFor(inside), refusal) << inside;
+    for (const fs::path& outside : {fs::canonical(home) / ".Trash" / "x", fs::canonical(home) / "Library2" / "x",
+                                    top / "other" / "Library" / "x", fs::canonical(home) / ".config" / "x"})
+        EXPECT_EQ(libraryWriteRefusalFor(outside), "") << outside;
+
+    // Another home is resolved afresh; one not resolved yet refuses nothing.
+    const fs::path next = caseHome(testenv::scratch() / "next");
+    fs::create_directories(next / "Library");
+    EXPECT_EQ(libraryWriteRefusalFor(next / "Library" / "x"), "");
+    EXPECT_EQ(userLibraryDirectory(), fs::canonical(next) / "Library");
+    EXPECT_EQ(libraryWriteRefusal(), "");
+}
+
 // A program started by another is handed the Library its parent resolved
 // and works there, wherever ~/Library leads by now; the folder handed over is
 // checked first, and one refused leaves everything as it was. The variable is
