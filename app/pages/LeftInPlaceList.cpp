@@ -32,9 +32,27 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Left in place"), QStringLiteral("Why")});
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setTextElideMode(Qt::ElideMiddle);
+    // Every text whole: a long path or reason takes more lines, never "…".
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(true);
+    list_->setUniformRowHeights(false);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->header()->setStretchLastSection(true);
 }
+
+QString LeftInPlaceList::moreText(quint64 more) { return QStringLiteral("and %1 more").arg(more); }
+
+namespace {
+
+// A path as the list shows it: it may break after each "/" (a zero-width
+// space there), so that a long one wraps instead of being cut.
+QString breakable(const QString& path) {
+    QString shown = path;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    return shown;
+}
+
+}  // namespace
 
 void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
     // Laid out here, not at construction: the list takes the size its owner
@@ -46,8 +64,8 @@ void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
     list_->clear();
     for (const LeftInPlace& category : left) {
         auto* head = new QTreeWidgetItem(list_);
-        const QString count = category.entries.isEmpty() ? QString()
-                                                          : QStringLiteral(" (%1)").arg(category.entries.size());
+        const quint64 entries = category.count != 0 ? category.count : quint64(category.entries.size());
+        const QString count = entries == 0 ? QString() : QStringLiteral(" (%1)").arg(entries);
         head->setText(0, category.category + count);
         head->setText(1, category.reasons.join(QStringLiteral("; ")));
         QFont bold = head->font(0);
@@ -55,10 +73,18 @@ void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
         head->setFont(0, bold);
         for (const auto& [entry, why] : category.entries) {
             auto* row = new QTreeWidgetItem(head);
-            row->setText(0, entry);
+            row->setText(0, breakable(entry));
+            row->setData(0, Qt::UserRole, entry);
             row->setText(1, why);
             row->setToolTip(0, entry);
             row->setToolTip(1, why);
+        }
+        if (category.more != 0) {
+            auto* more = new QTreeWidgetItem(head);
+            more->setText(0, moreText(category.more));
+            QFont italic = more->font(0);
+            italic.setItalic(true);
+            more->setFont(0, italic);
         }
         head->setToolTip(1, head->text(1));
         head->setExpanded(true);

@@ -335,11 +335,11 @@ TEST_F(ResultsPartTest, ACategoryNotReadIsNeverSummarisedAsClean) {
     const Case cases[] = {
         {"clean, all read, nothing left", true, 0, false, {}, "Cleaning Completed",
          "Congratulations! Errors have been fixed now.", nullptr, "Issues Detected: 0", "has no issues"},
-        {"clean, a store not read, nothing else left", true, 0, false, {1}, "Cleaning Completed: Not All Read",
+        {"clean, a store not read, nothing else left", true, 0, false, {1}, "Cleaning Incomplete: Not All Read",
          "Internet Issues could not be read in full.", nullptr, "Issues Detected: 0, Not All Read: Internet Issues",
          "Internet Issues could not be read in full (another program keeps it locked), so the state of your Mac is "
          "not known. Click 'Run Optimizer' above to scan it again."},
-        {"clean, a store not read, issues left", true, 3, false, {1}, "Cleaning Completed: Not All Read",
+        {"clean, a store not read, issues left", true, 3, false, {1}, "Cleaning Incomplete: Not All Read",
          "It is recommended to Repair 3 Errors/Issues.", nullptr, "Issues Detected: 3, Not All Read: Internet Issues",
          "unresolved issues, and Internet Issues could not be read in full"},
         {"clean stopped, two categories not read", true, 2, true, {0, 1}, "Cleaning Interrupted: Not All Read",
