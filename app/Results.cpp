@@ -435,7 +435,13 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
     QList<LeftInPlace> left;
     for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
         LeftInPlace category{QString::fromUtf8(kCategories[row]), {}, leftEntries_[row]};
-        for (const QString& text : leftInPlace_[row]) {
+        // Every reason in one case, whoever worded it.
+        const auto oneCase = [](const QString& text) {
+            return QString::fromStdString(engine::inOneCase(text.toStdString()));
+        };
+        for (auto& entry : category.entries) entry.second = oneCase(entry.second);
+        for (const QString& noted : leftInPlace_[row]) {
+            const QString text = oneCase(noted);
             const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
             if (!category.reasons.contains(why)) category.reasons << why;
         }

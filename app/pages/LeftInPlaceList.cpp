@@ -2,8 +2,11 @@
 #include "LeftInPlaceList.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QLabel>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "Drawing.h"
@@ -11,6 +14,42 @@
 #include "TitledButton.h"
 
 namespace ostrelle {
+
+QString LeftInPlaceList::moreText(quint64 more) { return QStringLiteral("and %1 more").arg(more); }
+
+namespace {
+
+// Row heights that hold each text wrapped to its column's width: a tree view
+// measures its rows as if no text wrapped.
+class WrappingDelegate final : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        int width = view_->columnWidth(index.column());
+        if (index.column() == 0) {
+            int depth = view_->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) ++depth;
+            width -= depth * view_->indentation();
+        }
+        QStyleOptionViewItem sized(option);
+        sized.rect = QRect(0, 0, std::max(width, 1), std::max(option.rect.height(), 1));
+        return QStyledItemDelegate::sizeHint(sized, index);
+    }
+
+private:
+    QTreeView* view_;
+};
+
+// A path as the list shows it: it may break after each "/" (a zero-width
+// space there), so that a long one wraps instead of being cut.
+QString breakable(const QString& path) {
+    QString shown = path;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    return shown;
+}
+
+}  // namespace
 
 LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("leftInPlaceList"));
@@ -37,22 +76,12 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     list_->setWordWrap(true);
     list_->setUniformRowHeights(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new WrappingDelegate(list_));
     list_->header()->setStretchLastSection(true);
+    // A column that changes width changes how tall each row must be.
+    connect(list_->header(), &QHeaderView::sectionResized, list_, [this] { list_->doItemsLayout(); });
 }
 
-QString LeftInPlaceList::moreText(quint64 more) { return QStringLiteral("and %1 more").arg(more); }
-
-namespace {
-
-// A path as the list shows it: it may break after each "/" (a zero-width
-// space there), so that a long one wraps instead of being cut.
-QString breakable(const QString& path) {
-    QString shown = path;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    return shown;
-}
-
-}  // namespace
 
 void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
     // Laid out here, not at construction: the list takes the size its owner
