@@ -2,12 +2,12 @@
 #include "LeftInPlaceList.h"
 
 #include <QHeaderView>
-
-#include <algorithm>
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "Drawing.h"
 #include "MainWindowBuilding.h"
