@@ -25,6 +25,14 @@ class WrappingDelegate final : public QStyledItemDelegate {
 public:
     explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
 
+    // A path may break after each "/" (a zero-width space there), so that a
+    // long one wraps instead of being cut; the item's text stays as it is.
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        QString shown = QStyledItemDelegate::displayText(value, locale);
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        return shown;
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         int width = view_->columnWidth(index.column());
         if (index.column() == 0) {
@@ -41,13 +49,6 @@ private:
     QTreeView* view_;
 };
 
-// A path as the list shows it: it may break after each "/" (a zero-width
-// space there), so that a long one wraps instead of being cut.
-QString breakable(const QString& path) {
-    QString shown = path;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    return shown;
-}
 
 }  // namespace
 
@@ -102,8 +103,7 @@ void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
         head->setFont(0, bold);
         for (const auto& [entry, why] : category.entries) {
             auto* row = new QTreeWidgetItem(head);
-            row->setText(0, breakable(entry));
-            row->setData(0, Qt::UserRole, entry);
+            row->setText(0, entry);
             row->setText(1, why);
             row->setToolTip(0, entry);
             row->setToolTip(1, why);

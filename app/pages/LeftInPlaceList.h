@@ -36,8 +36,7 @@ public:
 
     // A heading per category with the count its row shows, each entry listed
     // under it, then "and N more" for those not listed. Reasons are shown
-    // whole, wrapped, never cut; an entry's path as it is lies in its
-    // Qt::UserRole (the text shown may break after each "/").
+    // whole, wrapped (a path after any "/"), never cut.
     void setContents(const QList<LeftInPlace>& left);
     // The line told after the entries listed of `more` entries not listed.
     static QString moreText(quint64 more);

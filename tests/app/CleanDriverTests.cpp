@@ -322,7 +322,7 @@ TEST_F(CleanDriverTest, TheEntriesListListsEachEntryLeftUnderItsRowsCount) {
         std::set<std::string> paths;
         for (int n = 0; n < c.listed; ++n) {
             const QTreeWidgetItem* entry = junk->child(n);
-            paths.insert(entry->data(0, Qt::UserRole).toString().toStdString());
+            paths.insert(entry->text(0).toStdString());
             EXPECT_EQ(entry->text(1), "permission denied; the helper tool could not be installed") << n;
         }
         EXPECT_EQ(paths.size(), std::size_t(c.listed)) << "each entry once";

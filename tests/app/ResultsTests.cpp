@@ -413,11 +413,11 @@ TEST_F(ResultsPartTest, AStoresRowsLeftAreOneLineWithTheirCount) {
     const QTreeWidgetItem* issues = list->topLevelItem(0);
     EXPECT_EQ(issues->text(0), "Internet Issues (76)");
     ASSERT_EQ(issues->childCount(), 3);
-    EXPECT_EQ(issues->child(0)->data(0, Qt::UserRole).toString(), "Safari Issues, Internet History (4)");
+    EXPECT_EQ(issues->child(0)->text(0), "Safari Issues, Internet History (4)");
     EXPECT_EQ(issues->child(0)->text(1), "Not Selected");
-    EXPECT_EQ(issues->child(1)->data(0, Qt::UserRole).toString(), "Safari Issues, Internet Cache");
+    EXPECT_EQ(issues->child(1)->text(0), "Safari Issues, Internet Cache");
     EXPECT_EQ(issues->child(1)->text(1), "could not be read: another program keeps it locked");
-    EXPECT_EQ(issues->child(2)->data(0, Qt::UserRole).toString(), "Safari Issues, Cookies (72)");
+    EXPECT_EQ(issues->child(2)->text(0), "Safari Issues, Cookies (72)");
     EXPECT_EQ(issues->child(2)->text(1), "permission denied") << "one case throughout";
     EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w(), "textErrorScan")), "76 New Issues Found &");
     EXPECT_EQ(testenv::child<QLabel>(w(), "textNotReadScan")->text(), "Not All Read: Internet Issues");
