@@ -210,6 +210,7 @@ Popups& AppDelegate::popups() {
     n.scan = &scan_;
     n.clean = &clean_;
     n.tagStore = &tagStore;
+    n.tree = &scan_.tree();
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }

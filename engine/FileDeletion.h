@@ -217,9 +217,11 @@ public:
     // was (logged); it counts in filesLeftUnerased() too.
     void leaveInPlace(const std::string& path, const std::string& why);
     // What was left since filesLeftUnerased() read `mark`, in order, each as
-    // (path, why); the latest kLeftKept only (any thread).
+    // (path, why); the latest kLeftKept only (any thread). How many were not
+    // kept is what filesLeftUnerased() grew by less the entries answered: a
+    // caller tells it rather than pass the list off as whole.
     std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) const;
-    static constexpr std::size_t kLeftKept = 256;
+    static constexpr std::size_t kLeftKept = 4096;
 
 private:
     struct Folder;

@@ -199,6 +199,7 @@ CountResult JunkFiles::countJunkFiles() {
         else if (hooks_->setProgressText)
             hooks_->setProgressText(entry->relativePath);
         pause(kLogEntryPause, owed);
+        if (hooks_->counted) hooks_->counted((logs / entry->relativePath).string());
         result.first += 1;
         result.second += entry->size;
         entry = walk.next();
@@ -216,7 +217,10 @@ CountResult JunkFiles::countTrashFiles() {
     struct stat st;
     if (!lstatPath(trash, st)) return {0, 0};
     // A link in place of the Trash is not followed: it counts as the one item it is.
-    if (!S_ISDIR(st.st_mode)) return {1, platform::sizeOnDisk(st)};
+    if (!S_ISDIR(st.st_mode)) {
+        if (hooks_->counted) hooks_->counted(trash.string());
+        return {1, platform::sizeOnDisk(st)};
+    }
 
     // One progress value for the whole count, read and raised only by the
     // updates on the main queue; they may run after the count has returned.
@@ -246,6 +250,7 @@ CountResult JunkFiles::countTrashFiles() {
         // The folder-view file the file manager keeps at the Trash's top is
         // no item the user threw away.
         if (entry->relativePath == kFolderViewFile) continue;
+        if (hooks_->counted) hooks_->counted((trash / entry->relativePath).string());
         ++walked;
         bytes += entry->size;
     }
