@@ -16,6 +16,7 @@
 
 #include "Clock.h"
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "FileAccess.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
@@ -77,13 +78,6 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     const WalkMount mount = holderMount(folders.parent.get());
     if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
     return error;
-}
-
-// The error as a reason: "read-only file system", "permission denied".
-std::string errorText(int error) {
-    std::string text = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
-    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 // Errors of a removal that the helper tool, root or not, meets the same way:

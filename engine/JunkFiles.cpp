@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "ErrorText.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
 #include "SizeOnDisk.h"
@@ -265,7 +266,7 @@ void JunkFiles::deleteJunkFiles() {
     std::vector<std::string> otherMounts;
     const auto paths = topLevelPaths(logs, otherMounts);
     if (!paths) {
-        leaveInPlace(logs, std::string("the log folder could not be read: ") + std::strerror(errno));
+        leaveInPlace(logs, std::string("the log folder could not be read: ") + errorText(errno));
         return;
     }
     for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
@@ -285,12 +286,12 @@ void JunkFiles::deleteTrashFiles() {
         // No home folder at all holds no Trash either.
         if (error != ENOENT)
             leaveInPlace(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
-                                                       std::strerror(error));
+                                                       errorText(error));
         return;
     }
     struct stat st;
     if (!lstatPath(trash, st)) {
-        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -300,7 +301,7 @@ void JunkFiles::deleteTrashFiles() {
     std::vector<std::string> otherMounts;
     const auto paths = topLevelPaths(trash, otherMounts);
     if (!paths) {
-        leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
         return;
     }
     for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);

@@ -267,9 +267,9 @@ Windows doneWidest(OstrelleStage& s) {
     for (int row = 0; row < 5; ++row)
         app.results().showRow(row, row < 3 ? "cancel.png" : "check-mark.png", left[row]);
     app.results().noteLeftInPlace(engine::kJunkFilesRoot,
-                                  "left in place: its removal failed (Permission denied) and the helper tool did not "
+                                  "left in place: its removal failed (permission denied) and the helper tool did not "
                                   "remove it");
-    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: Permission denied");
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: permission denied");
     app.results().noteLeftInPlace(engine::kTrashFilesRoot,
                                   "left in place: the Trash is a symbolic link or no folder; it was left alone");
     const testenv::FakeCleanFigures stopped({
@@ -289,7 +289,7 @@ Windows doneFourLeft(OstrelleStage& s) {
     for (int row = 0; row < 5; ++row) app.results().showRow(row, row < 4 ? "cancel.png" : "check-mark.png", left[row]);
     const char* const why[] = {
         "left in place: its removal failed (Read-only file system) and the helper tool did not remove it",
-        "left in place: Permission denied; the folder is on another file system",
+        "left in place: permission denied; the folder is on another file system",
         "left in place: the Trash is a symbolic link or no folder; it was left alone",
         "left in place: Device or resource busy"};
     const char* const where[] = {"Library/Caches/com.quillmark.Tidechart/Locked/one.cache",
@@ -326,7 +326,7 @@ Windows doneLeftDeep(OstrelleStage& s) {
     app.results().setUIELementsForCleaning();
     platform::PlistArray& tree = app.scanPart().tree();
     const QString why = QStringLiteral(
-        "its removal failed (Permission denied) and the helper tool did not remove it: the helper tool could not "
+        "its removal failed (permission denied) and the helper tool did not remove it: the helper tool could not "
         "be installed, as the administrator's password was not given");
     const std::filesystem::path home = std::getenv("HOME") ? std::getenv("HOME") : "";
     const std::filesystem::path held = home / "Library/Logs/com.quillmark.Tidechart/Diagnostics";
