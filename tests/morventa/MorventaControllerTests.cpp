@@ -313,6 +313,9 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
             errno = EPERM;
             return -1;
         }
+        // Whatever the test's own folder and user: no journal, every attribute listed.
+        engine::AttributeKeeping attributeKeeping(int) override { return {}; }
+        bool listsTrustedAttributes() override { return true; }
     } writer;
     testenv::writeFile(dir / "noted", std::string(5000, 'n'));
     testenv::writeFile(dir / "erased", std::string(5000, 'e'));
