@@ -12,10 +12,12 @@
 // same file system).
 //
 // Secure erasure overwrites a file's extended attributes before its data,
+// and what was set on them meanwhile after it, just before the file goes;
 // never overwrites a file that has other names (its data and attributes are
 // theirs too: it is only unlinked), never lengthens a file, and never removes
-// a file it could not overwrite, attributes included: such a file stays where
-// it is, is logged and is counted in filesLeftUnerased().
+// a file it could not overwrite, attributes included (a value its file system
+// keeps out of an overwrite's reach too): such a file stays where it is, is
+// logged and is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
 #include <deque>
