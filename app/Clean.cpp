@@ -105,13 +105,24 @@ void Clean::climbProgress(int target) {
     // climb; a stop takes the pauses away.
     for (int value = target >= current ? current : 0; value <= target; ++value) {
         progressValue_ = value;
-        post([this, value] { emit progressValueChanged(value); });
+        postProgressValue();
         if (goingAway().load()) {
             progressValue_ = target;
             break;
         }
         if (value < target) paceStep();
     }
+}
+
+void Clean::postProgressValue() {
+    // One call waits on the main thread at most: it shows the bar where it is
+    // when its turn comes. A main thread busy for a stretch of the climb (or
+    // one on a fast clock) draws the bar once for it, not once per point.
+    if (!platform::isMainThread() && progressPosted_.exchange(true)) return;
+    post([this] {
+        progressPosted_ = false;
+        emit progressValueChanged(progressValue_.load());
+    });
 }
 
 void Clean::paceStep() {

@@ -178,6 +178,8 @@ private:
     // Climbs the bar to `target`, pacing each step (paceStep), on the calling
     // thread.
     void climbProgress(int target);
+    // Has the main thread show progressValue_, unless a call that will is waiting.
+    void postProgressValue();
     void paceStep();
 
     Needs needs_;
@@ -187,6 +189,7 @@ private:
     std::atomic<std::uint64_t> fixedSize_{0};
     std::atomic<std::uint64_t> remaining_{0};
     std::atomic<int> progressValue_{0};
+    std::atomic<bool> progressPosted_{false};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
 };

@@ -25,6 +25,8 @@ SharedGeometry& shared() {
 }
 
 constexpr double kSweepDegrees = 360.0 - JESCircularProgressView::kGapDegrees;
+// An animation this short ends at its first tick: it shows nothing but its end.
+constexpr double kShortestAnimationMs = 5.0;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
@@ -150,6 +152,14 @@ void JESCircularProgressView::setProgress(double value, bool animated) {
         });
     }
     const double ms = lastAnimationDuration_ * 1000.0 * platform::Clock::timeScale();
+    // On a clock scaled fast a step's animation would end before the screen
+    // draws its next frame: the stroke is set at once, without waking the
+    // thread for a tick that shows only the end.
+    if (ms < kShortestAnimationMs) {
+        strokeEnd_ = progress_;
+        update();
+        return;
+    }
     animation_->setStartValue(strokeEnd_);
     animation_->setEndValue(progress_);
     animation_->setDuration(std::max(1, static_cast<int>(std::lround(ms))));

@@ -632,6 +632,44 @@ TEST_F(CleanPartTest, AStoppedCleanThenAWholeOneOnTheSamePart) {
     EXPECT_EQ(clean.fixedCount(), 1u);
 }
 
+// A climb of the bar asks the main thread for no more than it can show: the
+// steps it climbs while the main thread is busy (ten seconds of program time
+// here, 100 steps of 0.1 s) are drawn at once when it comes back, as one call
+// that shows the bar at the top, not one call per step. The worker's first
+// step waits until the main thread is held, so nothing races.
+TEST_F(CleanPartTest, StepsClimbedWhileTheMainThreadIsBusyAreShownInOneCall) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    std::vector<double> paces;
+    Clean::Needs n = needs();
+    n.pace = [&](double seconds) {
+        std::unique_lock lock(mutex);
+        paces.push_back(seconds);
+        changed.wait(lock, [&] { return held; });
+    };
+    Clean clean(runNeeds(), std::move(n));
+    QSignalSpy texts(&clean, &Clean::statusTextChanged);
+    QSignalSpy bar(&clean, &Clean::progressValueChanged);
+    std::thread climber([&] { clean.updateProgress(Clean::progressRequest("Step", 100)); });
+    // The request's text is shown on the main thread before the climb.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !texts.isEmpty(); }));
+    const qsizetype shownBefore = bar.size();
+    {
+        std::lock_guard lock(mutex);
+        held = true;
+        changed.notify_all();
+    }
+    climber.join();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paces.size(), 100u);
+    EXPECT_EQ(clean.progressValue(), 100);
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_EQ(bar.back().at(0).toInt(), 100) << "the bar ends at the top";
+    EXPECT_LE(bar.size() - shownBefore, 1) << "one call shows the steps climbed while the main thread was held";
+}
+
 // The bar's climb is paced on the worker: while one of its steps is under way
 // the main loop is free, so a stop asked then (as a quit asks it) is taken at
 // once and outside the climb, and the step ends after it. The worker is held
