@@ -366,6 +366,9 @@ TEST_F(HelperToolClientTest, FailedInstallationStillEndsTheOperation) {
 // ours fails, yet what is told is the running tool's refusal, never that no
 // tool could be installed.
 TEST_F(HelperToolClientTest, ARunningToolsRefusalIsToldRatherThanAFailedInstallation) {
+    // The version check waits half a second of program time for its reply:
+    // two real seconds here, as in the reinstall test above.
+    platform::Clock::setTimeScale(4.0);
     registerJob();
     blessSucceeds = false;
     const std::string anotherUsers = "the helper tool running belongs to another user and refuses this one";
