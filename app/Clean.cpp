@@ -64,6 +64,13 @@ bool notSelected(const PlistValue& node) {
 
 Clean::Clean(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
 
+void Clean::stop() {
+    // What a quit waits for is the worker's end: a second stop, or one that
+    // comes while a category is counted again, does not wait for that count.
+    if (stopAsked_.load() || recounting_.load()) recountCut_ = true;
+    Run::stop();
+}
+
 void Clean::stopped() {
     if (needs_.deletion) needs_.deletion->stop();
 }
@@ -141,18 +148,42 @@ void Clean::paceStep() {
 
 // ---- deletion
 
-engine::CountResult Clean::recountSystemData(const PlistValue& root, std::vector<std::string>* still) {
-    // Counted at once and out of sight: no pause, no progress, no stop.
+namespace {
+
+// Junk Files or Trash Files counted at once and out of sight: no pause, no
+// progress; `abort` (when set) may end it early.
+engine::CountResult countSystemData(const PlistValue& root, std::vector<std::string>* still,
+                                    std::function<bool()> abort,
+                                    const std::function<void(const std::string&)>& counted) {
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
-    if (still) {
-        still->clear();
-        hooks.counted = [still](const std::string& path) {
-            if (still->size() < engine::kEntriesListed) still->push_back(path);
+    hooks.abort = std::move(abort);
+    if (still) still->clear();
+    if (still || counted)
+        hooks.counted = [still, &counted](const std::string& path) {
+            if (still && still->size() < engine::kEntriesListed) still->push_back(path);
+            if (counted) counted(path);
         };
-    }
     return engine::JunkFiles(never, std::move(hooks)).countSystemDetailsToClear(root);
+}
+
+}  // namespace
+
+engine::CountResult Clean::recountSystemData(const PlistValue& root, std::vector<std::string>* still) {
+    return countSystemData(root, still, nullptr, nullptr);
+}
+
+Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* still) {
+    const std::atomic<bool>& away = goingAway();
+    bool cut = false;
+    recounting_ = true;
+    // Cut short by a stop asked again or while it counts (stop()), and by
+    // teardown; what it reached is what it returns.
+    const engine::CountResult found = countSystemData(
+        root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted);
+    recounting_ = false;
+    return {found, cut};
 }
 
 void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still) {
@@ -224,6 +255,7 @@ void Clean::cleanAfterScan(const RunOutcome& outcome) {
 
 void Clean::reserve(bool held) {
     stopAsked_ = false;
+    recountCut_ = false;
     needs_.deletion->resume();
     fixedCount_ = 0;
     fixedSize_ = 0;
@@ -373,6 +405,9 @@ void Clean::run() {
         // What the category held as its clean began, counted then because
         // the scan's count of it had been cut short (or never made).
         std::optional<engine::CountResult> before;
+        // A stop or teardown cut either count short.
+        bool beforeCutShort = false;
+        bool afterCutShort = false;
     };
     struct RootStep {
         int index;
@@ -411,20 +446,37 @@ void Clean::run() {
                     if (outcome.before) {
                         // The entries the scan never counted are issues the
                         // clean found: what is left stays what was found less
-                        // what went.
+                        // what went. Cut short again, that count knows no
+                        // more than the larger of the two.
+                        engine::CountResult before = *outcome.before;
+                        if (outcome.beforeCutShort)
+                            before = {std::max(before.first, scanned.first), std::max(before.second, scanned.second)};
                         const std::uint64_t found = issuesFound_.load();
-                        issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + outcome.before->first;
-                        scanned = *outcome.before;
+                        issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
+                        scanned = before;
                         // Counted now: the row tells what the clean found.
-                        if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
+                        if (!outcome.beforeCutShort)
+                            if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
                     }
-                    const engine::CleanTally tally = engine::tallyClean(scanned, outcome.after, reportedLeft);
+                    // A measure cut short did not reach the rest: none of it
+                    // is known to be gone, so what it found is left and never
+                    // less than what was there before.
+                    std::optional<engine::CountResult> after = outcome.after;
+                    if (after && outcome.afterCutShort) {
+                        after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
+                        setNodeValue(live, key::kCountCutShort, PlistValue(true));
+                    }
+                    const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
                     count = tally.fixed.first;
                     size = tally.fixed.second;
                     leftCount = tally.left.first;
                     setNodeValue(live, key::kCount, PlistValue(tally.left.first));
                     setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
                 });
+                if (outcome.afterCutShort)
+                    platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
+                                     "counts as left",
+                                     rootName(step.index));
                 if (outcome.before)
                     platform::NSLogf("%s: its scan had been skipped; the clean counted %llu entries (%llu bytes) "
                                      "as it began and removed %llu of them",
@@ -453,9 +505,15 @@ void Clean::run() {
     // top-level entries are handed over whole, counted or not.
     const auto systemData = [this](const PlistValue& root) {
         StepOutcome outcome;
-        if (nodeFlag(root, key::kCountCutShort)) outcome.before = recountSystemData(root);
+        if (nodeFlag(root, key::kCountCutShort)) {
+            const Recount before = recount(root);
+            outcome.before = before.found;
+            outcome.beforeCutShort = before.cutShort;
+        }
         deleteSystemData(root);
-        outcome.after = recountSystemData(root, &outcome.still);
+        const Recount after = recount(root, &outcome.still);
+        outcome.after = after.found;
+        outcome.afterCutShort = after.cutShort;
         return outcome;
     };
     // These steps stop on the clean's Stop, never on the scan's flag: a

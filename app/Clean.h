@@ -61,6 +61,9 @@ public:
         // Takes one step's pause of the progress climb on the worker thread.
         // Unset: a program-clock sleep that a stop or teardown cuts short.
         std::function<void(double seconds)> pace;
+        // Told of each entry a count of the clean's own (Junk Files, Trash
+        // Files) counts, by its full path, on the worker thread.
+        std::function<void(const std::string& path)> recounted;
     };
 
     Clean(Run::Needs run, Needs needs);
@@ -76,6 +79,10 @@ public:
     void cleanAfterScan(const ostrelle::RunOutcome& outcome);
     // The worker's body (on the worker thread).
     void run();
+    // Any thread. A stop asked of a clean already stopping, or while the
+    // clean counts a category again, also cuts that count short, and so does
+    // teardown: the count keeps what it reached, the rest counts as left.
+    void stop() override;
 
     // A progress request: "DESCRIPTION" (the status text; empty keeps the text
     // shown) and "floatValue" (the target percentage as decimal text).
@@ -93,6 +100,15 @@ public:
     // (full paths, in the count's order).
     static engine::CountResult recountSystemData(const platform::PlistValue& root,
                                                  std::vector<std::string>* still = nullptr);
+    // Such a count on the worker thread, as the clean makes it: cut short by
+    // a stop asked again or while it counts, or by teardown.
+    struct Recount {
+        engine::CountResult found{0, 0};
+        // The count ended before the folder's last entry: what it did not
+        // reach is not known to be gone.
+        bool cutShort = false;
+    };
+    Recount recount(const platform::PlistValue& root, std::vector<std::string>* still = nullptr);
 
     // Issues and bytes the last clean removed, and issues it left (any thread).
     std::uint64_t fixedCount() const { return fixedCount_.load(); }
@@ -190,6 +206,9 @@ private:
     std::atomic<std::uint64_t> remaining_{0};
     std::atomic<int> progressValue_{0};
     std::atomic<bool> progressPosted_{false};
+    // A count of the clean's own is under way; one is to be cut short.
+    std::atomic<bool> recounting_{false};
+    std::atomic<bool> recountCut_{false};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
 };

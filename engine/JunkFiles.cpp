@@ -139,6 +139,8 @@ std::optional<DirectoryWalk::Entry> DirectoryWalk::next() {
 JunkFiles::JunkFiles(const std::atomic<bool>& abortScan, Hooks hooks)
     : abortScan_(abortScan), hooks_(std::make_shared<const Hooks>(std::move(hooks))) {}
 
+bool JunkFiles::aborted() const { return abortScan_.load() || (hooks_->abort && hooks_->abort()); }
+
 void JunkFiles::post(std::function<void()> update) const {
     if (hooks_->postToMainQueue)
         hooks_->postToMainQueue(std::move(update));
@@ -189,7 +191,7 @@ CountResult JunkFiles::countJunkFiles() {
 
     DirectoryWalk walk(logs);
     std::optional<DirectoryWalk::Entry> entry = walk.next();
-    if (!entry || abortScan_.load()) return {0, 0};
+    if (!entry || aborted()) return {0, 0};
     CountResult result{0, 0};
     double owed = 0;
     while (entry) {
@@ -204,7 +206,7 @@ CountResult JunkFiles::countJunkFiles() {
         result.first += 1;
         result.second += entry->size;
         entry = walk.next();
-        if (abortScan_.load()) break;
+        if (entry && aborted()) break;
     }
     settle(owed);
     return result;
@@ -235,7 +237,7 @@ CountResult JunkFiles::countTrashFiles() {
     std::uint64_t bytes = 0;
     double owed = 0;
     while (auto entry = walk.next()) {
-        if (abortScan_.load()) break;
+        if (aborted()) break;
         const auto show = [](const Hooks& hooks, float& value, const std::string& path) {
             if (hooks.setProgressText) hooks.setProgressText(path);
             if (value <= kTrashProgressLimit) {

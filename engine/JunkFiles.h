@@ -91,9 +91,12 @@ public:
         // Told of each entry a count counts, by its full path, in the order
         // it counts them (the measure after a clean lists what stayed).
         std::function<void(const std::string& path)> counted;
+        // Asked with the abort flag, once per counted entry: true ends the
+        // count as the flag does (a caller whose stop is more than one flag).
+        std::function<bool()> abort;
     };
 
-    // `abortScan` is polled once per counted entry.
+    // `abortScan` (and the `abort` hook) is polled once per counted entry.
     JunkFiles(const std::atomic<bool>& abortScan, Hooks hooks);
 
     // Dispatches on the root's "Description": "Junk Files" or "Trash Files".
@@ -131,6 +134,8 @@ private:
     void pause(double seconds, double& owed) const;
     void settle(double& owed) const;
     void leaveInPlace(const std::filesystem::path& path, const std::string& why) const;
+    // The abort flag or hook asks the count to end.
+    bool aborted() const;
 
     const std::atomic<bool>& abortScan_;
     // Shared with the posted updates, which may outlive this object.

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <filesystem>
@@ -902,6 +903,138 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
         fs::remove_all(trash());
         fs::remove_all(platform::systemPath("/Applications"));
         for (int i = 1; i <= 3; ++i) fs::remove_all(appCache(i));
+    }
+}
+
+// The clean's count of a category after its removal, held at each entry it
+// counts until released, or until teardown has begun (which it then sees).
+struct HeldCount {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int counted = 0;
+    bool released = false;
+    const std::atomic<bool>* away = nullptr;
+
+    std::function<void(const std::string&)> hook() {
+        return [this](const std::string&) {
+            std::unique_lock lock(mutex);
+            ++counted;
+            changed.notify_all();
+            while (!released && !away->load()) changed.wait_for(lock, std::chrono::milliseconds(1));
+        };
+    }
+    int seen() {
+        std::lock_guard lock(mutex);
+        return counted;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The log folder holds four entries and the removal takes the first (and, as
+// a stop mid-clean does, stops the clean there, or not). Its count afterwards
+// is held at its first entry; a stop asked again (or the first one, asked
+// while it counts), a quit's "Yes, Skip Clean & Exit" or teardown then cuts it
+// short at its next entry. What it did not reach is not known to be gone: the
+// category keeps what was there before the clean, its count reads cut short
+// and nothing of it counts as fixed. Teardown comes last: it ends the worker.
+TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
+    enum class Cut { Stop, Quit, Teardown };
+    struct Case {
+        const char* name;
+        Cut cut;
+        bool stoppedBefore;  // the removal stopped the clean
+    };
+    const std::vector<fs::path> entries{logs() / "a", logs() / "b", logs() / "c", logs() / "d"};
+    for (const Case c : {Case{"a stop asked again", Cut::Stop, true},
+                         Case{"a first stop asked while it counts", Cut::Stop, false},
+                         Case{"a quit after a stop", Cut::Quit, true},
+                         Case{"a quit while it counts", Cut::Quit, false},
+                         Case{"teardown after a stop", Cut::Teardown, true}}) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& entry : entries) testenv::writeFile(entry, std::string(10, 'x'));
+        tree.clear();
+        seen = Recorder{};
+        engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        for (PlistValue& root : tree) set(root, 0, 0, 0);
+        const engine::CountResult found = Clean::recountSystemData(tree[engine::kJunkFilesRoot]);
+        ASSERT_EQ(found.first, 4u);
+        set(tree[engine::kJunkFilesRoot], found.first, found.second, 1);
+        issuesFound = 4;
+
+        HeldCount held;
+        held.away = &worker.tearingDown();
+        Clean* running = nullptr;
+        deletion.remove = [&](const std::vector<std::string>&) {
+            fs::remove(entries.front());
+            if (c.stoppedBefore) running->stop();
+        };
+        Clean::Needs n = needs();
+        n.recounted = held.hook();
+        Clean clean(runNeeds(), std::move(n));
+        running = &clean;
+        watch(clean);
+        QSignalSpy ended(&clean, &ostrelle::Run::ended);
+
+        auto alive = std::make_shared<bool>(true);
+        std::atomic<int> closes{0}, ends{0};
+        ostrelle::QuitFlow::Needs q;
+        q.clean = &clean;
+        q.cleanRun = &clean;
+        q.workerRunning = std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &worker.runningFlag());
+        q.alive = alive;
+        q.closeWindow = [&] { ++closes; };
+        q.windowShown = [&] { return closes.load() == 0; };
+        q.terminate = [&] { ++ends; };
+        ostrelle::QuitFlow quit(std::move(q));
+        // The prompt is answered here, not by the script.
+        if (c.cut == Cut::Quit)
+            platform::AlertResponder::scriptButton(ostrelle::kWindowClosePromptCleanRunningTitle,
+                                                   platform::AlertFirstButtonReturn + 9);
+
+        clean.clean(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return held.seen() == 1; }));
+        EXPECT_EQ(clean.isStopAsked(), c.stoppedBefore);
+        switch (c.cut) {
+            case Cut::Stop:
+                clean.stop();
+                break;
+            case Cut::Quit:
+                quit.terminateApp();
+                quit.exitClicked(ostrelle::QuitPrompt::CleanRunning);
+                break;
+            case Cut::Teardown:
+                // Joins the worker's thread without a turn of the main loop:
+                // it returns only once the count has ended.
+                clean.endForTeardown();
+                break;
+        }
+        held.release();
+        if (c.cut == Cut::Teardown) {
+            EXPECT_EQ(held.seen(), 1) << "the count ends at its next entry";
+            EXPECT_EQ(clean.fixedCount(), 0u);
+            EXPECT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 4u);
+            ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+            EXPECT_EQ(clean.fixedCount(), 0u) << "nothing is fixed that was not measured gone";
+            continue;
+        }
+        ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+        if (c.cut == Cut::Quit) ASSERT_TRUE(testenv::pumpUntil([&] { return ends.load() == 1; }));
+        EXPECT_EQ(held.seen(), 1) << "the count ends at its next entry";
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_TRUE(outcome.stopped);
+        const PlistValue& junk = tree[engine::kJunkFilesRoot];
+        EXPECT_TRUE(flag(junk, key::kCountCutShort)) << "the count reads cut short";
+        EXPECT_EQ(number(junk, key::kCount), 4u) << "what the count did not reach is left";
+        EXPECT_EQ(number(junk, key::kSizeNum), found.second);
+        EXPECT_EQ(clean.fixedCount(), 0u) << "nothing is fixed that was not measured gone";
+        EXPECT_EQ(clean.fixedSize(), 0u);
+        EXPECT_EQ(outcome.issues, 4u);
+        EXPECT_FALSE(fs::exists(entries.front()));
+        fs::remove_all(logs());
     }
 }
 
