@@ -48,6 +48,7 @@ class IPhotoResultsModel;
 class NewDir;
 class TitledButton;
 class TableViewStartupIssuesDelegate;
+class ToolsPanel;
 class TableViewWarningsDelegate;
 
 class FastStartupsPage : public QWidget {
@@ -109,6 +110,9 @@ class ToolsPage : public QScrollArea {
 public:
     explicit ToolsPage(MainPageTabView& pages);
 
+    // Shows the last-used texts `panel` tells, asks it to open a tile's
+    // tool, and lets it follow whether this page is shown.
+    void follow(ToolsPanel& panel);
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
