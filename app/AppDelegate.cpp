@@ -48,8 +48,10 @@
 #include "QuitFlow.h"
 #include "pages/AboutPanel.h"
 #include "pages/DescriptionsPage.h"
+#include "pages/IPhotoPanelView.h"
 #include "pages/QuitPrompts.h"
 #include "pages/UpdatePrompts.h"
+#include "pages/WebLinksViews.h"
 #include "SettingsWindow.h"
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
@@ -176,7 +178,7 @@ AppDelegate::~AppDelegate() {
     webLinks_.reset();
     quitPrompts_.reset();
     updatePrompts_.reset();
-    aboutPanel_.reset();
+    webLinksViews_.reset();
     settingsWindow_.reset();
     windowSplashScreen_.reset();
     window_.reset();
@@ -247,7 +249,7 @@ void AppDelegate::awakeFromNib() {
 
     tools_.extensionsManager().lists().kinds().clear();
     // The extensions and iPhoto pages come with their cores (setUpSystemTools,
-    // connectIPhotoPanel).
+    // setUpIPhotoPanel).
 
     // The heading asks while this controller lives; its window goes with it.
     controls::Heading::setPageChosenQuery([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -288,8 +290,6 @@ void AppDelegate::awakeFromNib() {
         w.settingsPage().setDeletionMethods(methods);
     }
     applyFileDeletionOption();
-    QObject::connect(&w.settingsPage(), &SettingsPage::fileDeletionOptionClicked, &w.settingsPage(),
-                     [this] { settingsWindow().matrixFileDeletionOptionsClicked(); });
 
     webLinks();
 
@@ -308,9 +308,9 @@ void AppDelegate::awakeFromNib() {
     }
 
     setUpSystemTools();
-    connectIPhotoPanel();
+    setUpIPhotoPanel();
     connectMailCleaner();
-    connectToolsPanel();
+    setUpToolsPanel();
 
     // Main page.
     w.homeScreens().setMainButtonImages(&bundleImage("One Click Green.png"), &bundleImage("One Click Orange.png"),
@@ -827,28 +827,20 @@ QuitFlow& AppDelegate::quitFlow() {
     s.alive = alive_;
     quitFlow_ = std::make_unique<QuitFlow>(std::move(s));
     quitPrompts_ = std::make_unique<QuitPrompts>();
-    connectQuitFlow();
+    // The quit prompts lie on the popups' overlays.
+    quitPrompts_->setDialogs(&popups());
+    quitPrompts_->follow(*quitFlow_);
+    // A prompt never goes on asking about a run that has ended.
+    QuitFlow* quitting = quitFlow_.get();
+    QObject::connect(&scan_, &Run::ended, quitting,
+                     [quitting](const RunOutcome& outcome) { quitting->scanEnded(outcome.cleanFollows); });
+    QObject::connect(&clean_, &Run::ended, quitting, &QuitFlow::cleanEnded);
     return *quitFlow_;
 }
 
 QuitPrompts& AppDelegate::quitPrompts() {
     quitFlow();
     return *quitPrompts_;
-}
-
-void AppDelegate::connectQuitFlow() {
-    QuitFlow* quitting = quitFlow_.get();
-    QuitPrompts* prompts = quitPrompts_.get();
-    // The quit prompts lie on the popups' overlays.
-    prompts->setDialogs(&popups());
-    QObject::connect(quitting, &QuitFlow::promptShown, prompts, &QuitPrompts::show);
-    QObject::connect(quitting, &QuitFlow::promptRemoved, prompts, &QuitPrompts::remove);
-    QObject::connect(prompts, &QuitPrompts::exitClicked, quitting, &QuitFlow::exitClicked);
-    QObject::connect(prompts, &QuitPrompts::stayClicked, quitting, &QuitFlow::stayClicked);
-    // A prompt never goes on asking about a run that has ended.
-    QObject::connect(&scan_, &Run::ended, quitting,
-                     [quitting](const RunOutcome& outcome) { quitting->scanEnded(outcome.cleanFollows); });
-    QObject::connect(&clean_, &Run::ended, quitting, &QuitFlow::cleanEnded);
 }
 
 Reopen& AppDelegate::reopen() {
@@ -896,79 +888,40 @@ WebLinks& AppDelegate::webLinks() {
     s.scan = &scan_;
     s.clean = &clean_;
     webLinks_ = std::make_unique<WebLinks>(std::move(s));
-    aboutPanel_ = std::make_unique<AboutPanel>(&bundleImage("Close Button Normal.png"),
-                                               &bundleImage("Close Button Onclick.png"));
-    descriptionsPage_ =
-        new DescriptionsPage(&bundleImage("Buttons Image1.png"), &bundleImage("Buttons Image2.png"));
-    connectWebLinks();
+    WebLinksViews::Needs views;
+    views.dialogs = &popups();
+    views.pages = window_->pageTabView();
+    views.sideBar = &window_->sideBar();
+    views.closeNormal = &bundleImage("Close Button Normal.png");
+    views.closePressed = &bundleImage("Close Button Onclick.png");
+    views.descriptionNotChosen = &bundleImage("Buttons Image1.png");
+    views.descriptionChosen = &bundleImage("Buttons Image2.png");
+    webLinksViews_ = std::make_unique<WebLinksViews>(*webLinks_, std::move(views));
+    WebLinks* links = webLinks_.get();
+    QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
+    QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
+    QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
+    QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
     return *webLinks_;
 }
 
 AboutPanel& AppDelegate::aboutPanel() {
     webLinks();
-    return *aboutPanel_;
+    return webLinksViews_->aboutPanel();
 }
 
 DescriptionsPage& AppDelegate::descriptionsPage() {
     webLinks();
-    return *descriptionsPage_;
+    return webLinksViews_->descriptionsPage();
 }
 
-void AppDelegate::connectWebLinks() {
-    WebLinks* links = webLinks_.get();
-    AboutPanel* about = aboutPanel_.get();
-    DescriptionsPage* descriptions = descriptionsPage_;
-    MainWindow& w = *window_;
-    // The about panel lies on the popups' overlays.
-    about->setDialogs(&popups());
-    QObject::connect(links, &WebLinks::aboutPanelShown, about, &AboutPanel::show);
-    QObject::connect(links, &WebLinks::aboutPanelRemoved, about, &AboutPanel::remove);
-    QObject::connect(about, &AboutPanel::closeClicked, links, &WebLinks::buttonAboutPanelCloseClicked);
-    QObject::connect(about, &AboutPanel::okClicked, links, &WebLinks::buttonAboutPanelOKClicked);
-    QObject::connect(about, &AboutPanel::siteLinkClicked, links, &WebLinks::buttonSiteLinkClicked);
-    // The category descriptions are a page of their own, reached from the help menu.
-    w.pageTabView()->addPage(WebLinks::kDescriptionsPage, descriptions);
-    QObject::connect(descriptions, &DescriptionsPage::categoryClicked, links, &WebLinks::descriptionButtonClicked);
-    QObject::connect(links, &WebLinks::categoryChosen, descriptions, &DescriptionsPage::showCategory);
-    QObject::connect(links, &WebLinks::descriptionsPageAsked, links,
-                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(WebLinks::kDescriptionsPage); });
-    // The side bar's help button, its menu and the social buttons.
-    SideBar* bar = &w.sideBar();
-    QObject::connect(bar, &SideBar::helpClicked, links, &WebLinks::buttonHelpClicked);
-    QObject::connect(bar, &SideBar::googlePlusClicked, links, &WebLinks::buttonGooglePlusClicked);
-    QObject::connect(bar, &SideBar::twitterClicked, links, &WebLinks::buttonTwitterClicked);
-    QObject::connect(bar, &SideBar::facebookClicked, links, &WebLinks::buttonFacebookClicked);
-    QObject::connect(links, &WebLinks::helpMenuAsked, bar, &SideBar::showHelpMenu);
-    bar->clearHelpMenu();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Ostrelle Help")), &QAction::triggered, links,
-                     &WebLinks::displayHelp);
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("What Ostrelle Cleans")), &QAction::triggered, links,
-                     &WebLinks::showDescriptions);
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Support")), &QAction::triggered, links, &WebLinks::support);
-    bar->addHelpMenuSeparator();
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("Check for Updates...")), &QAction::triggered, links,
-                     &WebLinks::updateCheckAsked);
-    QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered, links,
-                     &WebLinks::displayAboutPanel);
-    QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
-    QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
-    QObject::connect(links, &WebLinks::scanDonePopUpAsked, links, [this] { popups().showBramwickPopUp(); });
-    QObject::connect(links, &WebLinks::updateCheckAsked, links, [this] { updateFlow().update(); });
-}
-
-void AppDelegate::connectToolsPanel() {
+void AppDelegate::setUpToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
     ToolsPage* page = &window_->toolsPage();
+    page->follow(*panel);
     // The memory panel's used percentage shows on its tile.
     QObject::connect(&tools_.systemTools(), &SystemTools::memoryStatusChanged, page,
                      [page](const QString& text) { page->setToolStatus(ToolsPanel::kMemory, text); });
-    panel->watchPage({[page = QPointer<ToolsPage>(page)] { return page && page->widget()->isVisible(); },
-                      [page = QPointer<ToolsPage>(page)]() -> std::optional<QPoint> {
-                          if (!page) return std::nullopt;
-                          return page->windowCentre();
-                      }});
-    QObject::connect(page, &ToolsPage::toolOpenClicked, panel, &ToolsPanel::ButtonToolOpenClicked);
-    QObject::connect(panel, &ToolsPanel::usedTimeChanged, page, &ToolsPage::showUsedTime);
     QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
     QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),
@@ -995,11 +948,6 @@ SettingsWindow& AppDelegate::settingsWindow() {
     s.clean = &clean_;
     s.imagesFolder = imagesFolder();
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(s));
-    connectSettingsWindow();
-    return *settingsWindow_;
-}
-
-void AppDelegate::connectSettingsWindow() {
     SettingsWindow* settings = settingsWindow_.get();
     connectDialogs(settings, this);
     QObject::connect(settings, &SettingsWindow::selectDayPromptAsked, settings, [this] { popups().showSelectDayPrompt(); });
@@ -1015,6 +963,7 @@ void AppDelegate::connectSettingsWindow() {
                      });
     QObject::connect(settings, &SettingsWindow::cookieTabChosen, settings,
                      [cookies](controls::ButtonSettingsTop* tab) { cookies->setTopButtonClicked(tab); });
+    return *settingsWindow_;
 }
 
 void AppDelegate::setDatePickerForSchedule() {
@@ -1115,45 +1064,22 @@ void AppDelegate::connectMailCleaner() {
     cleaner->setUp(&deletion_);
 }
 
-void AppDelegate::connectIPhotoPanel() {
+void AppDelegate::setUpIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanel* photos = &tools_.iPhotoPanel();
-    IPhotoLibraryPage* library = &w.iPhotoLibraryPage();
-    IPhotoResultsPage* results = &w.iPhotoResultsPage();
-    results->setModel(&photos->model(), imagesFolder());
-    QObject::connect(&w.toolsPage(), &ToolsPage::iPhotoCleanupClicked, photos, &IPhotoPanel::buttonMainIPhotoClicked);
-    QObject::connect(photos, &IPhotoPanel::libraryStateChanged, library, &IPhotoLibraryPage::showState);
-    QObject::connect(photos, &IPhotoPanel::resultsStateChanged, results, &IPhotoResultsPage::showState);
-    QObject::connect(library, &IPhotoLibraryPage::scanClicked, photos, &IPhotoPanel::buttonScanLibraryClicked);
-    QObject::connect(library, &IPhotoLibraryPage::changeLibraryClicked, photos,
-                     &IPhotoPanel::buttonChangeLibraryClicked);
-    QObject::connect(library, &IPhotoLibraryPage::detailedResultsClicked, photos,
-                     &IPhotoPanel::buttonDetailedResultsClicked);
-    QObject::connect(results, &IPhotoResultsPage::selectAllClicked, photos,
-                     &IPhotoPanel::iPhotoMainListCheckBoxButtonClicked);
-    QObject::connect(results, &IPhotoResultsPage::sortChosen, photos, &IPhotoPanel::iPhotoMainListPopUpButtonClicked);
-    QObject::connect(results, &IPhotoResultsPage::markClicked, photos, &IPhotoPanel::checkBoxIPhotoClicked);
-    QObject::connect(results, &IPhotoResultsPage::cleanClicked, photos, &IPhotoPanel::buttonCleanLibraryClicked);
-    QObject::connect(results, &IPhotoResultsPage::startOverClicked, photos, &IPhotoPanel::buttonStartOverClicked);
+    iPhotoView_ = std::make_unique<IPhotoPanelView>(
+        *photos, IPhotoPanelView::Pages{&w.iPhotoLibraryPage(), &w.iPhotoResultsPage(), &w.toolsPage(), &w,
+                                        imagesFolder()});
     // The panel names its two pages as the tools' own tab identifiers do.
     QObject::connect(photos, &IPhotoPanel::tabSelected, &navigation(), &Navigation::showIPhotoTab);
-    QObject::connect(photos, &IPhotoPanel::resultTextChanged, library,
-                     [library](const std::string& text) { library->showResult(QString::fromStdString(text)); });
-    QObject::connect(photos, &IPhotoPanel::resultCleared, library, [library] { library->showResult(QStringLiteral(" ")); });
-    QObject::connect(photos, &IPhotoPanel::subtitleChanged, &w.toolsPage(), &ToolsPage::setIPhotoSubtitle);
     IPhotoPanelContext context;
     context.otherRuns = &quitFlow();
     context.dialogs = &popups();
     context.deletion = &deletion_;
     // The alerts and the library chooser show over the main window.
-    context.showAlert = [window = &w](const platform::AlertSpec& alert) { platform::Alerts::runModal(alert, window); };
-    context.chooseFolder = [window = &w](const platform::OpenPanelSpec& panel,
-                                         std::function<void(std::vector<fs::path>)> done) {
-        platform::Alerts::beginOpenPanelSheet(panel, window, std::move(done));
-    };
+    context.prompts = iPhotoView_.get();
     photos->setUp(std::move(context));
 }
-
 
 void AppDelegate::enableOrDisableLoginItem() {
     if (presetFlag(presets.dictGeneral, kRunOnLogin))

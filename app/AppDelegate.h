@@ -51,12 +51,14 @@ class AppDelegate;
 class DescriptionsPage;
 class DiskSpaceView;
 class DiskUsageView;
+class IPhotoPanelView;
 class MainWindow;
 class QuitPrompts;
 class SettingsWindow;
 class SplashWindow;
 class UpdateFlow;
 class UpdatePrompts;
+class WebLinksViews;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -242,13 +244,12 @@ private:
 
     // Window set-up.
     void setUpSystemTools();
-    void connectIPhotoPanel();
-    void connectToolsPanel();
-    void connectWebLinks();
+    // A tool's view made and wired to its core, the core handed its needs
+    // and connected to the other parts.
+    void setUpIPhotoPanel();
+    void setUpToolsPanel();
     void connectMailCleaner();
     void connectUpdateFlow();
-    void connectQuitFlow();
-    void connectSettingsWindow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
     void syncLoginItemSetting();
@@ -262,6 +263,7 @@ private:
     // Gone after the window, which may hold one of their dialogs.
     std::unique_ptr<DiskSpaceView> diskSpaceView_;
     std::unique_ptr<DiskUsageView> diskUsageView_;
+    std::unique_ptr<IPhotoPanelView> iPhotoView_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SplashWindow> windowSplashScreen_;
     std::unique_ptr<QuitFlow> quitFlow_;
@@ -270,9 +272,7 @@ private:
     std::unique_ptr<WebLinks> webLinks_;
     std::unique_ptr<QuitPrompts> quitPrompts_;
     std::unique_ptr<UpdatePrompts> updatePrompts_;
-    std::unique_ptr<AboutPanel> aboutPanel_;
-    // Kept by the window's page tabs.
-    DescriptionsPage* descriptionsPage_ = nullptr;
+    std::unique_ptr<WebLinksViews> webLinksViews_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Popups> popups_;

@@ -134,6 +134,8 @@ void SettingsWindow::wireControls() {
         }
     });
     QObject::connect(page, &SettingsPage::optionClicked, this, &SettingsWindow::optionClicked);
+    QObject::connect(page, &SettingsPage::fileDeletionOptionClicked, this,
+                     &SettingsWindow::matrixFileDeletionOptionsClicked);
     QObject::connect(page, &SettingsPage::fileDeletionMethodChosen, this,
                      &SettingsWindow::popUpButtonFileDeletionMethodClicked);
     QObject::connect(page, &SettingsPage::autoMaintenanceSwitchClicked, this, &SettingsWindow::buttonAutoMSwitchClicked);

@@ -114,11 +114,8 @@ std::string IPhotoPanel::libraryLocation() const { return library_.location.toSt
 
 std::string IPhotoPanel::libraryName() const { return library_.name.toStdString(); }
 
-void IPhotoPanel::alert(const platform::AlertSpec& request) const {
-    if (context_.showAlert)
-        context_.showAlert(request);
-    else
-        platform::Alerts::runModal(request);
+void IPhotoPanel::alert(const std::string& title, const std::string& informativeText) const {
+    if (context_.prompts) context_.prompts->showAlert(title, informativeText);
 }
 
 void IPhotoPanel::showLibraryState() { emit libraryStateChanged(library_); }
@@ -173,13 +170,8 @@ void IPhotoPanel::detectDefaultIPhotoLibrary() {
 
 void IPhotoPanel::buttonChangeLibraryClicked() {
     clearIPhotoScanResults();
-    platform::OpenPanelSpec panel;
-    panel.title = "Locate iPhoto Library to scan";
-    panel.prompt = "Open";
-    panel.chooseFiles = false;
-    panel.chooseDirectories = true;
-    panel.allowsMultipleSelection = false;
-    panel.directory = platform::homeDirectory() / "Pictures";
+    const IPhotoLibraryChooser chooser{"Locate iPhoto Library to scan", "Open",
+                                       platform::homeDirectory() / "Pictures"};
     auto done = [this](std::vector<fs::path> chosen) {
         if (!chosen.empty()) {
             showLibrary(chosen.front().lexically_normal());
@@ -189,10 +181,7 @@ void IPhotoPanel::buttonChangeLibraryClicked() {
         }
         buttonScanLibraryClicked();
     };
-    if (context_.chooseFolder)
-        context_.chooseFolder(panel, std::move(done));
-    else
-        platform::Alerts::beginOpenPanelSheet(panel, nullptr, std::move(done));
+    if (context_.prompts) context_.prompts->chooseLibrary(chooser, std::move(done));
 }
 
 void IPhotoPanel::buttonScanLibraryClicked() {
@@ -204,10 +193,9 @@ void IPhotoPanel::buttonScanLibraryClicked() {
         return;
     }
     if (iPhotoRuns()) {
-        alert({"! iPhoto is running",
-               "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly "
-               "recommended that iPhoto is not running while scanning and cleaning and in-between.",
-               {"OK"}});
+        alert("! iPhoto is running",
+              "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly "
+              "recommended that iPhoto is not running while scanning and cleaning and in-between.");
         return;
     }
     if (context_.otherRuns) context_.otherRuns->abortAllOtherScansAndCleans();
@@ -254,18 +242,16 @@ void IPhotoPanel::scanEnded(IPhotoJobEnd end) {
 
 void IPhotoPanel::buttonCleanLibraryClicked() {
     if (!isFolder(libraryLocation() + libraryName())) {
-        alert({"! Cannot Proceed",
-               "! Library not found. It may have been moved or renamed. Please click the \"Start "
-               "Over\" button to again browse and select the iPhoto Library you want to scan.",
-               {"OK"}});
+        alert("! Cannot Proceed",
+              "! Library not found. It may have been moved or renamed. Please click the \"Start "
+              "Over\" button to again browse and select the iPhoto Library you want to scan.");
         return;
     }
     if (iPhotoRuns()) {
-        alert({"! iPhoto is running",
-               "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly recommended that "
-               "iPhoto is not running while scanning and cleaning and in-between. If iPhoto was opened after the "
-               "current scan, it is highly recommended to start over again",
-               {"OK"}});
+        alert("! iPhoto is running",
+              "Please \"Quit\" iPhoto in order to scan the selected iPhoto Library. It is highly recommended that "
+              "iPhoto is not running while scanning and cleaning and in-between. If iPhoto was opened after the "
+              "current scan, it is highly recommended to start over again");
         return;
     }
     model_->setZeroOutlineViewIPhoto(true);

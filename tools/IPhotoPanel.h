@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "Alerts.h"
 #include "ExtensionLists.h"
 #include "IPhotoJob.h"
+#include "IPhotoPrompts.h"
 #include "IPhotoResultsModel.h"
 #include "NewDir.h"
 #include "OtherRuns.h"
@@ -70,12 +70,8 @@ struct IPhotoPanelContext {
     controls::WindowDialogs* dialogs = nullptr;
     // Stopped with an aborted clean, resumed as a clean starts and ends.
     engine::DeletionFrontDoor* deletion = nullptr;
-    // Shows a modal alert over the window (none: an alert of its own).
-    std::function<void(const platform::AlertSpec&)> showAlert;
-    // Shows the folder chooser as a sheet on the window; `done` gets the
-    // folders picked, none when cancelled (none: a chooser of its own).
-    std::function<void(const platform::OpenPanelSpec&, std::function<void(std::vector<std::filesystem::path>)>)>
-        chooseFolder;
+    // The alerts and the library chooser, over the window.
+    IPhotoPrompts* prompts = nullptr;
 };
 
 class IPhotoPanel : public QObject {
@@ -160,7 +156,7 @@ private:
     void enableOrDisableIPhotoCleanButton();
     void reflectMarks();
     void showLibraryState();
-    void alert(const platform::AlertSpec& request) const;
+    void alert(const std::string& title, const std::string& informativeText) const;
 
     bool connected_ = false;
     IPhotoPanelContext context_;

@@ -5,6 +5,7 @@
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
+#include "QuitFlow.h"
 #include "ViewSettingsSaved.h"
 #include "WindowDialogs.h"
 
@@ -71,6 +72,13 @@ QuitPrompts::~QuitPrompts() {
 }
 
 void QuitPrompts::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
+
+void QuitPrompts::follow(QuitFlow& flow) {
+    QObject::connect(&flow, &QuitFlow::promptShown, this, &QuitPrompts::show);
+    QObject::connect(&flow, &QuitFlow::promptRemoved, this, &QuitPrompts::remove);
+    QObject::connect(this, &QuitPrompts::exitClicked, &flow, &QuitFlow::exitClicked);
+    QObject::connect(this, &QuitPrompts::stayClicked, &flow, &QuitFlow::stayClicked);
+}
 
 bool QuitPrompts::isShown(QuitPrompt prompt) const {
     const QWidget* view = prompts_[promptIndex(prompt)].view;

@@ -22,6 +22,8 @@ class WindowDialogs;
 
 namespace ostrelle {
 
+class QuitFlow;
+
 class QuitPrompts : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
 
     // The window's in-window dialogs, which show the views and take them off.
     void setDialogs(controls::WindowDialogs* dialogs);
+    // Shows and takes off the prompts `flow` asks for, and tells it which
+    // button was clicked.
+    void follow(QuitFlow& flow);
     // Whether the prompt lies on an overlay now.
     bool isShown(ostrelle::QuitPrompt prompt) const;
     // The prompt's own view: its buttons are named after what they do

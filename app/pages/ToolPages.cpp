@@ -284,6 +284,16 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
 
 QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
 
+void ToolsPage::follow(ToolsPanel& panel) {
+    panel.watchPage({[page = QPointer<ToolsPage>(this)] { return page && page->widget()->isVisible(); },
+                     [page = QPointer<ToolsPage>(this)]() -> std::optional<QPoint> {
+                         if (!page) return std::nullopt;
+                         return page->windowCentre();
+                     }});
+    connect(this, &ToolsPage::toolOpenClicked, &panel, &ToolsPanel::ButtonToolOpenClicked);
+    connect(&panel, &ToolsPanel::usedTimeChanged, this, &ToolsPage::showUsedTime);
+}
+
 void ToolsPage::showUsedTime(int tag, const QString& text) {
     if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
     if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);

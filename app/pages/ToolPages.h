@@ -52,6 +52,7 @@ class ExtensionsManager;
 class StartupItemsModel;
 class SystemTools;
 class TableViewStartupIssuesDelegate;
+class ToolsPanel;
 class TableViewWarningsDelegate;
 class WarningsModel;
 
@@ -126,6 +127,9 @@ class ToolsPage : public QScrollArea {
 public:
     explicit ToolsPage(MainPageTabView& pages);
 
+    // Shows the last-used texts `panel` tells, asks it to open a tile's
+    // tool, and lets it follow whether this page is shown.
+    void follow(ToolsPanel& panel);
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);

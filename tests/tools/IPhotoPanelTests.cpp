@@ -28,7 +28,9 @@ T lastTold(const QSignalSpy& spy, T none) {
     return spy.isEmpty() ? none : spy.last().at(0).value<T>();
 }
 
-struct PanelWindow {
+// The window's prompts: the alerts go to the scripted responder, the chooser
+// answers `chosen`.
+struct PanelWindow : IPhotoPrompts {
     testenv::FakeOtherRuns otherRuns;
     testenv::FakeWindowDialogs dialogs;
     testenv::FakeDeletionFrontDoor deletion;
@@ -36,7 +38,7 @@ struct PanelWindow {
     IPhotoLibraryState library;
     IPhotoResultsState results;
     // The chooser's requests and its answer (nothing: it stays open).
-    std::vector<platform::OpenPanelSpec> choosersShown;
+    std::vector<IPhotoLibraryChooser> choosersShown;
     std::optional<std::vector<fs::path>> chosen;
     // The alerts' titles, as the window was asked to show them.
     std::vector<std::string> alertsShown;
@@ -55,16 +57,16 @@ struct PanelWindow {
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
-        context.showAlert = [this](const platform::AlertSpec& request) {
-            alertsShown.push_back(request.title);
-            platform::Alerts::runModal(request);
-        };
-        context.chooseFolder = [this](const platform::OpenPanelSpec& request,
-                                      std::function<void(std::vector<fs::path>)> done) {
-            choosersShown.push_back(request);
-            if (chosen) done(*chosen);
-        };
+        context.prompts = this;
         panel.setUp(std::move(context));
+    }
+    void showAlert(const std::string& title, const std::string& informativeText) override {
+        alertsShown.push_back(title);
+        platform::Alerts::runModal({title, informativeText, {"OK"}});
+    }
+    void chooseLibrary(const IPhotoLibraryChooser& chooser, std::function<void(std::vector<fs::path>)> done) override {
+        choosersShown.push_back(chooser);
+        if (chosen) done(*chosen);
     }
     bool finished() {
         return testenv::pumpUntil([&] { return !panel.threadsRunning() && progressShown() == 0; }, 20);
@@ -315,8 +317,7 @@ TEST(IPhotoPanel, ChangeLibraryShowsAndScansThePickedFolder) {
     ASSERT_EQ(w.choosersShown.size(), 1u);
     EXPECT_EQ(w.choosersShown[0].title, "Locate iPhoto Library to scan");
     EXPECT_EQ(w.choosersShown[0].directory, testenv::home() / "Pictures");
-    EXPECT_TRUE(w.choosersShown[0].chooseDirectories);
-    EXPECT_FALSE(w.choosersShown[0].chooseFiles);
+    EXPECT_EQ(w.choosersShown[0].prompt, "Open");
     EXPECT_EQ(w.library.name, "Other Library");
     EXPECT_EQ(w.library.iconLibrary.toStdString(), library.folder().string());
     EXPECT_TRUE(w.library.scanEnabled);

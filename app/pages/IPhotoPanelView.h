@@ -1,0 +1,50 @@
+#pragma once
+// The iPhoto cleaner as the main window shows it: its library and results
+// pages and its button on the Tools page follow what the cleaner tells and
+// hand it what the user asks, and its alerts and library chooser show over
+// the window. Made once the pages exist; main thread only.
+#include <filesystem>
+
+#include "Alerts.h"
+#include "IPhotoPrompts.h"
+
+class QWidget;
+
+namespace ostrelle {
+
+class IPhotoLibraryPage;
+class IPhotoPanel;
+class IPhotoResultsPage;
+class ToolsPage;
+
+class IPhotoPanelView final : public IPhotoPrompts {
+public:
+    struct Pages {
+        IPhotoLibraryPage* library = nullptr;
+        IPhotoResultsPage* results = nullptr;
+        // Its iPhoto Cleanup button and that button's second line.
+        ToolsPage* tools = nullptr;
+        // What the alerts and the chooser show over.
+        QWidget* window = nullptr;
+        // Where the results' boxes find their images.
+        std::filesystem::path imagesFolder;
+    };
+
+    // Wires `photos` to the pages; the cleaner is handed this view as its
+    // prompts with the rest of its context.
+    IPhotoPanelView(IPhotoPanel& photos, Pages pages);
+    IPhotoPanelView(const IPhotoPanelView&) = delete;
+    IPhotoPanelView& operator=(const IPhotoPanelView&) = delete;
+
+    void showAlert(const std::string& title, const std::string& informativeText) override;
+    void chooseLibrary(const IPhotoLibraryChooser& chooser,
+                       std::function<void(std::vector<std::filesystem::path>)> done) override;
+
+    static platform::AlertSpec alertSpec(const std::string& title, const std::string& informativeText);
+    static platform::OpenPanelSpec openPanelSpec(const IPhotoLibraryChooser& chooser);
+
+private:
+    QWidget* window_ = nullptr;
+};
+
+}  // namespace ostrelle
