@@ -737,7 +737,7 @@ TEST_F(BinaryCutter, WhatTheCutsLeaveIsMeasuredAgainAndNamedWithWhy) {
         EXPECT_EQ(junk.binaryCutterLeft(), c.after);
         // What is left is measured again by the next scan, not taken as cut
         // for the days after the clean.
-        EXPECT_EQ(platform::Authentication().GetValueForTag(appjunk::kTagBCDate), std::string());
+        EXPECT_EQ(platform::Authentication().GetValueForTag(engine::appjunk::kTagBCDate), std::string());
         EXPECT_EQ(junk.scanBinary(), c.after);
         // What stayed is whole; what was cut holds its one slice.
         const bool nestedLeft = c.after.first != 0;
