@@ -247,8 +247,6 @@ private:
     void connectDiskSpacePanel();
     void connectWebLinks();
     void connectExtensionsManager();
-    void connectMailCleaner();
-    void connectUpdateFlow();
     void connectQuitFlow();
     void connectSettingsWindow();
     void applyFileDeletionOption();
