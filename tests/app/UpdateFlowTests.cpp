@@ -486,6 +486,7 @@ TEST_F(UpdateFlowTest, CleanupRemovesOffTheMainThreadOnlyWhileTheFlowLives) {
             platform::Clock::setTimeScale(0.001);
             ASSERT_TRUE(cleanedUp());
             EXPECT_FALSE(fs::exists(zip));
+            ASSERT_EQ(onMain.load(), 0) << "removed on the main thread";
             break;
         case When::FlowGoesDuringTheWait:
             // Ten real seconds: the flow goes long before they pass.
