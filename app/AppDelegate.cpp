@@ -211,6 +211,7 @@ Popups& AppDelegate::popups() {
     n.scan = &scan_;
     n.clean = &clean_;
     n.tagStore = &tagStore;
+    n.tree = &scan_.tree();
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -246,7 +247,7 @@ void AppDelegate::awakeFromNib() {
                      [tags] { tags->SetValueForTag(kTagDetailSent, "YES"); });
 
     tools_.extensionsManager().lists().kinds().clear();
-    // The extensions and iPhoto pages come with their cores (connectExtensionsManager,
+    // The extensions and iPhoto pages come with their cores (setUpSystemTools,
     // connectIPhotoPanel).
 
     // The heading asks while this controller lives; its window goes with it.
@@ -307,8 +308,15 @@ void AppDelegate::awakeFromNib() {
         w.settingsPage().setOnIdleChoices(days);
     }
 
-    connectSystemTools();
-    connectDiskSpacePanel();
+    setUpSystemTools();
+    connectIPhotoPanel();
+    MailPageNeeds mail;
+    mail.deletion = &deletion_;
+    mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
+    mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
+    // The file manager opens the file's folder.
+    mail.reveal = [this](const std::string& path) { revealInFileManager(path); };
+    connectView(tools_.mailCleaner(), window_->mailPage(), std::move(mail));
     connectToolsPanel();
 
     // Main page.
@@ -785,7 +793,7 @@ UpdateFlow& AppDelegate::updateFlow() {
     prompts.dialogs = &popups();
     prompts.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
     prompts.showMainWindow = [this] { reopen().showQuandrel(); };
-    connectUpdateFlow(*updateFlow_, *updatePrompts_, std::move(prompts));
+    connectView(*updateFlow_, *updatePrompts_, std::move(prompts));
     return *updateFlow_;
 }
 
@@ -1018,138 +1026,58 @@ Deletion::Needs AppDelegate::deletionNeeds() {
 
 
 
-void AppDelegate::connectDiskSpacePanel() {
-    DiskSpacePanel* panel = tools_.systemTools().spacePanel();
-    if (!panel) return;
-    diskSpaceView_ = std::make_unique<DiskSpaceView>();
-    diskUsageView_ = std::make_unique<DiskUsageView>();
-    DiskSpaceView* view = diskSpaceView_.get();
-    DiskUsageBrowser* browser = &panel->diskUsage();
-    DiskUsageView* usage = diskUsageView_.get();
-    view->setUp(&popups(), imagesFolder());
-    usage->setUp(&popups(), imagesFolder());
-    usage->setModel(browser->model());
-    QObject::connect(panel, &DiskSpacePanel::figuresChanged, view, &DiskSpaceView::showFigures);
-    QObject::connect(panel, &DiskSpacePanel::volumesListed, view, &DiskSpaceView::listVolumes);
-    QObject::connect(panel, &DiskSpacePanel::volumeSelected, view, &DiskSpaceView::selectVolume);
-    QObject::connect(panel, &DiskSpacePanel::dialogShown, view, &DiskSpaceView::setDialogShown);
-    QObject::connect(view, &DiskSpaceView::volumeActivated, panel,
-                     &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
-    QObject::connect(view, &DiskSpaceView::manageClicked, panel, &DiskSpacePanel::buttonSystemSpaceClicked);
-    QObject::connect(view, &DiskSpaceView::closeClicked, panel, &DiskSpacePanel::buttonSystemSpaceCloseClicked);
-    QObject::connect(view, &DiskSpaceView::homeFolderClicked, panel,
-                     &DiskSpacePanel::buttonPromptForHomeFolderOpenClicked);
-    QObject::connect(view, &DiskSpaceView::wholeDriveClicked, panel,
-                     &DiskSpacePanel::buttonPromptForHomeFolderOpenWholeDriveClicked);
-    QObject::connect(view, &DiskSpaceView::noticeDismissed, panel,
-                     &DiskSpacePanel::buttonSpaceVolumeNotAvailableOKOrCloseClicked);
-    QObject::connect(browser, &DiskUsageBrowser::shownChanged, usage, &DiskUsageView::setShown);
-    QObject::connect(browser, &DiskUsageBrowser::stateChanged, usage, &DiskUsageView::showState);
-    QObject::connect(usage, &DiskUsageView::scanClicked, browser, &DiskUsageBrowser::buttonDiskUsageScanClicked);
-    QObject::connect(usage, &DiskUsageView::locateClicked, browser,
-                     &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
-    QObject::connect(usage, &DiskUsageView::closeClicked, browser, &DiskUsageBrowser::buttonDUCloseClicked);
-    QObject::connect(usage, &DiskUsageView::currentChanged, browser, &DiskUsageBrowser::browserCellSelected);
-    // The used percentage of the start-up volume shows on the panel's tile.
-    ToolsPage* page = &window_->toolsPage();
-    QObject::connect(panel, &DiskSpacePanel::statusTextChanged, page,
-                     [page](const QString& text) { page->setToolStatus(ToolsPanel::kDiskSpace, text); });
-    page->setToolStatus(ToolsPanel::kDiskSpace, panel->statusText());
-}
-
-void AppDelegate::connectSystemTools() {
-    SystemToolsContext context;
-    context.otherRuns = &quitFlow();
-    context.dialogs = &popups();
-    context.deletion = &deletion_;
-    context.imagesFolder = imagesFolder();
-    SystemTools* systemTools = &tools_.systemTools();
-    // The warnings and startup items on the fast startups page.
-    FastStartupsPage* page = &window_->fastStartupsPage();
-    page->setModels(systemTools->warningsModel(), systemTools->startupItemsModel());
-    page->setUp(&popups(), imagesFolder());
-    systemTools->warningsModel()->setViewTransparent(viewTransparentDummy());
-    QObject::connect(systemTools, &SystemTools::warningsRowSelectionAsked, page, &FastStartupsPage::selectWarningsRow);
-    QObject::connect(systemTools, &SystemTools::startupItemsDialogAsked, page, &FastStartupsPage::showStartupItems);
-    QObject::connect(systemTools, &SystemTools::startupItemsDialogRemoveAsked, page,
-                     &FastStartupsPage::removeStartupItems);
-    QObject::connect(systemTools, &SystemTools::removeStartupEnabledChanged, page,
-                     &FastStartupsPage::setRemoveStartupEnabled);
-    QObject::connect(systemTools, &SystemTools::startupResultAsked, page, &FastStartupsPage::showStartupResult);
-    QObject::connect(page, &FastStartupsPage::removeStartupClicked, systemTools, &SystemTools::buttonStartupIssuesClicked);
-    QObject::connect(page, &FastStartupsPage::startupItemsCloseClicked, systemTools,
-                     &SystemTools::buttonStartupIssuesCloseClicked);
-    // The memory panel.
-    SystemMemoryPanel* memory = &tools_.memoryPanel();
-    memory->setUp(&popups(), imagesFolder());
-    QObject::connect(systemTools, &SystemTools::memoryFiguresChanged, memory, &SystemMemoryPanel::showFigures);
-    QObject::connect(systemTools, &SystemTools::releasedAmountChanged, memory, &SystemMemoryPanel::showReleasedAmount);
-    QObject::connect(systemTools, &SystemTools::optimizingChanged, memory, &SystemMemoryPanel::setOptimizing);
-    QObject::connect(systemTools, &SystemTools::memoryPanelAsked, memory, &SystemMemoryPanel::showPanel);
-    QObject::connect(systemTools, &SystemTools::memoryPanelRemoveAsked, memory, &SystemMemoryPanel::removePanel);
-    QObject::connect(systemTools, &SystemTools::memoryResultAsked, memory, &SystemMemoryPanel::showResult);
-    QObject::connect(systemTools, &SystemTools::memoryResultRemoveAsked, memory, &SystemMemoryPanel::removeResult);
-    QObject::connect(memory, &SystemMemoryPanel::optimizeClicked, systemTools, &SystemTools::buttonSystemMemoryClicked);
-    QObject::connect(memory, &SystemMemoryPanel::closeClicked, systemTools, &SystemTools::buttonSystemMemoryCloseClicked);
-    QObject::connect(memory, &SystemMemoryPanel::resultDismissed, systemTools,
-                     &SystemTools::buttonResultOKSystemMemoryClicked);
+// The system tools, the disk space panel with its browser, and the
+// extensions manager: each core handed its needs and wired to its view.
+void AppDelegate::setUpSystemTools() {
+    SystemTools& systemTools = tools_.systemTools();
+    FastStartupsPage& startups = window_->fastStartupsPage();
+    connectView(systemTools, startups);
+    startups.setUp(&popups(), imagesFolder());
+    startups.setOverlayCounter(viewTransparentDummy());
+    tools_.memoryPanel().setUp(&popups(), imagesFolder());
+    connectView(systemTools, tools_.memoryPanel());
     // A tool page opened from the warnings goes back to them.
-    QObject::connect(systemTools, &SystemTools::iPhotoCleanerAsked, systemTools, [this] {
+    QObject::connect(&systemTools, &SystemTools::iPhotoCleanerAsked, &systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
         tools_.buttonMainIPhotoClicked();
     });
-    QObject::connect(systemTools, &SystemTools::extensionsManagerAsked, systemTools, [this] {
+    QObject::connect(&systemTools, &SystemTools::extensionsManagerAsked, &systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
         tools_.buttonMainExtManagerClicked();
     });
     // The file manager opens the folder that holds the entry.
-    QObject::connect(systemTools, &SystemTools::revealInFileManagerAsked, systemTools,
+    QObject::connect(&systemTools, &SystemTools::revealInFileManagerAsked, &systemTools,
                      [this](const fs::path& path) { revealInFileManager(path); });
-    QObject::connect(systemTools, &SystemTools::loginItemsRemoved, systemTools, [this] { loginItemsRemoved(); });
-    systemTools->setUp(std::move(context));
-    connectIPhotoPanel();
-    connectExtensionsManager();
-    MailPageNeeds mail;
-    mail.deletion = &deletion_;
-    mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
-    mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
-    // The file manager opens the file's folder.
-    mail.reveal = [this](const std::string& path) { revealInFileManager(path); };
-    connectMailCleaner(tools_.mailCleaner(), window_->mailPage(), std::move(mail));
-}
+    QObject::connect(&systemTools, &SystemTools::loginItemsRemoved, &systemTools, [this] { loginItemsRemoved(); });
+    systemTools.setUp({.otherRuns = &quitFlow(), .dialogs = &popups(), .deletion = &deletion_});
 
-void AppDelegate::connectExtensionsManager() {
-    ExtensionsManager* manager = &tools_.extensionsManager();
-    ExtensionsPage* page = &window_->extensionsPage();
-    page->setModels(manager->mainModel(), manager->subModel());
-    QObject::connect(manager, &ExtensionsManager::boxesChanged, page, &ExtensionsPage::showBoxes);
-    QObject::connect(manager, &ExtensionsManager::cleanEnabledChanged, page, &ExtensionsPage::setCleanEnabled);
-    QObject::connect(manager, &ExtensionsManager::listsEnabledChanged, page, &ExtensionsPage::setListsEnabled);
-    QObject::connect(manager, &ExtensionsManager::kindShown, page, &ExtensionsPage::showKind);
-    QObject::connect(manager, &ExtensionsManager::kindCleared, page, &ExtensionsPage::clearKind);
-    QObject::connect(manager, &ExtensionsManager::subSortShown, page, &ExtensionsPage::showSubSort);
-    QObject::connect(manager, &ExtensionsManager::mainRowSelectionAsked, page, &ExtensionsPage::selectMainRow);
-    QObject::connect(manager, &ExtensionsManager::subSelectionClearAsked, page, &ExtensionsPage::clearSubSelection);
-    QObject::connect(page, &ExtensionsPage::mainRowSelected, manager, &ExtensionsManager::mainRowSelected);
-    QObject::connect(page, &ExtensionsPage::mainSelectAllClicked, manager,
-                     &ExtensionsManager::extMainListCheckBoxButtonClicked);
-    QObject::connect(page, &ExtensionsPage::subSelectAllClicked, manager,
-                     &ExtensionsManager::extSubListCheckBoxButtonClicked);
-    QObject::connect(page, &ExtensionsPage::mainSortChosen, manager, &ExtensionsManager::extMainListPopUpButtonClicked);
-    QObject::connect(page, &ExtensionsPage::subSortChosen, manager, &ExtensionsManager::extSubListPopUpButtonClicked);
-    QObject::connect(page, &ExtensionsPage::cleanClicked, manager, &ExtensionsManager::buttonExtCleanClicked);
-    ExtensionsManagerContext extensions;
-    extensions.dialogs = &popups();
-    extensions.deletion = &deletion_;
-    extensions.otherRuns = &quitFlow();
-    // What the list showed is removed as the list found it.
-    extensions.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
-    extensions.imagesFolder = imagesFolder();
-    QObject::connect(manager, &ExtensionsManager::pageAsked, manager,
+    // The panel and its browser come with the system tools' set-up.
+    if (DiskSpacePanel* panel = systemTools.spacePanel()) {
+        diskSpaceView_ = std::make_unique<DiskSpaceView>();
+        diskUsageView_ = std::make_unique<DiskUsageView>();
+        diskSpaceView_->setUp(&popups(), imagesFolder());
+        diskUsageView_->setUp(&popups(), imagesFolder());
+        connectView(*panel, *diskSpaceView_);
+        connectView(panel->diskUsage(), *diskUsageView_);
+        // The used percentage of the start-up volume shows on the panel's tile.
+        ToolsPage* page = &window_->toolsPage();
+        QObject::connect(panel, &DiskSpacePanel::statusTextChanged, page,
+                         [page](const QString& text) { page->setToolStatus(ToolsPanel::kDiskSpace, text); });
+        page->setToolStatus(ToolsPanel::kDiskSpace, panel->statusText());
+    }
+
+    ExtensionsManager& extensions = tools_.extensionsManager();
+    connectView(extensions, window_->extensionsPage(), imagesFolder());
+    QObject::connect(&extensions, &ExtensionsManager::pageAsked, &extensions,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); });
-    QObject::connect(manager, &ExtensionsManager::extensionsRemoved, &tools_.systemTools(),
-                     &SystemTools::extensionsRemoved);
-    manager->setUp(std::move(extensions));
+    QObject::connect(&extensions, &ExtensionsManager::extensionsRemoved, &systemTools, &SystemTools::extensionsRemoved);
+    ExtensionsManagerContext needs;
+    needs.dialogs = &popups();
+    needs.deletion = &deletion_;
+    needs.otherRuns = &quitFlow();
+    // What the list showed is removed as the list found it.
+    needs.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
+    extensions.setUp(std::move(needs));
 }
 
 void AppDelegate::connectIPhotoPanel() {
@@ -1296,7 +1224,7 @@ void AppDelegate::connectRuns() {
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
     QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
-        tools_.populateWarningsOnce(imagesFolder());
+        tools_.populateWarningsOnce();
     });
     // The schedule's run opens its page; the corner popups close when the
     // settings say so and the window shows.

@@ -241,12 +241,10 @@ private:
     std::filesystem::path profilerProgram() const;
 
     // Window set-up.
-    void connectSystemTools();
+    void setUpSystemTools();
     void connectIPhotoPanel();
     void connectToolsPanel();
-    void connectDiskSpacePanel();
     void connectWebLinks();
-    void connectExtensionsManager();
     void connectQuitFlow();
     void connectSettingsWindow();
     void applyFileDeletionOption();

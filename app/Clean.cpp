@@ -130,25 +130,41 @@ void Clean::paceStep() {
 
 // ---- deletion
 
-engine::CountResult Clean::recountSystemData(const PlistValue& root) {
+engine::CountResult Clean::recountSystemData(const PlistValue& root, std::vector<std::string>* still) {
     // Counted at once and out of sight: no pause, no progress, no stop.
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
+    if (still) {
+        still->clear();
+        hooks.counted = [still](const std::string& path) {
+            if (still->size() < engine::kEntriesListed) still->push_back(path);
+        };
+    }
     return engine::JunkFiles(never, std::move(hooks)).countSystemDetailsToClear(root);
 }
 
-void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft) {
-    const auto left = needs_.deletion->leftSince(mark);
+void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still) {
+    auto left = needs_.deletion->leftSince(mark);
+    // The deletions keep the reasons of their latest entries only: those
+    // not kept are told as such, never passed off as gone.
+    const std::uint64_t reported = needs_.deletion->filesLeftUnerased() - mark;
+    const bool someNotKept = reported > left.size();
+    for (auto& [path, why] : left) why = engine::inOneCase(why);
     std::string text = engine::leftInPlaceText(left);
-    if (text.empty()) text = "left in place";
+    if (text.empty()) text = entriesLeft != 0 ? std::string("left in place: ") + engine::kStillThere : "left in place";
     platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
                      text.c_str());
+    if (someNotKept)
+        platform::NSLogf("%s: the reasons of %llu of the %llu entries its removal left were not kept", rootName(row),
+                         static_cast<unsigned long long>(reported - left.size()),
+                         static_cast<unsigned long long>(reported));
     QList<QPair<QString, QString>> entries;
-    for (const auto& [path, why] : left) entries.append({platform::displayNameText(path), QString::fromStdString(why)});
-    post([this, row, text = QString::fromStdString(text), entries = std::move(entries)] {
+    for (const auto& [path, why] : engine::leftEntries(still, left, someNotKept))
+        entries.append({platform::displayNameText(path), QString::fromStdString(why)});
+    post([this, row, total = quint64(entriesLeft), text = QString::fromStdString(text), entries = std::move(entries)] {
         emit leftInPlaceNoted(row, text);
-        emit leftEntriesNoted(row, entries);
+        emit leftEntriesNoted(row, entries, total);
     });
 }
 
@@ -250,9 +266,17 @@ void Clean::run() {
             emit statusTextChanged(QString());
         });
     };
+    // What is left is what the tree counts now: each category cleaned holds
+    // what its measure after the clean found, each other one what its scan
+    // found. (Given up, the scan's issues less those fixed.)
     const auto issuesLeft = [this] {
         const std::uint64_t found = issuesFound_.load(), fixed = fixedCount_.load();
-        return found > fixed ? found - fixed : 0;
+        std::uint64_t left = found > fixed ? found - fixed : 0;
+        onMain([this, &left] {
+            left = 0;
+            for (const PlistValue& root : *needs_.tree) left += nodeNumber(root, key::kCount);
+        });
+        return left;
     };
     // The root at `index` of the live tree, read or changed on the main
     // thread; the worker waits for it. False when given up.
@@ -273,11 +297,16 @@ void Clean::run() {
             PlistArray& tree = *needs_.tree;
             if (index < int(tree.size())) {
                 PlistValue& root = tree[std::size_t(index)];
+                // Neither the scan nor the clean counted it whole: nothing
+                // says it is clean or free of issues.
+                const bool notScanned = nodeFlag(root, key::kCountCutShort);
                 if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
                     showRow(index, kImageCancel, QStringLiteral("Not Selected"));
                 } else {
                     if (remaining != 0)
                         showRow(index, kImageCancel, QString::number(qulonglong(remaining)));
+                    else if (notScanned)
+                        showRow(index, kImageInfo, QString::fromLatin1(kNotScanned));
                     else if (cleaned)
                         showRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
                     else
@@ -327,6 +356,9 @@ void Clean::run() {
     // (nothing where it cannot count again).
     struct StepOutcome {
         std::optional<engine::CountResult> after;
+        // The entries that measure found, the first engine::kEntriesListed
+        // (full paths; empty where it does not list them).
+        std::vector<std::string> still;
         // What the category held as its clean began, counted then because
         // the scan's count of it had been cut short (or never made).
         std::optional<engine::CountResult> before;
@@ -372,6 +404,8 @@ void Clean::run() {
                         const std::uint64_t found = issuesFound_.load();
                         issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + outcome.before->first;
                         scanned = *outcome.before;
+                        // Counted now: the row tells what the clean found.
+                        if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
                     }
                     const engine::CleanTally tally = engine::tallyClean(scanned, outcome.after, reportedLeft);
                     count = tally.fixed.first;
@@ -386,7 +420,9 @@ void Clean::run() {
                                      rootName(step.index), static_cast<unsigned long long>(outcome.before->first),
                                      static_cast<unsigned long long>(outcome.before->second),
                                      static_cast<unsigned long long>(count));
-                if (reportedLeft != 0) noteLeft(step.index, leftBefore, leftCount);
+                // Whatever stayed is listed with why, also what no step
+                // reported left.
+                if (reportedLeft != 0 || leftCount != 0) noteLeft(step.index, leftBefore, leftCount, outcome.still);
             }
             if (outcome.before) unscanned = true;
             sleep(step.pause);
@@ -408,7 +444,7 @@ void Clean::run() {
         StepOutcome outcome;
         if (nodeFlag(root, key::kCountCutShort)) outcome.before = recountSystemData(root);
         deleteSystemData(root);
-        outcome.after = recountSystemData(root);
+        outcome.after = recountSystemData(root, &outcome.still);
         return outcome;
     };
     // These steps stop on the clean's Stop, never on the scan's flag: a

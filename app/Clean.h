@@ -88,8 +88,11 @@ public:
 
     // Junk Files and Trash Files: their folders' entries go (worker thread).
     void deleteSystemData(const platform::PlistValue& root);
-    // What of Junk Files or Trash Files is there now, counted at once.
-    static engine::CountResult recountSystemData(const platform::PlistValue& root);
+    // What of Junk Files or Trash Files is there now, counted at once; with
+    // `still`, the first engine::kEntriesListed entries counted go there too
+    // (full paths, in the count's order).
+    static engine::CountResult recountSystemData(const platform::PlistValue& root,
+                                                 std::vector<std::string>* still = nullptr);
 
     // Issues and bytes the last clean removed, and issues it left (any thread).
     std::uint64_t fixedCount() const { return fixedCount_.load(); }
@@ -106,6 +109,10 @@ public:
     // The row of a folder category cleaned whole after a scan that was
     // stopped before it had counted it all: its figures are the clean's count.
     static constexpr const char* kCleanedUnscanned = "Cleaned, Not Scanned";
+    // The row of a category the scan never counted (nor the clean, as it
+    // began) and of which nothing is known to be left: what it held is not
+    // known, so it is neither clean nor free of issues.
+    static constexpr const char* kNotScanned = "Not Scanned";
 
     // CleanFigures.
     bool cleanRunning() const override { return isRunning(); }
@@ -137,8 +144,11 @@ signals:
     // Main thread, during the run: the category on row `row` (0 to 4) left
     // something in place, for the reasons `text` tells ("left in place: ...").
     void leftInPlaceNoted(int row, const QString& text);
-    // The entries behind such a note, each with why.
-    void leftEntriesNoted(int row, const QList<QPair<QString, QString>>& entries);
+    // The entries behind such a note, each with why: what the category's
+    // measure after its removal found still there (or, where it lists
+    // nothing, what its steps reported left), at most engine::kEntriesListed
+    // of the `total` entries it left.
+    void leftEntriesNoted(int row, const QList<QPair<QString, QString>>& entries, quint64 total);
 
 protected:
     void stopped() override;
@@ -158,8 +168,11 @@ private:
     void begin();
     // Logs the `entriesLeft` entries the category on `row` kept and why (the
     // reasons of what its removal left since filesLeftUnerased() read
-    // `mark`), and tells the page.
-    void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft);
+    // `mark`), and tells the page, entry by entry: each of `still` (what its
+    // measure found there, when it lists it) with its reason, or else what
+    // the removal reported left.
+    void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft,
+                  const std::vector<std::string>& still = {});
     // Main thread: records a progress request and shows its text (unless empty).
     void noteProgressRequest(const std::string& text, int target);
     // Climbs the bar to `target`, pacing each step (paceStep), on the calling

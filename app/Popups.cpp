@@ -19,6 +19,7 @@
 #include "HoverButton.h"
 #include "Images.h"
 #include "MainWindow.h"
+#include "NotReadText.h"
 #include "Presets.h"
 #include "Run.h"
 #include "ProgressSheet.h"
@@ -276,7 +277,11 @@ void Popups::showPopupScan(std::uint64_t) {
     showBramwickPopUp();
 }
 
-void Popups::setIssueOnPopUp(const QString& count) { needs_.window->cornerPopups().showIssueCount(count); }
+void Popups::setIssueOnPopUp(const QString& count) {
+    needs_.window->cornerPopups().showIssueCount(count);
+    // A count over a store not read never stands bare.
+    needs_.window->cornerPopups().showNotRead(needs_.tree ? notReadLine(*needs_.tree) : QString());
+}
 
 void Popups::showBramwickPopUp() {
     controls::WindowPopup* popup = &needs_.window->cornerPopups();

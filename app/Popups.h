@@ -82,6 +82,9 @@ public:
         // program a few days ("after4Days") gets the main window after the
         // schedule's scan instead of its popup.
         const std::unique_ptr<platform::Authentication>* tagStore = nullptr;
+        // The scan result tree: the scan-done popup names a store not read
+        // (none: nothing is named).
+        const platform::PlistArray* tree = nullptr;
     };
 
     explicit Popups(Needs needs);

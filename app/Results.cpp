@@ -17,7 +17,9 @@
 #include "Drawing.h"
 #include "Images.h"
 #include "MainWindow.h"
+#include "CleanTally.h"
 #include "NotReadText.h"
+#include "RunValues.h"
 #include "SizeText.h"
 #include "Threads.h"
 #include "ViewTransparent.h"
@@ -25,6 +27,8 @@
 namespace ostrelle {
 
 namespace {
+
+using drivers::nodeNumber;
 
 const char* const kExplanation =
     "Ostrelle has found all the errors that are affecting your Mac, as listed on the left side. It\u2019s "
@@ -86,7 +90,9 @@ const TextAttributes& Results::statusAttributes(const QString& word) const {
     if (blue.contains(word)) return styleOf(n_.taBlue);
     // A category a stop cut short reads "N Cleaned": what it fixed before it
     // was stopped, orange as an interrupted step.
-    if (word == QStringLiteral("Skipped") || (word.endsWith(QStringLiteral(" Cleaned")) && word.front().isDigit()))
+    // One the scan never counted is as unknown as one skipped.
+    if (word == QStringLiteral("Skipped") || word == QStringLiteral("Not Scanned") ||
+        (word.endsWith(QStringLiteral(" Cleaned")) && word.front().isDigit()))
         return styleOf(n_.taOrange);
     if (green.contains(word)) return styleOf(n_.taGreen);
     return styleOf(n_.taRed);
@@ -313,6 +319,7 @@ void Results::setUIELementsForCleaning() {
     resetRows(QStringLiteral("To Be Cleaned"));
     leftInPlace_.fill(QStringList());
     leftEntries_.fill({});
+    leftTotals_.fill(0);
     rows.setLeftInPlace({});
     emit cleanVideoWanted();
 }
@@ -323,9 +330,36 @@ void Results::noteLeftInPlace(int row, const QString& text) {
     if (!notes.contains(text)) notes << text;
 }
 
-void Results::noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries) {
+void Results::noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries, quint64 total) {
     if (row < 0 || row >= int(leftEntries_.size())) return;
     leftEntries_[std::size_t(row)] += entries;
+    leftTotals_[std::size_t(row)] += std::max<quint64>(total, quint64(entries.size()));
+}
+
+bool Results::markedLeft() const {
+    namespace key = engine::scanitem;
+    const auto flagged = [](const platform::PlistValue& node, const char* name) {
+        const platform::PlistValue* value = node.find(name);
+        return value && !value->isNull() && value->toBool();
+    };
+    for (std::size_t row = 0; row < n_.tree.size() && row < leftInPlace_.size(); ++row) {
+        // Whatever the clean noted it left in place.
+        if (!leftInPlace_[row].isEmpty() || leftTotals_[row] != 0) return true;
+        const platform::PlistValue& root = n_.tree[row];
+        if (!flagged(root, key::kCleanDone)) continue;
+        // A category the clean went through that still counts something
+        // marked: a marked root, or a marked leaf of a browser.
+        const platform::PlistArray* browsers = engine::itemChildren(root);
+        if (!browsers) {
+            if (flagged(root, key::kMark) && nodeNumber(root, key::kCount) != 0) return true;
+            continue;
+        }
+        for (const platform::PlistValue& browser : *browsers)
+            if (const platform::PlistArray* leaves = engine::itemChildren(browser))
+                for (const platform::PlistValue& leaf : *leaves)
+                    if (flagged(leaf, key::kMark) && nodeNumber(leaf, key::kCount) != 0) return true;
+    }
+    return false;
 }
 
 void Results::showCleanResult(std::uint64_t issuesLeft) {
@@ -351,37 +385,47 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
     const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
     const std::uint64_t remaining = clean.cleanIssuesLeft();
     // A store that could not be read leaves its category's state unknown:
-    // never told as all fixed, and named in the header whatever is left.
+    // never told as all fixed, and named in the header whatever is left. So
+    // does a category neither the scan nor the clean counted.
     const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree);
     const QString notAllRead = unread.empty() ? QString() : QStringLiteral(": Not All Read");
-    if (remaining != 0) {
-        // Issues are left, whether the clean was stopped, something was not
-        // selected or could not be removed: the summary says what is left,
-        // never that the errors have been fixed (what was fixed is shown by
-        // the cleaned size and count below it).
-        const bool interrupted = clean.cleanStopAsked();
-        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
-        rows.setResultHeader((interrupted ? QStringLiteral("Cleaning Interrupted") : QStringLiteral("Cleaning Completed")) +
-                             notAllRead);
-        rows.setResultIcon(picture(clean.cleanFixedCount() != 0 && !interrupted && unread.empty() ? "desc completed.png"
-                                                                                                 : "desc error.png"));
-        const QString summary = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
-                                    .arg(QString::number(qulonglong(remaining)));
-        const qsizetype cut = summary.indexOf(QStringLiteral("Repair")) + 6;
-        rows.setResultSummary({{summary.left(cut), blue.foreground}, {summary.mid(cut), red.foreground}}, big.font,
-                              big.alignment);
-    } else if (!unread.empty()) {
-        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
-        rows.setResultIcon(picture("desc error.png"));
-        rows.setResultHeader(QStringLiteral("Cleaning Completed") + notAllRead);
-        rows.setResultSummary({{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(unread)),
-                                red.foreground}},
-                              big.font, big.alignment);
-    } else {
+    const QString notScanned = notScannedCategories(n_.tree);
+    const bool interrupted = clean.cleanStopAsked();
+    // The clean did all it was asked only when nothing marked is left in a
+    // category it cleaned, and every category was read and counted; what
+    // the user did not mark may still be left.
+    const bool whole = !markedLeft() && unread.empty() && notScanned.isEmpty();
+    const QString header = interrupted && (remaining != 0 || !whole) ? QStringLiteral("Cleaning Interrupted")
+                           : !whole                                 ? QStringLiteral("Cleaning Incomplete")
+                                                                    : QStringLiteral("Cleaning Completed");
+    rows.setResultHeader(header + notAllRead);
+    if (remaining == 0 && whole) {
         rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
         rows.setResultIcon(picture("desc completed.png"));
-        rows.setResultHeader(QStringLiteral("Cleaning Completed"));
         rows.setResultSummary({{congratulations, green.foreground}}, big.font, big.alignment);
+    } else {
+        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
+        rows.setResultIcon(picture(whole && clean.cleanFixedCount() != 0 && !interrupted ? "desc completed.png"
+                                                                                          : "desc error.png"));
+        QList<ColouredRun> summary;
+        if (remaining != 0) {
+            // Issues are left, whether the clean was stopped, something was
+            // not selected or could not be removed: the summary says what is
+            // left, never that the errors have been fixed (what was fixed is
+            // shown by the cleaned size and count below it).
+            const QString text = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
+                                     .arg(QString::number(qulonglong(remaining)));
+            const qsizetype cut = text.indexOf(QStringLiteral("Repair")) + 6;
+            summary = {{text.left(cut), blue.foreground}, {text.mid(cut), red.foreground}};
+        } else if (!unread.empty()) {
+            summary = {{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(unread)),
+                        red.foreground}};
+        }
+        if (!notScanned.isEmpty())
+            summary.push_back({QStringLiteral("%1Not Scanned: %2.").arg(summary.isEmpty() ? QString() : QStringLiteral(" "),
+                                                                         notScanned),
+                               red.foreground});
+        rows.setResultSummary(summary, big.font, big.alignment);
     }
     rows.clearResultCountLine();
     // What could not be cleaned, category by category, with why.
@@ -392,28 +436,58 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
     QList<LeftInPlace> left;
     for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
         LeftInPlace category{QString::fromUtf8(kCategories[row]), {}, leftEntries_[row]};
-        for (const QString& text : leftInPlace_[row]) {
+        // Every reason in one case, whoever worded it.
+        const auto oneCase = [](const QString& text) {
+            return QString::fromStdString(engine::inOneCase(text.toStdString()));
+        };
+        for (auto& entry : category.entries) entry.second = oneCase(entry.second);
+        for (const QString& noted : leftInPlace_[row]) {
+            const QString text = oneCase(noted);
             const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
             if (!category.reasons.contains(why)) category.reasons << why;
         }
-        // A store not read stays in the tree with why, whether or not this
-        // clean came to it: each is an entry of its category.
-        if (row < n_.tree.size())
+        // The count of the heading is the row's: what the category holds now.
+        const quint64 counted = row < n_.tree.size() ? nodeNumber(n_.tree[row], engine::scanitem::kCount) : 0;
+        if (row == std::size_t(engine::kInternetIssuesRoot) && row < n_.tree.size()) {
+            // A store's rows are one line with their count: each leaf that
+            // holds something or was not read, with why.
+            const QStringList noted = category.reasons;
+            category.entries.clear();
+            quint64 inLines = 0;
             if (const platform::PlistArray* browsers = engine::itemChildren(n_.tree[row]))
                 for (const platform::PlistValue& browser : *browsers)
                     if (const platform::PlistArray* leaves = engine::itemChildren(browser))
                         for (const platform::PlistValue& leaf : *leaves) {
                             const platform::PlistValue* why = leaf.find(engine::scanitem::kNotRead);
-                            if (!why || !why->isString()) continue;
-                            const QString text = QStringLiteral("could not be read: %1")
-                                                     .arg(QString::fromStdString(why->toString()));
-                            if (!category.reasons.contains(text)) category.reasons << text;
-                            category.entries.append(
-                                {QStringLiteral("%1, %2").arg(
-                                     QString::fromStdString(engine::itemDescription(browser).value_or("")),
-                                     QString::fromStdString(engine::itemDescription(leaf).value_or(""))),
-                                 text});
+                            const quint64 rowsLeft = nodeNumber(leaf, engine::scanitem::kCount);
+                            const bool notRead = why && why->isString();
+                            if (!notRead && rowsLeft == 0) continue;
+                            QString reason;
+                            if (notRead) {
+                                reason = QStringLiteral("could not be read: %1")
+                                             .arg(QString::fromStdString(engine::inOneCase(why->toString())));
+                                if (!category.reasons.contains(reason)) category.reasons << reason;
+                            } else if (const platform::PlistValue* mark = leaf.find(engine::scanitem::kMark);
+                                       mark && !mark->isNull() && mark->toInt() == 0) {
+                                reason = QStringLiteral("Not Selected");
+                            } else {
+                                reason = noted.isEmpty() ? QString::fromLatin1(engine::kStillThere)
+                                                         : noted.join(QStringLiteral("; "));
+                            }
+                            QString line = QStringLiteral("%1, %2").arg(
+                                QString::fromStdString(engine::itemDescription(browser).value_or("")),
+                                QString::fromStdString(engine::itemDescription(leaf).value_or("")));
+                            if (rowsLeft != 0) line += QStringLiteral(" (%1)").arg(rowsLeft);
+                            category.entries.append({line, reason});
+                            inLines += rowsLeft;
                         }
+            // Only a category the clean left something of, or could not read.
+            if (category.reasons.isEmpty() && noted.isEmpty()) category.entries.clear();
+            category.count = std::max<quint64>(counted, inLines);
+        } else if (!category.entries.isEmpty() || leftTotals_[row] != 0) {
+            category.count = std::max<quint64>({counted, leftTotals_[row], quint64(category.entries.size())});
+            category.more = category.count - quint64(category.entries.size());
+        }
         for (const auto& [entry, why] : category.entries)
             if (category.reasons.isEmpty()) category.reasons << why;
         if (!category.reasons.isEmpty()) left.append(std::move(category));
@@ -467,7 +541,9 @@ void Results::setSideBarCounts(std::uint64_t issuesLeft) {
         if (const platform::PlistValue* found = n_.tree.front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
-    w.sideBar().showScanCounts(issuesLeft - junk, junk);
+    // Counts over a store not read (or a category not scanned) never stand
+    // bare: the line under them names it.
+    w.sideBar().showScanCounts(issuesLeft - junk, junk, notReadLine(n_.tree));
 }
 
 void Results::showCleanStep(int root) {

@@ -104,9 +104,10 @@ public:
     // could not read it, for the reasons `text` tells; the result page lists
     // each distinct text of a row.
     void noteLeftInPlace(int row, const QString& text);
-    // During a clean: the entries the category on `row` left, each with why;
-    // the result page's note opens the list of them.
-    void noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries);
+    // During a clean: the entries the category on `row` left, each with why,
+    // the first of `total` (0: as many as given); the result page's note
+    // opens the list of them.
+    void noteLeftEntries(int row, const QList<QPair<QString, QString>>& entries, quint64 total = 0);
 
     MainButton& mainButton() { return mainButton_; }
 
@@ -192,6 +193,9 @@ private:
     void showStatusWord(int row, const QString& word) const;
     // Every row: the same word and the waiting icon.
     void resetRows(const QString& word);
+    // After a clean: something marked is still there in a category it went
+    // through (noted left in place, or counted in the tree).
+    bool markedLeft() const;
 
     Needs n_;
     bool busy_ = false;
@@ -200,8 +204,9 @@ private:
     // What each category row left in place in the running clean, and why:
     // each distinct note once, in order.
     std::array<QStringList, 5> leftInPlace_;
-    // Each entry each row left, with why, in order.
+    // Each entry each row left, with why, in order, and how many it left.
     std::array<QList<QPair<QString, QString>>, 5> leftEntries_;
+    std::array<quint64, 5> leftTotals_{};
     // An automatic scan runs (cleared when a scan ends).
     std::atomic<bool> autoScanRunning_{false};
     // Work queued for a later turn of the main loop checks this first.

@@ -12,8 +12,8 @@ SystemToolsServices::SystemToolsServices()
 
 SystemToolsServices::~SystemToolsServices() = default;
 
-void SystemToolsServices::populateWarningsOnce(const std::filesystem::path& imagesFolder) {
-    if (systemTools_->arrayWarnings.empty()) systemTools_->populateWarnings(imagesFolder);
+void SystemToolsServices::populateWarningsOnce() {
+    if (systemTools_->arrayWarnings.empty()) systemTools_->populateWarnings();
 }
 
 void SystemToolsServices::shutDown() {

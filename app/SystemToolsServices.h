@@ -33,9 +33,9 @@ public:
     ExtensionsManager& extensionsManager() const { return *extensionsManager_; }
     MailCleaner& mailCleaner() const { return *mailCleaner_; }
 
-    // Appends the five warnings, each with size 0 and its icon from `imagesFolder`,
-    // unless the list holds them already.
-    void populateWarningsOnce(const std::filesystem::path& imagesFolder);
+    // Appends the five warnings, each with size 0 and its icon's name, unless
+    // the list holds them already.
+    void populateWarningsOnce();
     // Starts the warnings refresh on a thread of its own and returns at once.
     void scanForWarnings() { systemTools_->scanForWarnings(); }
     // The warnings refresh, here and now (main thread).

@@ -16,6 +16,7 @@
 #include "Bundle.h"
 #include "BundleIdentifier.h"
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "FatBinary.h"
 #include "JunkFiles.h"
 #include "Log.h"
@@ -354,7 +355,7 @@ void AppJunk::removeEntry(int folderFd, const std::string& name, const std::stri
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone meanwhile
     }
     leaveInPlace(path, error == EXDEV ? std::string("another mount (a file system or a bind mount) lies in it")
-                                      : std::strerror(error != 0 ? error : EIO));
+                                      : errorText(error));
 }
 
 void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
@@ -369,7 +370,7 @@ void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
         if (!folders.parent.valid()) {
             if (folders.error != ENOENT)
                 leaveInPlace(path, std::string("its folder could not be reached without following a link (") +
-                                       std::strerror(folders.error) + ")");
+                                       errorText(folders.error) + ")");
             continue;
         }
         WalkMount mount;
@@ -406,7 +407,7 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
                             if (name != *owned) removeEntry(opened.fd(), name, (*folder / name).string(), mount);
                     } else {
                         leaveInPlace(folder->string(), std::string("it could not be opened (") +
-                                                           std::strerror(errno) + ")");
+                                                           errorText(errno) + ")");
                     }
                 } else {
                     leaveInPlace(folder->string(), "it could not be reached on its folder's mount");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FileAccess.h"
+#include "ErrorText.h"
 #include "NoFollowWalk.h"
 
 namespace engine {
@@ -81,7 +82,7 @@ bool writeAll(const FatBinary::CutCalls& calls, int fd, const std::uint8_t* from
 
 // "WHAT (the system's words for `error`)".
 std::string failed(const char* what, int error) {
-    return std::string(what) + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+    return std::string(what) + " (" + errorText(error) + ")";
 }
 
 // Opens `name` in `dirfd` for reading when it is a regular file (never

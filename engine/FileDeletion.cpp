@@ -7,15 +7,21 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <linux/capability.h>
 #include <linux/limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "Clock.h"
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "FileAccess.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
@@ -77,13 +83,6 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     const WalkMount mount = holderMount(folders.parent.get());
     if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
     return error;
-}
-
-// The error as a reason: "read-only file system", "permission denied".
-std::string errorText(int error) {
-    std::string text = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
-    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 // Errors of a removal that the helper tool, root or not, meets the same way:
@@ -162,6 +161,71 @@ int EraseWriter::flushAttributes(int fd) {
     return result == 0 ? 0 : -1;
 }
 
+AttributeKeeping EraseWriter::attributeKeeping(int fd) { return attributeKeepingOf(fd); }
+
+bool EraseWriter::listsTrustedAttributes() {
+    // The kernel lists trusted.* only to a process with CAP_SYS_ADMIN.
+    static const bool listed = [] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+        return (data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective & CAP_TO_MASK(CAP_SYS_ADMIN)) != 0;
+    }();
+    return listed;
+}
+
+void EraseWriter::dataPassesDone(int) {}
+
+namespace {
+
+// Whether the ext4 file system holding `fd` has a journal: its sysfs folder
+// (named after its device) says "<none>" for the journal's task when it has
+// none. Where that cannot be read, it is taken to have one, as ext4 has by
+// default.
+bool ext4HasJournal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return true;
+    char link[PATH_MAX];
+    const std::string device =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    const ssize_t length = ::readlink(device.c_str(), link, sizeof link - 1);
+    if (length <= 0) return true;
+    const std::string target(link, static_cast<size_t>(length));
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    Fd task(::open(("/sys/fs/ext4/" + name + "/journal_task").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!task.valid()) return true;
+    char text[32] = {};
+    const ssize_t got = ::read(task.get(), text, sizeof text - 1);
+    return got <= 0 || std::string_view(text, static_cast<size_t>(got)).rfind("<none>", 0) != 0;
+}
+
+}  // namespace
+
+AttributeKeeping attributeKeepingOf(int fd) {
+    AttributeKeeping keeping;
+    struct statfs volume {};
+    if (::fstatfs(fd, &volume) != 0) return keeping;
+    keeping.blockSize = static_cast<std::uint64_t>(volume.f_bsize);
+    switch (static_cast<unsigned long>(volume.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 as well
+        keeping.apart = AttributeKeeping::Apart::LargeValues;
+        keeping.journalled = ext4HasJournal(fd);
+        break;
+    case XFS_SUPER_MAGIC:
+        // A value set again reaches the log; its place on the disk is written
+        // only later, and a file removed before then keeps the old value there.
+        keeping.apart = AttributeKeeping::Apart::Every;
+        keeping.journalled = true;
+        break;
+    case BTRFS_SUPER_MAGIC:
+        keeping.apart = AttributeKeeping::Apart::Every;
+        break;
+    default:
+        break;
+    }
+    return keeping;
+}
+
 namespace {
 
 // How an attribute is erased, by the namespace of its name.
@@ -178,13 +242,18 @@ AttributeKind attributeKind(const std::string& name) {
 }
 
 // The names of the open file's extended attributes, empty on a file system
-// that keeps none; nothing, with `error` set, when they cannot be listed.
-std::optional<std::vector<std::string>> attributeNames(int fd, int& error) {
+// that keeps none (`kept` false then); nothing, with `error` set, when they
+// cannot be listed.
+std::optional<std::vector<std::string>> attributeNames(int fd, int& error, bool* kept = nullptr) {
+    if (kept) *kept = true;
     // The list may grow between asking its length and reading it.
     for (int tries = 0; tries < 4; ++tries) {
         const ssize_t wanted = ::flistxattr(fd, nullptr, 0);
         if (wanted < 0) {
-            if (errno == ENOTSUP) return std::vector<std::string>{};
+            if (errno == ENOTSUP) {
+                if (kept) *kept = false;
+                return std::vector<std::string>{};
+            }
             error = errno;
             return std::nullopt;
         }
@@ -209,29 +278,42 @@ std::optional<std::vector<std::string>> attributeNames(int fd, int& error) {
     return std::nullopt;
 }
 
-}  // namespace
+// The room ext4 gives an attribute beside the others in its attribute block:
+// its entry (the name without its namespace, rounded to 4 bytes) and its
+// value (rounded to 4 bytes).
+std::uint64_t ext4EntrySize(const std::string& name) {
+    const size_t dot = name.find('.');
+    const size_t stored = dot == std::string::npos ? name.size() : name.size() - dot - 1;
+    return (stored + 16 + 3) & ~std::uint64_t(3);
+}
+std::uint64_t ext4ValueSize(size_t size) { return (std::uint64_t(size) + 3) & ~std::uint64_t(3); }
 
-std::string AttributeEraseOutcome::leftText() const {
-    std::string text;
-    for (const Left& l : left) {
-        if (!text.empty()) text += "; ";
-        text += l.name.empty() ? "its extended attributes " + l.why
-                               : "its extended attribute \u201c" + l.name + "\u201d " + l.why;
-    }
-    if (aborted) text += std::string(text.empty() ? "" : "; ") + "the erasure of its extended attributes was stopped";
-    return text;
+bool isNamed(const AttributeEraseOutcome& outcome, const std::string& name) {
+    return std::any_of(outcome.left.begin(), outcome.left.end(),
+                       [&](const AttributeEraseOutcome::Left& l) { return l.name == name; });
 }
 
-AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
-                                      const std::atomic<bool>& abort) {
-    AttributeEraseOutcome outcome;
+bool isKept(const AttributeEraseOutcome& outcome, const std::string& name) {
+    return std::any_of(outcome.kept.begin(), outcome.kept.end(), [&](const auto& k) { return k.first == name; });
+}
+
+// Erases the attributes `names` of `fd` into `outcome`, as eraseAttributes
+// tells.
+void eraseNamed(int fd, const std::vector<std::string>& names, int method, const PatternBuffers& buffers,
+                EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
     auto leave = [&](const std::string& name, const std::string& why) { outcome.left.push_back({name, why}); };
-    int error = 0;
-    const auto names = attributeNames(fd, error);
-    if (!names) {
-        leave("", "could not be listed (" + errorText(error) + ")");
-        return outcome;
-    }
+    auto keep = [&](const std::string& name, std::string value) {
+        const auto known = std::find_if(outcome.kept.begin(), outcome.kept.end(),
+                                        [&](const auto& k) { return k.first == name; });
+        if (known != outcome.kept.end())
+            known->second = std::move(value);
+        else
+            outcome.kept.emplace_back(name, std::move(value));
+    };
+    if (names.empty()) return;
+    const AttributeKeeping keeping = writer.attributeKeeping(fd);
+    outcome.journalled = outcome.journalled || keeping.journalled;
+    const bool ext4 = keeping.apart == AttributeKeeping::Apart::LargeValues && keeping.blockSize > 64;
     struct Target {
         std::string name;
         size_t size = 0;
@@ -240,9 +322,14 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
     std::vector<Target> targets;          // overwritten, then removed
     std::vector<std::string> removeOnly;  // the file system's and the system's own
     size_t largest = 0;
-    for (const std::string& name : *names) {
+    std::uint64_t blockUse = 32 + 4;  // ext4: the attribute block's header and end mark
+    for (const std::string& name : names) {
         if (attributeKind(name) != AttributeKind::Content) {
             removeOnly.push_back(name);
+            if (ext4) {
+                const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+                if (size > 0) blockUse += ext4EntrySize(name) + ext4ValueSize(static_cast<size_t>(size));
+            }
             continue;
         }
         const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
@@ -255,9 +342,23 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
             leave(name, "could not be overwritten (larger than an attribute can be)");
             continue;
         }
+        // A value the file system keeps apart stays as it is: a new one set
+        // in its place would go elsewhere and free the old one unwritten.
+        // ext4 gives a value too large for its attribute block an inode of
+        // its own.
+        if (keeping.apart == AttributeKeeping::Apart::Every ||
+            (ext4 && ext4ValueSize(static_cast<size_t>(size)) > keeping.blockSize - 56)) {
+            leave(name, kAttributeKeptApart);
+            continue;
+        }
+        if (ext4) blockUse += ext4EntrySize(name) + ext4ValueSize(static_cast<size_t>(size));
         targets.push_back({name, static_cast<size_t>(size)});
         largest = std::max(largest, static_cast<size_t>(size));
     }
+    // Attributes too many for the block: ext4 has given some of them inodes
+    // of their own (which, it does not tell); all are overwritten still.
+    if (ext4 && blockUse > keeping.blockSize && !targets.empty() && !isNamed(outcome, ""))
+        leave("", kAttributesMaybeKeptApart);
 
     // Pass-major: every attribute gets the pass, then the pass goes to disk.
     std::vector<uint8_t> value(largest);
@@ -265,7 +366,7 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
     for (int pass = 0; pass < passes && !targets.empty(); ++pass) {
         if (abort.load()) {
             outcome.aborted = true;
-            return outcome;
+            return;
         }
         const uint8_t* pattern = fillBuffer(buffers, nullptr, kPatternSize, method, pass);
         for (size_t at = 0; pattern && at < value.size(); at += kPatternSize)
@@ -294,43 +395,110 @@ AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& 
     }
     if (abort.load()) {
         outcome.aborted = true;
-        return outcome;
+        return;
     }
 
-    // What stays knowingly: values overwritten but not removed (a pattern
-    // now) and labels the system keeps.
-    std::vector<std::string> kept;
+    // What stays knowingly: values overwritten but not removed (the last
+    // pattern now) and labels the system keeps.
     for (const Target& t : targets) {
         if (t.failed) continue;  // left as it was, named above
         if (writer.removeAttribute(fd, t.name.c_str()) == 0 || errno == ENODATA) continue;
         platform::NSLogf("Extended attribute %s overwritten but not removed: %s", t.name.c_str(),
                          errorText(errno).c_str());
-        kept.push_back(t.name);
+        keep(t.name, std::string(value.begin(), value.begin() + std::ptrdiff_t(t.size)));
     }
     for (const std::string& name : removeOnly) {
         if (writer.removeAttribute(fd, name.c_str()) == 0 || errno == ENODATA) continue;
         const int failure = errno;
         if (attributeKind(name) == AttributeKind::SecurityLabel) {
-            kept.push_back(name);
+            keep(name, std::string());
         } else {
             leave(name, "could not be removed (" + errorText(failure) + ")");
         }
     }
+}
 
-    // Whatever another program set meanwhile is named too.
+// Names, with `why`, every attribute of `fd` neither kept knowingly nor
+// named already, but the system's labels.
+void nameUnknown(int fd, AttributeEraseOutcome& outcome, const std::string& listing, const std::string& why) {
+    int error = 0;
     const auto now = attributeNames(fd, error);
     if (!now) {
-        leave("", "could not be listed once erased (" + errorText(error) + ")");
+        outcome.left.push_back({"", "could not be listed " + listing + " (" + errorText(error) + ")"});
+        return;
+    }
+    for (const std::string& name : *now)
+        if (attributeKind(name) != AttributeKind::SecurityLabel && !isKept(outcome, name) && !isNamed(outcome, name))
+            outcome.left.push_back({name, why});
+}
+
+}  // namespace
+
+std::string AttributeEraseOutcome::leftText() const {
+    std::string text;
+    for (const Left& l : left) {
+        if (!text.empty()) text += "; ";
+        text += l.name.empty() ? "its extended attributes " + l.why
+                               : "its extended attribute \u201c" + l.name + "\u201d " + l.why;
+    }
+    if (aborted) text += std::string(text.empty() ? "" : "; ") + "the erasure of its extended attributes was stopped";
+    return text;
+}
+
+std::vector<std::string> AttributeEraseOutcome::onceNotes() const {
+    std::vector<std::string> notes;
+    if (journalled) notes.emplace_back(kAttributesJournalled);
+    if (trustedUnlisted) notes.emplace_back(kTrustedAttributesNotCovered);
+    return notes;
+}
+
+AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                                      const std::atomic<bool>& abort) {
+    AttributeEraseOutcome outcome;
+    int error = 0;
+    bool keepsAttributes = true;
+    const auto names = attributeNames(fd, error, &keepsAttributes);
+    if (!names) {
+        outcome.left.push_back({"", "could not be listed (" + errorText(error) + ")"});
         return outcome;
     }
-    for (const std::string& name : *now) {
-        const bool known = std::find(kept.begin(), kept.end(), name) != kept.end() ||
-                           std::any_of(outcome.left.begin(), outcome.left.end(),
-                                       [&](const AttributeEraseOutcome::Left& l) { return l.name == name; });
-        if (!known && attributeKind(name) != AttributeKind::SecurityLabel)
-            leave(name, "was set by another program while the others were erased");
-    }
+    outcome.trustedUnlisted = keepsAttributes && !writer.listsTrustedAttributes();
+    if (names->empty()) return outcome;
+    eraseNamed(fd, *names, method, buffers, writer, abort, outcome);
+    if (outcome.aborted) return outcome;
+    // Whatever another program set meanwhile is named too.
+    nameUnknown(fd, outcome, "once erased", "was set by another program while the others were erased");
     return outcome;
+}
+
+void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                         const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
+    writer.dataPassesDone(fd);
+    int error = 0;
+    const auto names = attributeNames(fd, error);
+    if (!names) {
+        outcome.left.push_back({"", "could not be listed once its data was overwritten (" + errorText(error) + ")"});
+        return;
+    }
+    // Set since the first pass, or holding another value than it was left
+    // with; what was named stays named, and the system's labels are its own.
+    std::vector<std::string> late;
+    for (const std::string& name : *names) {
+        if (attributeKind(name) == AttributeKind::SecurityLabel || isNamed(outcome, name)) continue;
+        const auto kept = std::find_if(outcome.kept.begin(), outcome.kept.end(),
+                                       [&](const auto& k) { return k.first == name; });
+        if (kept != outcome.kept.end()) {
+            std::string value(kept->second.size() + 1, '\0');
+            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (got < 0 && errno == ENODATA) continue;  // gone meanwhile
+            if (got >= 0 && std::string_view(value.data(), static_cast<size_t>(got)) == kept->second) continue;
+        }
+        late.push_back(name);
+    }
+    if (late.empty()) return;
+    eraseNamed(fd, late, method, buffers, writer, abort, outcome);
+    if (outcome.aborted) return;
+    nameUnknown(fd, outcome, "once erased again", "was set by another program while the file was erased");
 }
 
 PosixEraseWriter& PosixEraseWriter::shared() {
@@ -480,6 +648,22 @@ void FileDeleter::leaveInPlace(const std::string& path, const std::string& why) 
     platform::NSLogf("Not cleaned, left in place: %s (%s)", platform::displayName(path).c_str(), why.c_str());
 }
 
+void FileDeleter::noteOnce(const AttributeEraseOutcome& attributes) {
+    for (const std::string& note : attributes.onceNotes()) {
+        {
+            std::lock_guard lock(leftMutex_);
+            if (std::find(erasureNotes_.begin(), erasureNotes_.end(), note) != erasureNotes_.end()) continue;
+            erasureNotes_.push_back(note);
+        }
+        platform::NSLogf("Secure erasure: %s", note.c_str());
+    }
+}
+
+std::vector<std::string> FileDeleter::erasureNotes() const {
+    std::lock_guard lock(leftMutex_);
+    return erasureNotes_;
+}
+
 std::vector<std::pair<std::string, std::string>> FileDeleter::leftSince(std::uint64_t mark) const {
     std::lock_guard lock(leftMutex_);
     const std::uint64_t total = leftUnerased_.load();
@@ -587,9 +771,10 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             const int flags = fcntl(file.get(), F_GETFL);
             if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             const int method = fileDeletionOption_();
-            const AttributeEraseOutcome attributes =
+            AttributeEraseOutcome attributes =
                 eraseAttributes(file.get(), method, buffers_, *writer_, abortCleaning_);
             if (abortCleaning_.load()) return;
+            noteOnce(attributes);
             // An attribute that stays keeps the file with it, its data untouched.
             if (!attributes.complete()) {
                 leaveUnerased(path, attributes.leftText());
@@ -600,6 +785,14 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             if (abortCleaning_.load()) return;
             if (!outcome.complete()) {
                 leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
+                return;
+            }
+            // What another program set on it meanwhile goes as well, or keeps it.
+            eraseLateAttributes(file.get(), method, buffers_, *writer_, abortCleaning_, attributes);
+            if (abortCleaning_.load()) return;
+            noteOnce(attributes);
+            if (!attributes.complete()) {
+                leaveUnerased(path, attributes.leftText());
                 return;
             }
         }

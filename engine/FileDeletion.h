@@ -12,10 +12,12 @@
 // same file system).
 //
 // Secure erasure overwrites a file's extended attributes before its data,
+// and what was set on them meanwhile after it, just before the file goes;
 // never overwrites a file that has other names (its data and attributes are
 // theirs too: it is only unlinked), never lengthens a file, and never removes
-// a file it could not overwrite, attributes included: such a file stays where
-// it is, is logged and is counted in filesLeftUnerased().
+// a file it could not overwrite, attributes included (a value its file system
+// keeps out of an overwrite's reach too): such a file stays where it is, is
+// logged and is counted in filesLeftUnerased().
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -31,6 +33,30 @@
 #include "NoFollowWalk.h"
 
 namespace engine {
+
+// What a file system does with the values of a file's extended attributes
+// that an erase through the open file cannot reach.
+struct AttributeKeeping {
+    // Which values are kept where a new value set in their place does not
+    // write over them (the old one stays on the disk, freed or unchanged).
+    enum class Apart {
+        None,         // every value is written over where it lies
+        LargeValues,  // ext4: a value too large for the attribute block, or one
+                      // beside others that fill it, may have an inode of its
+                      // own (ea_inode); a new value gets a new one
+        Every,        // XFS (only its log gets the new value before the file
+                      // goes) and btrfs (every change written to a new place)
+    };
+    Apart apart = Apart::None;
+    std::uint64_t blockSize = 0;  // the file system's block size, for LargeValues
+    // The values as they were set stay in the file system's journal until
+    // it is reused (ext4 with a journal, XFS's log).
+    bool journalled = false;
+};
+
+// The file system of the open file `fd`, as the erase of its attributes sees
+// it (statfs; for ext4 whether it has a journal, from /sys/fs/ext4).
+AttributeKeeping attributeKeepingOf(int fd);
 
 // Where the overwrite passes go. The default writes to the file and forces it
 // to disk; tests put in their own to watch or fail the writes.
@@ -53,6 +79,17 @@ public:
     // written where they lie (syncfs), so a block freed afterwards does not
     // keep what it held before.
     virtual int flushAttributes(int fd);
+    // What the file system of `fd` keeps of the attributes' values out of an
+    // overwrite's reach (attributeKeepingOf). Asked only of a file that has
+    // attributes.
+    virtual AttributeKeeping attributeKeeping(int fd);
+    // Whether this process lists every attribute a file has: the trusted.*
+    // ones are listed only to the administrator (CAP_SYS_ADMIN).
+    virtual bool listsTrustedAttributes();
+    // Called once a file's data passes are done, just before its attributes
+    // are listed again (eraseLateAttributes); does nothing. Tests set an
+    // attribute here, as another program may at that moment.
+    virtual void dataPassesDone(int fd);
 };
 
 // How a file to be overwritten in place is opened (relative to its open
@@ -102,19 +139,46 @@ inline constexpr const char* kStillGrowing = "another program kept adding to it 
 // while it was overwritten before it gives the file up as still growing.
 constexpr int kGrowthRounds = 4;
 
+// Why an attribute whose value the file system keeps out of an overwrite's
+// reach (AttributeKeeping::Apart) is left as it is, and why all of a file's
+// attributes are named when some of them may be kept so.
+inline constexpr const char* kAttributeKeptApart = "is kept by the file system where an overwrite does not reach it";
+inline constexpr const char* kAttributesMaybeKeptApart =
+    "may be kept in part by the file system where an overwrite does not reach them";
+
+// Said once for all the files erased: the journal's copies of the attributes,
+// and the attributes an ordinary user cannot list.
+inline constexpr const char* kAttributesJournalled =
+    "The file system's journal may still hold copies of the erased files' extended attributes until it is reused.";
+inline constexpr const char* kTrustedAttributesNotCovered =
+    "Extended attributes that only the administrator can list (trusted.*) were not erased.";
+
 // What became of a file's extended attributes in eraseAttributes.
 struct AttributeEraseOutcome {
     struct Left {
-        std::string name;  // empty: the attributes could not be listed
+        std::string name;  // empty: all of them (they could not be listed, or may be kept apart)
         std::string why;
     };
     std::vector<Left> left;  // attributes whose values stay as they were, and why
     bool aborted = false;    // the abort flag stopped it
+    // Attributes overwritten but not removed, or kept by the system, each
+    // with the value it was left with: one that holds another value once the
+    // data passes are done was set again meanwhile.
+    std::vector<std::pair<std::string, std::string>> kept;
+    // Attributes were erased on a file system that journals them
+    // (kAttributesJournalled).
+    bool journalled = false;
+    // The file system keeps attributes this process cannot list
+    // (kTrustedAttributesNotCovered).
+    bool trustedUnlisted = false;
     // Nothing the file's attributes held stays.
     bool complete() const { return left.empty() && !aborted; }
     // What stayed, for a log or a note: "its extended attribute “user.a”
     // could not be removed (Operation not permitted)", each in turn.
     std::string leftText() const;
+    // What is said once for all the files erased (kAttributesJournalled,
+    // kTrustedAttributesNotCovered), in that order.
+    std::vector<std::string> onceNotes() const;
 };
 
 // Erases the extended attributes of the open regular file `fd`, before its
@@ -129,9 +193,22 @@ struct AttributeEraseOutcome {
 // allowed and otherwise kept without being named: the system sets them for
 // every file and checks every value written to them, and they hold nothing
 // the file's owner stored. What another program adds meanwhile is named as
-// well. `abort` is looked at before each pass.
+// well. A value the file system keeps out of an overwrite's reach
+// (AttributeKeeping) is left as it is and named; where it may keep some of
+// them so without telling which, they are all overwritten and the file is
+// named. `abort` is looked at before each pass. Nothing is reserved nor
+// asked of the file system beyond one listing for a file without attributes.
 AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                                       const std::atomic<bool>& abort);
+
+// After the data passes, just before the file goes (writer.dataPassesDone
+// first): lists the attributes again and erases, as eraseAttributes does,
+// every one set or changed since `outcome` (eraseAttributes's on this file)
+// was made, adding to it; one that cannot be erased, or another program sets
+// while these are erased, is named there. One listing for a file that still
+// has no attributes.
+void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                         const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
 
 // Overwrites the first `length` bytes of the open regular file `fd` with every
 // pass of `method`, in kPatternSize blocks in file order, each block receiving
@@ -217,9 +294,15 @@ public:
     // was (logged); it counts in filesLeftUnerased() too.
     void leaveInPlace(const std::string& path, const std::string& why);
     // What was left since filesLeftUnerased() read `mark`, in order, each as
-    // (path, why); the latest kLeftKept only (any thread).
+    // (path, why); the latest kLeftKept only (any thread). How many were not
+    // kept is what filesLeftUnerased() grew by less the entries answered: a
+    // caller tells it rather than pass the list off as whole.
     std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) const;
-    static constexpr std::size_t kLeftKept = 256;
+    static constexpr std::size_t kLeftKept = 4096;
+    // What secure erasure has said once for all the files it erased since
+    // this deleter was made (kAttributesJournalled,
+    // kTrustedAttributesNotCovered), each logged when first met (any thread).
+    std::vector<std::string> erasureNotes() const;
 
 private:
     struct Folder;
@@ -232,6 +315,9 @@ private:
     // left with that error as its reason unless the entry is already gone.
     void leaveUnremoved(const std::string& path, int error);
     void recordLeft(const std::string& path, const std::string& why);
+    // Keeps and logs, once each, what the erasure of a file's attributes
+    // says for all the files.
+    void noteOnce(const AttributeEraseOutcome& attributes);
     // Why what the helper tool was handed is still there: `usual` with the
     // tool's own reason after it when it gave one, or, when the tool could not
     // be installed, the refusal (`error`, or a permission denied when no
@@ -249,6 +335,7 @@ private:
     std::atomic<std::uint64_t> leftUnerased_{0};
     mutable std::mutex leftMutex_;
     std::deque<std::pair<std::string, std::string>> left_;  // the last kLeftKept of leftUnerased_
+    std::vector<std::string> erasureNotes_;                  // under leftMutex_
 };
 
 

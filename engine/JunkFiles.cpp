@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "ErrorText.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
 #include "SizeOnDisk.h"
@@ -199,6 +200,7 @@ CountResult JunkFiles::countJunkFiles() {
         else if (hooks_->setProgressText)
             hooks_->setProgressText(entry->relativePath);
         pause(kLogEntryPause, owed);
+        if (hooks_->counted) hooks_->counted((logs / entry->relativePath).string());
         result.first += 1;
         result.second += entry->size;
         entry = walk.next();
@@ -216,7 +218,10 @@ CountResult JunkFiles::countTrashFiles() {
     struct stat st;
     if (!lstatPath(trash, st)) return {0, 0};
     // A link in place of the Trash is not followed: it counts as the one item it is.
-    if (!S_ISDIR(st.st_mode)) return {1, platform::sizeOnDisk(st)};
+    if (!S_ISDIR(st.st_mode)) {
+        if (hooks_->counted) hooks_->counted(trash.string());
+        return {1, platform::sizeOnDisk(st)};
+    }
 
     // One progress value for the whole count, read and raised only by the
     // updates on the main queue; they may run after the count has returned.
@@ -246,6 +251,7 @@ CountResult JunkFiles::countTrashFiles() {
         // The folder-view file the file manager keeps at the Trash's top is
         // no item the user threw away.
         if (entry->relativePath == kFolderViewFile) continue;
+        if (hooks_->counted) hooks_->counted((trash / entry->relativePath).string());
         ++walked;
         bytes += entry->size;
     }
@@ -260,7 +266,7 @@ void JunkFiles::deleteJunkFiles() {
     std::vector<std::string> otherMounts;
     const auto paths = topLevelPaths(logs, otherMounts);
     if (!paths) {
-        leaveInPlace(logs, std::string("the log folder could not be read: ") + std::strerror(errno));
+        leaveInPlace(logs, std::string("the log folder could not be read: ") + errorText(errno));
         return;
     }
     for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
@@ -280,12 +286,12 @@ void JunkFiles::deleteTrashFiles() {
         // No home folder at all holds no Trash either.
         if (error != ENOENT)
             leaveInPlace(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
-                                                       std::strerror(error));
+                                                       errorText(error));
         return;
     }
     struct stat st;
     if (!lstatPath(trash, st)) {
-        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -295,7 +301,7 @@ void JunkFiles::deleteTrashFiles() {
     std::vector<std::string> otherMounts;
     const auto paths = topLevelPaths(trash, otherMounts);
     if (!paths) {
-        leaveInPlace(trash, std::string("the Trash could not be read: ") + std::strerror(errno));
+        leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
         return;
     }
     for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);

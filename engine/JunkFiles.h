@@ -88,6 +88,9 @@ public:
         // top-level entry mounted from elsewhere, with why: the category is
         // then not clean.
         std::function<void(const std::string& path, const std::string& why)> leftInPlace;
+        // Told of each entry a count counts, by its full path, in the order
+        // it counts them (the measure after a clean lists what stayed).
+        std::function<void(const std::string& path)> counted;
     };
 
     // `abortScan` is polled once per counted entry.

@@ -27,8 +27,19 @@ bool unlinkEntry(int parentFd, const std::string& name, bool folder) {
     return false;
 }
 
+// What an erase tells beyond true or false: why the first file it left stayed,
+// and what it says once for all the files it erased.
+struct EraseNotes {
+    std::string firstLeft;
+    std::vector<std::string> once;
+    void add(const engine::AttributeEraseOutcome& attributes) {
+        for (const std::string& note : attributes.onceNotes())
+            if (std::find(once.begin(), once.end(), note) == once.end()) once.push_back(note);
+    }
+};
+
 bool eraseEntry(int parentFd, const std::string& name, int method, const engine::PatternBuffers& buffers,
-                const engine::WalkMount& mount, const std::atomic<bool>& abort) {
+                const engine::WalkMount& mount, const std::atomic<bool>& abort, EraseNotes& notes) {
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return unlinkEntry(parentFd, name, false);
@@ -47,7 +58,7 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         bool all = true;
         for (const std::string& entry : engine::sortedEntries(folder.get())) {
             if (abort) return false;
-            all = eraseEntry(folder.get(), entry, method, buffers, mount, abort) && all;
+            all = eraseEntry(folder.get(), entry, method, buffers, mount, abort, notes) && all;
         }
         if (abort) return false;
         return unlinkEntry(parentFd, name, true) && all;
@@ -72,21 +83,24 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         if (opened.st_nlink == 1) {
             const int flags = ::fcntl(file.get(), F_GETFL);
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-            const engine::AttributeEraseOutcome attributes =
-                engine::eraseAttributes(file.get(), method, buffers, engine::PosixEraseWriter::shared(), abort);
-            if (abort) return false;
-            if (!attributes.complete()) {
-                platform::NSLogf("Not removing %s: %s", name.c_str(), attributes.leftText().c_str());
+            engine::EraseWriter& writer = engine::PosixEraseWriter::shared();
+            auto leave = [&](const std::string& why) {
+                platform::NSLogf("Not removing %s: %s", name.c_str(), why.c_str());
+                if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
                 return false;
-            }
-            const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(
-                file.get(), method, buffers, engine::PosixEraseWriter::shared(), abort);
+            };
+            engine::AttributeEraseOutcome attributes = engine::eraseAttributes(file.get(), method, buffers, writer, abort);
             if (abort) return false;
-            if (!outcome.complete()) {
-                platform::NSLogf("Not removing %s: %s", name.c_str(),
-                                 outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
-                return false;
-            }
+            notes.add(attributes);
+            if (!attributes.complete()) return leave(attributes.leftText());
+            const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(file.get(), method, buffers, writer, abort);
+            if (abort) return false;
+            if (!outcome.complete()) return leave(outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
+            // What another program set on it meanwhile goes as well, or keeps it.
+            engine::eraseLateAttributes(file.get(), method, buffers, writer, abort, attributes);
+            if (abort) return false;
+            notes.add(attributes);
+            if (!attributes.complete()) return leave(attributes.leftText());
         }
     }
     return unlinkEntry(parentFd, name, false);
@@ -231,8 +245,19 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 
 bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort, std::string* why) {
-    if (eraseEntry(path.parent->get(), path.name, method, buffers, path.mount, abort)) return true;
-    if (why) *why = abort ? "the erasure was stopped" : "not all of it could be erased (the helper tool's log names what stayed)";
+    EraseNotes notes;
+    const bool erased = eraseEntry(path.parent->get(), path.name, method, buffers, path.mount, abort, notes);
+    for (const std::string& note : notes.once) platform::NSLogf("Erasing %s: %s", path.path.c_str(), note.c_str());
+    if (erased) return true;
+    if (why) {
+        if (abort)
+            *why = "the erasure was stopped";
+        else if (!notes.firstLeft.empty())
+            *why = "not all of it could be erased (" + notes.firstLeft + ")";
+        else
+            *why = "not all of it could be erased (the helper tool's log names what stayed)";
+        for (const std::string& note : notes.once) *why += " " + note;
+    }
     return false;
 }
 

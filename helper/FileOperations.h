@@ -67,12 +67,16 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 // Overwrites every regular file at or under the path with every pass of
 // `method`, its extended attributes first (engine::eraseAttributes; a file
 // whose attributes could not all be erased stays), then its data 32 KiB at a
-// time, each pass of each chunk forced to disk, then removes it; a folder is
+// time, each pass of each chunk forced to disk, then what was set on its
+// attributes meanwhile (engine::eraseLateAttributes; a file keeping one
+// stays), then removes it; a folder is
 // removed after its contents. Links and other special files are removed
 // without being opened; a file with more than one hard link
 // is removed without being overwritten (the other names keep its data). An
 // abort leaves the file being overwritten in place and stops. `why` as for
-// removePath.
+// removePath: the first file left with its reason, and what the erase says
+// once for all its files (engine::kAttributesJournalled), which is logged in
+// any case.
 bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
                const std::atomic<bool>& abort, std::string* why = nullptr);
 

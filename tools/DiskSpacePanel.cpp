@@ -34,10 +34,10 @@ void DiskSpacePanel::setFigures(std::uint64_t total, std::uint64_t used, bool wi
     }
 }
 
-void DiskSpacePanel::listVolumes(const QStringList& titles, int widest) {
+void DiskSpacePanel::listVolumes(const QStringList& titles) {
     listed_ = int(titles.size());
     selected_ = titles.isEmpty() ? -1 : 0;
-    emit volumesListed(titles, widest);
+    emit volumesListed(titles);
 }
 
 void DiskSpacePanel::selectVolume(int index) {

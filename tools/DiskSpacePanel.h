@@ -54,9 +54,9 @@ public:
     const DiskSpaceFigures& figures() const { return figures_; }
     const QString& statusText() const { return statusText_; }
 
-    // The selector lists `titles` (one a volume, in the list's order), at
-    // least `widest` wide, the first selected.
-    void listVolumes(const QStringList& titles, int widest);
+    // The selector lists `titles` (one a volume, in the list's order), the
+    // first selected.
+    void listVolumes(const QStringList& titles);
     // Selects the listed volume at `index` (none below 0); an index past the
     // list changes nothing.
     void selectVolume(int index);
@@ -85,7 +85,7 @@ signals:
     void figuresChanged(const ostrelle::DiskSpaceFigures& figures);
     // The used percentage repeated where the panel's tool is offered.
     void statusTextChanged(const QString& text);
-    void volumesListed(const QStringList& titles, int widest);
+    void volumesListed(const QStringList& titles);
     void volumeSelected(int index);
     // A dialog is to be shown or taken down.
     void dialogShown(ostrelle::DiskSpaceDialog dialog, bool shown);

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 #include "ButtonSettingsSaved.h"
 #include "ButtonStartupIssues.h"
 #include "Drawing.h"
@@ -150,6 +152,13 @@ void DiskSpaceView::showFigures(const DiskSpaceFigures& figures) {
     viewCSSystemSpace->setFraction(figures.usedFraction);
 }
 
+void DiskSpaceView::listVolumeTitles(const QStringList& titles) {
+    int widest = 0;
+    for (const QString& title : titles)
+        widest = std::max(widest, int(controls::textWidth(title, controls::systemFont(13))));
+    listVolumes(titles, widest);
+}
+
 void DiskSpaceView::listVolumes(const QStringList& titles, int widest) {
     QComboBox* selector = popupButtonSpaceVolumesSelector;
     if (widest != 0) {
@@ -183,6 +192,23 @@ void DiskSpaceView::setDialogShown(DiskSpaceDialog which, bool shown) {
         dialogs_->showOverlayDialog(view, {buttonSpaceVolumeNotAvailableOK, buttonSpaceVolumeNotAvailableClose});
         break;
     }
+}
+
+void connectView(DiskSpacePanel& panel, DiskSpaceView& view) {
+    QObject::connect(&panel, &DiskSpacePanel::figuresChanged, &view, &DiskSpaceView::showFigures);
+    QObject::connect(&panel, &DiskSpacePanel::volumesListed, &view, &DiskSpaceView::listVolumeTitles);
+    QObject::connect(&panel, &DiskSpacePanel::volumeSelected, &view, &DiskSpaceView::selectVolume);
+    QObject::connect(&panel, &DiskSpacePanel::dialogShown, &view, &DiskSpaceView::setDialogShown);
+    QObject::connect(&view, &DiskSpaceView::volumeActivated, &panel,
+                     &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
+    QObject::connect(&view, &DiskSpaceView::manageClicked, &panel, &DiskSpacePanel::buttonSystemSpaceClicked);
+    QObject::connect(&view, &DiskSpaceView::closeClicked, &panel, &DiskSpacePanel::buttonSystemSpaceCloseClicked);
+    QObject::connect(&view, &DiskSpaceView::homeFolderClicked, &panel,
+                     &DiskSpacePanel::buttonPromptForHomeFolderOpenClicked);
+    QObject::connect(&view, &DiskSpaceView::wholeDriveClicked, &panel,
+                     &DiskSpacePanel::buttonPromptForHomeFolderOpenWholeDriveClicked);
+    QObject::connect(&view, &DiskSpaceView::noticeDismissed, &panel,
+                     &DiskSpacePanel::buttonSpaceVolumeNotAvailableOKOrCloseClicked);
 }
 
 }  // namespace ostrelle

@@ -6,7 +6,7 @@
 //
 // Built once; the dialogs have no parent while hidden and are shown as the
 // window's in-window dialogs. Their widgets are this object's own, each
-// named. Main thread only.
+// named. connectView wires the view to its panel. Main thread only.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,6 +52,9 @@ public:
 
 public slots:
     void showFigures(const ostrelle::DiskSpaceFigures& figures);
+    // The selector lists `titles`, 40 points wider than the widest of them.
+    void listVolumeTitles(const QStringList& titles);
+    // ... at least `widest` wide (0: the width it has).
     void listVolumes(const QStringList& titles, int widest);
     void selectVolume(int index);
     void setDialogShown(ostrelle::DiskSpaceDialog which, bool shown);
@@ -87,5 +90,9 @@ private:
     controls::ButtonSettingsSaved* buttonSpaceVolumeNotAvailableOK = nullptr;
     controls::SmallImageButtonLevel2* buttonSpaceVolumeNotAvailableClose = nullptr;
 };
+
+// The panel's figures, volumes and dialogs shown by `view`, and the user's
+// asks told to `panel`.
+void connectView(DiskSpacePanel& panel, DiskSpaceView& view);
 
 }  // namespace ostrelle

@@ -151,4 +151,15 @@ void DiskUsageView::setBusyBarHidden(bool hidden) {
     textFieldProgressDiskUsage->setGeometry(status);
 }
 
+void connectView(DiskUsageBrowser& browser, DiskUsageView& view) {
+    view.setModel(browser.model());
+    QObject::connect(&browser, &DiskUsageBrowser::shownChanged, &view, &DiskUsageView::setShown);
+    QObject::connect(&browser, &DiskUsageBrowser::stateChanged, &view, &DiskUsageView::showState);
+    QObject::connect(&view, &DiskUsageView::scanClicked, &browser, &DiskUsageBrowser::buttonDiskUsageScanClicked);
+    QObject::connect(&view, &DiskUsageView::locateClicked, &browser,
+                     &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
+    QObject::connect(&view, &DiskUsageView::closeClicked, &browser, &DiskUsageBrowser::buttonDUCloseClicked);
+    QObject::connect(&view, &DiskUsageView::currentChanged, &browser, &DiskUsageBrowser::browserCellSelected);
+}
+
 }  // namespace ostrelle

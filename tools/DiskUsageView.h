@@ -81,4 +81,8 @@ private:
     bool busyShown_ = false;
 };
 
+// The browser's rows, dialog and state shown by `view`, and the user's asks
+// told to `browser`.
+void connectView(DiskUsageBrowser& browser, DiskUsageView& view);
+
 }  // namespace ostrelle

@@ -3,13 +3,12 @@
 #include <QStringList>
 
 #include "DisplayName.h"
-#include "ListCells.h"
 
 namespace ostrelle {
 
 ExtListModel::ExtListModel(std::function<const ExtList*()> list, std::function<void(int, bool)> setMark,
-                           std::function<QIcon(const std::string&)> image, QObject* parent)
-    : QAbstractTableModel(parent), list_(std::move(list)), setMark_(std::move(setMark)), image_(std::move(image)) {}
+                           QObject* parent)
+    : QAbstractTableModel(parent), list_(std::move(list)), setMark_(std::move(setMark)) {}
 
 const ExtListItem* ExtListModel::itemAt(int row) const {
     const ExtList* list = list_ ? list_() : nullptr;
@@ -31,21 +30,12 @@ QVariant ExtListModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case DescriptionColumn:
             if (role == Qt::DisplayRole) return platform::displayNameText(item->description);
-            if (role == controls::kCellObjectValueRole) {
-                controls::ListCellItem cell;
-                cell.description = platform::displayNameText(item->description);
-                if (item->path) {
-                    cell.path = QString::fromStdString(*item->path);
-                    cell.nativePath = QByteArray::fromStdString(*item->path);
-                }
-                if (!item->iconName.empty() && image_) cell.icon = image_(item->iconName);
-                return QVariant::fromValue(cell);
-            }
+            if (role == PathRole && item->path) return QString::fromStdString(*item->path);
+            if (role == NativePathRole && item->path) return QByteArray::fromStdString(*item->path);
+            if (role == IconNameRole) return QString::fromStdString(item->iconName);
             break;
         case SizeColumn:
             if (role == Qt::DisplayRole) return QString::fromStdString(item->sizeString);
-            if (role == controls::kCellObjectValueRole)
-                return QVariantList{QString::fromStdString(item->sizeString)};
             break;
         case MarkColumn:
             if (role == Qt::CheckStateRole) return item->mark ? Qt::Checked : Qt::Unchecked;

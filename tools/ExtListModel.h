@@ -1,14 +1,13 @@
 #pragma once
 // The table model behind one of the extension lists (the kinds, or the
-// add-ons of the selected kind). Columns: "Description" (a ListCellItem for
-// TableViewListCell), "Size" (a one-element list for TextCellNumber) and
-// "Mark" (a check box). No row is edited as text; a click on a check box
-// hands the new mark to the owner. Main thread only.
+// add-ons of the selected kind). Columns: "Description" (the name as its
+// text; its path, its path's bytes and a kind's picture name under their
+// own roles), "Size" (the size as text) and "Mark" (a check box). No row is
+// edited as text; a click on a check box hands the new mark to the owner.
+// Main thread only.
 #include <QAbstractTableModel>
-#include <QIcon>
 
 #include <functional>
-#include <string>
 
 #include "ExtensionsScan.h"
 
@@ -18,11 +17,14 @@ class ExtListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { DescriptionColumn = 0, SizeColumn = 1, MarkColumn = 2 };
+    // The description's: the item's path (none without one), the path as
+    // the file system names it, and a kind's picture by name (empty: none).
+    enum Role { PathRole = Qt::UserRole + 1, NativePathRole, IconNameRole };
 
     // `list` answers the list shown now (nullptr: no rows); `setMark` takes a
-    // check-box click (row, marked); `image` gives a kind's picture by name.
+    // check-box click (row, marked).
     ExtListModel(std::function<const ExtList*()> list, std::function<void(int row, bool marked)> setMark,
-                 std::function<QIcon(const std::string& name)> image, QObject* parent = nullptr);
+                 QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +42,6 @@ private:
 
     std::function<const ExtList*()> list_;
     std::function<void(int, bool)> setMark_;
-    std::function<QIcon(const std::string&)> image_;
 };
 
 }  // namespace ostrelle

@@ -5,8 +5,6 @@
 #include <QPointer>
 
 #include "DeletionFrontDoor.h"
-#include "Images.h"
-#include "ListCells.h"
 #include "OtherRuns.h"
 #include "WindowDialogs.h"
 
@@ -28,24 +26,20 @@ ExtSortChoice choiceOf(int index) {
 }  // namespace
 
 ExtensionsManager::ExtensionsManager() : shared_(std::make_shared<Shared>()) {
-    // The kinds' control images are looked up where the services say.
-    const auto image = [this](const std::string& name) {
-        return QIcon(platform::imageNamedIn(context_.imagesFolder, name));
-    };
     mainModel_ = new ExtListModel(
         [this] { return &lists_.kinds(); },
         [this](int row, bool marked) {
             lists_.setKindMark(std::size_t(row), marked);
             showControls();
         },
-        image, this);
+        this);
     subModel_ = new ExtListModel(
         [this] { return lists_.subList(); },
         [this](int row, bool marked) {
             lists_.setAddOnMark(std::size_t(row), marked);
             showControls();
         },
-        image, this);
+        this);
 }
 
 ExtensionsManager::~ExtensionsManager() { shutDown(); }
@@ -241,12 +235,9 @@ void ExtensionsManager::mainSelectionChanged() {
         return;
     }
     const ExtListItem& kind = lists_.kinds()[*row];
-    QIcon icon;
-    if (kind.path)
-        icon = controls::workspaceIconForFile(QString::fromStdString(*kind.path));
-    else if (!kind.iconName.empty())
-        icon = QIcon(platform::imageNamedIn(context_.imagesFolder, kind.iconName));
-    emit kindShown(QString::fromStdString(kind.description), icon);
+    emit kindShown(QString::fromStdString(kind.description),
+                   kind.path ? QString::fromStdString(*kind.path) : QString(),
+                   kind.path ? QString() : QString::fromStdString(kind.iconName));
     const std::optional<int> sortIndex = lists_.selectKind(row);
     if (sortIndex) emit subSortShown(*sortIndex);
     if (subModel_) subModel_->reload();

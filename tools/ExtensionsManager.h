@@ -8,7 +8,6 @@
 // hands back what the user asks. The models and the lists' state are touched
 // on the main thread only; the scan and clean run on worker threads of this
 // object's own, which hand their results to the main thread.
-#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -46,8 +45,6 @@ struct ExtensionsManagerContext {
     // Removes the session login items that start a path and answers how
     // many (main thread).
     std::function<int(const std::string&)> disableLoginItem;
-    // Where the kinds' control images are found by name.
-    std::filesystem::path imagesFolder;
 };
 
 class ExtensionsManager : public QObject {
@@ -102,9 +99,11 @@ signals:
     void cleanEnabledChanged(bool enabled);
     // The lists, their boxes and pop-ups open or shut (shut also shuts Clean).
     void listsEnabledChanged(bool enabled);
-    // The kind shown over the add-on list, its box and pop-up open; a null
-    // icon leaves the header's image as it is.
-    void kindShown(const QString& title, const QIcon& icon);
+    // The kind shown over the add-on list, its box and pop-up open. Its
+    // picture is the desktop's icon of `path` (its application) when it has
+    // one, else its own image named `iconName`; with neither the header's
+    // image stays as it is.
+    void kindShown(const QString& title, const QString& path, const QString& iconName);
     // No kind shown: the header empties, the add-on box and pop-up shut.
     void kindCleared();
     // The add-on list's sort pop-up shows this entry.

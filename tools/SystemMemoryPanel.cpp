@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "SizeText.h"
 #include "SmallImageButton.h"
+#include "SystemTools.h"
 #include "ToolImages.h"
 #include "ViewCircleSliced.h"
 #include "ViewResult.h"
@@ -129,6 +130,20 @@ void SystemMemoryPanel::showResult() {
 
 void SystemMemoryPanel::removeResult() {
     if (dialogs_) dialogs_->removeOverlayDialog(viewResultSystemMemory);
+}
+
+void connectView(SystemTools& tools, SystemMemoryPanel& panel) {
+    QObject::connect(&tools, &SystemTools::memoryFiguresChanged, &panel, &SystemMemoryPanel::showFigures);
+    QObject::connect(&tools, &SystemTools::releasedAmountChanged, &panel, &SystemMemoryPanel::showReleasedAmount);
+    QObject::connect(&tools, &SystemTools::optimizingChanged, &panel, &SystemMemoryPanel::setOptimizing);
+    QObject::connect(&tools, &SystemTools::memoryPanelAsked, &panel, &SystemMemoryPanel::showPanel);
+    QObject::connect(&tools, &SystemTools::memoryPanelRemoveAsked, &panel, &SystemMemoryPanel::removePanel);
+    QObject::connect(&tools, &SystemTools::memoryResultAsked, &panel, &SystemMemoryPanel::showResult);
+    QObject::connect(&tools, &SystemTools::memoryResultRemoveAsked, &panel, &SystemMemoryPanel::removeResult);
+    QObject::connect(&panel, &SystemMemoryPanel::optimizeClicked, &tools, &SystemTools::buttonSystemMemoryClicked);
+    QObject::connect(&panel, &SystemMemoryPanel::closeClicked, &tools, &SystemTools::buttonSystemMemoryCloseClicked);
+    QObject::connect(&panel, &SystemMemoryPanel::resultDismissed, &tools,
+                     &SystemTools::buttonResultOKSystemMemoryClicked);
 }
 
 }  // namespace ostrelle

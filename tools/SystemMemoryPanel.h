@@ -25,6 +25,8 @@ class WindowDialogs;
 
 namespace ostrelle {
 
+class SystemTools;
+
 class SystemMemoryPanel : public QObject {
     Q_OBJECT
 
@@ -74,5 +76,9 @@ private:
     // Made with the result view, which owns it.
     ResultDialog* result_ = nullptr;
 };
+
+// The system tools' memory figures, freeing and result shown by `panel`, and
+// its clicks told to `tools`.
+void connectView(SystemTools& tools, SystemMemoryPanel& panel);
 
 }  // namespace ostrelle

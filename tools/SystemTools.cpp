@@ -6,8 +6,6 @@
 
 #include "Clock.h"
 #include "DeletionFrontDoor.h"
-#include "Drawing.h"
-#include "Images.h"
 #include "MemoryFigures.h"
 #include "SizeText.h"
 #include "Threads.h"
@@ -45,13 +43,11 @@ struct SystemTools::Figures {
 };
 
 SystemTools::SystemTools() : shared_(std::make_shared<Shared>()) {
-    warningsModel_ = new TableViewWarningsDelegate(this);
+    warningsModel_ = new WarningsModel(this);
     warningsModel_->setArray(&arrayWarnings);
-    startupItemsModel_ = new TableViewStartupIssuesDelegate(this);
+    startupItemsModel_ = new StartupItemsModel(this);
     startupItemsModel_->setArray(&arrayStartupIssues);
-    QObject::connect(warningsModel_, &TableViewWarningsDelegate::rowClicked, this,
-                     &SystemTools::tableViewWarningsButtonClicked);
-    QObject::connect(startupItemsModel_, &TableViewStartupIssuesDelegate::markChanged, this,
+    QObject::connect(startupItemsModel_, &StartupItemsModel::markChanged, this,
                      &SystemTools::enableOrDisableButtonStartupIssues);
 }
 
@@ -94,11 +90,11 @@ void SystemTools::setUp(SystemToolsContext context) {
 
 // ---- warnings
 
-void SystemTools::populateWarnings(const std::filesystem::path& images) {
+void SystemTools::populateWarnings() {
     for (size_t i = 0; i < std::size(kWarningDescriptions); ++i) {
         WarningEntry entry;
         entry.description = kWarningDescriptions[i];
-        entry.icon = platform::imageNamedIn(images, kWarningIcons[i]);
+        entry.iconName = kWarningIcons[i];
         if (i == kWarningDriveUtilization || i == kWarningSystemMemory) entry.count = 0;
         arrayWarnings.push_back(std::move(entry));
     }
@@ -152,7 +148,7 @@ void SystemTools::scanForWarningsThread() {
 }
 
 void SystemTools::applyFigures(Figures figures) {
-    if (arrayWarnings.empty()) populateWarnings(context_.imagesFolder);
+    if (arrayWarnings.empty()) populateWarnings();
     arrayStartupIssues = std::move(figures.startupItems);
     arrayWarnings[kWarningStartupIssues].sizeNum = std::int64_t(arrayStartupIssues.size());
     reloadTableViewStartupIssues();
@@ -204,17 +200,12 @@ void SystemTools::applyVolumeListing(VolumeList listing) {
     std::optional<std::string> remembered;
     const int selected = spacePanel_ ? spacePanel_->selectedIndex() : -1;
     if (selected > 0 && size_t(selected) < arrayVolumes.size()) remembered = arrayVolumes[size_t(selected)].name();
-    int widest = 0;
     QStringList titles;
-    for (const Volume& volume : listing) {
-        const QString title = QString::fromStdString(volume.name());
-        titles.push_back(title);
-        widest = std::max(widest, int(controls::textWidth(title, controls::systemFont(13))));
-    }
+    for (const Volume& volume : listing) titles.push_back(QString::fromStdString(volume.name()));
     const int chosen = chosenVolumeIndex(listing, remembered);
     arrayVolumes = std::move(listing);
     if (!spacePanel_) return;
-    spacePanel_->listVolumes(titles, widest);
+    spacePanel_->listVolumes(titles);
     selectPopUpButtonSpaceVolumesSelectorItemAtIndex(chosen);
 }
 

@@ -4,8 +4,8 @@
 // volume selector, the memory figures with their freeing through the helper
 // tool, and the startup items that the startup items dialog removes.
 //
-// No widget of its own: the fast startups page binds its tables to the two
-// models here, and it, the memory panel and the disk space view show
+// No widget: the fast startups page binds its tables to the two models
+// here, and it, the memory panel and the disk space view show
 // what this tells by signals and hand back what the user asks. What the tools
 // tell others (a tool asked for from the warnings, a file to show, login
 // items removed) goes out as signals too. Lists are touched on the main
@@ -27,11 +27,11 @@
 #include "MemoryFigures.h"
 #include "OtherRuns.h"
 #include "StartupItems.h"
-#include "TableViewStartupIssuesDelegate.h"
-#include "TableViewWarningsDelegate.h"
+#include "StartupItemsModel.h"
 #include "WorkerThreads.h"
 #include "VolumeList.h"
 #include "WarningEntry.h"
+#include "WarningsModel.h"
 
 namespace controls {
 class WindowDialogs;
@@ -51,8 +51,6 @@ struct SystemToolsContext {
     controls::WindowDialogs* dialogs = nullptr;
     // Frees memory through the helper tool and tells when it has finished (any thread).
     engine::DeletionFrontDoor* deletion = nullptr;
-    // Where the controls' images and the warnings' icons are found.
-    std::filesystem::path imagesFolder;
 };
 
 class SystemTools : public QObject {
@@ -73,8 +71,8 @@ public:
     void shutDown();
 
     // ---- warnings
-    // Appends the five entries (all figures 0) with their icons from `images`.
-    void populateWarnings(const std::filesystem::path& images);
+    // Appends the five entries (all figures 0), each naming its icon.
+    void populateWarnings();
     // Starts a refresh on its own thread and returns at once. A refresh asked
     // for while one runs starts after it; the running flag clears when the
     // last one asked for has written its figures.
@@ -88,8 +86,8 @@ public:
     void reloadTableViewWarnings();
     void reloadTableViewStartupIssues();
     // The two tables' models, over the warnings and the startup items.
-    TableViewWarningsDelegate* warningsModel() const { return warningsModel_; }
-    TableViewStartupIssuesDelegate* startupItemsModel() const { return startupItemsModel_; }
+    WarningsModel* warningsModel() const { return warningsModel_; }
+    StartupItemsModel* startupItemsModel() const { return startupItemsModel_; }
 
     // ---- volumes
     // Rebuilds the list and the selector, keeping a remembered selection.
@@ -203,8 +201,8 @@ private:
     bool connected_ = false;
     SystemToolsContext context_;
     std::shared_ptr<Shared> shared_;
-    TableViewWarningsDelegate* warningsModel_ = nullptr;
-    TableViewStartupIssuesDelegate* startupItemsModel_ = nullptr;
+    WarningsModel* warningsModel_ = nullptr;
+    StartupItemsModel* startupItemsModel_ = nullptr;
     bool optimizing_ = false;
     std::unique_ptr<DiskSpacePanel> spacePanel_;
     platform::WorkerThreads workers_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -26,7 +27,9 @@ QColor selectionBlue() { return QColor::fromRgbF(0.4196f, 0.8196f, 1.0f); }
 // frame around the whole row.
 class RowViewStartupIssues : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    RowViewStartupIssues(const TableViewStartupIssuesDelegate* rows, QObject* parent)
+        : QStyledItemDelegate(parent), rows_(rows) {}
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         painter->fillRect(option.rect, Qt::white);
@@ -47,15 +50,14 @@ public:
         plain.palette.setColor(QPalette::Text, Qt::black);
         plain.font = controls::systemFont(11);
         plain.textElideMode = Qt::ElideMiddle;
-        if (index.column() == TableViewStartupIssuesDelegate::Location) {
+        if (index.column() == StartupItemsModel::Location) {
             // The file name is what tells items apart: the folders give way.
             initStyleOption(&plain, index);
             const QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
             // The style's own text rectangle, less its text margins, is the room.
             const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, plain.widget) + 1);
             const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget);
-            const auto* model = qobject_cast<const TableViewStartupIssuesDelegate*>(index.model());
-            plain.text = model ? model->shownLocation(index.row(), QFontMetrics(plain.font), text.width() - margins)
+            plain.text = rows_ ? rows_->shownLocation(index.row(), QFontMetrics(plain.font), text.width() - margins)
                                : elidedLocation(plain.text, QFontMetrics(plain.font), text.width() - margins);
             plain.textElideMode = Qt::ElideNone;
             style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
@@ -63,6 +65,25 @@ public:
         }
         QStyledItemDelegate::paint(painter, plain, index);
     }
+
+protected:
+    // The item's image fitted to 16 points.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != StartupItemsModel::RemoveFromStartup) return;
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.metaType() != QMetaType::fromType<QImage>()) return;
+        const QImage image = decoration.value<QImage>();
+        if (image.isNull()) return;
+        const controls::SizedIcon icon = controls::iconAtFixedSize(QList<QPixmap>{QPixmap::fromImage(image)}, 16,
+                                                                   controls::FoundRepresentation::SquareSize);
+        const QPixmap pixmap = icon.pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        option->icon = QIcon(pixmap);
+        option->decorationSize = pixmap.deviceIndependentSize().toSize();
+    }
+
+private:
+    const TableViewStartupIssuesDelegate* rows_;
 };
 
 }  // namespace
@@ -72,26 +93,38 @@ QString elidedLocation(const QString& path, const QFontMetrics& metrics, int wid
     return controls::elidedPath(path, QFontMetricsF(metrics), width, neighbours);
 }
 
+TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QObject(parent) {}
+
 QString TableViewStartupIssuesDelegate::shownLocation(int row, const QFontMetrics& metrics, int width) const {
-    if (!array_ || row < 0 || row >= int(array_->size())) return {};
-    const std::filesystem::path own((*array_)[size_t(row)].location);
+    const StartupItemList* items = model_ ? model_->array() : nullptr;
+    if (!items || row < 0 || row >= int(items->size())) return {};
+    const std::filesystem::path own((*items)[size_t(row)].location);
     // Rows of other file names already differ where the name stands.
     QStringList sameName;
-    for (const StartupItem& item : *array_)
+    for (const StartupItem& item : *items)
         if (std::filesystem::path(item.location).filename() == own.filename())
             sameName << platform::displayNameText(item.location);
     return elidedLocation(platform::displayNameText(own.native()), metrics, width, sameName);
 }
 
-TableViewStartupIssuesDelegate::TableViewStartupIssuesDelegate(QObject* parent) : QAbstractTableModel(parent) {}
+void TableViewStartupIssuesDelegate::setModel(StartupItemsModel* model) { model_ = model; }
 
 QTableView* TableViewStartupIssuesDelegate::tableView() const { return tableView_; }
 
 void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
+    if (model_) QObject::disconnect(model_, nullptr, this, nullptr);
     tableView_ = table;
     if (!table) return;
-    table->setModel(this);
-    table->setItemDelegate(new RowViewStartupIssues(table));
+    table->setModel(model_);
+    // After the table's own: a reload sizes the columns to what they now
+    // show; a tick selects its row.
+    if (model_) {
+        QObject::connect(model_, &QAbstractItemModel::modelReset, this, &TableViewStartupIssuesDelegate::fitColumns);
+        QObject::connect(model_, &StartupItemsModel::markChanged, this, [this](int row) {
+            if (tableView_) tableView_->selectRow(row);
+        });
+    }
+    table->setItemDelegate(new RowViewStartupIssues(this, table));
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -104,18 +137,6 @@ void TableViewStartupIssuesDelegate::setTableView(QTableView* table) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-void TableViewStartupIssuesDelegate::setArray(StartupItemList* array) {
-    beginResetModel();
-    array_ = array;
-    endResetModel();
-}
-
-void TableViewStartupIssuesDelegate::reloadData() {
-    beginResetModel();
-    endResetModel();
-    fitColumns();
 }
 
 void TableViewStartupIssuesDelegate::fitColumns() {
@@ -131,8 +152,8 @@ void TableViewStartupIssuesDelegate::fitColumns() {
     const int nameTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kRemoveFromStartup)) + 24;
     const int publisherTitle = titles.horizontalAdvance(QString::fromUtf8(startupkeys::kPublisher)) + 24;
     int name = 0, publisher = 0;
-    if (array_)
-        for (const StartupItem& item : *array_) {
+    if (const StartupItemList* items = model_ ? model_->array() : nullptr)
+        for (const StartupItem& item : *items) {
             name = std::max(name, cells.horizontalAdvance(platform::displayNameText(item.name)) + 20 + 20 + 12);
             publisher = std::max(publisher, cells.horizontalAdvance(QString::fromStdString(item.publisher)) + 12);
         }
@@ -145,67 +166,8 @@ void TableViewStartupIssuesDelegate::fitColumns() {
         else
             name = publisher = half;
     }
-    header->resizeSection(RemoveFromStartup, std::max(nameTitle, name));
-    header->resizeSection(Publisher, std::max(publisherTitle, publisher));
-}
-
-int TableViewStartupIssuesDelegate::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !array_ ? 0 : int(array_->size());
-}
-
-int TableViewStartupIssuesDelegate::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
-
-QVariant TableViewStartupIssuesDelegate::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* titles[3] = {startupkeys::kRemoveFromStartup, startupkeys::kPublisher, startupkeys::kLocation};
-    return section >= 0 && section < 3 ? QString::fromUtf8(titles[section]) : QVariant();
-}
-
-QVariant TableViewStartupIssuesDelegate::data(const QModelIndex& index, int role) const {
-    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return {};
-    const StartupItem& item = (*array_)[size_t(index.row())];
-    switch (index.column()) {
-    case RemoveFromStartup:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return platform::displayNameText(item.name);
-        if (role == Qt::CheckStateRole) return item.mark != 0 ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::DecorationRole && !item.icon.isNull()) {
-            const controls::SizedIcon icon = controls::iconAtFixedSize(
-                QList<QPixmap>{QPixmap::fromImage(item.icon)}, 16, controls::FoundRepresentation::SquareSize);
-            return icon.pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        break;
-    case Publisher:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(item.publisher);
-        break;
-    case Location:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return platform::displayNameText(item.location);
-        break;
-    default:
-        break;
-    }
-    return {};
-}
-
-Qt::ItemFlags TableViewStartupIssuesDelegate::flags(const QModelIndex& index) const {
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == RemoveFromStartup) flags |= Qt::ItemIsUserCheckable;
-    return flags;
-}
-
-bool TableViewStartupIssuesDelegate::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || index.column() != RemoveFromStartup) return false;
-    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return false;
-    tableViewStartupIssuesCheckBoxClicked(index.row(), value.toInt() == Qt::Checked);
-    return true;
-}
-
-void TableViewStartupIssuesDelegate::tableViewStartupIssuesCheckBoxClicked(int row, bool on) {
-    if (!array_ || row < 0 || row >= int(array_->size())) return;
-    (*array_)[size_t(row)].mark = on ? 1 : 0;
-    const QModelIndex cell = index(row, RemoveFromStartup);
-    emit dataChanged(cell, cell, {Qt::CheckStateRole});
-    if (tableView_) tableView_->selectRow(row);
-    emit markChanged(row);
+    header->resizeSection(StartupItemsModel::RemoveFromStartup, std::max(nameTitle, name));
+    header->resizeSection(StartupItemsModel::Publisher, std::max(publisherTitle, publisher));
 }
 
 }  // namespace ostrelle

@@ -1,14 +1,14 @@
 #pragma once
-// The startup items table: a model over the login-item entries with the
-// columns "Remove from Startup" (tick, icon, name), "Publisher" and
-// "Location". A row's tick is always drawn from its entry's mark, so rows
-// shown again after scrolling or a reload keep their ticks. Ticking a row
-// selects it and tells the change by markChanged. Main thread only.
-#include <QAbstractTableModel>
+// The startup items table's look: binds a table to the startup items model,
+// draws its rows (white, or framed in light blue when selected; the item's
+// icon at 16 points; the location as much of its path as fits, its file name
+// whole) and sizes its columns to what they show. A tick selects its row.
+// Keeps the table and the model without owning them. Main thread only.
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 
-#include "StartupItems.h"
+#include "StartupItemsModel.h"
 
 class QFontMetrics;
 class QTableView;
@@ -22,41 +22,28 @@ namespace ostrelle {
 QString elidedLocation(const QString& path, const QFontMetrics& metrics, int width,
                        const QStringList& neighbours = {});
 
-class TableViewStartupIssuesDelegate : public QAbstractTableModel {
+class TableViewStartupIssuesDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 22;
-    enum Column { RemoveFromStartup = 0, Publisher = 1, Location = 2 };
 
     explicit TableViewStartupIssuesDelegate(QObject* parent = nullptr);
 
+    // The rows shown; set before the table.
+    void setModel(StartupItemsModel* model);
+    StartupItemsModel* model() const { return model_; }
+    // The table is given the model, this row painter and row height.
     void setTableView(QTableView* table);
     QTableView* tableView() const;
-    void setArray(StartupItemList* array);
-    StartupItemList* array() const { return array_; }
 
-    void reloadData();
     // Row `row`'s location as its cell shows it in `width` points: two rows
     // of one file name in different folders each keep a folder of their own.
     QString shownLocation(int row, const QFontMetrics& metrics, int width) const;
-    // A tick of `row` as the user's click gives it.
-    void tableViewStartupIssuesCheckBoxClicked(int row, bool on);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-signals:
-    // A tick changed the mark of `row`'s entry.
-    void markChanged(int row);
 
 private:
     void fitColumns();
+    QPointer<StartupItemsModel> model_;
     QPointer<QTableView> tableView_;
-    StartupItemList* array_ = nullptr;
 };
 
 }  // namespace ostrelle

@@ -11,6 +11,7 @@
 #include "ButtonWarnings.h"
 #include "Drawing.h"
 #include "FixedSizeIcon.h"
+#include "Images.h"
 #include "WarningFigures.h"
 
 namespace ostrelle {
@@ -70,14 +71,19 @@ public:
 
 }  // namespace
 
-TableViewWarningsDelegate::TableViewWarningsDelegate(QObject* parent) : QAbstractTableModel(parent) {}
+TableViewWarningsDelegate::TableViewWarningsDelegate(QObject* parent) : QObject(parent) {}
+
+void TableViewWarningsDelegate::setModel(WarningsModel* model) { model_ = model; }
 
 QTableView* TableViewWarningsDelegate::tableView() const { return tableView_; }
 
 void TableViewWarningsDelegate::setTableView(QTableView* table) {
+    if (model_) QObject::disconnect(model_, nullptr, this, nullptr);
     tableView_ = table;
     if (!table) return;
-    table->setModel(this);
+    table->setModel(model_);
+    // After the table's own reset, which lets go of the rows' cells.
+    if (model_) QObject::connect(model_, &QAbstractItemModel::modelReset, this, &TableViewWarningsDelegate::buildRows);
     table->setItemDelegate(new RowViewWarnings(table));
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
@@ -91,52 +97,31 @@ void TableViewWarningsDelegate::setTableView(QTableView* table) {
     table->setFocusPolicy(Qt::NoFocus);
     // The whole row acts as its title does, not the title's text alone.
     QObject::connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return;
+        if (!model_ || !model_->entry(index.row())) return;
         const QWidget* cell = cellView(index.row());
         if (cell && cell->findChild<WarningTitleButton*>()) tableViewWarningsButtonClicked(index.row());
     });
 }
 
-void TableViewWarningsDelegate::setArray(WarningList* array) {
-    beginResetModel();
-    array_ = array;
-    endResetModel();
-}
-
-int TableViewWarningsDelegate::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !array_ ? 0 : int(array_->size());
-}
-
-int TableViewWarningsDelegate::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
-
-QVariant TableViewWarningsDelegate::data(const QModelIndex& index, int role) const {
-    if (!array_ || index.row() < 0 || index.row() >= int(array_->size())) return {};
-    const WarningEntry& entry = (*array_)[size_t(index.row())];
-    // The cell shows its own controls; the text serves lookups and tests.
-    if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return warningTitle(entry).text;
-    return {};
-}
-
-void TableViewWarningsDelegate::reloadData() {
-    beginResetModel();
-    endResetModel();
-    for (int row = 0; row < rowCount(); ++row) buildRow(row);
+void TableViewWarningsDelegate::buildRows() {
+    for (int row = 0; model_ && row < model_->rowCount(); ++row) buildRow(row);
 }
 
 void TableViewWarningsDelegate::buildRow(int row) {
-    if (!tableView_ || !array_) return;
-    WarningEntry& entry = (*array_)[size_t(row)];
+    const WarningEntry* entry = model_ ? model_->entry(row) : nullptr;
+    if (!tableView_ || !entry) return;
     // A fresh cell each time: a row shown again has one icon and one button.
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("Cell View"));
     cell->resize(332, kRowHeight);
     auto* icon = new QLabel(cell);
     icon->setObjectName(QStringLiteral("icon"));
+    const QPixmap& image = platform::imageNamedIn(imagesFolder_, entry->iconName);
     const controls::SizedIcon sized =
-        controls::iconAtFixedSize(QList<QPixmap>{entry.icon}, 16, controls::FoundRepresentation::SquareSize);
+        controls::iconAtFixedSize(QList<QPixmap>{image}, 16, controls::FoundRepresentation::SquareSize);
     if (!sized.isNull()) icon->setPixmap(sized.pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     icon->setGeometry(controls::qtFrameFromCocoa(QRect(4, 14, 16, 16), kRowHeight));
-    const WarningTitle title = warningTitle(entry);
+    const WarningTitle title = warningTitle(*entry);
     auto* button = new WarningTitleButton(title, cell);
     const int width = int(std::ceil(controls::textWidth(title.text, controls::systemFont(13, true)) + 5));
     button->setGeometry(controls::qtFrameFromCocoa(QRect(25, 12, width, 20), kRowHeight));
@@ -144,7 +129,7 @@ void TableViewWarningsDelegate::buildRow(int row) {
     QObject::connect(button, &QPushButton::clicked, this, [this, row] { tableViewWarningsButtonClicked(row); });
     if (cells_.size() <= size_t(row)) cells_.resize(size_t(row) + 1);
     cells_[size_t(row)] = cell;
-    tableView_->setIndexWidget(index(row, 0), cell);
+    tableView_->setIndexWidget(model_->index(row, 0), cell);
 }
 
 QWidget* TableViewWarningsDelegate::cellView(int row) const {
@@ -152,17 +137,16 @@ QWidget* TableViewWarningsDelegate::cellView(int row) const {
 }
 
 int TableViewWarningsDelegate::rowForView(const QObject* view) const {
-    if (!array_) return -1;
-    for (size_t row = 0; row < array_->size(); ++row) {
-        const QWidget* cell = cellView(int(row));
+    for (int row = 0; model_ && row < model_->rowCount(); ++row) {
+        const QWidget* cell = cellView(row);
         for (const QObject* at = view; cell && at; at = at->parent())
-            if (at == cell) return int(row);
+            if (at == cell) return row;
     }
     return -1;
 }
 
 void TableViewWarningsDelegate::tableViewWarningsButtonClicked(int row) {
-    if (!array_ || row < 0 || row >= int(array_->size())) return;
+    if (!model_ || !model_->entry(row)) return;
     if (tableView_) tableView_->selectRow(row);
     emit rowClicked(row);
 }

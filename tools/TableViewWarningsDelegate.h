@@ -1,16 +1,17 @@
 #pragma once
-// The warnings table: a one-column model over the warnings list, whose rows
-// are drawn as a 16-point icon and a clickable title with the figure in blue
-// or, past its threshold, orange. The selected row is framed in light blue.
-// It keeps the table and the list without owning them; a row's click
-// selects the row and is told by rowClicked. Main thread only.
-#include <QAbstractTableModel>
+// The warnings table's look: binds a table to the warnings model and builds
+// each row as a 16-point icon and a clickable title with the figure in blue
+// or, past its threshold, orange; the selected row is framed in light blue.
+// A row's click selects the row and is told by rowClicked. Keeps the table
+// and the model without owning them. Main thread only.
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <vector>
 
-#include "WarningEntry.h"
+#include "WarningsModel.h"
 
 class QTableView;
 
@@ -20,23 +21,25 @@ class ViewTransparent;
 
 namespace ostrelle {
 
-class TableViewWarningsDelegate : public QAbstractTableModel {
+class TableViewWarningsDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 33;
 
     explicit TableViewWarningsDelegate(QObject* parent = nullptr);
 
-    // The table is given this model, its row painter and row height.
+    // The rows shown; set before the table.
+    void setModel(WarningsModel* model);
+    WarningsModel* model() const { return model_; }
+    // The table is given the model, this row painter and row height; every
+    // reload of the model builds the rows' icons and buttons anew.
     void setTableView(QTableView* table);
     QTableView* tableView() const;
-    void setArray(WarningList* array);
-    WarningList* array() const { return array_; }
+    // Where the rows' icons are found by name.
+    void setImagesFolder(const std::filesystem::path& folder) { imagesFolder_ = folder; }
     // The overlay that gates the row buttons' hand cursor (the hidden one).
     void setViewTransparent(controls::ViewTransparent* overlay) { overlay_ = overlay; }
 
-    // Reloads every row and builds the rows' icons and buttons anew.
-    void reloadData();
     // The cell the table shows for `row` (null before it is built).
     QWidget* cellView(int row) const;
     // The row of a row button, or -1.
@@ -44,18 +47,16 @@ public:
     // A row button's click: selects its row alone, then tells the click.
     void tableViewWarningsButtonClicked(int row);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
 signals:
     void rowClicked(int row);
 
 private:
+    void buildRows();
     void buildRow(int row);
 
+    QPointer<WarningsModel> model_;
     QPointer<QTableView> tableView_;
-    WarningList* array_ = nullptr;
+    std::filesystem::path imagesFolder_;
     // Each row's cell while the table shows it.
     std::vector<QPointer<QWidget>> cells_;
     controls::ViewTransparent* overlay_ = nullptr;

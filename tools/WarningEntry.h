@@ -1,8 +1,6 @@
 #pragma once
 // One entry of the fixed warnings list of the Fast Startups page, and the
 // names the rows answer to. Main thread only: the list is shown by a table.
-#include <QPixmap>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +30,7 @@ inline constexpr std::size_t kWarningSystemMemory = 2;
 struct WarningEntry {
     std::int64_t sizeNum = 0;                // "Size Num": items, or used per cent
     std::string description;                 // "Description Dictionary" / "Description"
-    QPixmap icon;                            // "Description Dictionary" / "Icon"
+    std::string iconName;                    // "Description Dictionary" / "Icon": the image's name
     std::optional<std::uint64_t> count;      // "Count": total bytes (drive and memory entries)
     std::optional<std::uint64_t> memoryUsed;  // "Memory Used": used bytes, from the first refresh on
 };

@@ -82,7 +82,9 @@ CornerPopupViews::CornerPopupViews(QWidget* owner)
     textIssuestotal = makeText(boxBramwick, QRect(), QString(), Qt::AlignCenter);
     textIssuesBramwick = makeText(boxBramwick, QRect());
     placeBramwickCountLine(boxBramwick2->geometry());
-    for (QLabel* label : {bramwickLabel, textFoundBramwick, textIssuestotal, textIssuesBramwick})
+    textNotReadBramwick = makeText(boxBramwick, QRect(14, 78, 312, 20), QString(), Qt::AlignCenter);
+    textNotReadBramwick->hide();
+    for (QLabel* label : {bramwickLabel, textFoundBramwick, textIssuestotal, textIssuesBramwick, textNotReadBramwick})
         controls::setTextColor(label, white);
     bramwickCheckButton = new QCheckBox(QStringLiteral("Turn off automatic maintenance"), boxBramwick);
     bramwickCheckButton->setGeometry(14, 80, 300, 20);
@@ -146,6 +148,7 @@ CornerPopupViews::CornerPopupViews(QWidget* owner)
     textFoundBramwick->setObjectName(QStringLiteral("textFoundBramwick"));
     textIssuesBramwick->setObjectName(QStringLiteral("textIssuesBramwick"));
     textIssuestotal->setObjectName(QStringLiteral("textIssuestotal"));
+    textNotReadBramwick->setObjectName(QStringLiteral("textNotReadBramwick"));
     bramwickCheckButton->setObjectName(QStringLiteral("bramwickCheckButton"));
     buttonCloseBramwick->setObjectName(QStringLiteral("buttonCloseBramwick"));
     buttonBramwick->setObjectName(QStringLiteral("buttonBramwick"));
@@ -195,6 +198,24 @@ void CornerPopupViews::showIssueCount(const QString& count) {
     textFoundBramwick->setText(QString(25 - shift, QLatin1Char(' ')) + QStringLiteral("found"));
     textIssuesBramwick->setText(QString(1 + shift, QLatin1Char(' ')) + QStringLiteral("Issues"));
     textIssuestotal->setText(count);
+}
+
+void CornerPopupViews::showNotRead(const QString& note) {
+    // The line takes kLine more points under the count; what lies below it
+    // moves down as far, and the popup grows with it.
+    constexpr int kLine = 22;
+    const int extra = note.isEmpty() ? 0 : kLine;
+    textNotReadBramwick->setText(note);
+    textNotReadBramwick->setToolTip(note);
+    textNotReadBramwick->setVisible(!note.isEmpty());
+    bramwickCheckButton->move(14, 80 + extra);
+    buttonBramwick->move(40, 112 + extra);
+    boxBramwick->resize(340, 160 + extra);
+    resize(340, 160 + extra);
+}
+
+QString CornerPopupViews::notRead() const {
+    return textNotReadBramwick->isHidden() ? QString() : textNotReadBramwick->text();
 }
 
 void CornerPopupViews::clearTurnOff() { bramwickCheckButton->setChecked(false); }

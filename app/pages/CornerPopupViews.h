@@ -42,6 +42,10 @@ public:
     void setLead(const QString& text);
     // The number of issues between "found" and "Issues", which give it room.
     void showIssueCount(const QString& count);
+    // The line under the count naming what the count leaves out ("Not All
+    // Read: Internet Issues"); the popup grows to hold it. Empty: no line.
+    void showNotRead(const QString& note);
+    QString notRead() const;
     // Unticks "Turn off automatic maintenance".
     void clearTurnOff();
 
@@ -71,6 +75,7 @@ private:
     QLabel* textFoundBramwick = nullptr;
     QLabel* textIssuesBramwick = nullptr;
     QLabel* textIssuestotal = nullptr;
+    QLabel* textNotReadBramwick = nullptr;
     // Tag 3: turns auto maintenance off. The close button has tag 4.
     QCheckBox* bramwickCheckButton = nullptr;
     controls::ButtonPopupClose* buttonCloseBramwick = nullptr;

@@ -4,13 +4,53 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "Drawing.h"
 #include "MainWindowBuilding.h"
 #include "TitledButton.h"
 
 namespace ostrelle {
+
+QString LeftInPlaceList::moreText(quint64 more) { return QStringLiteral("and %1 more").arg(more); }
+
+namespace {
+
+// Row heights that hold each text wrapped to its column's width: a tree view
+// measures its rows as if no text wrapped.
+class WrappingDelegate final : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    // A path may break after each "/" (a zero-width space there), so that a
+    // long one wraps instead of being cut; the item's text stays as it is.
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        QString shown = QStyledItemDelegate::displayText(value, locale);
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        return shown;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        int width = view_->columnWidth(index.column());
+        if (index.column() == 0) {
+            int depth = view_->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) ++depth;
+            width -= depth * view_->indentation();
+        }
+        QStyleOptionViewItem sized(option);
+        sized.rect = QRect(0, 0, std::max(width, 1), std::max(option.rect.height(), 1));
+        return QStyledItemDelegate::sizeHint(sized, index);
+    }
+
+private:
+    QTreeView* view_;
+};
+
+
+}  // namespace
 
 LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("leftInPlaceList"));
@@ -32,9 +72,17 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Left in place"), QStringLiteral("Why")});
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setTextElideMode(Qt::ElideMiddle);
+    // Every text whole: a long path or reason takes more lines, never "…".
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(true);
+    list_->setUniformRowHeights(false);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new WrappingDelegate(list_));
     list_->header()->setStretchLastSection(true);
+    // A column that changes width changes how tall each row must be.
+    connect(list_->header(), &QHeaderView::sectionResized, list_, [this] { list_->doItemsLayout(); });
 }
+
 
 void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
     // Laid out here, not at construction: the list takes the size its owner
@@ -46,8 +94,8 @@ void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
     list_->clear();
     for (const LeftInPlace& category : left) {
         auto* head = new QTreeWidgetItem(list_);
-        const QString count = category.entries.isEmpty() ? QString()
-                                                          : QStringLiteral(" (%1)").arg(category.entries.size());
+        const quint64 entries = category.count != 0 ? category.count : quint64(category.entries.size());
+        const QString count = entries == 0 ? QString() : QStringLiteral(" (%1)").arg(entries);
         head->setText(0, category.category + count);
         head->setText(1, category.reasons.join(QStringLiteral("; ")));
         QFont bold = head->font(0);
@@ -59,6 +107,13 @@ void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
             row->setText(1, why);
             row->setToolTip(0, entry);
             row->setToolTip(1, why);
+        }
+        if (category.more != 0) {
+            auto* more = new QTreeWidgetItem(head);
+            more->setText(0, moreText(category.more));
+            QFont italic = more->font(0);
+            italic.setItalic(true);
+            more->setFont(0, italic);
         }
         head->setToolTip(1, head->text(1));
         head->setExpanded(true);

@@ -21,8 +21,12 @@ struct LeftInPlace {
     QString category;
     // Each distinct reason, in order.
     QStringList reasons;
-    // Each entry left and why, in order.
+    // Each entry left and why, in order (the first engine::kEntriesListed).
     QList<QPair<QString, QString>> entries;
+    // How many entries it left, as its row on the page counts them (0: as
+    // many as listed), and how many of them are not listed.
+    quint64 count = 0;
+    quint64 more = 0;
 };
 
 class LeftInPlaceList final : public QWidget {
@@ -30,7 +34,12 @@ class LeftInPlaceList final : public QWidget {
 public:
     explicit LeftInPlaceList(QWidget* parent = nullptr);
 
+    // A heading per category with the count its row shows, each entry listed
+    // under it, then "and N more" for those not listed. Reasons are shown
+    // whole, wrapped (a path after any "/"), never cut.
     void setContents(const QList<LeftInPlace>& left);
+    // The line told after the entries listed of `more` entries not listed.
+    static QString moreText(quint64 more);
     QTreeWidget* list() const { return list_; }
 
 signals:

@@ -7,7 +7,7 @@
 
 namespace ostrelle {
 
-void connectMailCleaner(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs) {
+void connectView(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs) {
     MailCleaner* c = &cleaner;
     MailPage* p = &page;
     const MailModels models = makeMailModels(cleaner);

@@ -26,6 +26,6 @@ struct MailPageNeeds {
 };
 
 // Connects the two and sets the cleaner up; once.
-void connectMailCleaner(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs);
+void connectView(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs);
 
 }  // namespace ostrelle

@@ -83,6 +83,12 @@ SideBar::SideBar(QWidget* window) : QFrame(window) {
         linePalette.setColor(QPalette::WindowText, Qt::white);
         line->setPalette(linePalette);
     }
+    // Under them, what the counts leave out: a store not read, a category
+    // not scanned (up to three lines).
+    textNotReadScan = makeLabel(this, QRect(8, 338, 184, 48), Qt::AlignHCenter | Qt::AlignTop);
+    textNotReadScan->setWordWrap(true);
+    textNotReadScan->setFont(controls::systemFont(11));
+    controls::setTextColor(textNotReadScan, QColor(255, 196, 120));
 
     helpMenu = new QMenu(this);
 
@@ -102,6 +108,7 @@ SideBar::SideBar(QWidget* window) : QFrame(window) {
     heading->setObjectName(QStringLiteral("heading"));
     textErrorScan->setObjectName(QStringLiteral("textErrorScan"));
     textJunkScan->setObjectName(QStringLiteral("textJunkScan"));
+    textNotReadScan->setObjectName(QStringLiteral("textNotReadScan"));
 
     connect(buttonSystemScan, &QAbstractButton::clicked, this, &SideBar::systemScanClicked);
     connect(buttonStartup, &QAbstractButton::clicked, this, &SideBar::fastStartupsClicked);
@@ -158,14 +165,18 @@ void SideBar::showPageChosen(int page, bool chosen, const ImageLookup& image) {
 
 void SideBar::setSystemScanTitle(const AttributedString& title) { buttonSystemScan->setAttributedTitle(title); }
 
-void SideBar::showScanCounts(std::uint64_t issues, std::uint64_t junk) {
+void SideBar::showScanCounts(std::uint64_t issues, std::uint64_t junk, const QString& notRead) {
     setCountLine(textErrorScan, QStringLiteral("%1 New Issues Found &"), issues);
     setCountLine(textJunkScan, QStringLiteral("%1 Junk Files to Clean"), junk);
+    textNotReadScan->setText(notRead);
+    textNotReadScan->setToolTip(notRead);
 }
 
 void SideBar::clearScanCounts() {
     textErrorScan->clear();
     textJunkScan->clear();
+    textNotReadScan->clear();
+    textNotReadScan->setToolTip(QString());
 }
 
 void SideBar::refreshHeading() { heading->update(); }

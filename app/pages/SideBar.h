@@ -42,8 +42,10 @@ public:
     void showPageChosen(int page, bool chosen, const ImageLookup& image);
     // The System Scan button's title, which follows the scan.
     void setSystemScanTitle(const AttributedString& title);
-    // The last scan's count lines under the page buttons; cleared, they show nothing.
-    void showScanCounts(std::uint64_t issues, std::uint64_t junk);
+    // The last scan's count lines under the page buttons, and under them
+    // `notRead`: what the counts do not cover ("Not All Read: Internet
+    // Issues"; empty: nothing). Cleared, they show nothing.
+    void showScanCounts(std::uint64_t issues, std::uint64_t junk, const QString& notRead = QString());
     void clearScanCounts();
     // The heading band follows the chosen page: repainted when it changes.
     void refreshHeading();
@@ -85,6 +87,7 @@ private:
     controls::Heading* heading = nullptr;
     QLabel* textErrorScan = nullptr;
     QLabel* textJunkScan = nullptr;
+    QLabel* textNotReadScan = nullptr;
 };
 
 }  // namespace ostrelle

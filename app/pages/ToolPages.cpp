@@ -12,6 +12,7 @@
 
 #include "ContentSize.h"
 #include "Drawing.h"
+#include "ExtListCells.h"
 #include "ExtensionsManager.h"
 #include "IPhotoOutlineView.h"
 #include "Images.h"
@@ -19,6 +20,7 @@
 #include "ListColumns.h"
 #include "MainWindowBuilding.h"
 #include "SmallImageButton.h"
+#include "SystemTools.h"
 #include "TableCellViews.h"
 #include "TableViewStartupIssuesDelegate.h"
 #include "TableViewWarningsDelegate.h"
@@ -77,6 +79,8 @@ FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     textFieldWarningInfoClickToFixStatic->setText(QStringLiteral("Click an item to refresh or open it"));
     tableViewWarnings = new QTableView(this);
     tableViewWarnings->setGeometry(20, 56, 772, 250);
+    warningsRows_ = new TableViewWarningsDelegate(this);
+    connect(warningsRows_, &TableViewWarningsDelegate::rowClicked, this, &FastStartupsPage::warningsRowClicked);
 
     // The startup items dialog, shown over the middle of the window from the
     // warnings.
@@ -85,6 +89,7 @@ FastStartupsPage::FastStartupsPage(MainPageTabView& pages) {
     viewStartupIssues->setGeometry(controls::qtFrameFromCocoa(QRect(222, 66, 567, 390), kContentHeight));
     tableViewStartupIssues = new QTableView(viewStartupIssues);
     tableViewStartupIssues->setGeometry(12, 44, 543, 280);
+    startupRows_ = new TableViewStartupIssuesDelegate(this);
     buttonRemoveStartup = makeButton(viewStartupIssues, QRect(163, 338, 240, 36), kButtonBlue);
     setWhiteTitle(buttonRemoveStartup, "        Remove From Startup", 16);
     drawNoSelectionHighlight(tableViewWarnings);
@@ -132,16 +137,23 @@ FastStartupsPage::~FastStartupsPage() {
     delete viewResultStartupIssues.data();
 }
 
-void FastStartupsPage::setModels(TableViewWarningsDelegate* warnings, TableViewStartupIssuesDelegate* startupItems) {
-    warnings->setTableView(tableViewWarnings);
-    startupItems->setTableView(tableViewStartupIssues);
+void FastStartupsPage::setModels(WarningsModel* warnings, StartupItemsModel* startupItems) {
+    warningsRows_->setModel(warnings);
+    warningsRows_->setTableView(tableViewWarnings);
+    startupRows_->setModel(startupItems);
+    startupRows_->setTableView(tableViewStartupIssues);
 }
 
 void FastStartupsPage::setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder) {
     dialogs_ = dialogs;
+    warningsRows_->setImagesFolder(imagesFolder);
     const auto image = [&](const char* name) { return toolImage(imagesFolder, name); };
     buttonStartupIssuesClose->setImageNormalHover(image("close-dialog-normal.png"), image("close-dialog-hover.png"));
     startupResult_->setImages(imagesFolder);
+}
+
+void FastStartupsPage::setOverlayCounter(controls::ViewTransparent* overlay) {
+    warningsRows_->setViewTransparent(overlay);
 }
 
 QWidget* FastStartupsPage::startupResultView() const { return viewResultStartupIssues; }
@@ -172,6 +184,21 @@ void FastStartupsPage::showStartupResult(const QString& title, const QString& nu
 
 void FastStartupsPage::dismissStartupResult() {
     if (dialogs_) dialogs_->removeOverlayDialog(viewResultStartupIssues);
+}
+
+void connectView(SystemTools& tools, FastStartupsPage& page) {
+    page.setModels(tools.warningsModel(), tools.startupItemsModel());
+    QObject::connect(&page, &FastStartupsPage::warningsRowClicked, &tools,
+                     &SystemTools::tableViewWarningsButtonClicked);
+    QObject::connect(&tools, &SystemTools::warningsRowSelectionAsked, &page, &FastStartupsPage::selectWarningsRow);
+    QObject::connect(&tools, &SystemTools::startupItemsDialogAsked, &page, &FastStartupsPage::showStartupItems);
+    QObject::connect(&tools, &SystemTools::startupItemsDialogRemoveAsked, &page, &FastStartupsPage::removeStartupItems);
+    QObject::connect(&tools, &SystemTools::removeStartupEnabledChanged, &page,
+                     &FastStartupsPage::setRemoveStartupEnabled);
+    QObject::connect(&tools, &SystemTools::startupResultAsked, &page, &FastStartupsPage::showStartupResult);
+    QObject::connect(&page, &FastStartupsPage::removeStartupClicked, &tools, &SystemTools::buttonStartupIssuesClicked);
+    QObject::connect(&page, &FastStartupsPage::startupItemsCloseClicked, &tools,
+                     &SystemTools::buttonStartupIssuesCloseClicked);
 }
 
 // ---- ToolsPage
@@ -423,6 +450,31 @@ void ExtensionsPage::selectMainRow(int row) {
 }
 
 void ExtensionsPage::clearSubSelection() { tableViewExtSubList->clearSelection(); }
+
+void connectView(ExtensionsManager& manager, ExtensionsPage& page, const std::filesystem::path& imagesFolder) {
+    page.setModels(new ExtListCells(manager.mainModel(), imagesFolder, &page),
+                   new ExtListCells(manager.subModel(), imagesFolder, &page));
+    QObject::connect(&manager, &ExtensionsManager::boxesChanged, &page, &ExtensionsPage::showBoxes);
+    QObject::connect(&manager, &ExtensionsManager::cleanEnabledChanged, &page, &ExtensionsPage::setCleanEnabled);
+    QObject::connect(&manager, &ExtensionsManager::listsEnabledChanged, &page, &ExtensionsPage::setListsEnabled);
+    QObject::connect(&manager, &ExtensionsManager::kindShown, &page,
+                     [&page, imagesFolder](const QString& title, const QString& path, const QString& iconName) {
+                         page.showKind(title, extKindIcon(path, iconName, imagesFolder));
+                     });
+    QObject::connect(&manager, &ExtensionsManager::kindCleared, &page, &ExtensionsPage::clearKind);
+    QObject::connect(&manager, &ExtensionsManager::subSortShown, &page, &ExtensionsPage::showSubSort);
+    QObject::connect(&manager, &ExtensionsManager::mainRowSelectionAsked, &page, &ExtensionsPage::selectMainRow);
+    QObject::connect(&manager, &ExtensionsManager::subSelectionClearAsked, &page, &ExtensionsPage::clearSubSelection);
+    QObject::connect(&page, &ExtensionsPage::mainRowSelected, &manager, &ExtensionsManager::mainRowSelected);
+    QObject::connect(&page, &ExtensionsPage::mainSelectAllClicked, &manager,
+                     &ExtensionsManager::extMainListCheckBoxButtonClicked);
+    QObject::connect(&page, &ExtensionsPage::subSelectAllClicked, &manager,
+                     &ExtensionsManager::extSubListCheckBoxButtonClicked);
+    QObject::connect(&page, &ExtensionsPage::mainSortChosen, &manager,
+                     &ExtensionsManager::extMainListPopUpButtonClicked);
+    QObject::connect(&page, &ExtensionsPage::subSortChosen, &manager, &ExtensionsManager::extSubListPopUpButtonClicked);
+    QObject::connect(&page, &ExtensionsPage::cleanClicked, &manager, &ExtensionsManager::buttonExtCleanClicked);
+}
 
 // ---- IPhotoLibraryPage
 

@@ -32,6 +32,7 @@ class QTableView;
 
 namespace controls {
 class SmallImageButton;
+class ViewTransparent;
 class ToolButton;
 class ViewResult;
 class ViewStartupIssues;
@@ -47,8 +48,12 @@ class IPhotoOutlineView;
 class IPhotoResultsModel;
 class NewDir;
 class TitledButton;
+class ExtensionsManager;
+class StartupItemsModel;
+class SystemTools;
 class TableViewStartupIssuesDelegate;
 class TableViewWarningsDelegate;
+class WarningsModel;
 
 class FastStartupsPage : public QWidget {
     Q_OBJECT
@@ -56,14 +61,18 @@ public:
     explicit FastStartupsPage(MainPageTabView& pages);
     ~FastStartupsPage() override;
 
-    // The two lists, each filled and drawn by its table delegate.
+    // The two lists, each drawn by its table delegate.
     QTableView* warningsTable() const { return tableViewWarnings; }
     QTableView* startupItemsTable() const { return tableViewStartupIssues; }
-    // The lists' models (kept by their owner), which bind the lists.
-    void setModels(TableViewWarningsDelegate* warnings, TableViewStartupIssuesDelegate* startupItems);
-    // The dialogs are shown through `dialogs`; their buttons' images come
-    // from `imagesFolder`.
+    // The warnings rows' builder, for the tests and the gallery.
+    TableViewWarningsDelegate* warningsRows() const { return warningsRows_; }
+    // The lists' models (kept by their owner).
+    void setModels(WarningsModel* warnings, StartupItemsModel* startupItems);
+    // The dialogs are shown through `dialogs`; their buttons' images and the
+    // warnings' icons come from `imagesFolder`.
     void setUp(controls::WindowDialogs* dialogs, const std::filesystem::path& imagesFolder);
+    // The overlay that gates the warnings rows' hand cursor.
+    void setOverlayCounter(controls::ViewTransparent* overlay);
     // The startup items' result dialog, for the tests and the gallery.
     QWidget* startupResultView() const;
 
@@ -81,11 +90,15 @@ public slots:
     void dismissStartupResult();
 
 signals:
+    // A warnings row clicked, its row already shown selected.
+    void warningsRowClicked(int row);
     void removeStartupClicked();
     void startupItemsCloseClicked();
 
 private:
     controls::WindowDialogs* dialogs_ = nullptr;
+    TableViewWarningsDelegate* warningsRows_ = nullptr;
+    TableViewStartupIssuesDelegate* startupRows_ = nullptr;
     QLabel* textFieldWarningInfoStatic = nullptr;
     QLabel* textFieldWarningInfoClickToFixStatic = nullptr;
     QTableView* tableViewWarnings = nullptr;
@@ -101,6 +114,10 @@ private:
     // Under the result line: what the extensions' clean removed.
     QLabel* startupResultDetails_ = nullptr;
 };
+
+// The system tools' warnings, startup items and their results shown by
+// `page`, and its clicks told to `tools`.
+void connectView(SystemTools& tools, FastStartupsPage& page);
 
 // The page scrolls its content: a tile for each tool (its name, its open
 // button and under the button its status line), and the iPhoto Cleanup button.
@@ -194,6 +211,10 @@ private:
     TitledButton* backTool = nullptr;
     TitledButton* buttonEraseExt = nullptr;
 };
+
+// The manager's lists (their kinds' pictures found in `imagesFolder`), boxes
+// and kind shown by `page`, and its clicks and choices told to `manager`.
+void connectView(ExtensionsManager& manager, ExtensionsPage& page, const std::filesystem::path& imagesFolder);
 
 // The iPhoto cleaner's library page: shows the library and the result box
 // the cleaner tells and tells what the user asks of it.

@@ -110,7 +110,7 @@ void UpdatePrompts::showOffer(const QString& versionInfo, const QString& release
 
 void UpdatePrompts::showNoUpdateText(const QString& text) { noUpdateText_->setText(text); }
 
-void connectUpdateFlow(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs) {
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs) {
     UpdateFlow* f = &flow;
     UpdatePrompts* p = &prompts;
     p->setDialogs(needs.dialogs);

@@ -86,6 +86,6 @@ struct UpdatePromptsNeeds {
 
 // The update flow and its prompts, wired to each other: the prompts show
 // what the flow tells and tell it their clicks.
-void connectUpdateFlow(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs);
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs);
 
 }  // namespace ostrelle

@@ -199,8 +199,11 @@ std::string ShredOutcome::summaryText() const {
         text = "Overwritten and removed: " + std::to_string(filesOverwritten) + " files. Items removed: " +
                std::to_string(itemsRemoved) + folders + ".";
         if (plainDeletion) text += " Some items were deleted without overwriting.";
-        text += notes.empty() ? " Nothing was left behind."
-                              : " Not erased as asked (" + std::to_string(notes.size()) + "):";
+        for (const std::string& line : onceNotes) text += " " + line;
+        if (!notes.empty())
+            text += " Not erased as asked (" + std::to_string(notes.size()) + "):";
+        else if (onceNotes.empty())
+            text += " Nothing was left behind.";
         return text;
     }
     text = "Deleted, not overwritten: " + std::to_string(itemsRemoved) + " items" + folders +
@@ -386,7 +389,18 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
             ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
             : engine::overwriteOpenFile(fd, std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
                                         method, buffers_, *writer_, abortCleaning_, afterFailure);
+    // What another program set on it meanwhile goes as well, or is named.
+    if (sizeLimit == UINT64_MAX && !outcome.aborted) {
+        engine::eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
+        if (attributes.aborted) {
+            close(fd);
+            return;
+        }
+    }
     close(fd);
+    for (const std::string& line : attributes.onceNotes())
+        if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
+            outcome_.onceNotes.push_back(line);
     std::string why;
     if (outcome.writeFailed)
         why = std::string("overwriting failed: ") + (outcome.error ? std::strerror(outcome.error) : "short write");

@@ -8,7 +8,8 @@
 // swapped for one while the shred runs, is refused in both modes; a listed or
 // trashed link is removed as a link; every file is opened without following a
 // link and checked to be a regular file before it is written, its extended
-// attributes erased before its data (engine::eraseAttributes); walks stay on
+// attributes erased before its data (engine::eraseAttributes) and looked at
+// again after it (engine::eraseLateAttributes); walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -50,6 +51,9 @@ struct ShredOutcome {
     bool plainDeletion = false;  // items were only deleted, nothing overwritten
     bool secureDeletion = false; // items were overwritten before they were deleted
     std::vector<Note> notes;     // left in place, or not overwritten, and why
+    // What the erasure of the files' attributes says once for them all
+    // (engine::kAttributesJournalled, engine::kTrustedAttributesNotCovered).
+    std::vector<std::string> onceNotes;
 
     // What the result page says: a title for the mode used, the counts and
     // what became of the data, then one line per note.

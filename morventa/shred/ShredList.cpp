@@ -45,11 +45,38 @@ int compareIgnoringCase(const std::string& a, const std::string& b) {
 
 const PlistValue* member(const PlistValue& dict, const char* key) { return dict.find(key); }
 
+// A path goes in as text whenever the property-list writer can store it so
+// (UTF-8 without NUL), the form every reader of the list knows. Any other
+// path (a name in another encoding, bytes such as \xff\xfe) goes in as data
+// holding its bytes, so that it is kept exactly rather than failing the write
+// of the whole list.
+PlistValue storedPath(const std::string& path) {
+    if (!platform::plistToBytes(PlistValue(path), platform::PlistFormat::Binary).empty()) return path;
+    return platform::PlistData(path.begin(), path.end());
+}
+
+// The path a stored "Path" or "Description" holds, as text or as data bytes;
+// nothing when it holds neither, is empty, or holds a NUL byte (no path can:
+// the file calls would act on the part before it).
+std::optional<std::string> readPath(const PlistValue* stored) {
+    if (!stored) return std::nullopt;
+    std::string path;
+    if (stored->isString())
+        path = stored->toString();
+    else if (const platform::PlistData* bytes = stored->data())
+        path.assign(bytes->begin(), bytes->end());
+    else
+        return std::nullopt;
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    return path;
+}
+
 }  // namespace
 
 PlistValue ShredEntry::toPlist() const {
     PlistDict d;
-    d[kDescriptionDictionary] = PlistDict{{kDescription, path}, {kPath, path}};
+    const PlistValue stored = storedPath(path);
+    d[kDescriptionDictionary] = PlistDict{{kDescription, stored}, {kPath, stored}};
     if (mark) d[kMark] = *mark;
     d[kDeleteOption] = deleteOption;
     if (isFolder) d[kIsAFolder] = true;
@@ -62,15 +89,15 @@ PlistValue ShredEntry::toPlist() const {
     return d;
 }
 
-ShredEntry ShredEntry::fromPlist(const PlistValue& value) {
+std::optional<ShredEntry> ShredEntry::fromPlist(const PlistValue& value) {
+    const PlistValue* dd = member(value, kDescriptionDictionary);
+    if (!dd) return std::nullopt;
+    auto path = readPath(dd->find(kPath));
+    if (!path) path = readPath(dd->find(kDescription));
+    if (!path) return std::nullopt;
     ShredEntry e;
+    e.path = std::move(*path);
     e.mark.reset();
-    if (const PlistValue* dd = member(value, kDescriptionDictionary)) {
-        if (const PlistValue* p = dd->find(kPath); p && p->isString())
-            e.path = p->toString();
-        else if (const PlistValue* text = dd->find(kDescription); text && text->isString())
-            e.path = text->toString();
-    }
     if (const PlistValue* v = member(value, kMark); v && v->isNumber()) e.mark = int(v->toInt());
     if (const PlistValue* v = member(value, kDeleteOption)) e.deleteOption = v->toInt() != 0 ? 1 : 0;
     if (const PlistValue* v = member(value, kIsAFolder)) e.isFolder = v->toBool();
@@ -251,8 +278,10 @@ PlistValue ShredList::toPlistArray() const {
 ShredList ShredList::fromPlistArray(const PlistValue* array) {
     ShredList list;
     if (!array || !array->array()) return list;
+    // An entry that is no dictionary or holds no path it can act on is left
+    // out; the entries around it stay.
     for (const PlistValue& v : *array->array())
-        if (v.isDict()) list.entries_.push_back(ShredEntry::fromPlist(v));
+        if (auto entry = ShredEntry::fromPlist(v)) list.entries_.push_back(std::move(*entry));
     return list;
 }
 

@@ -37,7 +37,8 @@ inline constexpr const char* kSortedAscending = "Sorted Ascending";
 inline constexpr const char* kSortedDescending = "Sorted Descending";
 
 struct ShredEntry {
-    std::string path;                  // "Path", also shown as "Description"
+    std::string path;                  // "Path", also shown as "Description"; stored as
+                                       // data when it is not UTF-8 text
     std::optional<int> mark = 1;       // absent: never erased
     int deleteOption = 0;              // 1: erase a folder's contents only
     bool isFolder = false;             // "Is A Folder" (only stored when YES)
@@ -51,7 +52,8 @@ struct ShredEntry {
     bool isMarked() const { return mark && *mark == 1; }
 
     platform::PlistValue toPlist() const;
-    static ShredEntry fromPlist(const platform::PlistValue& value);
+    // Nothing when the value holds no usable path (text or data bytes).
+    static std::optional<ShredEntry> fromPlist(const platform::PlistValue& value);
 };
 
 // Path containment on "/"-separated pieces: `inner` lies inside `outer` when

@@ -40,7 +40,7 @@ void flushPresetData(const PlistDict& preset) {
     platform::archiveToFile(PlistValue(preset), presetFile(name->second.toString()));
 }
 
-std::optional<PlistDict> loadPreset(const std::string& presetName) {
+std::optional<PlistDict> loadPreset(const std::string& presetName, platform::UnreadableMembers members) {
     std::error_code ec;
     if (!std::filesystem::is_directory(presetFolder(), ec)) {
         makeFolder();
@@ -51,7 +51,7 @@ std::optional<PlistDict> loadPreset(const std::string& presetName) {
     platform::removeLeftoverTemporaryFiles(file);
     if (!std::filesystem::exists(file, ec)) return std::nullopt;
     // A file that is no archive of a dictionary counts as no preset.
-    auto root = platform::unarchiveFromFile(file);
+    auto root = platform::unarchiveFromFile(file, nullptr, members);
     if (!root || !root->dict()) return std::nullopt;
     return *root->dict();
 }
@@ -70,7 +70,8 @@ PlistDict shredderPreset(const ShredList& list) {
 }
 
 ShredList loadShredder() {
-    if (auto read = loadPreset(kMorventaPreset)) {
+    // One damaged entry (a hand-edited file) must not cost the others.
+    if (auto read = loadPreset(kMorventaPreset, platform::UnreadableMembers::LeaveOut)) {
         auto it = read->find(kArrayOfFolders);
         return ShredList::fromPlistArray(it == read->end() ? nullptr : &it->second);
     }

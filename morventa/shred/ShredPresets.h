@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FileDeletionOption.h"
+#include "KeyedArchive.h"
 #include "PlistValue.h"
 #include "ShredList.h"
 
@@ -32,14 +33,18 @@ std::filesystem::path presetFile(const std::string& presetName);
 void flushPresetData(const platform::PlistDict& preset);
 
 // The preset with that name, when its file holds a keyed archive of a
-// dictionary. Makes the folder when it is missing.
-std::optional<platform::PlistDict> loadPreset(const std::string& presetName);
+// dictionary. Makes the folder when it is missing. With LeaveOut, members of
+// the archive that cannot be read are left out and the rest is kept.
+std::optional<platform::PlistDict> loadPreset(
+    const std::string& presetName, platform::UnreadableMembers members = platform::UnreadableMembers::Refuse);
 
 // "General": read, or made fresh ({"presetName": "General",
 // "File Deletion Option": -1}) and written at once.
 platform::PlistDict loadGeneralPrefs();
 
 // "Morventa": {"presetIndex": -4, "presetName": "Morventa", "Array Of Folders": [...]}.
+// An entry that cannot be read (damaged in the file, or holding no path) is
+// left out on loading; the other entries are kept.
 ShredList loadShredder();
 platform::PlistDict shredderPreset(const ShredList& list);
 

@@ -1,5 +1,6 @@
 #include "KeyedArchive.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace platform {
@@ -128,8 +129,9 @@ private:
 
 class Unarchiver {
 public:
-    explicit Unarchiver(const PlistArray& objects)
-        : objects_(objects), active_(objects.size(), false), measured_(objects.size(), 0)
+    Unarchiver(const PlistArray& objects, UnreadableMembers members)
+        : objects_(objects), active_(objects.size(), false), measured_(objects.size(), 0),
+          leaveOut_(members == UnreadableMembers::LeaveOut)
     {
     }
 
@@ -153,14 +155,14 @@ private:
             return reject("object reference " + std::to_string(uid) + " is out of range (the archive has " +
                           std::to_string(objects_.size()) + " objects)");
         if (depth > kMaxDepth)
-            return reject("the archive is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            return rejectAll("the archive is nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (measured_[uid])
             return measured_[uid];
         const PlistValue& object = objects_[uid];
         if (!object.isDict() || !object.contains("$class"))
             return measured_[uid] = 1;
         if (active_[uid])
-            return reject("the archive contains a reference cycle through object " + std::to_string(uid));
+            return rejectAll("the archive contains a reference cycle through object " + std::to_string(uid));
         active_[uid] = true;
         std::uint64_t total = 1;
         for (const char* key : {"NS.keys", "NS.objects"}) {
@@ -169,14 +171,14 @@ private:
                 continue;
             for (const PlistValue& item : *list->array()) {
                 const auto ref = item.uidValue();
-                if (!ref)
-                    continue;  // decode() names the fault
+                if (!ref || (leaveOut_ && *ref >= objects_.size()))
+                    continue;  // decode() names the fault or leaves the member out
                 const auto size = measure(*ref, depth + 1);
                 if (!size)
                     return std::nullopt;
                 total += *size;
                 if (total > kMaxValues)
-                    return reject("the archive expands to too many values");
+                    return rejectAll("the archive expands to too many values");
             }
         }
         active_[uid] = false;
@@ -189,9 +191,9 @@ private:
             return reject("object reference " + std::to_string(uid) + " is out of range (the archive has " +
                           std::to_string(objects_.size()) + " objects)");
         if (depth > kMaxDepth)
-            return reject("the archive is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            return rejectAll("the archive is nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (++values_ > kMaxValues)
-            return reject("the archive expands to too many values");
+            return rejectAll("the archive expands to too many values");
         if (uid == 0)
             return PlistValue();  // $null: the archived object was nil
         const PlistValue& object = objects_[uid];
@@ -209,7 +211,7 @@ private:
             return reject("object " + std::to_string(uid) + " is not an archived object");
         }
         if (active_[uid])
-            return reject("the archive contains a reference cycle through object " + std::to_string(uid));
+            return rejectAll("the archive contains a reference cycle through object " + std::to_string(uid));
         active_[uid] = true;
         auto value = decodeObject(uid, object, depth);
         active_[uid] = false;
@@ -221,6 +223,14 @@ private:
         if (error_.empty())
             error_ = std::move(message);
         return std::nullopt;
+    }
+
+    // A fault no member can be left out for: the bounds and cycles refuse the
+    // whole archive in either mode.
+    std::nullopt_t rejectAll(std::string message)
+    {
+        fatal_ = true;
+        return reject(std::move(message));
     }
 
     std::optional<std::string> className(std::uint64_t uid, const PlistValue& object)
@@ -251,6 +261,10 @@ private:
         refs.reserve(list->array()->size());
         for (const PlistValue& item : *list->array()) {
             auto ref = item.uidValue();
+            if (!ref && leaveOut_) {
+                refs.push_back(kNoObject);  // out of range: decodeMember() leaves it out
+                continue;
+            }
             if (!ref)
                 return reject("object " + std::to_string(uid) + " holds something other than a reference in " +
                               key);
@@ -259,12 +273,18 @@ private:
         return refs;
     }
 
-    // A member of a collection: nil cannot be one.
+    // A member of a collection: nil cannot be one. When unreadable members
+    // are left out, such a member gives a Null value, which the collection
+    // drops, and its fault is forgotten.
     std::optional<PlistValue> decodeMember(std::uint64_t uid, std::uint64_t ref, std::size_t depth)
     {
         auto value = decode(ref, depth + 1);
-        if (value && value->isNull())
+        if (value && value->isNull() && !leaveOut_)
             return reject("object " + std::to_string(uid) + " holds a nil member");
+        if (!value && leaveOut_ && !fatal_) {
+            error_.clear();
+            return PlistValue();
+        }
         return value;
     }
 
@@ -288,11 +308,15 @@ private:
                 auto key = decodeMember(uid, (*keys)[k], depth);
                 if (!key)
                     return std::nullopt;
+                if (leaveOut_ && !key->isString())
+                    continue;
                 if (!key->isString())
                     return reject("dictionary object " + std::to_string(uid) + " has a key that is not a string");
                 auto value = decodeMember(uid, (*values)[k], depth);
                 if (!value)
                     return std::nullopt;
+                if (value->isNull())
+                    continue;
                 dict.insert_or_assign(key->toString(), std::move(*value));
             }
             return PlistValue(std::move(dict));
@@ -307,6 +331,8 @@ private:
                 auto value = decodeMember(uid, ref, depth);
                 if (!value)
                     return std::nullopt;
+                if (value->isNull())
+                    continue;
                 array.push_back(std::move(*value));
             }
             return PlistValue(std::move(array));
@@ -339,6 +365,9 @@ private:
     std::vector<std::uint64_t> measured_;
     std::uint64_t values_ = 0;
     std::string error_;
+    const bool leaveOut_;
+    bool fatal_ = false;
+    static constexpr std::uint64_t kNoObject = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace
@@ -365,7 +394,7 @@ std::string encodeArchive(const PlistValue& root, std::string& why)
     return bytes;
 }
 
-std::optional<PlistValue> unarchive(const PlistValue& plist, PlistError* error)
+std::optional<PlistValue> unarchive(const PlistValue& plist, PlistError* error, UnreadableMembers members)
 {
     if (!plist.isDict()) {
         failArchive(error, "not a keyed archive: the property list is not a dictionary");
@@ -403,7 +432,7 @@ std::optional<PlistValue> unarchive(const PlistValue& plist, PlistError* error)
         failArchive(error, "not a keyed archive: the root is not an object reference");
         return std::nullopt;
     }
-    Unarchiver unarchiver(*objects->array());
+    Unarchiver unarchiver(*objects->array(), members);
     auto value = unarchiver.run(*rootUid);
     if (!value)
         failArchive(error, "malformed keyed archive: " + unarchiver.error());
@@ -429,7 +458,7 @@ bool archiveToFile(const PlistValue& root, const std::filesystem::path& file, Pl
     return writeFileAtomically(file, bytes, error);
 }
 
-std::optional<PlistValue> unarchiveFromBytes(const std::string& bytes, PlistError* error)
+std::optional<PlistValue> unarchiveFromBytes(const std::string& bytes, PlistError* error, UnreadableMembers members)
 {
     PlistError inner;
     const auto plist = plistFromBytes(bytes, &inner);
@@ -437,10 +466,11 @@ std::optional<PlistValue> unarchiveFromBytes(const std::string& bytes, PlistErro
         failArchive(error, "not a keyed archive: " + inner.message);
         return std::nullopt;
     }
-    return unarchive(*plist, error);
+    return unarchive(*plist, error, members);
 }
 
-std::optional<PlistValue> unarchiveFromFile(const std::filesystem::path& file, PlistError* error)
+std::optional<PlistValue> unarchiveFromFile(const std::filesystem::path& file, PlistError* error,
+                                            UnreadableMembers members)
 {
     PlistError inner;
     const auto plist = plistFromFile(file, &inner);
@@ -448,7 +478,7 @@ std::optional<PlistValue> unarchiveFromFile(const std::filesystem::path& file, P
         failArchive(error, inner.message);
         return std::nullopt;
     }
-    auto value = unarchive(*plist, &inner);
+    auto value = unarchive(*plist, &inner, members);
     if (!value)
         failArchive(error, file.string() + ": " + inner.message);
     return value;

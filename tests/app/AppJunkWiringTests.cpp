@@ -197,8 +197,8 @@ TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
     };
     const Case cases[] = {
         {"a volume that refuses chmod", fatfixture::noChmod(),
-         "its copy could not be given its permissions (Function not implemented)"},
-        {"a copy that may not be renamed", noRename, "its copy could not take its place (Invalid cross-device link)"},
+         "its copy could not be given its permissions (function not implemented)"},
+        {"a copy that may not be renamed", noRename, "its copy could not take its place (invalid cross-device link)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

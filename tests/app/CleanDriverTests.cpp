@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "Presets.h"
 #include "FileDeletion.h"
 #include "LabelText.h"
+#include "CleanTally.h"
 #include "ScanItem.h"
 #include "BrowserLeaves.h"
 #include "ScanTree.h"
@@ -288,6 +290,113 @@ TEST_F(CleanDriverTest, ATrashWhoseScanWasSkippedIsCountedByTheClean) {
     QLabel* row = testenv::child<QLabel>(window(), "textFieldCountTrashFiles");
     EXPECT_EQ(row->text(), ostrelle::Clean::kCleanedUnscanned);
     EXPECT_LE(row->fontMetrics().horizontalAdvance(row->text()), row->contentsRect().width());
+}
+
+// The scan was skipped while it counted the Trash: Application Junk and
+// Binary Cutter were never counted. The clean counts and empties the Trash;
+// the two others read "Not Scanned", never "No Errors/Issues", and nothing
+// on the page or in the side bar tells the Mac as clean.
+TEST_F(CleanDriverTest, CategoriesNoCountReadNeverReadAsFreeOfIssues) {
+    set(tree()[2], 1, 100, 1);
+    set(tree()[3], 0, 0, 1);
+    set(tree()[4], 0, 0, 1);
+    for (int root : {2, 3, 4}) (*tree()[std::size_t(root)].dict())[key::kCountCutShort] = PlistValue(true);
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + 1);
+    window().show();
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    ASSERT_TRUE(cleanEnded());
+
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), ostrelle::Clean::kCleanedUnscanned);
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldAppJunk")->text(), "Not Scanned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldBinaryCutter")->text(), "Not Scanned");
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Incomplete");
+    const QString summary = testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult"));
+    EXPECT_EQ(summary, "Not Scanned: Application Junk and Binary Cutter.");
+    EXPECT_FALSE(summary.contains("Congratulations"));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textNotReadScan")->text(),
+              "Not Scanned: Application Junk and Binary Cutter");
+}
+
+namespace {
+
+// A folder of `files` logs the user may not remove (the helper tool is not
+// there to be installed), beside the fixture's three.
+fs::path heldLogs(int files) {
+    const fs::path held = testenv::home() / "Library" / "Logs" / "held";
+    for (int n = 0; n < files; ++n) testenv::writeFile(held / ("f" + std::to_string(1000 + n) + ".log"), "x");
+    platform::FileAccess::setDenial([held](const fs::path& p, platform::FileAccess::Check) { return p == held; });
+    return held;
+}
+
+}  // namespace
+
+// Entries left deep in one folder are each listed, under a heading that
+// counts what the row counts; past the number listed, the list says how many
+// more there are.
+TEST_F(CleanDriverTest, TheEntriesListListsEachEntryLeftUnderItsRowsCount) {
+    struct Case {
+        int files;
+        int listed;
+        const char* more;
+    };
+    for (const Case c : {Case{302, 303, nullptr}, Case{620, 500, "and 121 more"}}) {
+        SCOPED_TRACE(c.files);
+        const fs::path held = heldLogs(c.files);
+        // The scan's count: a.log, b.log, sub, sub/c.log, held and its files.
+        set(tree()[0], 4 + 1 + std::uint64_t(c.files), 60, 1);
+        set(tree()[2], 2, 300, 1);
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 4 + 1 + std::uint64_t(c.files) + 2);
+        controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+        ASSERT_TRUE(cleanEnded());
+        platform::FileAccess::setDenial(nullptr);
+
+        const QString left = QString::number(c.files + 1);
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), left);
+        EXPECT_EQ(controller_.cleanPart().remaining(), std::uint64_t(c.files + 1));
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Incomplete");
+        const QTreeWidget* list = testenv::child<QTreeWidget>(window(), "outlineLeftInPlace");
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* junk = list->topLevelItem(0);
+        EXPECT_EQ(junk->text(0), QStringLiteral("Junk Files (%1)").arg(left));
+        ASSERT_EQ(junk->childCount(), c.listed + (c.more ? 1 : 0));
+        std::set<std::string> paths;
+        for (int n = 0; n < c.listed; ++n) {
+            const QTreeWidgetItem* entry = junk->child(n);
+            paths.insert(entry->text(0).toStdString());
+            EXPECT_EQ(entry->text(1), "permission denied; the helper tool could not be installed") << n;
+        }
+        EXPECT_EQ(paths.size(), std::size_t(c.listed)) << "each entry once";
+        EXPECT_TRUE(paths.count((held / "f1000.log").string())) << "the files themselves, not only their folder";
+        if (c.more) EXPECT_EQ(junk->child(c.listed)->text(0), c.more);
+        fs::remove_all(held);
+    }
+}
+
+// Three hundred Trash entries with long names, each left: each is listed
+// with the reason its removal gave, none with a reason lost.
+TEST_F(CleanDriverTest, ThreeHundredLongNamesLeftAreEachListedWithWhy) {
+    const std::string stem(200, 'n');
+    fs::remove(trash() / "x");
+    fs::remove(trash() / "y");
+    for (int n = 0; n < 300; ++n) testenv::writeFile(trash() / (stem + std::to_string(1000 + n)), "t");
+    const fs::path trashFolder = trash();
+    platform::FileAccess::setDenial([trashFolder](const fs::path& p, platform::FileAccess::Check) {
+        return p.parent_path() == trashFolder;
+    });
+    set(tree()[2], 300, 300, 1);
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + 300);
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    ASSERT_TRUE(cleanEnded());
+    platform::FileAccess::setDenial(nullptr);
+
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "300");
+    const QTreeWidget* list = testenv::child<QTreeWidget>(window(), "outlineLeftInPlace");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* trashHeading = list->topLevelItem(0);
+    EXPECT_EQ(trashHeading->text(0), "Trash Files (300)");
+    ASSERT_EQ(trashHeading->childCount(), 300);
+    for (int n = 0; n < 300; ++n)
+        EXPECT_EQ(trashHeading->child(n)->text(1), "permission denied; the helper tool could not be installed") << n;
 }
 
 TEST_F(CleanDriverTest, MarkedSafariLeavesAreDeletedAndUnmarkedOnesRemain) {

@@ -230,7 +230,9 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
             for (int n = 0; n < list->topLevelItem(top)->childCount(); ++n)
                 entries << list->topLevelItem(top)->child(n)->text(0) + " | " +
                                list->topLevelItem(top)->child(n)->text(1);
-    const QString writing = QString::fromStdString(store.string()) + " | " + kWriting;
+    // A store is one line of the list: its leaf with the rows it still
+    // holds, and why.
+    const QString held = QStringLiteral("(%1) | ").arg(found.first);
 
     if (c.change == Change::WriterLetsGo) {
         EXPECT_EQ(retries, 3);
@@ -261,7 +263,8 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
         ASSERT_NE(notRead, nullptr);
         EXPECT_TRUE(note.contains("could not be read: ")) << note.toStdString();
         EXPECT_TRUE(note.contains(kWriting)) << note.toStdString();
-        EXPECT_TRUE(entries.contains(writing)) << entries.join("\n").toStdString();
+        ASSERT_EQ(entries.size(), 1) << entries.join("\n").toStdString();
+        EXPECT_TRUE(entries[0].contains(held + "could not be read: ")) << entries[0].toStdString();
         EXPECT_NE(log.find(kWriting), std::string::npos) << log;
         EXPECT_EQ(contents(store), rowsBefore);
         break;
@@ -270,7 +273,8 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
         // list and the log.
         EXPECT_EQ(notRead, nullptr);
         EXPECT_TRUE(note.contains(QStringLiteral("Internet Issues: ") + kWriting)) << note.toStdString();
-        EXPECT_EQ(entries, QStringList{writing});
+        ASSERT_EQ(entries.size(), 1) << entries.join("\n").toStdString();
+        EXPECT_TRUE(entries[0].endsWith(held + kWriting)) << entries[0].toStdString();
         EXPECT_NE(log.find(std::string("Internet Issues: ") + std::to_string(found.first) +
                            " not cleaned, left in place: " + kWriting),
                   std::string::npos)

@@ -257,7 +257,7 @@ struct WiredPage {
         MailPageNeeds needs;
         needs.deletion = &deletion;
         needs.showToolsPage = [this] { ++toolsPages; };
-        connectMailCleaner(cleaner, *page, std::move(needs));
+        connectView(cleaner, *page, std::move(needs));
         tabs.selectTabViewItemWithIdentifier(ostrelle::Page::Mail);
         tabs.resize(812, 440);
         tabs.show();

@@ -248,10 +248,10 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
                 testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->x() + width + 10, 1.0);
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
-    // The delegates know their views and lists.
-    EXPECT_EQ(controller.tools().systemTools().warningsModel()->tableView(), w.fastStartupsPage().warningsTable());
+    // The lists show their models, and the models know their lists.
+    EXPECT_EQ(w.fastStartupsPage().warningsTable()->model(), controller.tools().systemTools().warningsModel());
     EXPECT_EQ(controller.tools().systemTools().warningsModel()->array(), &controller.tools().systemTools().arrayWarnings);
-    EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->tableView(), w.fastStartupsPage().startupItemsTable());
+    EXPECT_EQ(w.fastStartupsPage().startupItemsTable()->model(), controller.tools().systemTools().startupItemsModel());
     EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->array(), &controller.tools().systemTools().arrayStartupIssues);
     EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
               &controller.tools().iPhotoPanel().model());
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
-    controller.tools().systemTools().populateWarnings(platform::Bundle::mainBundle().resourcesPath());
+    controller.tools().systemTools().populateWarnings();
     ASSERT_EQ(controller.tools().systemTools().arrayWarnings.size(), 5u);
     const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manager", "iPhoto"};
     for (size_t i = 0; i < 5; ++i) {
@@ -344,7 +344,7 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
         }
     }
     // It appends: its caller fills only an empty list.
-    controller.tools().systemTools().populateWarnings(platform::Bundle::mainBundle().resourcesPath());
+    controller.tools().systemTools().populateWarnings();
     EXPECT_EQ(controller.tools().systemTools().arrayWarnings.size(), 10u);
 }
 

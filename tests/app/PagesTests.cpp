@@ -28,6 +28,7 @@
 #include "MainWindow.h"
 #include "ProgressSheet.h"
 #include "SystemTools.h"
+#include "TableViewWarningsDelegate.h"
 #include "TestEnvironment.h"
 #include "ToolsPanel.h"
 #include "ViewBackground.h"
@@ -234,7 +235,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
         controller->tools().scanForWarningsThread();
-        QWidget* row = controller->tools().systemTools().warningsModel()->cellView(c.warningRow);
+        QWidget* row = w().fastStartupsPage().warningsRows()->cellView(c.warningRow);
         ASSERT_TRUE(row);
         auto* rowButton = row->findChild<QPushButton*>();
         ASSERT_NE(rowButton, nullptr);

@@ -21,6 +21,7 @@
 #include "MainWindow.h"
 #include "Popups.h"
 #include "Presets.h"
+#include "ScanItem.h"
 #include "ViewSettingsSaved.h"
 #include "ViewTransparent.h"
 #include "WindowPopup.h"
@@ -275,6 +276,39 @@ TEST_F(PopupsPartTest, ScanEndsAreToldWhereTheUserWouldMissThem) {
     }
     window.cornerPopups().hide();
     EXPECT_TRUE(asked.empty());
+}
+
+// The scan-done popup's count over a store not read never stands bare: a
+// line under it names the category, and the popup grows to hold it.
+TEST_F(PopupsPartTest, TheScanDonePopupNamesAStoreNotRead) {
+    platform::PlistArray tree = {platform::PlistValue(platform::PlistDict{
+        {engine::scanitem::kDescriptionDictionary,
+         platform::PlistValue(platform::PlistDict{{engine::scanitem::kDescription,
+                                                   platform::PlistValue(engine::rootname::kInternetIssues)}})},
+        {engine::scanitem::kChildrenArray,
+         platform::PlistValue(platform::PlistArray{platform::PlistValue(platform::PlistDict{
+             {engine::scanitem::kNotRead, platform::PlistValue("another program keeps it locked")}})})}})};
+    Popups::Needs needs;
+    needs.window = &window;
+    needs.presets = &presets;
+    needs.scanFigures = &scan;
+    needs.tree = &tree;
+    Popups withTree(std::move(needs));
+    window.hide();
+    ostrelle::RunOutcome outcome;
+    outcome.issues = 0;
+    withTree.showScanEnd(outcome);
+    ASSERT_TRUE(window.cornerPopups().isVisible());
+    EXPECT_EQ(window.cornerPopups().notRead(), "Not All Read: Internet Issues");
+    const QLabel* line = testenv::child<QLabel>(window, "textNotReadBramwick");
+    EXPECT_LE(line->geometry().bottom(), testenv::child<QWidget>(window, "bramwickCheckButton")->geometry().top());
+    EXPECT_LE(testenv::child<QWidget>(window, "buttonBramwick")->geometry().bottom(), window.cornerPopups().height());
+    // Every store read: no line, and the popup as it always was.
+    (*tree.front().dict()).erase(engine::scanitem::kChildrenArray);
+    withTree.showScanEnd(outcome);
+    EXPECT_EQ(window.cornerPopups().notRead(), "");
+    EXPECT_EQ(window.cornerPopups().height(), 160);
+    window.cornerPopups().hide();
 }
 
 // The schedule's scan closes the shown notices only when the settings say so

@@ -335,11 +335,11 @@ TEST_F(ResultsPartTest, ACategoryNotReadIsNeverSummarisedAsClean) {
     const Case cases[] = {
         {"clean, all read, nothing left", true, 0, false, {}, "Cleaning Completed",
          "Congratulations! Errors have been fixed now.", nullptr, "Issues Detected: 0", "has no issues"},
-        {"clean, a store not read, nothing else left", true, 0, false, {1}, "Cleaning Completed: Not All Read",
+        {"clean, a store not read, nothing else left", true, 0, false, {1}, "Cleaning Incomplete: Not All Read",
          "Internet Issues could not be read in full.", nullptr, "Issues Detected: 0, Not All Read: Internet Issues",
          "Internet Issues could not be read in full (another program keeps it locked), so the state of your Mac is "
          "not known. Click 'Run Optimizer' above to scan it again."},
-        {"clean, a store not read, issues left", true, 3, false, {1}, "Cleaning Completed: Not All Read",
+        {"clean, a store not read, issues left", true, 3, false, {1}, "Cleaning Incomplete: Not All Read",
          "It is recommended to Repair 3 Errors/Issues.", nullptr, "Issues Detected: 3, Not All Read: Internet Issues",
          "unresolved issues, and Internet Issues could not be read in full"},
         {"clean stopped, two categories not read", true, 2, true, {0, 1}, "Cleaning Interrupted: Not All Read",
@@ -387,6 +387,85 @@ TEST_F(ResultsPartTest, ACategoryNotReadIsNeverSummarisedAsClean) {
         TearDown();
     }
     SetUp();
+}
+
+// After a clean that left 72 of Safari's cookies and could not read its
+// cache: the store's leaves are one line each with their count, the heading
+// counts what the row does, and the side bar's counts name the store not
+// read.
+TEST_F(ResultsPartTest, AStoresRowsLeftAreOneLineWithTheirCount) {
+    (*tree[1].dict())[key::kCount] = PlistValue(std::uint64_t(72 + 4));
+    (*tree[1].dict())[key::kCleanDone] = PlistValue(true);
+    (*leaf(1).dict())[key::kCount] = PlistValue(std::uint64_t(0));
+    setNotRead(leaf(1), "another program keeps it locked");
+    (*leaf(2).dict())[key::kCount] = PlistValue(std::uint64_t(72));
+    (*leaf(2).dict())[key::kMark] = PlistValue(1);
+    (*tree[0].dict())[key::kCount] = PlistValue(std::uint64_t(0));
+    remaining = 72 + 4;
+    results->setUIELementsForCleaning();
+    results->noteLeftInPlace(1, "left in place: Permission denied");
+    results->noteLeftEntries(1, {{"/home/Library/Safari/Cookies.db", "Permission denied"}}, 72);
+    results->showCleanResult(remaining);
+
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textFieldScanResultHeader")->text(), "Cleaning Incomplete: Not All Read");
+    const QTreeWidget* list = testenv::child<QTreeWidget>(w(), "outlineLeftInPlace");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* issues = list->topLevelItem(0);
+    EXPECT_EQ(issues->text(0), "Internet Issues (76)");
+    ASSERT_EQ(issues->childCount(), 3);
+    EXPECT_EQ(issues->child(0)->text(0), "Safari Issues, Internet History (4)");
+    EXPECT_EQ(issues->child(0)->text(1), "Not Selected");
+    EXPECT_EQ(issues->child(1)->text(0), "Safari Issues, Internet Cache");
+    EXPECT_EQ(issues->child(1)->text(1), "could not be read: another program keeps it locked");
+    EXPECT_EQ(issues->child(2)->text(0), "Safari Issues, Cookies (72)");
+    EXPECT_EQ(issues->child(2)->text(1), "permission denied") << "one case throughout";
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w(), "textErrorScan")), "76 New Issues Found &");
+    EXPECT_EQ(testenv::child<QLabel>(w(), "textNotReadScan")->text(), "Not All Read: Internet Issues");
+}
+
+// A store not read after a clean that left nothing: the side bar's counts
+// are never bare zeros over it.
+TEST_F(ResultsPartTest, TheSideBarNamesAStoreNotReadUnderItsCounts) {
+    for (const bool notRead : {false, true}) {
+        SCOPED_TRACE(notRead);
+        if (notRead) setNotRead(leaf(1), "another program keeps it locked");
+        (*tree[0].dict())[key::kCount] = PlistValue(std::uint64_t(0));
+        results->setUIELementsForCleaning();
+        results->showCleanResult(0);
+        EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w(), "textErrorScan")), "0 New Issues Found &");
+        EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(w(), "textJunkScan")), "0 Junk Files to Clean");
+        EXPECT_EQ(testenv::child<QLabel>(w(), "textNotReadScan")->text(),
+                  notRead ? "Not All Read: Internet Issues" : "");
+    }
+}
+
+// A reason longer than its column is shown whole, wrapped over more lines,
+// never cut with an ellipsis.
+TEST_F(ResultsPartTest, ALongReasonIsShownWholeAndWrapped) {
+    QString why;
+    for (int n = 0; n < 12; ++n) why += QStringLiteral("permission denied on step %1 of the removal; ").arg(n);
+    why += QStringLiteral("the helper tool could not be installed");
+    (*tree[0].dict())[key::kCount] = PlistValue(std::uint64_t(1));
+    (*tree[0].dict())[key::kCleanDone] = PlistValue(true);
+    results->setUIELementsForCleaning();
+    results->noteLeftInPlace(0, QStringLiteral("left in place: ") + why);
+    results->noteLeftEntries(0, {{"/home/Library/Logs/held", why}}, 1);
+    remaining = 1;
+    results->showCleanResult(1);
+    w().systemScanPage().showLeftInPlaceList(true);
+    w().show();
+    QTreeWidget* list = testenv::child<QTreeWidget>(w(), "outlineLeftInPlace");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* entry = list->topLevelItem(0)->child(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(1), why);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_TRUE(list->wordWrap());
+    // The row is as tall as the wrapped reason needs.
+    const QRect cell = list->visualItemRect(entry);
+    const int column = list->columnWidth(1);
+    const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, column - 8, 100000), Qt::TextWordWrap, why);
+    EXPECT_GE(cell.height(), needed.height()) << "column " << column;
 }
 
 // The main button asks for a scan, or a clean of what is marked, by the part's

@@ -127,7 +127,7 @@ TEST_F(ToolsPageTest, TheMemoryTileShowsTheUsedPercentageTheSystemToolsTell) {
     QLabel* status = testenv::child<QLabel>(controller->window()->toolsPage(), "toolStatus1");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), "");
-    tools.populateWarnings({});
+    tools.populateWarnings();
     ostrelle::WarningEntry& memory = tools.arrayWarnings[ostrelle::kWarningSystemMemory];
     memory.count = 8ull << 30;
     memory.memoryUsed = 3ull << 30;

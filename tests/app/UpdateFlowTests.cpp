@@ -113,7 +113,7 @@ protected:
         needs.dialogs = &dialogs;
         needs.showMainWindow = [this] { ++broughtForward; };
         needs.showProcessRunningDialog = [this] { ++processRunningShown; };
-        ostrelle::connectUpdateFlow(*flow, *prompts, std::move(needs));
+        ostrelle::connectView(*flow, *prompts, std::move(needs));
         QObject::connect(flow.get(), &UpdateFlow::leftoversRemoved, [this] { ++leftoversRemoved; });
     }
     // Starts the removal of an update's leftovers and waits until it tells

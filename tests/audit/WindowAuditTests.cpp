@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -152,6 +153,20 @@ void checkCells(const QAbstractItemView* view, std::vector<std::string>& problem
             const bool beside = !(list && list->viewMode() == QListView::IconMode);
             const int decoration =
                 beside && index.data(Qt::DecorationRole).isValid() ? view->iconSize().width() + 4 : 0;
+            // A view that wraps its texts holds one over as many lines as
+            // its row is tall.
+            const auto* tree = qobject_cast<const QTreeView*>(view);
+            if (tree && tree->wordWrap()) {
+                const int width = std::max(cell.width() - decoration - 6, 1);
+                const QRect wrapped = QFontMetrics(font).boundingRect(
+                    QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+                if (wrapped.height() <= cell.height()) continue;
+                problems.push_back(describe(view) + " cell (" + std::to_string(row) + "," + std::to_string(column) +
+                                   ") cannot hold \"" + text.toStdString() + "\" wrapped: needs " +
+                                   std::to_string(wrapped.height()) + " of " + std::to_string(cell.height()) +
+                                   " pixel rows");
+                return;
+            }
             if (need + decoration + 6 > cell.width()) {
                 problems.push_back(describe(view) + " cell (" + std::to_string(row) + "," + std::to_string(column) +
                                    ") cannot hold \"" + text.toStdString() + "\"");

@@ -684,7 +684,7 @@ TEST_F(BinaryCutter, WhatTheCutsLeaveIsMeasuredAgainAndNamedWithWhy) {
             return -1;
         };
     };
-    const char* noChmodWhy = "its copy could not be given its permissions (Function not implemented)";
+    const char* noChmodWhy = "its copy could not be given its permissions (function not implemented)";
     struct Case {
         const char* name;
         engine::FatBinary::CutCalls calls;
@@ -704,7 +704,7 @@ TEST_F(BinaryCutter, WhatTheCutsLeaveIsMeasuredAgainAndNamedWithWhy) {
          {3, expectedBytes()}},
         {"one copy that may not be renamed",
          nestedNotRenamed,
-         {{nested.string(), "its copy could not take its place (Permission denied)"}},
+         {{nested.string(), "its copy could not take its place (permission denied)"}},
          {1, nestedBytes}},
         {"a rename that reports success and does nothing",
          renameThatDoesNothing,

@@ -41,4 +41,36 @@ TEST(CleanTally, TheTextNamesEachReasonOnceAndTheFirstOnesOnly) {
               "left in place: one; two");
 }
 
+TEST(CleanTally, SystemErrorMessagesReadInLowerCaseAndNothingElseChanges) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Permission denied", "permission denied"},
+        {"its removal failed (Permission denied) and the helper tool did not remove it",
+         "its removal failed (permission denied) and the helper tool did not remove it"},
+        {"its folder could not be reached without following a link (Too many levels of symbolic links)",
+         "its folder could not be reached without following a link (too many levels of symbolic links)"},
+        {"permission denied; the helper tool could not be installed",
+         "permission denied; the helper tool could not be installed"},
+        {"~/Library is not the folder the scan looked at: Safari", "~/Library is not the folder the scan looked at: Safari"},
+        {"XPermission denied", "XPermission denied"},
+    };
+    for (const auto& [given, read] : cases) EXPECT_EQ(engine::inOneCase(given), read) << given;
+}
+
+TEST(CleanTally, EachEntryStillThereTakesTheReasonOfItsNearestReport) {
+    const std::vector<std::string> still = {"/L/held", "/L/held/a", "/L/held/b", "/L/other", "/L/box", "/L/box/c"};
+    const std::vector<std::pair<std::string, std::string>> reported = {
+        {"/L/held", "Permission denied"}, {"/L/box/c", "busy"}, {"/L/mount", "another mount"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"/L/held", "permission denied"}, {"/L/held/a", "permission denied"}, {"/L/held/b", "permission denied"},
+        {"/L/other", engine::kStillThere}, {"/L/box", "busy"}, {"/L/box/c", "busy"}, {"/L/mount", "another mount"}};
+    EXPECT_EQ(engine::leftEntries(still, reported, false), expected);
+    // Reasons lost to the deletions' cap are told as such; the list stops
+    // at its limit.
+    const auto capped = engine::leftEntries({"/L/x", "/L/y", "/L/z"}, {}, true, 2);
+    ASSERT_EQ(capped.size(), 2u);
+    EXPECT_EQ(capped[0].second, engine::kReasonNotKept);
+    // A sibling whose name starts like a reported folder is not inside it.
+    EXPECT_EQ(engine::leftEntries({"/L/held2"}, {{"/L/held", "why"}}, false).front().second, engine::kStillThere);
+}
+
 }  // namespace

@@ -253,18 +253,18 @@ TEST(FatBinary, AStepTheFileSystemRefusesLeavesTheBinaryWholeAndSaysWhy) {
     };
     const Case cases[] = {
         {"no chmod", [&](FatBinary::CutCalls& c) { c.fchmod = failWith(ENOSYS); },
-         "its copy could not be given its permissions (Function not implemented)"},
+         "its copy could not be given its permissions (function not implemented)"},
         {"no chown", [&](FatBinary::CutCalls& c) { c.fchown = failWith(ENOSYS); },
-         "its copy could not be given its owner (Function not implemented)"},
+         "its copy could not be given its owner (function not implemented)"},
         {"a full disk", [&](FatBinary::CutCalls& c) { c.write = failWith(ENOSPC); },
-         "its slice could not be written to the copy (No space left on device)"},
+         "its slice could not be written to the copy (no space left on device)"},
         {"a write that takes nothing",
          [](FatBinary::CutCalls& c) { c.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
-         "its slice could not be written to the copy (No space left on device)"},
+         "its slice could not be written to the copy (no space left on device)"},
         {"no flush", [&](FatBinary::CutCalls& c) { c.fsync = failWith(EIO); },
-         "its copy could not be flushed to the disk (Input/output error)"},
+         "its copy could not be flushed to the disk (input/output error)"},
         {"no rename", [&](FatBinary::CutCalls& c) { c.renameat = failWith(EACCES); },
-         "its copy could not take its place (Permission denied)"},
+         "its copy could not take its place (permission denied)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -109,6 +110,14 @@ public:
         ops += 'Y';
         return EraseWriter::flushAttributes(fd);
     }
+    // The file system and the process as the erase is told them: by default
+    // every value written over where it lies, no journal, every attribute
+    // listed, whatever the test's own folder and user are.
+    engine::AttributeKeeping attributeKeeping(int) override { return keeping; }
+    bool listsTrustedAttributes() override { return listsTrusted; }
+    void dataPassesDone(int fd) override {
+        if (onDataPassesDone) onDataPassesDone(fd);
+    }
 
     std::mutex mutex;
     std::vector<Write> writes;
@@ -120,6 +129,9 @@ public:
     std::function<void(size_t)> onFlush;
     std::vector<std::string> attributeCalls;
     std::function<int(char op, const std::string& name, int fd)> refuse;
+    engine::AttributeKeeping keeping;
+    bool listsTrusted = true;
+    std::function<void(int fd)> onDataPassesDone;  // as another program may, just before the file goes
 
 private:
     // The buffer an attribute's value repeats from its start, as a letter.
@@ -1031,6 +1043,199 @@ TEST_F(FileDeletionTest, AnAttributeThatStaysKeepsTheFileWithItsReason) {
         }
         close(fd);
         fs::remove(f);
+    }
+}
+
+// Another program sets an attribute on the file once its data passes are
+// done, just before it goes (the writer's seam there stands in for it): the
+// attribute gets every pass and goes too, and so does one overwritten but not
+// removed before that now holds another value. One that cannot be erased
+// keeps the file with its reason, and so does one set while those are
+// erased. Nothing of it is asked of a file that gets no late attribute.
+TEST_F(FileDeletionTest, AnAttributeSetAfterTheDataPassesIsErasedOrKeepsTheFile) {
+    option = 0;
+    struct Case {
+        const char* what;
+        std::string late;  // the attribute set once the data passes are done
+        std::function<int(char op, const std::string& name, int fd)> refuse;
+        std::string left;  // the reason the file is left with; empty: it goes
+    };
+    int noteRemovals = 0;
+    const std::vector<Case> cases = {
+        {"a new one", "user.late", nullptr, ""},
+        {"one overwritten but not removed, set again", "user.note",
+         [&](char op, const std::string& n, int) { return op == 'X' && n == "user.note" && noteRemovals++ == 0 ? EPERM : 0; },
+         ""},
+        {"a new one that cannot be overwritten", "user.late",
+         [](char op, const std::string& n, int) { return op == 'S' && n == "user.late" ? EPERM : 0; },
+         "its extended attribute \u201cuser.late\u201d could not be overwritten (operation not permitted)"},
+        {"another one set while the late one is erased", "user.late",
+         [](char op, const std::string& n, int fd) {
+             if (op == 'S' && n == "user.late") fsetxattr(fd, "user.later", "later", 5, XATTR_CREATE);
+             return 0;
+         },
+         "its extended attribute \u201cuser.later\u201d was set by another program while the file was erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        noteRemovals = 0;
+        const auto f = file("late", bytes(5000, 'd'));
+        if (const auto cannot = testenv::setAttribute(f, "user.note", "the note")) GTEST_SKIP() << *cannot;
+        const int held = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        writer.refuse = c.refuse;
+        writer.attributeCalls.clear();
+        writer.ops.clear();
+        writer.onDataPassesDone = [&](int fd) {
+            ASSERT_EQ(fsetxattr(fd, c.late.c_str(), "set late!", 9, 0), 0) << std::strerror(errno);
+        };
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({f});
+        writer.refuse = nullptr;
+        writer.onDataPassesDone = nullptr;
+        const auto left = deleter.leftSince(mark);
+
+        // The late attribute got its pass after the data's.
+        const size_t lastData = writer.ops.find_last_of('W');
+        ASSERT_NE(lastData, std::string::npos);
+        EXPECT_NE(writer.ops.find('S', lastData), std::string::npos) << writer.ops;
+        EXPECT_NE(std::find(writer.attributeCalls.begin(), writer.attributeCalls.end(), "set " + c.late + " 9 0"),
+                  writer.attributeCalls.end());
+        if (c.left.empty()) {
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_TRUE(left.empty());
+            EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{}) << "no attribute is left on the file";
+        } else {
+            EXPECT_EQ(left, (Left{{f, c.left}}));
+            EXPECT_TRUE(fs::exists(f));
+        }
+        close(held);
+        fs::remove(f);
+    }
+
+    // A file that gets none: nothing but the data after the data.
+    const auto plain = file("plain", bytes(5000, 'p'));
+    ASSERT_EQ(testenv::setAttribute(plain, "user.note", "the note"), std::nullopt);
+    writer.ops.clear();
+    deleter.eraseFiles({plain});
+    EXPECT_FALSE(fs::exists(plain));
+    EXPECT_EQ(writer.ops.find_first_of("SXY", writer.ops.find('W')), std::string::npos) << writer.ops;
+}
+
+// Where the file system keeps a value where a new one set in its place does
+// not write over it (XFS and btrfs every value, ext4 one too large for its
+// attribute block), the value is left as it is and the file stays, named;
+// where ext4 may have kept some of a file's values so without telling which,
+// they are all overwritten and the file is named still. A value written over
+// where it lies leaves nothing to say.
+TEST_F(FileDeletionTest, AValueTheFileSystemKeepsOutOfReachKeepsTheFileWithItsReason) {
+    option = 0;
+    using Apart = engine::AttributeKeeping::Apart;
+    auto apart = [](const std::string& name) {
+        return "its extended attribute \u201c" + name + "\u201d " + std::string(engine::kAttributeKeptApart);
+    };
+    struct Case {
+        const char* what;
+        engine::AttributeKeeping keeping;
+        std::string longValue;
+        std::vector<std::string> left;  // each reason the file is left with, in any order
+        std::vector<std::string> overwritten;  // the attributes set to a pattern
+    };
+    const std::vector<Case> cases = {
+        {"XFS or btrfs", {Apart::Every, 4096, true}, bytes(100, 'L'), {apart("user.note"), apart("user.long")}, {}},
+        {"ext4, a value too large for the block", {Apart::LargeValues, 1024, true}, bytes(1000, 'L'),
+         {apart("user.long")}, {"user.note"}},
+        {"ext4, values too many for the block", {Apart::LargeValues, 1024, true}, bytes(900, 'L'),
+         {"its extended attributes " + std::string(engine::kAttributesMaybeKeptApart)}, {"user.note", "user.long"}},
+        {"ext4, values that fit the block", {Apart::LargeValues, 4096, true}, bytes(900, 'L'), {},
+         {"user.note", "user.long"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = file("kept-apart", "data");
+        if (const auto cannot = testenv::setAttribute(f, "user.note", bytes(200, 'n'))) GTEST_SKIP() << *cannot;
+        ASSERT_EQ(testenv::setAttribute(f, "user.long", c.longValue), std::nullopt);
+        writer.keeping = c.keeping;
+        writer.attributeCalls.clear();
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({f});
+        writer.keeping = {};
+        std::vector<std::string> overwritten;
+        for (const std::string& call : writer.attributeCalls)
+            if (call.rfind("set ", 0) == 0) overwritten.push_back(call.substr(4, call.find(' ', 4) - 4));
+        std::sort(overwritten.begin(), overwritten.end());  // in the file system's order
+        std::vector<std::string> expected = c.overwritten;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(overwritten, expected);
+        const auto left = deleter.leftSince(mark);
+        if (c.left.empty()) {
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].first, f);
+        std::string reasons = left[0].second;
+        for (const std::string& why : c.left) {
+            const size_t at = reasons.find(why);
+            ASSERT_NE(at, std::string::npos) << left[0].second;
+            reasons.erase(at, why.size());
+        }
+        EXPECT_TRUE(reasons.empty() || reasons == "; ") << left[0].second;
+        EXPECT_EQ(readAll(f), "data") << "the data passes did not run";
+        const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (c.overwritten.empty()) EXPECT_EQ(testenv::attributeValue(fd, "user.long"), c.longValue);
+        close(fd);
+        fs::remove(f);
+    }
+}
+
+// What the erasure says once for all the files: the journal's copies of the
+// attributes, where the file system journals them and a file had any, and
+// the attributes only the administrator can list, for a process that cannot
+// (here the writer's seam plays an ordinary user), whether a file had any
+// or not. Each is kept once and logged once however many files it concerns.
+TEST_F(FileDeletionTest, WhatSecureErasureSaysOnceIsKeptAndLoggedOnce) {
+    option = 0;
+    struct Case {
+        const char* what;
+        bool journalled;
+        bool listsTrusted;
+        bool withAttributes;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases = {
+        {"a journal, attributes", true, true, true, {engine::kAttributesJournalled}},
+        {"a journal, no attributes", true, true, false, {}},
+        {"an ordinary user, no attributes", false, false, false, {engine::kTrustedAttributesNotCovered}},
+        {"both", true, false, true, {engine::kAttributesJournalled, engine::kTrustedAttributesNotCovered}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileDeleter fresh(abortCleaning, helperOps, [this] { return option; }, [](const std::string&) {}, buffers);
+        fresh.setWriter(&writer);
+        writer.keeping.journalled = c.journalled;
+        writer.listsTrusted = c.listsTrusted;
+        const auto a = file("a", "data a");
+        const auto b = file("b", "data b");
+        if (c.withAttributes) {
+            if (const auto cannot = testenv::setAttribute(a, "user.note", "a's note")) GTEST_SKIP() << *cannot;
+            ASSERT_EQ(testenv::setAttribute(b, "user.note", "b's note"), std::nullopt);
+        }
+        testing::internal::CaptureStderr();
+        fresh.eraseFiles({a, b});
+        const std::string log = testing::internal::GetCapturedStderr();
+        writer.keeping = {};
+        writer.listsTrusted = true;
+        EXPECT_FALSE(fs::exists(a));
+        EXPECT_FALSE(fs::exists(b));
+        EXPECT_EQ(fresh.filesLeftUnerased(), 0u);
+        EXPECT_EQ(fresh.erasureNotes(), c.notes);
+        for (const std::string& note : c.notes) {
+            const size_t first = log.find(note);
+            EXPECT_NE(first, std::string::npos) << log;
+            EXPECT_EQ(log.find(note, first + 1), std::string::npos) << "logged once: " << log;
+        }
     }
 }
 

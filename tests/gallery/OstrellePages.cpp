@@ -267,9 +267,9 @@ Windows doneWidest(OstrelleStage& s) {
     for (int row = 0; row < 5; ++row)
         app.results().showRow(row, row < 3 ? "cancel.png" : "check-mark.png", left[row]);
     app.results().noteLeftInPlace(engine::kJunkFilesRoot,
-                                  "left in place: its removal failed (Permission denied) and the helper tool did not "
+                                  "left in place: its removal failed (permission denied) and the helper tool did not "
                                   "remove it");
-    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: Permission denied");
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot, "left in place: permission denied");
     app.results().noteLeftInPlace(engine::kTrashFilesRoot,
                                   "left in place: the Trash is a symbolic link or no folder; it was left alone");
     const testenv::FakeCleanFigures stopped({
@@ -289,7 +289,7 @@ Windows doneFourLeft(OstrelleStage& s) {
     for (int row = 0; row < 5; ++row) app.results().showRow(row, row < 4 ? "cancel.png" : "check-mark.png", left[row]);
     const char* const why[] = {
         "left in place: its removal failed (Read-only file system) and the helper tool did not remove it",
-        "left in place: Permission denied; the folder is on another file system",
+        "left in place: permission denied; the folder is on another file system",
         "left in place: the Trash is a symbolic link or no folder; it was left alone",
         "left in place: Device or resource busy"};
     const char* const where[] = {"Library/Caches/com.quillmark.Tidechart/Locked/one.cache",
@@ -313,6 +313,52 @@ Windows doneFourLeft(OstrelleStage& s) {
 
 // The list of each entry left, opened from that note.
 Windows doneLeftList(OstrelleStage& s) {
+    s.w().systemScanPage().showLeftInPlaceList(true);
+    return s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
+}
+
+// A clean that left 303 entries deep in one log folder, for a reason longer
+// than its column, and 72 of Firefox's cookies: the list names each entry
+// (the first 500 of a category), a store's rows as one line with their
+// count, every reason whole.
+Windows doneLeftDeep(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.results().setUIELementsForCleaning();
+    platform::PlistArray& tree = app.scanPart().tree();
+    const QString why = QStringLiteral(
+        "its removal failed (permission denied) and the helper tool did not remove it: the helper tool could not "
+        "be installed, as the administrator's password was not given");
+    const std::filesystem::path home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::filesystem::path held = home / "Library/Logs/com.quillmark.Tidechart/Diagnostics";
+    QList<QPair<QString, QString>> entries{{QString::fromStdString(held.string()), why}};
+    for (int n = 0; n < 302; ++n)
+        entries.append({QString::fromStdString((held / ("report-" + std::to_string(1000 + n) + ".log")).string()), why});
+    (*tree[0].dict())[engine::scanitem::kCount] = platform::PlistValue(std::uint64_t(303));
+    (*tree[0].dict())[engine::scanitem::kCleanDone] = platform::PlistValue(true);
+    app.results().noteLeftInPlace(engine::kJunkFilesRoot, QStringLiteral("left in place: ") + why);
+    app.results().noteLeftEntries(engine::kJunkFilesRoot, entries, 303);
+    std::uint64_t internet = 0;
+    if (platform::PlistArray* browsers = engine::itemChildren(tree[1]))
+        for (platform::PlistValue& browser : *browsers)
+            if (platform::PlistArray* leaves = engine::itemChildren(browser))
+                for (platform::PlistValue& leaf : *leaves) {
+                    const bool cookies = engine::itemDescription(browser) == engine::browsernode::kFirefox &&
+                                         engine::itemDescription(leaf) == engine::leafname::kCookies;
+                    (*leaf.dict())[engine::scanitem::kCount] = platform::PlistValue(std::uint64_t(cookies ? 72 : 0));
+                    if (cookies) (*leaf.dict())[engine::scanitem::kMark] = platform::PlistValue(1);
+                    internet += cookies ? 72 : 0;
+                }
+    (*tree[1].dict())[engine::scanitem::kCount] = platform::PlistValue(internet);
+    (*tree[1].dict())[engine::scanitem::kCleanDone] = platform::PlistValue(true);
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot,
+                                  "left in place: another program was writing to the database; its rows were left");
+    for (int row = 2; row < 5; ++row) (*tree[std::size_t(row)].dict())[engine::scanitem::kCount] = platform::PlistValue(std::uint64_t(0));
+    const QString left[] = {QStringLiteral("303"), QString::number(qulonglong(internet)), QStringLiteral("Cleaned"),
+                            QStringLiteral("Cleaned"), QStringLiteral("Cleaned")};
+    for (int row = 0; row < 5; ++row) app.results().showRow(row, row < 2 ? "cancel.png" : "check-mark.png", left[row]);
+    app.results().setUIElementsAfterCleaning(
+        testenv::FakeCleanFigures({.fixed = 1'234, .bytes = 8'350'000, .left = 303 + internet}));
+    app.results().mainButton().showIssuesFound(303 + internet);
     s.w().systemScanPage().showLeftInPlaceList(true);
     return s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
 }
@@ -378,6 +424,7 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("done-widest", doneWidest));
     all.push_back(pageOf<OstrelleStage>("done-four-left", doneFourLeft));
     all.push_back(pageOf<OstrelleStage>("done-left-list", doneLeftList));
+    all.push_back(pageOf<OstrelleStage>("done-left-deep", doneLeftDeep));
     all.push_back(pageOf<OstrelleStage>("done-not-read", doneNotRead));
     return all;
 }

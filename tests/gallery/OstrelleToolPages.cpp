@@ -23,6 +23,7 @@
 #include "ProgressSheet.h"
 #include "SettingsWindow.h"
 #include "SmallImageButton.h"
+#include "TableViewWarningsDelegate.h"
 #include "ToolButton.h"
 #include "ViewCleanResult.h"
 #include "ViewResult.h"
@@ -63,7 +64,7 @@ Windows fastStartups(OstrelleStage& s) {
 
 // The warnings row's own button opens the startup items.
 Windows startupItems(OstrelleStage& s) {
-    ostrelle::TableViewWarningsDelegate* rows = tools(s).warningsModel();
+    ostrelle::TableViewWarningsDelegate* rows = s.w().fastStartupsPage().warningsRows();
     for (QAbstractButton* button : s.w().fastStartupsPage().warningsTable()->findChildren<QAbstractButton*>()) {
         if (rows->rowForView(button) != int(ostrelle::kWarningStartupIssues)) continue;
         button->click();

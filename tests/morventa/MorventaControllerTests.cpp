@@ -55,6 +55,12 @@ toolkit::ShellServices quietServices() {
 }
 
 struct Controller : testing::Test {
+    // Whatever the test's own folder and user: the shred is told of no
+    // journal and lists every attribute, so its result says what it did.
+    struct PlainFileSystem : engine::PosixEraseWriter {
+        engine::AttributeKeeping attributeKeeping(int) override { return {}; }
+        bool listsTrustedAttributes() override { return true; }
+    } plainFileSystem;
     std::unique_ptr<AppDelegate> app;
     fs::path dir = testenv::scratch() / "files";
 
@@ -67,6 +73,7 @@ struct Controller : testing::Test {
         app = std::make_unique<AppDelegate>(quietServices());
         app->awakeFromNib();
         app->applicationDidFinishLaunching();
+        app->shredEngine().setWriter(&plainFileSystem);
     }
     morventa::MorventaWindow& w() { return app->ui(); }
     bool idle() {
@@ -379,6 +386,9 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
             errno = EPERM;
             return -1;
         }
+        // Whatever the test's own folder and user: no journal, every attribute listed.
+        engine::AttributeKeeping attributeKeeping(int) override { return {}; }
+        bool listsTrustedAttributes() override { return true; }
     } writer;
     testenv::writeFile(dir / "noted", std::string(5000, 'n'));
     testenv::writeFile(dir / "erased", std::string(5000, 'e'));

@@ -84,6 +84,17 @@ public:
         }
         return EraseWriter::removeAttribute(fd, name);
     }
+    // The file system and the process as the erase is told them: by default
+    // every value written over where it lies, no journal, every attribute
+    // listed, whatever the test's own folder and user are.
+    engine::AttributeKeeping attributeKeeping(int) override { return keeping; }
+    bool listsTrustedAttributes() override { return listsTrusted; }
+    void dataPassesDone(int fd) override {
+        if (onDataPassesDone) onDataPassesDone(fd);
+    }
+    engine::AttributeKeeping keeping;
+    bool listsTrusted = true;
+    std::function<void(int fd)> onDataPassesDone;  // as another program may, just before the file goes
     std::vector<Call> calls;
     // Answers false to fail write number `index` (from 0).
     std::function<bool(size_t index)> onWrite;
@@ -608,6 +619,102 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
             EXPECT_EQ(outcome.filesOverwritten, 0u);
             EXPECT_EQ(outcome.summaryText(),
                       "Overwritten and removed: 0 files. Items removed: 1. Not erased as asked (1):");
+        }
+    }
+}
+
+// What another program sets on a file once its data passes are done (the
+// writer's seam there stands in for it) is erased before the file goes, or
+// named in the result when it cannot be; in a listed folder as well.
+TEST_F(ShredFixture, AnAttributeSetAfterTheDataPassesIsErasedOrNamedInTheResult) {
+    option = 0;
+    for (const bool refused : {false, true}) {
+        for (const bool inFolder : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (refused ? "its overwrite refused" : "erased") << ", "
+                                            << (inFolder ? "in a listed folder" : "listed"));
+            const fs::path listed = inFolder ? dir / "folder" : dir / "late";
+            const fs::path file = inFolder ? listed / "late" : listed;
+            testenv::writeFile(file, std::string(5000, 'd'));
+            const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            writer.onDataPassesDone = [](int fd) { ASSERT_EQ(fsetxattr(fd, "user.late", "set late", 8, 0), 0); };
+            if (refused) writer.refuseAttribute = [](char op, const std::string& n) { return op == 'S' && n == "user.late" ? EPERM : 0; };
+            writer.attributeSets = 0;
+            shred.deleteFiles({listed.string()});
+            writer.onDataPassesDone = nullptr;
+            writer.refuseAttribute = nullptr;
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+            EXPECT_FALSE(fs::exists(listed));
+            EXPECT_EQ(writer.attributeSets, 1u);
+            if (!refused) {
+                EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+                EXPECT_TRUE(outcome.notes.empty());
+                EXPECT_EQ(outcome.summaryText(),
+                          "Overwritten and removed: 1 files. Items removed: " + std::string(inFolder ? "2" : "1") +
+                              ". Nothing was left behind.");
+            } else {
+                EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
+                ASSERT_EQ(outcome.notes.size(), 1u);
+                EXPECT_EQ(outcome.notes[0].path, file.string());
+                EXPECT_EQ(outcome.notes[0].why,
+                          "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be "
+                          "overwritten (operation not permitted), and what the attribute held may still be read "
+                          "from the disk");
+                EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos);
+            }
+            close(held);
+        }
+    }
+}
+
+// What the file system keeps out of an overwrite's reach is said in the
+// result: a value kept apart names its file; the journal's copies of the
+// attributes, and the attributes an ordinary user cannot list (the writer's
+// seam plays one), are said once for all the files, in place of "Nothing was
+// left behind".
+TEST_F(ShredFixture, WhatTheFileSystemKeepsOfTheAttributesIsSaidInTheResult) {
+    option = 0;
+    using Apart = engine::AttributeKeeping::Apart;
+    const std::string counts = "Overwritten and removed: 2 files. Items removed: 2.";
+    struct Case {
+        const char* what;
+        engine::AttributeKeeping keeping;
+        bool listsTrusted;
+        std::string summary;
+        std::string note;  // for the first file
+    };
+    const std::vector<Case> cases = {
+        {"a journal", {Apart::None, 4096, true}, true, counts + " " + engine::kAttributesJournalled, ""},
+        {"an ordinary user", {}, false, counts + " " + engine::kTrustedAttributesNotCovered, ""},
+        {"both", {Apart::None, 4096, true}, false,
+         counts + " " + engine::kAttributesJournalled + " " + engine::kTrustedAttributesNotCovered, ""},
+        {"values kept apart", {Apart::Every, 4096, false}, true,
+         "Overwritten and removed: 0 files. Items removed: 2. Not erased as asked (2):",
+         "removed, but not all erased: its extended attribute \u201cuser.note\u201d is kept by the file system "
+         "where an overwrite does not reach it, and what the attribute held may still be read from the disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path a = makeFile("a", 5000);
+        const fs::path b = makeFile("b", 5000);
+        if (const auto cannot = testenv::setAttribute(a, "user.note", "a's note")) GTEST_SKIP() << *cannot;
+        ASSERT_EQ(testenv::setAttribute(b, "user.note", "b's note"), std::nullopt);
+        writer.keeping = c.keeping;
+        writer.listsTrusted = c.listsTrusted;
+        shred.deleteFiles({a.string(), b.string()});
+        writer.keeping = {};
+        writer.listsTrusted = true;
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+        EXPECT_FALSE(fs::exists(a));
+        EXPECT_FALSE(fs::exists(b));
+        EXPECT_EQ(outcome.summaryText(), c.summary);
+        if (c.note.empty()) {
+            EXPECT_TRUE(outcome.notes.empty());
+        } else {
+            ASSERT_EQ(outcome.notes.size(), 2u);
+            EXPECT_EQ(outcome.notes[0].path, a.string());
+            EXPECT_EQ(outcome.notes[0].why, c.note);
         }
     }
 }

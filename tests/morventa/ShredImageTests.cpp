@@ -11,6 +11,7 @@
 // Needs root, mkfs.ext4, debugfs and a loop device; skipped otherwise.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -28,6 +30,7 @@
 
 #include "ErasePatterns.h"
 #include "ExtendedAttributes.h"
+#include "FileDeletion.h"
 #include "FileSystemImages.h"
 #include "PrivateMounts.h"
 #include "Process.h"
@@ -146,4 +149,125 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
     if (!answer) GTEST_SKIP() << "no mount namespace of the test's own here";
     if (answer->rfind(kSkip, 0) == 0) GTEST_SKIP() << answer->substr(std::strlen(kSkip));
     EXPECT_EQ(*answer, "");
+}
+
+// What real file systems keep of an attribute's value out of an overwrite's
+// reach, each on a small image: ext4 made with ea_inode gives a value too
+// large for its attribute block an inode of its own, XFS and btrfs keep every
+// value so (XFS writes the new value only to its log before the file goes,
+// btrfs every change to a new place). The shred names such a file; the main
+// application's erasure leaves it in place with its value as it was. A short
+// value on plain ext4 is written over where it lies. ext4 with a journal and
+// XFS keep the values as set in their journal: the shred says so once.
+// Needs root, a loop device and each mkfs; a file system missing here is
+// passed over, and the test skipped when none could be tried.
+TEST(AttributesOnFileSystemImages, AValueKeptOutOfAnOverwritesReachIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount");
+    if (mountTool.empty()) GTEST_SKIP() << "mount is not installed";
+    using Apart = engine::AttributeKeeping::Apart;
+    struct Case {
+        const char* what;
+        const char* mkfs;
+        std::vector<std::string> options;
+        std::uintmax_t bytes;
+        const char* type;
+        std::size_t valueSize;
+        Apart apart;
+        bool journalled;
+        bool named;  // the value is kept out of reach
+    };
+    const std::vector<Case> cases = {
+        {"ext4 with ea_inode", "mkfs.ext4", {"-q", "-F", "-b", "4096", "-O", "ea_inode"}, 32u << 20, "ext4", 5012,
+         Apart::LargeValues, true, true},
+        {"ext4 with ea_inode, no journal", "mkfs.ext4", {"-q", "-F", "-b", "4096", "-O", "ea_inode,^has_journal"},
+         32u << 20, "ext4", 5012, Apart::LargeValues, false, true},
+        {"plain ext4", "mkfs.ext4", {"-q", "-F", "-b", "4096"}, 32u << 20, "ext4", 40, Apart::LargeValues, true, false},
+        {"XFS", "mkfs.xfs", {"-q", "-f", "-b", "size=4096"}, 320u << 20, "xfs", 40, Apart::Every, true, true},
+        {"btrfs", "mkfs.btrfs", {"-q", "-f", "-s", "4096"}, 256u << 20, "btrfs", 40, Apart::Every, false, true},
+    };
+    std::string passedOver;
+    int tried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path image = testenv::scratch() / (std::string(c.type) + std::to_string(tried) + ".img");
+        const fs::path point = testenv::scratch() / "mnt";
+        fs::create_directories(point);
+        if (const auto cannot = testenv::makeFileSystemImage(image, c.mkfs, c.options, c.bytes)) {
+            passedOver += std::string(c.what) + ": " + *cannot + "; ";
+            continue;
+        }
+        const std::string value = [&] {
+            std::string text;
+            while (text.size() < c.valueSize) text += "KEPT-APART-VALUE ";
+            return text.substr(0, c.valueSize);
+        }();
+        const std::optional<std::string> answer = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+            const platform::ProcessResult mounted =
+                platform::runProcess({mountTool, "-t", c.type, "-o", "loop", image.string(), point.string()});
+            if (mounted.exitStatus != 0) return kSkip + ("cannot mount the image: " + mounted.standardError);
+            std::string failed;
+            auto check = [&](bool ok, const std::string& what) {
+                if (!ok) failed += what + "; ";
+            };
+            const fs::path left = point / "left";
+            const fs::path shredded = point / "shredded";
+            for (const fs::path& p : {left, shredded}) {
+                testenv::writeFile(p, std::string(10000, 'd'));
+                check(setxattr(p.c_str(), "user.value", value.data(), value.size(), 0) == 0,
+                      "user.value set: " + std::string(std::strerror(errno)));
+            }
+            std::atomic<bool> abort{false};
+            std::atomic<bool> helperRunning{false};
+            engine::PatternBuffers buffers;
+            {
+                const int fd = open(left.c_str(), O_RDONLY | O_CLOEXEC);
+                const engine::AttributeKeeping keeping = engine::attributeKeepingOf(fd);
+                close(fd);
+                check(keeping.apart == c.apart, "the values' keeping as told");
+                check(keeping.journalled == c.journalled, "the journal as told");
+                check(keeping.blockSize == 4096, "the block size");
+            }
+            engine::FileDeleter deleter(abort, helperRunning, [] { return 0; }, [](const std::string&) {}, buffers);
+            deleter.eraseFiles({left.string()});
+            const auto leftThere = deleter.leftSince(0);
+            const std::string apart =
+                "its extended attribute \u201cuser.value\u201d " + std::string(engine::kAttributeKeptApart);
+            if (c.named) {
+                check(leftThere.size() == 1 && leftThere[0].second == apart, "the erasure leaves the file, named");
+                std::string now(value.size() + 1, '\0');
+                const ssize_t got = getxattr(left.c_str(), "user.value", now.data(), now.size());
+                check(got >= 0 && now.substr(0, std::size_t(got)) == value, "the left file keeps its value");
+            } else {
+                check(leftThere.empty() && !fs::exists(left), "the erasure takes the file");
+            }
+            check(deleter.erasureNotes() ==
+                      (c.journalled ? std::vector<std::string>{engine::kAttributesJournalled} : std::vector<std::string>{}),
+                  "the erasure's notes");
+
+            morventa::ShredEngine shred(abort, [] { return 0; }, buffers);
+            shred.deleteFiles({shredded.string()});
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+            check(!fs::exists(shredded), "the shredded file is gone");
+            if (c.named)
+                check(outcome.notes.size() == 1 && outcome.notes[0].why.find(apart) != std::string::npos,
+                      "the shred names the file: " + outcome.summaryText());
+            else
+                check(outcome.notes.empty(), "the shred names nothing: " + outcome.summaryText());
+            const bool saysJournal = outcome.summaryText().find(engine::kAttributesJournalled) != std::string::npos;
+            check(saysJournal == c.journalled, "the journal said or not: " + outcome.summaryText());
+            if (umount2(point.c_str(), 0) != 0) failed += "the unmount failed; ";
+            return failed;
+        });
+        fs::remove(image);
+        if (!answer) GTEST_SKIP() << "no mount namespace of the test's own here";
+        if (answer->rfind(kSkip, 0) == 0) {
+            passedOver += std::string(c.what) + ": " + answer->substr(std::strlen(kSkip)) + "; ";
+            continue;
+        }
+        ++tried;
+        EXPECT_EQ(*answer, "");
+    }
+    if (!passedOver.empty()) std::cout << "passed over: " << passedOver << "\n";
+    if (tried == 0) GTEST_SKIP() << passedOver;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,130 @@ TEST(ShredPresets, TheListSurvivesSavingWithMarksOptionsAndOrder) {
     EXPECT_EQ(back.entries()[0].sortedByItem, "Sort by Size");
     EXPECT_EQ(*back.entries()[0].sortedInDirection, "Sorted Descending");
     EXPECT_EQ(back.entries()[1].valueForDefaultSort, 0);
+}
+
+// The list stores paths only, so no file needs to exist under these names.
+TEST(ShredPresets, PathsThatAreNoTextSurviveSavingByteForByte) {
+    EXPECT_TRUE(morventa::loadShredder().empty());
+    std::vector<std::string> wanted{"/Users/u/plain"};
+    for (const std::string& name : testenv::oddNames()) wanted.push_back("/Users/u/" + name);
+    wanted.push_back("/Users/u/\xc0\xaf overlong");
+    wanted.push_back("/Users/u/\xed\xa0\x80 surrogate");
+    wanted.push_back("/Users/u/after");
+    ShredList list;
+    ASSERT_EQ(list.addPaths(wanted).added, wanted.size());
+    morventa::flushPresetData(morventa::shredderPreset(list));
+    const ShredList back = morventa::loadShredder();
+    EXPECT_EQ(paths(back), wanted);
+
+    // Paths that are text keep their stored form; only the others go in as
+    // their bytes.
+    const auto stored = platform::unarchiveFromFile(morventa::presetFile("Morventa"));
+    ASSERT_TRUE(stored);
+    const auto* array = stored->find("Array Of Folders")->array();
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        SCOPED_TRACE(i);
+        const platform::PlistValue* dd = (*array)[i].find("Description Dictionary");
+        ASSERT_TRUE(dd);
+        const bool text = i == 0 || wanted[i].find('\n') != std::string::npos || i + 1 == wanted.size();
+        for (const char* key : {"Path", "Description"}) {
+            const platform::PlistValue* v = dd->find(key);
+            ASSERT_TRUE(v) << key;
+            if (text)
+                EXPECT_EQ(*v, platform::PlistValue(wanted[i])) << key;
+            else
+                EXPECT_EQ(*v, platform::PlistValue(platform::PlistData(wanted[i].begin(), wanted[i].end()))) << key;
+        }
+    }
+}
+
+// One entry the loader cannot read, among good ones, in a file edited by
+// hand: the good entries stay, and the unreadable one blocks no later add.
+TEST(ShredPresets, AnUnreadableEntryLeavesTheOthers) {
+    using platform::PlistArray;
+    using platform::PlistDict;
+    using platform::PlistValue;
+    ShredList good;
+    good.addPaths({"/a", "/b", "/c"});
+    const PlistValue preset = morventa::shredderPreset(good);
+
+    // Changes to the middle entry as a value.
+    auto entryAs = [&](PlistValue entry) {
+        PlistValue p = preset;
+        (*p.find("Array Of Folders")->array())[1] = std::move(entry);
+        return platform::plistFromBytes(platform::archiveToBytes(p)).value();
+    };
+    auto pathAs = [&](PlistValue path) {
+        PlistValue entry = (*preset.find("Array Of Folders")->array())[1];
+        *entry.find("Description Dictionary") = PlistDict{{"Path", path}, {"Description", path}};
+        return entryAs(entry);
+    };
+    // Changes to the archive's objects: the reference to the middle entry, or
+    // the entry's object itself.
+    auto archived = [&](const std::function<void(PlistArray& objects, PlistValue& refs)>& change) {
+        PlistValue raw = platform::plistFromBytes(platform::archiveToBytes(preset)).value();
+        PlistArray& objects = *raw.find("$objects")->array();
+        for (PlistValue& object : objects) {
+            const PlistValue* cls = object.find("$class");
+            if (!cls || !cls->uidValue()) continue;
+            if (objects[*cls->uidValue()].find("$classname")->toString() != "NSMutableArray") continue;
+            PlistValue& refs = *object.find("NS.objects");
+            if (refs.array()->size() != 3) continue;
+            change(objects, refs);
+            return raw;
+        }
+        ADD_FAILURE() << "no list in the archive";
+        return raw;
+    };
+    auto middleObject = [](PlistArray& objects, PlistValue& refs) -> PlistValue& {
+        return objects[*(*refs.array())[1].uidValue()];
+    };
+
+    const struct {
+        const char* name;
+        PlistValue raw;
+    } cases[] = {
+        {"not a dictionary", entryAs("/b")},
+        {"no description dictionary", entryAs(PlistDict{{"Mark", 1}})},
+        {"path a number", pathAs(7)},
+        {"path empty", pathAs("")},
+        {"path bytes holding a NUL", pathAs(platform::PlistData{'/', 'b', 0, 'x'})},
+        {"nil entry", archived([](PlistArray&, PlistValue& refs) { (*refs.array())[1] = PlistValue::makeUid(0); })},
+        {"entry out of range",
+         archived([](PlistArray&, PlistValue& refs) { (*refs.array())[1] = PlistValue::makeUid(99999); })},
+        {"entry no reference", archived([](PlistArray&, PlistValue& refs) { (*refs.array())[1] = "x"; })},
+        {"entry of an unknown class", archived([&](PlistArray& objects, PlistValue& refs) {
+             objects.push_back(PlistDict{{"$classname", "NSURL"}, {"$classes", PlistArray{"NSURL", "NSObject"}}});
+             middleObject(objects, refs) = PlistDict{{"$class", PlistValue::makeUid(objects.size() - 1)}};
+         })},
+        {"entry's size of an unknown class", archived([&](PlistArray& objects, PlistValue& refs) {
+             // Only "Size" is lost: the entry stays, its size reads 0.
+             objects.push_back(PlistDict{{"$classname", "NSURL"}, {"$classes", PlistArray{"NSURL", "NSObject"}}});
+             const auto urlClass = PlistValue::makeUid(objects.size() - 1);
+             PlistValue& entry = middleObject(objects, refs);
+             const PlistArray& keys = *entry.find("NS.keys")->array();
+             for (std::size_t k = 0; k < keys.size(); ++k)
+                 if (objects[*keys[k].uidValue()] == PlistValue("Size")) {
+                     objects.push_back(PlistDict{{"$class", urlClass}});
+                     (*entry.find("NS.objects")->array())[k] = PlistValue::makeUid(objects.size() - 1);
+                 }
+         })},
+    };
+    EXPECT_TRUE(morventa::loadShredder().empty());
+    const fs::path file = morventa::presetFile("Morventa");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::plistToFile(c.raw, file, platform::PlistFormat::Binary));
+        ShredList back = morventa::loadShredder();
+        const bool keepsEntry = std::string(c.name) == "entry's size of an unknown class";
+        EXPECT_EQ(paths(back), keepsEntry ? (std::vector<std::string>{"/a", "/b", "/c"})
+                                          : (std::vector<std::string>{"/a", "/c"}));
+        EXPECT_EQ(back.addPaths({"/d"}).added, 1u);
+        // Loading wrote nothing over the file.
+        EXPECT_EQ(*platform::plistFromFile(file), c.raw);
+    }
 }
 
 }  // namespace

@@ -660,7 +660,7 @@ TEST_F(SampleHomeTest, AStoreAnotherProgramKeepsLockedIsNeverToldAsClean) {
     const PageTexts& cleaned = report.pages[1];
     EXPECT_EQ(report.runs[1].second.at("Internet Issues").count, 0u);
     EXPECT_EQ(cleaned.at("Internet Issues"), "Not All Read");
-    EXPECT_EQ(cleaned.at("header"), "Cleaning Completed: Not All Read");
+    EXPECT_EQ(cleaned.at("header"), "Cleaning Incomplete: Not All Read");
     EXPECT_EQ(cleaned.at("summary"), "Internet Issues could not be read in full.");
     EXPECT_EQ(cleaned.at("issues detected"), "Issues Detected: 0, Not All Read: Internet Issues");
     EXPECT_NE(cleaned.at("left in place").find("Internet Issues: could not be read: another program keeps it locked"),

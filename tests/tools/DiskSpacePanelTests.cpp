@@ -104,7 +104,7 @@ fs::path makeWideTree() {
 TEST(DiskSpacePanel, FiguresOfTheStartupVolumeAndOfAnyVolume) {
     startupAndBackup();
     toolstest::Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     DiskSpacePanel& panel = *h.tools->spacePanel();
     QSignalSpy told(&panel, &DiskSpacePanel::figuresChanged), status(&panel, &DiskSpacePanel::statusTextChanged);
     EXPECT_EQ(panel.figures().usedPercent, "");
@@ -170,7 +170,7 @@ TEST(DiskSpacePanel, FreeSpaceIsWhatAUserCanWriteAsDfShowsIt) {
         return 0;
     });
     toolstest::Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     h.tools->driveUtil();
     platform::setStatvfsForTesting({});
     DiskSpacePanel& panel = *h.tools->spacePanel();
@@ -494,7 +494,7 @@ TEST(DiskSpacePanel, TheSelectionFollowsTheListAndTheUsersChoice) {
     panel.setUp(&volumes, {});
     QSignalSpy selected(&panel, &DiskSpacePanel::volumeSelected), chosen(&panel, &DiskSpacePanel::volumeChosen);
     EXPECT_EQ(panel.selectedIndex(), -1);
-    panel.listVolumes({"Macintosh HD", "Backup"}, 90);
+    panel.listVolumes({"Macintosh HD", "Backup"});
     EXPECT_EQ(panel.selectedIndex(), 0);
     panel.selectVolume(2);
     EXPECT_EQ(panel.selectedIndex(), 0);
@@ -509,7 +509,7 @@ TEST(DiskSpacePanel, TheSelectionFollowsTheListAndTheUsersChoice) {
     panel.popupButtonSpaceVolumesSelectorClicked(1);
     EXPECT_EQ(panel.figures().usedPercent, "40%");
     EXPECT_EQ(panel.statusText(), "");
-    panel.listVolumes({}, 0);
+    panel.listVolumes({});
     EXPECT_EQ(panel.selectedIndex(), -1);
 }
 

@@ -14,17 +14,8 @@ namespace toolstest {
 
 inline void connectDiskUsage(ostrelle::DiskUsageBrowser& browser, ostrelle::DiskUsageView& view,
                              controls::WindowDialogs& dialogs) {
-    using ostrelle::DiskUsageBrowser;
-    using ostrelle::DiskUsageView;
     view.setUp(&dialogs, {});
-    view.setModel(browser.model());
-    QObject::connect(&browser, &DiskUsageBrowser::shownChanged, &view, &DiskUsageView::setShown);
-    QObject::connect(&browser, &DiskUsageBrowser::stateChanged, &view, &DiskUsageView::showState);
-    QObject::connect(&view, &DiskUsageView::scanClicked, &browser, &DiskUsageBrowser::buttonDiskUsageScanClicked);
-    QObject::connect(&view, &DiskUsageView::locateClicked, &browser,
-                     &DiskUsageBrowser::buttonDiskUsageOpenFolderClicked);
-    QObject::connect(&view, &DiskUsageView::closeClicked, &browser, &DiskUsageBrowser::buttonDUCloseClicked);
-    QObject::connect(&view, &DiskUsageView::currentChanged, &browser, &DiskUsageBrowser::browserCellSelected);
+    ostrelle::connectView(browser, view);
 }
 
 struct DiskSpaceRig {
@@ -34,23 +25,8 @@ struct DiskSpaceRig {
     WindowOverlayDialogs& dialogs;
 
     DiskSpaceRig(ostrelle::DiskSpacePanel& panel, WindowOverlayDialogs& shownIn) : dialogs(shownIn) {
-        using ostrelle::DiskSpacePanel;
-        using ostrelle::DiskSpaceView;
         space.setUp(&dialogs, {});
-        QObject::connect(&panel, &DiskSpacePanel::figuresChanged, &space, &DiskSpaceView::showFigures);
-        QObject::connect(&panel, &DiskSpacePanel::volumesListed, &space, &DiskSpaceView::listVolumes);
-        QObject::connect(&panel, &DiskSpacePanel::volumeSelected, &space, &DiskSpaceView::selectVolume);
-        QObject::connect(&panel, &DiskSpacePanel::dialogShown, &space, &DiskSpaceView::setDialogShown);
-        QObject::connect(&space, &DiskSpaceView::volumeActivated, &panel,
-                         &DiskSpacePanel::popupButtonSpaceVolumesSelectorClicked);
-        QObject::connect(&space, &DiskSpaceView::manageClicked, &panel, &DiskSpacePanel::buttonSystemSpaceClicked);
-        QObject::connect(&space, &DiskSpaceView::closeClicked, &panel, &DiskSpacePanel::buttonSystemSpaceCloseClicked);
-        QObject::connect(&space, &DiskSpaceView::homeFolderClicked, &panel,
-                         &DiskSpacePanel::buttonPromptForHomeFolderOpenClicked);
-        QObject::connect(&space, &DiskSpaceView::wholeDriveClicked, &panel,
-                         &DiskSpacePanel::buttonPromptForHomeFolderOpenWholeDriveClicked);
-        QObject::connect(&space, &DiskSpaceView::noticeDismissed, &panel,
-                         &DiskSpacePanel::buttonSpaceVolumeNotAvailableOKOrCloseClicked);
+        ostrelle::connectView(panel, space);
         connectDiskUsage(panel.diskUsage(), usage, dialogs);
     }
     // The dialogs go with the views, never with the window.

@@ -61,10 +61,11 @@ struct Page {
             shown.listsEnabled = shown.subBoxEnabled = on;
             if (!on) shown.cleanEnabled = false;
         });
-        QObject::connect(&manager, &ExtensionsManager::kindShown, [this](const QString& title, const QIcon&) {
-            shown.title = title;
-            shown.subBoxEnabled = true;
-        });
+        QObject::connect(&manager, &ExtensionsManager::kindShown,
+                         [this](const QString& title, const QString&, const QString&) {
+                             shown.title = title;
+                             shown.subBoxEnabled = true;
+                         });
         QObject::connect(&manager, &ExtensionsManager::kindCleared, [this] {
             shown.title.clear();
             shown.subBox = CheckState::Off;
@@ -92,7 +93,6 @@ struct Page {
             disabledLoginItems.push_back(path);
             return 1;
         };
-        c.imagesFolder = testenv::scratch() / "Resources";
         manager.setUp(std::move(c));
     }
     ~Page() { manager.shutDown(); }

@@ -48,7 +48,7 @@ TEST(MemoryPanel, TextsAndPercentagesFromTheFigures) {
     toolstest::Harness h;
     const MemoryWidgets panel(h);
     // Empty until the first figures arrive, also when the row asks for them.
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     h.tools->systemMem();
     EXPECT_EQ(panel.usedPercent->text(), "");
     EXPECT_EQ(panel.used->text(), "");

@@ -124,15 +124,16 @@ TEST(StartupItems, NothingTickedLeavesTheButtonDisabled) {
 
 // Each column title shows whole: the name column's title is the longest.
 TEST(StartupItems, ColumnTitlesFitTheirColumns) {
+    StartupItemsModel model;
     TableViewStartupIssuesDelegate delegate;
     QTableView table;
     table.resize(543, 280);
+    delegate.setModel(&model);
     delegate.setTableView(&table);
     const QHeaderView* header = table.horizontalHeader();
     const QFontMetrics titles(header->font());
-    for (int section : {int(TableViewStartupIssuesDelegate::RemoveFromStartup),
-                        int(TableViewStartupIssuesDelegate::Publisher)}) {
-        const QString title = delegate.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int section : {int(StartupItemsModel::RemoveFromStartup), int(StartupItemsModel::Publisher)}) {
+        const QString title = model.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         // The header draws the title between margins of a few points.
         EXPECT_LE(titles.horizontalAdvance(title) + 16, header->sectionSize(section)) << title.toStdString();
     }
@@ -142,15 +143,15 @@ TEST(StartupItems, ColumnTitlesFitTheirColumns) {
     items[0].name = "Agent";
     items[0].publisher = "Unknown";
     items[0].location = "/Applications/Some Folder/Another Folder/Agent.app";
-    delegate.setArray(&items);
-    delegate.reloadData();
+    model.setArray(&items);
+    model.reloadData();
     table.show();
     QApplication::processEvents();
-    const int location = header->sectionSize(TableViewStartupIssuesDelegate::Location);
-    EXPECT_GE(location, table.viewport()->width() - header->sectionSize(TableViewStartupIssuesDelegate::RemoveFromStartup) -
-                            header->sectionSize(TableViewStartupIssuesDelegate::Publisher) - 1);
+    const int location = header->sectionSize(StartupItemsModel::Location);
+    EXPECT_GE(location, table.viewport()->width() - header->sectionSize(StartupItemsModel::RemoveFromStartup) -
+                            header->sectionSize(StartupItemsModel::Publisher) - 1);
     EXPECT_GE(location, 543 / 3);
-    delegate.setArray(nullptr);
+    model.setArray(nullptr);
 }
 
 // A long location keeps its file name whole and gives up folders instead.
@@ -184,8 +185,10 @@ TEST(StartupItems, SameNamedItemsKeepTheFolderThatTellsThemApart) {
     items[0].location = "/home/cloudsdk/Personal/Applications/Cloud Sync.app";
     items[1].location = "/home/cloudsdk/Work Apps/Applications/Cloud Sync.app";
     items[2].location = "/home/cloudsdk/Other Apps/Applications/Notes.app";
+    StartupItemsModel model;
+    model.setArray(&items);
     TableViewStartupIssuesDelegate delegate;
-    delegate.setArray(&items);
+    delegate.setModel(&model);
     const QFontMetrics metrics(controls::systemFont(11));
     // Room for a folder and the name, not for the whole path.
     const int width = metrics.horizontalAdvance(QStringLiteral("\u2026/Work Apps/\u2026/Cloud Sync.app")) + 2;
@@ -204,7 +207,7 @@ TEST(StartupItems, SameNamedItemsKeepTheFolderThatTellsThemApart) {
     const QString notes = delegate.shownLocation(2, metrics, width);
     EXPECT_TRUE(notes.endsWith(QStringLiteral("/Notes.app"))) << notes.toStdString();
     EXPECT_EQ(notes, elidedLocation(QString::fromStdString(items[2].location), metrics, width));
-    delegate.setArray(nullptr);
+    model.setArray(nullptr);
 }
 
 TEST(StartupItems, TheExtensionsCleanSaysWhatItRemoved) {

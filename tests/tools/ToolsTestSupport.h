@@ -23,6 +23,8 @@
 #include "Paths.h"
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
+#include "TableViewStartupIssuesDelegate.h"
+#include "TableViewWarningsDelegate.h"
 #include "TestEnvironment.h"
 // The disk space panel's views, which its tests and the drive row's show.
 #include "ViewSystemMemory.h"
@@ -93,6 +95,9 @@ struct Harness {
     testenv::FakeDeletionFrontDoor deletion;
     testenv::FakeOtherRuns otherRuns;
     std::unique_ptr<ostrelle::SystemTools> tools = std::make_unique<ostrelle::SystemTools>();
+    // The tables' row builders, as the fast startups page has them.
+    ostrelle::TableViewWarningsDelegate warningsRows;
+    ostrelle::TableViewStartupIssuesDelegate startupRows;
     ostrelle::SystemMemoryPanel memory;
     // The memory panel's status line on the Tools page.
     QString memoryStatus;
@@ -108,11 +113,15 @@ struct Harness {
         startupTable->setGeometry(12, 44, 543, 280);
         removeButton = new QPushButton(startupDialog);
         removeButton->setEnabled(false);
-        tools->warningsModel()->setTableView(warningsTable);
-        tools->startupItemsModel()->setTableView(startupTable);
+        warningsRows.setModel(tools->warningsModel());
+        warningsRows.setTableView(warningsTable);
+        startupRows.setModel(tools->startupItemsModel());
+        startupRows.setTableView(startupTable);
         using ostrelle::SystemTools;
         SystemTools* t = tools.get();
         // The fast startups page's part, played by the stand-ins.
+        QObject::connect(&warningsRows, &ostrelle::TableViewWarningsDelegate::rowClicked, t,
+                         &SystemTools::tableViewWarningsButtonClicked);
         QObject::connect(t, &SystemTools::warningsRowSelectionAsked, warningsTable, &QTableView::selectRow);
         QObject::connect(t, &SystemTools::startupItemsDialogAsked, &window, [this] {
             dialogs.removeOverlayDialog(startupDialog);
@@ -129,23 +138,9 @@ struct Harness {
                          });
         // The memory panel, and the Tools page's status line.
         memory.setUp(&dialogs, {});
-        QObject::connect(t, &SystemTools::memoryFiguresChanged, &memory, &ostrelle::SystemMemoryPanel::showFigures);
+        ostrelle::connectView(*t, memory);
         QObject::connect(t, &SystemTools::memoryStatusChanged, &window,
                          [this](const QString& text) { memoryStatus = text; });
-        QObject::connect(t, &SystemTools::releasedAmountChanged, &memory,
-                         &ostrelle::SystemMemoryPanel::showReleasedAmount);
-        QObject::connect(t, &SystemTools::optimizingChanged, &memory, &ostrelle::SystemMemoryPanel::setOptimizing);
-        QObject::connect(t, &SystemTools::memoryPanelAsked, &memory, &ostrelle::SystemMemoryPanel::showPanel);
-        QObject::connect(t, &SystemTools::memoryPanelRemoveAsked, &memory, &ostrelle::SystemMemoryPanel::removePanel);
-        QObject::connect(t, &SystemTools::memoryResultAsked, &memory, &ostrelle::SystemMemoryPanel::showResult);
-        QObject::connect(t, &SystemTools::memoryResultRemoveAsked, &memory,
-                         &ostrelle::SystemMemoryPanel::removeResult);
-        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::optimizeClicked, t,
-                         &SystemTools::buttonSystemMemoryClicked);
-        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::closeClicked, t,
-                         &SystemTools::buttonSystemMemoryCloseClicked);
-        QObject::connect(&memory, &ostrelle::SystemMemoryPanel::resultDismissed, t,
-                         &SystemTools::buttonResultOKSystemMemoryClicked);
         ostrelle::SystemToolsContext context;
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;

@@ -75,7 +75,7 @@ TEST(VolumeList, TheSelectorKeepsANamedSelectionButNotTheFirst) {
     h.tools->getDriveSpace();
     EXPECT_EQ(selector->currentIndex(), 0);
     // The first item is never remembered; the disk space figure follows the start-up volume.
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     choose(1);
     h.tools->driveUtil();
     EXPECT_EQ(selector->currentIndex(), 0);

@@ -52,7 +52,7 @@ TEST(Warnings, PercentagesTruncateAndZeroTotalsGiveZero) {
 
 TEST(Warnings, EveryShowingOfARowHasOneIconAndOneButton) {
     Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     h.tools->arrayWarnings[0].sizeNum = 9;
     for (int pass = 0; pass < 2; ++pass) h.tools->reloadTableViewWarnings();
     ASSERT_EQ(h.tools->warningsModel()->rowCount(), 5);
@@ -60,7 +60,7 @@ TEST(Warnings, EveryShowingOfARowHasOneIconAndOneButton) {
     for (int row = 0; row < 5; ++row) {
         QWidget* cell = h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0));
         ASSERT_NE(cell, nullptr) << row;
-        EXPECT_EQ(cell, h.tools->warningsModel()->cellView(row));
+        EXPECT_EQ(cell, h.warningsRows.cellView(row));
         EXPECT_EQ(cell->findChildren<QLabel*>().size(), 1u) << row;
         const auto buttons = cell->findChildren<controls::ButtonWarnings*>();
         ASSERT_EQ(buttons.size(), 1u) << row;
@@ -70,7 +70,7 @@ TEST(Warnings, EveryShowingOfARowHasOneIconAndOneButton) {
 
 TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
     Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     h.tools->reloadTableViewWarnings();
     const auto buttonOf = [&](int row) {
         return h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0))
@@ -104,7 +104,7 @@ TEST(Warnings, ARowClickSelectsItsRowThenOpensItsTool) {
 
 TEST(Warnings, TheExtensionsAndPhotoRowsAskForTheirToolsOnlyWhileNoRunIsUnderWayAndTheToolsAreUp) {
     Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     h.tools->reloadTableViewWarnings();
     const auto click = [&](int row) {
         h.warningsTable->indexWidget(h.tools->warningsModel()->index(row, 0))
@@ -172,7 +172,7 @@ TEST(Warnings, ARefreshFillsTheFiguresFromTheSystem) {
 TEST(Warnings, RefreshesAskedForTogetherRunOneAfterTheOther) {
     toolstest::writeMeminfo(3000, 1000);
     Harness h;
-    h.tools->populateWarnings({});
+    h.tools->populateWarnings();
     for (int i = 0; i < 4; ++i) h.tools->scanForWarnings();
     EXPECT_TRUE(h.tools->scanForWarningsRunning());
     // The flag stays up until the last refresh asked for has its figures.

@@ -390,6 +390,87 @@ TEST(KeyedArchive, MalformedArchivesAreRejectedWithAReason)
     }
 }
 
+// Reading that leaves out what it cannot read keeps every readable member
+// beside a damaged one, and still refuses what no member can be left out for.
+TEST(KeyedArchive, UnreadableMembersCanBeLeftOut)
+{
+    // Objects: 1 the array ["a", bad, "c"], 2 "a", 3 "c", 4 its class, then
+    // what the bad member needs.
+    auto arrayWith = [](PlistValue bad, PlistArray extra = {}) {
+        PlistArray objects{"$null", arrayObject({uid(2), std::move(bad), uid(3)}, 4), "a", "c", kArrayClass};
+        for (PlistValue& o : extra)
+            objects.push_back(std::move(o));
+        return archiveTop(std::move(objects));
+    };
+    const PlistValue set = classObject("NSSet", {"NSSet", "NSObject"});
+    const struct {
+        const char* name;
+        PlistValue plist;
+    } members[] = {
+        {"nil member", arrayWith(uid(0))},
+        {"member out of range", arrayWith(uid(42))},
+        {"member not a reference", arrayWith("x")},
+        {"unknown class", arrayWith(uid(5), {PlistDict{{"$class", uid(6)}}, set})},
+        {"class out of range", arrayWith(uid(5), {PlistDict{{"$class", uid(60)}}})},
+        {"object without class", arrayWith(uid(5), {PlistDict{{"NS.objects", PlistArray{}}}})},
+        {"date without time", arrayWith(uid(5), {PlistDict{{"$class", uid(6)}}, kDateClass})},
+        {"keys and values differ in number",
+         arrayWith(uid(5), {PlistDict{{"NS.keys", PlistArray{uid(2)}}, {"NS.objects", PlistArray{}}, {"$class", uid(6)}},
+                            kDictClass})},
+    };
+    for (const auto& c : members) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = plistToBytes(c.plist, PlistFormat::Binary);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_FALSE(unarchiveFromBytes(bytes)) << "refused by default";
+        PlistError error;
+        const auto read = unarchiveFromBytes(bytes, &error, UnreadableMembers::LeaveOut);
+        ASSERT_TRUE(read) << error.message;
+        EXPECT_EQ(*read, PlistValue(PlistArray{"a", "c"}));
+    }
+
+    // A dictionary loses the member with its key: here a nil value, a key
+    // that is no string, and a key out of range.
+    const PlistValue dict = archiveTop(
+        {"$null",
+         PlistDict{{"NS.keys", PlistArray{uid(2), uid(3), uid(4), uid(99)}},
+                   {"NS.objects", PlistArray{uid(5), uid(0), uid(5), uid(5)}},
+                   {"$class", uid(6)}},
+         "good", "nil", 7, "value", kDictClass});
+    const auto read = unarchiveFromBytes(plistToBytes(dict, PlistFormat::Binary), nullptr, UnreadableMembers::LeaveOut);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, PlistValue(PlistDict{{"good", "value"}}));
+
+    // Still refused as a whole: cycles, bounds and an unreadable root.
+    PlistArray doubling{"$null"};
+    for (std::uint64_t k = 1; k <= 64; ++k)
+        doubling.push_back(arrayObject({uid(k + 1), uid(k + 1)}, 66));
+    doubling.push_back(arrayObject({}, 66));
+    doubling.push_back(kArrayClass);
+    PlistArray chain{"$null"};
+    for (std::uint64_t k = 1; k < 1000; ++k)
+        chain.push_back(arrayObject({uid(k + 1)}, 1001));
+    chain.push_back(arrayObject({}, 1001));
+    chain.push_back(kArrayClass);
+    const struct {
+        const char* name;
+        PlistValue plist;
+    } whole[] = {
+        {"array holding itself", arrayWith(uid(1))},
+        {"expanding to 2^64 values", archiveTop(doubling)},
+        {"nested 1000 deep", archiveTop(chain)},
+        {"root out of range", archiveTop({"$null", "x"}, uid(9))},
+        {"root of an unknown class", archiveTop({"$null", PlistDict{{"$class", uid(2)}}, set})},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.name);
+        PlistError error;
+        EXPECT_FALSE(unarchiveFromBytes(plistToBytes(c.plist, PlistFormat::Binary), &error,
+                                        UnreadableMembers::LeaveOut));
+        EXPECT_FALSE(error.message.empty());
+    }
+}
+
 TEST(KeyedArchive, DamagedBytesNeverCrash)
 {
     const std::string bytes = archiveToBytes(everything());
@@ -403,9 +484,11 @@ TEST(KeyedArchive, DamagedBytesNeverCrash)
         for (unsigned char replacement : {0x00, 0x80, 0xFF}) {
             std::string damaged = bytes;
             damaged[at] = char(replacement);
-            PlistError error;
-            if (!unarchiveFromBytes(damaged, &error)) {
-                EXPECT_FALSE(error.message.empty());
+            for (UnreadableMembers members : {UnreadableMembers::Refuse, UnreadableMembers::LeaveOut}) {
+                PlistError error;
+                if (!unarchiveFromBytes(damaged, &error, members)) {
+                    EXPECT_FALSE(error.message.empty());
+                }
             }
         }
 }
