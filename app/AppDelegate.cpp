@@ -49,6 +49,7 @@
 #include "pages/AboutPanel.h"
 #include "pages/DescriptionsPage.h"
 #include "pages/IPhotoPanelView.h"
+#include "pages/MailPageWiring.h"
 #include "pages/QuitPrompts.h"
 #include "pages/UpdatePrompts.h"
 #include "pages/WebLinksViews.h"
@@ -309,7 +310,13 @@ void AppDelegate::awakeFromNib() {
 
     setUpSystemTools();
     setUpIPhotoPanel();
-    connectMailCleaner();
+    MailPageNeeds mail;
+    mail.deletion = &deletion_;
+    mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
+    mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
+    // The file manager opens the file's folder.
+    mail.reveal = [this](const std::string& path) { revealInFileManager(path); };
+    connectView(tools_.mailCleaner(), window_->mailPage(), std::move(mail));
     setUpToolsPanel();
 
     // Main page.
@@ -514,7 +521,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         schedule->setAbortSchedule(true);
     }
 
-    platform::detachThread(updateFlow().cleanupTask());
+    updateFlow().updateCleanupThread();
     observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
         kProgressNotification, nullptr,
         // Posted from any thread: the handler only reads the note and queues
@@ -781,32 +788,18 @@ UpdateFlow& AppDelegate::updateFlow() {
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
     updatePrompts_ = std::make_unique<UpdatePrompts>(&bundleImage("Close Button Normal.png"),
                                                      &bundleImage("Close Button Onclick.png"));
-    connectUpdateFlow();
+    UpdatePromptsNeeds prompts;
+    // The prompts lie on the popups' overlays.
+    prompts.dialogs = &popups();
+    prompts.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
+    prompts.showMainWindow = [this] { reopen().showQuandrel(); };
+    connectView(*updateFlow_, *updatePrompts_, std::move(prompts));
     return *updateFlow_;
 }
 
 UpdatePrompts& AppDelegate::updatePrompts() {
     updateFlow();
     return *updatePrompts_;
-}
-
-void AppDelegate::connectUpdateFlow() {
-    UpdateFlow* flow = updateFlow_.get();
-    UpdatePrompts* prompts = updatePrompts_.get();
-    // The prompts lie on the popups' overlays.
-    prompts->setDialogs(&popups());
-    QObject::connect(flow, &UpdateFlow::promptShown, prompts, &UpdatePrompts::show);
-    QObject::connect(flow, &UpdateFlow::promptRemoved, prompts, &UpdatePrompts::remove);
-    QObject::connect(flow, &UpdateFlow::offerTextsChanged, prompts, &UpdatePrompts::showOffer);
-    QObject::connect(flow, &UpdateFlow::noUpdateTextChanged, prompts, &UpdatePrompts::showNoUpdateText);
-    QObject::connect(prompts, &UpdatePrompts::updateClicked, flow, &UpdateFlow::buttonUpdatePromptUpdateClicked);
-    QObject::connect(prompts, &UpdatePrompts::cancelClicked, flow, &UpdateFlow::buttonUpdatePromptCancelClicked);
-    QObject::connect(prompts, &UpdatePrompts::closeClicked, flow, &UpdateFlow::buttonUpdatePromptCloseClicked);
-    QObject::connect(prompts, &UpdatePrompts::noUpdateOkClicked, flow, &UpdateFlow::buttonNoUpdatePromptOkClicked);
-    QObject::connect(prompts, &UpdatePrompts::noUpdateCloseClicked, flow,
-                     &UpdateFlow::buttonNoUpdatePromptCloseClicked);
-    QObject::connect(flow, &UpdateFlow::processRunningDialogAsked, flow, [this] { popups().showProcessRunningDialog(); });
-    QObject::connect(flow, &UpdateFlow::mainWindowAsked, flow, [this] { reopen().showQuandrel(); });
 }
 
 // ---- the parts of quitting, reopening, the usage report, automation, the web
@@ -1034,34 +1027,6 @@ void AppDelegate::setUpSystemTools() {
     // What the list showed is removed as the list found it.
     needs.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
     extensions.setUp(std::move(needs));
-}
-
-void AppDelegate::connectMailCleaner() {
-    MailCleaner* cleaner = &tools_.mailCleaner();
-    MailPage* page = &window_->mailPage();
-    page->setModels(cleaner->kindsModel(), cleaner->itemsModel());
-    QObject::connect(cleaner, &MailCleaner::stateChanged, page, &MailPage::showState);
-    QObject::connect(cleaner, &MailCleaner::progressTextChanged, page, &MailPage::showProgressText);
-    QObject::connect(cleaner, &MailCleaner::busyChanged, page, &MailPage::setBusy);
-    QObject::connect(cleaner, &MailCleaner::kindSelectionAsked, page, &MailPage::selectKindRow);
-    QObject::connect(cleaner, &MailCleaner::itemSelectionAsked, page, &MailPage::selectItemRow);
-    QObject::connect(page, &MailPage::kindRowSelected, cleaner, &MailCleaner::kindRowSelected);
-    QObject::connect(page, &MailPage::kindsBoxClicked, cleaner, &MailCleaner::kindsBoxClicked);
-    QObject::connect(page, &MailPage::itemsBoxClicked, cleaner, &MailCleaner::itemsBoxClicked);
-    QObject::connect(page, &MailPage::kindsOrderChosen, cleaner, &MailCleaner::kindsOrderChosen);
-    QObject::connect(page, &MailPage::itemsOrderChosen, cleaner, &MailCleaner::itemsOrderChosen);
-    QObject::connect(page, &MailPage::rowButtonClicked, cleaner, &MailCleaner::itemsRowButtonClicked);
-    QObject::connect(page, &MailPage::cleanClicked, cleaner, &MailCleaner::cleanSelectedMail);
-    QObject::connect(page, &MailPage::backClicked, cleaner, &MailCleaner::backFromMail);
-    QObject::connect(cleaner, &MailCleaner::pageAsked, cleaner,
-                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
-    QObject::connect(cleaner, &MailCleaner::toolsPageAsked, &navigation(), &Navigation::buttonToolsClicked);
-    // The file manager opens the file's folder; the path is an argument, never a command line.
-    QObject::connect(cleaner, &MailCleaner::revealAsked, cleaner,
-                     [this](const std::string& path) { revealInFileManager(path); });
-    QObject::connect(cleaner, &MailCleaner::openAsked, cleaner,
-                     [](const std::string& path) { platform::Workspace::openFile(path); });
-    cleaner->setUp(&deletion_);
 }
 
 void AppDelegate::setUpIPhotoPanel() {

@@ -248,8 +248,6 @@ private:
     // and connected to the other parts.
     void setUpIPhotoPanel();
     void setUpToolsPanel();
-    void connectMailCleaner();
-    void connectUpdateFlow();
     void applyFileDeletionOption();
     void enableOrDisableLoginItem();
     void syncLoginItemSetting();

@@ -86,6 +86,9 @@ UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std
 UpdateFlow::~UpdateFlow() {
     token_.reset();
     shared_->abortUpdateScan = true;
+    // A removal under way stops at its next item rather than holding the join.
+    if (cleanup_.running() && s_.deletion) s_.deletion->stop();
+    cleanup_.tearDown();
 }
 
 UpdateFlow::Context UpdateFlow::context() {
@@ -262,27 +265,26 @@ void UpdateFlow::updateThreadAuto(Context c) {
 
 // ---- leftovers of an update
 
-std::function<void()> UpdateFlow::cleanupTask() const {
-    return [parent = s_.bundlePath.parent_path(), deletion = s_.deletion, token = std::weak_ptr<bool>(token_)] {
-        platform::Clock::sleepFor(10.0);
-        // The removal goes to the main thread, where the deletion front door
-        // cannot go away while it works; nothing is done once the flow is gone.
-        platform::postToMainThreadWhileAlive(token, [parent, deletion] {
-            if (!deletion) return;
-            // Only what the updater leaves: its download, a file, and its
-            // unpack folder, each the user's own. A link or anything else by
-            // those names stays.
-            const std::pair<const char*, mode_t> leftovers[] = {{"Ostrelle.zip", S_IFREG},
-                                                                {"SoftwareZelvane", S_IFDIR}};
-            for (const auto& [name, type] : leftovers) {
-                const fs::path leftover = parent / name;
-                struct stat st {};
-                if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type &&
-                    st.st_uid == ::geteuid())
-                    deletion->simpleDeleteFiles({leftover.string()});
-            }
-        });
-    };
+void UpdateFlow::updateCleanupThread() {
+    // The worker holds the folder and the front door (which outlives this
+    // object, whose going joins the worker); it tells this object only
+    // through the main thread, while it lives.
+    cleanup_.start([this, parent = s_.bundlePath.parent_path(), deletion = s_.deletion] {
+        cleanup_.sleepFor(10.0);
+        if (cleanup_.stopping() || !deletion) return;
+        // Only what the updater leaves: its download, a file, and its unpack
+        // folder, each the user's own. A link or anything else by those
+        // names stays.
+        const std::pair<const char*, mode_t> leftovers[] = {{"Ostrelle.zip", S_IFREG}, {"SoftwareZelvane", S_IFDIR}};
+        for (const auto& [name, type] : leftovers) {
+            if (cleanup_.stopping()) return;
+            const fs::path leftover = parent / name;
+            struct stat st {};
+            if (::lstat(leftover.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid())
+                deletion->simpleDeleteFiles({leftover.string()});
+        }
+        cleanup_.post([this] { emit leftoversRemoved(); });
+    });
 }
 
 }  // namespace ostrelle

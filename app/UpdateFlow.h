@@ -8,7 +8,8 @@
 // The checks run on worker threads; what they tell and every dialog is done
 // on the main thread, and work that reaches this object checks its token
 // there first. Tags are written from the check's thread through a tag store
-// of its own. It tells its prompts' texts and asks for its prompts, the
+// of its own. The leftovers are removed on a worker of this object's own,
+// joined as it goes. It tells its prompts' texts and asks for its prompts, the
 // process-running dialog and the main window by its signals.
 #include <QObject>
 #include <QString>
@@ -26,6 +27,7 @@
 #include "UpdateCheck.h"
 #include "UpdatePrompt.h"
 #include "WindowDialogs.h"
+#include "WorkerThreads.h"
 
 namespace ostrelle {
 
@@ -78,14 +80,12 @@ public:
     // Restarts the interval (the system clock was set). Main thread.
     void setDateAutoUpdateScanStarted();
     void dateChangeDetected() { setDateAutoUpdateScanStarted(); }
-    // Ten seconds after start, removes a finished update's download and
-    // unpack folder beside the bundle: the wait on the calling worker thread,
-    // the removal handed to the main thread while this object lives.
-    void updateCleanupThread() { cleanupTask()(); }
-    // The same as work for a thread, made on the main thread: it reaches
-    // nothing of this object but on the main thread, and nothing once the
-    // object is gone.
-    std::function<void()> cleanupTask() const;
+    // Ten seconds after the call, a worker of this object's own removes a
+    // finished update's download and unpack folder beside the bundle through
+    // the deletion front door, and tells leftoversRemoved. This object's
+    // going cuts the wait short (nothing is removed then), stops a removal
+    // under way at its next item and joins the worker. Main thread.
+    void updateCleanupThread();
 
     void showViewUpdatePrompt();
     void removeViewUpdatePrompt();
@@ -122,6 +122,9 @@ signals:
     void mainWindowAsked();
     // The manual check was asked for while a scan or a clean runs.
     void processRunningDialogAsked();
+    // The leftovers' worker has removed what it found (told only while this
+    // object lives).
+    void leftoversRemoved();
 
 private:
     bool busy() const;
@@ -137,6 +140,7 @@ private:
     Services s_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<bool> token_ = std::make_shared<bool>(true);
+    platform::WorkerThreads cleanup_;
 };
 
 }  // namespace ostrelle

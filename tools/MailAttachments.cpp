@@ -333,6 +333,44 @@ bool MailAttachments::cleanStatus() const {
 void MailAttachments::cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles,
                                         const std::function<std::string(const std::string&)>& whyLeft) {
     if (!loaded_) return;
+    cleaned(removeMailFiles(cleanPaths(), deleteFiles, whyLeft));
+}
+
+std::vector<std::string> MailAttachments::cleanPaths() const {
+    std::vector<std::string> paths;
+    if (!loaded_) return paths;
+    for (const std::string& name : tableContents_) {
+        const auto found = category_.find(name);
+        if (found == category_.end() || !found->second.ticked()) continue;
+        for (const MailItemRef& item : found->second.items)
+            if (item->check) paths.push_back(item->path);
+    }
+    return paths;
+}
+
+MailCleanOutcome removeMailFiles(const std::vector<std::string>& paths,
+                                 const std::function<void(const std::vector<std::string>&)>& deleteFiles,
+                                 const std::function<std::string(const std::string&)>& whyLeft,
+                                 const std::atomic<bool>* abort) {
+    MailCleanOutcome outcome;
+    for (const std::string& path : paths) {
+        if (abort && abort->load()) break;
+        deleteFiles({path});
+        struct stat there {};
+        const bool stillThere = ::lstat(path.c_str(), &there) == 0;
+        platform::NSLog("clening " + fs::path(path).filename().string() + ", error = " +
+                        (stillThere ? std::string("the file could not be removed") : std::string("(null)")));
+        if (!stillThere) continue;
+        std::string why = whyLeft ? whyLeft(path) : std::string();
+        outcome.left.emplace_back(path, why.empty() ? "the file could not be removed" : std::move(why));
+    }
+    return outcome;
+}
+
+void MailAttachments::cleaned(const MailCleanOutcome& outcome) {
+    if (!loaded_) return;
+    std::map<std::string, std::string> leftWhy;
+    for (const auto& [path, why] : outcome.left) leftWhy.emplace(path, why);
     const std::optional<std::size_t> remembered = selectedKindRow_;
     const std::vector<std::string> kinds = tableContents_;
     std::vector<std::pair<std::string, std::string>> left;
@@ -344,15 +382,9 @@ void MailAttachments::cleanSelectedMail(const std::function<void(const std::vect
         const std::vector<MailItemRef> items = kind.items;
         for (const MailItemRef& item : items) {
             if (!item->check) continue;
-            deleteFiles({item->path});
-            struct stat there {};
-            const bool stillThere = ::lstat(item->path.c_str(), &there) == 0;
-            platform::NSLog("clening " + item->name + ", error = " +
-                            (stillThere ? std::string("the file could not be removed") : std::string("(null)")));
-            if (stillThere) {
+            if (const auto found = leftWhy.find(item->path); found != leftWhy.end()) {
                 // Still there: it stays listed and counted.
-                std::string why = whyLeft ? whyLeft(item->path) : std::string();
-                left.emplace_back(item->path, why.empty() ? "the file could not be removed" : std::move(why));
+                left.emplace_back(item->path, found->second);
                 item->check = false;
                 kept = true;
                 continue;

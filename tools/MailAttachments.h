@@ -5,7 +5,9 @@
 // boxes, the orders of the two lists, the status text and the clean.
 //
 // No widget. The search runs once on a worker thread and hands its model to
-// the main thread; everything else runs on the main thread.
+// the main thread; a clean's removals run on a worker thread and hand what
+// they left to the main thread; everything else runs on the main thread.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,20 @@ bool isStringPresent(const std::string& text, const std::string& part);
 // The items of a kind whose name says pictures show the picture itself.
 bool kindShowsPictures(const std::string& kindName);
 
+// What a clean's removals did with the ticked files: those still there
+// afterwards, each with the reason it was left (path, why).
+struct MailCleanOutcome {
+    std::vector<std::pair<std::string, std::string>> left;
+};
+// A clean's removals (any thread): hands each path in turn to `deleteFiles`
+// and takes one still there afterwards as left, with the reason `whyLeft`
+// gives for its path (unset or empty: it could not be removed). Once `abort`
+// is set no further path is handed over.
+MailCleanOutcome removeMailFiles(const std::vector<std::string>& paths,
+                                 const std::function<void(const std::vector<std::string>&)>& deleteFiles,
+                                 const std::function<std::string(const std::string& path)>& whyLeft = {},
+                                 const std::atomic<bool>* abort = nullptr);
+
 // The panel's orders, by the controls' tags.
 enum class MailOrder { KindsDefault = 101, KindsBySize = 102, KindsByName = 103,
                        ItemsDefault = 201, ItemsBySize = 202, ItemsByName = 203 };
@@ -113,6 +129,11 @@ public:
     // status text and the log say how many were left and why.
     void cleanSelectedMail(const std::function<void(const std::vector<std::string>&)>& deleteFiles,
                            const std::function<std::string(const std::string& path)>& whyLeft = {});
+    // The same clean in two halves, for removals on another thread: the
+    // ticked files in the order the clean takes them, then the lists and
+    // sizes after removals that had this outcome (the ticks unchanged since).
+    std::vector<std::string> cleanPaths() const;
+    void cleaned(const MailCleanOutcome& outcome);
     // How many files the last clean left in place.
     std::size_t leftByClean() const { return leftByClean_; }
 

@@ -1,4 +1,5 @@
-// The mail attachments cleaner: the search thread and what the user asks.
+// The mail attachments cleaner: the search's and the clean's threads and what
+// the user asks.
 #include "MailCleaner.h"
 
 #include "Clock.h"
@@ -6,11 +7,7 @@
 
 namespace ostrelle {
 
-MailCleaner::MailCleaner()
-    : kindsModel_(new MailKindsModel(
-          mail_, [this](int row, CheckState produced) { checkButton(row, produced); }, this)),
-      itemsModel_(new MailItemsModel(
-          mail_, [this](int row, bool checked) { checkButtonItems(row, checked); }, this)) {}
+MailCleaner::MailCleaner() = default;
 
 MailCleaner::~MailCleaner() { shutDown(); }
 
@@ -21,7 +18,11 @@ void MailCleaner::setUp(engine::DeletionFrontDoor* deletion) {
 }
 
 void MailCleaner::shutDown() {
+    abortClean_ = true;
+    // A removal under way stops at its next item rather than holding the join.
+    if (cleaning_ && deletion_) deletion_->stop();
     workers_.tearDown();
+    cleaning_ = false;
     deletion_ = nullptr;
     connected_ = false;
 }
@@ -59,19 +60,20 @@ void MailCleaner::loaded(MailSearchResult result) {
     showState();
 }
 
-void MailCleaner::reLoadMain() { kindsModel_->reload(); }
+void MailCleaner::reLoadMain() { emit kindsReloaded(); }
 
-void MailCleaner::reloadSubList() { itemsModel_->reload(); }
+void MailCleaner::reloadSubList() { emit itemsReloaded(); }
 
-// The boxes, the Clean button and the status text from the model.
+// The boxes, the Clean button and the status text from the model. While a
+// clean runs, Clean stays off and the status line keeps its progress text.
 void MailCleaner::showState() {
     state_.typeSelectAll = mail_.typeSelectAll();
     state_.itemsSelectAll = mail_.itemsSelectAll();
-    state_.cleanEnabled = mail_.cleanEnabled();
+    state_.cleanEnabled = !cleaning_ && mail_.cleanEnabled();
     state_.itemPopupIndex = mail_.itemPopupIndex();
-    state_.statusText = QString::fromStdString(mail_.statusText());
+    if (!cleaning_) state_.statusText = QString::fromStdString(mail_.statusText());
     emit stateChanged(state_);
-    itemsModel_->marksChanged();
+    emit itemMarksChanged();
 }
 
 void MailCleaner::reselectKind(std::optional<std::size_t> row) {
@@ -88,6 +90,10 @@ void MailCleaner::kindRowSelected(int selected) {
 
 void MailCleaner::checkButton(int row, CheckState produced) {
     if (row < 0) return;
+    if (cleaning_) {
+        showState();
+        return;
+    }
     reselectKind(std::size_t(row));
     mail_.checkButton(std::size_t(row), produced);
     reLoadMain();
@@ -98,6 +104,10 @@ void MailCleaner::checkButton(int row, CheckState produced) {
 
 void MailCleaner::checkButtonItems(int row, bool checked) {
     if (row < 0) return;
+    if (cleaning_) {
+        showState();
+        return;
+    }
     emit itemSelectionAsked(row);
     mail_.checkButtonItems(std::size_t(row), checked);
     reLoadMain();
@@ -107,6 +117,10 @@ void MailCleaner::checkButtonItems(int row, bool checked) {
 
 void MailCleaner::kindsBoxClicked(CheckState boxState) {
     if (!mail_.loaded()) return;
+    if (cleaning_) {
+        showState();
+        return;
+    }
     mail_.kindsHeaderClicked(boxState);
     reLoadMain();
     reselectKind(mail_.selectedKindRow());
@@ -116,6 +130,10 @@ void MailCleaner::kindsBoxClicked(CheckState boxState) {
 
 void MailCleaner::itemsBoxClicked(CheckState boxState) {
     if (!mail_.loaded()) return;
+    if (cleaning_) {
+        showState();
+        return;
+    }
     mail_.itemsHeaderClicked(boxState);
     reloadSubList();
     reLoadMain();
@@ -157,28 +175,44 @@ void MailCleaner::quickLook(const std::string& path) {
 }
 
 void MailCleaner::cleanSelectedMail() {
-    if (!mail_.loaded()) return;
+    if (!mail_.loaded() || cleaning_ || workers_.stopping()) return;
+    cleaning_ = true;
+    abortClean_ = false;
     showProgressText(QStringLiteral("Cleaning, please wait..."));
     setAnimating(true);
+    showState();
     // A clean left aborted elsewhere must not stop this one.
     engine::DeletionFrontDoor* deletion = deletion_;
     if (deletion) deletion->resume();
-    // Why the deletions left a path: the reason they gave for it, or their
-    // last reason since the path was handed over.
-    std::uint64_t mark = 0;
-    mail_.cleanSelectedMail(
-        [deletion, &mark](const std::vector<std::string>& paths) {
-            if (!deletion) return;
-            mark = deletion->filesLeftUnerased();
-            deletion->deleteFiles(paths);
-        },
-        [deletion, &mark](const std::string& path) {
-            std::string why;
-            if (deletion)
-                for (const auto& [left, reason] : deletion->leftSince(mark))
-                    if (left == path || why.empty()) why = reason;
-            return why;
-        });
+    // The worker holds the files and the front door (which outlives this
+    // object, whose going joins the worker); the outcome comes back as a
+    // value, dropped once this object has begun to go.
+    workers_.start([this, deletion, paths = mail_.cleanPaths()] {
+        // Why the deletions left a path: the reason they gave for it, or
+        // their last reason since the path was handed over.
+        std::uint64_t mark = 0;
+        MailCleanOutcome outcome = removeMailFiles(
+            paths,
+            [deletion, &mark](const std::vector<std::string>& one) {
+                if (!deletion) return;
+                mark = deletion->filesLeftUnerased();
+                deletion->deleteFiles(one);
+            },
+            [deletion, &mark](const std::string& path) {
+                std::string why;
+                if (deletion)
+                    for (const auto& [left, reason] : deletion->leftSince(mark))
+                        if (left == path || why.empty()) why = reason;
+                return why;
+            },
+            &abortClean_);
+        workers_.post([this, outcome = std::move(outcome)] { cleaned(outcome); });
+    });
+}
+
+void MailCleaner::cleaned(const MailCleanOutcome& outcome) {
+    cleaning_ = false;
+    mail_.cleaned(outcome);
     reLoadMain();
     reloadSubList();
     reselectKind(mail_.selectedKindRow());

@@ -1,23 +1,22 @@
 #pragma once
 // The mail attachments cleaner: the first opening searches the user's mail
-// data on a thread of its own; the kinds and items models show the result;
+// data on a thread of its own; the kinds and items lists show the result;
 // ticks, header boxes and order choices change what is ticked and how it is
 // ordered; the items' buttons reveal or open a file; Clean deletes the ticked
 // files through the deletion front door.
 //
-// No widget: the mail page shows what this tells by its signals and hands
-// back what the user asks. Everything but the search runs on the main thread;
-// the search runs on a worker thread of this object's own and hands its
-// result to the main thread.
+// No widget: the mail page and the lists' models show what this tells by its
+// signals and hand back what the user asks. The search and a clean's removals
+// run on worker threads of this object's own and hand their results to the
+// main thread; everything else runs on the main thread.
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <atomic>
 #include <optional>
 #include <string>
 
 #include "MailAttachments.h"
-#include "MailListModels.h"
 #include "WorkerThreads.h"
 
 namespace engine {
@@ -50,20 +49,25 @@ public:
     void shutDown();
 
     void mailClicked();
+    // A worker (the search's or a clean's) has not ended.
     bool searching() const;
+    // A clean was handed to its worker and its outcome has not been shown.
+    bool cleaning() const { return cleaning_; }
     void showInFinder(const std::string& path);
     void quickLook(const std::string& path);
     void reLoadMain();
     void reloadSubList();
 
     const MailAttachments& model() const { return mail_; }
-    MailKindsModel* kindsModel() const { return kindsModel_; }
-    MailItemsModel* itemsModel() const { return itemsModel_; }
     const MailCleanerState& state() const { return state_; }
 
 public slots:
-    // The user's asks, as the page tells them.
+    // The user's asks, as the page and the lists' models tell them. While a
+    // clean runs the ticks and boxes stay as they are.
     void kindRowSelected(int row);  // -1: none
+    // A kinds row's box and an items row's box, with the state the click left.
+    void checkButton(int row, ostrelle::CheckState produced);
+    void checkButtonItems(int row, bool checked);
     void kindsBoxClicked(ostrelle::CheckState boxState);
     void itemsBoxClicked(ostrelle::CheckState boxState);
     // Entries 0, 1, 2 of the order pop-ups.
@@ -71,6 +75,9 @@ public slots:
     void itemsOrderChosen(int index);
     // Button 0 reveals an items row's file, button 1 opens it.
     void itemsRowButtonClicked(int row, int button);
+    // Hands the ticked files to a worker, which removes them one by one
+    // through the deletion front door; the lists show the outcome when it
+    // comes back. Nothing while a clean runs.
     void cleanSelectedMail();
     void backFromMail();
 
@@ -83,11 +90,15 @@ signals:
     void revealAsked(const std::string& path);
     // A file is to be opened with its application.
     void openAsked(const std::string& path);
-    // A busy text shown at once, before work that holds the main thread.
+    // A busy text shown at once, while the search or a clean runs.
     void progressTextChanged(const QString& text);
     // The progress bar runs (a search or a clean) or stands empty.
     void busyChanged(bool busy);
     void stateChanged(const ostrelle::MailCleanerState& state);
+    // The kinds list and the items list changed rows; the items' ticks changed.
+    void kindsReloaded();
+    void itemsReloaded();
+    void itemMarksChanged();
     // The kinds row (-1: none) or items row to be shown selected; the page
     // tells no selection back for it.
     void kindSelectionAsked(int row);
@@ -95,9 +106,8 @@ signals:
 
 private:
     void loaded(MailSearchResult result);
+    void cleaned(const MailCleanOutcome& outcome);
     void showState();
-    void checkButton(int row, CheckState produced);
-    void checkButtonItems(int row, bool checked);
     void reselectKind(std::optional<std::size_t> row);
     void setAnimating(bool on);
     void showProgressText(const QString& text);
@@ -106,8 +116,9 @@ private:
     engine::DeletionFrontDoor* deletion_ = nullptr;
     MailCleanerState state_;
     bool searchStarted_ = false;
-    MailKindsModel* kindsModel_ = nullptr;
-    MailItemsModel* itemsModel_ = nullptr;
+    bool cleaning_ = false;
+    // Set as this goes: a clean's worker hands no further file over.
+    std::atomic<bool> abortClean_{false};
     bool connected_ = false;
     platform::WorkerThreads workers_;
 };

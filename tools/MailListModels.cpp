@@ -4,6 +4,7 @@
 
 #include "DisplayName.h"
 #include "ListCells.h"
+#include "MailCleaner.h"
 #include "SizeText.h"
 #include "TableCellViews.h"
 
@@ -27,6 +28,18 @@ QVariant columnTitle(const QString& main, int section, Qt::Orientation orientati
 }
 
 }  // namespace
+
+MailModels makeMailModels(MailCleaner& cleaner) {
+    MailModels models;
+    models.kinds = new MailKindsModel(
+        cleaner.model(), [&cleaner](int row, CheckState produced) { cleaner.checkButton(row, produced); }, &cleaner);
+    models.items = new MailItemsModel(
+        cleaner.model(), [&cleaner](int row, bool checked) { cleaner.checkButtonItems(row, checked); }, &cleaner);
+    QObject::connect(&cleaner, &MailCleaner::kindsReloaded, models.kinds, &MailKindsModel::reload);
+    QObject::connect(&cleaner, &MailCleaner::itemsReloaded, models.items, &MailItemsModel::reload);
+    QObject::connect(&cleaner, &MailCleaner::itemMarksChanged, models.items, &MailItemsModel::marksChanged);
+    return models;
+}
 
 // ---- kinds
 

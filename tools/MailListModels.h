@@ -14,6 +14,18 @@
 
 namespace ostrelle {
 
+class MailCleaner;
+class MailKindsModel;
+class MailItemsModel;
+
+struct MailModels {
+    MailKindsModel* kinds = nullptr;
+    MailItemsModel* items = nullptr;
+};
+// The two lists' models over the cleaner's lists, owned by the cleaner: their
+// check boxes tell it their clicks, and its reloads reach them.
+MailModels makeMailModels(MailCleaner& cleaner);
+
 class MailKindsModel : public QAbstractTableModel {
     Q_OBJECT
 public:

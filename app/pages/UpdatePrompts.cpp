@@ -7,6 +7,7 @@
 #include "HoverButtonSettingsApply.h"
 #include "MainWindow.h"
 #include "SmallImageButton.h"
+#include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
 #include "WindowDialogs.h"
 
@@ -108,5 +109,23 @@ void UpdatePrompts::showOffer(const QString& versionInfo, const QString& release
 }
 
 void UpdatePrompts::showNoUpdateText(const QString& text) { noUpdateText_->setText(text); }
+
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs) {
+    UpdateFlow* f = &flow;
+    UpdatePrompts* p = &prompts;
+    p->setDialogs(needs.dialogs);
+    QObject::connect(f, &UpdateFlow::promptShown, p, &UpdatePrompts::show);
+    QObject::connect(f, &UpdateFlow::promptRemoved, p, &UpdatePrompts::remove);
+    QObject::connect(f, &UpdateFlow::offerTextsChanged, p, &UpdatePrompts::showOffer);
+    QObject::connect(f, &UpdateFlow::noUpdateTextChanged, p, &UpdatePrompts::showNoUpdateText);
+    QObject::connect(p, &UpdatePrompts::updateClicked, f, &UpdateFlow::buttonUpdatePromptUpdateClicked);
+    QObject::connect(p, &UpdatePrompts::cancelClicked, f, &UpdateFlow::buttonUpdatePromptCancelClicked);
+    QObject::connect(p, &UpdatePrompts::closeClicked, f, &UpdateFlow::buttonUpdatePromptCloseClicked);
+    QObject::connect(p, &UpdatePrompts::noUpdateOkClicked, f, &UpdateFlow::buttonNoUpdatePromptOkClicked);
+    QObject::connect(p, &UpdatePrompts::noUpdateCloseClicked, f, &UpdateFlow::buttonNoUpdatePromptCloseClicked);
+    if (needs.showProcessRunningDialog)
+        QObject::connect(f, &UpdateFlow::processRunningDialogAsked, f, needs.showProcessRunningDialog);
+    if (needs.showMainWindow) QObject::connect(f, &UpdateFlow::mainWindowAsked, f, needs.showMainWindow);
+}
 
 }  // namespace ostrelle

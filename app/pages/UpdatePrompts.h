@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 #include "UpdatePrompt.h"
@@ -25,6 +26,8 @@ class SmallImageButton;
 }  // namespace controls
 
 namespace ostrelle {
+
+class UpdateFlow;
 
 class UpdatePrompts : public QObject {
     Q_OBJECT
@@ -72,5 +75,17 @@ private:
     controls::SmallImageButton* noUpdateClose_ = nullptr;
     controls::WindowDialogs* dialogs_ = nullptr;
 };
+
+struct UpdatePromptsNeeds {
+    // The window's in-window dialogs the prompts lie on.
+    controls::WindowDialogs* dialogs = nullptr;
+    // The flow asks for the process-running dialog and the main window.
+    std::function<void()> showProcessRunningDialog;
+    std::function<void()> showMainWindow;
+};
+
+// The update flow and its prompts, wired to each other: the prompts show
+// what the flow tells and tell it their clicks.
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs);
 
 }  // namespace ostrelle

@@ -1,6 +1,7 @@
 // The mail page alone: it shows what the mail cleaner tells, tells what the
 // user clicks, ticks and chooses, and lays its lists out so their texts show
-// whole; the cleaner gives it its lists.
+// whole; the cleaner gives it its lists. Wired to the cleaner, its Clean
+// removes on a worker while the window answers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,12 +15,18 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "Child.h"
+#include "FakeDeletionFrontDoor.h"
 #include "ListCells.h"
 #include "MailCleaner.h"
+#include "MailListModels.h"
+#include "pages/MailPageWiring.h"
 #include "pages/PageTabView.h"
 #include "Paths.h"
 #include "TableCellViews.h"
@@ -41,7 +48,8 @@ struct Page {
     QTableView* items = testenv::child<QTableView>(*page, "mailTableViewItems");
 
     Page() {
-        page->setModels(cleaner.kindsModel(), cleaner.itemsModel());
+        const MailModels models = makeMailModels(cleaner);
+        page->setModels(models.kinds, models.items);
         cleaner.setUp(nullptr);
     }
     ~Page() { cleaner.shutDown(); }
@@ -217,6 +225,115 @@ TEST(MailPage, ListsShowTitledColumnsAndTheirTextsWholeAtThePanelSize) {
     for (const FitCase& c : cases) EXPECT_LE(c.needed, c.room) << c.what;
     EXPECT_FALSE(items->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(p.kinds->horizontalScrollBar()->isVisible());
+}
+
+// The page wired to its cleaner as the program wires it, over a deletion
+// that holds a removal asked on a worker until the test lets it go. One
+// asked on the main thread is not held (nothing would let it go) but noted.
+struct WiredPage {
+    MainPageTabView tabs;
+    MailPage* page = new MailPage(tabs);
+    testenv::FakeDeletionFrontDoor deletion;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> handed{0}, askedOnMain{0};
+    std::promise<void> reached, release;
+    std::shared_future<void> released = release.get_future().share();
+    bool letGo = false;
+    int toolsPages = 0;
+    MailCleaner cleaner;
+
+    WiredPage() {
+        deletion.remove = [this](const std::vector<std::string>& paths) {
+            if (++handed == 1) {
+                if (std::this_thread::get_id() == mainThread) {
+                    ++askedOnMain;
+                } else {
+                    reached.set_value();
+                    released.wait();
+                }
+            }
+            for (const std::string& path : paths) fs::remove(path);
+        };
+        MailPageNeeds needs;
+        needs.deletion = &deletion;
+        needs.showToolsPage = [this] { ++toolsPages; };
+        connectView(cleaner, *page, std::move(needs));
+        tabs.selectTabViewItemWithIdentifier(ostrelle::Page::Mail);
+        tabs.resize(812, 440);
+        tabs.show();
+    }
+    ~WiredPage() {
+        letRemovalGo();
+        cleaner.shutDown();
+    }
+    void letRemovalGo() {
+        if (letGo) return;
+        letGo = true;
+        release.set_value();
+    }
+    template <typename T>
+    T* control(const char* name) const {
+        return testenv::child<T>(*page, name);
+    }
+    QTableView* kinds() const { return control<QTableView>("mailTableView"); }
+    // A press and release posted to a button, served when the main loop turns.
+    void postClick(QWidget* button) {
+        const QPointF at = QRectF(button->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
+    }
+};
+
+TEST(MailPage, CleanRemovesOnAWorkerWhileTheWindowAnswersThenTheListsReload) {
+    testenv::writeFile(mailDownloads() / "one.pdf", std::string(1500, 'p'));
+    testenv::writeFile(platform::userLibraryDirectory() / "Mail" / "b.txt", "bb");
+    WiredPage p;
+    p.cleaner.mailClicked();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return p.cleaner.model().loaded() && !p.cleaner.searching(); }));
+    QAbstractItemModel* kinds = p.kinds()->model();
+    ASSERT_EQ(kinds->rowCount(), 2);
+    int pdfRow = -1;
+    for (int row = 0; row < kinds->rowCount(); ++row)
+        if (p.cleaner.model().kindAt(std::size_t(row))->items.front()->name == "one.pdf") pdfRow = row;
+    ASSERT_GE(pdfRow, 0);
+    kinds->setData(kinds->index(pdfRow, MailKindsModel::ButtonCell), Qt::Checked, Qt::CheckStateRole);
+    auto* clean = p.control<TitledButton>("cleanMailButton");
+    auto* status = p.control<QLabel>("progressText");
+    auto* progress = p.control<QProgressBar>("emailProgress");
+    ASSERT_TRUE(clean->isEnabled());
+    QSignalSpy reloads(kinds, &QAbstractItemModel::modelReset);
+
+    clean->click();
+    ASSERT_EQ(p.askedOnMain.load(), 0) << "the removal ran on the main thread, holding the window";
+    p.reached.get_future().wait();
+    // Held: the page shows the clean under way and a second Clean does nothing.
+    EXPECT_EQ(status->text(), "Cleaning, please wait...");
+    EXPECT_EQ(progress->maximum(), 0);
+    EXPECT_FALSE(clean->isEnabled());
+    emit p.page->cleanClicked();
+    EXPECT_EQ(reloads.count(), 0);
+    // The window answers meanwhile: a click and a queued call are served.
+    bool served = false;
+    QMetaObject::invokeMethod(p.page, [&] { served = true; }, Qt::QueuedConnection);
+    p.postClick(p.control<TitledButton>("emailBackButton"));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return served && p.toolsPages == 1; }));
+    EXPECT_EQ(status->text(), "Cleaning, please wait...");
+    EXPECT_TRUE(fs::exists(mailDownloads() / "one.pdf"));
+
+    // Let go: the outcome comes back and the lists reload without the file.
+    p.letRemovalGo();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !p.cleaner.cleaning(); }));
+    EXPECT_GE(reloads.count(), 1);
+    EXPECT_EQ(kinds->rowCount(), 1);
+    EXPECT_FALSE(fs::exists(mailDownloads() / "one.pdf"));
+    EXPECT_EQ(p.handed.load(), 1);
+    EXPECT_EQ(status->text().toStdString(), p.cleaner.model().statusText());
+    EXPECT_TRUE(status->text().startsWith("Selected 0 KB/"));
+    EXPECT_EQ(progress->maximum(), 1);
+    EXPECT_FALSE(clean->isEnabled());
 }
 
 }  // namespace

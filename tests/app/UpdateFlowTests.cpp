@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -89,6 +90,7 @@ protected:
         s.dialogs = &dialogs;
         deletion.removePlainly = [this](const std::vector<std::string>& paths) {
             for (const auto& p : paths) fs::remove_all(p);
+            std::lock_guard<std::mutex> lock(mutex);
             deleted.insert(deleted.end(), paths.begin(), paths.end());
         };
         s.deletion = &deletion;
@@ -107,15 +109,19 @@ protected:
         // The prompts' view, wired to the flow as the controller wires it; its
         // dialogs note what is shown.
         prompts = std::make_unique<ostrelle::UpdatePrompts>(nullptr, nullptr);
-        prompts->setDialogs(&dialogs);
-        QObject::connect(flow.get(), &UpdateFlow::promptShown, prompts.get(), &ostrelle::UpdatePrompts::show);
-        QObject::connect(flow.get(), &UpdateFlow::promptRemoved, prompts.get(), &ostrelle::UpdatePrompts::remove);
-        QObject::connect(flow.get(), &UpdateFlow::offerTextsChanged, prompts.get(),
-                         &ostrelle::UpdatePrompts::showOffer);
-        QObject::connect(flow.get(), &UpdateFlow::noUpdateTextChanged, prompts.get(),
-                         &ostrelle::UpdatePrompts::showNoUpdateText);
-        QObject::connect(flow.get(), &UpdateFlow::mainWindowAsked, [this] { ++broughtForward; });
-        QObject::connect(flow.get(), &UpdateFlow::processRunningDialogAsked, [this] { ++processRunningShown; });
+        ostrelle::UpdatePromptsNeeds needs;
+        needs.dialogs = &dialogs;
+        needs.showMainWindow = [this] { ++broughtForward; };
+        needs.showProcessRunningDialog = [this] { ++processRunningShown; };
+        ostrelle::connectView(*flow, *prompts, std::move(needs));
+        QObject::connect(flow.get(), &UpdateFlow::leftoversRemoved, [this] { ++leftoversRemoved; });
+    }
+    // Starts the removal of an update's leftovers and waits until it tells
+    // its end.
+    bool cleanedUp() {
+        const int before = leftoversRemoved;
+        flow->updateCleanupThread();
+        return testenv::pumpUntil([&] { return leftoversRemoved > before; });
     }
 
     QWidget* updatePrompt() const { return prompts->view(ostrelle::UpdatePrompt::Update); }
@@ -142,7 +148,7 @@ protected:
     std::unique_ptr<UpdateFlow> flow;
     std::unique_ptr<ostrelle::UpdatePrompts> prompts;
     std::vector<QWidget*> shown;
-    int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0;
+    int showings = 0, broughtForward = 0, processRunningShown = 0, terminated = 0, leftoversRemoved = 0;
     unsigned extraDialogs = 0;
     // The window's dialogs count those the flow shows and any others.
     struct Dialogs : testenv::FakeWindowDialogs {
@@ -387,7 +393,7 @@ TEST_F(UpdateFlowTest, CleanupRemovesTheDownloadAndUnpackFolderBesideTheBundle) 
     testenv::writeFile(parent / "Ostrelle.zip", "zip");
     testenv::writeFile(parent / "SoftwareZelvane" / "Ostrelle.app" / "x", "x");
     testenv::writeFile(parent / "Other.zip", "keep");
-    flow->updateCleanupThread();
+    ASSERT_TRUE(cleanedUp());
     EXPECT_FALSE(fs::exists(parent / "Ostrelle.zip"));
     EXPECT_FALSE(fs::exists(parent / "SoftwareZelvane"));
     EXPECT_TRUE(fs::exists(parent / "Other.zip"));
@@ -431,41 +437,79 @@ TEST_F(UpdateFlowTest, CleanupLeavesWhatIsNotTheUpdatersOwn) {
         fs::remove_all(unpacked, ec);
         testenv::writeFile(victim / "file", "keep");
         c.plant();
-        flow->updateCleanupThread();
+        ASSERT_TRUE(cleanedUp());
         EXPECT_TRUE(fs::exists(fs::symlink_status(zip)));
         EXPECT_TRUE(fs::exists(fs::symlink_status(unpacked)));
         EXPECT_EQ(testenv::readFile(victim / "file"), "keep");
     }
 }
 
-// The leftovers' removal is the main thread's, after the wait on the
-// worker: the deletion front door is reached only there, while the flow
-// lives, so a flow (and the controller with its deletion) gone meanwhile is
-// never reached. The worker's part ends before the main loop turns.
-TEST_F(UpdateFlowTest, CleanupRemovesOnTheMainThreadOnlyWhileTheFlowLives) {
-    platform::Clock::setTimeScale(0.001);
+// The leftovers' removal runs on the flow's own worker, off the main thread,
+// while the flow lives: the flow's going cuts the worker's wait short (nothing
+// is removed then) or stops a removal under way, and joins the worker before
+// anything the deletion front door belongs to can go; its end is told only
+// to a flow that lives.
+TEST_F(UpdateFlowTest, CleanupRemovesOffTheMainThreadOnlyWhileTheFlowLives) {
     const fs::path zip = bundle.parent_path() / "Ostrelle.zip";
     const std::thread::id mainThread = std::this_thread::get_id();
-    std::atomic<int> offMain{0};
-    deletion.removePlainly = [&](const std::vector<std::string>& paths) {
-        if (std::this_thread::get_id() != mainThread) ++offMain;
-        for (const auto& p : paths) fs::remove_all(p);
+    std::atomic<int> onMain{0}, removed{0};
+    // A removal is held on its worker while `hold` is set, until the flow
+    // stops the deletions.
+    std::atomic<bool> hold{false};
+    std::promise<void> reached;
+    std::promise<void> stopped;
+    deletion.onStop = [&] {
+        if (hold.exchange(false)) stopped.set_value();
     };
-    for (const bool flowGoes : {false, true}) {
-        SCOPED_TRACE(flowGoes ? "the flow goes first" : "the flow lives");
+    const auto removePlainly = [&](const std::vector<std::string>& paths) {
+        if (std::this_thread::get_id() == mainThread) ++onMain;
+        if (hold) {
+            reached.set_value();
+            stopped.get_future().wait();
+            return;
+        }
+        for (const auto& p : paths) fs::remove_all(p);
+        ++removed;
+    };
+    deletion.removePlainly = removePlainly;
+    enum class When { FlowLives, FlowGoesDuringTheWait, FlowGoesDuringTheRemoval };
+    for (const When when : {When::FlowLives, When::FlowGoesDuringTheWait, When::FlowGoesDuringTheRemoval}) {
+        SCOPED_TRACE(int(when));
+        if (!flow) {
+            makeFlow();
+            deletion.removePlainly = removePlainly;
+        }
         testenv::writeFile(zip, "zip");
-        std::thread worker(flow->cleanupTask());
-        worker.join();
-        EXPECT_TRUE(fs::exists(zip)) << "nothing is removed on the worker";
-        if (flowGoes) {
+        const int told = leftoversRemoved;
+        switch (when) {
+        case When::FlowLives:
+            platform::Clock::setTimeScale(0.001);
+            ASSERT_TRUE(cleanedUp());
+            EXPECT_FALSE(fs::exists(zip));
+            ASSERT_EQ(onMain.load(), 0) << "removed on the main thread";
+            break;
+        case When::FlowGoesDuringTheWait:
+            // Ten real seconds: the flow goes long before they pass.
+            platform::Clock::setTimeScale(1.0);
+            flow->updateCleanupThread();
             flow.reset();
+            break;
+        case When::FlowGoesDuringTheRemoval:
+            platform::Clock::setTimeScale(0.001);
+            hold = true;
+            flow->updateCleanupThread();
+            reached.get_future().wait();
+            flow.reset();
+            break;
+        }
+        if (when != When::FlowLives) {
             testenv::pumpFor(0.02);
             EXPECT_TRUE(fs::exists(zip));
-        } else {
-            EXPECT_TRUE(testenv::pumpUntil([&] { return !fs::exists(zip); }));
+            EXPECT_EQ(leftoversRemoved, told);
         }
     }
-    EXPECT_EQ(offMain.load(), 0);
+    EXPECT_EQ(onMain.load(), 0);
+    EXPECT_EQ(removed.load(), 1);
 }
 
 }  // namespace

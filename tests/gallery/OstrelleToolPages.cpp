@@ -256,7 +256,7 @@ Windows mailCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
-    return s.when([&] { return !s.app().tools().mailCleaner().searching(); });
+    return s.when([&] { return !s.app().tools().mailCleaner().cleaning(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }

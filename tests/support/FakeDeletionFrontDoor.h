@@ -51,7 +51,10 @@ public:
         if (mark >= left_.size()) return {};
         return {left_.begin() + std::ptrdiff_t(mark), left_.end()};
     }
-    void stop() override { stopped = true; }
+    void stop() override {
+        stopped = true;
+        if (onStop) onStop();
+    }
     void resume() override { stopped = false; }
     void freeRAMViaHelperTool() override {
         ++freeRAMAsked;
@@ -64,6 +67,8 @@ public:
     std::atomic<bool> helperRunning{false};
     // What the helper tool's "purge" does, besides being counted.
     std::function<void()> onFreeRAM;
+    // What a stop does besides (any thread).
+    std::function<void()> onStop;
 
 private:
     std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include "FakeDeletionFrontDoor.h"
 #include "ListCells.h"
 #include "MailCleaner.h"
+#include "MailListModels.h"
 #include "Paths.h"
 #include "TableCellViews.h"
 #include "TestEnvironment.h"
@@ -35,6 +36,7 @@ struct Panel {
     MailCleanerState shown;
     int kindSelected = -1;
     MailCleaner cleaner;
+    MailModels models = makeMailModels(cleaner);
 
     Panel() {
         deletion.remove = [this](const std::vector<std::string>& paths) {
@@ -59,6 +61,11 @@ struct Panel {
     }
     ~Panel() { cleaner.shutDown(); }
     bool searched() { return testenv::pumpUntil([this] { return cleaner.model().loaded() && !cleaner.searching(); }); }
+    // Clean, and its outcome shown.
+    bool cleaned() {
+        cleaner.cleanSelectedMail();
+        return testenv::pumpUntil([this] { return !cleaner.cleaning(); });
+    }
     void tick(QAbstractItemModel* model, int row, int column, Qt::CheckState state) {
         model->setData(model->index(row, column), state, Qt::CheckStateRole);
     }
@@ -79,14 +86,14 @@ TEST(MailCleaner, OneSearchForEveryOpeningThenTicksAndClean) {
     panel.cleaner.mailClicked();
     EXPECT_EQ(panel.pagesShown, 2);
     EXPECT_FALSE(panel.cleaner.searching());
-    ASSERT_EQ(panel.cleaner.kindsModel()->rowCount(), 1);
-    EXPECT_EQ(panel.cleaner.kindsModel()->index(0, 0).data(controls::kAdditionalTextCountRole).toString(), "(2 items)");
-    ASSERT_EQ(panel.cleaner.itemsModel()->rowCount(), 2);
+    ASSERT_EQ(panel.models.kinds->rowCount(), 1);
+    EXPECT_EQ(panel.models.kinds->index(0, 0).data(controls::kAdditionalTextCountRole).toString(), "(2 items)");
+    ASSERT_EQ(panel.models.items->rowCount(), 2);
     EXPECT_FALSE(panel.shown.cleanEnabled);
 
     // One item ticked: its kind mixed, both header boxes mixed, Clean on.
-    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
-    EXPECT_EQ(panel.cleaner.kindsModel()->index(0, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
+    panel.tick(panel.models.items, 0, MailItemsModel::ButtonCell, Qt::Checked);
+    EXPECT_EQ(panel.models.kinds->index(0, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
               Qt::PartiallyChecked);
     EXPECT_EQ(panel.shown.typeSelectAll, CheckState::On);  // a mixed kind counts as ticked
     EXPECT_EQ(panel.shown.itemsSelectAll, CheckState::Mixed);
@@ -101,12 +108,12 @@ TEST(MailCleaner, OneSearchForEveryOpeningThenTicksAndClean) {
     EXPECT_EQ(panel.opened, std::vector<std::string>{second});
 
     // Clean clears an abort left by another clean and deletes the ticked file.
-    panel.cleaner.cleanSelectedMail();
+    ASSERT_TRUE(panel.cleaned());
     EXPECT_EQ(panel.deleted, std::vector<std::string>{"one.pdf"});
     EXPECT_FALSE(fs::exists(downloads / "one.pdf"));
     EXPECT_EQ(panel.status, "Selected 0 KB/0.50 KB");
     EXPECT_FALSE(panel.shown.cleanEnabled);
-    EXPECT_EQ(panel.cleaner.itemsModel()->rowCount(), 1);
+    EXPECT_EQ(panel.models.items->rowCount(), 1);
 
     panel.cleaner.backFromMail();
     EXPECT_EQ(panel.toolsPages, 1);
@@ -119,12 +126,12 @@ TEST(MailCleaner, HeaderBoxTicksEverythingAndAMixedBoxTurnsOn) {
     Panel panel;
     panel.cleaner.mailClicked();
     ASSERT_TRUE(panel.searched());
-    ASSERT_EQ(panel.cleaner.kindsModel()->rowCount(), 2);
+    ASSERT_EQ(panel.models.kinds->rowCount(), 2);
     panel.cleaner.kindsBoxClicked(CheckState::On);  // a mixed box clicked turns on
     EXPECT_EQ(panel.shown.typeSelectAll, CheckState::On);
     EXPECT_EQ(panel.cleaner.model().selectedSize(), 3u);
     for (int row = 0; row < 2; ++row)
-        EXPECT_EQ(panel.cleaner.kindsModel()->index(row, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
+        EXPECT_EQ(panel.models.kinds->index(row, MailKindsModel::ButtonCell).data(Qt::CheckStateRole),
                   Qt::Checked);
     panel.cleaner.kindsBoxClicked(CheckState::Off);  // on -> off
     EXPECT_EQ(panel.cleaner.model().selectedSize(), 0u);
@@ -132,7 +139,7 @@ TEST(MailCleaner, HeaderBoxTicksEverythingAndAMixedBoxTurnsOn) {
     EXPECT_FALSE(panel.shown.cleanEnabled);
 
     // A kind's own box: selects its row and ticks all its items.
-    panel.tick(panel.cleaner.kindsModel(), 1, MailKindsModel::ButtonCell, Qt::Checked);
+    panel.tick(panel.models.kinds, 1, MailKindsModel::ButtonCell, Qt::Checked);
     EXPECT_EQ(panel.kindSelected, 1);
     EXPECT_EQ(panel.shown.itemsSelectAll, CheckState::On);
     EXPECT_EQ(panel.shown.typeSelectAll, CheckState::Mixed);
@@ -165,14 +172,14 @@ TEST(MailCleaner, BackAndRevealAreToldAndALeftFileKeepsItsReason) {
             panel.deletion.leaveInPlace(p, "it is in use");
         }
     };
-    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
-    panel.cleaner.cleanSelectedMail();
+    panel.tick(panel.models.items, 0, MailItemsModel::ButtonCell, Qt::Checked);
+    ASSERT_TRUE(panel.cleaned());
     EXPECT_EQ(panel.deleted, std::vector<std::string>{"kept.pdf"});
     EXPECT_EQ(panel.status.toStdString(), "Selected 0 KB/1.00 KB - 1 left in place: it is in use");
     // Left again with no reason given: none of the earlier ones is borrowed.
     panel.deletion.remove = nullptr;
-    panel.tick(panel.cleaner.itemsModel(), 0, MailItemsModel::ButtonCell, Qt::Checked);
-    panel.cleaner.cleanSelectedMail();
+    panel.tick(panel.models.items, 0, MailItemsModel::ButtonCell, Qt::Checked);
+    ASSERT_TRUE(panel.cleaned());
     EXPECT_EQ(panel.status.toStdString(),
               "Selected 0 KB/1.00 KB - 1 left in place: the file could not be removed");
 

@@ -15,8 +15,10 @@
 
 #include "Clock.h"
 #include "ExtensionsManager.h"
+#include "FakeDeletionFrontDoor.h"
 #include "IPhotoPanel.h"
 #include "MailCleaner.h"
+#include "Paths.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
 #include "WorkerThreads.h"
@@ -119,6 +121,32 @@ TEST(ToolCoreTeardown, ShutDownJoinsABusyWorkerWithoutTurningTheLoop) {
              cleaner->mailClicked();
              return std::make_pair(std::function<void()>([cleaner] { cleaner->shutDown(); }),
                                    std::function<bool()>([cleaner] { return cleaner->searching(); }));
+         }},
+        {"the mail clean, held in a removal until the deletions are stopped",
+         [&] {
+             testenv::writeFile(platform::userLibraryDirectory() / "Mail" / "held.pdf", "p");
+             struct Held {
+                 testenv::FakeDeletionFrontDoor deletion;
+                 MailCleaner cleaner;
+             };
+             auto h = std::make_shared<Held>();
+             keep = h;
+             auto reached = std::make_shared<std::promise<void>>();
+             auto stop = std::make_shared<std::promise<void>>();
+             h->deletion.onStop = [stop] { stop->set_value(); };
+             h->deletion.remove = [reached, stopped = stop->get_future().share()](const std::vector<std::string>&) {
+                 reached->set_value();
+                 // One asked on the main thread is not held: nothing would stop it.
+                 if (!platform::isMainThread()) stopped.wait();
+             };
+             h->cleaner.setUp(&h->deletion);
+             h->cleaner.mailClicked();
+             EXPECT_TRUE(testenv::pumpUntil([h] { return h->cleaner.model().loaded() && !h->cleaner.searching(); }));
+             h->cleaner.kindsBoxClicked(CheckState::On);
+             h->cleaner.cleanSelectedMail();
+             reached->get_future().wait();
+             return std::make_pair(std::function<void()>([h] { h->cleaner.shutDown(); }),
+                                   std::function<bool()>([h] { return h->cleaner.searching(); }));
          }},
         {"the extensions scan",
          [&] {
