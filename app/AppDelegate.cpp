@@ -912,13 +912,10 @@ void AppDelegate::setUpToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
     ToolsPage* page = &window_->toolsPage();
     page->follow(*panel);
-    // The memory panel's used percentage shows on its tile.
-    QObject::connect(&tools_.systemTools(), &SystemTools::memoryStatusChanged, page,
-                     [page](const QString& text) { page->setToolStatus(ToolsPanel::kMemory, text); });
+    page->follow(tools_.systemTools());
     QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
-    QObject::connect(panel, &ToolsPanel::extensionsCleanTitleAsked, &window_->extensionsPage(),
-                     &ExtensionsPage::retitleCleanButton);
+    window_->extensionsPage().follow(*panel);
     // A tool page opened from here goes back here.
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] { tools_.buttonMainExtManagerClicked(); });
@@ -1008,11 +1005,7 @@ void AppDelegate::setUpSystemTools() {
         diskUsageView_->setUp(&popups(), imagesFolder());
         connectView(*panel, *diskSpaceView_);
         connectView(panel->diskUsage(), *diskUsageView_);
-        // The used percentage of the start-up volume shows on the panel's tile.
-        ToolsPage* page = &window_->toolsPage();
-        QObject::connect(panel, &DiskSpacePanel::statusTextChanged, page,
-                         [page](const QString& text) { page->setToolStatus(ToolsPanel::kDiskSpace, text); });
-        page->setToolStatus(ToolsPanel::kDiskSpace, panel->statusText());
+        window_->toolsPage().follow(*panel);
     }
 
     ExtensionsManager& extensions = tools_.extensionsManager();
@@ -1100,9 +1093,7 @@ Run::Needs AppDelegate::runNeeds() {
 void AppDelegate::connectRuns() {
     // The rows and the path of either run are the results part's to show,
     // its ring value the percentage display's.
-    // A browser cleaner's path while no run watches it, posted as it comes.
-    QObject::connect(&cleaners_, &BrowserCleanerSet::pathShown, &window_->homeScreens(), &HomeScreens::setProgressText,
-                     Qt::QueuedConnection);
+    window_->homeScreens().follow(cleaners_);
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);

@@ -1,6 +1,7 @@
 #include "HomeScreens.h"
 
 #include <QProgressBar>
+#include "BrowserCleanerSet.h"
 
 #include "HoverButton.h"
 #include "MainWindowBuilding.h"
@@ -125,6 +126,10 @@ void HomeScreens::setOverlayCounter(controls::ViewTransparent* overlay) {
 
 void HomeScreens::setProgressText(const QString& path) { progressTextParth_->setText(path); }
 QString HomeScreens::progressText() const { return progressTextParth_->text(); }
+
+void HomeScreens::follow(BrowserCleanerSet& cleaners) {
+    connect(&cleaners, &BrowserCleanerSet::pathShown, this, &HomeScreens::setProgressText, Qt::QueuedConnection);
+}
 
 // ---- the clean's box
 

@@ -28,6 +28,8 @@ class ViewTransparent;
 
 namespace ostrelle {
 
+class BrowserCleanerSet;
+
 class ScanResultPage;
 class SystemScanPage;
 
@@ -67,6 +69,9 @@ public:
 
     // ---- the path a run looks at
     void setProgressText(const QString& path);
+    // Shows the path a browser cleaner tells while no run watches it, as it
+    // comes (the cleaners tell it from the worker).
+    void follow(BrowserCleanerSet& cleaners);
     QString progressText() const;
 
     // ---- the clean's box over the result area

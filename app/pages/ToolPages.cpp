@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ContentSize.h"
+#include "DiskSpacePanel.h"
 #include "Drawing.h"
 #include "ExtListCells.h"
 #include "ExtensionsManager.h"
@@ -294,6 +295,17 @@ void ToolsPage::follow(ToolsPanel& panel) {
     connect(&panel, &ToolsPanel::usedTimeChanged, this, &ToolsPage::showUsedTime);
 }
 
+void ToolsPage::follow(SystemTools& tools) {
+    connect(&tools, &SystemTools::memoryStatusChanged, this,
+            [this](const QString& text) { setToolStatus(ToolsPanel::kMemory, text); });
+}
+
+void ToolsPage::follow(DiskSpacePanel& panel) {
+    connect(&panel, &DiskSpacePanel::statusTextChanged, this,
+            [this](const QString& text) { setToolStatus(ToolsPanel::kDiskSpace, text); });
+    setToolStatus(ToolsPanel::kDiskSpace, panel.statusText());
+}
+
 void ToolsPage::showUsedTime(int tag, const QString& text) {
     if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
     if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);
@@ -398,6 +410,10 @@ ExtensionsPage::~ExtensionsPage() {
 }
 
 void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
+
+void ExtensionsPage::follow(ToolsPanel& panel) {
+    connect(&panel, &ToolsPanel::extensionsCleanTitleAsked, this, &ExtensionsPage::retitleCleanButton);
+}
 
 void ExtensionsPage::setModels(QAbstractItemModel* kinds, QAbstractItemModel* addOns) {
     for (auto [table, model] : {std::pair{tableViewExtMainList, kinds}, {tableViewExtSubList, addOns}}) {

@@ -48,6 +48,7 @@ class IPhotoOutlineView;
 class IPhotoResultsModel;
 class NewDir;
 class TitledButton;
+class DiskSpacePanel;
 class ExtensionsManager;
 class StartupItemsModel;
 class SystemTools;
@@ -130,6 +131,10 @@ public:
     // Shows the last-used texts `panel` tells, asks it to open a tile's
     // tool, and lets it follow whether this page is shown.
     void follow(ToolsPanel& panel);
+    // The memory and disk space tiles show the used percentage their
+    // panels tell.
+    void follow(SystemTools& tools);
+    void follow(DiskSpacePanel& panel);
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
@@ -166,6 +171,8 @@ public:
 
     // The Clean button's own title again.
     void retitleCleanButton();
+    // Takes its Clean button's title back when the Tools panel asks.
+    void follow(ToolsPanel& panel);
     // The two add-on lists, whose clicks outside their rows the navigation watches.
     std::array<QTableView*, 2> lists() const { return {tableViewExtMainList, tableViewExtSubList}; }
     // The kinds and add-ons lists' models (kept by their owner).
