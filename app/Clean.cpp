@@ -553,38 +553,7 @@ void Clean::cleanInternetIssues(RunState& state) {
         }
         if (stopping()) stopped = true;
     }
-    progress("", 100);
-    std::uint64_t remaining = 0;
-    withRoot(index, [&](PlistValue& root) {
-        if (const PlistArray* nodes = engine::itemChildren(root))
-            for (const PlistValue& browser : *nodes)
-                if (const PlistArray* leaves = engine::itemChildren(browser))
-                    for (const PlistValue& leaf : *leaves) {
-                        remaining += nodeNumber(leaf, key::kCount);
-                        // Marked or not, a leaf not read leaves the category not clean.
-                        if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
-                                                                              notRead.empty())
-                            notRead = why->toString();
-                    }
-        // A stop before the last leaf leaves the category not done,
-        // unless nothing of it is left.
-        if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
-    });
-    if (stopped && remaining != 0 && fixedHere != 0) {
-        state.internetIssuesPartWay = true;
-        setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
-        const std::uint64_t left = issuesLeft();
-        post([this, left] { emit issuesLeftChanged(left); });
-        return;
-    }
-    rowResult(index, cleanedSomething, remaining, false);
-    if (!notRead.empty()) {
-        const std::string text = "could not be read: " + notRead;
-        post([this, index, remaining, text = QString::fromStdString(text)] {
-            if (remaining == 0) showRow(index, kImageInfo, QStringLiteral("Not All Read"));
-            emit leftInPlaceNoted(index, text);
-        });
-    }
+    endInternetIssues(state, stopped, cleanedSomething, fixedHere, std::move(notRead));
 }
 
 // A marked leaf `l` of the browser node `n`: announced, cleaned, counted
@@ -653,6 +622,45 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
     });
     if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
     return engine::CountResult{count, size};
+}
+
+// The category's end: what its leaves hold now, its row, and why a leaf was
+// not read.
+void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomething, std::uint64_t fixedHere,
+                              std::string notRead) {
+    const int index = engine::kInternetIssuesRoot;
+    progress("", 100);
+    std::uint64_t remaining = 0;
+    withRoot(index, [&](PlistValue& root) {
+        if (const PlistArray* nodes = engine::itemChildren(root))
+            for (const PlistValue& browser : *nodes)
+                if (const PlistArray* leaves = engine::itemChildren(browser))
+                    for (const PlistValue& leaf : *leaves) {
+                        remaining += nodeNumber(leaf, key::kCount);
+                        // Marked or not, a leaf not read leaves the category not clean.
+                        if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
+                                                                              notRead.empty())
+                            notRead = why->toString();
+                    }
+        // A stop before the last leaf leaves the category not done,
+        // unless nothing of it is left.
+        if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
+    });
+    if (stopped && remaining != 0 && fixedHere != 0) {
+        state.internetIssuesPartWay = true;
+        setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
+        const std::uint64_t left = issuesLeft();
+        post([this, left] { emit issuesLeftChanged(left); });
+        return;
+    }
+    rowResult(index, cleanedSomething, remaining, false);
+    if (!notRead.empty()) {
+        const std::string text = "could not be read: " + notRead;
+        post([this, index, remaining, text = QString::fromStdString(text)] {
+            if (remaining == 0) showRow(index, kImageInfo, QStringLiteral("Not All Read"));
+            emit leftInPlaceNoted(index, text);
+        });
+    }
 }
 
 void Clean::showInternetIssuesSkipped() {

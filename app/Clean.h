@@ -219,6 +219,8 @@ private:
     std::optional<engine::CountResult> cleanBrowserLeaf(const drivers::BrowserShape& node, std::size_t n,
                                                         std::size_t l, const browsers::BrowserLeaf& row,
                                                         std::string& notRead);
+    void endInternetIssues(RunState& state, bool stopped, bool cleanedSomething, std::uint64_t fixedHere,
+                           std::string notRead);
     void showInternetIssuesSkipped();
     // After a stop: each row not done reads "Skipped".
     void showSkippedRows(const RunState& state);
