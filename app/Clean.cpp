@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "AppJunkWiring.h"
@@ -280,465 +281,416 @@ void Clean::begin() {
     worker().start([this] { run(); }, [this] { stop(); });
 }
 
-void Clean::run() {
-    // The first step of the bar, whose text begin() showed.
-    climbProgress(1);
-    // The part outlives the run: teardown joins its thread.
-    const std::atomic<bool>& away = goingAway();
-    const std::atomic<bool>& abortCleaning = stopAsked_;
-    const std::atomic<bool>& skipInternetIssues = skipInternetIssues_;
-    // Work whose answer the worker needs goes through onMain, which gives up
-    // once the controller goes (`away`): every such answer given up leaves
-    // the run stopping, and nothing is deleted on it.
-    const auto stopping = [&] { return abortCleaning.load() || away.load(); };
-    const auto pauseWait = [this] { pausePoint(); };
-    // The climb of the bar, paced here: the worker goes on once it is done.
-    const auto progress = [this](const std::string& text, int percent) {
-        updateProgress(progressRequest(text, percent));
-    };
-    const auto setRow = [this](int index, const char* image, const QString& text) {
-        post([this, index, image, text] { showRow(index, image, text); });
-    };
-    // A category begins: its row reads "Cleaning" and the clean box's title
-    // names it; the status text under the title is the category's own (none
-    // while nothing of it is marked), not the one before's.
-    const auto startCategory = [this](int index) {
-        post([this, index] {
-            showRow(index, nullptr, QStringLiteral("Cleaning"));
-            emit stepChanged(index);
-            emit statusTextChanged(QString());
-        });
-    };
-    // What is left is what the tree counts now: each category cleaned holds
-    // what its measure after the clean found, each other one what its scan
-    // found. (Given up, the scan's issues less those fixed.)
-    const auto issuesLeft = [this] {
-        const std::uint64_t found = issuesFound_.load(), fixed = fixedCount_.load();
-        std::uint64_t left = found > fixed ? found - fixed : 0;
-        onMain([this, &left] {
-            left = 0;
-            for (const PlistValue& root : *needs_.tree) left += nodeNumber(root, key::kCount);
-        });
-        return left;
-    };
-    // The root at `index` of the live tree, read or changed on the main
-    // thread; the worker waits for it. False when given up.
-    const auto withRoot = [&](int index, std::function<void(PlistValue&)> change) {
-        return onMain([this, index, change = std::move(change)] {
-            PlistArray& tree = *needs_.tree;
-            if (index < int(tree.size())) change(tree[std::size_t(index)]);
-        });
-    };
-    // The row after a category: not selected, what is left, cleaned, or
-    // nothing to clean. A root step marks its root done (unless not selected)
-    // and redraws the fixed count when it shows something done or left. The
-    // side bar's counts follow what is left.
-    const auto rowResult = [&](int index, bool cleaned, std::uint64_t remaining, bool rootStep) {
-        const std::uint64_t fixed = fixedCount_.load();
-        const std::uint64_t left = issuesLeft();
-        post([this, index, cleaned, remaining, rootStep, fixed, left] {
-            PlistArray& tree = *needs_.tree;
-            if (index < int(tree.size())) {
-                PlistValue& root = tree[std::size_t(index)];
-                // Neither the scan nor the clean counted it whole: nothing
-                // says it is clean or free of issues.
-                const bool notScanned = nodeFlag(root, key::kCountCutShort);
-                if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
-                    showRow(index, kImageCancel, QStringLiteral("Not Selected"));
-                } else {
-                    if (remaining != 0)
-                        showRow(index, kImageCancel, QString::number(qulonglong(remaining)));
-                    else if (notScanned)
-                        showRow(index, kImageInfo, QString::fromLatin1(kNotScanned));
-                    else if (cleaned)
-                        showRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
-                    else
-                        showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
-                    if (rootStep) {
-                        setNodeValue(root, key::kCleanDone, PlistValue(true));
-                        if (remaining != 0 || cleaned) emit fixedCountChanged(fixed);
-                    }
-                }
-            }
-            emit issuesLeftChanged(left);
-        });
-    };
-
-    // A category that works in ~/Library does nothing when ~/Library no
-    // longer leads to the folder the scan looked at: the category is left,
-    // with why (told to the deletions as one path left).
-    const auto libraryRefused = [this](int index) {
-        if (index != engine::kJunkFilesRoot && index != engine::kInternetIssuesRoot &&
-            index != engine::kApplicationJunkRoot)
-            return false;
-        const std::string moved = platform::libraryMovedSinceResolved();
-        if (moved.empty()) return false;
-        needs_.deletion->leaveInPlace((platform::homeDirectory() / "Library").string(),
-                                      "~/Library is not the folder the scan looked at: " + moved);
-        return true;
-    };
-
+// What the steps of one run share.
+struct Clean::RunState {
     // Auto-quit: the alert when a browser runs, and at least one second's
     // wait around it.
     bool autoQuitBrowsers = false;
-    // Given up, the run is stopping from here on: it goes to its end.
-    const bool opened = onMain([&] {
-        autoQuitBrowsers = autoQuitsBrowsers();
-        worker().progress().begin(progressShow());
-    });
-    if (opened && !skipInternetIssues.load() && autoQuitBrowsers) waitOutQuitBrowsersAlert();
-
-    post([this] { emit initializing(true); });
-
-    if (abortCleaning.load()) post([this] { emit everyRowSkipped(); });
-    pauseWait();
-
-    // A root category: announced, its action when marked, the scan's counts
-    // into the fixed totals, its row result.
-    // What a category's removal answers: what of it is there afterwards
-    // (nothing where it cannot count again).
-    struct StepOutcome {
-        std::optional<engine::CountResult> after;
-        // The entries that measure found, the first engine::kEntriesListed
-        // (full paths; empty where it does not list them).
-        std::vector<std::string> still;
-        // What the category held as its clean began, counted then because
-        // the scan's count of it had been cut short (or never made).
-        std::optional<engine::CountResult> before;
-        // A stop or teardown cut either count short.
-        bool beforeCutShort = false;
-        bool afterCutShort = false;
-    };
-    struct RootStep {
-        int index;
-        const char* firstText;
-        int firstPercent;
-        double pause;
-        const char* closingText;  // nullptr: Junk Files closes whether marked or not
-    };
-    // What the action finds there after its removal, and never less than what
-    // the removal reported left, is what the category keeps.
-    using Action = std::function<StepOutcome(const PlistValue&)>;
-    const auto rootStep = [&](const RootStep& step, const Action& action) {
-        startCategory(step.index);
-        if (step.index != engine::kJunkFilesRoot) pauseWait();
-        PlistValue root;
-        // Without the marks nothing is cleaned.
-        if (!withRoot(step.index, [&root](PlistValue& live) { root = live; })) return;
-        std::uint64_t count = 0, size = 0;
-        bool unscanned = false;
-        if (nodeFlag(root, key::kMark)) {
-            progress(step.firstText, step.firstPercent);
-            // A stop that came while the step was announced: the category is
-            // not begun (the stop pass shows it skipped).
-            if (stopping()) return;
-            const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
-            const StepOutcome outcome = libraryRefused(step.index) ? StepOutcome{} : action(root);
-            // What is there afterwards is what stayed, whether the deletions
-            // ran to their end or a stop ended them at their next entry. Only
-            // a category that cannot be counted again keeps the scan's counts
-            // when a stop came into its removal.
-            if (outcome.after || !stopping()) {
-                const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
-                std::uint64_t leftCount = 0;
-                withRoot(step.index, [&](PlistValue& live) {
-                    engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
-                    if (outcome.before) {
-                        // The entries the scan never counted are issues the
-                        // clean found: what is left stays what was found less
-                        // what went. Cut short again, that count knows no
-                        // more than the larger of the two.
-                        engine::CountResult before = *outcome.before;
-                        if (outcome.beforeCutShort)
-                            before = {std::max(before.first, scanned.first), std::max(before.second, scanned.second)};
-                        const std::uint64_t found = issuesFound_.load();
-                        issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
-                        scanned = before;
-                        // Counted now: the row tells what the clean found.
-                        if (!outcome.beforeCutShort)
-                            if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
-                    }
-                    // A measure cut short did not reach the rest: none of it
-                    // is known to be gone, so what it found is left and never
-                    // less than what was there before.
-                    std::optional<engine::CountResult> after = outcome.after;
-                    if (after && outcome.afterCutShort) {
-                        after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
-                        setNodeValue(live, key::kCountCutShort, PlistValue(true));
-                    }
-                    const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
-                    count = tally.fixed.first;
-                    size = tally.fixed.second;
-                    leftCount = tally.left.first;
-                    setNodeValue(live, key::kCount, PlistValue(tally.left.first));
-                    setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
-                });
-                if (outcome.afterCutShort)
-                    platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
-                                     "counts as left",
-                                     rootName(step.index));
-                if (outcome.before)
-                    platform::NSLogf("%s: its scan had been skipped; the clean counted %llu entries (%llu bytes) "
-                                     "as it began and removed %llu of them",
-                                     rootName(step.index), static_cast<unsigned long long>(outcome.before->first),
-                                     static_cast<unsigned long long>(outcome.before->second),
-                                     static_cast<unsigned long long>(count));
-                // Whatever stayed is listed with why, also what no step
-                // reported left.
-                if (reportedLeft != 0 || leftCount != 0) noteLeft(step.index, leftBefore, leftCount, outcome.still);
-            }
-            if (outcome.before) unscanned = true;
-            sleep(step.pause);
-            if (step.closingText) progress(step.closingText, 100);
-        }
-        fixedCount_ += count;
-        fixedSize_ += size;
-        std::uint64_t remaining = 0;
-        withRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
-        rowResult(step.index, count != 0, remaining, true);
-        // The row says that what it cleaned was counted by the clean, not the scan.
-        if (unscanned && remaining == 0 && count != 0)
-            setRow(step.index, kImageCheckMark, QString::fromLatin1(kCleanedUnscanned));
-        if (!step.closingText) progress("", 100);
-    };
-    // A folder whose scan was cut short is counted as its clean begins: its
-    // top-level entries are handed over whole, counted or not.
-    const auto systemData = [this](const PlistValue& root) {
-        StepOutcome outcome;
-        if (nodeFlag(root, key::kCountCutShort)) {
-            const Recount before = recount(root);
-            outcome.before = before.found;
-            outcome.beforeCutShort = before.cutShort;
-        }
-        deleteSystemData(root);
-        const Recount after = recount(root, &outcome.still);
-        outcome.after = after.found;
-        outcome.afterCutShort = after.cutShort;
-        return outcome;
-    };
-    // These steps stop on the clean's Stop, never on the scan's flag: a
-    // stopped scan leaves that set, and its results may still be cleaned.
-    const auto junkHooks = [this] { return needs_.appJunkHooks ? needs_.appJunkHooks() : appJunkHooks(); };
-    const auto applicationJunk = [&junkHooks, this, &abortCleaning](const PlistValue&) {
-        engine::AppJunk::Hooks hooks = junkHooks();
-        hooks.leftInPlace = leaveInPlace();
-        StepOutcome outcome;
-        outcome.after = engine::AppJunk(abortCleaning, std::move(hooks)).cleanRecents();
-        return outcome;
-    };
-    // What is left is what the cutter measures again after its cuts.
-    const auto binaryCutter = [&junkHooks, this, &abortCleaning](const PlistValue&) {
-        engine::AppJunk::Hooks hooks = junkHooks();
-        hooks.leftInPlace = leaveInPlace();
-        engine::AppJunk cutter(abortCleaning, std::move(hooks));
-        cutter.cleanBinaryCutter();
-        StepOutcome outcome;
-        outcome.after = cutter.binaryCutterLeft();
-        return outcome;
-    };
-
     // Set when a stop cut "Internet Issues" short after some of its leaves
     // were cleaned: its row tells what was cleaned, not "Skipped".
     bool internetIssuesPartWay = false;
-    const auto internetIssues = [&] {
-        const int index = engine::kInternetIssuesRoot;
-        startCategory(index);
-        const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
-        const bool refused = libraryRefused(index);
-        if (refused) {
-            // Everything the scan counted there stays.
-            std::uint64_t counted = 0;
-            withRoot(index, [&](PlistValue& root) { counted = nodeNumber(root, key::kCount); });
-            noteLeft(index, leftAtStart, counted);
-        }
-        bool cleanedSomething = false;
-        std::uint64_t fixedHere = 0;
-        // Why the first marked leaf whose data could not be reached after
-        // its clean was not read: the category is not clean then.
-        std::string notRead;
-        std::vector<BrowserShape> browsers;
-        withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
-        bool stopped = false;
-        for (std::size_t n = 0; n < browsers.size() && !stopped && !refused; ++n) {
-            const BrowserShape& node = browsers[n];
-            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
-                pauseWait();
-                if (stopping()) {
-                    stopped = true;
-                    break;
-                }
-                if (!isKnownBrowser(node.description)) continue;
-                // Before every leaf, marked or not: a browser started again
-                // meanwhile must not hold its data open.
-                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
-                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
-                if (!row) continue;
-                bool marked = false;
-                const bool read = withRoot(index, [&](PlistValue& root) {
-                    PlistArray* nodes = engine::itemChildren(root);
-                    if (!nodes || n >= nodes->size()) return;
-                    if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
-                        marked = nodeFlag((*leaves)[l], key::kMark);
-                });
-                if (!read) {
-                    stopped = true;
-                    break;
-                }
-                std::uint64_t count = 0, size = 0;
-                if (marked) {
-                    if (row->cleanPercent >= 0) {
-                        progress(row->cleanText, row->cleanPercent);
-                    } else {
-                        const QString text = QString::fromUtf8(row->cleanText);
-                        post([this, text] { emit statusTextChanged(text); });
-                    }
-                    sleep(row->cleanPause);
-                    // Stopped while it was announced: the leaf is not begun.
-                    if (stopping()) {
-                        stopped = true;
-                        break;
-                    }
-                    const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
-                    // A store another program kept writing to is left as it
-                    // was: told to the deletions as a path left, with why.
-                    // What it holds is counted below, not the store itself.
-                    const auto storesLeft = browsers::eraseLeaf(*row, *needs_.cleaners);
-                    for (const auto& [store, why] : storesLeft) needs_.deletion->leaveInPlace(store, why);
-                    post([this] { worker().progress().flush(); });
-                    // What the leaf holds now is what its clean left, never
-                    // less than what its deletions reported left, also when a
-                    // stop ended its deletions early.
-                    {
-                        const browsers::LeafCount recount = browsers::countLeaf(*row, *needs_.cleaners);
-                        engine::CountResult after = recount.found;
-                        if (!recount.notRead.empty()) {
-                            platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(),
-                                             node.leaves[l].c_str(), recount.notRead.c_str());
-                            if (notRead.empty()) notRead = recount.notRead;
-                        }
-                        const std::uint64_t pathsLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
-                        const std::uint64_t reportedLeft =
-                            pathsLeft > storesLeft.size() ? pathsLeft - storesLeft.size() : 0;
-                        std::uint64_t leftCount = 0;
-                        withRoot(index, [&](PlistValue& root) {
-                            PlistArray* nodes = engine::itemChildren(root);
-                            if (!nodes || n >= nodes->size()) return;
-                            PlistValue& browser = (*nodes)[n];
-                            PlistArray* leaves = engine::itemChildren(browser);
-                            if (!leaves || l >= leaves->size()) return;
-                            PlistValue& leaf = (*leaves)[l];
-                            const std::uint64_t had = nodeNumber(leaf, key::kCount);
-                            const std::uint64_t hadSize = nodeNumber(leaf, key::kSizeNum);
-                            // A store that cannot be read now may still hold
-                            // everything the scan found in it: none of it is
-                            // counted as fixed.
-                            if (!recount.notRead.empty())
-                                after = {std::max(after.first, had), std::max(after.second, hadSize)};
-                            const engine::CleanTally tally = engine::tallyClean({had, hadSize}, after, reportedLeft);
-                            count = tally.fixed.first;
-                            size = tally.fixed.second;
-                            leftCount = tally.left.first;
-                            const auto adjust = [&](PlistValue& item) {
-                                const std::uint64_t sum = nodeNumber(item, key::kCount);
-                                const std::uint64_t others = sum > had ? sum - had : 0;
-                                setNodeValue(item, key::kCount, PlistValue(others + tally.left.first));
-                            };
-                            adjust(root);
-                            adjust(browser);
-                            setNodeValue(leaf, key::kCount, PlistValue(tally.left.first));
-                            setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
-                            setNotRead(leaf, recount.notRead);
-                        });
-                        if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
-                    }
-                }
-                fixedCount_ += count;
-                fixedSize_ += size;
-                fixedHere += count;
-                if (count != 0) {
-                    const std::uint64_t fixed = fixedCount_.load();
-                    post([this, fixed] { emit fixedCountChanged(fixed); });
-                    cleanedSomething = true;
-                }
-                if (stopping()) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (stopping()) stopped = true;
-        }
-        progress("", 100);
-        std::uint64_t remaining = 0;
-        withRoot(index, [&](PlistValue& root) {
-            if (const PlistArray* nodes = engine::itemChildren(root))
-                for (const PlistValue& browser : *nodes)
-                    if (const PlistArray* leaves = engine::itemChildren(browser))
-                        for (const PlistValue& leaf : *leaves) {
-                            remaining += nodeNumber(leaf, key::kCount);
-                            // Marked or not, a leaf not read leaves the category not clean.
-                            if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
-                                                                                  notRead.empty())
-                                notRead = why->toString();
-                        }
-            // A stop before the last leaf leaves the category not done,
-            // unless nothing of it is left.
-            if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
-        });
-        if (stopped && remaining != 0 && fixedHere != 0) {
-            internetIssuesPartWay = true;
-            setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
-            const std::uint64_t left = issuesLeft();
-            post([this, left] { emit issuesLeftChanged(left); });
-            return;
-        }
-        rowResult(index, cleanedSomething, remaining, false);
-        if (!notRead.empty()) {
-            const std::string text = "could not be read: " + notRead;
-            post([this, index, remaining, text = QString::fromStdString(text)] {
-                if (remaining == 0) showRow(index, kImageInfo, QStringLiteral("Not All Read"));
-                emit leftInPlaceNoted(index, text);
-            });
-        }
-    };
+};
+
+struct Clean::RootStep {
+    int index;
+    const char* firstText;
+    int firstPercent;
+    double pause;
+    const char* closingText;  // nullptr: Junk Files closes whether marked or not
+};
+
+// What a category's removal answers: what of it is there afterwards
+// (nothing where it cannot count again).
+struct Clean::StepOutcome {
+    std::optional<engine::CountResult> after;
+    // The entries that measure found, the first engine::kEntriesListed
+    // (full paths; empty where it does not list them).
+    std::vector<std::string> still;
+    // What the category held as its clean began, counted then because
+    // the scan's count of it had been cut short (or never made).
+    std::optional<engine::CountResult> before;
+    // A stop or teardown cut either count short.
+    bool beforeCutShort = false;
+    bool afterCutShort = false;
+};
+
+void Clean::run() {
+    // The first step of the bar, whose text begin() showed.
+    climbProgress(1);
+    RunState state;
+    openRun(state);
 
     if (!stopping()) {
-        rootStep({engine::kJunkFilesRoot, "Cleaning Junk Files", 45, 10.0, nullptr}, systemData);
+        cleanRoot({engine::kJunkFilesRoot, "Cleaning Junk Files", 45, 10.0, nullptr}, &Clean::cleanSystemData);
     }
-    if (!stopping() && !skipInternetIssues.load()) {
-        internetIssues();
-    } else if (skipInternetIssues.load()) {
-        post([this] {
-            PlistArray& tree = *needs_.tree;
-            const int index = engine::kInternetIssuesRoot;
-            if (index >= int(tree.size())) return;
-            const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
-            if (mark && !mark->isNull() && mark->toInt() != 0)
-                showRow(index, kImageInfo, QStringLiteral("Skipped"));
-            else
-                showRow(index, kImageCancel, QStringLiteral("Not Selected"));
-        });
+    if (!stopping() && !skipInternetIssues_.load()) {
+        cleanInternetIssues(state);
+    } else if (skipInternetIssues_.load()) {
+        showInternetIssuesSkipped();
     }
-    if (!stopping()) rootStep({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, systemData);
-    if (!stopping()) rootStep({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, applicationJunk);
+    if (!stopping()) cleanRoot({engine::kTrashFilesRoot, "Cleaning Trash", 70, 5.0, ""}, &Clean::cleanSystemData);
     if (!stopping())
-        rootStep({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
-                 binaryCutter);
+        cleanRoot({engine::kApplicationJunkRoot, "Cleaning AppJunk", 34, 10.0, ""}, &Clean::cleanApplicationJunk);
+    if (!stopping())
+        cleanRoot({engine::kBinaryCutterRoot, "Repairing Binary Cutter", 15, 10.0, "Repairing Binary Cutter"},
+                  &Clean::cleanBinaryCutter);
 
-    if (stopping()) {
-        post([this, internetIssuesPartWay] {
-            PlistArray& tree = *needs_.tree;
-            for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
-                if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
-                if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
-                    showRow(index, kImageInfo, QStringLiteral("Skipped"));
+    if (stopping()) showSkippedRows(state);
+
+    endRun();
+}
+
+// ---- the run's steps
+
+void Clean::openRun(RunState& state) {
+    // Given up, the run is stopping from here on: it goes to its end.
+    const bool opened = onMain([&] {
+        state.autoQuitBrowsers = autoQuitsBrowsers();
+        worker().progress().begin(progressShow());
+    });
+    if (opened && !skipInternetIssues_.load() && state.autoQuitBrowsers) waitOutQuitBrowsersAlert();
+
+    post([this] { emit initializing(true); });
+
+    if (stopAsked_.load()) post([this] { emit everyRowSkipped(); });
+    pausePoint();
+}
+
+// A root category: announced, its action when marked, the scan's counts
+// into the fixed totals, its row result.
+void Clean::cleanRoot(const RootStep& step, Action action) {
+    startCategory(step.index);
+    if (step.index != engine::kJunkFilesRoot) pausePoint();
+    PlistValue root;
+    // Without the marks nothing is cleaned.
+    if (!withRoot(step.index, [&root](PlistValue& live) { root = live; })) return;
+    std::uint64_t count = 0, size = 0;
+    bool unscanned = false;
+    if (nodeFlag(root, key::kMark)) {
+        progress(step.firstText, step.firstPercent);
+        // A stop that came while the step was announced: the category is
+        // not begun (the stop pass shows it skipped).
+        if (stopping()) return;
+        const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
+        const StepOutcome outcome = libraryRefused(step.index) ? StepOutcome{} : (this->*action)(root);
+        // What is there afterwards is what stayed, whether the deletions
+        // ran to their end or a stop ended them at their next entry. Only
+        // a category that cannot be counted again keeps the scan's counts
+        // when a stop came into its removal.
+        if (outcome.after || !stopping()) std::tie(count, size) = tallyRoot(step.index, outcome, leftBefore);
+        if (outcome.before) unscanned = true;
+        sleep(step.pause);
+        if (step.closingText) progress(step.closingText, 100);
+    }
+    fixedCount_ += count;
+    fixedSize_ += size;
+    std::uint64_t remaining = 0;
+    withRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
+    rowResult(step.index, count != 0, remaining, true);
+    // The row says that what it cleaned was counted by the clean, not the scan.
+    if (unscanned && remaining == 0 && count != 0)
+        setRow(step.index, kImageCheckMark, QString::fromLatin1(kCleanedUnscanned));
+    if (!step.closingText) progress("", 100);
+}
+
+// What the action finds there after its removal, and never less than what
+// the removal reported left, is what the category keeps; the rest is fixed.
+engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std::uint64_t leftBefore) {
+    std::uint64_t count = 0, size = 0;
+    const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+    std::uint64_t leftCount = 0;
+    withRoot(index, [&](PlistValue& live) {
+        engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
+        if (outcome.before) {
+            // The entries the scan never counted are issues the
+            // clean found: what is left stays what was found less
+            // what went. Cut short again, that count knows no
+            // more than the larger of the two.
+            engine::CountResult before = *outcome.before;
+            if (outcome.beforeCutShort)
+                before = {std::max(before.first, scanned.first), std::max(before.second, scanned.second)};
+            const std::uint64_t found = issuesFound_.load();
+            issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
+            scanned = before;
+            // Counted now: the row tells what the clean found.
+            if (!outcome.beforeCutShort)
+                if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
+        }
+        // A measure cut short did not reach the rest: none of it
+        // is known to be gone, so what it found is left and never
+        // less than what was there before.
+        std::optional<engine::CountResult> after = outcome.after;
+        if (after && outcome.afterCutShort) {
+            after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
+            setNodeValue(live, key::kCountCutShort, PlistValue(true));
+        }
+        const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
+        count = tally.fixed.first;
+        size = tally.fixed.second;
+        leftCount = tally.left.first;
+        setNodeValue(live, key::kCount, PlistValue(tally.left.first));
+        setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
+    });
+    if (outcome.afterCutShort)
+        platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
+                         "counts as left",
+                         rootName(index));
+    if (outcome.before)
+        platform::NSLogf("%s: its scan had been skipped; the clean counted %llu entries (%llu bytes) "
+                         "as it began and removed %llu of them",
+                         rootName(index), static_cast<unsigned long long>(outcome.before->first),
+                         static_cast<unsigned long long>(outcome.before->second),
+                         static_cast<unsigned long long>(count));
+    // Whatever stayed is listed with why, also what no step
+    // reported left.
+    if (reportedLeft != 0 || leftCount != 0) noteLeft(index, leftBefore, leftCount, outcome.still);
+    return {count, size};
+}
+
+// A folder whose scan was cut short is counted as its clean begins: its
+// top-level entries are handed over whole, counted or not.
+Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
+    StepOutcome outcome;
+    if (nodeFlag(root, key::kCountCutShort)) {
+        const Recount before = recount(root);
+        outcome.before = before.found;
+        outcome.beforeCutShort = before.cutShort;
+    }
+    deleteSystemData(root);
+    const Recount after = recount(root, &outcome.still);
+    outcome.after = after.found;
+    outcome.afterCutShort = after.cutShort;
+    return outcome;
+}
+
+// These steps stop on the clean's Stop, never on the scan's flag: a
+// stopped scan leaves that set, and its results may still be cleaned.
+Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
+    engine::AppJunk::Hooks hooks = junkHooks();
+    hooks.leftInPlace = leaveInPlace();
+    StepOutcome outcome;
+    outcome.after = engine::AppJunk(stopAsked_, std::move(hooks)).cleanRecents();
+    return outcome;
+}
+
+// What is left is what the cutter measures again after its cuts.
+Clean::StepOutcome Clean::cleanBinaryCutter(const PlistValue&) {
+    engine::AppJunk::Hooks hooks = junkHooks();
+    hooks.leftInPlace = leaveInPlace();
+    engine::AppJunk cutter(stopAsked_, std::move(hooks));
+    cutter.cleanBinaryCutter();
+    StepOutcome outcome;
+    outcome.after = cutter.binaryCutterLeft();
+    return outcome;
+}
+
+void Clean::cleanInternetIssues(RunState& state) {
+    const int index = engine::kInternetIssuesRoot;
+    startCategory(index);
+    const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
+    const bool refused = libraryRefused(index);
+    if (refused) {
+        // Everything the scan counted there stays.
+        std::uint64_t counted = 0;
+        withRoot(index, [&](PlistValue& root) { counted = nodeNumber(root, key::kCount); });
+        noteLeft(index, leftAtStart, counted);
+    }
+    bool cleanedSomething = false;
+    std::uint64_t fixedHere = 0;
+    // Why the first marked leaf whose data could not be reached after
+    // its clean was not read: the category is not clean then.
+    std::string notRead;
+    std::vector<BrowserShape> browsers;
+    withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
+    bool stopped = false;
+    for (std::size_t n = 0; n < browsers.size() && !stopped && !refused; ++n) {
+        const BrowserShape& node = browsers[n];
+        for (std::size_t l = 0; l < node.leaves.size(); ++l) {
+            pausePoint();
+            if (stopping()) {
+                stopped = true;
+                break;
             }
+            if (!isKnownBrowser(node.description)) continue;
+            // Before every leaf, marked or not: a browser started again
+            // meanwhile must not hold its data open.
+            if (state.autoQuitBrowsers) quitBrowserOfNode(node.description);
+            const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+            if (!row) continue;
+            bool marked = false;
+            const bool read = withRoot(index, [&](PlistValue& root) {
+                PlistArray* nodes = engine::itemChildren(root);
+                if (!nodes || n >= nodes->size()) return;
+                if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
+                    marked = nodeFlag((*leaves)[l], key::kMark);
+            });
+            if (!read) {
+                stopped = true;
+                break;
+            }
+            std::uint64_t count = 0, size = 0;
+            if (marked) {
+                const std::optional<engine::CountResult> leafFixed = cleanBrowserLeaf(node, n, l, *row, notRead);
+                // Stopped while it was announced: the leaf is not begun.
+                if (!leafFixed) {
+                    stopped = true;
+                    break;
+                }
+                std::tie(count, size) = *leafFixed;
+            }
+            fixedCount_ += count;
+            fixedSize_ += size;
+            fixedHere += count;
+            if (count != 0) {
+                const std::uint64_t fixed = fixedCount_.load();
+                post([this, fixed] { emit fixedCountChanged(fixed); });
+                cleanedSomething = true;
+            }
+            if (stopping()) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopping()) stopped = true;
+    }
+    endInternetIssues(state, stopped, cleanedSomething, fixedHere, std::move(notRead));
+}
+
+// A marked leaf `l` of the browser node `n`: announced, cleaned, counted
+// again into the tree. What it fixed; nothing when a stop came while it was
+// announced. `notRead` takes why its data could not be read afterwards,
+// unless it already holds an earlier leaf's.
+std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& node, std::size_t n, std::size_t l,
+                                                           const browsers::BrowserLeaf& row, std::string& notRead) {
+    const int index = engine::kInternetIssuesRoot;
+    std::uint64_t count = 0, size = 0;
+    if (row.cleanPercent >= 0) {
+        progress(row.cleanText, row.cleanPercent);
+    } else {
+        const QString text = QString::fromUtf8(row.cleanText);
+        post([this, text] { emit statusTextChanged(text); });
+    }
+    sleep(row.cleanPause);
+    if (stopping()) return std::nullopt;
+    const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
+    // A store another program kept writing to is left as it
+    // was: told to the deletions as a path left, with why.
+    // What it holds is counted below, not the store itself.
+    const auto storesLeft = browsers::eraseLeaf(row, *needs_.cleaners);
+    for (const auto& [store, why] : storesLeft) needs_.deletion->leaveInPlace(store, why);
+    post([this] { worker().progress().flush(); });
+    // What the leaf holds now is what its clean left, never
+    // less than what its deletions reported left, also when a
+    // stop ended its deletions early.
+    const browsers::LeafCount recount = browsers::countLeaf(row, *needs_.cleaners);
+    engine::CountResult after = recount.found;
+    if (!recount.notRead.empty()) {
+        platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
+                         recount.notRead.c_str());
+        if (notRead.empty()) notRead = recount.notRead;
+    }
+    const std::uint64_t pathsLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
+    const std::uint64_t reportedLeft = pathsLeft > storesLeft.size() ? pathsLeft - storesLeft.size() : 0;
+    std::uint64_t leftCount = 0;
+    withRoot(index, [&](PlistValue& root) {
+        PlistArray* nodes = engine::itemChildren(root);
+        if (!nodes || n >= nodes->size()) return;
+        PlistValue& browser = (*nodes)[n];
+        PlistArray* leaves = engine::itemChildren(browser);
+        if (!leaves || l >= leaves->size()) return;
+        PlistValue& leaf = (*leaves)[l];
+        const std::uint64_t had = nodeNumber(leaf, key::kCount);
+        const std::uint64_t hadSize = nodeNumber(leaf, key::kSizeNum);
+        // A store that cannot be read now may still hold
+        // everything the scan found in it: none of it is
+        // counted as fixed.
+        if (!recount.notRead.empty()) after = {std::max(after.first, had), std::max(after.second, hadSize)};
+        const engine::CleanTally tally = engine::tallyClean({had, hadSize}, after, reportedLeft);
+        count = tally.fixed.first;
+        size = tally.fixed.second;
+        leftCount = tally.left.first;
+        const auto adjust = [&](PlistValue& item) {
+            const std::uint64_t sum = nodeNumber(item, key::kCount);
+            const std::uint64_t others = sum > had ? sum - had : 0;
+            setNodeValue(item, key::kCount, PlistValue(others + tally.left.first));
+        };
+        adjust(root);
+        adjust(browser);
+        setNodeValue(leaf, key::kCount, PlistValue(tally.left.first));
+        setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
+        setNotRead(leaf, recount.notRead);
+    });
+    if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
+    return engine::CountResult{count, size};
+}
+
+// The category's end: what its leaves hold now, its row, and why a leaf was
+// not read.
+void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomething, std::uint64_t fixedHere,
+                              std::string notRead) {
+    const int index = engine::kInternetIssuesRoot;
+    progress("", 100);
+    std::uint64_t remaining = 0;
+    withRoot(index, [&](PlistValue& root) {
+        if (const PlistArray* nodes = engine::itemChildren(root))
+            for (const PlistValue& browser : *nodes)
+                if (const PlistArray* leaves = engine::itemChildren(browser))
+                    for (const PlistValue& leaf : *leaves) {
+                        remaining += nodeNumber(leaf, key::kCount);
+                        // Marked or not, a leaf not read leaves the category not clean.
+                        if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
+                                                                              notRead.empty())
+                            notRead = why->toString();
+                    }
+        // A stop before the last leaf leaves the category not done,
+        // unless nothing of it is left.
+        if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
+    });
+    if (stopped && remaining != 0 && fixedHere != 0) {
+        state.internetIssuesPartWay = true;
+        setRow(index, kImageInfo, QStringLiteral("%1 Cleaned").arg(qulonglong(fixedHere)));
+        const std::uint64_t left = issuesLeft();
+        post([this, left] { emit issuesLeftChanged(left); });
+        return;
+    }
+    rowResult(index, cleanedSomething, remaining, false);
+    if (!notRead.empty()) {
+        const std::string text = "could not be read: " + notRead;
+        post([this, index, remaining, text = QString::fromStdString(text)] {
+            if (remaining == 0) showRow(index, kImageInfo, QStringLiteral("Not All Read"));
+            emit leftInPlaceNoted(index, text);
         });
     }
+}
 
-    // ---- the end
+void Clean::showInternetIssuesSkipped() {
+    post([this] {
+        PlistArray& tree = *needs_.tree;
+        const int index = engine::kInternetIssuesRoot;
+        if (index >= int(tree.size())) return;
+        const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
+        if (mark && !mark->isNull() && mark->toInt() != 0)
+            showRow(index, kImageInfo, QStringLiteral("Skipped"));
+        else
+            showRow(index, kImageCancel, QStringLiteral("Not Selected"));
+    });
+}
+
+void Clean::showSkippedRows(const RunState& state) {
+    post([this, internetIssuesPartWay = state.internetIssuesPartWay] {
+        PlistArray& tree = *needs_.tree;
+        for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
+            if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
+            if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
+                showRow(index, kImageInfo, QStringLiteral("Skipped"));
+        }
+    });
+}
+
+void Clean::endRun() {
     const std::uint64_t remaining = issuesLeft();
     remaining_ = remaining;
-    const bool stopped = abortCleaning.load();
+    const bool stopped = stopAsked_.load();
     // The summary box says what is left as the result page does, from the
     // moment that page shows.
     post([this, remaining] {
@@ -760,6 +712,107 @@ void Clean::run() {
         emit ended(outcome);
         worker().finish();
     });
+}
+
+// ---- what the steps share
+
+// Work whose answer the worker needs goes through onMain, which gives up
+// once the controller goes (goingAway(); the part outlives the run, as
+// teardown joins its thread): every such answer given up leaves the run
+// stopping, and nothing is deleted on it.
+bool Clean::stopping() { return stopAsked_.load() || goingAway().load(); }
+
+// The climb of the bar, paced here: the worker goes on once it is done.
+void Clean::progress(const std::string& text, int percent) { updateProgress(progressRequest(text, percent)); }
+
+void Clean::setRow(int index, const char* image, const QString& text) {
+    post([this, index, image, text] { showRow(index, image, text); });
+}
+
+// A category begins: its row reads "Cleaning" and the clean box's title
+// names it; the status text under the title is the category's own (none
+// while nothing of it is marked), not the one before's.
+void Clean::startCategory(int index) {
+    post([this, index] {
+        showRow(index, nullptr, QStringLiteral("Cleaning"));
+        emit stepChanged(index);
+        emit statusTextChanged(QString());
+    });
+}
+
+// What is left is what the tree counts now: each category cleaned holds
+// what its measure after the clean found, each other one what its scan
+// found. (Given up, the scan's issues less those fixed.)
+std::uint64_t Clean::issuesLeft() {
+    const std::uint64_t found = issuesFound_.load(), fixed = fixedCount_.load();
+    std::uint64_t left = found > fixed ? found - fixed : 0;
+    onMain([this, &left] {
+        left = 0;
+        for (const PlistValue& root : *needs_.tree) left += nodeNumber(root, key::kCount);
+    });
+    return left;
+}
+
+// The root at `index` of the live tree, read or changed on the main
+// thread; the worker waits for it. False when given up.
+bool Clean::withRoot(int index, std::function<void(PlistValue&)> change) {
+    return onMain([this, index, change = std::move(change)] {
+        PlistArray& tree = *needs_.tree;
+        if (index < int(tree.size())) change(tree[std::size_t(index)]);
+    });
+}
+
+// The row after a category: not selected, what is left, cleaned, or
+// nothing to clean. A root step marks its root done (unless not selected)
+// and redraws the fixed count when it shows something done or left. The
+// side bar's counts follow what is left.
+void Clean::rowResult(int index, bool cleaned, std::uint64_t remaining, bool rootStep) {
+    const std::uint64_t fixed = fixedCount_.load();
+    const std::uint64_t left = issuesLeft();
+    post([this, index, cleaned, remaining, rootStep, fixed, left] {
+        PlistArray& tree = *needs_.tree;
+        if (index < int(tree.size())) {
+            PlistValue& root = tree[std::size_t(index)];
+            // Neither the scan nor the clean counted it whole: nothing
+            // says it is clean or free of issues.
+            const bool notScanned = nodeFlag(root, key::kCountCutShort);
+            if (notSelected(root) && nodeNumber(root, key::kCount) != 0) {
+                showRow(index, kImageCancel, QStringLiteral("Not Selected"));
+            } else {
+                if (remaining != 0)
+                    showRow(index, kImageCancel, QString::number(qulonglong(remaining)));
+                else if (notScanned)
+                    showRow(index, kImageInfo, QString::fromLatin1(kNotScanned));
+                else if (cleaned)
+                    showRow(index, kImageCheckMark, QStringLiteral("Cleaned"));
+                else
+                    showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
+                if (rootStep) {
+                    setNodeValue(root, key::kCleanDone, PlistValue(true));
+                    if (remaining != 0 || cleaned) emit fixedCountChanged(fixed);
+                }
+            }
+        }
+        emit issuesLeftChanged(left);
+    });
+}
+
+// A category that works in ~/Library does nothing when ~/Library no
+// longer leads to the folder the scan looked at: the category is left,
+// with why (told to the deletions as one path left).
+bool Clean::libraryRefused(int index) {
+    if (index != engine::kJunkFilesRoot && index != engine::kInternetIssuesRoot &&
+        index != engine::kApplicationJunkRoot)
+        return false;
+    const std::string moved = platform::libraryMovedSinceResolved();
+    if (moved.empty()) return false;
+    needs_.deletion->leaveInPlace((platform::homeDirectory() / "Library").string(),
+                                  "~/Library is not the folder the scan looked at: " + moved);
+    return true;
+}
+
+engine::AppJunk::Hooks Clean::junkHooks() const {
+    return needs_.appJunkHooks ? needs_.appJunkHooks() : appJunkHooks();
 }
 
 }  // namespace ostrelle

@@ -198,6 +198,46 @@ private:
     void postProgressValue();
     void paceStep();
 
+    // ---- the run's steps, on the worker thread, in the order run() takes them
+    // What the steps of one run share.
+    struct RunState;
+    // A root category's texts and pause, and what its removal answers.
+    struct RootStep;
+    struct StepOutcome;
+    using Action = StepOutcome (Clean::*)(const platform::PlistValue& root);
+    // The browsers' setting read, the worker's progress begun, the alert
+    // waited out, the first pause point.
+    void openRun(RunState& state);
+    // Junk Files, Trash Files, Application Junk and Binary Cutter.
+    void cleanRoot(const RootStep& step, Action action);
+    engine::CountResult tallyRoot(int index, const StepOutcome& outcome, std::uint64_t leftBefore);
+    StepOutcome cleanSystemData(const platform::PlistValue& root);
+    StepOutcome cleanApplicationJunk(const platform::PlistValue& root);
+    StepOutcome cleanBinaryCutter(const platform::PlistValue& root);
+    // Internet Issues, leaf by leaf; or its row when it is left out.
+    void cleanInternetIssues(RunState& state);
+    std::optional<engine::CountResult> cleanBrowserLeaf(const drivers::BrowserShape& node, std::size_t n,
+                                                        std::size_t l, const browsers::BrowserLeaf& row,
+                                                        std::string& notRead);
+    void endInternetIssues(RunState& state, bool stopped, bool cleanedSomething, std::uint64_t fixedHere,
+                           std::string notRead);
+    void showInternetIssuesSkipped();
+    // After a stop: each row not done reads "Skipped".
+    void showSkippedRows(const RunState& state);
+    // What is left, the result page, and the run's end.
+    void endRun();
+
+    // ---- what the steps share (worker thread)
+    bool stopping();
+    void progress(const std::string& text, int percent);
+    void setRow(int index, const char* image, const QString& text);
+    void startCategory(int index);
+    std::uint64_t issuesLeft();
+    bool withRoot(int index, std::function<void(platform::PlistValue&)> change);
+    void rowResult(int index, bool cleaned, std::uint64_t remaining, bool rootStep);
+    bool libraryRefused(int index);
+    engine::AppJunk::Hooks junkHooks() const;
+
     Needs needs_;
     // The scan's issues when the clean began.
     std::atomic<std::uint64_t> issuesFound_{0};
