@@ -35,6 +35,7 @@
 #include "BrowserLeaves.h"
 #include "DeletionFrontDoor.h"
 #include "PlistValue.h"
+#include "ResultTree.h"
 #include "Run.h"
 #include "RunFigures.h"
 
@@ -47,7 +48,7 @@ public:
     // What the clean reads and deletes through; rows are the five category
     // rows of the scan page in tree order.
     struct Needs {
-        platform::PlistArray* tree = nullptr;  // the scan's result tree, main thread's
+        ResultTree* tree = nullptr;  // the scan's result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
         // The scan: whether it runs, whether it left "Internet Issues" out,
         // the issues it found (read when a clean starts).
