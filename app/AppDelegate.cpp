@@ -213,7 +213,7 @@ Popups& AppDelegate::popups() {
     n.scan = &scan_;
     n.clean = &clean_;
     n.tagStore = &tagStore;
-    n.tree = &scan_.tree();
+    n.tree = &scan_.tree().nodes();
     popups_ = std::make_unique<Popups>(std::move(n));
     return *popups_;
 }
@@ -855,7 +855,7 @@ UsageReport::Needs AppDelegate::usageReportNeeds() {
 
 Automation::Needs AppDelegate::automationNeeds() {
     Automation::Needs s;
-    s.scanResults = &scan_.tree();
+    s.scanResults = &scan_.tree().nodes();
     s.worker = runWorker_.get();
     s.scan = &scan_;
     s.clean = &clean_;
@@ -1148,8 +1148,6 @@ void AppDelegate::connectRuns() {
     QObject::connect(&scan_, &Scan::scheduledRunStarting, &navigation(), &Navigation::buttonSystemScanClicked);
     QObject::connect(&scan_, &Scan::scheduledRunStarting, &popups(), &Popups::closePopupsForScheduledRun);
     QObject::connect(&scan_, &Run::begun, results_.get(), &Results::setUIELementsForScanning);
-    QObject::connect(&scan_, &Scan::treeEmptied, results_.get(),
-                     [outline = &results_->outline()] { outline->reloadRows(); });
     QObject::connect(&scan_, &Scan::issuesFoundChanged, results_.get(), &Results::showIssueCount);
     QObject::connect(&clean_, &Clean::fixTaken, &usageReport_, &UsageReport::noteFixTaken);
     QObject::connect(&clean_, &Clean::statusTextChanged, results_.get(), &Results::showCleanText);

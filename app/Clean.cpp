@@ -40,10 +40,6 @@ bool nodeFlag(const PlistValue& node, const char* name) {
     return value && !value->isNull() && value->toBool();
 }
 
-void setNodeValue(PlistValue& node, const char* name, PlistValue value) {
-    if (PlistDict* dict = node.dict()) (*dict)[name] = std::move(value);
-}
-
 bool isKnownBrowser(const std::string& node) {
     namespace n = engine::browsernode;
     return node == n::kSafari || node == n::kFirefox || node == n::kChrome || node == n::kOpera;
@@ -271,7 +267,7 @@ void Clean::begin() {
     noteProgressRequest("Preparing for clean...", 1);
     emit started();
     // "Internet Issues" is left out when the scan left it out or it is not marked.
-    PlistArray& tree = *needs_.tree;
+    const PlistArray& tree = needs_.tree->nodes();
     skipInternetIssues_ = needs_.scan->scanSkipsInternetIssues() ||
                           (tree.size() > std::size_t(engine::kInternetIssuesRoot) &&
                            notSelected(tree[engine::kInternetIssuesRoot]));
@@ -363,7 +359,7 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
     if (step.index != engine::kJunkFilesRoot) pausePoint();
     PlistValue root;
     // Without the marks nothing is cleaned.
-    if (!withRoot(step.index, [&root](PlistValue& live) { root = live; })) return;
+    if (!withRoot(step.index, [&root](const PlistValue& live) { root = live; })) return;
     std::uint64_t count = 0, size = 0;
     bool unscanned = false;
     if (nodeFlag(root, key::kMark)) {
@@ -385,7 +381,7 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
     fixedCount_ += count;
     fixedSize_ += size;
     std::uint64_t remaining = 0;
-    withRoot(step.index, [&remaining](PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
+    withRoot(step.index, [&remaining](const PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
     rowResult(step.index, count != 0, remaining, true);
     // The row says that what it cleaned was counted by the clean, not the scan.
     if (unscanned && remaining == 0 && count != 0)
@@ -399,8 +395,9 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
     std::uint64_t count = 0, size = 0;
     const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
     std::uint64_t leftCount = 0;
-    withRoot(index, [&](PlistValue& live) {
+    withRoot(index, [&](const PlistValue& live) {
         engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
+        std::optional<bool> cutShort;
         if (outcome.before) {
             // The entries the scan never counted are issues the
             // clean found: what is left stays what was found less
@@ -413,8 +410,7 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
             issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
             scanned = before;
             // Counted now: the row tells what the clean found.
-            if (!outcome.beforeCutShort)
-                if (PlistDict* dict = live.dict()) dict->erase(key::kCountCutShort);
+            if (!outcome.beforeCutShort) cutShort = false;
         }
         // A measure cut short did not reach the rest: none of it
         // is known to be gone, so what it found is left and never
@@ -422,14 +418,13 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
         std::optional<engine::CountResult> after = outcome.after;
         if (after && outcome.afterCutShort) {
             after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
-            setNodeValue(live, key::kCountCutShort, PlistValue(true));
+            cutShort = true;
         }
         const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
         count = tally.fixed.first;
         size = tally.fixed.second;
         leftCount = tally.left.first;
-        setNodeValue(live, key::kCount, PlistValue(tally.left.first));
-        setNodeValue(live, key::kSizeNum, PlistValue(tally.left.second));
+        needs_.tree->setCleanFigures(index, tally.left, cutShort);
     });
     if (outcome.afterCutShort)
         platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
@@ -492,7 +487,7 @@ void Clean::cleanInternetIssues(RunState& state) {
     if (refused) {
         // Everything the scan counted there stays.
         std::uint64_t counted = 0;
-        withRoot(index, [&](PlistValue& root) { counted = nodeNumber(root, key::kCount); });
+        withRoot(index, [&](const PlistValue& root) { counted = nodeNumber(root, key::kCount); });
         noteLeft(index, leftAtStart, counted);
     }
     bool cleanedSomething = false;
@@ -501,7 +496,7 @@ void Clean::cleanInternetIssues(RunState& state) {
     // its clean was not read: the category is not clean then.
     std::string notRead;
     std::vector<BrowserShape> browsers;
-    withRoot(index, [&](PlistValue& root) { browsers = browserShapes(root); });
+    withRoot(index, [&](const PlistValue& root) { browsers = browserShapes(root); });
     bool stopped = false;
     for (std::size_t n = 0; n < browsers.size() && !stopped && !refused; ++n) {
         const BrowserShape& node = browsers[n];
@@ -518,10 +513,10 @@ void Clean::cleanInternetIssues(RunState& state) {
             const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
             if (!row) continue;
             bool marked = false;
-            const bool read = withRoot(index, [&](PlistValue& root) {
-                PlistArray* nodes = engine::itemChildren(root);
+            const bool read = withRoot(index, [&](const PlistValue& root) {
+                const PlistArray* nodes = engine::itemChildren(root);
                 if (!nodes || n >= nodes->size()) return;
-                if (PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
+                if (const PlistArray* leaves = engine::itemChildren((*nodes)[n]); leaves && l < leaves->size())
                     marked = nodeFlag((*leaves)[l], key::kMark);
             });
             if (!read) {
@@ -592,13 +587,13 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
     const std::uint64_t pathsLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
     const std::uint64_t reportedLeft = pathsLeft > storesLeft.size() ? pathsLeft - storesLeft.size() : 0;
     std::uint64_t leftCount = 0;
-    withRoot(index, [&](PlistValue& root) {
-        PlistArray* nodes = engine::itemChildren(root);
+    withRoot(index, [&](const PlistValue& root) {
+        const PlistArray* nodes = engine::itemChildren(root);
         if (!nodes || n >= nodes->size()) return;
-        PlistValue& browser = (*nodes)[n];
-        PlistArray* leaves = engine::itemChildren(browser);
+        const PlistValue& browser = (*nodes)[n];
+        const PlistArray* leaves = engine::itemChildren(browser);
         if (!leaves || l >= leaves->size()) return;
-        PlistValue& leaf = (*leaves)[l];
+        const PlistValue& leaf = (*leaves)[l];
         const std::uint64_t had = nodeNumber(leaf, key::kCount);
         const std::uint64_t hadSize = nodeNumber(leaf, key::kSizeNum);
         // A store that cannot be read now may still hold
@@ -609,16 +604,8 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
         count = tally.fixed.first;
         size = tally.fixed.second;
         leftCount = tally.left.first;
-        const auto adjust = [&](PlistValue& item) {
-            const std::uint64_t sum = nodeNumber(item, key::kCount);
-            const std::uint64_t others = sum > had ? sum - had : 0;
-            setNodeValue(item, key::kCount, PlistValue(others + tally.left.first));
-        };
-        adjust(root);
-        adjust(browser);
-        setNodeValue(leaf, key::kCount, PlistValue(tally.left.first));
-        setNodeValue(leaf, key::kSizeNum, PlistValue(tally.left.second));
-        setNotRead(leaf, recount.notRead);
+        // The browser's and the root's counts move with the leaf's.
+        needs_.tree->setLeafCleanFigures(index, n, l, tally.left, recount.notRead);
     });
     if (reportedLeft != 0 || !storesLeft.empty()) noteLeft(index, leftBefore, leftCount);
     return engine::CountResult{count, size};
@@ -631,7 +618,7 @@ void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomethi
     const int index = engine::kInternetIssuesRoot;
     progress("", 100);
     std::uint64_t remaining = 0;
-    withRoot(index, [&](PlistValue& root) {
+    withRoot(index, [&](const PlistValue& root) {
         if (const PlistArray* nodes = engine::itemChildren(root))
             for (const PlistValue& browser : *nodes)
                 if (const PlistArray* leaves = engine::itemChildren(browser))
@@ -644,7 +631,7 @@ void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomethi
                     }
         // A stop before the last leaf leaves the category not done,
         // unless nothing of it is left.
-        if (!stopped || remaining == 0) setNodeValue(root, key::kCleanDone, PlistValue(true));
+        if (!stopped || remaining == 0) needs_.tree->setCleanDone(index);
     });
     if (stopped && remaining != 0 && fixedHere != 0) {
         state.internetIssuesPartWay = true;
@@ -665,7 +652,7 @@ void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomethi
 
 void Clean::showInternetIssuesSkipped() {
     post([this] {
-        PlistArray& tree = *needs_.tree;
+        const PlistArray& tree = needs_.tree->nodes();
         const int index = engine::kInternetIssuesRoot;
         if (index >= int(tree.size())) return;
         const PlistValue* mark = tree[std::size_t(index)].find(key::kMark);
@@ -678,7 +665,7 @@ void Clean::showInternetIssuesSkipped() {
 
 void Clean::showSkippedRows(const RunState& state) {
     post([this, internetIssuesPartWay = state.internetIssuesPartWay] {
-        PlistArray& tree = *needs_.tree;
+        const PlistArray& tree = needs_.tree->nodes();
         for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
             if (index == engine::kInternetIssuesRoot && internetIssuesPartWay) continue;
             if (!nodeFlag(tree[std::size_t(index)], key::kCleanDone))
@@ -748,16 +735,17 @@ std::uint64_t Clean::issuesLeft() {
     std::uint64_t left = found > fixed ? found - fixed : 0;
     onMain([this, &left] {
         left = 0;
-        for (const PlistValue& root : *needs_.tree) left += nodeNumber(root, key::kCount);
+        for (const PlistValue& root : needs_.tree->nodes()) left += nodeNumber(root, key::kCount);
     });
     return left;
 }
 
-// The root at `index` of the live tree, read or changed on the main
-// thread; the worker waits for it. False when given up.
-bool Clean::withRoot(int index, std::function<void(PlistValue&)> change) {
+// The root at `index` of the live tree, read (and changed through the
+// tree's verbs) on the main thread; the worker waits for it. False when
+// given up.
+bool Clean::withRoot(int index, std::function<void(const PlistValue&)> change) {
     return onMain([this, index, change = std::move(change)] {
-        PlistArray& tree = *needs_.tree;
+        const PlistArray& tree = needs_.tree->nodes();
         if (index < int(tree.size())) change(tree[std::size_t(index)]);
     });
 }
@@ -770,9 +758,9 @@ void Clean::rowResult(int index, bool cleaned, std::uint64_t remaining, bool roo
     const std::uint64_t fixed = fixedCount_.load();
     const std::uint64_t left = issuesLeft();
     post([this, index, cleaned, remaining, rootStep, fixed, left] {
-        PlistArray& tree = *needs_.tree;
+        const PlistArray& tree = needs_.tree->nodes();
         if (index < int(tree.size())) {
-            PlistValue& root = tree[std::size_t(index)];
+            const PlistValue& root = tree[std::size_t(index)];
             // Neither the scan nor the clean counted it whole: nothing
             // says it is clean or free of issues.
             const bool notScanned = nodeFlag(root, key::kCountCutShort);
@@ -788,7 +776,7 @@ void Clean::rowResult(int index, bool cleaned, std::uint64_t remaining, bool roo
                 else
                     showRow(index, kImageCheckMark, QStringLiteral("No Errors/Issues"));
                 if (rootStep) {
-                    setNodeValue(root, key::kCleanDone, PlistValue(true));
+                    needs_.tree->setCleanDone(index);
                     if (remaining != 0 || cleaned) emit fixedCountChanged(fixed);
                 }
             }

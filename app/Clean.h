@@ -35,6 +35,7 @@
 #include "BrowserLeaves.h"
 #include "DeletionFrontDoor.h"
 #include "PlistValue.h"
+#include "ResultTree.h"
 #include "Run.h"
 #include "RunFigures.h"
 
@@ -47,7 +48,7 @@ public:
     // What the clean reads and deletes through; rows are the five category
     // rows of the scan page in tree order.
     struct Needs {
-        platform::PlistArray* tree = nullptr;  // the scan's result tree, main thread's
+        ResultTree* tree = nullptr;  // the scan's result tree, main thread's
         browsers::BrowserCleaners* cleaners = nullptr;  // used on the worker thread
         // The scan: whether it runs, whether it left "Internet Issues" out,
         // the issues it found (read when a clean starts).
@@ -233,7 +234,7 @@ private:
     void setRow(int index, const char* image, const QString& text);
     void startCategory(int index);
     std::uint64_t issuesLeft();
-    bool withRoot(int index, std::function<void(platform::PlistValue&)> change);
+    bool withRoot(int index, std::function<void(const platform::PlistValue&)> change);
     void rowResult(int index, bool cleaned, std::uint64_t remaining, bool rootStep);
     bool libraryRefused(int index);
     engine::AppJunk::Hooks junkHooks() const;

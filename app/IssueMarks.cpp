@@ -66,7 +66,6 @@ void setMarkDown(PlistValue& node, const char* markKey, std::int64_t value) {
 }
 
 SelectionTotals reflectMarks(PlistArray& tree) {
-    SelectionTotals totals;
     for (PlistValue& root : tree) {
         const PlistValue* count = root.find(key::kCount);
         if (count && count->toInt() == 0) {
@@ -75,14 +74,7 @@ SelectionTotals reflectMarks(PlistArray& tree) {
         }
         if (!count) continue;
         PlistArray* children = engine::itemChildren(root);
-        if (!children) {
-            if (markOf(root, key::kMark) == 1) {
-                totals.total += countOf(root);
-                if (engine::itemDescription(root) == std::string(engine::rootname::kJunkFiles))
-                    totals.junk = countOf(root);
-            }
-            continue;
-        }
+        if (!children) continue;
         if (children->empty()) {
             setMark(root, key::kMark, 0);
             continue;
@@ -90,13 +82,9 @@ SelectionTotals reflectMarks(PlistArray& tree) {
         std::uint64_t rootLeaves = 0;
         // A marked leaf that found something counts; one that found nothing
         // is unmarked.
-        auto visit = [&totals](PlistValue& leaf) {
-            const std::uint64_t found = countOf(leaf);
-            if (markOf(leaf, key::kMark) == 1 && found != 0) {
-                totals.total += found;
-                return true;
-            }
-            if (found == 0) setMark(leaf, key::kMark, 0);
+        auto visit = [](PlistValue& leaf) {
+            if (markOf(leaf, key::kMark) == 1 && countOf(leaf) != 0) return true;
+            if (countOf(leaf) == 0) setMark(leaf, key::kMark, 0);
             return false;
         };
         for (PlistValue& child : *children) {
@@ -112,6 +100,34 @@ SelectionTotals reflectMarks(PlistArray& tree) {
         }
         setMark(root, key::kMark, rootLeaves != 0 ? 1 : 0);
     }
+    return selectionTotals(tree);
+}
+
+SelectionTotals selectionTotals(const PlistArray& tree) {
+    SelectionTotals totals;
+    for (const PlistValue& root : tree) {
+        const PlistValue* count = root.find(key::kCount);
+        if (!count || count->toInt() == 0) continue;
+        const PlistArray* children = engine::itemChildren(root);
+        if (!children) {
+            if (markOf(root, key::kMark) == 1) {
+                totals.total += countOf(root);
+                if (engine::itemDescription(root) == std::string(engine::rootname::kJunkFiles))
+                    totals.junk = countOf(root);
+            }
+            continue;
+        }
+        const auto add = [&totals](const PlistValue& leaf) {
+            if (markOf(leaf, key::kMark) == 1) totals.total += countOf(leaf);
+        };
+        for (const PlistValue& child : *children) {
+            if (const PlistArray* grandchildren = engine::itemChildren(child)) {
+                for (const PlistValue& grandchild : *grandchildren) add(grandchild);
+            } else {
+                add(child);
+            }
+        }
+    }
     return totals;
 }
 
@@ -125,16 +141,20 @@ std::uint64_t itemsSelectedForCleaning(const PlistArray& tree) {
     return selected;
 }
 
-PlistValue* nodeAtPath(PlistArray& tree, const int* path, int depth) {
+const PlistValue* nodeAtPath(const PlistArray& tree, const int* path, int depth) {
     if (depth < 1 || depth > 3) return nullptr;
-    PlistArray* level = &tree;
-    PlistValue* node = nullptr;
+    const PlistArray* level = &tree;
+    const PlistValue* node = nullptr;
     for (int i = 0; i < depth; ++i) {
         if (!level || path[i] < 0 || std::size_t(path[i]) >= level->size()) return nullptr;
         node = &(*level)[std::size_t(path[i])];
         level = engine::itemChildren(*node);
     }
     return node;
+}
+
+PlistValue* nodeAtPath(PlistArray& tree, const int* path, int depth) {
+    return const_cast<PlistValue*>(nodeAtPath(static_cast<const PlistArray&>(tree), path, depth));
 }
 
 }  // namespace ostrelle::issuemarks

@@ -1,8 +1,9 @@
 #pragma once
 // The marks of the scan result tree as the issue outline shows and changes
 // them. Stored marks are plain 0 or 1 on every node; the outline's tri-state
-// box is derived from the leaves below a node. No widget here: the outline
-// and the clean entry call these on the main thread.
+// box is derived from the leaves below a node. No widget here: the result
+// tree's verbs change the marks with these, the outline and the clean entry
+// read them, on the main thread.
 #include <cstdint>
 
 #include "PlistValue.h"
@@ -41,11 +42,16 @@ struct SelectionTotals {
 // sums of the marked leaves.
 SelectionTotals reflectMarks(platform::PlistArray& tree);
 
+// The sums of the marked leaves that found something (a childless root
+// counts itself), as reflectMarks returns them.
+SelectionTotals selectionTotals(const platform::PlistArray& tree);
+
 // The number of roots that are marked and found something; the marks below
 // "Internet Issues" are not looked at.
 std::uint64_t itemsSelectedForCleaning(const platform::PlistArray& tree);
 
 // The node that root, child and grandchild indexes reach, or nullptr.
+const platform::PlistValue* nodeAtPath(const platform::PlistArray& tree, const int* path, int depth);
 platform::PlistValue* nodeAtPath(platform::PlistArray& tree, const int* path, int depth);
 
 }  // namespace ostrelle::issuemarks

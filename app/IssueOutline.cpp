@@ -99,7 +99,7 @@ IssueOutline::IssueOutline(Needs needs) : n_(std::move(needs)) {}
 
 void IssueOutline::reloadRows() {
     QTreeWidget* outline = n_.window->scanResultPage().issueOutline();
-    PlistArray& tree = n_.tree;
+    const PlistArray& tree = n_.tree.nodes();
     syncing_ = true;
     // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
     // `dropRow(i)` give the level's rows, the nodes come from `nodes`.
@@ -174,13 +174,7 @@ void IssueOutline::reloadRows() {
     syncing_ = false;
 }
 
-void IssueOutline::setMark(const std::vector<int>& path, int value) {
-    PlistValue* node = issuemarks::nodeAtPath(n_.tree, path.data(), int(path.size()));
-    if (!node) return;
-    issuemarks::setMarkDown(*node, key::kMark, value);
-    reflectMarks();
-    reloadRows();
-}
+void IssueOutline::setMark(const std::vector<int>& path, int value) { n_.tree.mark(path, value); }
 
 void IssueOutline::selectionDidChange() {
     MainWindow& w = *n_.window;
@@ -188,15 +182,17 @@ void IssueOutline::selectionDidChange() {
     const QList<QTreeWidgetItem*> selected = w.scanResultPage().issueOutline()->selectedItems();
     if (!selected.isEmpty()) {
         const std::vector<int> path = pathOf(selected.front());
-        if (const PlistValue* node = issuemarks::nodeAtPath(n_.tree, path.data(), int(path.size())))
+        if (const PlistValue* node = n_.tree.node(path))
             if (const PlistValue* info = node->find(key::kInfoDescription); info && info->isString())
                 text = QString::fromStdString(info->toString());
     }
     w.scanResultPage().setDescription(text);
 }
 
-void IssueOutline::reflectMarks() {
-    const issuemarks::SelectionTotals totals = issuemarks::reflectMarks(n_.tree);
+void IssueOutline::reflectMarks() { n_.tree.reflectMarks(); }
+
+void IssueOutline::showTotals() {
+    const issuemarks::SelectionTotals totals = issuemarks::selectionTotals(n_.tree.nodes());
     MainWindow& w = *n_.window;
     w.scanResultPage().setTotals(QStringLiteral("%1 Issues Selected to Repair"), totals.issues(),
                                  QStringLiteral("%1 Junk Files Selected to Clean"), totals.junk);
@@ -215,6 +211,14 @@ void IssueOutline::setUp() {
         setMark(pathOf(item), item->checkState(kMarkColumn) == Qt::Unchecked ? 0 : 1);
     });
     QObject::connect(outline, &QTreeWidget::itemSelectionChanged, &receiver_, [this] { selectionDidChange(); });
+    QObject::connect(&n_.tree, &ResultTree::changed, &receiver_, [this](ResultTree::Change change) {
+        if (change == ResultTree::Change::Marks) {
+            showTotals();
+            reloadRows();
+        } else if (change == ResultTree::Change::Emptied) {
+            reloadRows();
+        }
+    });
 }
 
 }  // namespace ostrelle

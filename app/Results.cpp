@@ -54,7 +54,7 @@ Results::Results(Needs needs)
                                    .tree = n_.tree,
                                    .image = [this](const std::string& name) -> const QPixmap& { return picture(name); }}),
       mainButton_(MainButton::Needs{.window = n_.window,
-                                    .tree = n_.tree,
+                                    .tree = n_.tree.nodes(),
                                     .bundle = n_.bundle,
                                     .taOrange = n_.taOrange,
                                     .scanFigures = n_.scan}) {
@@ -217,7 +217,7 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     // A category a store of which could not be read is named under the
     // count: what it holds is not in it.
     QList<ColouredRun> countLine = {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}};
-    if (const auto unread = engine::categoriesNotRead(n_.tree); !unread.empty())
+    if (const auto unread = engine::categoriesNotRead(n_.tree.nodes()); !unread.empty())
         countLine.push_back({QStringLiteral(" Not All Read: %1.").arg(notReadCategories(unread)), blue.foreground});
     rows.setResultCountLine(countLine, big.font, big.alignment);
     rows.hideCleanedFigures();
@@ -288,8 +288,8 @@ void Results::showScanEnd(const RunOutcome& outcome) {
         mainButton_.showIssuesFound(outcome.issues);
         setUIElementsAfterScanning(outcome);
     }
+    // The rows follow the marks.
     outline_.reflectMarks();
-    outline_.reloadRows();
     emit ringCleared();
 }
 
@@ -342,10 +342,10 @@ bool Results::markedLeft() const {
         const platform::PlistValue* value = node.find(name);
         return value && !value->isNull() && value->toBool();
     };
-    for (std::size_t row = 0; row < n_.tree.size() && row < leftInPlace_.size(); ++row) {
+    for (std::size_t row = 0; row < n_.tree.nodes().size() && row < leftInPlace_.size(); ++row) {
         // Whatever the clean noted it left in place.
         if (!leftInPlace_[row].isEmpty() || leftTotals_[row] != 0) return true;
-        const platform::PlistValue& root = n_.tree[row];
+        const platform::PlistValue& root = n_.tree.nodes()[row];
         if (!flagged(root, key::kCleanDone)) continue;
         // A category the clean went through that still counts something
         // marked: a marked root, or a marked leaf of a browser.
@@ -387,9 +387,9 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
     // A store that could not be read leaves its category's state unknown:
     // never told as all fixed, and named in the header whatever is left. So
     // does a category neither the scan nor the clean counted.
-    const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree);
+    const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree.nodes());
     const QString notAllRead = unread.empty() ? QString() : QStringLiteral(": Not All Read");
-    const QString notScanned = notScannedCategories(n_.tree);
+    const QString notScanned = notScannedCategories(n_.tree.nodes());
     const bool interrupted = clean.cleanStopAsked();
     // The clean did all it was asked only when nothing marked is left in a
     // category it cleaned, and every category was read and counted; what
@@ -447,14 +447,15 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
             if (!category.reasons.contains(why)) category.reasons << why;
         }
         // The count of the heading is the row's: what the category holds now.
-        const quint64 counted = row < n_.tree.size() ? nodeNumber(n_.tree[row], engine::scanitem::kCount) : 0;
-        if (row == std::size_t(engine::kInternetIssuesRoot) && row < n_.tree.size()) {
+        const platform::PlistArray& tree = n_.tree.nodes();
+        const quint64 counted = row < tree.size() ? nodeNumber(tree[row], engine::scanitem::kCount) : 0;
+        if (row == std::size_t(engine::kInternetIssuesRoot) && row < tree.size()) {
             // A store's rows are one line with their count: each leaf that
             // holds something or was not read, with why.
             const QStringList noted = category.reasons;
             category.entries.clear();
             quint64 inLines = 0;
-            if (const platform::PlistArray* browsers = engine::itemChildren(n_.tree[row]))
+            if (const platform::PlistArray* browsers = engine::itemChildren(tree[row]))
                 for (const platform::PlistValue& browser : *browsers)
                     if (const platform::PlistArray* leaves = engine::itemChildren(browser))
                         for (const platform::PlistValue& leaf : *leaves) {
@@ -537,13 +538,13 @@ void Results::stopCleanInitializingAnimation() {
 void Results::setSideBarCounts(std::uint64_t issuesLeft) {
     MainWindow& w = *n_.window;
     std::uint64_t junk = 0;
-    if (!n_.tree.empty())
-        if (const platform::PlistValue* found = n_.tree.front().find(engine::scanitem::kCount))
+    if (!n_.tree.nodes().empty())
+        if (const platform::PlistValue* found = n_.tree.nodes().front().find(engine::scanitem::kCount))
             junk = std::uint64_t(found->toInt());
     junk = std::min(junk, issuesLeft);
     // Counts over a store not read (or a category not scanned) never stand
     // bare: the line under them names it.
-    w.sideBar().showScanCounts(issuesLeft - junk, junk, notReadLine(n_.tree));
+    w.sideBar().showScanCounts(issuesLeft - junk, junk, notReadLine(n_.tree.nodes()));
 }
 
 void Results::showCleanStep(int root) {

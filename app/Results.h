@@ -4,8 +4,8 @@
 // clean - with the status word of each category row, the issue counter, the
 // result header and summary, the side bar's count lines, the overlay shown
 // while a clean starts, and the two parts it is made of: the issue outline
-// and the main button with the box under it. The scan result tree is shared
-// with the scan and the clean; what it tells other parts goes out by its
+// and the main button with the box under it. The scan result tree is the
+// scan's, changed through its verbs; what it tells other parts goes out by its
 // signals; the runs' figures are read through ScanFigures and CleanFigures; the end of a scan comes as its outcome (showScanEnd). It
 // owns whether the schedule must wait (busy).
 //
@@ -36,6 +36,7 @@
 #include "IssueOutline.h"
 #include "MainButton.h"
 #include "PlistValue.h"
+#include "ResultTree.h"
 #include "Run.h"
 #include "RunFigures.h"
 #include "TitledButton.h"
@@ -55,8 +56,8 @@ public:
     // goes out by its signals.
     struct Needs {
         MainWindow* window = nullptr;
-        // The scan result tree.
-        platform::PlistArray& tree;
+        // The scan result tree: the outline marks it, the rest reads it.
+        ResultTree& tree;
         // The bundle the program runs from; its images lie in Contents/Resources
         // (none named: every image is a null one).
         std::filesystem::path bundle;

@@ -48,24 +48,6 @@ private:
     bool open_ = false;
 };
 
-void addToNode(PlistValue& node, const engine::CountResult& pair) {
-    if (PlistDict* dict = node.dict()) {
-        (*dict)[key::kCount] = PlistValue(nodeNumber(node, key::kCount) + pair.first);
-        (*dict)[key::kSizeNum] = PlistValue(nodeNumber(node, key::kSizeNum) + pair.second);
-    }
-}
-
-void storeInNode(PlistValue& node, const engine::CountResult& pair) {
-    if (PlistDict* dict = node.dict()) {
-        (*dict)[key::kCount] = PlistValue(pair.first);
-        (*dict)[key::kSizeNum] = PlistValue(pair.second);
-    }
-}
-
-void setCountCutShort(PlistValue& root) {
-    if (PlistDict* dict = root.dict()) (*dict)[key::kCountCutShort] = PlistValue(true);
-}
-
 }  // namespace
 
 Scan::Scan(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
@@ -143,16 +125,17 @@ void Scan::scan(const void* sender) {
 }
 
 void Scan::refillTree() {
-    PlistArray& tree = tree_;
-    tree.clear();
-    emit treeEmptied();
+    tree_.clear();
+    PlistArray tree;
     if (!needs_.presets) {
         engine::appendScanRoots(tree, browsers::browserLeafShapes());
-        return;
+    } else {
+        Presets& presets = *needs_.presets;
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), presets.dictAutoM,
+                                         presets.dictAutoMTemp,
+                                         [&presets](const PlistValue& preset) { presets.flushPresetData(preset); });
     }
-    Presets& presets = *needs_.presets;
-    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), presets.dictAutoM, presets.dictAutoMTemp,
-                                     [&presets](const PlistValue& preset) { presets.flushPresetData(preset); });
+    tree_.refill(std::move(tree));
 }
 
 void Scan::run() {
@@ -183,18 +166,11 @@ void Scan::run() {
         const std::uint64_t issues = issuesFound_.load();
         post([this, issues] { emit issuesFoundChanged(issues); });
     };
-    // A change of the root at `index` of the live tree, on the main thread.
-    const auto onRoot = [this](int index, std::function<void(PlistValue&)> change) {
-        post([this, index, change = std::move(change)] {
-            PlistArray& tree = tree_;
-            if (index < int(tree.size())) change(tree[std::size_t(index)]);
-        });
+    // A change of the live tree, on the main thread.
+    const auto onTree = [this](std::function<void(ResultTree&)> change) {
+        post([this, change = std::move(change)] { change(tree_); });
     };
-    const auto scanDone = [&](int index) {
-        onRoot(index, [](PlistValue& root) {
-            if (PlistDict* dict = root.dict()) (*dict)[key::kScanDone] = PlistValue(true);
-        });
-    };
+    const auto scanDone = [&](int index) { onTree([index](ResultTree& tree) { tree.setScanDone(index); }); };
     const auto startAnimation = [this](int index) {
         return [this, index](std::function<void()> reached) {
             if (marks_)
@@ -211,7 +187,7 @@ void Scan::run() {
     PlistArray roots;
     bool autoQuitBrowsers = false;
     const bool opened = onMain([&] {
-        roots = tree_;
+        roots = tree_.nodes();
         autoQuitBrowsers = autoQuitsBrowsers();
         watchProgress(true);
     });
@@ -247,10 +223,7 @@ void Scan::run() {
         const bool cutShort = pair.first == 0 && stopped;
         // A stop that came while it counted may have ended the count early:
         // a clean counts the folder again before it empties it.
-        onRoot(index, [pair, stopped](PlistValue& root) {
-            storeInNode(root, pair);
-            if (stopped) setCountCutShort(root);
-        });
+        onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
         sleep(pause);
         addToTotals(pair);
         post([this, index] { emit categoryCounted(index); });
@@ -291,17 +264,9 @@ void Scan::run() {
                 }
                 addToTotals(pair);
                 rootCount += pair.first;
-                onRoot(index, [this, n, l, pair, notRead = counted.notRead](PlistValue& root) {
+                onTree([this, index, n, l, pair, notRead = counted.notRead](ResultTree& tree) {
                     worker().progress().flush();
-                    PlistArray* nodes = engine::itemChildren(root);
-                    if (!nodes || n >= nodes->size()) return;
-                    PlistValue& browser = (*nodes)[n];
-                    if (PlistArray* leaves = engine::itemChildren(browser); leaves && l < leaves->size()) {
-                        storeInNode((*leaves)[l], pair);
-                        setNotRead((*leaves)[l], notRead);
-                    }
-                    addToNode(browser, pair);
-                    addToNode(root, pair);
+                    tree.addLeafScanFigures(index, n, l, pair, notRead);
                 });
                 if (pair.first != 0) {
                     refreshIssueField();
@@ -336,7 +301,7 @@ void Scan::run() {
         sleep(1.0);
         post([this, index] { emit categoryCounted(index); });
         showResult(index, pair.first);
-        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
         sleep(1.0);
         scanDone(index);
     };
@@ -357,7 +322,7 @@ void Scan::run() {
             else
                 reached();
         });
-        onRoot(index, [pair](PlistValue& root) { storeInNode(root, pair); });
+        onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
         sleep(0.5);
         scanDone(index);
     };
@@ -387,17 +352,9 @@ void Scan::run() {
 }
 
 void Scan::finishRun(bool stopped, std::uint64_t issues) {
-    PlistArray& tree = tree_;
     if (stopped) {
-        for (int index = 0; index < kCategoryRowCount && index < int(tree.size()); ++index) {
-            PlistValue& root = tree[std::size_t(index)];
-            const PlistValue* done = root.find(key::kScanDone);
-            if (!done || !done->toBool()) {
-                // Never counted: what a clean of it removes is counted then.
-                setCountCutShort(root);
-                showRow(index, kImageInfo, QStringLiteral("Skipped"));
-            }
-        }
+        // Never counted: what a clean of it removes is counted then.
+        for (int index : tree_.flagUncountedCutShort()) showRow(index, kImageInfo, QStringLiteral("Skipped"));
     }
     // A scan that found nothing has nothing to clean; a scheduled scan never
     // starts a clean.

@@ -25,6 +25,7 @@
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
 #include "CategoryMarks.h"
+#include "ResultTree.h"
 #include "Run.h"
 #include "RunFigures.h"
 #include "ScanItem.h"
@@ -92,10 +93,10 @@ public:
     std::uint64_t sizeFound() const { return sizeFound_.load(); }
     double duration() const { return duration_.load(); }
     // The scan-result tree (main thread): its roots are the categories in row
-    // order, filled afresh by each scan. The scan owns it; the clean, the
-    // results and automation are handed it.
-    platform::PlistArray& tree() { return tree_; }
-    const platform::PlistArray& tree() const { return tree_; }
+    // order, filled afresh by each scan. The scan owns it; the clean and the
+    // results change it through its verbs, the others read its nodes.
+    ResultTree& tree() { return tree_; }
+    const ResultTree& tree() const { return tree_; }
     // Every scan started, the latest kRequestsKept only (main thread).
     const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
@@ -118,9 +119,6 @@ signals:
     // Main thread, after `starting`: the run is the schedule's; its page
     // opens and the corner popups close.
     void scheduledRunStarting();
-    // Main thread, after `begun`: the tree is emptied, to be filled with
-    // this run's categories at once.
-    void treeEmptied();
     // Main thread, during the run: the issues found so far.
     void issuesFoundChanged(std::uint64_t issues);
     // A category (0 to 3) is counted: its animation ends. The binary cutter's
@@ -140,7 +138,7 @@ private:
     friend class RunProbe;
 
     Needs needs_;
-    platform::PlistArray tree_;
+    ResultTree tree_;
     CategoryMarks* marks_ = nullptr;
     std::atomic<bool> cleanAfterwards_{false};
     std::atomic<bool> scheduledRun_{false};

@@ -26,6 +26,7 @@
 #include "ScanTree.h"
 #include "SizeText.h"
 #include "Workspace.h"
+#include "TreeProbe.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
 
-    auto& tree = controller.scanPart().tree();
+    auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);
     EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kSizeNum), 10u);
@@ -103,7 +104,7 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     controller.setSchedule(std::make_unique<ostrelle::Schedule>());
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
-    auto& tree = controller.scanPart().tree();
+    auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
@@ -145,7 +146,7 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
     controller.setSchedule(std::make_unique<ostrelle::Schedule>());
     controller.scanPart().scan(&controller);
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
-    auto& tree = controller.scanPart().tree();
+    auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 1u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u);
@@ -232,7 +233,7 @@ TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
         controller.setSchedule(std::make_unique<ostrelle::Schedule>());
         controller.scanPart().scan(&controller);
         ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
-        auto& tree = controller.scanPart().tree();
+        auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
         ASSERT_EQ(tree.size(), 5u);
         ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u + 2u);
         ASSERT_EQ(number(tree[engine::kBinaryCutterRoot], key::kCount), 1u);

@@ -38,6 +38,7 @@
 #include "TestEnvironment.h"
 #include "Threads.h"
 #include "Workspace.h"
+#include "TreeProbe.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ protected:
 
         // The tree a scan left: every root and leaf unmarked and empty, then
         // the counts of the fixture.
-        engine::populateArrayScanResults(controller_.scanPart().tree(), browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller_.scanPart().tree()), browsers::browserLeafShapes(),
                                          controller_.presets.dictAutoM,
                                          controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
@@ -132,7 +133,7 @@ protected:
     static fs::path safariCache() { return testenv::home() / "Library" / "Caches" / "com.apple.Safari"; }
     static bool isEmpty(const fs::path& folder) { return fs::is_directory(folder) && fs::is_empty(folder); }
 
-    platform::PlistArray& tree() { return controller_.scanPart().tree(); }
+    platform::PlistArray& tree() { return ostrelle::TreeProbe::nodes(controller_.scanPart().tree()); }
     PlistValue* safari() { return engine::findItemByDescriptionPath(tree(), {"Internet Issues", "Safari Issues"}); }
     PlistValue* leaf(const char* name) {
         return engine::findItemByDescriptionPath(tree(), {"Internet Issues", "Safari Issues", name});
@@ -499,7 +500,7 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         testenv::writeFile(logs() / "a.log", "a");
         testenv::writeFile(trash() / "x", "x");
         tree().clear();
-        engine::populateArrayScanResults(controller_.scanPart().tree(), browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller_.scanPart().tree()), browsers::browserLeafShapes(),
                                          controller_.presets.dictAutoM,
                                          controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
         // Every leaf holds one item of 10 bytes; the roots without leaves
@@ -696,7 +697,7 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
     {
         AppDelegate controller;
         controller.awakeFromNib();
-        engine::populateArrayScanResults(controller.scanPart().tree(), browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller.scanPart().tree()), browsers::browserLeafShapes(),
                                          controller.presets.dictAutoM,
                                          controller.presets.dictAutoMTemp, [](const PlistValue&) {});
         controller.cleanPart().clean(nullptr);

@@ -34,6 +34,7 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
+#include "TreeProbe.h"
 
 namespace internetissuesstores {
 
@@ -117,7 +118,7 @@ protected:
         (*node.dict())[key::kSizeNum] = PlistValue(size);
         (*node.dict())[key::kMark] = PlistValue(mark);
     }
-    platform::PlistArray& tree() { return controller_.scanPart().tree(); }
+    platform::PlistArray& tree() { return ostrelle::TreeProbe::nodes(controller_.scanPart().tree()); }
     PlistValue* node(const char* browser, const char* leaf = nullptr) {
         std::vector<std::string> path{"Internet Issues", browser};
         if (leaf) path.emplace_back(leaf);

@@ -23,6 +23,7 @@
 #include "LabelText.h"
 #include "TestEnvironment.h"
 #include "ViewTransparent.h"
+#include "TreeProbe.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
             fs::create_directories(testenv::root() / "Applications" / app);
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->scanPart().tree(), browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller->scanPart().tree()), browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
@@ -62,7 +63,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    PlistArray& tree() { return controller->scanPart().tree(); }
+    PlistArray& tree() { return ostrelle::TreeProbe::nodes(controller->scanPart().tree()); }
     PlistValue& root(int index) { return tree()[std::size_t(index)]; }
     PlistArray& browsers() { return *engine::itemChildren(root(engine::kInternetIssuesRoot)); }
     PlistArray& leaves(int browser) { return *engine::itemChildren(browsers()[std::size_t(browser)]); }

@@ -35,6 +35,7 @@
 #include "SwappedLibrary.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
+#include "TreeProbe.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(LibraryMoved, TheProgramLeavesBothLibrariesAloneAfterTheSwap) {
     controller->schedule->setStartsAnnouncer(false);
     controller->scanPart().scan(controller.get());
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller->runWorker().running(); }, 30));
-    auto& tree = controller->scanPart().tree();
+    auto& tree = ostrelle::TreeProbe::nodes(controller->scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     for (int root = 0; root < int(tree.size()); ++root)
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(root == engine::kJunkFilesRoot ? 1 : 0);

@@ -44,6 +44,7 @@
 #include "Workspace.h"
 #include "FakeFigures.h"
 #include "RunProbe.h"
+#include "TreeProbe.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
-        engine::populateArrayScanResults(controller->scanPart().tree(), browsers::browserLeafShapes(),
+        engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller->scanPart().tree()), browsers::browserLeafShapes(),
                                          controller->presets.dictAutoM,
                                          controller->presets.dictAutoMTemp, [](const PlistValue&) {});
     }
@@ -77,7 +78,7 @@ protected:
     }
 
     MainWindow& w() { return *controller->window(); }
-    PlistValue& root(int index) { return controller->scanPart().tree()[std::size_t(index)]; }
+    PlistValue& root(int index) { return ostrelle::TreeProbe::nodes(controller->scanPart().tree())[std::size_t(index)]; }
     void setRoot(int index, std::uint64_t count, int mark) {
         (*root(index).dict())[key::kCount] = PlistValue(count);
         (*root(index).dict())[key::kMark] = PlistValue(mark);

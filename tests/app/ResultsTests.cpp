@@ -21,6 +21,7 @@
 #include "MainWindow.h"
 #include "Results.h"
 #include "ScanItem.h"
+#include "TreeProbe.h"
 #include "UnderlineButton.h"
 
 namespace {
@@ -83,7 +84,7 @@ protected:
         taOrange = {orange, controls::systemFont(13, true), std::nullopt};
 
         window = std::make_unique<MainWindow>();
-        Results::Needs n{.window = window.get(), .tree = tree, .bundle = {}};
+        Results::Needs n{.window = window.get(), .tree = resultTree, .bundle = {}};
         n.ta16 = &big;
         n.taRed = &taRed;
         n.taGreen = &taGreen;
@@ -127,7 +128,8 @@ protected:
         return item;
     }
 
-    PlistArray tree;
+    ostrelle::ResultTree resultTree;
+    PlistArray& tree = ostrelle::TreeProbe::nodes(resultTree);
     TextAttributes big, taRed, taGreen, taBlue, taOrange;
     bool scanStop = false;
     bool cleanStopped = false;
@@ -174,6 +176,30 @@ TEST_F(ResultsPartTest, MarksGoDownTheTreeAndComeBackAsTriStateBoxes) {
     for (const PlistValue* n : {&tree[1], &safari(), &leaf(0), &leaf(1)}) EXPECT_EQ(markOf(*n), 0);
     EXPECT_EQ(row({1, 0, 1})->checkState(1), Qt::Unchecked);
     EXPECT_EQ(results->mainButton().itemsSelectedForCleaning(), 1u) << "the junk root alone";
+}
+
+// The outline follows the tree's one signal: a mark set through the tree
+// reaches the boxes and both totals, and an emptied tree empties the rows,
+// with no reload asked of the outline.
+TEST_F(ResultsPartTest, TheOutlineFollowsTheMarksAndTheEmptyingOfTheTree) {
+    results->outline().reloadRows();
+    QTreeWidget* outline = testenv::child<QTreeWidget>(w(), "outlineViewIssuesDetails");
+    ASSERT_EQ(outline->topLevelItemCount(), 3);
+    ASSERT_EQ(row({1})->checkState(1), Qt::PartiallyChecked);
+
+    ASSERT_TRUE(resultTree.mark({1, 0, 0}, 1));
+    EXPECT_EQ(row({1, 0, 0})->checkState(1), Qt::Checked);
+    EXPECT_EQ(row({1, 0})->checkState(1), Qt::Checked);
+    EXPECT_EQ(row({1})->checkState(1), Qt::Checked);
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalIssues")), QStringLiteral("9 Issues Selected to Repair"));
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("3 Junk Files Selected to Clean"));
+
+    ASSERT_TRUE(resultTree.mark({0}, 0));
+    EXPECT_EQ(row({0})->checkState(1), Qt::Unchecked);
+    EXPECT_EQ(plainText(testenv::child<QLabel>(w(), "textTotalJunk")), QStringLiteral("0 Junk Files Selected to Clean"));
+
+    resultTree.clear();
+    EXPECT_EQ(outline->topLevelItemCount(), 0);
 }
 
 // A run's rows reach their own fields, in tree order; a row out of range

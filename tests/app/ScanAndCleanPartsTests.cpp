@@ -41,6 +41,7 @@
 #include "Schedule.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
+#include "TreeProbe.h"
 #include "Workspace.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST_F(ScanPartTest, ARunPostsItsCountsRowsAndEnding) {
     testenv::writeFile(trash() / "x", std::string(100, 'x'));
     testenv::writeFile(trash() / "y", std::string(200, 'y'));
     Scan scan(runNeeds(), needs());
-    platform::PlistArray& tree = scan.tree();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
     watch(scan);
     Marks marks;
     scan.setCategoryMarks(&marks);
@@ -258,7 +259,7 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     testenv::writeFile(trash() / "x", "x");
     platform::Clock::setTimeScale(0.05);  // 5 ms per log entry
     Scan scan(runNeeds(), needs());
-    platform::PlistArray& tree = scan.tree();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
     watch(scan);
     scan.cleanAfterwards();
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
@@ -321,7 +322,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     testenv::writeFile(logs() / "a.log", "aaaa");
     testenv::writeFile(trash() / "x", "x");
     Scan scan(runNeeds(), needs());
-    platform::PlistArray& tree = scan.tree();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
     watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
     // What each start tells, in order: the schedule's run is marked as it is
@@ -337,7 +338,8 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
     });
     QObject::connect(&scan, &ostrelle::Run::quitAlertArmed, [&] { told.push_back("armed"); });
     QObject::connect(&scan, &ostrelle::Run::begun, [&] { told.push_back("begun"); });
-    QObject::connect(&scan, &Scan::treeEmptied, [&] {
+    QObject::connect(&scan.tree(), &ostrelle::ResultTree::changed, [&](ostrelle::ResultTree::Change change) {
+        if (change != ostrelle::ResultTree::Change::Emptied) return;
         told.push_back("emptied");
         emptyWhenTold = tree.empty();
     });
@@ -385,7 +387,7 @@ TEST_F(ScanPartTest, TwoScansInARowEachEndWithTheirOwnOutcome) {
 TEST_F(ScanPartTest, TeardownGivesUpTheWorkersWaitWithoutTurningTheLoop) {
     testenv::writeFile(logs() / "a.log", "aaaa");
     Scan scan(runNeeds(), needs());
-    platform::PlistArray& tree = scan.tree();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
     watch(scan);
     QSignalSpy ended(&scan, &ostrelle::Run::ended);
 
@@ -481,8 +483,10 @@ protected:
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
 
-    // The scan's result tree, as the clean is handed it.
-    platform::PlistArray tree;
+    // The scan's result tree, as the clean is handed it, and its nodes as
+    // the test arranges them.
+    ostrelle::ResultTree resultTree;
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(resultTree);
 
     // One log file of ten bytes, the tree's one Junk Files issue.
     void oneJunkFile() {
@@ -495,7 +499,7 @@ protected:
 
     Clean::Needs needs() {
         Clean::Needs n;
-        n.tree = &tree;
+        n.tree = &resultTree;
         n.cleaners = &cleaners;
         n.scan = this;
         n.deletion = &deletion;
@@ -1077,7 +1081,7 @@ TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
             scan.scan(this);
             ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
             // The clean below is handed the tree this scan left.
-            tree = scan.tree();
+            tree = scan.tree().nodes();
             ASSERT_EQ(tree.size(), 5u);
             EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
             for (PlistValue& root : tree) (*root.dict())[key::kMark] = PlistValue(0);

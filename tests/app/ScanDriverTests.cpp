@@ -106,7 +106,7 @@ TEST_F(ScanDriverTest, CountsTheFixtureHomeIntoEveryLevelAndTheTotals) {
     EXPECT_TRUE(controller_.scanPart().isRunning());
     ASSERT_TRUE(scanEnded());
 
-    const auto& tree = controller_.scanPart().tree();
+    const auto& tree = controller_.scanPart().tree().nodes();
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(scanNumber(tree[0], key::kCount), 6u);
     EXPECT_EQ(scanNumber(tree[0], key::kSizeNum), junkBytes);
@@ -298,7 +298,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     controller_.scanPart().stop();
     ASSERT_TRUE(scanEnded());
 
-    const std::uint64_t counted = scanNumber(controller_.scanPart().tree()[0], key::kCount);
+    const std::uint64_t counted = scanNumber(controller_.scanPart().tree().nodes()[0], key::kCount);
     EXPECT_GE(counted, 5u);
     EXPECT_LT(counted, 60u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), QString::number(counted));
@@ -306,7 +306,7 @@ TEST_F(ScanDriverTest, AbortKeepsThePartialJunkCountAndSkipsTheLaterRows) {
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
-    EXPECT_EQ(scanNumber(controller_.scanPart().tree()[2], key::kCount), 0u);
+    EXPECT_EQ(scanNumber(controller_.scanPart().tree().nodes()[2], key::kCount), 0u);
     // A stopped scan reports nothing in a corner, even with the window hidden.
     EXPECT_FALSE(window().cornerPopups().isVisible());
     EXPECT_FALSE(controller_.scanPart().isStopAsked());
@@ -351,7 +351,7 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     ASSERT_TRUE(pumpUntil([&] { return controller_.categoryAnimations().videoScan().pauseTime >= 0; }));
     pumpFor(0.15);
     const PlistValue* cache = engine::findItemByDescriptionPath(
-        controller_.scanPart().tree(), {"Internet Issues", "Safari Issues", "Internet Cache"});
+        controller_.scanPart().tree().nodes(), {"Internet Issues", "Safari Issues", "Internet Cache"});
     ASSERT_TRUE(cache);
     EXPECT_EQ(scanNumber(*cache, key::kCount), 0u);
     EXPECT_TRUE(controller_.runWorker().running());
@@ -360,8 +360,8 @@ TEST_F(ScanDriverTest, BrowserLeavesWaitAtThePausePointAndAStopThereSkipsTheRest
     controller_.scanPart().resume();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "1");
-    EXPECT_TRUE(scanDone(controller_.scanPart().tree()[0]));
-    EXPECT_FALSE(scanDone(controller_.scanPart().tree()[1]));
+    EXPECT_TRUE(scanDone(controller_.scanPart().tree().nodes()[0]));
+    EXPECT_FALSE(scanDone(controller_.scanPart().tree().nodes()[1]));
     for (QLabel* row : {testenv::child<QLabel>(window(), "textFieldCountInternetIssues"), testenv::child<QLabel>(window(), "textFieldCountTrashFiles"),
                         testenv::child<QLabel>(window(), "textFieldAppJunk"), testenv::child<QLabel>(window(), "textFieldBinaryCutter")})
         EXPECT_EQ(row->text(), "Skipped");
@@ -420,8 +420,8 @@ TEST_F(ScanDriverTest, SkippedInternetIssuesLeavesTheBrowsersOut) {
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_EQ(controller_.scanPart().issuesFound(), 0u);
-    EXPECT_FALSE(scanDone(controller_.scanPart().tree()[1]));
-    EXPECT_TRUE(scanDone(controller_.scanPart().tree()[2]));
+    EXPECT_FALSE(scanDone(controller_.scanPart().tree().nodes()[1]));
+    EXPECT_TRUE(scanDone(controller_.scanPart().tree().nodes()[2]));
 }
 
 TEST(ScanDriverTeardown, ControllerGoingMidScanStopsTheThreadFirst) {

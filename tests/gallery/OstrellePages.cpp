@@ -29,6 +29,7 @@
 #include "pages/DescriptionsPage.h"
 #include "pages/QuitPrompts.h"
 #include "pages/UpdatePrompts.h"
+#include "TreeProbe.h"
 
 namespace gallery {
 
@@ -324,7 +325,7 @@ Windows doneLeftList(OstrelleStage& s) {
 Windows doneLeftDeep(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
     app.results().setUIELementsForCleaning();
-    platform::PlistArray& tree = app.scanPart().tree();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(app.scanPart().tree());
     const QString why = QStringLiteral(
         "its removal failed (permission denied) and the helper tool did not remove it: the helper tool could not "
         "be installed, as the administrator's password was not given");
@@ -370,7 +371,7 @@ Windows doneNotRead(OstrelleStage& s) {
     app.results().setUIELementsForCleaning();
     const char* const why = "another program keeps it locked";
     if (platform::PlistValue* history = engine::findItemByDescriptionPath(
-            app.scanPart().tree(), {engine::rootname::kInternetIssues, engine::browsernode::kFirefox,
+            ostrelle::TreeProbe::nodes(app.scanPart().tree()), {engine::rootname::kInternetIssues, engine::browsernode::kFirefox,
                                    engine::leafname::kInternetHistory}))
         (*history->dict())[engine::scanitem::kNotRead] = platform::PlistValue(why);
     for (int row = 0; row < 5; ++row)
