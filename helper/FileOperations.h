@@ -13,6 +13,7 @@
 
 #include "AccountHome.h"
 #include "ErasePatterns.h"
+#include "FileDeletion.h"
 
 namespace helper {
 
@@ -77,8 +78,9 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 // removePath: the first file left with its reason, and what the erase says
 // once for all its files (engine::kAttributesJournalled), which is logged in
 // any case.
+// `writer` (the default's when null) takes the overwrite passes.
 bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort, std::string* why = nullptr);
+               const std::atomic<bool>& abort, std::string* why = nullptr, engine::EraseWriter* writer = nullptr);
 
 // Writes every dirty page to disk and asks the kernel to drop its clean
 // caches, when it lets us.

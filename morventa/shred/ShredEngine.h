@@ -23,7 +23,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -123,9 +125,20 @@ public:
 private:
     void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
                      const engine::WalkMount& mount, std::uint64_t sizeLimit);
-    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount);
+    void overwriteWhole(int dirfd, const std::string& name, const std::string& shownPath,
+                        const engine::WalkMount& mount, engine::AttributeEraseBatch& batch,
+                        std::function<void()> then = {}, std::shared_ptr<const void> keep = nullptr,
+                        std::size_t keepDescriptors = 0);
+    engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
+                               const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
+    void finishOverwrite(int fd, const std::string& shownPath, int method, std::uint64_t length,
+                         engine::AttributeEraseOutcome& attributes);
+    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
+                         engine::AttributeEraseBatch& batch);
+    // Runs what the batch holds; false when the shred was stopped.
+    bool settle(engine::AttributeEraseBatch& batch);
     bool noted(const std::string& path) const;
-    void eraseOne(const std::string& path);
+    void eraseOne(const std::string& path, engine::AttributeEraseBatch& batch);
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
