@@ -66,8 +66,9 @@ std::vector<std::string> cleanedSystemEntries();
 bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::string* why = nullptr);
 
 // Overwrites every regular file at or under the path with every pass of
-// `method`, its extended attributes first (engine::eraseAttributes; a file
-// whose attributes could not all be erased stays), then its data 32 KiB at a
+// `method`, its extended attributes first (with those of the files beside it,
+// engine::AttributeEraseBatch; a file whose attributes could not all be
+// erased stays), then its data 32 KiB at a
 // time, each pass of each chunk forced to disk, then what was set on its
 // attributes meanwhile (engine::eraseLateAttributes; a file keeping one
 // stays), then removes it; a folder is

@@ -8,8 +8,9 @@
 // swapped for one while the shred runs, is refused in both modes; a listed or
 // trashed link is removed as a link; every file is opened without following a
 // link and checked to be a regular file before it is written, its extended
-// attributes erased before its data (engine::eraseAttributes) and looked at
-// again after it (engine::eraseLateAttributes); walks stay on
+// attributes erased before its data (with those of the files beside it,
+// engine::AttributeEraseBatch) and looked at again after it
+// (engine::eraseLateAttributes); walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
