@@ -297,35 +297,49 @@ bool isKept(const AttributeEraseOutcome& outcome, const std::string& name) {
     return std::any_of(outcome.kept.begin(), outcome.kept.end(), [&](const auto& k) { return k.first == name; });
 }
 
-// Erases the attributes `names` of `fd` into `outcome`, as eraseAttributes
-// tells.
-void eraseNamed(int fd, const std::vector<std::string>& names, int method, const PatternBuffers& buffers,
-                EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
-    auto leave = [&](const std::string& name, const std::string& why) { outcome.left.push_back({name, why}); };
-    auto keep = [&](const std::string& name, std::string value) {
-        const auto known = std::find_if(outcome.kept.begin(), outcome.kept.end(),
-                                        [&](const auto& k) { return k.first == name; });
-        if (known != outcome.kept.end())
-            known->second = std::move(value);
-        else
-            outcome.kept.emplace_back(name, std::move(value));
-    };
-    if (names.empty()) return;
-    const AttributeKeeping keeping = writer.attributeKeeping(fd);
-    outcome.journalled = outcome.journalled || keeping.journalled;
-    const bool ext4 = keeping.apart == AttributeKeeping::Apart::LargeValues && keeping.blockSize > 64;
+// One file's attributes on their way to being erased: what gets the passes
+// and what is only removed, its outcome filled in as it goes.
+struct AttributePlan {
     struct Target {
         std::string name;
         size_t size = 0;
         bool failed = false;
     };
+    int fd = -1;
+    dev_t device = 0;
+    AttributeEraseOutcome* outcome = nullptr;
     std::vector<Target> targets;          // overwritten, then removed
     std::vector<std::string> removeOnly;  // the file system's and the system's own
     size_t largest = 0;
+    std::string lastValue;  // what the targets hold after the last pass (its largest)
+};
+
+void keepValue(AttributeEraseOutcome& outcome, const std::string& name, std::string value) {
+    const auto known =
+        std::find_if(outcome.kept.begin(), outcome.kept.end(), [&](const auto& k) { return k.first == name; });
+    if (known != outcome.kept.end())
+        known->second = std::move(value);
+    else
+        outcome.kept.emplace_back(name, std::move(value));
+}
+
+// Sorts the attributes `names` of `fd` into what gets the passes and what is
+// only removed, naming in `outcome` what is left as it is.
+AttributePlan planErasure(int fd, const std::vector<std::string>& names, EraseWriter& writer,
+                          AttributeEraseOutcome& outcome) {
+    AttributePlan plan;
+    plan.fd = fd;
+    plan.outcome = &outcome;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) plan.device = st.st_dev;
+    auto leave = [&](const std::string& name, const std::string& why) { outcome.left.push_back({name, why}); };
+    const AttributeKeeping keeping = writer.attributeKeeping(fd);
+    outcome.journalled = outcome.journalled || keeping.journalled;
+    const bool ext4 = keeping.apart == AttributeKeeping::Apart::LargeValues && keeping.blockSize > 64;
     std::uint64_t blockUse = 32 + 4;  // ext4: the attribute block's header and end mark
     for (const std::string& name : names) {
         if (attributeKind(name) != AttributeKind::Content) {
-            removeOnly.push_back(name);
+            plan.removeOnly.push_back(name);
             if (ext4) {
                 const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
                 if (size > 0) blockUse += ext4EntrySize(name) + ext4ValueSize(static_cast<size_t>(size));
@@ -352,70 +366,112 @@ void eraseNamed(int fd, const std::vector<std::string>& names, int method, const
             continue;
         }
         if (ext4) blockUse += ext4EntrySize(name) + ext4ValueSize(static_cast<size_t>(size));
-        targets.push_back({name, static_cast<size_t>(size)});
-        largest = std::max(largest, static_cast<size_t>(size));
+        plan.targets.push_back({name, static_cast<size_t>(size)});
+        plan.largest = std::max(plan.largest, static_cast<size_t>(size));
     }
     // Attributes too many for the block: ext4 has given some of them inodes
     // of their own (which, it does not tell); all are overwritten still.
-    if (ext4 && blockUse > keeping.blockSize && !targets.empty() && !isNamed(outcome, ""))
+    if (ext4 && blockUse > keeping.blockSize && !plan.targets.empty() && !isNamed(outcome, ""))
         leave("", kAttributesMaybeKeptApart);
+    return plan;
+}
 
-    // Pass-major: every attribute gets the pass, then the pass goes to disk.
+// Pass-major over every plan: each attribute of each file gets the pass,
+// then the pass goes to disk with one flush for each file system written,
+// before the next pass. A failed flush names every attribute it was to bring
+// to disk. False, with every plan's outcome aborted, when `abort` stopped it.
+bool writePasses(std::vector<AttributePlan>& plans, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                 const std::atomic<bool>& abort) {
+    size_t largest = 0;
+    bool anyTarget = false;
+    for (const AttributePlan& plan : plans) {
+        largest = std::max(largest, plan.largest);
+        anyTarget = anyTarget || !plan.targets.empty();
+    }
     std::vector<uint8_t> value(largest);
-    const int passes = passCountForMethod(method);
-    for (int pass = 0; pass < passes && !targets.empty(); ++pass) {
+    const int passes = anyTarget ? passCountForMethod(method) : 0;
+    for (int pass = 0; pass < passes; ++pass) {
         if (abort.load()) {
-            outcome.aborted = true;
-            return;
+            for (AttributePlan& plan : plans) plan.outcome->aborted = true;
+            return false;
         }
         const uint8_t* pattern = fillBuffer(buffers, nullptr, kPatternSize, method, pass);
         for (size_t at = 0; pattern && at < value.size(); at += kPatternSize)
             std::copy_n(pattern, std::min(kPatternSize, value.size() - at), value.begin() + std::ptrdiff_t(at));
-        std::vector<Target*> written;
-        for (Target& t : targets) {
-            if (t.failed) continue;
-            const int failure = !pattern ? EINVAL
-                                : writer.setAttribute(fd, t.name.c_str(), value.data(), t.size) != 0
-                                    ? (errno != 0 ? errno : EIO)
-                                    : 0;
-            if (failure == 0) {
-                written.push_back(&t);
-                continue;
+        // What each file system has to bring to disk this pass.
+        struct Written {
+            dev_t device;
+            int fd;
+            std::vector<std::pair<AttributePlan*, AttributePlan::Target*>> targets;
+        };
+        std::vector<Written> written;
+        for (AttributePlan& plan : plans) {
+            for (AttributePlan::Target& t : plan.targets) {
+                if (t.failed) continue;
+                const int failure = !pattern ? EINVAL
+                                    : writer.setAttribute(plan.fd, t.name.c_str(), value.data(), t.size) != 0
+                                        ? (errno != 0 ? errno : EIO)
+                                        : 0;
+                if (failure == 0) {
+                    auto on = std::find_if(written.begin(), written.end(),
+                                           [&](const Written& w) { return w.device == plan.device; });
+                    if (on == written.end()) on = written.insert(written.end(), Written{plan.device, plan.fd, {}});
+                    on->targets.emplace_back(&plan, &t);
+                    continue;
+                }
+                t.failed = true;
+                plan.outcome->left.push_back({t.name, "could not be overwritten (" + errorText(failure) + ")"});
             }
-            t.failed = true;
-            leave(t.name, "could not be overwritten (" + errorText(failure) + ")");
         }
-        if (!written.empty() && writer.flushAttributes(fd) != 0) {
+        for (Written& w : written) {
+            if (writer.flushAttributes(w.fd) == 0) continue;
             const std::string why = "could not be brought to disk once overwritten (" + errorText(errno) + ")";
-            for (Target* t : written) {
+            for (auto& [plan, t] : w.targets) {
                 t->failed = true;
-                leave(t->name, why);
+                plan->outcome->left.push_back({t->name, why});
             }
         }
     }
     if (abort.load()) {
-        outcome.aborted = true;
-        return;
+        for (AttributePlan& plan : plans) plan.outcome->aborted = true;
+        return false;
     }
+    for (AttributePlan& plan : plans) plan.lastValue.assign(value.begin(), value.begin() + std::ptrdiff_t(plan.largest));
+    return true;
+}
 
-    // What stays knowingly: values overwritten but not removed (the last
-    // pattern now) and labels the system keeps.
-    for (const Target& t : targets) {
+// Removes what the plan's passes reached and what is only removed; what
+// stays knowingly (values overwritten but not removed, the last pattern now,
+// and labels the system keeps) is kept in the outcome.
+void removeErased(const AttributePlan& plan, EraseWriter& writer) {
+    AttributeEraseOutcome& outcome = *plan.outcome;
+    for (const AttributePlan::Target& t : plan.targets) {
         if (t.failed) continue;  // left as it was, named above
-        if (writer.removeAttribute(fd, t.name.c_str()) == 0 || errno == ENODATA) continue;
+        if (writer.removeAttribute(plan.fd, t.name.c_str()) == 0 || errno == ENODATA) continue;
         platform::NSLogf("Extended attribute %s overwritten but not removed: %s", t.name.c_str(),
                          errorText(errno).c_str());
-        keep(t.name, std::string(value.begin(), value.begin() + std::ptrdiff_t(t.size)));
+        keepValue(outcome, t.name, plan.lastValue.substr(0, t.size));
     }
-    for (const std::string& name : removeOnly) {
-        if (writer.removeAttribute(fd, name.c_str()) == 0 || errno == ENODATA) continue;
+    for (const std::string& name : plan.removeOnly) {
+        if (writer.removeAttribute(plan.fd, name.c_str()) == 0 || errno == ENODATA) continue;
         const int failure = errno;
         if (attributeKind(name) == AttributeKind::SecurityLabel) {
-            keep(name, std::string());
+            keepValue(outcome, name, std::string());
         } else {
-            leave(name, "could not be removed (" + errorText(failure) + ")");
+            outcome.left.push_back({name, "could not be removed (" + errorText(failure) + ")"});
         }
     }
+}
+
+// Erases the attributes `names` of `fd` into `outcome`, as eraseAttributes
+// tells.
+void eraseNamed(int fd, const std::vector<std::string>& names, int method, const PatternBuffers& buffers,
+                EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
+    if (names.empty()) return;
+    std::vector<AttributePlan> plans;
+    plans.push_back(planErasure(fd, names, writer, outcome));
+    if (!writePasses(plans, method, buffers, writer, abort)) return;
+    removeErased(plans.front(), writer);
 }
 
 // Names, with `why`, every attribute of `fd` neither kept knowingly nor
@@ -454,21 +510,34 @@ std::vector<std::string> AttributeEraseOutcome::onceNotes() const {
 
 AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                                       const std::atomic<bool>& abort) {
-    AttributeEraseOutcome outcome;
-    int error = 0;
-    bool keepsAttributes = true;
-    const auto names = attributeNames(fd, error, &keepsAttributes);
-    if (!names) {
-        outcome.left.push_back({"", "could not be listed (" + errorText(error) + ")"});
-        return outcome;
+    return std::move(eraseAttributesTogether({fd}, method, buffers, writer, abort).front());
+}
+
+std::vector<AttributeEraseOutcome> eraseAttributesTogether(const std::vector<int>& fds, int method,
+                                                           const PatternBuffers& buffers, EraseWriter& writer,
+                                                           const std::atomic<bool>& abort) {
+    std::vector<AttributeEraseOutcome> outcomes(fds.size());
+    std::vector<AttributePlan> plans;
+    plans.reserve(fds.size());
+    for (size_t i = 0; i < fds.size(); ++i) {
+        AttributeEraseOutcome& outcome = outcomes[i];
+        int error = 0;
+        bool keepsAttributes = true;
+        const auto names = attributeNames(fds[i], error, &keepsAttributes);
+        if (!names) {
+            outcome.left.push_back({"", "could not be listed (" + errorText(error) + ")"});
+            continue;
+        }
+        outcome.trustedUnlisted = keepsAttributes && !writer.listsTrustedAttributes();
+        if (!names->empty()) plans.push_back(planErasure(fds[i], *names, writer, outcome));
     }
-    outcome.trustedUnlisted = keepsAttributes && !writer.listsTrustedAttributes();
-    if (names->empty()) return outcome;
-    eraseNamed(fd, *names, method, buffers, writer, abort, outcome);
-    if (outcome.aborted) return outcome;
-    // Whatever another program set meanwhile is named too.
-    nameUnknown(fd, outcome, "once erased", "was set by another program while the others were erased");
-    return outcome;
+    if (!writePasses(plans, method, buffers, writer, abort)) return outcomes;
+    for (const AttributePlan& plan : plans) {
+        removeErased(plan, writer);
+        // Whatever another program set meanwhile is named too.
+        nameUnknown(plan.fd, *plan.outcome, "once erased", "was set by another program while the others were erased");
+    }
+    return outcomes;
 }
 
 void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
@@ -499,6 +568,48 @@ void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, Eras
     eraseNamed(fd, late, method, buffers, writer, abort, outcome);
     if (outcome.aborted) return;
     nameUnknown(fd, outcome, "once erased again", "was set by another program while the file was erased");
+}
+
+AttributeEraseBatch::AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer,
+                                         const std::atomic<bool>& abort)
+    : buffers_(buffers), writer_(writer), abort_(abort) {}
+
+void AttributeEraseBatch::add(Fd file, dev_t device, int method, Rest rest, std::shared_ptr<const void> keep,
+                              std::size_t keepDescriptors) {
+    const bool newKeep = keep && std::find(kept_.begin(), kept_.end(), keep.get()) == kept_.end();
+    const std::size_t wanted = 1 + (newKeep ? keepDescriptors : 0);
+    if (!files_.empty() && (device != device_ || method != method_ || files_.size() >= kFiles ||
+                            descriptors_ + wanted > kDescriptors))
+        run();
+    if (files_.empty()) {
+        device_ = device;
+        method_ = method;
+    }
+    if (keep && std::find(kept_.begin(), kept_.end(), keep.get()) == kept_.end()) {
+        kept_.push_back(keep.get());
+        descriptors_ += keepDescriptors;
+    }
+    ++descriptors_;
+    files_.push_back({std::move(file), std::move(rest), std::move(keep)});
+}
+
+bool AttributeEraseBatch::run() {
+    std::vector<File> files = std::move(files_);
+    files_.clear();
+    kept_.clear();
+    descriptors_ = 0;
+    if (files.empty()) return true;
+    if (abort_.load()) return false;
+    std::vector<int> fds;
+    fds.reserve(files.size());
+    for (const File& f : files) fds.push_back(f.fd.get());
+    std::vector<AttributeEraseOutcome> outcomes = eraseAttributesTogether(fds, method_, buffers_, writer_, abort_);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (abort_.load()) return false;
+        files[i].rest(files[i].fd.get(), outcomes[i]);
+        files[i].fd = Fd();  // each file is closed once it is done with
+    }
+    return true;
 }
 
 PosixEraseWriter& PosixEraseWriter::shared() {
@@ -609,18 +720,29 @@ bool FileDeleter::isWriteDeletablePath(const std::string& path) const {
 
 // An open folder of the erase walk: its descriptor, and its own name in the
 // folder above (whose descriptor is -1 for "/"), for the access checks.
+// `hold` keeps `fd` open (with `held` descriptors) for as long as a file of
+// the folder waits in the erase's batch.
 struct FileDeleter::Folder {
     int fd;
     int parentFd;
     std::string name;
     std::string path;
+    std::shared_ptr<const void> hold;
+    std::size_t held = 0;
 };
 
 void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
+    AttributeEraseBatch batch(buffers_, *writer_, abortCleaning_);
     for (const std::string& given : paths) {
         if (abortCleaning_.load()) return;
-        if (const auto path = acceptPath(given)) eraseOne(*path);
+        if (const auto path = acceptPath(given)) eraseOne(*path, batch);
     }
+    batch.run();
+}
+
+bool FileDeleter::settle(AttributeEraseBatch& batch) {
+    batch.run();
+    return !abortCleaning_.load();
 }
 
 void FileDeleter::recordLeft(const std::string& path, const std::string& why) {
@@ -672,33 +794,41 @@ std::vector<std::pair<std::string, std::string>> FileDeleter::leftSince(std::uin
     return {left_.begin() + std::ptrdiff_t(from), left_.end()};
 }
 
-void FileDeleter::eraseOne(const std::string& path) {
-    ParentFolders folders = openParentFolders(path);
-    if (!folders.parent.valid()) {
-        if (folders.error == ENOENT) return;  // nothing there
+void FileDeleter::eraseOne(const std::string& path, AttributeEraseBatch& batch) {
+    auto folders = std::make_shared<ParentFolders>(openParentFolders(path));
+    if (!folders->parent.valid()) {
+        if (folders->error == ENOENT) return;  // nothing there
+        if (!settle(batch)) return;
         leaveUnerased(path, "a folder on its way is a link or cannot be opened");
         return;
     }
-    const Folder parent{folders.parent.get(), folders.grandparent.valid() ? folders.grandparent.get() : -1,
-                        folders.parentName, parentOf(path)};
+    const Folder parent{folders->parent.get(), folders->grandparent.valid() ? folders->grandparent.get() : -1,
+                        folders->parentName, parentOf(path), folders,
+                        std::size_t(folders->grandparent.valid() ? 2 : 1)};
     struct stat st {};
-    if (fstatat(parent.fd, folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
+    if (fstatat(parent.fd, folders->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
     if (S_ISLNK(st.st_mode)) {
         // A link whose target is gone counts as nothing. Any other link goes
         // as a link, never followed.
         struct stat target {};
-        if (fstatat(parent.fd, folders.name.c_str(), &target, 0) != 0) return;
+        if (fstatat(parent.fd, folders->name.c_str(), &target, 0) != 0) return;
     }
-    eraseEntry(parent, folders.name, path, holderMount(parent.fd));
+    eraseEntry(parent, folders->name, path, holderMount(parent.fd), batch);
 }
 
 void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path,
-                             const WalkMount& mount) {
+                             const WalkMount& mount, AttributeEraseBatch& batch) {
     struct stat st {};
     if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) leaveUnerased(path, "cannot be examined");
+        const int error = errno;
+        if (error != ENOENT && settle(batch)) leaveUnerased(path, "cannot be examined");
         return;
     }
+    // Only a file to be overwritten joins the batch; anything else waits for
+    // the files before it, so that what is done and told keeps the walk's
+    // order.
+    const bool joins = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == mount.device;
+    if (!joins && !settle(batch)) return;
     if (S_ISLNK(st.st_mode)) {
         if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
         return;
@@ -712,6 +842,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         platform::FileAccess::isDeletableAt(folder.fd, name, path) &&
         platform::FileAccess::isWritableAt(folder.parentFd, folder.name, folder.path) &&
         platform::FileAccess::isDeletableAt(folder.parentFd, folder.name, folder.path);
+    if (!writeDeletable && !settle(batch)) return;
     if (!writeDeletable && notDeletableError(folder.fd) == EROFS) {
         leaveUnerased(path, errorText(EROFS));
         return;
@@ -726,22 +857,22 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        Fd sub = openSeenFolder(folder.fd, name, st);
-        if (!sub.valid()) {
+        auto sub = std::make_shared<Fd>(openSeenFolder(folder.fd, name, st));
+        if (!sub->valid()) {
             leaveUnerased(path, "the folder changed or cannot be opened");
             return;
         }
-        if (!onMount(sub.get(), mount)) {
+        if (!onMount(sub->get(), mount)) {
             leaveUnerased(path, "another mount");
             return;
         }
-        const Folder inner{sub.get(), folder.fd, name, path};
+        const Folder inner{sub->get(), folder.fd, name, path, sub, 1};
         const std::uint64_t leftBefore = leftUnerased_.load();
-        for (const std::string& entry : sortedEntries(sub.get())) {
+        for (const std::string& entry : sortedEntries(sub->get())) {
             if (abortCleaning_.load()) return;
-            eraseEntry(inner, entry, path + "/" + entry, mount);
+            eraseEntry(inner, entry, path + "/" + entry, mount, batch);
         }
-        if (abortCleaning_.load()) return;
+        if (!settle(batch)) return;
         // Only the emptied folder goes: what was left in it stays with it,
         // already told with its own reason.
         if (unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) != 0) {
@@ -759,45 +890,57 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         struct stat opened {};
         if (!file.valid() || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
             opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
-            leaveUnerased(path, "cannot be opened for overwriting");
+            if (settle(batch)) leaveUnerased(path, "cannot be opened for overwriting");
             return;
         }
         // A file bound over this one from the same file system is another's.
         if (!onMount(file.get(), mount)) {
-            leaveUnerased(path, "another mount");
+            if (settle(batch)) leaveUnerased(path, "another mount");
             return;
         }
         if (opened.st_nlink == 1) {
             const int flags = fcntl(file.get(), F_GETFL);
             if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             const int method = fileDeletionOption_();
-            AttributeEraseOutcome attributes =
-                eraseAttributes(file.get(), method, buffers_, *writer_, abortCleaning_);
-            if (abortCleaning_.load()) return;
-            noteOnce(attributes);
-            // An attribute that stays keeps the file with it, its data untouched.
-            if (!attributes.complete()) {
-                leaveUnerased(path, attributes.leftText());
-                return;
-            }
-            const OverwriteOutcome outcome = overwriteWholeFile(file.get(), method, buffers_, *writer_, abortCleaning_);
-            // A cancelled overwrite leaves the file in place, partly overwritten.
-            if (abortCleaning_.load()) return;
-            if (!outcome.complete()) {
-                leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
-                return;
-            }
-            // What another program set on it meanwhile goes as well, or keeps it.
-            eraseLateAttributes(file.get(), method, buffers_, *writer_, abortCleaning_, attributes);
-            if (abortCleaning_.load()) return;
-            noteOnce(attributes);
-            if (!attributes.complete()) {
-                leaveUnerased(path, attributes.leftText());
-                return;
-            }
+            // Its attributes are erased with those of the files beside it;
+            // the rest of its erasure follows in its turn.
+            batch.add(
+                std::move(file), opened.st_dev, method,
+                [this, folderFd = folder.fd, name, path, method](int fd, AttributeEraseOutcome& attributes) {
+                    finishErase(folderFd, name, path, fd, method, attributes);
+                },
+                folder.hold, folder.held);
+            return;
         }
+        if (!settle(batch)) return;
     }
     if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
+}
+
+void FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
+                              AttributeEraseOutcome& attributes) {
+    noteOnce(attributes);
+    // An attribute that stays keeps the file with it, its data untouched.
+    if (!attributes.complete()) {
+        leaveUnerased(path, attributes.leftText());
+        return;
+    }
+    const OverwriteOutcome outcome = overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_);
+    // A cancelled overwrite leaves the file in place, partly overwritten.
+    if (abortCleaning_.load()) return;
+    if (!outcome.complete()) {
+        leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
+        return;
+    }
+    // What another program set on it meanwhile goes as well, or keeps it.
+    eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
+    if (abortCleaning_.load()) return;
+    noteOnce(attributes);
+    if (!attributes.complete()) {
+        leaveUnerased(path, attributes.leftText());
+        return;
+    }
+    if (unlinkat(folderFd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
 }
 
 void FileDeleter::leaveUnremoved(const std::string& path, int error) {

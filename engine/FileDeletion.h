@@ -25,6 +25,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -201,6 +202,65 @@ struct AttributeEraseOutcome {
 AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                                       const std::atomic<bool>& abort);
 
+// Erases the extended attributes of several open regular files as
+// eraseAttributes does each of them, but pass by pass for them all: pass k
+// of every file's attributes, then one writer.flushAttributes for each file
+// system written (one, for files on one), then pass k+1; then each file's
+// removals, and its listing again. A failed flush names every attribute it
+// was to bring to disk, in every file. One outcome per descriptor, in order;
+// `abort` stops them all between passes.
+std::vector<AttributeEraseOutcome> eraseAttributesTogether(const std::vector<int>& fds, int method,
+                                                           const PatternBuffers& buffers, EraseWriter& writer,
+                                                           const std::atomic<bool>& abort);
+
+// Files of one secure erasure held open so that their attributes are erased
+// together (eraseAttributesTogether: one flush per pass for the batch, not
+// one per file and pass); each file then goes through the rest of its
+// erasure (its data passes, its attributes listed again, its removal) in
+// turn, in the order it was added. At most kFiles files and kDescriptors
+// open descriptors are held, all on one file system and for one method: a
+// file that does not fit has what is held run first.
+class AttributeEraseBatch {
+public:
+    static constexpr std::size_t kFiles = 64;
+    static constexpr std::size_t kDescriptors = 128;
+    // The rest of a file's erasure, once its attributes were erased.
+    using Rest = std::function<void(int fd, AttributeEraseOutcome& attributes)>;
+
+    AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort);
+    // What was never run is closed untouched.
+    ~AttributeEraseBatch() = default;
+    AttributeEraseBatch(const AttributeEraseBatch&) = delete;
+    AttributeEraseBatch& operator=(const AttributeEraseBatch&) = delete;
+
+    // Holds the open regular file `file` of the file system `device`, to be
+    // erased with `method`. `keep` holds open what its rest needs (the folder
+    // it is removed from), `keepDescriptors` descriptors counted once for all
+    // the files that share it.
+    void add(Fd file, dev_t device, int method, Rest rest, std::shared_ptr<const void> keep = nullptr,
+             std::size_t keepDescriptors = 0);
+    // Erases the attributes of every file held, then hands each file to its
+    // rest in turn. Once `abort` is set the files not yet handed on are let
+    // go, their data untouched: false then. Nothing is held afterwards.
+    bool run();
+    bool empty() const { return files_.empty(); }
+
+private:
+    struct File {
+        Fd fd;
+        Rest rest;
+        std::shared_ptr<const void> keep;
+    };
+    const PatternBuffers& buffers_;
+    EraseWriter& writer_;
+    const std::atomic<bool>& abort_;
+    std::vector<File> files_;
+    std::vector<const void*> kept_;  // the `keep`s of the files held, each once
+    std::size_t descriptors_ = 0;
+    dev_t device_ = 0;
+    int method_ = 0;
+};
+
 // After the data passes, just before the file goes (writer.dataPassesDone
 // first): lists the attributes again and erases, as eraseAttributes does,
 // every one set or changed since `outcome` (eraseAttributes's on this file)
@@ -308,8 +368,15 @@ private:
     struct Folder;
     void waitWhileHelperRuns() const;
     void handToHelperAndWait(const std::string& path);
-    void eraseOne(const std::string& path);
-    void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount);
+    void eraseOne(const std::string& path, AttributeEraseBatch& batch);
+    void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount,
+                    AttributeEraseBatch& batch);
+    // The rest of a file's erasure once its attributes were erased (in a
+    // batch): its data, its attributes again, its removal from `folderFd`.
+    void finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
+                     AttributeEraseOutcome& attributes);
+    // Runs what the batch holds; false when the erase was stopped.
+    bool settle(AttributeEraseBatch& batch);
     void leaveUnerased(const std::string& path, const std::string& why);
     // An unlink or rmdir of the erase that failed with `error`: logged, and
     // left with that error as its reason unless the entry is already gone.

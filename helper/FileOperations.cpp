@@ -38,10 +38,46 @@ struct EraseNotes {
     }
 };
 
+// The rest of a file's erasure once its attributes were erased (in a
+// batch): its data, what was set on its attributes meanwhile, its removal.
+// False when the file stays.
+bool finishErase(int parentFd, const std::string& name, int fd, int method, const engine::PatternBuffers& buffers,
+                 engine::EraseWriter& writer, const std::atomic<bool>& abort, engine::AttributeEraseOutcome& attributes,
+                 EraseNotes& notes) {
+    auto leave = [&](const std::string& why) {
+        platform::NSLogf("Not removing %s: %s", name.c_str(), why.c_str());
+        if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
+        return false;
+    };
+    notes.add(attributes);
+    if (!attributes.complete()) return leave(attributes.leftText());
+    const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(fd, method, buffers, writer, abort);
+    if (abort) return false;
+    if (!outcome.complete()) return leave(outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
+    // What another program set on it meanwhile goes as well, or keeps it.
+    engine::eraseLateAttributes(fd, method, buffers, writer, abort, attributes);
+    if (abort) return false;
+    notes.add(attributes);
+    if (!attributes.complete()) return leave(attributes.leftText());
+    return unlinkEntry(parentFd, name, false);
+}
+
+// Erases the entry `name` of `parentFd`. A file to be overwritten joins
+// `batch` (its attributes erased with those of the files beside it) and
+// clears `*erased` should it stay; anything else waits for the files before
+// it and answers for itself. `keep` holds `parentFd` open for the batch.
 bool eraseEntry(int parentFd, const std::string& name, int method, const engine::PatternBuffers& buffers,
-                const engine::WalkMount& mount, const std::atomic<bool>& abort, EraseNotes& notes) {
+                engine::EraseWriter& writer, const engine::WalkMount& mount, const std::atomic<bool>& abort,
+                EraseNotes& notes, engine::AttributeEraseBatch& batch, const std::shared_ptr<const Fd>& keep,
+                const std::shared_ptr<bool>& erased) {
+    auto settle = [&] {
+        batch.run();
+        return !abort;
+    };
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    const bool joins = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == mount.device;
+    if (!joins && !settle()) return false;
     if (S_ISLNK(st.st_mode)) return unlinkEntry(parentFd, name, false);
     // Another file system mounted (or a file bound) inside the tree is not ours.
     if (st.st_dev != mount.device) {
@@ -49,19 +85,22 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        Fd folder = engine::openSeenFolder(parentFd, name, st);
-        if (!folder.valid()) return false;
-        if (!engine::onMount(folder.get(), mount)) {
+        auto folder = std::make_shared<const Fd>(engine::openSeenFolder(parentFd, name, st));
+        if (!folder->valid()) return false;
+        if (!engine::onMount(folder->get(), mount)) {
             platform::NSLogf("Not erasing %s: another mount", name.c_str());
             return false;
         }
         bool all = true;
-        for (const std::string& entry : engine::sortedEntries(folder.get())) {
+        const auto inside = std::make_shared<bool>(true);
+        for (const std::string& entry : engine::sortedEntries(folder->get())) {
             if (abort) return false;
-            all = eraseEntry(folder.get(), entry, method, buffers, mount, abort, notes) && all;
+            all = eraseEntry(folder->get(), entry, method, buffers, writer, mount, abort, notes, batch, folder,
+                             inside) &&
+                  all;
         }
-        if (abort) return false;
-        return unlinkEntry(parentFd, name, true) && all;
+        if (!settle()) return false;
+        return unlinkEntry(parentFd, name, true) && all && *inside;
     }
     // A file with other names keeps its data and attributes for them: only
     // this name goes. An empty file may still hold attributes.
@@ -73,35 +112,29 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
         if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
             opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             // Not overwritten, so not removed either.
+            if (!settle()) return false;
             platform::NSLogf("Not erasing %s: it cannot be opened for overwriting", name.c_str());
             return false;
         }
         if (!engine::onMount(file.get(), mount)) {
+            if (!settle()) return false;
             platform::NSLogf("Not erasing %s: another mount", name.c_str());
             return false;
         }
         if (opened.st_nlink == 1) {
             const int flags = ::fcntl(file.get(), F_GETFL);
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-            engine::EraseWriter& writer = engine::PosixEraseWriter::shared();
-            auto leave = [&](const std::string& why) {
-                platform::NSLogf("Not removing %s: %s", name.c_str(), why.c_str());
-                if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
-                return false;
-            };
-            engine::AttributeEraseOutcome attributes = engine::eraseAttributes(file.get(), method, buffers, writer, abort);
-            if (abort) return false;
-            notes.add(attributes);
-            if (!attributes.complete()) return leave(attributes.leftText());
-            const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(file.get(), method, buffers, writer, abort);
-            if (abort) return false;
-            if (!outcome.complete()) return leave(outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
-            // What another program set on it meanwhile goes as well, or keeps it.
-            engine::eraseLateAttributes(file.get(), method, buffers, writer, abort, attributes);
-            if (abort) return false;
-            notes.add(attributes);
-            if (!attributes.complete()) return leave(attributes.leftText());
+            batch.add(
+                std::move(file), opened.st_dev, method,
+                [parentFd, name, method, &buffers, &writer, &abort, &notes, erased](
+                    int fd, engine::AttributeEraseOutcome& attributes) {
+                    if (!finishErase(parentFd, name, fd, method, buffers, writer, abort, attributes, notes))
+                        *erased = false;
+                },
+                keep, 1);
+            return true;
         }
+        if (!settle()) return false;
     }
     return unlinkEntry(parentFd, name, false);
 }
@@ -244,9 +277,18 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 }
 
 bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort, std::string* why) {
+               const std::atomic<bool>& abort, std::string* why, engine::EraseWriter* writer) {
     EraseNotes notes;
-    const bool erased = eraseEntry(path.parent->get(), path.name, method, buffers, path.mount, abort, notes);
+    engine::EraseWriter& eraseWriter = writer ? *writer : engine::PosixEraseWriter::shared();
+    const auto fileErased = std::make_shared<bool>(true);
+    bool erased;
+    {
+        engine::AttributeEraseBatch batch(buffers, eraseWriter, abort);
+        erased = eraseEntry(path.parent->get(), path.name, method, buffers, eraseWriter, path.mount, abort, notes,
+                            batch, path.parent, fileErased);
+        // A file let go by a stop was not erased.
+        erased = batch.run() && erased && *fileErased;
+    }
     for (const std::string& note : notes.once) platform::NSLogf("Erasing %s: %s", path.path.c_str(), note.c_str());
     if (erased) return true;
     if (why) {

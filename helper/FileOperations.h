@@ -13,6 +13,7 @@
 
 #include "AccountHome.h"
 #include "ErasePatterns.h"
+#include "FileDeletion.h"
 
 namespace helper {
 
@@ -65,8 +66,9 @@ std::vector<std::string> cleanedSystemEntries();
 bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::string* why = nullptr);
 
 // Overwrites every regular file at or under the path with every pass of
-// `method`, its extended attributes first (engine::eraseAttributes; a file
-// whose attributes could not all be erased stays), then its data 32 KiB at a
+// `method`, its extended attributes first (with those of the files beside it,
+// engine::AttributeEraseBatch; a file whose attributes could not all be
+// erased stays), then its data 32 KiB at a
 // time, each pass of each chunk forced to disk, then what was set on its
 // attributes meanwhile (engine::eraseLateAttributes; a file keeping one
 // stays), then removes it; a folder is
@@ -77,8 +79,9 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 // removePath: the first file left with its reason, and what the erase says
 // once for all its files (engine::kAttributesJournalled), which is logged in
 // any case.
+// `writer` (the default's when null) takes the overwrite passes.
 bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers& buffers,
-               const std::atomic<bool>& abort, std::string* why = nullptr);
+               const std::atomic<bool>& abort, std::string* why = nullptr, engine::EraseWriter* writer = nullptr);
 
 // Writes every dirty page to disk and asks the kernel to drop its clean
 // caches, when it lets us.

@@ -279,40 +279,50 @@ void ShredEngine::noteLeftovers(const std::string& path, int error) {
 
 void ShredEngine::eraseFiles(const std::vector<std::string>& paths) {
     if (eraseStarted_) eraseStarted_();
+    engine::AttributeEraseBatch batch(buffers_, *writer_, abortCleaning_);
     for (const std::string& given : paths) {
         if (abortCleaning_.load()) return;
-        if (const auto path = checkedPath(given)) eraseOne(*path);
+        if (const auto path = checkedPath(given)) eraseOne(*path, batch);
     }
+    batch.run();
 }
 
-void ShredEngine::eraseOne(const std::string& path) {
+bool ShredEngine::settle(engine::AttributeEraseBatch& batch) {
+    batch.run();
+    return !abortCleaning_.load();
+}
+
+void ShredEngine::eraseOne(const std::string& path, engine::AttributeEraseBatch& batch) {
     // The removal that follows meets the same refusal and notes it.
-    const engine::ParentFolders parent = engine::openParentFolders(path);
-    if (!parent.parent.valid()) return;
-    const int dirfd = parent.parent.get();
+    auto parent = std::make_shared<engine::ParentFolders>(engine::openParentFolders(path));
+    if (!parent->parent.valid()) return;
+    const int dirfd = parent->parent.get();
     struct stat st {};
-    if (fstatat(dirfd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
+    if (fstatat(dirfd, parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
     // A link is not written; the removal takes it away as a link.
     if (S_ISLNK(st.st_mode)) return;
     // A listed folder is walked on its own mount; a listed file must lie on
     // its folder's.
-    const engine::WalkMount mount = engine::walkMount(dirfd, parent.name);
+    const engine::WalkMount mount = engine::walkMount(dirfd, parent->name);
     if (S_ISDIR(st.st_mode)) {
-        engine::Fd folder = engine::openSeenFolder(dirfd, parent.name, st);
+        if (!settle(batch)) return;
+        engine::Fd folder = engine::openSeenFolder(dirfd, parent->name, st);
         if (folder.valid())
-            overwriteFolder(std::move(folder), path, mount);
+            overwriteFolder(std::move(folder), path, mount, batch);
         else
             note(path, "folder not overwritten: it changed while it was opened");
         return;
     }
-    overwriteAt(dirfd, parent.name, path, mount, UINT64_MAX);
-    // A cancelled overwrite leaves the file in place, partly overwritten.
-    if (abortCleaning_.load()) return;
-    unlinkat(dirfd, parent.name.c_str(), 0);
+    // Once overwritten the file goes; a cancelled overwrite leaves it in
+    // place, partly overwritten.
+    overwriteWhole(dirfd, parent->name, path, mount, batch,
+                   [dirfd, parent] { unlinkat(dirfd, parent->name.c_str(), 0); }, parent,
+                   parent->grandparent.valid() ? 2 : 1);
 }
 
 // Overwrites every regular file below the open folder. False when cancelled.
-bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount) {
+bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
+                                  engine::AttributeEraseBatch& batch) {
     const int dirfd = folder.get();
     bool ok = true;
     for (const std::string& name : engine::sortedEntries(dirfd)) {
@@ -324,80 +334,122 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
         if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string childPath = shownPath + "/" + name;
         if (S_ISREG(st.st_mode)) {
-            overwriteAt(dirfd, name, childPath, mount, UINT64_MAX);
+            overwriteWhole(dirfd, name, childPath, mount, batch);
             if (abortCleaning_.load()) {
                 ok = false;
                 break;
             }
-        } else if (S_ISDIR(st.st_mode) && st.st_dev == mount.device) {
+        } else if (S_ISDIR(st.st_mode)) {
+            // What is told keeps the walk's order: the files before it first.
+            if (!settle(batch)) {
+                ok = false;
+                break;
+            }
+            if (st.st_dev != mount.device) {
+                note(childPath, kLeftOnOtherMount);
+                continue;
+            }
             engine::Fd sub = engine::openSeenFolder(dirfd, name, st);
             if (!sub.valid()) {
                 note(childPath, "folder not overwritten: it changed while it was opened");
             } else if (!engine::onMount(sub.get(), mount)) {
                 note(childPath, kLeftOnOtherMount);  // a bind mount of the same file system
-            } else if (!overwriteFolder(std::move(sub), childPath, mount)) {
+            } else if (!overwriteFolder(std::move(sub), childPath, mount, batch)) {
                 ok = false;
                 break;
             }
-        } else if (S_ISDIR(st.st_mode)) {
-            note(childPath, kLeftOnOtherMount);
         }
     }
-    return ok;
+    // Nothing of this folder waits once it is done.
+    return settle(batch) && ok;
 }
 
 // Opens `name` in `dirfd` for writing without following a link, creating or
-// cutting anything, and overwrites up to `sizeLimit` bytes of it when it is a
-// regular file on the walk's mount with one name only; UINT64_MAX: all of it,
-// to its end as it is after the passes.
+// cutting anything, when it is a regular file on the walk's mount with one
+// name only; otherwise notes why not (once the files of `batch` are done,
+// so that the notes keep the walk's order) and answers an invalid one.
+engine::Fd ShredEngine::openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
+                                        const engine::WalkMount& mount, engine::AttributeEraseBatch* batch,
+                                        struct stat& st) {
+    engine::Fd fd(openat(dirfd, name.c_str(), engine::kOverwriteOpenFlags));
+    const int openError = errno;
+    auto settled = [&] { return !batch || settle(*batch); };
+    if (!fd.valid()) {
+        if (openError != ENOENT && settled())
+            note(shownPath, std::string("not overwritten: ") + std::strerror(openError));
+        return engine::Fd();
+    }
+    const bool statted = fstat(fd.get(), &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !engine::onMount(fd.get(), mount)) {
+        if (statted && S_ISREG(st.st_mode) && st.st_nlink != 1) {
+            if (settled()) note(shownPath, "not overwritten: other hard links share its data, so only this name is removed");
+        } else if (statted && S_ISREG(st.st_mode)) {
+            if (settled()) note(shownPath, kLeftOnOtherMount);
+        }
+        return engine::Fd();
+    }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags != -1) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// Overwrites all the regular file `name` holds, its extended attributes
+// first, erased with those of the files beside it in `batch`; the rest of
+// its erasure, and then `then`, follow in its turn. A file that cannot be
+// overwritten has `then` run at once (the files before it done first). A
+// cancel runs neither.
+void ShredEngine::overwriteWhole(int dirfd, const std::string& name, const std::string& shownPath,
+                                 const engine::WalkMount& mount, engine::AttributeEraseBatch& batch,
+                                 std::function<void()> then, std::shared_ptr<const void> keep,
+                                 std::size_t keepDescriptors) {
+    if (abortCleaning_.load()) return;
+    struct stat st {};
+    engine::Fd fd = openToOverwrite(dirfd, name, shownPath, mount, &batch, st);
+    if (!fd.valid()) {
+        if (then && settle(batch)) then();
+        return;
+    }
+    const int method = deletionOption_();
+    batch.add(
+        std::move(fd), st.st_dev, method,
+        [this, shownPath, method, then = std::move(then)](int file, engine::AttributeEraseOutcome& attributes) {
+            // The passes run to the file's end as it is after them, should
+            // another program add to it.
+            finishOverwrite(file, shownPath, method, UINT64_MAX, attributes);
+            if (then && !abortCleaning_.load()) then();
+        },
+        std::move(keep), keepDescriptors);
+}
+
+// Overwrites up to `sizeLimit` bytes of the regular file `name` (never more
+// than it holds), its attributes untouched.
 void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
                               const engine::WalkMount& mount, std::uint64_t sizeLimit) {
     if (abortCleaning_.load()) return;
-    const int fd = openat(dirfd, name.c_str(), engine::kOverwriteOpenFlags);
-    if (fd < 0) {
-        if (errno != ENOENT) note(shownPath, std::string("not overwritten: ") + std::strerror(errno));
-        return;
-    }
     struct stat st {};
-    const bool statted = fstat(fd, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !engine::onMount(fd, mount)) {
-        if (statted && S_ISREG(st.st_mode) && st.st_nlink != 1)
-            note(shownPath, "not overwritten: other hard links share its data, so only this name is removed");
-        else if (statted && S_ISREG(st.st_mode))
-            note(shownPath, kLeftOnOtherMount);
-        close(fd);
-        return;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    const int method = deletionOption_();
-    // A whole file's erasure takes its extended attributes first; what
-    // stays of them is named, and the data passes still follow.
+    const engine::Fd fd = openToOverwrite(dirfd, name, shownPath, mount, nullptr, st);
+    if (!fd.valid()) return;
     engine::AttributeEraseOutcome attributes;
-    if (sizeLimit == UINT64_MAX) {
-        attributes = engine::eraseAttributes(fd, method, buffers_, *writer_, abortCleaning_);
-        if (attributes.aborted) {
-            close(fd);
-            return;
-        }
-    }
-    // Overwrite what the file holds, never extend it; a whole file to its
-    // end as it is after the passes, should another program add to it.
+    finishOverwrite(fd.get(), shownPath, deletionOption_(),
+                    std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)), attributes);
+}
+
+// The data passes over the open file `fd` (UINT64_MAX `length`: all of it,
+// to its end as it is after the passes, and then what was set on its
+// attributes meanwhile), and what the outcome says of it.
+void ShredEngine::finishOverwrite(int fd, const std::string& shownPath, int method, std::uint64_t length,
+                                  engine::AttributeEraseOutcome& attributes) {
+    const bool whole = length == UINT64_MAX;
+    // Overwrite what the file holds, never extend it.
     const auto afterFailure = engine::FinalBlockAfterFailedWrite::Write;
     const auto outcome =
-        sizeLimit == UINT64_MAX
-            ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
-            : engine::overwriteOpenFile(fd, std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
-                                        method, buffers_, *writer_, abortCleaning_, afterFailure);
+        whole ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
+              : engine::overwriteOpenFile(fd, length, method, buffers_, *writer_, abortCleaning_, afterFailure);
     // What another program set on it meanwhile goes as well, or is named.
-    if (sizeLimit == UINT64_MAX && !outcome.aborted) {
+    if (whole && !outcome.aborted) {
         engine::eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
-        if (attributes.aborted) {
-            close(fd);
-            return;
-        }
+        if (attributes.aborted) return;
     }
-    close(fd);
     for (const std::string& line : attributes.onceNotes())
         if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
             outcome_.onceNotes.push_back(line);

@@ -8,8 +8,9 @@
 // swapped for one while the shred runs, is refused in both modes; a listed or
 // trashed link is removed as a link; every file is opened without following a
 // link and checked to be a regular file before it is written, its extended
-// attributes erased before its data (engine::eraseAttributes) and looked at
-// again after it (engine::eraseLateAttributes); walks stay on
+// attributes erased before its data (with those of the files beside it,
+// engine::AttributeEraseBatch) and looked at again after it
+// (engine::eraseLateAttributes); walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -23,7 +24,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -123,9 +126,20 @@ public:
 private:
     void overwriteAt(int dirfd, const std::string& name, const std::string& shownPath,
                      const engine::WalkMount& mount, std::uint64_t sizeLimit);
-    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount);
+    void overwriteWhole(int dirfd, const std::string& name, const std::string& shownPath,
+                        const engine::WalkMount& mount, engine::AttributeEraseBatch& batch,
+                        std::function<void()> then = {}, std::shared_ptr<const void> keep = nullptr,
+                        std::size_t keepDescriptors = 0);
+    engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
+                               const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
+    void finishOverwrite(int fd, const std::string& shownPath, int method, std::uint64_t length,
+                         engine::AttributeEraseOutcome& attributes);
+    bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
+                         engine::AttributeEraseBatch& batch);
+    // Runs what the batch holds; false when the shred was stopped.
+    bool settle(engine::AttributeEraseBatch& batch);
     bool noted(const std::string& path) const;
-    void eraseOne(const std::string& path);
+    void eraseOne(const std::string& path, engine::AttributeEraseBatch& batch);
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);

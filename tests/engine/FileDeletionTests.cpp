@@ -108,6 +108,10 @@ public:
     int flushAttributes(int fd) override {
         attributeCalls.push_back("flush");
         ops += 'Y';
+        if (failAttributeFlush) {
+            errno = EIO;
+            return -1;
+        }
         return EraseWriter::flushAttributes(fd);
     }
     // The file system and the process as the erase is told them: by default
@@ -129,6 +133,7 @@ public:
     std::function<void(size_t)> onFlush;
     std::vector<std::string> attributeCalls;
     std::function<int(char op, const std::string& name, int fd)> refuse;
+    bool failAttributeFlush = false;
     engine::AttributeKeeping keeping;
     bool listsTrusted = true;
     std::function<void(int fd)> onDataPassesDone;  // as another program may, just before the file goes
@@ -1237,6 +1242,177 @@ TEST_F(FileDeletionTest, WhatSecureErasureSaysOnceIsKeptAndLoggedOnce) {
             EXPECT_EQ(log.find(note, first + 1), std::string::npos) << "logged once: " << log;
         }
     }
+}
+
+// The open descriptors of this process.
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// Many files with attributes: each pass of the attributes of a batch of them
+// goes to disk with one flush, not one per file, and the batch never holds
+// more open than its bound. Each file still gets every pass before the
+// flush, and goes.
+TEST_F(FileDeletionTest, AttributesOfManyFilesGoToDiskOnceAPassForEachBatch) {
+    constexpr size_t kBatch = engine::AttributeEraseBatch::kFiles;
+    struct Case {
+        const char* what;
+        int option;
+        size_t files;
+        bool listed;  // handed one by one rather than as their folder
+        size_t batches;
+    };
+    const std::vector<Case> cases = {
+        {"one file", 2, 1, false, 1},
+        {"a full batch", 0, kBatch, false, 1},
+        {"one more than a batch, three passes", 2, kBatch + 1, false, 2},
+        {"three batches", 0, 2 * kBatch + 2, false, 3},
+        {"files handed one by one", 2, 20, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        option = c.option;
+        const int passes = engine::passCountForMethod(c.option);
+        const fs::path folder = dir / "many";
+        std::vector<std::string> files;
+        for (size_t i = 0; i < c.files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%04zu", i);
+            files.push_back((folder / name).string());
+            testenv::writeFile(files.back(), "data");
+            if (const auto cannot = testenv::setAttribute(files.back(), "user.note", "a note"))
+                GTEST_SKIP() << *cannot;
+        }
+        writer.attributeCalls.clear();
+        const size_t before = openDescriptors();
+        size_t most = before;
+        writer.onWrite = [&](size_t) { most = std::max(most, openDescriptors()); };
+
+        if (c.listed)
+            deleter.eraseFiles(files);
+        else
+            deleter.eraseFiles({folder.string()});
+        writer.onWrite = nullptr;
+
+        EXPECT_EQ(deleter.filesLeftUnerased(), 0u);
+        for (const std::string& f : files) EXPECT_FALSE(fs::exists(f)) << f;
+        const auto flushes =
+            size_t(std::count(writer.attributeCalls.begin(), writer.attributeCalls.end(), std::string("flush")));
+        EXPECT_EQ(flushes, size_t(passes) * c.batches);
+        EXPECT_LE(most, before + engine::AttributeEraseBatch::kDescriptors + 4);
+        // Each batch: every file's set for the pass, then the flush, pass by
+        // pass; then every file's removal.
+        std::vector<std::string> expected;
+        for (size_t left = c.files; left > 0;) {
+            const size_t inBatch = std::min(left, kBatch);
+            left -= inBatch;
+            for (int pass = 0; pass < passes; ++pass) {
+                expected.insert(expected.end(), inBatch,
+                                "set user.note 6 " + std::string(1, c.option == 0 ? '0' : "5AR"[pass]));
+                expected.push_back("flush");
+            }
+            expected.insert(expected.end(), inBatch, "remove user.note");
+        }
+        EXPECT_EQ(writer.attributeCalls, expected);
+    }
+}
+
+// One file of a batch that cannot be erased stays, named with its own
+// reason, and the others go as they would alone; a flush of the batch that
+// fails keeps every file whose attributes it was to bring to disk.
+TEST_F(FileDeletionTest, AFileOfABatchThatFailsLeavesTheOthersToTheirOwnOutcome) {
+    option = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> left;  // of a, b, c (d has no attributes)
+        std::string why;
+    };
+    ino_t inodeOfB = 0;
+    auto isB = [&](int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && st.st_ino == inodeOfB;
+    };
+    const std::vector<Case> cases = {
+        {"b's attribute is refused",
+         [&] { writer.refuse = [&](char op, const std::string&, int fd) { return op == 'S' && isB(fd) ? EPERM : 0; }; },
+         {"b"},
+         "its extended attribute \u201cuser.note\u201d could not be overwritten (operation not permitted)"},
+        {"b's data cannot be written", [&] { writer.failWrite = 1; }, {"b"}, "overwriting failed"},
+        {"the batch's flush fails", [&] { writer.failAttributeFlush = true; }, {"a", "b", "c"},
+         "its extended attribute \u201cuser.note\u201d could not be brought to disk once overwritten "
+         "(input/output error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> files;
+        for (const char* name : {"a", "b", "c"}) {
+            files.push_back(file(std::string("batch/") + name, std::string("data of ") + name));
+            if (const auto cannot = testenv::setAttribute(files.back(), "user.note", name)) GTEST_SKIP() << *cannot;
+        }
+        files.push_back(file("batch/d", "no attributes"));
+        struct stat st {};
+        ASSERT_EQ(stat(files[1].c_str(), &st), 0);
+        inodeOfB = st.st_ino;
+        writer.writes.clear();
+        c.arrange();
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({path("batch")});
+        writer.refuse = nullptr;
+        writer.failWrite = SIZE_MAX;
+        writer.failAttributeFlush = false;
+
+        Left expected;
+        for (const std::string& name : c.left) expected.emplace_back(path("batch/" + name), c.why);
+        EXPECT_EQ(deleter.leftSince(mark), expected);
+        for (const std::string& f : files) {
+            const std::string name = fs::path(f).filename().string();
+            const bool stays = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+            EXPECT_EQ(fs::exists(f), stays) << f;
+            if (stays && c.left.size() > 1) {
+                EXPECT_EQ(readAll(f), "data of " + name) << "its data untouched";
+            }
+        }
+        fs::remove_all(dir / "batch");
+    }
+}
+
+// A file whose attributes another program sets after the batch erased them,
+// while an earlier file of the batch is overwritten, still has them found
+// and erased after its own data passes, before it goes.
+TEST_F(FileDeletionTest, AnAttributeSetOnAFileWaitingInItsBatchIsCaughtBeforeItGoes) {
+    option = 0;
+    const auto first = file("wait/a", bytes(5000, 'a'));
+    const auto last = file("wait/b", bytes(5000, 'b'));
+    if (const auto cannot = testenv::setAttribute(first, "user.note", "a")) GTEST_SKIP() << *cannot;
+    ASSERT_EQ(testenv::setAttribute(last, "user.note", "b"), std::nullopt);
+    const int held = open(last.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    // The first file's data are being written: the batch is past the
+    // attributes of both.
+    writer.onWrite = [&](size_t index) {
+        if (index == 0) {
+            ASSERT_EQ(fsetxattr(held, "user.late", "set late", 8, XATTR_CREATE), 0) << std::strerror(errno);
+        }
+    };
+    writer.attributeCalls.clear();
+    writer.ops.clear();
+    deleter.eraseFiles({path("wait")});
+    writer.onWrite = nullptr;
+
+    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);
+    EXPECT_FALSE(fs::exists(last));
+    EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{}) << "no attribute is left on the file";
+    close(held);
+    EXPECT_NE(std::find(writer.attributeCalls.begin(), writer.attributeCalls.end(), "set user.late 8 0"),
+              writer.attributeCalls.end());
+    // Both files' attributes once, with one flush; then a's data, b's data
+    // and the late attribute after it.
+    EXPECT_EQ(writer.ops.substr(0, 5), "SSYXX") << writer.ops;
+    const size_t lastData = writer.ops.find_last_of('W');
+    EXPECT_NE(writer.ops.find('S', lastData), std::string::npos) << writer.ops;
 }
 
 // A folder swapped for a link to elsewhere between the walk's look at it and

@@ -24,6 +24,8 @@
 
 #include "Clock.h"
 #include "ExtendedAttributes.h"
+#include "FileDeletion.h"
+#include "FileOperations.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"
 #include "HelperToolClient.h"
@@ -717,4 +719,92 @@ TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
     // What lies on the home's own mount beside it is still served.
     EXPECT_EQ(runOperation(operation("delete", (caches / "mine").string(), "OWN")), "started");
     EXPECT_FALSE(fs::exists(homeSource / "Library" / "Caches" / "mine"));
+}
+
+namespace {
+
+// Counts the attribute flushes of the tool's erase, and refuses every
+// attribute overwrite of one file.
+class CountingWriter : public engine::EraseWriter {
+public:
+    ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override {
+        return engine::PosixEraseWriter::shared().write(fd, data, length, offset);
+    }
+    int flush(int fd) override { return engine::PosixEraseWriter::shared().flush(fd); }
+    int setAttribute(int fd, const char* name, const uint8_t* value, size_t size) override {
+        struct stat st {};
+        if (refused != 0 && ::fstat(fd, &st) == 0 && st.st_ino == refused) {
+            errno = EPERM;
+            return -1;
+        }
+        return EraseWriter::setAttribute(fd, name, value, size);
+    }
+    int flushAttributes(int fd) override {
+        ++attributeFlushes;
+        return EraseWriter::flushAttributes(fd);
+    }
+    engine::AttributeKeeping attributeKeeping(int) override { return {}; }
+    bool listsTrustedAttributes() override { return true; }
+    size_t attributeFlushes = 0;
+    ino_t refused = 0;
+};
+
+}  // namespace
+
+// The tool's erase of a folder of many files with attributes brings each
+// pass of a batch of them to disk with one flush, not one per file and pass.
+// A file of the batch whose attributes are refused stays and is named; the
+// others go.
+TEST(HelperFileOperationsTest, ErasesTheAttributesOfAFoldersFilesWithOneFlushAPassForEachBatch) {
+    constexpr size_t kBatch = engine::AttributeEraseBatch::kFiles;
+    const engine::PatternBuffers buffers;
+    const std::atomic<bool> abort{false};
+    struct Case {
+        const char* what;
+        int method;
+        size_t files;
+        bool refuseSecond;
+        size_t batches;
+    };
+    const Case cases[] = {
+        {"two batches, three passes", 2, kBatch + 1, false, 2},
+        {"the second file refused", 0, 3, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = testenv::scratch() / "many";
+        std::vector<fs::path> files;
+        for (size_t i = 0; i < c.files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%04zu", i);
+            files.push_back(folder / name);
+            testenv::writeFile(files.back(), "data");
+            if (const auto cannot = testenv::setAttribute(files.back(), "user.note", "a note")) GTEST_SKIP() << *cannot;
+        }
+        CountingWriter writer;
+        struct stat second {};
+        ASSERT_EQ(::stat(files[1].c_str(), &second), 0);
+        if (c.refuseSecond) writer.refused = second.st_ino;
+        helper::OpenedPath opened;
+        opened.path = folder.string();
+        opened.parent = std::make_shared<const engine::Fd>(
+            ::open(folder.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ASSERT_TRUE(opened.parent->valid());
+        opened.name = folder.filename().string();
+        opened.mount = engine::holderMount(opened.parent->get());
+        std::string why;
+
+        const bool erased = helper::erasePath(opened, c.method, buffers, abort, &why, &writer);
+
+        EXPECT_EQ(writer.attributeFlushes, size_t(engine::passCountForMethod(c.method)) * c.batches);
+        EXPECT_EQ(erased, !c.refuseSecond) << why;
+        for (const fs::path& f : files) EXPECT_EQ(fs::exists(f), c.refuseSecond && f == files[1]) << f;
+        if (c.refuseSecond) {
+            EXPECT_NE(why.find("f0001: its extended attribute \u201cuser.note\u201d could not be overwritten"),
+                      std::string::npos)
+                << why;
+            EXPECT_EQ(testenv::readFile(files[1]), "data") << "its data untouched";
+        }
+        fs::remove_all(folder);
+    }
 }

@@ -75,7 +75,15 @@ public:
             errno = error;
             return -1;
         }
+        if (refuseFile && refuseFile(fd)) {
+            errno = EPERM;
+            return -1;
+        }
         return EraseWriter::setAttribute(fd, name, value, size);
+    }
+    int flushAttributes(int fd) override {
+        ++attributeFlushes;
+        return EraseWriter::flushAttributes(fd);
     }
     int removeAttribute(int fd, const char* name) override {
         if (const int error = refuseAttribute ? refuseAttribute('X', name) : 0) {
@@ -102,6 +110,9 @@ public:
     // removal ('X') to refuse it with, or 0.
     size_t attributeSets = 0;
     std::function<int(char op, const std::string& name)> refuseAttribute;
+    // True for the open file whose attributes are all refused.
+    std::function<bool(int fd)> refuseFile;
+    size_t attributeFlushes = 0;
 
 private:
     std::mutex mutex_;
@@ -619,6 +630,65 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
             EXPECT_EQ(outcome.filesOverwritten, 0u);
             EXPECT_EQ(outcome.summaryText(),
                       "Overwritten and removed: 0 files. Items removed: 1. Not erased as asked (1):");
+        }
+    }
+}
+
+// A folder of many files with attributes: the attributes of a batch of its
+// files go to disk with one flush a pass, not one per file and pass. A file
+// of the batch whose attributes are refused is named alone; the others are
+// overwritten and go as they would alone.
+TEST_F(ShredFixture, AttributesOfAFoldersFilesGoToDiskOnceAPassForEachBatch) {
+    constexpr size_t kBatch = engine::AttributeEraseBatch::kFiles;
+    struct Case {
+        const char* what;
+        int option;
+        size_t files;
+        bool refuseSecond;
+        size_t batches;
+    };
+    const std::vector<Case> cases = {
+        {"one batch, three passes", 2, 5, false, 1},
+        {"two batches", 0, kBatch + 1, false, 2},
+        {"the second file refused", 0, 3, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        option = c.option;
+        const fs::path folder = dir / "many";
+        std::vector<fs::path> files;
+        for (size_t i = 0; i < c.files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%04zu", i);
+            files.push_back(folder / name);
+            testenv::writeFile(files.back(), "data");
+            if (const auto cannot = testenv::setAttribute(files.back(), "user.note", "a note")) GTEST_SKIP() << *cannot;
+        }
+        struct stat second {};
+        ASSERT_EQ(stat(files[std::min<size_t>(1, c.files - 1)].c_str(), &second), 0);
+        if (c.refuseSecond)
+            writer.refuseFile = [&](int fd) {
+                struct stat st {};
+                return fstat(fd, &st) == 0 && st.st_ino == second.st_ino;
+            };
+        writer.attributeFlushes = 0;
+        shred.deleteFiles({folder.string()});
+        writer.refuseFile = nullptr;
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(writer.attributeFlushes, size_t(engine::passCountForMethod(c.option)) * c.batches);
+        if (c.refuseSecond) {
+            ASSERT_EQ(outcome.notes.size(), 1u);
+            EXPECT_EQ(outcome.notes[0].path, files[1].string());
+            EXPECT_EQ(outcome.notes[0].why,
+                      "removed, but not all erased: its extended attribute \u201cuser.note\u201d could not be "
+                      "overwritten (operation not permitted), and what the attribute held may still be read from "
+                      "the disk");
+            EXPECT_EQ(outcome.filesOverwritten, c.files - 1);
+        } else {
+            EXPECT_TRUE(outcome.notes.empty());
+            EXPECT_EQ(outcome.filesOverwritten, c.files);
         }
     }
 }
