@@ -106,7 +106,12 @@ void ProgressDisplay::stepProgress() {
         if (fn) fn();
     // A caller may have reset the display meanwhile.
     if (!climb->running || climb->value >= climb->target) return;
-    climb->value = std::min(climb->target, climb->value + climb->stride);
+    // A tick of several points stops at the next caller's point: each caller
+    // is let go with its own point shown.
+    int next = std::min(climb->target, climb->value + climb->stride);
+    for (const auto& waiter : climb->waiters)
+        if (waiter.first > climb->value) next = std::min(next, waiter.first);
+    climb->value = next;
     show(climb->value);
 }
 
