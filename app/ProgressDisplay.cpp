@@ -14,10 +14,27 @@ struct ProgressDisplay::Climb {
     int value = 0;       // shown now
     int target = 0;      // the highest point asked for
     double pause = 0.0;  // program seconds between two points
+    int stride = 1;      // points shown at each tick of the timer
     std::unique_ptr<platform::Timer> timer;
     // Each caller's target and what to run once the display is there.
     std::vector<std::pair<int, std::function<void()>>> waiters;
 };
+
+namespace {
+
+// The points one tick shows: one while a point lasts at least as long on the
+// screen as the timer's real interval (the real clock: a point every 0.3 s),
+// more on a clock scaled so fast that the points come quicker than the timer
+// may fire (a frame of the screen): the climb keeps its length in program
+// time and the face changes once a tick, not once a point. Without a pause
+// (a stop asked) the rest of the climb is shown at the next tick.
+int pointsPerTick(double pause, int tickMs) {
+    const double pointMs = pause * platform::Clock::timeScale() * 1000.0;
+    if (!(pointMs > 0)) return 100;
+    return int(std::clamp(std::floor(double(tickMs) / pointMs + 1e-9), 1.0, 100.0));
+}
+
+}  // namespace
 
 ProgressDisplay::ProgressDisplay(Needs needs) : needs_(std::move(needs)) {}
 
@@ -65,6 +82,7 @@ void ProgressDisplay::setProgressAnimated(double fraction, std::function<void()>
     climb.running = true;
     climb.timer = std::make_unique<platform::Timer>(pause, true, [this] { stepProgress(); });
     climb.timer->start();
+    climb.stride = pointsPerTick(pause, climb.timer->realIntervalMs());
     // A new climb shows its first point at once.
     if (!wasRunning) show(++climb.value);
 }
@@ -88,7 +106,13 @@ void ProgressDisplay::stepProgress() {
         if (fn) fn();
     // A caller may have reset the display meanwhile.
     if (!climb->running || climb->value >= climb->target) return;
-    show(++climb->value);
+    // A tick of several points stops at the next caller's point: each caller
+    // is let go with its own point shown.
+    int next = std::min(climb->target, climb->value + climb->stride);
+    for (const auto& waiter : climb->waiters)
+        if (waiter.first > climb->value) next = std::min(next, waiter.first);
+    climb->value = next;
+    show(climb->value);
 }
 
 void ProgressDisplay::finishProgressClimb() {

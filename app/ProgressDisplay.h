@@ -1,6 +1,6 @@
 #pragma once
 // The scan percentage display: the climb that moves the page's ring face (its
-// number, percent sign and circle) up one point at a time. It owns the climb
+// number, percent sign and circle) up a point at a time. It owns the climb
 // (its timer and the callers waiting for their point); the face belongs to
 // the page and is handed over once.
 //
@@ -41,7 +41,10 @@ public:
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
     // Moves the display up to `fraction` (1.0 is 100 per cent), one point
-    // every 0.3 s (0.1 s when the target is above 90). It never counts down;
+    // every 0.3 s (0.1 s when the target is above 90); on a clock scaled so
+    // fast that the points come quicker than a frame of the screen, each tick
+    // shows the points its time took, so the face changes no more than once a
+    // frame. It never counts down;
     // 0 resets it, and after 100 a new run counts from 0. Returns at once;
     // `done` runs when the display has reached the target and its last pause
     // is over (at once when there is nothing to do).

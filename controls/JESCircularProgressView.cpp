@@ -136,6 +136,8 @@ bool JESCircularProgressView::isAnimating() const {
 void JESCircularProgressView::setProgress(double value, bool animated) {
     const double old = progress_;
     progress_ = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+    // The stroke already shows the value and nothing moves it: nothing to draw.
+    if (progress_ == old && strokeEnd_ == progress_ && !isAnimating()) return;
     if (animation_) animation_->stop();
     if (!animated) {
         strokeEnd_ = progress_;

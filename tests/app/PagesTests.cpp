@@ -275,8 +275,9 @@ class ProgressClimbTest : public PagesTest, public testing::WithParamInterface<C
 
 TEST_P(ProgressClimbTest, ClimbsToTheTruncatedTarget) {
     const ClimbCase& c = GetParam();
-    // Steps of 3 ms or 1 ms here: a sampler on every turn of the loop sees each.
-    platform::Clock::setTimeScale(0.01);
+    // Steps of 30 ms or 10 ms here: slow enough for each tick of the display
+    // to show one point, so a sampler on every turn of the loop sees each.
+    platform::Clock::setTimeScale(0.1);
     testenv::child<QLabel>(w(), "textScanProcess")->setText(QString::fromUtf8(c.shownBefore));
     testenv::child<QLabel>(w(), "textPercentages")->setText(QStringLiteral("unchanged"));
     bool done = false;

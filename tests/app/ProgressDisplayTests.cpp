@@ -28,7 +28,9 @@ protected:
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
 
-    void SetUp() override { platform::Clock::setTimeScale(0.01); }
+    // A point lasts 30 ms: longer than a frame of the screen, so each one
+    // is shown.
+    void SetUp() override { platform::Clock::setTimeScale(0.1); }
 
     int shown() const { return number_.text().toInt(); }
 
@@ -62,6 +64,33 @@ TEST_F(ProgressDisplayTest, ClimbsOnePointAtATimeAndNeverCountsDown) {
     EXPECT_TRUE(lowerDone);
     EXPECT_FALSE(display_.isProgressClimbing());
     EXPECT_EQ(shown(), 12);
+}
+
+// However fast the clock, the face changes at most once a frame of the
+// screen: a climb whose points come quicker shows several at each tick, and
+// still ends on its target and lets its caller go. A clock slow enough to
+// give each point a frame of its own shows each one.
+TEST_F(ProgressDisplayTest, PointsQuickerThanTheScreenAreShownSeveralAtATick) {
+    struct Case {
+        double scale;
+        std::vector<int> seen;
+    };
+    for (const Case& c : {Case{0.1, {1, 2, 3, 4, 5, 6}}, Case{1e-3, {1, 6}}}) {
+        SCOPED_TRACE(c.scale);
+        platform::Clock::setTimeScale(c.scale);
+        display_.setProgressAnimated(0.0);
+        bool done = false;
+        display_.setProgressAnimated(0.06, [&] { done = true; });
+        std::vector<int> seen{shown()};
+        platform::Timer sampler(0.0, true, [&] {
+            if (shown() != seen.back()) seen.push_back(shown());
+        });
+        sampler.start();
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        sampler.invalidate();
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_NEAR(ring_.progress(), 0.06, 1e-6);
+    }
 }
 
 TEST_F(ProgressDisplayTest, ZeroResetsAtOnceAndLetsTheClimbsCallerGo) {

@@ -154,6 +154,38 @@ TEST_F(ProgressRing, OuterAndInnerCirclesStayEmptyUntilAsked) {
     EXPECT_NEAR(ring.outerPath().boundingRect().right(), 199, 0.5);
 }
 
+// A value the stroke already shows, at once or animated, asks for no paint;
+// a new one does.
+TEST_F(ProgressRing, OnlyAChangedValueIsPaintedAgain) {
+    platform::Clock::setTimeScale(1e-3);
+    JESCircularProgressView ring(QRect(0, 0, 200, 200));
+    ring.show();
+    ring.setProgress(0.4);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    ring.installEventFilter(&counter);
+    const struct {
+        double value;
+        bool animated;
+        bool painted;
+    } cases[] = {{0.4, false, false}, {0.4, true, false}, {0.5, true, true}, {0.5, false, false}, {0.0, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        counter.paints = 0;
+        ring.setProgress(c.value, c.animated);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints > 0, c.painted);
+        EXPECT_EQ(ring.strokeEnd(), c.value);
+    }
+}
+
 TEST(QuartzPath, ClosesOpenPathsOnce) {
     EXPECT_FALSE(controls::quartzPath(QPainterPath()).has_value());
 
