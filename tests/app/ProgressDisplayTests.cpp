@@ -34,6 +34,22 @@ protected:
 
     int shown() const { return number_.text().toInt(); }
 
+    // Climbs to `target` and returns every value the face showed on the way,
+    // sampled at each turn of the loop; empty when the climb never let its
+    // caller go.
+    std::vector<int> climbTo(double target) {
+        bool done = false;
+        display_.setProgressAnimated(target, [&] { done = true; });
+        std::vector<int> seen{shown()};
+        platform::Timer sampler(0.0, true, [&] {
+            if (shown() != seen.back()) seen.push_back(shown());
+        });
+        sampler.start();
+        const bool ended = pumpUntil([&] { return done; });
+        sampler.invalidate();
+        return ended ? seen : std::vector<int>{};
+    }
+
     QLabel number_, percentSign_;
     controls::JESCircularProgressView ring_;
     std::atomic<bool> stopAsked_{false};
@@ -43,17 +59,8 @@ protected:
 
 TEST_F(ProgressDisplayTest, ClimbsOnePointAtATimeAndNeverCountsDown) {
     number_.setText(QStringLiteral("7"));
-    bool done = false;
-    display_.setProgressAnimated(0.12, [&] { done = true; });
     // The first point shows at once, the rest follow on the timer.
-    std::vector<int> seen{shown()};
-    platform::Timer sampler(0.0, true, [&] {
-        if (shown() != seen.back()) seen.push_back(shown());
-    });
-    sampler.start();
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
-    sampler.invalidate();
-    EXPECT_EQ(seen, (std::vector<int>{8, 9, 10, 11, 12}));
+    EXPECT_EQ(climbTo(0.12), (std::vector<int>{8, 9, 10, 11, 12}));
     EXPECT_FALSE(display_.isProgressClimbing());
     EXPECT_EQ(percentSign_.text(), "  %");
     EXPECT_NEAR(ring_.progress(), 0.12, 1e-6);
@@ -79,16 +86,7 @@ TEST_F(ProgressDisplayTest, PointsQuickerThanTheScreenAreShownSeveralAtATick) {
         SCOPED_TRACE(c.scale);
         platform::Clock::setTimeScale(c.scale);
         display_.setProgressAnimated(0.0);
-        bool done = false;
-        display_.setProgressAnimated(0.06, [&] { done = true; });
-        std::vector<int> seen{shown()};
-        platform::Timer sampler(0.0, true, [&] {
-            if (shown() != seen.back()) seen.push_back(shown());
-        });
-        sampler.start();
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
-        sampler.invalidate();
-        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(climbTo(0.06), c.seen);
         EXPECT_NEAR(ring_.progress(), 0.06, 1e-6);
     }
 }
