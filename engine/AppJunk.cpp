@@ -328,6 +328,10 @@ CountResult AppJunk::scanRecents() { return countRecents(true); }
 CountResult AppJunk::countRecents(bool stoppable) {
     arrayRecents_.clear();
     listRecents(stoppable);
+    return countListed();
+}
+
+CountResult AppJunk::countListed() {
     std::uint64_t count = 0, size = 0;
     for (const RecentsEntry& entry : arrayRecents_) {
         const CountResult pair = countAppDetailsToClear(entry);
@@ -492,14 +496,7 @@ CountResult AppJunk::cleanRecents() {
         if (std::none_of(arrayRecents_.begin(), arrayRecents_.end(),
                          [&entry](const RecentsEntry& listed) { return listed.bundleId == entry.bundleId; }))
             arrayRecents_.push_back(entry);
-    std::uint64_t count = 0, size = 0;
-    for (const RecentsEntry& entry : arrayRecents_) {
-        const CountResult pair = countAppDetailsToClear(entry);
-        count += pair.first;
-        size += pair.second;
-    }
-    arrayRecents_.clear();
-    return {count, size};
+    return countListed();
 }
 
 // ---------------------------------------------------------------- binary cutter

@@ -149,6 +149,9 @@ private:
     // stop ends the listing after the application it came at.
     void listRecents(bool stoppable);
     CountResult countRecents(bool stoppable);
+    // What the applications listed in arrayRecents_ hold now; the list is
+    // emptied.
+    CountResult countListed();
     void postProgress(const std::string& path) const;
     void leaveInPlace(const std::string& path, const std::string& why) const;
     // Removes the entry `name` of the open folder, on `mount`; what stays is

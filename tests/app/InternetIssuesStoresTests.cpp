@@ -25,6 +25,7 @@
 #include "LabelText.h"
 #include "MainWindow.h"
 #include "OperaCleaner.h"
+#include "PlainBrowserCleaners.h"
 #include "Paths.h"
 #include "RunProbe.h"
 #include "SQLite.h"
@@ -43,23 +44,7 @@ using platform::PlistValue;
 namespace key = engine::scanitem;
 
 // The cleaners the test counts the fixture with, as the scan would.
-class Cleaners : public browsers::BrowserCleaners {
-public:
-    Cleaners() : safari_(sqlite_, services_), firefox_(sqlite_, services_), chrome_(sqlite_, services_),
-                 opera_(sqlite_, services_) {}
-    browsers::SafariCleaner& safariCleaner() override { return safari_; }
-    browsers::FirefoxCleaner& firefoxCleaner() override { return firefox_; }
-    browsers::ChromeCleaner& chromeCleaner() override { return chrome_; }
-    browsers::OperaCleaner& operaCleaner() override { return opera_; }
-
-private:
-    browsers::SQLite sqlite_;
-    browsers::CleanerServices services_;
-    browsers::SafariCleaner safari_;
-    browsers::FirefoxCleaner firefox_;
-    browsers::ChromeCleaner chrome_;
-    browsers::OperaCleaner opera_;
-};
+using Cleaners = testenv::PlainBrowserCleaners;
 
 // What happens to the store between the scan and the clean.
 enum class Change {

@@ -16,6 +16,7 @@
 #include "Clock.h"
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
+#include "PlainBrowserCleaners.h"
 #include "SQLite.h"
 #include "SafariCleaner.h"
 #include "ScanTree.h"
@@ -31,23 +32,8 @@ using browsers::CountResult;
 using testenv::Database;
 using Left = std::vector<std::pair<std::string, std::string>>;
 
-class Cleaners : public browsers::BrowserCleaners {
-public:
-    Cleaners() : safari_(sqlite_, services_), firefox_(sqlite_, services_), chrome_(sqlite_, services_),
-                 opera_(sqlite_, services_) {}
-    browsers::SafariCleaner& safariCleaner() override { return safari_; }
-    browsers::FirefoxCleaner& firefoxCleaner() override { return firefox_; }
-    browsers::ChromeCleaner& chromeCleaner() override { return chrome_; }
-    browsers::OperaCleaner& operaCleaner() override { return opera_; }
-
-private:
-    browsers::SQLite sqlite_;
-    browsers::CleanerServices services_;
-    browsers::SafariCleaner safari_;
-    browsers::FirefoxCleaner firefox_;
-    browsers::ChromeCleaner chrome_;
-    browsers::OperaCleaner opera_;
-};
+// The cleaners the test counts the fixture with, as the scan would.
+using Cleaners = testenv::PlainBrowserCleaners;
 
 // Firefox keeps places.sqlite with a write-ahead log; Chrome its History
 // with a rollback journal.
