@@ -355,6 +355,15 @@ TEST(PellowinFrame, NamesThatAreNotTextReadApartAndAreRemovedByTheirBytes) {
                     red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
                 }
             EXPECT_FALSE(red) << "row " << row << " is drawn as gone: " << shown[row].toStdString();
+            // And each has its file's icon, as the first (a plain name) has.
+            const QRect iconCell =
+                view->visualRect(d.model().index(row, pellowin::DuplicatesModel::DisclosureColumn, group));
+            const QRgb background = image.pixel(iconCell.left() + 1, iconCell.top() + 1);
+            int drawn = 0;
+            for (int x = iconCell.left() + 5; x < iconCell.left() + 21; ++x)
+                for (int y = iconCell.center().y() - 8; y < iconCell.center().y() + 8; ++y)
+                    drawn += image.pixel(x, y) != background;
+            EXPECT_GT(drawn, 20) << "row " << row << " has no icon: " << shown[row].toStdString();
         }
 
         d.buttonTopCheckBox()->click();  // Duplicates Selected: all but the first
