@@ -293,7 +293,7 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     EXPECT_EQ(testenv::readFile(other), std::string(5000, 'o'));
     EXPECT_EQ(w().textFieldShredResultTitle->text(), "Shred Finished");
     EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
-              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+              "Overwritten and removed: 1 file. Items removed: 2. Not erased as asked (1):");
     const QStringList notes = w().shredNotes->stringList();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].startsWith(QString::fromStdString((dir / "linked").string())));
@@ -392,7 +392,8 @@ TEST_F(Controller, NamesThatAreNotTextReadApartAndAreShreddedByTheirBytes) {
         ASSERT_EQ(notes.size(), 1);
         EXPECT_TRUE(notes[0].startsWith(folder + "/\\xFE\\xFF \u2014 ")) << notes[0].toStdString();
         EXPECT_FALSE(notes[0].contains('\n')) << notes[0].toStdString();
-        EXPECT_TRUE(notes[0].endsWith(QString::fromUtf8(std::strerror(EPERM)))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].endsWith(": operation not permitted")) << "in lower case, as every reason is: "
+                                                                       << notes[0].toStdString();
         app.reset();
         fs::remove_all(dir);
     }
@@ -433,7 +434,7 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
     EXPECT_FALSE(fs::exists(dir / "noted"));
     EXPECT_FALSE(fs::exists(dir / "erased"));
     EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
-              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+              "Overwritten and removed: 1 file. Items removed: 2. Not erased as asked (1):");
     const QStringList notes = w().shredNotes->stringList();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].toStdString(),
@@ -730,8 +731,8 @@ TEST_F(Controller, TrashItemsTheDeleterRefusesAreNamedOnTheResultPage) {
             << w().textFieldShredResult->text().toStdString();
         const QStringList notes = w().shredNotes->stringList();
         ASSERT_EQ(notes.size(), 2);
-        EXPECT_EQ(notes[0].toStdString(), locked + " \u2014 left in place: " + std::strerror(EPERM));
-        EXPECT_EQ(notes[1].toStdString(), stuck + " \u2014 left in place: " + std::strerror(EPERM));
+        EXPECT_EQ(notes[0].toStdString(), locked + " \u2014 left in place: " + "operation not permitted");
+        EXPECT_EQ(notes[1].toStdString(), stuck + " \u2014 left in place: " + "operation not permitted");
         EXPECT_TRUE(w().listViewShredNotes->isVisible());
         EXPECT_NE(log.find(locked), std::string::npos) << log;
         EXPECT_NE(log.find(stuck), std::string::npos) << log;
