@@ -208,29 +208,22 @@ void AppDelegate::qvLaunch() {
     // while the agent waited (asleep, or the clock set on), as for an agent
     // started after its time.
     if (days > 0 && minuteOfDay(current) >= due) return terminate();
-    platform::SystemTime previous = lastLook_;
     lastLook_ = now;
-    if (days != 0) {
-        // The clock now shows another day (set back, or set on before that
-        // day's time): the scan to wait for is the one of that day, when it
-        // has one. Its time is looked at afresh, as at start-up.
-        if (!scheduledOn(now)) return terminate();
-        previous = now;
-    }
+    // The clock now shows another day (set back, or set on before that day's
+    // time): the scan to wait for is the one of that day, when it has one.
+    if (days != 0 && !scheduledOn(now)) return terminate();
 
-    // The clock jumped over the whole scheduled minute between two looks on
-    // this day (set forward, or the local time skipping an hour): the scan
-    // that fell due meanwhile starts now rather than never. A time already
-    // gone when the agent started is not made up for.
-    const bool jumpedOver = minuteOfDay(platform::hmsFromDate(previous)) < due && minuteOfDay(current) > due;
-    if ((current.hour == hms.hour && current.minute == hms.minute) || jumpedOver) {
+    if (current.hour == hms.hour && current.minute == hms.minute) {
         platform::Authentication().SetValueForTag(kTagFromScheduler, "YES");
         platform::Authentication().SetValueForTag(kTagAfter4Days, "NO");
         launchTimer_ = env_.scheduleTimer(kScheduledLaunchDelay, false, [this] { launchQVApp(); });
         return;  // no further checks; the quit check remains
     }
     // Only the hour ends the wait: within the scheduled hour, past its
-    // minute, the checks go on until the hour turns.
+    // minute, the checks go on until the hour turns. A minute the clock went
+    // past between two checks (set forward over it, the computer asleep
+    // through it, or the local time skipping an hour) is gone, as for an
+    // agent started after it: the scan waits for the next scheduled day.
     if (current.hour > hms.hour) return terminate();
     qvLauncher_ = env_.scheduleTimer(kScheduleCheckInterval, true, [this] { qvLaunch(); });
 }

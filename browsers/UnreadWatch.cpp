@@ -1,8 +1,6 @@
 #include "UnreadWatch.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
 namespace browsers {
 
@@ -32,12 +30,6 @@ void noteStoreLeft(const std::string& store, const std::string& why) {
                                        [&store](const auto& entry) { return entry.first == store; });
         if (!known) watch->left_.emplace_back(store, why);
     }
-}
-
-std::string unreadReason(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 }  // namespace browsers

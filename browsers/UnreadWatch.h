@@ -32,9 +32,6 @@ private:
 // `why` (short, lower case: "permission denied", "it is not a database").
 void noteUnread(const std::string& why);
 
-// The text of a system error for a note: strerror's words, lower case first.
-std::string unreadReason(int error);
-
 // Why a clean left a store another program is writing to: its lock was
 // waited for (SQLite.h), and never given up in time.
 inline constexpr const char* kAnotherProgramWriting = "another program is writing to it";

@@ -1,9 +1,11 @@
 #include "ListCells.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -111,6 +113,21 @@ QIcon workspaceIconForFile(const QString& path) {
     return desktop.icon(QFileInfo(path));
 }
 
+QIcon workspaceIconForFile(const QByteArray& nativePath) {
+    const QString path = QFile::decodeName(nativePath);
+    if (QFile::encodeName(path) == nativePath) return workspaceIconForFile(path);
+    static QFileIconProvider desktop;
+    struct stat st {};
+    if (::lstat(nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return desktop.icon(QFileIconProvider::Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isDefault()) {
+        const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (!icon.isNull()) return icon;
+    }
+    return desktop.icon(QFileIconProvider::File);
+}
+
 void drawCellLayout(QPainter& painter, const CellLayout& layout) {
     layout.icon.draw(painter, layout.iconRect);
 
@@ -162,7 +179,9 @@ void drawCellLayout(QPainter& painter, const CellLayout& layout) {
 // ---- TableViewListCell
 
 CellLayout TableViewListCell::layoutFor(const QRectF& cellRect, const ListCellItem& item) {
-    const QIcon source = item.path ? workspaceIconForFile(*item.path) : item.icon;
+    const QIcon source = !item.path               ? item.icon
+                         : item.nativePath.isEmpty() ? workspaceIconForFile(*item.path)
+                                                     : workspaceIconForFile(item.nativePath);
     CellLayout layout =
         iconCellLayout(cellRect, iconAtFixedSize(source, kIconSide, FoundRepresentation::KeepRepresentationSize), 0, 5);
     // An item whose file has gone since the scan keeps its row, in red.

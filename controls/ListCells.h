@@ -91,6 +91,10 @@ QFont cellFont();
 // nullptr restores the default provider.
 void setWorkspaceIconProvider(std::function<QIcon(const QString& path)> provider);
 QIcon workspaceIconForFile(const QString& path);
+// The same for a file named by its bytes: a name that is no text (no QString
+// names it) gets the icon of what it is, a folder's or, by the type its name
+// ends in, a file's.
+QIcon workspaceIconForFile(const QByteArray& nativePath);
 
 // Draws the icon of `layout` (when there is one), then its runs in one line,
 // truncated in the middle to the text rectangle's width.
@@ -98,7 +102,7 @@ void drawCellLayout(QPainter& painter, const CellLayout& layout);
 
 // Icon, name and path cell of the extension lists: the description, red when
 // the item has a path and nothing exists there; the workspace icon of the
-// path, or else "Icon".
+// path (of its bytes when the item has them), or else "Icon".
 class TableViewListCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

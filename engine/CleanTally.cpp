@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <system_error>
+
+#include "ErrorText.h"
 
 namespace engine {
 
@@ -42,12 +43,12 @@ const std::vector<std::pair<std::string, std::string>>& errorMessages() {
     static const std::vector<std::pair<std::string, std::string>> messages = [] {
         std::vector<std::pair<std::string, std::string>> all;
         for (int error = 1; error < 200; ++error) {
-            std::string text = std::error_code(error, std::generic_category()).message();
-            if (text.empty() || !std::isupper(static_cast<unsigned char>(text[0])) ||
-                text.rfind("Unknown error", 0) == 0)
+            std::string lower = errorText(error);
+            if (lower.empty() || !std::islower(static_cast<unsigned char>(lower[0])) ||
+                lower.rfind("unknown error", 0) == 0)
                 continue;
-            std::string lower = text;
-            lower[0] = char(std::tolower(static_cast<unsigned char>(lower[0])));
+            std::string text = lower;
+            text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
             all.emplace_back(std::move(text), std::move(lower));
         }
         std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });

@@ -684,8 +684,7 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
             struct stat after {};
             if (::lstat(path->c_str(), &after) == 0 &&
                 (seen.st_ino == 0 || (after.st_dev == seen.st_dev && after.st_ino == seen.st_ino)))
-                leaveInPlace(*path, helperLeftWhy(std::string("its removal failed (") +
-                                                      std::error_code(error, std::generic_category()).message() +
+                leaveInPlace(*path, helperLeftWhy("its removal failed (" + errorText(error) +
                                                       ") and the helper tool did not remove it",
                                                   error));
         } else {

@@ -1,5 +1,6 @@
 #include "AccountHome.h"
 
+#include "ErrorText.h"
 #include "Paths.h"
 
 #include <cerrno>
@@ -64,7 +65,7 @@ std::optional<std::string> accountEntry(uid_t uid, std::string* refusal) {
             return home;
         }
         if (errno != ENOENT) {
-            *refusal = "the account database cannot be read: " + std::string(std::strerror(errno));
+            *refusal = "the account database cannot be read: " + engine::errorText(errno);
             return std::nullopt;
         }
     }
@@ -121,7 +122,7 @@ AccountHome accountHome(uid_t uid) {
     const Fd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st{};
     if (!base.valid() || ::fstat(base.get(), &st) != 0)
-        return refuse("the root folder cannot be opened: " + std::string(std::strerror(errno)));
+        return refuse("the root folder cannot be opened: " + engine::errorText(errno));
     if (st.st_uid != owner) return refuse(root.string() + " is not owned by root");
     if (writableByOthers(st)) return refuse(root.string() + " is writable by others than root");
 
@@ -138,7 +139,7 @@ AccountHome accountHome(uid_t uid) {
         const int at = folders.empty() ? base.get() : folders.back().first.get();
         const std::string shown = (fs::path(spelled(root, folders)) / name).string();
         if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return refuse(shown + " cannot be reached: " + std::strerror(errno));
+            return refuse(shown + " cannot be reached: " + engine::errorText(errno));
         if (S_ISLNK(st.st_mode)) {
             if (st.st_uid != owner) return refuse(shown + " is a link not owned by root");
             if (++links > kMostLinks) return refuse(shown + ": too many links");

@@ -1,5 +1,7 @@
 #include "FileOperations.h"
 
+#include "DisplayName.h"
+#include "ErrorText.h"
 #include "FileDeletion.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
@@ -23,7 +25,7 @@ using engine::Fd;
 
 bool unlinkEntry(int parentFd, const std::string& name, bool folder) {
     if (::unlinkat(parentFd, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0) return true;
-    platform::NSLogf("Cannot remove %s: %s", name.c_str(), std::strerror(errno));
+    platform::NSLogf("Cannot remove %s: %s", platform::displayName(name).c_str(), std::strerror(errno));
     return false;
 }
 
@@ -45,7 +47,8 @@ bool finishErase(int parentFd, const std::string& name, int fd, int method, cons
                  engine::EraseWriter& writer, const std::atomic<bool>& abort, engine::AttributeEraseOutcome& attributes,
                  EraseNotes& notes) {
     auto leave = [&](const std::string& why) {
-        platform::NSLogf("Not removing %s: %s", name.c_str(), why.c_str());
+        platform::NSLogf("Not removing %s: %s", platform::displayName(name).c_str(),
+                         platform::displayName(why).c_str());
         if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
         return false;
     };
@@ -81,14 +84,14 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
     if (S_ISLNK(st.st_mode)) return unlinkEntry(parentFd, name, false);
     // Another file system mounted (or a file bound) inside the tree is not ours.
     if (st.st_dev != mount.device) {
-        platform::NSLogf("Not erasing %s: on another file system", name.c_str());
+        platform::NSLogf("Not erasing %s: on another file system", platform::displayName(name).c_str());
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         auto folder = std::make_shared<const Fd>(engine::openSeenFolder(parentFd, name, st));
         if (!folder->valid()) return false;
         if (!engine::onMount(folder->get(), mount)) {
-            platform::NSLogf("Not erasing %s: another mount", name.c_str());
+            platform::NSLogf("Not erasing %s: another mount", platform::displayName(name).c_str());
             return false;
         }
         bool all = true;
@@ -113,12 +116,13 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
             opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             // Not overwritten, so not removed either.
             if (!settle()) return false;
-            platform::NSLogf("Not erasing %s: it cannot be opened for overwriting", name.c_str());
+            platform::NSLogf("Not erasing %s: it cannot be opened for overwriting",
+                             platform::displayName(name).c_str());
             return false;
         }
         if (!engine::onMount(file.get(), mount)) {
             if (!settle()) return false;
-            platform::NSLogf("Not erasing %s: another mount", name.c_str());
+            platform::NSLogf("Not erasing %s: another mount", platform::displayName(name).c_str());
             return false;
         }
         if (opened.st_nlink == 1) {
@@ -231,7 +235,7 @@ std::optional<OpenedPath> openServedPath(const ServedPath& path, std::string* re
                              "inside it), which is not the user's to change";
     Fd current(::fcntl(path.start->get(), F_DUPFD_CLOEXEC, 0));
     if (!current.valid()) {
-        *refusal = std::string("the starting folder cannot be opened: ") + std::strerror(errno);
+        *refusal = "the starting folder cannot be opened: " + engine::errorText(errno);
         return std::nullopt;
     }
     for (std::size_t i = 0; i + 1 < path.below.size(); ++i) {
@@ -240,7 +244,7 @@ std::optional<OpenedPath> openServedPath(const ServedPath& path, std::string* re
             // A link opened with O_PATH|O_NOFOLLOW|O_DIRECTORY fails with ENOTDIR.
             *refusal = shown(i + 1) + (errno == ENOTDIR || errno == ELOOP
                                            ? std::string(" is a link or not a folder, and is not followed")
-                                           : " cannot be reached: " + std::string(std::strerror(errno)));
+                                           : " cannot be reached: " + engine::errorText(errno));
             return std::nullopt;
         }
         if (path.inHome && !engine::onMount(next.get(), home)) {
@@ -269,9 +273,9 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
     if (removed) return true;
     std::string reason = abort                ? std::string("the removal was stopped")
                          : error == EXDEV    ? std::string("another mount lies in it and is left alone")
-                         : error != 0        ? std::string(std::strerror(error))
+                         : error != 0        ? engine::errorText(error)
                                              : std::string("not all of it could be removed");
-    platform::NSLogf("Cannot remove all of %s: %s", path.path.c_str(), reason.c_str());
+    platform::NSLogf("Cannot remove all of %s: %s", platform::displayName(path.path).c_str(), reason.c_str());
     if (why) *why = std::move(reason);
     return false;
 }
@@ -289,7 +293,8 @@ bool erasePath(const OpenedPath& path, int method, const engine::PatternBuffers&
         // A file let go by a stop was not erased.
         erased = batch.run() && erased && *fileErased;
     }
-    for (const std::string& note : notes.once) platform::NSLogf("Erasing %s: %s", path.path.c_str(), note.c_str());
+    for (const std::string& note : notes.once)
+        platform::NSLogf("Erasing %s: %s", platform::displayName(path.path).c_str(), note.c_str());
     if (erased) return true;
     if (why) {
         if (abort)

@@ -1,6 +1,7 @@
 #include "HelperTool.h"
 
 #include "Clock.h"
+#include "DisplayName.h"
 #include "FileOperations.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"
@@ -43,8 +44,11 @@ constexpr const char* kReason = "reason";
 constexpr int kRefusedPeerSeconds = 5;
 
 PlistDict reply(const char* text) { return PlistDict{{kReply, PlistValue(text)}}; }
+// A reason is text the application shows: a name in it that is no text is
+// shown as it would be (and only text can go on the wire at all).
+PlistValue reasonText(const std::string& reason) { return PlistValue(platform::displayName(reason)); }
 PlistDict refusal(const std::string& reason) {
-    return PlistDict{{kReply, PlistValue("refused")}, {kReason, PlistValue(reason)}};
+    return PlistDict{{kReply, PlistValue("refused")}, {kReason, reasonText(reason)}};
 }
 
 const PlistValue* member(const PlistDict& dict, const char* key) {
@@ -79,10 +83,8 @@ std::optional<std::string> pathProblem(const PlistDict& dict, std::string* path)
     path->assign(value->data()->begin(), value->data()->end());
     if (!path->empty() && path->back() == '\0') path->pop_back();
     if (auto why = unacceptablePath(*path)) {
-        // The log shows a zero inside as "\0", never cut there.
-        std::string shown;
-        for (char c : *path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-        *path = shown.empty() ? std::string("\"\"") : shown;
+        // The log shows it whole (a zero inside reads "\x00"), an empty one as "".
+        if (path->empty()) *path = "\"\"";
         return "not served: " + *why;
     }
     return std::nullopt;
@@ -101,7 +103,7 @@ int listenOn(const fs::path& path) {
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
-            platform::NSLogf("Refusing to replace %s: not a socket", path.c_str());
+            platform::NSLogf("Refusing to replace %s: not a socket", platform::displayName(path.string()).c_str());
             return -1;
         }
         ::unlink(path.c_str());
@@ -110,7 +112,7 @@ int listenOn(const fs::path& path) {
     if (fd < 0) return -1;
     const bool ok = platform::helperwire::bindUnixSocket(fd, path);
     if (!ok || ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 16) != 0) {
-        platform::NSLogf("Cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+        platform::NSLogf("Cannot listen on %s: %s", platform::displayName(path.string()).c_str(), std::strerror(errno));
         ::close(fd);
         return -1;
     }
@@ -144,7 +146,8 @@ void serveConnection(int fd, const JobConfig& config, RequestHandler& handler) {
     // walked from the folder opened here.
     const AccountHome home = accountHome(requester);
     if (!home.served())
-        platform::NSLogf("Not serving the home folder of uid %u: %s", unsigned(requester), home.refusal.c_str());
+        platform::NSLogf("Not serving the home folder of uid %u: %s", unsigned(requester),
+                         platform::displayName(home.refusal).c_str());
     for (;;) {
         PlistDict request;
         if (platform::helperwire::readMessage(fd, request) != platform::helperwire::ReadStatus::Message) break;
@@ -209,7 +212,8 @@ bool isAllowedPeer(int socketFd, const JobConfig& config, uid_t* peerUid, std::s
     fs::path executable = fs::read_symlink("/proc/" + std::to_string(peer.pid) + "/exe", ec);
     if (ec || executable != config.application) {
         platform::NSLogf("Refused a connection from %s (pid %d): the tool serves only %s",
-                         ec ? "an unknown program" : executable.c_str(), int(peer.pid), config.application.c_str());
+                         ec ? "an unknown program" : platform::displayName(executable.string()).c_str(), int(peer.pid),
+                         platform::displayName(config.application.string()).c_str());
         return false;
     }
     if (peerUid) *peerUid = peer.uid;
@@ -264,7 +268,8 @@ PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& ho
     // names only requests it knows: the rest is the peer's text).
     auto refuse = [&](const std::string& why, const std::string& what = std::string()) {
         platform::NSLogf("Refused %s%s for uid %u: %s", known ? name.c_str() : "a request",
-                         what.empty() ? "" : (" " + what).c_str(), unsigned(requester), why.c_str());
+                         what.empty() ? "" : (" " + platform::displayName(what)).c_str(), unsigned(requester),
+                         platform::displayName(why).c_str());
         return refusal(why);
     };
     if (!known) return refuse("not a request the helper tool serves");
@@ -274,7 +279,7 @@ PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& ho
         std::optional<std::string> failure;
         if (operations_.isRunning(*uuid, &failure)) return reply("yes");
         PlistDict answer = reply("no");
-        if (failure) answer[kReason] = PlistValue(*failure);
+        if (failure) answer[kReason] = reasonText(*failure);
         return answer;
     }
     if (name == "abort") {
@@ -310,14 +315,16 @@ PlistDict RequestHandler::handle(const PlistDict& request, const AccountHome& ho
         started = operations_.start(*uuid, [path = std::move(*opened)](std::atomic<bool>& abort) {
             std::string failed;
             if (removePath(path, abort, &failed)) return std::optional<std::string>();
-            platform::NSLogf("Could not remove all of %s: %s", path.path.c_str(), failed.c_str());
+            platform::NSLogf("Could not remove all of %s: %s", platform::displayName(path.path).c_str(),
+                             platform::displayName(failed).c_str());
             return std::optional<std::string>(failed);
         });
     } else {
         started = operations_.start(*uuid, [this, path = std::move(*opened), method = *method](std::atomic<bool>& abort) {
             std::string failed;
             if (erasePath(path, method, buffers_, abort, &failed)) return std::optional<std::string>();
-            platform::NSLogf("Could not erase all of %s: %s", path.path.c_str(), failed.c_str());
+            platform::NSLogf("Could not erase all of %s: %s", platform::displayName(path.path).c_str(),
+                             platform::displayName(failed).c_str());
             return std::optional<std::string>(failed);
         });
     }
@@ -337,7 +344,7 @@ int runHelperTool() {
     std::string error;
     auto config = loadJobConfig(executable, &error);
     if (!config) {
-        platform::NSLog(error);
+        platform::NSLog(platform::displayName(error));
         return 1;
     }
     // pkexec clears the environment: the job says which root we serve under.

@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
@@ -38,8 +39,8 @@ bool unreachable(int error) { return error != 0 && error != ENOENT; }
 
 std::string unreachableWhy(int error) {
     if (error == ELOOP || error == ENOTDIR)
-        return "a folder on its path is a link, which is never followed (" + std::string(std::strerror(error)) + ")";
-    return "its folder cannot be opened (" + std::string(std::strerror(error)) + ")";
+        return "a folder on its path is a link, which is never followed (" + engine::errorText(error) + ")";
+    return "its folder cannot be opened (" + engine::errorText(error) + ")";
 }
 
 bool matches(const struct stat& st, const FileIdentity& identity) {
@@ -174,7 +175,7 @@ RemovalOutcome deleteScannedFile(const RemovalItem& item, std::string* why) {
         platform::NSLogf("Error removing item:%s, error:%s, reason:%s", platform::displayName(item.path).c_str(),
                          std::strerror(error),
                          std::strerror(error));
-        if (why) *why = std::strerror(error);
+        if (why) *why = engine::errorText(error);
         return RemovalOutcome::Failed;
     }
     return RemovalOutcome::Removed;
@@ -206,7 +207,7 @@ RemovalOutcome moveScannedFileToTrash(const RemovalItem& item, const std::filesy
             if (error != EEXIST) break;
         }
     }
-    if (why) *why = std::strerror(error);
+    if (why) *why = engine::errorText(error);
     platform::NSLogf("Error deleting file:%s (%s)", platform::displayName(item.path).c_str(), std::strerror(error));
     return RemovalOutcome::Failed;
 }

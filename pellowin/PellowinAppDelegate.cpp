@@ -43,6 +43,12 @@ constexpr int kHomeButtonHeight = 28;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A count text that ends in "Files", in the singular for one file.
+QString ofFiles(QString text, std::uint64_t count) {
+    if (count == 1 && text.endsWith(QLatin1String("Files"))) text.chop(1);
+    return text;
+}
+
 // The box steps on, off, mixed, on, ... as the platform's mixed-state button does.
 class TopCheckBox : public QCheckBox {
 public:
@@ -426,9 +432,9 @@ void AppDelegate::updateScanProgress() {
     const double remaining = remainingSeconds(platform::Clock::monotonicSeconds() - digestStart_, done, total);
     textFieldETA_->setText(QObject::tr("Scanning... %1% Done. Time Remaining: %2")
                                .arg(percentDone(done, total), qs(getTimeFormStringForInterval(remaining))));
-    textFieldProgressInfo_->setText(QObject::tr("Scanned: %1 in %2 Files")
-                                        .arg(qs(sizeText(done)))
-                                        .arg(digestScan_->filesScanned()));
+    const std::uint64_t files = digestScan_->filesScanned();
+    textFieldProgressInfo_->setText(
+        ofFiles(QObject::tr("Scanned: %1 in %2 Files"), files).arg(qs(sizeText(done))).arg(files));
     progressIndicatorTreePage_->setValue(total == 0 ? 1000 : static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
 }
 
@@ -541,7 +547,9 @@ void AppDelegate::countMarkedFilesAndSize() {
         return;
     }
     textFieldMarkStatus_->setText(
-        QObject::tr("Selected: %1 in %2 Files").arg(qs(sizeText(totals.size1))).arg(totals.count1));
+        ofFiles(QObject::tr("Selected: %1 in %2 Files"), totals.count1)
+            .arg(qs(sizeText(totals.size1)))
+            .arg(totals.count1));
 }
 
 void AppDelegate::enableOrDisableButtonTopCheckBox() { buttonTopCheckBox_->setEnabled(!model_.list().empty()); }
@@ -633,7 +641,7 @@ void AppDelegate::updateRemovalProgress() {
                                      : QObject::tr("Moving To Trash... %1% Done. Time Remaining: %2");
     textFieldETA_->setText(running.arg(percentDone(done, total), qs(getTimeFormStringForInterval(remaining))));
     const QString count = deleting ? QObject::tr("Cleaned: %1 in %2 Files") : QObject::tr("Moved To Trash: %1 in %2 Files");
-    textFieldProgressInfo_->setText(count.arg(qs(sizeText(removalRun_->sizeCleaned()))).arg(done));
+    textFieldProgressInfo_->setText(ofFiles(count, done).arg(qs(sizeText(removalRun_->sizeCleaned()))).arg(done));
     progressIndicatorTreePage_->setValue(static_cast<int>(done));
 }
 
@@ -689,7 +697,8 @@ void AppDelegate::showRemovalResult(const RemovalRun& run) {
         lines << QStringLiteral("%1 \u2014 %2").arg(platform::displayNameText(left.path), qs(left.why));
     notRemovedPaths_->setStringList(lines);
     const bool any = !lines.isEmpty();
-    notRemovedResult_->setText(any ? QObject::tr("Not removed: %1 Files").arg(lines.size()) : QString());
+    notRemovedResult_->setText(
+        any ? ofFiles(QObject::tr("Not removed: %1 Files"), std::uint64_t(lines.size())).arg(lines.size()) : QString());
     notRemovedResult_->setVisible(any);
     notRemovedList_->setVisible(any);
     const int buttonsAt = any ? 270 : 100;

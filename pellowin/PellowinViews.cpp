@@ -16,6 +16,7 @@
 
 #include "DuplicatesModel.h"
 #include "ElidedPath.h"
+#include "ListCells.h"
 
 namespace pellowin {
 
@@ -213,7 +214,8 @@ void TextCellNumber::paint(QPainter* painter, const QStyleOptionViewItem& option
 QIcon OutlineViewDisclosureCell::iconForPath(const QByteArray& nativePath) {
     static QFileIconProvider provider;
     const QString path = QFile::decodeName(nativePath);
-    if (pathExists(nativePath)) return provider.icon(QFileInfo(path));
+    // The file's own icon, by its bytes (a name that is no text has no QString that names it).
+    if (pathExists(nativePath)) return controls::workspaceIconForFile(nativePath);
     const QString suffix = QFileInfo(path).suffix();
     if (!suffix.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);

@@ -2,8 +2,12 @@
 // of the two lists.
 #include "MailAttachments.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <sys/stat.h>
 
@@ -11,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "CleanTally.h"
@@ -48,6 +54,45 @@ int compareIgnoringCase(const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
 }
 
+// The untranslated description in a type's file of the shared MIME database
+// (TYPE.xml in a "mime" data folder, searched as Qt searches it), or nothing.
+std::string untranslatedComment(const QString& typeName) {
+    const QString file =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime/") + typeName + ".xml");
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return {};
+    QXmlStreamReader xml(&in);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("comment")) continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (attributes.hasAttribute(QStringLiteral("http://www.w3.org/XML/1998/namespace"), QStringLiteral("lang")) ||
+            attributes.hasAttribute(QStringLiteral("xml:lang")))
+            continue;
+        return xml.readElementText().trimmed().toStdString();
+    }
+    return {};
+}
+
+// A type's description in English, as every other text of the page is,
+// whatever the user's language: Qt's description is in that language, so
+// the one the database keeps untranslated is read (once a type; any thread).
+// Without the database's files, Qt's description when it is English, else
+// the type's own name.
+std::string englishTypeName(const QMimeType& type) {
+    static std::mutex mutex;
+    static std::map<QString, std::string> names;
+    const std::lock_guard lock(mutex);
+    const auto known = names.find(type.name());
+    if (known != names.end()) return known->second;
+    std::string name = untranslatedComment(type.name());
+    if (name.empty()) {
+        const QLocale::Language language = QLocale().language();
+        name = (language == QLocale::English || language == QLocale::C ? type.comment() : type.name()).toStdString();
+    }
+    names.emplace(type.name(), name);
+    return name;
+}
+
 }  // namespace
 
 std::vector<fs::path> mailFolders() {
@@ -60,8 +105,9 @@ std::vector<fs::path> mailFolders() {
 std::string mailKindOfFile(const fs::path& path) {
     static const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForFile(QString::fromStdString(path.string()));
-    if (!type.isValid() || type.isDefault() || type.comment().isEmpty()) return mailmarks::kOthers;
-    return type.comment().toStdString();
+    if (!type.isValid() || type.isDefault()) return mailmarks::kOthers;
+    const std::string name = englishTypeName(type);
+    return name.empty() ? mailmarks::kOthers : name;
 }
 
 void addMailFolder(const fs::path& folder, MailSearchResult& result, platform::SystemTime now) {

@@ -56,7 +56,8 @@ struct MailSearchResult {
 
 // The three folders of the user's mail data, in search order.
 std::vector<std::filesystem::path> mailFolders();
-// The kind of a file: the desktop's description of its type, or "Others".
+// The kind of a file: the desktop's description of its type in English (the
+// language of every text of the page, whatever the user's), or "Others".
 std::string mailKindOfFile(const std::filesystem::path& path);
 // Walks one folder into the model (hidden entries, property lists and the
 // mail program's own index are left out).

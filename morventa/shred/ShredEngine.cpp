@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "Log.h"
 #include "SizeScan.h"
 
@@ -39,7 +39,7 @@ std::optional<std::string> checkedPath(const std::string& path) {
 // Why a path could not be reached through the no-follow walk.
 std::string unreachable(int error) {
     if (error == ENOTDIR || error == ELOOP) return "refused: a folder on its path is a symbolic link or no folder";
-    return std::string("not reached: ") + std::strerror(error);
+    return "not reached: " + engine::errorText(error);
 }
 
 // The items at `path` as the size scan counts them below a folder, reached
@@ -64,7 +64,7 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
 std::string whyLeft(int error) {
     if (error == ENOTDIR || error == ELOOP) return "left in place, " + unreachable(error);
     if (error == EXDEV) return kLeftOnOtherMount;
-    return std::string("left in place: ") + std::strerror(error);
+    return "left in place: " + engine::errorText(error);
 }
 
 struct Leftover {
@@ -185,6 +185,9 @@ std::string ShredOutcome::titleText(bool aborted) const {
 std::string ShredOutcome::summaryText() const {
     // The list counts a listed folder by what it holds, and the Trash's
     // folders likewise; the folder itself is said apart.
+    auto counted = [](std::uint64_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
     auto apart = [](std::uint64_t count, const char* one, const std::string& many) -> std::string {
         if (count == 0) return "";
         return count == 1 ? std::string(", and ") + one + " itself" : ", and the " + std::to_string(count) + many;
@@ -196,7 +199,7 @@ std::string ShredOutcome::summaryText() const {
         return notes.empty() ? "Nothing was deleted or overwritten." : "Nothing was deleted or overwritten (" +
                                                                            std::to_string(notes.size()) + "):";
     if (secureDeletion) {
-        text = "Overwritten and removed: " + std::to_string(filesOverwritten) + " files. Items removed: " +
+        text = "Overwritten and removed: " + counted(filesOverwritten, "file", "files") + ". Items removed: " +
                std::to_string(itemsRemoved) + folders + ".";
         if (plainDeletion) text += " Some items were deleted without overwriting.";
         for (const std::string& line : onceNotes) text += " " + line;
@@ -206,7 +209,7 @@ std::string ShredOutcome::summaryText() const {
             text += " Nothing was left behind.";
         return text;
     }
-    text = "Deleted, not overwritten: " + std::to_string(itemsRemoved) + " items" + folders +
+    text = "Deleted, not overwritten: " + counted(itemsRemoved, "item", "items") + folders +
            ". What they held can still be read from the disk until other data is written over it; "
            "\"Secure File Deletion (Slower)\" in Settings overwrites items before deleting them.";
     if (!notes.empty()) text += " Not deleted (" + std::to_string(notes.size()) + "):";
@@ -376,7 +379,7 @@ engine::Fd ShredEngine::openToOverwrite(int dirfd, const std::string& name, cons
     auto settled = [&] { return !batch || settle(*batch); };
     if (!fd.valid()) {
         if (openError != ENOENT && settled())
-            note(shownPath, std::string("not overwritten: ") + std::strerror(openError));
+            note(shownPath, "not overwritten: " + engine::errorText(openError));
         return engine::Fd();
     }
     const bool statted = fstat(fd.get(), &st) == 0;
@@ -455,7 +458,7 @@ void ShredEngine::finishOverwrite(int fd, const std::string& shownPath, int meth
             outcome_.onceNotes.push_back(line);
     std::string why;
     if (outcome.writeFailed)
-        why = std::string("overwriting failed: ") + (outcome.error ? std::strerror(outcome.error) : "short write");
+        why = "overwriting failed: " + (outcome.error ? engine::errorText(outcome.error) : std::string("short write"));
     else if (outcome.stillGrowing)
         why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
               ", and what it added last may still be read from the disk";

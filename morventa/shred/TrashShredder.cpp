@@ -1,9 +1,9 @@
 #include "TrashShredder.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 
+#include "ErrorText.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
@@ -15,7 +15,7 @@ namespace {
 
 std::string unreachable(const std::string& what, int error) {
     if (error == ENOTDIR || error == ELOOP) return what + " is a symbolic link or no folder; it was left alone";
-    return what + " could not be read: " + std::strerror(error);
+    return what + " could not be read: " + engine::errorText(error);
 }
 
 }  // namespace

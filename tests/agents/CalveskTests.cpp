@@ -428,14 +428,19 @@ TEST_F(CalveskTest, TheScanDueOnTheDayTheClockShowsStartsOnceWhenTheClockIsSetWh
          wednesday(10, 0, 3), wednesday(14, 31, 3)},
         {"set back while the start is pending", {"Wednesday"}, wednesday(14, 29, 53), wednesday(14, 30, 13),
          wednesday(14, 20, 13), wednesday(14, 21, 3)},
-        {"set forward over the scheduled minute", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 29, 53),
-         wednesday(14, 45, 0), wednesday(14, 46, 10)},
-        {"set forward past the scheduled hour", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 0, 3),
-         wednesday(17, 0, 0), wednesday(17, 1, 10)},
-        {"summer time skips the scheduled hour", {"Sunday"}, local(2026, 3, 29, 1, 50, 3),
-         local(2026, 3, 29, 1, 50, 3), local(2026, 3, 29, 1, 50, 3), local(2026, 3, 29, 3, 1, 3), {}, 2, 30},
         // Nothing to start: the day the clock now shows has no scan, or its
-        // time is gone (as for an agent started after it).
+        // time is gone (as for an agent started after it). A time the clock
+        // went past between two checks is gone too: within its hour the
+        // checks go on until the hour turns.
+        {"set forward over the scheduled minute", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 29, 53),
+         wednesday(14, 45, 0), std::nullopt, wednesday(15, 0, 0)},
+        {"asleep over the scheduled minute", {"Wednesday"}, wednesday(14, 20, 3), wednesday(14, 25, 3),
+         wednesday(14, 40, 0), std::nullopt, wednesday(15, 0, 0)},
+        {"set forward past the scheduled hour", {"Wednesday"}, wednesday(10, 0, 3), wednesday(14, 0, 3),
+         wednesday(17, 0, 0), std::nullopt, wednesday(17, 0, 10)},
+        {"summer time skips the scheduled hour", {"Sunday"}, local(2026, 3, 29, 1, 50, 3),
+         local(2026, 3, 29, 1, 50, 3), local(2026, 3, 29, 1, 50, 3), std::nullopt, local(2026, 3, 29, 3, 0, 3), 2,
+         30},
         {"set back a day, onto a day without a scan", {"Wednesday"}, wednesday(10, 0, 3), wednesday(11, 0, 3),
          tuesday(11, 0, 3), std::nullopt, tuesday(11, 0, 13)},
         {"set back a day, past that day's time", {"Tuesday", "Wednesday"}, wednesday(10, 0, 3),

@@ -314,6 +314,16 @@ TEST(BinaryCookies, FilesAreReadWithoutLinksAndWrittenWhole) {
     EXPECT_FALSE(browsers::readBinaryCookiesFile(link));
     EXPECT_FALSE(browsers::readBinaryCookiesFile(testenv::scratch() / "missing.binarycookies"));
     EXPECT_FALSE(browsers::readBinaryCookiesFile(testenv::scratch()));
+    // Why, in the lower case every reason is told in.
+    const std::pair<fs::path, std::string> reasons[] = {
+        {link, "cannot open: too many levels of symbolic links"},
+        {testenv::scratch() / "missing.binarycookies", "cannot open: no such file or directory"},
+    };
+    for (const auto& [path, reason] : reasons) {
+        error.clear();
+        EXPECT_FALSE(browsers::readBinaryCookiesFile(path, &error));
+        EXPECT_EQ(error, reason);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "DisplayName.h"
 #include "ExtendedAttributes.h"
 #include "FileDeletion.h"
 #include "FileOperations.h"
@@ -192,6 +193,9 @@ TEST_F(HelperToolTest, DeletesFilesAndFoldersWithoutFollowingLinks) {
     EXPECT_EQ(text(throughLink, "reply"), "refused");
     EXPECT_NE(text(throughLink, "reason").find("is a link or not a folder"), std::string::npos)
         << text(throughLink, "reason");
+    // A folder on the way that is not there: the system's reason, in lower case as every reason is.
+    const PlistDict missing = runOperationReply(operation("delete", (work / "gone" / "file.txt").string(), "D2"));
+    EXPECT_EQ(text(missing, "reason"), (work / "gone").string() + " cannot be reached: no such file or directory");
 
     EXPECT_EQ(testenv::readFile(outside / "keep.txt"), "precious");
     EXPECT_TRUE(fs::is_symlink(work / "linked-dir"));
@@ -558,6 +562,48 @@ TEST_F(HelperToolTest, RefusesAnotherUserAndSaysWhy) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// Every line of the tool's log shows a name that is no text as the programs
+// show it (platform::displayName): the request's path, and the reason that
+// names a folder of it, which the application is told in the same form.
+TEST_F(HelperToolTest, TheLogShowsNamesThatAreNoTextEscaped) {
+    ASSERT_GT(startTool(), 0);  // installs the tool
+    const fs::path log = testenv::scratch() / "tool.log";
+    const pid_t tool = startToolLoggingTo(log);
+    ASSERT_GT(tool, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reap{tool};
+    ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
+
+    const std::string odd = "\xFF\xFE";
+    const fs::path outside = servedHome().parent_path() / ("other" + odd) / "file";
+    const fs::path linked = servedHome() / odd;
+    fs::create_directories(servedHome() / "real");
+    fs::create_directory_symlink(servedHome() / "real", linked);
+    const std::string shownOutside = platform::displayName(outside.string());
+    const std::string shownLinked = platform::displayName(linked.string());
+    ASSERT_NE(shownLinked, linked.string());
+    EXPECT_EQ(runOperation(operation("delete", outside.string(), "E1")), "refused");
+    // The application is told the reason as it shows it: only text goes on
+    // the wire, and a reason of raw bytes would lose the whole answer.
+    const PlistDict refused = runOperationReply(operation("erase", (linked / "file").string(), "E2", 0));
+    EXPECT_EQ(text(refused, "reply"), "refused");
+    EXPECT_EQ(text(refused, "reason"), shownLinked + " is a link or not a folder, and is not followed");
+    EXPECT_TRUE(eventually([&] {
+        const std::string text = fileText(log);
+        return text.find("Refused delete " + shownOutside + " for uid") != std::string::npos &&
+               text.find("Refused erase " + shownLinked + "/file for uid " + std::to_string(::getuid()) + ": " +
+                         shownLinked + " is a link") != std::string::npos;
+    })) << fileText(log);
+    EXPECT_EQ(fileText(log).find(odd), std::string::npos) << "no name in its raw bytes";
+}
+
 TEST_F(HelperToolTest, PurgeFinishes) {
     ASSERT_GT(startTool(), 0);
     PlistDict purge{{"request", PlistValue("purge")}, {"uuid", PlistValue("M")}};
@@ -719,6 +765,30 @@ TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
     // What lies on the home's own mount beside it is still served.
     EXPECT_EQ(runOperation(operation("delete", (caches / "mine").string(), "OWN")), "started");
     EXPECT_FALSE(fs::exists(homeSource / "Library" / "Caches" / "mine"));
+}
+
+// The file operations' own log lines show a name that is no text escaped as well.
+TEST(HelperFileOperationsTest, TheLogShowsNamesThatAreNoTextEscaped) {
+    const fs::path folder = testenv::scratch() / "\xFF\xFE";
+    testenv::writeFile(folder / "a", "data");
+    helper::OpenedPath opened;
+    opened.path = folder.string();
+    opened.parent = std::make_shared<const engine::Fd>(
+        ::open(folder.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ASSERT_TRUE(opened.parent->valid());
+    opened.name = folder.filename().string();
+    opened.mount = engine::holderMount(opened.parent->get());
+    const std::atomic<bool> stopped{true};
+    std::string why;
+    testing::internal::CaptureStderr();
+    const bool removed = helper::removePath(opened, stopped, &why);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(removed);
+    EXPECT_NE(log.find("Cannot remove all of " + platform::displayName(folder.string()) + ": " + why),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\xFF\xFE"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(folder / "a"));
 }
 
 namespace {

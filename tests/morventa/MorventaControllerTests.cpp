@@ -293,7 +293,7 @@ TEST_F(Controller, AShredEndsOnItsResultWithWhatWasLeftAndTheWayHome) {
     EXPECT_EQ(testenv::readFile(other), std::string(5000, 'o'));
     EXPECT_EQ(w().textFieldShredResultTitle->text(), "Shred Finished");
     EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
-              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+              "Overwritten and removed: 1 file. Items removed: 2. Not erased as asked (1):");
     const QStringList notes = w().shredNotes->stringList();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].startsWith(QString::fromStdString((dir / "linked").string())));
@@ -338,6 +338,34 @@ TEST_F(Controller, NamesThatAreNotTextReadApartAndAreShreddedByTheirBytes) {
             ASSERT_FALSE(layout.runs.isEmpty());
             EXPECT_NE(layout.runs.front().color, QColor(Qt::red)) << "drawn as gone: " << shown.back().toStdString();
         }
+        // Drawn, each row has its file's icon and its text where the others'
+        // starts: the start of every row (the icon, then the folder the three
+        // share) looks as that of the name that is text.
+        w().window->show();
+        testenv::pumpFor(0.05);
+        QTableView* table = w().tableViewFolders;
+        table->clearSelection();
+        const QImage image = table->viewport()->grab().toImage();
+        auto startOf = [&](int row) {
+            const QRect cell = table->visualRect(m.index(row, morventa::ShredListModel::DescriptionColumn));
+            const QRgb background = image.pixel(cell.left() + 1, cell.top() + 1);
+            QImage ink(100, cell.height(), QImage::Format_RGB32);
+            for (int x = 0; x < ink.width(); ++x)
+                for (int y = 0; y < ink.height(); ++y)
+                    ink.setPixel(x, y, image.pixel(cell.left() + x, cell.top() + y) != background ? 0xff000000u
+                                                                                                : 0xffffffffu);
+            return ink;
+        };
+        const int textRow = int(shown.indexOf(folder + "/one\\ntwo"));
+        ASSERT_GE(textRow, 0);
+        const QImage expected = startOf(textRow);
+        int iconInk = 0;
+        for (int x = 2; x < 2 + controls::TableViewListCell::kIconSide; ++x)
+            for (int y = 0; y < expected.height(); ++y) iconInk += expected.pixel(x, y) == 0xff000000u;
+        EXPECT_GT(iconInk, 20) << "no icon drawn for the name that is text";
+        for (int row = 0; row < 3; ++row)
+            EXPECT_TRUE(startOf(row) == expected) << "row " << row << ": " << shown[row].toStdString();
+
         shown.sort();
         EXPECT_EQ(shown.join(" | ").toStdString(),
                   QStringList({folder + "/\\xFE\\xFF", folder + "/\\xFF\\xFE", folder + "/one\\ntwo"})
@@ -364,7 +392,8 @@ TEST_F(Controller, NamesThatAreNotTextReadApartAndAreShreddedByTheirBytes) {
         ASSERT_EQ(notes.size(), 1);
         EXPECT_TRUE(notes[0].startsWith(folder + "/\\xFE\\xFF \u2014 ")) << notes[0].toStdString();
         EXPECT_FALSE(notes[0].contains('\n')) << notes[0].toStdString();
-        EXPECT_TRUE(notes[0].endsWith(QString::fromUtf8(std::strerror(EPERM)))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].endsWith(": operation not permitted")) << "in lower case, as every reason is: "
+                                                                       << notes[0].toStdString();
         app.reset();
         fs::remove_all(dir);
     }
@@ -405,7 +434,7 @@ TEST_F(Controller, AnAttributeTheShredCouldNotEraseIsNamedOnTheResultPage) {
     EXPECT_FALSE(fs::exists(dir / "noted"));
     EXPECT_FALSE(fs::exists(dir / "erased"));
     EXPECT_EQ(w().textFieldShredResult->text().toStdString(),
-              "Overwritten and removed: 1 files. Items removed: 2. Not erased as asked (1):");
+              "Overwritten and removed: 1 file. Items removed: 2. Not erased as asked (1):");
     const QStringList notes = w().shredNotes->stringList();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].toStdString(),
@@ -702,8 +731,8 @@ TEST_F(Controller, TrashItemsTheDeleterRefusesAreNamedOnTheResultPage) {
             << w().textFieldShredResult->text().toStdString();
         const QStringList notes = w().shredNotes->stringList();
         ASSERT_EQ(notes.size(), 2);
-        EXPECT_EQ(notes[0].toStdString(), locked + " \u2014 left in place: " + std::strerror(EPERM));
-        EXPECT_EQ(notes[1].toStdString(), stuck + " \u2014 left in place: " + std::strerror(EPERM));
+        EXPECT_EQ(notes[0].toStdString(), locked + " \u2014 left in place: " + "operation not permitted");
+        EXPECT_EQ(notes[1].toStdString(), stuck + " \u2014 left in place: " + "operation not permitted");
         EXPECT_TRUE(w().listViewShredNotes->isVisible());
         EXPECT_NE(log.find(locked), std::string::npos) << log;
         EXPECT_NE(log.find(stuck), std::string::npos) << log;

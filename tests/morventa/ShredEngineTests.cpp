@@ -212,6 +212,13 @@ TEST_F(ShredFixture, EmptyFilesAndPlainDeletionAreRemovedWithoutAnyWrite) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST_F(ShredFixture, ACountOfOneIsSaidInTheSingular) {
+    option = -1;
+    shred.deleteFiles({makeFile("one", 100).string()});
+    const std::string text = shred.takeOutcome().summaryText();
+    EXPECT_TRUE(text.starts_with("Deleted, not overwritten: 1 item. What they held")) << text;
+}
+
 TEST_F(ShredFixture, TheWrittenBytesAreTheMethodsPatterns) {
     struct Case {
         int option;
@@ -243,6 +250,10 @@ TEST_F(ShredFixture, AFailedWriteIsLoggedEndsTheBlockLoopAndTheFinalBlockStillFo
     EXPECT_EQ(writer.calls, flushed({W(0, kPatternSize), W(32768, kPatternSize), W(65536, 1696)}));
     EXPECT_NE(log.find("f.bin"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(file));
+    // The result names it, with the reason in lower case as every reason is.
+    const morventa::ShredOutcome outcome = shred.takeOutcome();
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_EQ(outcome.notes[0].why, "overwriting failed: input/output error");
 }
 
 TEST_F(ShredFixture, ACancelLeavesTheFilePartlyOverwrittenAndInPlace) {
@@ -622,7 +633,7 @@ TEST_F(ShredFixture, AttributesGoBeforeTheDataAndOneThatStaysIsNamedInTheResult)
             EXPECT_TRUE(outcome.notes.empty());
             EXPECT_EQ(outcome.filesOverwritten, 1u);
             EXPECT_EQ(outcome.summaryText(),
-                      "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
+                      "Overwritten and removed: 1 file. Items removed: 1. Nothing was left behind.");
         } else {
             ASSERT_EQ(outcome.notes.size(), 1u);
             EXPECT_EQ(outcome.notes[0].path, file.string());
@@ -721,7 +732,7 @@ TEST_F(ShredFixture, AnAttributeSetAfterTheDataPassesIsErasedOrNamedInTheResult)
                 EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
                 EXPECT_TRUE(outcome.notes.empty());
                 EXPECT_EQ(outcome.summaryText(),
-                          "Overwritten and removed: 1 files. Items removed: " + std::string(inFolder ? "2" : "1") +
+                          "Overwritten and removed: 1 file. Items removed: " + std::string(inFolder ? "2" : "1") +
                               ". Nothing was left behind.");
             } else {
                 EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -215,7 +216,9 @@ TEST(DuplicateRemoval, TheTrashOfAHomeBehindALinkTakesTheCopiesAndALinkedOneIsRe
     EXPECT_EQ(removedAgain, 0u);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].path, (tree / "y/report.pdf").string());
-    EXPECT_FALSE(refused[0].why.empty());
+    ASSERT_FALSE(refused[0].why.empty());
+    EXPECT_TRUE(std::islower(static_cast<unsigned char>(refused[0].why[0]))) << "reasons are in lower case: "
+                                                                            << refused[0].why;
     EXPECT_TRUE(fs::exists(tree / "y/report.pdf"));
     EXPECT_TRUE(fs::is_empty(outside));
 }

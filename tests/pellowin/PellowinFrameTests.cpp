@@ -141,6 +141,8 @@ TEST(PellowinFrame, TopBoxClicksStepThroughAllDuplicatesAndNone) {
     d.model().setData(first, Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(box->text().toStdString(), "Custom Selection");
     EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    // One file is one file.
+    EXPECT_TRUE(text(d.textFieldMarkStatus()).ends_with(" in 1 File")) << text(d.textFieldMarkStatus());
 }
 
 // The collision pair shares a digest but not its bytes: it is never taken
@@ -174,7 +176,7 @@ TEST(PellowinFrame, DeleteDuplicatesSelectedLeavesOneOfEveryGroupAndTheCollision
     EXPECT_TRUE(d.resultPanel()->isVisible());
     EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 2");
     EXPECT_EQ(text(d.sizeResult()), "Space Released: 7.81 KB");
-    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 Files");
+    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 File");
     ASSERT_EQ(d.notRemovedPaths()->stringList().size(), 1);
     EXPECT_TRUE(d.notRemovedPaths()->stringList()[0].startsWith(QString::fromStdString((tree / "d/second.bin").string())));
     if (const char* png = std::getenv("PELLOWIN_RESULT_PNG")) d.resultPanel()->grab().save(png);
@@ -219,7 +221,7 @@ TEST(PellowinFrame, DuplicatesUnderAHomeBehindALinkAreRemovedAndALinkElsewhereIs
     EXPECT_TRUE(fs::exists(data / "t/x"));
     EXPECT_TRUE(fs::exists(data / "t/y"));
     EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 0");
-    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 Files");
+    EXPECT_EQ(text(d.notRemovedResult()), "Not removed: 1 File");
     ASSERT_EQ(d.notRemovedPaths()->stringList().size(), 1);
     const QString line = d.notRemovedPaths()->stringList()[0];
     EXPECT_TRUE(line.startsWith(QString::fromStdString((testenv::scratch() / "elsewhere/t/y").string()))) << line.toStdString();
@@ -355,6 +357,15 @@ TEST(PellowinFrame, NamesThatAreNotTextReadApartAndAreRemovedByTheirBytes) {
                     red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
                 }
             EXPECT_FALSE(red) << "row " << row << " is drawn as gone: " << shown[row].toStdString();
+            // And each has its file's icon, as the first (a plain name) has.
+            const QRect iconCell =
+                view->visualRect(d.model().index(row, pellowin::DuplicatesModel::DisclosureColumn, group));
+            const QRgb background = image.pixel(iconCell.left() + 1, iconCell.top() + 1);
+            int drawn = 0;
+            for (int x = iconCell.left() + 5; x < iconCell.left() + 21; ++x)
+                for (int y = iconCell.center().y() - 8; y < iconCell.center().y() + 8; ++y)
+                    drawn += image.pixel(x, y) != background;
+            EXPECT_GT(drawn, 20) << "row " << row << " has no icon: " << shown[row].toStdString();
         }
 
         d.buttonTopCheckBox()->click();  // Duplicates Selected: all but the first

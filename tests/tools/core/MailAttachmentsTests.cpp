@@ -3,6 +3,9 @@
 // the clean.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QMimeDatabase>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -116,6 +119,31 @@ TEST_F(MailSearch, FindsFilesUnderTheHomeFolderAndLeavesOutTheExclusions) {
     std::size_t items = 0;
     for (const auto& [name, kind] : result.kinds) items += kind.items.size();
     EXPECT_EQ(items, 3u);
+}
+
+// The kinds are named in English, as every other text of the page, whatever
+// the user's language (the system's type names are translated to it).
+TEST_F(MailSearch, KindsAreNamedInEnglishWhateverTheLanguage) {
+    const QLocale before;
+    const QMimeDatabase database;
+    const char* const files[] = {"x.pdf", "x.jpg", "x.eml", "x.txt"};
+    auto described = [&](const char* file) {
+        const QMimeType type = database.mimeTypeForFile(QString::fromLatin1(file), QMimeDatabase::MatchExtension);
+        return type.comment().toStdString();
+    };
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::vector<std::string> english;
+    for (const char* file : files) english.push_back(described(file));
+    int translated = 0;
+    for (const char* language : {"de_DE", "ar_EG", "he_IL"}) {
+        SCOPED_TRACE(language);
+        QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+        if (described(files[0]) == english[0]) continue;  // no translation of the type names here
+        ++translated;
+        for (std::size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(mailKindOfFile(files[i]), english[i]) << files[i];
+    }
+    QLocale::setDefault(before);
+    if (translated == 0) GTEST_SKIP() << "this system's MIME database has no German, Arabic or Hebrew type names";
 }
 
 TEST_F(MailSearch, NothingFound) {
