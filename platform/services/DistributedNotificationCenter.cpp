@@ -42,6 +42,12 @@ bool DistributedNotificationCenter::addObserver(const std::string& name, const s
                                          QString::fromLatin1(kSignal), this,
                                          SLOT(notificationReceived(QString, QString)));
         if (!subscribed_) return false;
+        // The bus is asked to route the signal to us without waiting for its
+        // answer; one call answered afterwards on the same connection comes
+        // after that request, so from here on nothing posted is missed.
+        connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
     }
     observers_.push_back({name, object, std::move(handler)});
     return true;

@@ -26,8 +26,9 @@ public:
     ~DistributedNotificationCenter() override;
 
     // Calls `handler` for every notification `name` whose object is `object`;
-    // an empty `object` takes any. Answers false when the bus cannot be reached
-    // (nothing will then arrive).
+    // an empty `object` takes any, from the first notification posted after
+    // the call returns. Answers false when the bus cannot be reached (nothing
+    // will then arrive).
     bool addObserver(const std::string& name, const std::string& object, Handler handler);
     // Sends a notification to every observer on the bus; false when not sent.
     bool postNotification(const std::string& name, const std::string& object);
