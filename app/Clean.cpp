@@ -148,14 +148,16 @@ void Clean::paceStep() {
 namespace {
 
 // Junk Files or Trash Files counted at once and out of sight: no pause, no
-// progress; `abort` (when set) may end it early.
+// progress; `abort` (when set) may end it early. The logs are counted through
+// `library` when it is open.
 engine::CountResult countSystemData(const PlistValue& root, std::vector<std::string>* still,
                                     std::function<bool()> abort,
-                                    const std::function<void(const std::string&)>& counted) {
+                                    const std::function<void(const std::string&)>& counted, int library = -1) {
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
     hooks.abort = std::move(abort);
+    hooks.libraryFolder = library;
     if (still) still->clear();
     if (still || counted)
         hooks.counted = [still, &counted](const std::string& path) {
@@ -178,7 +180,8 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
     // Cut short by a stop asked again or while it counts (stop()), and by
     // teardown; what it reached is what it returns.
     const engine::CountResult found = countSystemData(
-        root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted);
+        root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted,
+        library_.get());
     recounting_ = false;
     return {found, cut};
 }
@@ -311,6 +314,7 @@ struct Clean::StepOutcome {
 };
 
 void Clean::run() {
+    keepGrounds();
     // The first step of the bar, whose text begin() showed.
     climbProgress(1);
     RunState state;
@@ -332,6 +336,7 @@ void Clean::run() {
                   &Clean::cleanBinaryCutter);
 
     if (stopping()) showSkippedRows(state);
+    library_ = engine::Fd();
 
     endRun();
 }
@@ -368,12 +373,24 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
         // not begun (the stop pass shows it skipped).
         if (stopping()) return;
         const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
-        const StepOutcome outcome = libraryRefused(step.index) ? StepOutcome{} : (this->*action)(root);
+        const bool standing = onItsGround(step.index);
+        const bool refused = !standing || libraryRefused(step.index);
+        StepOutcome outcome = refused ? StepOutcome{} : (this->*action)(root);
+        // The measure after the removal is trusted only on the volume the
+        // category lay on: where that went away meanwhile, the path shows
+        // another folder, and everything the scan counted stays left.
+        const bool groundLost = !standing || (!refused && !onItsGround(step.index));
+        if (groundLost) {
+            outcome.after.reset();
+            outcome.still.clear();
+            outcome.afterCutShort = false;
+        }
         // What is there afterwards is what stayed, whether the deletions
         // ran to their end or a stop ended them at their next entry. Only
         // a category that cannot be counted again keeps the scan's counts
         // when a stop came into its removal.
-        if (outcome.after || !stopping()) std::tie(count, size) = tallyRoot(step.index, outcome, leftBefore);
+        if (outcome.after || groundLost || !stopping())
+            std::tie(count, size) = tallyRoot(step.index, outcome, leftBefore);
         if (outcome.before) unscanned = true;
         sleep(step.pause);
         if (step.closingText) progress(step.closingText, 100);
@@ -483,7 +500,7 @@ void Clean::cleanInternetIssues(RunState& state) {
     const int index = engine::kInternetIssuesRoot;
     startCategory(index);
     const std::uint64_t leftAtStart = needs_.deletion->filesLeftUnerased();
-    const bool refused = libraryRefused(index);
+    const bool refused = !onItsGround(index) || libraryRefused(index);
     if (refused) {
         // Everything the scan counted there stays.
         std::uint64_t counted = 0;
@@ -568,10 +585,14 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
     sleep(row.cleanPause);
     if (stopping()) return std::nullopt;
     const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
+    // Nothing is cleaned where the Library's volume went away: the path
+    // leads elsewhere now.
+    const bool standing = onItsGround(index);
     // A store another program kept writing to is left as it
     // was: told to the deletions as a path left, with why.
     // What it holds is counted below, not the store itself.
-    const auto storesLeft = browsers::eraseLeaf(row, *needs_.cleaners);
+    std::vector<std::pair<std::string, std::string>> storesLeft;
+    if (standing) storesLeft = browsers::eraseLeaf(row, *needs_.cleaners);
     for (const auto& [store, why] : storesLeft) needs_.deletion->leaveInPlace(store, why);
     post([this] { worker().progress().flush(); });
     // What the leaf holds now is what its clean left, never
@@ -579,6 +600,9 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
     // stop ended its deletions early.
     const browsers::LeafCount recount = browsers::countLeaf(row, *needs_.cleaners);
     engine::CountResult after = recount.found;
+    // Nor is what the leaf holds now known where that volume went away
+    // during its clean.
+    const bool grounded = standing && onItsGround(index);
     if (!recount.notRead.empty()) {
         platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
                          recount.notRead.c_str());
@@ -599,7 +623,8 @@ std::optional<engine::CountResult> Clean::cleanBrowserLeaf(const BrowserShape& n
         // A store that cannot be read now may still hold
         // everything the scan found in it: none of it is
         // counted as fixed.
-        if (!recount.notRead.empty()) after = {std::max(after.first, had), std::max(after.second, hadSize)};
+        if (!recount.notRead.empty() || !grounded)
+            after = {std::max(after.first, had), std::max(after.second, hadSize)};
         const engine::CleanTally tally = engine::tallyClean({had, hadSize}, after, reportedLeft);
         count = tally.fixed.first;
         size = tally.fixed.second;
@@ -801,6 +826,53 @@ bool Clean::libraryRefused(int index) {
 
 engine::AppJunk::Hooks Clean::junkHooks() const {
     return needs_.appJunkHooks ? needs_.appJunkHooks() : appJunkHooks();
+}
+
+// ---- what the categories stand on
+
+void Clean::keepGrounds() {
+    groundsTold_.clear();
+    library_ = engine::Fd(platform::openResolvedLibrary());
+    const std::string applications = platform::systemPath("/Applications").string();
+    const auto folders = [&](int row) -> std::vector<std::string> {
+        switch (row) {
+        case engine::kJunkFilesRoot: return {platform::logsDirectory().string()};
+        case engine::kInternetIssuesRoot: return {platform::userLibraryDirectory().string()};
+        case engine::kTrashFilesRoot: return {platform::resolvedTrashDirectory().string()};
+        case engine::kApplicationJunkRoot:
+            return {platform::cachesDirectory().string(), platform::preferencesDirectory().string(), applications};
+        case engine::kBinaryCutterRoot: return {applications};
+        default: return {};
+        }
+    };
+    std::vector<std::string> all;
+    std::vector<int> rowOf;
+    for (int row = 0; row < kCategoryRowCount; ++row) {
+        grounds_[std::size_t(row)].clear();
+        for (std::string& folder : folders(row)) {
+            all.push_back(std::move(folder));
+            rowOf.push_back(row);
+        }
+    }
+    std::vector<std::optional<engine::KeptGround>> kept = engine::keepGrounds(all);
+    for (std::size_t n = 0; n < kept.size(); ++n)
+        if (kept[n]) grounds_[std::size_t(rowOf[n])].push_back(std::move(*kept[n]));
+}
+
+bool Clean::onItsGround(int row) {
+    if (row < 0 || row >= kCategoryRowCount) return true;
+    bool standing = true;
+    for (const engine::KeptGround& kept : grounds_[std::size_t(row)]) {
+        const std::string why = engine::groundLost(kept, "the clean");
+        if (why.empty()) continue;
+        standing = false;
+        // Told once for each category it leaves something of.
+        const std::pair<int, std::string> told{row, kept.folder};
+        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) continue;
+        groundsTold_.push_back(told);
+        needs_.deletion->leaveInPlace(kept.folder, why);
+    }
+    return standing;
 }
 
 }  // namespace ostrelle

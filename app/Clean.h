@@ -10,6 +10,9 @@
 // again afterwards: what the recount finds (or the removal reported) is left,
 // the rest of the scan's count is fixed. A deletion that fails is skipped by the
 // deletion routines, counted as left, and the clean goes on with the next item.
+// The count afterwards is trusted only while each category's folders still
+// lie on the volume they lay on as the clean began: a volume unmounted
+// meanwhile leaves everything the scan counted there, the volume named.
 //
 // The result tree belongs to the main thread: the worker reads the marks and
 // counts it needs there and each progress request's text, waiting for them;
@@ -22,6 +25,7 @@
 #include <QPair>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -34,10 +38,12 @@
 #include "AppJunk.h"
 #include "BrowserLeaves.h"
 #include "DeletionFrontDoor.h"
+#include "NoFollowWalk.h"
 #include "PlistValue.h"
 #include "ResultTree.h"
 #include "Run.h"
 #include "RunFigures.h"
+#include "VolumeGround.h"
 
 namespace ostrelle {
 
@@ -239,6 +245,17 @@ private:
     bool libraryRefused(int index);
     engine::AppJunk::Hooks junkHooks() const;
 
+    // ---- what the categories stand on (worker thread)
+    // As the clean begins: the volume each folder the categories work in
+    // lies on (the logs, the Library, the Trash, the caches and preferences,
+    // /Applications), and the Library this run resolved, held open.
+    void keepGrounds();
+    // Whether every folder of the category on `row` still lies on the volume
+    // it lay on as the clean began. One that does not is told to the
+    // deletions as left (once a run and category), with why and its volume
+    // named: what the category holds there is not known to be gone.
+    bool onItsGround(int row);
+
     Needs needs_;
     // The scan's issues when the clean began.
     std::atomic<std::uint64_t> issuesFound_{0};
@@ -252,6 +269,12 @@ private:
     std::atomic<bool> recountCut_{false};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
+    // Of the run under way (worker thread): each category's grounds, the
+    // folders already told as left with their volume (row, folder), and the
+    // Library.
+    std::array<std::vector<engine::KeptGround>, drivers::kCategoryRowCount> grounds_;
+    std::vector<std::pair<int, std::string>> groundsTold_;
+    engine::Fd library_;
 };
 
 }  // namespace ostrelle

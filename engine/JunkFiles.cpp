@@ -90,8 +90,10 @@ struct DirectoryWalk::Frame {
     }
 };
 
-DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), kFolderOpenFlags);
+DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder) : DirectoryWalk(AT_FDCWD, folder) {}
+
+DirectoryWalk::DirectoryWalk(int atFd, const std::filesystem::path& folder) {
+    const int fd = ::openat(atFd, folder.c_str(), kFolderOpenFlags);
     if (fd >= 0) push(fd, "");
 }
 
@@ -186,10 +188,13 @@ void JunkFiles::deleteSystemData(const platform::PlistValue& root) {
 
 CountResult JunkFiles::countJunkFiles() {
     const std::filesystem::path logs = platform::logsDirectory();
+    // Through the Library held open when there is one: "Logs" in it.
+    const int at = hooks_->libraryFolder >= 0 ? hooks_->libraryFolder : AT_FDCWD;
+    const std::filesystem::path folder = at == AT_FDCWD ? logs : std::filesystem::path("Logs");
     struct stat st;
-    if (!lstatPath(logs, st)) return {0, 0};
+    if (::fstatat(at, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {0, 0};
 
-    DirectoryWalk walk(logs);
+    DirectoryWalk walk(at, folder);
     std::optional<DirectoryWalk::Entry> entry = walk.next();
     if (!entry || aborted()) return {0, 0};
     CountResult result{0, 0};

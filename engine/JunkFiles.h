@@ -42,6 +42,9 @@ public:
     };
 
     explicit DirectoryWalk(const std::filesystem::path& folder);
+    // The folder `folder` opened relative to the open folder `atFd` (a
+    // relative path is never resolved again from the root).
+    DirectoryWalk(int atFd, const std::filesystem::path& folder);
     ~DirectoryWalk();
     DirectoryWalk(const DirectoryWalk&) = delete;
     DirectoryWalk& operator=(const DirectoryWalk&) = delete;
@@ -94,6 +97,11 @@ public:
         // Asked with the abort flag, once per counted entry: true ends the
         // count as the flag does (a caller whose stop is more than one flag).
         std::function<bool()> abort;
+        // The Library the run resolved, held open (not owned): the log folder
+        // is counted through it, never by its path again, which a ~/Library
+        // swapped for a link meanwhile would lead to another Library's logs.
+        // -1: by its path.
+        int libraryFolder = -1;
     };
 
     // `abortScan` (and the `abort` hook) is polled once per counted entry.

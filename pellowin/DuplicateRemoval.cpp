@@ -1,9 +1,12 @@
 #include "DuplicateRemoval.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"
+#include "VolumeGround.h"
 #include "VolumeTrash.h"
 
 namespace pellowin {
@@ -230,6 +234,42 @@ RemovalOutcome RemovalRun::trashOne(const RemovalItem& item, const std::vector<s
     return outcome;
 }
 
+namespace {
+
+std::string folderOf(const std::string& path) { return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)); }
+
+// The volumes the items' folders lie on, kept before anything goes: a file
+// that cannot be found afterwards, or whose removal failed, on a volume that
+// went away meanwhile stayed there, for that reason.
+class FolderGrounds {
+public:
+    explicit FolderGrounds(const std::vector<RemovalItem>& items) {
+        std::vector<std::string> folders;
+        for (const RemovalItem& item : items)
+            if (grounds_.emplace(folderOf(item.path), Ground{}).second) folders.push_back(folderOf(item.path));
+        std::vector<std::optional<engine::KeptGround>> kept = engine::keepGrounds(folders);
+        for (std::size_t n = 0; n < folders.size(); ++n) grounds_[folders[n]].kept = std::move(kept[n]);
+    }
+    // Why the item at `path` stayed when its volume went away; empty while
+    // its volume is there.
+    std::string lost(const std::string& path) {
+        const auto at = grounds_.find(folderOf(path));
+        if (at == grounds_.end() || !at->second.kept) return {};
+        // Once gone, gone for the rest of the run.
+        if (at->second.why.empty()) at->second.why = engine::groundLost(*at->second.kept, "the removal");
+        return at->second.why;
+    }
+
+private:
+    struct Ground {
+        std::optional<engine::KeptGround> kept;
+        std::string why;
+    };
+    std::map<std::string, Ground> grounds_;
+};
+
+}  // namespace
+
 void RemovalRun::run(const std::vector<RemovalItem>& items) {
     filesCleaned_ = 0;
     sizeCleaned_ = 0;
@@ -239,6 +279,7 @@ void RemovalRun::run(const std::vector<RemovalItem>& items) {
     totalFilesToClean_ = items.size();
     const std::vector<std::filesystem::path> tops =
         mode_ == RemovalMode::MoveToTrash ? mountTops(platform::readMountTable()) : std::vector<std::filesystem::path>{};
+    FolderGrounds grounds(items);
     for (const RemovalItem& item : items) {
         if (abortClean_.load()) break;
         std::string why;
@@ -246,6 +287,14 @@ void RemovalRun::run(const std::vector<RemovalItem>& items) {
             mode_ == RemovalMode::DeletePermanently ? deleteScannedFile(item, &why) : trashOne(item, tops, &why);
         filesCleaned_.fetch_add(1, std::memory_order_relaxed);
         sizeCleaned_.fetch_add(item.size, std::memory_order_relaxed);
+        // Not found, or not removed, on a volume that went away: it stayed
+        // there, it did not change.
+        if (outcome != RemovalOutcome::Removed) {
+            if (std::string lost = grounds.lost(item.path); !lost.empty()) {
+                notRemoved_.push_back({item.path, std::move(lost)});
+                continue;
+            }
+        }
         switch (outcome) {
         case RemovalOutcome::Removed:
             filesRemoved_.fetch_add(1, std::memory_order_relaxed);

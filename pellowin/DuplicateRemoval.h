@@ -79,7 +79,9 @@ public:
     // Removes the items in order until `abortClean` is set. Every file handed
     // over counts in filesCleaned and sizeCleaned, whatever the outcome;
     // filesRemoved and sizeRemoved count only what really went, and
-    // notRemoved (read once the run is over) says what stayed and why.
+    // notRemoved (read once the run is over) says what stayed and why: a
+    // file not found or not removed on a volume unmounted during the run
+    // stayed with it, the volume named.
     void run(const std::vector<RemovalItem>& items);
 
     struct NotRemoved {

@@ -27,13 +27,7 @@ bool isListedFileSystem(std::string_view type) {
     return true;
 }
 
-std::string volumeNameForMountPoint(std::string_view mountPoint) {
-    while (mountPoint.size() > 1 && mountPoint.back() == '/') mountPoint.remove_suffix(1);
-    if (mountPoint == "/" || mountPoint.empty()) return "/";
-    return std::string(mountPoint.substr(mountPoint.rfind('/') + 1));
-}
-
-std::optional<std::string> volumeLabel(const std::string& source) { return platform::fileSystemLabel(source); }
+std::string volumeNameForMountPoint(std::string_view mountPoint) { return platform::volumeNameForMountPoint(mountPoint); }
 
 std::optional<MountedVolume> VolumeSource::volumeAt(const std::filesystem::path& mountPath) const {
     for (MountedVolume& volume : mountedVolumes())
@@ -51,7 +45,7 @@ std::vector<MountedVolume> MountInfoVolumes::mountedVolumes() const {
         if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (statvfs(path.c_str(), &vfs) != 0 || vfs.f_blocks == 0) continue;
         MountedVolume volume;
-        volume.name = volumeLabel(entry.source).value_or(volumeNameForMountPoint(entry.mountPoint));
+        volume.name = platform::volumeName(entry.mountPoint, entry.source);
         volume.startupVolume = entry.mountPoint == "/";
         volume.mountPath = path;
         volume.blockSize = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;

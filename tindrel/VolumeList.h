@@ -46,12 +46,8 @@ public:
 // File systems that hold no user data of their own (proc, sysfs, tmpfs, ...),
 // automounter entries and SMB/CIFS shares.
 bool isListedFileSystem(std::string_view type);
-// The name shown for a mount point without a labelled file system.
+// The name shown for a mount point without a labelled file system
+// (platform::volumeNameForMountPoint); a volume's name is platform::volumeName.
 std::string volumeNameForMountPoint(std::string_view mountPoint);
-
-// The label of the file system mounted from `source` (the mount table's
-// device), as the one label reader of every program reads it
-// (FileSystemIdentity.h). Nothing when it has none.
-std::optional<std::string> volumeLabel(const std::string& source);
 
 }  // namespace tindrel

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "ErrorText.h"
 #include "Log.h"
 #include "SizeScan.h"
+#include "VolumeGround.h"
 
 namespace morventa {
 
@@ -59,6 +63,53 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
     const auto below = measurePath(path, never, never);
     return {(below ? below->items : 0) + (withFolder ? 1 : 0), true};
 }
+
+// The volumes a front-door call's items lie on (their folders'), kept
+// before anything goes. Once the removal is done, an item whose volume went
+// away meanwhile is not known to be gone, whatever its path shows now (the
+// mount point below the volume, or nothing). An item that is itself a mount
+// point is never removed (its walk leaves another mount alone).
+class ItemGrounds {
+public:
+    explicit ItemGrounds(const std::vector<std::string>& paths) {
+        std::map<std::string, std::size_t> folders;  // each folder's index in `named`
+        std::vector<std::string> named;
+        std::vector<std::size_t> folderOf;
+        for (const std::string& path : paths) {
+            const std::string folder = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+            const auto [at, added] = folders.emplace(folder, named.size());
+            if (added) named.push_back(folder);
+            folderOf.push_back(at->second);
+        }
+        std::vector<std::size_t> keptAt;
+        for (std::optional<engine::KeptGround>& ground : engine::keepGrounds(named)) {
+            keptAt.push_back(ground ? kept_.size() : SIZE_MAX);
+            if (ground) kept_.push_back({std::move(*ground), std::nullopt});
+        }
+        for (const std::size_t folder : folderOf) of_.push_back(keptAt[folder]);
+    }
+    // Why the item `i` is not known to be gone, empty while its volume is
+    // still there; `tell` is called once for each folder whose volume went,
+    // with why.
+    std::string lost(std::size_t i, std::string_view run,
+                     const std::function<void(const std::string& folder, const std::string& why)>& tell) {
+        if (of_[i] == SIZE_MAX) return {};
+        Kept& k = kept_[of_[i]];
+        if (!k.why) {
+            k.why = engine::groundLost(k.ground, run);
+            if (!k.why->empty()) tell(k.ground.folder, *k.why);
+        }
+        return *k.why;
+    }
+
+private:
+    struct Kept {
+        engine::KeptGround ground;
+        std::optional<std::string> why;  // once looked at after the removal
+    };
+    std::vector<Kept> kept_;
+    std::vector<std::size_t> of_;  // each item's index in kept_, SIZE_MAX: none kept
+};
 
 // Why a removal left something, from the first error it met.
 std::string whyLeft(int error) {
@@ -154,6 +205,7 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
     std::vector<ItemsAt> before;
     before.reserve(paths.size());
     for (const std::string& path : paths) before.push_back(itemsAt(path, withFolder));
+    ItemGrounds grounds(paths);
     if (plain) {
         outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
@@ -168,6 +220,13 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
     std::uint64_t& foldersGone =
         counting == CountAs::TrashItems ? outcome_.trashFoldersRemoved : outcome_.listedFoldersRemoved;
     for (size_t i = 0; i < paths.size(); ++i) {
+        // On a volume that went away nothing counts as gone: the folder is
+        // named once as left in place.
+        const std::string lost = grounds.lost(i, plain ? "the deletion" : "the shred",
+                                              [this](const std::string& folder, const std::string& why) {
+                                                  note(folder, "left in place: " + why);
+                                              });
+        if (!lost.empty()) continue;
         const ItemsAt after = itemsAt(paths[i], withFolder);
         outcome_.itemsRemoved += before[i].items - std::min(before[i].items, after.items);
         if (!withFolder && before[i].folder && !after.folder && after.items == 0) ++foldersGone;

@@ -82,7 +82,9 @@ public:
 
     // Front door: nothing when cancelled; otherwise overwrite (unless the
     // option is -1), then remove, then `filesHandled`. What went is counted
-    // into the outcome.
+    // into the outcome; nothing in a folder whose volume was unmounted
+    // meanwhile counts as gone, and that folder is noted as left in place,
+    // its volume named (engine::groundLost).
     void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -267,6 +268,22 @@ std::string libraryMovedSinceResolved() {
     if (home != state.homeSeen) return {};
     if (state.moved.empty()) state.moved = movedNow(state, home / "Library");
     return state.moved;
+}
+
+int openResolvedLibrary() {
+    if (!libraryMovedSinceResolved().empty()) return -1;
+    LibraryState& state = libraryState();
+    const fs::path home = homeDirectory();
+    std::lock_guard lock(state.mutex);
+    if (home != state.homeSeen) return -1;
+    const int fd = ::open(state.library.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != state.device || st.st_ino != state.inode) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::string libraryWriteRefusal() {

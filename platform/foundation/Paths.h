@@ -39,6 +39,13 @@ std::filesystem::path userLibraryDirectory();
 // answered a move it keeps that answer for the rest of the run (until another
 // home is resolved), even should ~/Library lead back.
 std::string libraryMovedSinceResolved();
+// The Library userLibraryDirectory() resolved for this home, opened to be
+// reached through (O_PATH), while ~/Library still leads to it and it is still
+// the very folder resolved (the same device and inode); -1 otherwise (none
+// resolved yet, it moved, or it is a link not followed). The caller owns the
+// descriptor: what is reached through it is that Library even should
+// ~/Library be swapped for a link to another one afterwards.
+int openResolvedLibrary();
 // For everything that writes in the Library (settings, the tag store,
 // caches, logs): why nothing more may be written there -
 // nor read from there as the program's own data - for the rest of the run,

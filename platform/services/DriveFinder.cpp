@@ -36,6 +36,17 @@ std::optional<std::string> fileSystemLabel(const std::string& device) {
     return readFileSystemIdentity(device).label;
 }
 
+std::string volumeNameForMountPoint(std::string_view mountPoint) {
+    while (mountPoint.size() > 1 && mountPoint.back() == '/') mountPoint.remove_suffix(1);
+    if (mountPoint == "/" || mountPoint.empty()) return "/";
+    return std::string(mountPoint.substr(mountPoint.rfind('/') + 1));
+}
+
+std::string volumeName(const std::string& mountPoint, const std::string& source) {
+    if (std::optional<std::string> label = fileSystemLabel(source); label && !label->empty()) return *label;
+    return volumeNameForMountPoint(mountPoint);
+}
+
 PlistDict VolumeRecord::toDictionary() const {
     PlistDict dict;
     dict[volumekeys::kMountedPath] = mountedPath;

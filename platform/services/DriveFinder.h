@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MountTable.h"
@@ -52,6 +53,14 @@ void FindVolumeNames(std::vector<VolumeRecord>& volumes);
 // as "/dev/sdb1"), as FileSystemIdentity.h reads it; nothing when the
 // device is not a /dev node or its file system has no label.
 std::optional<std::string> fileSystemLabel(const std::string& device);
+
+// The name a volume goes by in every program that names one (the free-space
+// eraser's list, the cleaners' notes of a volume that went away): the label of
+// the file system mounted from `source` where it has one, else the last
+// component of where it is mounted (volumeNameForMountPoint).
+std::string volumeName(const std::string& mountPoint, const std::string& source);
+// The last component of a mount point ("/" for the root).
+std::string volumeNameForMountPoint(std::string_view mountPoint);
 
 // ---- media
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -89,6 +90,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         if (fields.size() < 6 || dash + 2 >= fields.size()) continue;
         MountEntry entry;
         if (!parseDevice(fields[2], &entry.device)) continue;
+        std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), entry.id);
         entry.root = decodeOctalEscapes(fields[3]);
         entry.mountPoint = decodeOctalEscapes(fields[4]);
         if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') continue;

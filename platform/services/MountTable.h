@@ -7,6 +7,7 @@
 // No state: safe on any thread.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ struct MountEntry {
     std::string fsType;
     std::string source;       // the device, or the file system's own word ("tmpfs", "overlay")
     bool readOnly = false;    // mounted read-only (the mount's or the file system's options)
+    std::uint64_t id = 0;     // the mount's own id (statx's STATX_MNT_ID tells an open file's)
 };
 
 // The entries of a mountinfo text in its order; malformed lines and mount

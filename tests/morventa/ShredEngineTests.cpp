@@ -17,11 +17,13 @@
 #include "ErasePatterns.h"
 #include "ExtendedAttributes.h"
 #include "FileDeletion.h"
+#include "Paths.h"
 #include "PrivateMounts.h"
 #include "ShredEngine.h"
 #include "SizeScan.h"
 #include "TestEnvironment.h"
 #include "TrashShredder.h"
+#include "UnmountedVolume.h"
 
 namespace fs = std::filesystem;
 using engine::kPatternSize;
@@ -883,3 +885,48 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
 }
 
 }  // namespace
+
+// The Trash's volume goes away (unmounted, a disk pulled) as the shred
+// begins: nothing of it counts as removed or shredded, the result never says
+// that nothing was left behind, and the Trash is named as left in place with
+// the volume's label, in either mode.
+TEST_F(ShredFixture, TrashItemsOnAVolumeUnmountedDuringTheShredAreNotCountedAsGone) {
+    const fs::path dev = platform::systemPath("/dev");
+    testenv::writeFile(dev / "sdz1", "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    const fs::path trash = testenv::home() / ".Trash";
+    struct Case {
+        int option;
+        const char* run;
+    };
+    for (const Case c : {Case{0, "the shred"}, Case{-1, "the deletion"}}) {
+        SCOPED_TRACE(c.option);
+        option = c.option;
+        fs::remove_all(trash);
+        fs::remove_all(trash.string() + ".volume");
+        testenv::writeFile(trash / "a.txt", std::string(100, 'a'));
+        testenv::writeFile(trash / "folder" / "b", std::string(10, 'b'));
+        const std::vector<std::string> items = morventa::trashItems();
+        ASSERT_EQ(items.size(), 2u);
+
+        testenv::UnmountedVolume unmounted(trash, "/dev/sdz1");
+        // The shred looks at the Trash it removes from, then the volume goes.
+        unmounted.afterLook = [&](std::size_t looks) {
+            if (looks == 1) unmounted.unmount();
+        };
+        shred.deleteFiles(items, morventa::CountAs::TrashItems);
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+        EXPECT_EQ(outcome.itemsRemoved, 0u);
+        EXPECT_EQ(outcome.trashFoldersRemoved, 0u);
+        EXPECT_EQ(outcome.filesOverwritten, 0u);
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes[0].path, trash.string());
+        EXPECT_EQ(outcome.notes[0].why, std::string("left in place: its volume was unmounted during ") + c.run +
+                                            " (\u201cBackup Disk\u201d)");
+        EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos) << outcome.summaryText();
+        EXPECT_EQ(testenv::readFile(unmounted.aside() / "a.txt"), std::string(100, 'a'));
+        EXPECT_EQ(testenv::readFile(unmounted.aside() / "folder" / "b"), std::string(10, 'b'));
+    }
+}

@@ -14,6 +14,7 @@
 #include "DuplicateRemoval.h"
 #include "Paths.h"
 #include "TestEnvironment.h"
+#include "UnmountedVolume.h"
 
 namespace fs = std::filesystem;
 using namespace pellowin;
@@ -358,5 +359,49 @@ TEST(DuplicateRemoval, AFileOnAnotherVolumeGoesIntoThatVolumesOwnTrash) {
             EXPECT_TRUE(fs::exists(volume / "dups/c/dup copy.txt"));
             EXPECT_TRUE(fs::is_empty(elsewhere));
         }
+    }
+}
+
+// The volume of the copies goes away (unmounted, a disk pulled) as the
+// removal begins: its files are neither found nor removed, and none of them
+// is told as changed since the scan, nor as removed: each stayed with the
+// volume, which is named by its label, in either mode.
+TEST(DuplicateRemoval, CopiesOnAVolumeUnmountedDuringTheRemovalStayedWithIt) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path dev = platform::systemPath("/dev");
+    testenv::writeFile(dev / "sdz1", "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    for (const RemovalMode mode : {RemovalMode::DeletePermanently, RemovalMode::MoveToTrash}) {
+        SCOPED_TRACE(int(mode));
+        const fs::path volume = testenv::scratch() / "Ext";
+        fs::remove_all(volume);
+        fs::remove_all(volume.string() + ".volume");
+        for (const char* name : {"a/dup copy.txt", "b/dup copy.txt", "c/dup copy.txt"})
+            testenv::writeFile(volume / "dups" / name, "same bytes");
+        DuplicateList list = scanList(volume / "dups");
+        list.markAllDups();
+        const std::vector<RemovalItem> items = planRemoval(list);
+        ASSERT_EQ(items.size(), 2u);
+
+        testenv::UnmountedVolume unmounted(volume, "/dev/sdz1");
+        // The run looks at the two folders it removes from, then the volume goes.
+        unmounted.afterLook = [&](std::size_t looks) {
+            if (looks == 2) unmounted.unmount();
+        };
+        RunWithMute r(mode);
+        r.run.run(items);
+
+        EXPECT_EQ(r.run.filesCleaned(), 2u);
+        EXPECT_EQ(r.run.filesRemoved(), 0u);
+        EXPECT_EQ(r.run.sizeRemoved(), 0u);
+        ASSERT_EQ(r.run.notRemoved().size(), 2u);
+        for (std::size_t n = 0; n < 2; ++n) {
+            EXPECT_EQ(r.run.notRemoved()[n].path, items[n].path);
+            EXPECT_EQ(r.run.notRemoved()[n].why,
+                      "its volume was unmounted during the removal (\u201cBackup Disk\u201d)");
+        }
+        for (const char* name : {"a/dup copy.txt", "b/dup copy.txt", "c/dup copy.txt"})
+            EXPECT_EQ(testenv::readFile(unmounted.aside() / "dups" / name), "same bytes") << name;
     }
 }

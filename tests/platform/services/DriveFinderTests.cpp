@@ -33,6 +33,9 @@ TEST(DriveFinder, MountTableDecodesAndSkipsPseudoFileSystems) {
     EXPECT_EQ(entries[4].mountPoint, "/Volumes/Backup Disk");
     EXPECT_EQ(entries[4].source, "/dev/sdb1");
     EXPECT_EQ(entries[4].fsType, "ext4");
+    // The mount's own id, as statx tells it of an open file.
+    EXPECT_EQ(entries[0].id, 21u);
+    EXPECT_EQ(entries[4].id, 25u);
     writeMountTable(kTable);
     // The overlay's "/" is hidden by the disk mounted over it.
     EXPECT_EQ(platform::mountedVolumePaths(),
@@ -191,6 +194,19 @@ TEST(FileSystemIdentity, LabelAndTypeAreReadFromTheDeviceItself) {
     fs::create_directories(platform::systemPath("/dev/disk/by-label"));
     fs::create_symlink("../../sdb1", platform::systemPath("/dev/disk/by-label/From\\x20udev"));
     EXPECT_EQ(platform::fileSystemLabel("/dev/sdb1"), "From udev");
+}
+
+// A volume goes by its file system's label, else by the last component of
+// where it is mounted, in every program that names one.
+TEST(DriveFinder, AVolumeIsNamedByItsLabelElseByItsMountPoint) {
+    const fs::path dev = platform::systemPath("/dev");
+    testenv::writeFile(dev / "sdb1", "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdb1", dev / "disk/by-label/Backup\\x20Disk");
+    EXPECT_EQ(platform::volumeName("/media/u/sdb1", "/dev/sdb1"), "Backup Disk");
+    EXPECT_EQ(platform::volumeName("/media/u/USB STICK/", "/dev/sdc1"), "USB STICK");
+    EXPECT_EQ(platform::volumeName("/home/u/.Trash", "tmpfs"), ".Trash");
+    EXPECT_EQ(platform::volumeName("/", "/dev/sda1"), "/");
 }
 
 TEST(DriveFinder, FileSystemLabelsComeFromTheByLabelLinks) {

@@ -1,0 +1,158 @@
+#include "VolumeGround.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "DriveFinder.h"
+#include "MountTable.h"
+#include "Paths.h"
+
+namespace engine {
+
+namespace {
+
+std::mutex& probeMutex() {
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+std::shared_ptr<const GroundProbe>& probeSlot() {
+    static auto& slot = *new std::shared_ptr<const GroundProbe>;
+    return slot;
+}
+
+std::shared_ptr<const GroundProbe> currentProbe() {
+    std::lock_guard lock(probeMutex());
+    return probeSlot();
+}
+
+// The folder at `path`, opened only to be looked at, without following a link.
+Fd openFolder(const std::string& path) {
+    if (path.empty() || path.front() != '/') return Fd();
+    if (pathComponents(path).empty()) return Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const ParentFolders folders = openParentFolders(path);
+    if (!folders.parent.valid()) return Fd();
+    return Fd(::openat(folders.parent.get(), folders.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The mount table's entry of the mount `path` lies on: the one with its id
+// (the device too, and holding the path, so that a table that is not this
+// machine's names nothing), else, where the kernel tells no id, the deepest
+// mount of its device that holds the path.
+const platform::MountEntry* entryOf(const std::vector<platform::MountEntry>& table, const std::string& path,
+                                    const WalkMount& mount) {
+    const platform::MountEntry* found = nullptr;
+    for (const platform::MountEntry& entry : table) {
+        if (entry.device != mount.device || !platform::isPathInside(path, entry.mountPoint)) continue;
+        if (mount.mountIdKnown) {
+            if (entry.id == mount.mountId) return &entry;
+        } else if (!found || entry.mountPoint.size() > found->mountPoint.size()) {
+            found = &entry;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void setGroundProbe(GroundProbe probe) {
+    std::lock_guard lock(probeMutex());
+    probeSlot() = probe ? std::make_shared<const GroundProbe>(std::move(probe)) : nullptr;
+}
+
+namespace {
+
+// What the folder at `path` stands on now; its mount point and source only
+// when the mount table is given (`table`), or read (`named`).
+std::optional<VolumeGround> look(const std::string& path, bool named,
+                                 const std::vector<platform::MountEntry>* table = nullptr) {
+    if (const auto probe = currentProbe()) return (*probe)(path);
+    const Fd folder = openFolder(path);
+    VolumeGround ground;
+    if (!folder.valid() || !mountOf(folder.get(), ground.mount)) return std::nullopt;
+    if (!named && !table) return ground;
+    const std::vector<platform::MountEntry> read = table ? std::vector<platform::MountEntry>{} : platform::readMountTable();
+    if (const platform::MountEntry* entry = entryOf(table ? *table : read, path, ground.mount)) {
+        ground.mountPoint = entry->mountPoint;
+        ground.source = entry->source;
+    }
+    return ground;
+}
+
+}  // namespace
+
+std::optional<VolumeGround> groundOf(const std::string& path) { return look(path, true); }
+
+namespace {
+
+// The name of the volume mounted at `mountPoint` from `source`, read once for
+// the folders of one mount (a removal keeps the ground of each folder it
+// works in, mostly all on one volume).
+std::string nameOf(const VolumeGround& ground) {
+    if (ground.mountPoint.empty()) return {};
+    static std::mutex& mutex = *new std::mutex;
+    static auto& named = *new std::map<std::tuple<dev_t, std::uint64_t, std::string, std::string>, std::string>;
+    const auto key = std::make_tuple(ground.mount.device, ground.mount.mountId, ground.mountPoint, ground.source);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto at = named.find(key); at != named.end()) return at->second;
+    }
+    std::string name = platform::volumeName(ground.mountPoint, ground.source);
+    std::lock_guard lock(mutex);
+    // A mount's id may come again once it is gone: only a few are kept.
+    if (named.size() >= 16) named.clear();
+    named.emplace(key, name);
+    return name;
+}
+
+}  // namespace
+
+std::optional<KeptGround> keepGround(const std::string& folder) {
+    return std::move(keepGrounds({folder}).front());
+}
+
+std::vector<std::optional<KeptGround>> keepGrounds(const std::vector<std::string>& folders) {
+    const std::vector<platform::MountEntry> table = platform::readMountTable();
+    std::vector<std::optional<KeptGround>> kept;
+    kept.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        std::optional<VolumeGround> ground = look(folder, true, &table);
+        if (!ground) {
+            kept.emplace_back();
+            continue;
+        }
+        std::string name = nameOf(*ground);
+        kept.push_back(KeptGround{folder, std::move(*ground), std::move(name)});
+    }
+    return kept;
+}
+
+bool sameMount(const WalkMount& a, const WalkMount& b) {
+    if (a.device != b.device) return false;
+    return !a.mountIdKnown || !b.mountIdKnown || a.mountId == b.mountId;
+}
+
+std::string groundLost(const KeptGround& kept, std::string_view run) {
+    const VolumeGround& was = kept.ground;
+    bool lost = false;
+    if (const std::optional<VolumeGround> now = look(kept.folder, false)) {
+        // The path leads to a folder on another mount: the one below the
+        // volume that was there, or another volume mounted in its place.
+        lost = !sameMount(now->mount, was.mount);
+    } else if (!was.mountPoint.empty()) {
+        // Gone: with its volume, when the mount point no longer holds it.
+        const std::optional<VolumeGround> top = look(was.mountPoint, false);
+        lost = !top || !sameMount(top->mount, was.mount);
+    }
+    if (!lost) return {};
+    std::string why = "its volume was unmounted during " + std::string(run);
+    if (!kept.volumeName.empty()) why += " (\u201c" + kept.volumeName + "\u201d)";
+    return why;
+}
+
+}  // namespace engine

@@ -1,0 +1,335 @@
+// A clean whose ground moves under it: the volume of a category's folder
+// unmounted during its removal (played through the ground seam, and, where
+// the machine allows it, a real ext4 image lazily unmounted), and ~/Library
+// swapped for a link to another Library during the removal of the logs.
+// What the path shows afterwards is never taken for what the clean left.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "BrowserLeaves.h"
+#include "Child.h"
+#include "Clock.h"
+#include "FileAccess.h"
+#include "FileSystemImages.h"
+#include "HoverButton.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "Process.h"
+#include "RunProbe.h"
+#include "ScanItem.h"
+#include "ScanTree.h"
+#include "SwappedLibrary.h"
+#include "TestEnvironment.h"
+#include "TreeProbe.h"
+#include "UnmountedVolume.h"
+#include "Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PlistValue;
+namespace key = engine::scanitem;
+
+fs::path logs() { return platform::userLibraryDirectory() / "Logs"; }
+fs::path trash() { return testenv::home() / ".Trash"; }
+
+class VolumeGoneTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(testenv::scratch() / "proc");
+        platform::Workspace::setProcRoot(testenv::scratch() / "proc");
+        // A whole clean is a minute of program time: here some tens of ms.
+        platform::Clock::setTimeScale(2e-3);
+        // The device the volume is mounted from, with its label.
+        const fs::path dev = platform::systemPath("/dev");
+        testenv::writeFile(dev / "sdz1", "");
+        fs::create_directories(dev / "disk/by-label");
+        fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    }
+    void TearDown() override {
+        if (controller_) {
+            EXPECT_TRUE(testenv::pumpUntil([&] { return !controller_->runWorker().running(); }));
+        }
+        platform::FileAccess::setDenial(nullptr);
+        platform::Workspace::setProcRoot("/proc");
+    }
+
+    // The controller over a scanned tree in which Junk Files found `junk`
+    // entries and Trash Files `trashed`, each marked when it found any.
+    void start(std::uint64_t junk, std::uint64_t trashed) {
+        controller_ = std::make_unique<ostrelle::AppDelegate>();
+        controller_->awakeFromNib();
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller_->presets.dictAutoM,
+                                         controller_->presets.dictAutoMTemp, [](const PlistValue&) {});
+        ASSERT_EQ(tree.size(), 5u);
+        for (PlistValue& root : tree) set(root, 0, 0);
+        set(tree[engine::kJunkFilesRoot], junk, junk);
+        set(tree[engine::kTrashFilesRoot], trashed, trashed);
+        ostrelle::RunProbe::setIssuesFound(controller_->scanPart(), junk + trashed);
+    }
+    static void set(PlistValue& node, std::uint64_t count, std::uint64_t size) {
+        (*node.dict())[key::kCount] = PlistValue(count);
+        (*node.dict())[key::kSizeNum] = PlistValue(size);
+        (*node.dict())[key::kMark] = PlistValue(count != 0 ? 1 : 0);
+        if (auto* children = engine::itemChildren(node))
+            for (PlistValue& child : *children) set(child, 0, 0);
+    }
+    void clean() {
+        controller_->cleanPart().clean(testenv::child<controls::HoverButton>(*controller_->window(), "buttonHoverMain"));
+        ASSERT_TRUE(testenv::pumpUntil(
+            [&] { return !controller_->runWorker().running() && !controller_->cleanPart().isRunning(); }, 90.0));
+    }
+    // Runs `act` once, as the removal comes to the `nth` entry of `folder`
+    // (the deletions ask whether each may be removed; nothing is refused).
+    static void atRemovalOf(const fs::path& folder, std::size_t nth, std::function<void()> act) {
+        auto seen = std::make_shared<std::set<fs::path>>();
+        auto mutex = std::make_shared<std::mutex>();
+        platform::FileAccess::setDenial([=](const fs::path& p, platform::FileAccess::Check check) {
+            std::lock_guard lock(*mutex);
+            if (check == platform::FileAccess::Check::Deletable && p.parent_path() == folder && seen->insert(p).second &&
+                seen->size() == nth)
+                act();
+            return false;
+        });
+    }
+
+    QString text(const char* label) const { return testenv::child<QLabel>(*controller_->window(), label)->text(); }
+    std::uint64_t count(int row) const {
+        const PlistValue* value =
+            ostrelle::TreeProbe::nodes(controller_->scanPart().tree())[std::size_t(row)].find(key::kCount);
+        return value ? std::uint64_t(value->toInt()) : 0;
+    }
+    // Each category of the list of what was left: its heading, and each
+    // line's path with why (a folder left whole is one line).
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> leftList() const {
+        const QTreeWidget* list = testenv::child<QTreeWidget>(*controller_->window(), "outlineLeftInPlace");
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> out;
+        for (int n = 0; n < list->topLevelItemCount(); ++n) {
+            const QTreeWidgetItem* heading = list->topLevelItem(n);
+            out.push_back({heading->text(0).toStdString(), {}});
+            for (int c = 0; c < heading->childCount(); ++c)
+                out.back().second.emplace_back(heading->child(c)->text(0).toStdString(),
+                                               heading->child(c)->text(1).toStdString());
+        }
+        return out;
+    }
+    static std::size_t entriesIn(const fs::path& folder) {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+        return n;
+    }
+
+    std::unique_ptr<ostrelle::AppDelegate> controller_;
+};
+
+const std::string kGone = "its volume was unmounted during the clean (\u201cBackup Disk\u201d)";
+
+}  // namespace
+
+// The Trash's own volume goes (a lazy unmount, a disk pulled) when half its
+// entries are gone: the Trash shows the empty mount point, but everything
+// the scan counted there is left, and the page names the volume.
+TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
+    for (int n = 0; n < 20; ++n) testenv::writeFile(trash() / ("f" + std::to_string(100 + n)), "t");
+    start(0, 20);
+    testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
+    atRemovalOf(trash(), 11, [&] { volume.unmount(); });
+    clean();
+
+    EXPECT_EQ(entriesIn(volume.aside()), 10u) << "half of it stays on the volume";
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 20u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(controller_->cleanPart().remaining(), 20u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "20");
+    EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + kGone)))
+        << text("textFieldLeftInPlace").toStdString();
+    const auto left = leftList();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, "Trash Files (20)");
+    ASSERT_FALSE(left[0].second.empty());
+    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), kGone));
+}
+
+// The home's own volume goes during the removal of the logs: the logs and
+// the Trash after them are left whole, and nothing more is removed from
+// what the home's path shows now.
+TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash) {
+    for (int n = 0; n < 10; ++n) testenv::writeFile(logs() / ("l" + std::to_string(100 + n) + ".log"), "log");
+    testenv::writeFile(trash() / "x", "x");
+    testenv::writeFile(trash() / "y", "y");
+    start(10, 2);
+    testenv::UnmountedVolume volume(testenv::home(), "/dev/sdz1");
+    const fs::path logsFolder = logs();
+    atRemovalOf(logsFolder, 5, [&] { volume.unmount(); });
+    clean();
+
+    const fs::path kept = volume.aside();
+    EXPECT_EQ(entriesIn(kept / "Library" / "Logs"), 6u);
+    EXPECT_EQ(entriesIn(kept / ".Trash"), 2u) << "nothing of the Trash is removed";
+    EXPECT_EQ(count(engine::kJunkFilesRoot), 10u);
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 2u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(text("textFieldCountJunkFiles"), "10");
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "2");
+    EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+    const QString note = text("textFieldLeftInPlace");
+    EXPECT_TRUE(note.contains(QString::fromStdString("Junk Files: " + kGone))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QString::fromStdString("Trash Files: " + kGone))) << note.toStdString();
+    const auto left = leftList();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].first, "Junk Files (10)");
+    ASSERT_FALSE(left[0].second.empty());
+    EXPECT_EQ(left[0].second[0], std::make_pair(logsFolder.string(), kGone));
+    EXPECT_EQ(left[1].first, "Trash Files (2)");
+    ASSERT_FALSE(left[1].second.empty());
+    EXPECT_EQ(left[1].second[0], std::make_pair(trash().string(), kGone));
+}
+
+// The Library's own volume goes during the clean of Safari's cache: the
+// leaf keeps all the scan found, and the page names the volume.
+TEST_F(VolumeGoneTest, LibraryVolumeUnmountedDuringABrowserLeafKeepsTheLeaf) {
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    const fs::path library = platform::userLibraryDirectory();
+    testenv::writeFile(library / "Caches" / "com.apple.Safari" / "Cache.db", std::string(64, 'q'));
+    start(0, 0);
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
+    for (PlistValue* node : {&tree[engine::kInternetIssuesRoot],
+                             engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues"}),
+                             engine::findItemByDescriptionPath(tree, {"Internet Issues", "Safari Issues", "Internet Cache"})}) {
+        ASSERT_NE(node, nullptr);
+        (*node->dict())[key::kCount] = PlistValue(2);
+        (*node->dict())[key::kSizeNum] = PlistValue(64);
+        (*node->dict())[key::kMark] = PlistValue(1);
+    }
+    ostrelle::RunProbe::setIssuesFound(controller_->scanPart(), 2);
+    testenv::UnmountedVolume volume(library, "/dev/sdz1");
+    // The volume goes as the first of its entries is removed.
+    std::atomic<bool> once{false};
+    platform::FileAccess::setDenial([&](const fs::path& p, platform::FileAccess::Check check) {
+        if (check == platform::FileAccess::Check::Deletable && platform::isPathInside(p, library) && !once.exchange(true))
+            volume.unmount();
+        return false;
+    });
+    clean();
+
+    EXPECT_TRUE(fs::exists(volume.aside() / "Caches" / "com.apple.Safari" / "Cache.db"));
+    EXPECT_EQ(count(engine::kInternetIssuesRoot), 2u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(text("textFieldCountInternetIssues"), "2");
+    EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Internet Issues: " + kGone)))
+        << text("textFieldLeftInPlace").toStdString();
+}
+
+// ~/Library swapped for a link to another Library as the logs' removal
+// begins: the removal reaches neither Library through the link, and the
+// count afterwards is of the Library the run resolved, through the folder it
+// holds open - never of the other Library's logs, which stay as they were.
+TEST_F(VolumeGoneTest, ALibrarySwappedForALinkDuringTheRemovalIsMeasuredAsResolved) {
+    struct Case {
+        testenv::LibrarySwap swap;
+        std::uint64_t left;  // what the resolved Library's logs keep
+    };
+    // The link turned: the resolved Library is still reached by its real
+    // path, and its logs go.
+    const Case cases[] = {{testenv::LibrarySwap::LinkTurned, 0},
+                          {testenv::LibrarySwap::TargetReplacedByLink, 3},
+                          {testenv::LibrarySwap::FolderReplacedByLink, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testenv::describe(c.swap));
+        const fs::path top = testenv::scratch() / ("swap" + std::to_string(int(c.swap)));
+        const fs::path home = top / "home";
+        testenv::SwappedLibrary library(top, home, c.swap);
+        setenv("HOME", home.c_str(), 1);
+        const fs::path resolved = platform::userLibraryDirectory();
+        for (const char* name : {"a.log", "b.log", "c.log"}) testenv::writeFile(resolved / "Logs" / name, "log");
+        for (int n = 0; n < 5; ++n) testenv::writeFile(library.other / "Logs" / ("o" + std::to_string(n)), "other");
+        const auto otherBefore = testenv::folderContents(library.other);
+        start(3, 0);
+        atRemovalOf(resolved / "Logs", 1, [&] { library.swap(); });
+        clean();
+        platform::FileAccess::setDenial(nullptr);
+
+        EXPECT_EQ(count(engine::kJunkFilesRoot), c.left);
+        EXPECT_EQ(entriesIn(library.kept / "Logs"), c.left);
+        // What is listed as left is the resolved Library's logs.
+        std::vector<std::string> listed;
+        for (const auto& [heading, entries] : leftList())
+            for (const auto& [path, why] : entries) listed.push_back(fs::path(path).filename().string());
+        EXPECT_EQ(listed.size(), c.left);
+        for (const std::string& name : listed) EXPECT_TRUE(name == "a.log" || name == "b.log" || name == "c.log") << name;
+        EXPECT_EQ(testenv::folderContents(library.other), otherBefore);
+        controller_.reset();
+    }
+    setenv("HOME", testenv::home().c_str(), 1);
+}
+
+// A real ext4 volume mounted on ~/.Trash, lazily unmounted when half of its
+// 200 entries are gone: the rest stay on the volume, the Trash counts all
+// it held as left, and the page names the volume by its label. Needs root,
+// a mount namespace of the test's own, mkfs.ext4, debugfs and a loop device.
+TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAndLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
+    if (mountTool.empty() || debugfs.empty()) GTEST_SKIP() << "mount or debugfs is not installed";
+    const fs::path image = testenv::scratch() / "trash.img";
+    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
+        GTEST_SKIP() << *cannot;
+    // Every mount made from here on is this process's own, and goes with it:
+    // the clean's worker, started after, shares it.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+    fs::create_directories(trash());
+    const platform::ProcessResult mounted =
+        platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
+    if (mounted.exitStatus != 0) GTEST_SKIP() << "cannot mount the image: " << mounted.standardError;
+    for (int n = 0; n < 200; ++n) testenv::writeFile(trash() / ("f" + std::to_string(1000 + n)), "t");
+    fs::remove_all(trash() / "lost+found");
+    // The volume is told as this machine's mount table names it.
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    start(0, 200);
+    atRemovalOf(trash(), 101, [&] { ::umount2(trash().c_str(), MNT_DETACH); });
+    clean();
+    setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
+
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 200u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "200");
+    EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+    const std::string gone = "its volume was unmounted during the clean (\u201cTrashVolume\u201d)";
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + gone)))
+        << text("textFieldLeftInPlace").toStdString();
+    const auto left = leftList();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, "Trash Files (200)");
+    ASSERT_FALSE(left[0].second.empty());
+    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), gone));
+    controller_.reset();
+    ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
+
+    // What the volume holds, read from the image once it is let go.
+    const platform::ProcessResult listed = platform::runProcess({debugfs, "-R", "ls -p /", image.string()});
+    std::size_t stayed = 0;
+    for (std::size_t at = listed.standardOutput.find("/f1"); at != std::string::npos;
+         at = listed.standardOutput.find("/f1", at + 1))
+        ++stayed;
+    EXPECT_EQ(stayed, 100u) << listed.standardOutput;
+}
