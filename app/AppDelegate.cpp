@@ -311,7 +311,8 @@ void AppDelegate::awakeFromNib() {
     setUpSystemTools();
     setUpIPhotoPanel();
     MailPageNeeds mail;
-    mail.deletion = &deletion_;
+    // Each tool that deletes has a stop of its own, apart from the clean's.
+    mail.deletion = &deletion_.newLane();
     mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
     // The file manager opens the file's folder.
@@ -780,7 +781,7 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.scan = &scan_;
     s.clean = &clean_;
     s.dialogs = &popups();
-    s.deletion = &deletion_;
+    s.deletion = &deletion_.newLane();
     s.terminate = [] { platform::terminateApplication(); };
     s.addresses = dictURLs;
     s.bundlePath = mainBundlePath_;
@@ -1015,7 +1016,7 @@ void AppDelegate::setUpSystemTools() {
     QObject::connect(&extensions, &ExtensionsManager::extensionsRemoved, &systemTools, &SystemTools::extensionsRemoved);
     ExtensionsManagerContext needs;
     needs.dialogs = &popups();
-    needs.deletion = &deletion_;
+    needs.deletion = &deletion_.newLane();
     needs.otherRuns = &quitFlow();
     // What the list showed is removed as the list found it.
     needs.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
@@ -1033,7 +1034,7 @@ void AppDelegate::setUpIPhotoPanel() {
     IPhotoPanelContext context;
     context.otherRuns = &quitFlow();
     context.dialogs = &popups();
-    context.deletion = &deletion_;
+    context.deletion = &deletion_.newLane();
     // The alerts and the library chooser show over the main window.
     context.prompts = iPhotoView_.get();
     photos->setUp(std::move(context));
