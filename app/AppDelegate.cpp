@@ -1078,6 +1078,11 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     // The lists live in the cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
     n.giveUp = &runWorker_->tearingDown();
+    // A store locked elsewhere is waited for only while the run reading it
+    // goes on (a scan stopped earlier does not cut a clean's waits short).
+    n.runStopping = [this] {
+        return (scan_.isRunning() && scan_.isStopAsked()) || (clean_.isRunning() && clean_.isStopAsked());
+    };
     return n;
 }
 
