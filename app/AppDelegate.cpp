@@ -996,7 +996,11 @@ void AppDelegate::setUpSystemTools() {
     QObject::connect(&systemTools, &SystemTools::revealInFileManagerAsked, &systemTools,
                      [this](const fs::path& path) { revealInFileManager(path); });
     QObject::connect(&systemTools, &SystemTools::loginItemsRemoved, &systemTools, [this] { loginItemsRemoved(); });
-    systemTools.setUp({.otherRuns = &quitFlow(), .dialogs = &popups(), .deletion = &deletion_});
+    SystemToolsContext toolsContext;
+    toolsContext.otherRuns = &quitFlow();
+    toolsContext.dialogs = &popups();
+    toolsContext.deletion = &deletion_;
+    systemTools.setUp(std::move(toolsContext));
 
     // The panel and its browser come with the system tools' set-up.
     if (DiskSpacePanel* panel = systemTools.spacePanel()) {
