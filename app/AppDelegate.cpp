@@ -311,7 +311,8 @@ void AppDelegate::awakeFromNib() {
     setUpSystemTools();
     setUpIPhotoPanel();
     MailPageNeeds mail;
-    mail.deletion = &deletion_;
+    // Each tool that deletes has a stop of its own, apart from the clean's.
+    mail.deletion = &deletion_.newLane();
     mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
     mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
     // The file manager opens the file's folder.
@@ -780,7 +781,7 @@ UpdateFlow& AppDelegate::updateFlow() {
     s.scan = &scan_;
     s.clean = &clean_;
     s.dialogs = &popups();
-    s.deletion = &deletion_;
+    s.deletion = &deletion_.newLane();
     s.terminate = [] { platform::terminateApplication(); };
     s.addresses = dictURLs;
     s.bundlePath = mainBundlePath_;
@@ -995,7 +996,11 @@ void AppDelegate::setUpSystemTools() {
     QObject::connect(&systemTools, &SystemTools::revealInFileManagerAsked, &systemTools,
                      [this](const fs::path& path) { revealInFileManager(path); });
     QObject::connect(&systemTools, &SystemTools::loginItemsRemoved, &systemTools, [this] { loginItemsRemoved(); });
-    systemTools.setUp({.otherRuns = &quitFlow(), .dialogs = &popups(), .deletion = &deletion_});
+    SystemToolsContext toolsContext;
+    toolsContext.otherRuns = &quitFlow();
+    toolsContext.dialogs = &popups();
+    toolsContext.deletion = &deletion_;
+    systemTools.setUp(std::move(toolsContext));
 
     // The panel and its browser come with the system tools' set-up.
     if (DiskSpacePanel* panel = systemTools.spacePanel()) {
@@ -1015,7 +1020,7 @@ void AppDelegate::setUpSystemTools() {
     QObject::connect(&extensions, &ExtensionsManager::extensionsRemoved, &systemTools, &SystemTools::extensionsRemoved);
     ExtensionsManagerContext needs;
     needs.dialogs = &popups();
-    needs.deletion = &deletion_;
+    needs.deletion = &deletion_.newLane();
     needs.otherRuns = &quitFlow();
     // What the list showed is removed as the list found it.
     needs.disableLoginItem = [](const std::string& path) { return removeLoginItemsOfPath(path); };
@@ -1033,7 +1038,7 @@ void AppDelegate::setUpIPhotoPanel() {
     IPhotoPanelContext context;
     context.otherRuns = &quitFlow();
     context.dialogs = &popups();
-    context.deletion = &deletion_;
+    context.deletion = &deletion_.newLane();
     // The alerts and the library chooser show over the main window.
     context.prompts = iPhotoView_.get();
     photos->setUp(std::move(context));
@@ -1077,6 +1082,11 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     // The lists live in the cookie settings, on the main thread.
     n.cookieSettings = &cookieSettings_;
     n.giveUp = &runWorker_->tearingDown();
+    // A store locked elsewhere is waited for only while the run reading it
+    // goes on (a scan stopped earlier does not cut a clean's waits short).
+    n.runStopping = [this] {
+        return (scan_.isRunning() && scan_.isStopAsked()) || (clean_.isRunning() && clean_.isStopAsked());
+    };
     return n;
 }
 

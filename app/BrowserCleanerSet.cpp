@@ -9,7 +9,11 @@
 
 namespace ostrelle {
 
-BrowserCleanerSet::BrowserCleanerSet(Needs needs) : needs_(std::move(needs)) {}
+BrowserCleanerSet::BrowserCleanerSet(Needs needs) : needs_(std::move(needs)) {
+    sqlite_.setStopped([giveUp = needs_.giveUp, runStopping = needs_.runStopping] {
+        return (giveUp && giveUp->load()) || (runStopping && runStopping());
+    });
+}
 
 bool BrowserCleanerSet::onMain(std::function<void()> fn) const {
     return platform::performOnMainThreadUnlessGivenUp(std::move(fn), needs_.giveUp);

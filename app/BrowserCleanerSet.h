@@ -45,8 +45,13 @@ public:
         // Must outlive the set.
         CookieSettings* cookieSettings = nullptr;
         // Once set, the lists' questions give up instead of waiting for the
-        // main thread. Must outlive the set.
+        // main thread, and so does a wait for a locked store. Must outlive
+        // the set.
         const std::atomic<bool>* giveUp = nullptr;
+        // Whether the run reading or cleaning the stores is stopping (a Stop,
+        // a quit): a wait for a locked store ends then (the reading thread
+        // asks). None: only giveUp ends it.
+        std::function<bool()> runStopping;
     };
 
     explicit BrowserCleanerSet(Needs needs);

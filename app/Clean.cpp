@@ -193,8 +193,12 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, con
     const std::uint64_t reported = needs_.deletion->filesLeftUnerased() - mark;
     const bool someNotKept = reported > left.size();
     for (auto& [path, why] : left) why = engine::inOneCase(why);
+    // A stop that came into the category: what no step reported left is
+    // there because the clean did not reach it.
+    const bool stopped = stopping();
+    const char* unreported = stopped ? engine::kCleanStopped : engine::kStillThere;
     std::string text = engine::leftInPlaceText(left);
-    if (text.empty()) text = entriesLeft != 0 ? std::string("left in place: ") + engine::kStillThere : "left in place";
+    if (text.empty()) text = entriesLeft != 0 ? std::string("left in place: ") + unreported : "left in place";
     platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
                      text.c_str());
     if (someNotKept)
@@ -203,7 +207,8 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, con
                          static_cast<unsigned long long>(reported));
     QList<QPair<QString, QString>> entries;
     for (const auto& [path, why] : engine::leftEntries(still, left, someNotKept))
-        entries.append({platform::displayNameText(path), QString::fromStdString(why)});
+        entries.append({platform::displayNameText(path),
+                        QString::fromStdString(stopped && why == engine::kStillThere ? unreported : why)});
     post([this, row, total = quint64(entriesLeft), text = QString::fromStdString(text), entries = std::move(entries)] {
         emit leftInPlaceNoted(row, text);
         emit leftEntriesNoted(row, entries, total);

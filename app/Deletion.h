@@ -5,14 +5,21 @@
 // clean's stop flag, the helper's running flag, the six erase pattern buffers
 // and the engine's FileDeleter and HelperToolClient (both made on first use).
 //
+// The part itself is the clean's front door (the clean and the browsers'
+// cleaners it runs); every other part that deletes (a tool's clean, the
+// update's cleanup) gets a lane of its own (newLane): the same option, helper
+// tool and buffers, but its own stop and resume and its own count of what it
+// left, so that one part's resume never takes back another's stop.
+//
 // The deletion methods run on the calling worker thread and block it; the
 // option is read on the main thread, the worker waiting. A read given up (the
-// program goes) stops every deletion routine before its next item: nothing is
-// deleted on an option not read. The part is made and destroyed on the main
-// thread.
+// program goes) stops every deletion routine of every lane before its next
+// item: nothing is deleted on an option not read. The part is made and
+// destroyed on the main thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,12 +69,17 @@ public:
     Deletion(const Deletion&) = delete;
     Deletion& operator=(const Deletion&) = delete;
 
-    // A cancel: every deletion routine stops at its next item, until resume().
+    // A cancel of the clean: its deletion routines stop at their next item,
+    // until resume(). The lanes go on.
     void stop() override { abortCleaning_ = true; }
-    // Deletions go ahead again (a stop left from an earlier clean is dropped).
+    // The clean's deletions go ahead again (a stop left from an earlier clean
+    // is dropped); a lane's stop stays.
     void resume() override { abortCleaning_ = false; }
     // Set by stop() (or by an option read given up), cleared by resume().
     const std::atomic<bool>& abortCleaning() const { return abortCleaning_; }
+    // A front door of its own for a part that deletes apart from the clean,
+    // living as long as this part (main thread).
+    engine::DeletionFrontDoor& newLane();
     // True while a helper-tool operation runs (set on sending, cleared by its reply).
     bool helperOpsRunning() const override { return helperOpsRunning_.load(); }
     // The erase pattern buffers: none until made, then the same ones for the
@@ -92,7 +104,7 @@ public:
     bool isWriteDeletablePath(const std::string& path) { return fileDeleter().isWriteDeletablePath(path); }
     // Hands one path to the helper tool with the option read now (nothing
     // is handed over when that read is given up).
-    void deleteViaHelperTool(const std::string& path);
+    void deleteViaHelperTool(const std::string& path) { deleteViaHelperTool(path, abortCleaning_); }
     void freeRAMViaHelperTool() override { helperToolClient().freeRAMViaHelperTool(); }
     // The live option, read on the main thread (any thread may ask). Given
     // up, it is -1 and the deletions are stopped (abortCleaning).
@@ -101,16 +113,31 @@ public:
     engine::FileDeleter& fileDeleter();
 
 private:
+    class Lane;
     // The live option; nothing when the read was given up.
     std::optional<int> liveOption();
+    // A read given up: the clean and every lane stop.
+    void stopEveryRun();
+    // One path to the helper tool, the operation aborted while `stop` is set.
+    void deleteViaHelperTool(const std::string& path, const std::atomic<bool>& stop);
+    // A deleter whose routines stop on `stop` (which outlives it).
+    std::unique_ptr<engine::FileDeleter> makeDeleter(std::atomic<bool>& stop);
 
     Needs needs_;
     std::atomic<bool> abortCleaning_{false};
     std::atomic<bool> helperOpsRunning_{false};
+    // Set once an option read was given up: the helper tool is asked to
+    // abort every operation from then on.
+    std::atomic<bool> goingAway_{false};
     std::once_flag buffersOnce_;
+    std::once_flag clientOnce_;
     std::once_flag deleterOnce_;
     std::unique_ptr<engine::PatternBuffers> patternBuffers_;
-    // Both refer to the flags and buffers above, so they are declared after them.
+    std::mutex lanesMutex_;
+    std::list<std::unique_ptr<Lane>> lanes_;
+    // Both refer to the flags, buffers and lanes above, so they are declared
+    // after them (the client goes first: the operations it still follows stop
+    // looking at any run's stop).
     std::unique_ptr<engine::HelperToolClient> helperToolClient_;
     std::unique_ptr<engine::FileDeleter> fileDeleter_;
 };

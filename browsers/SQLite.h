@@ -21,9 +21,10 @@
 // statement that would need one that is not ours fails. A database locked by
 // its owner is tried again for a few seconds of
 // program time (the scaled clock) before a statement fails; inside a
-// `SQLite::Leaf` those few seconds are shared by all its statements. A
-// database still locked then is noted as left, with why, to a clean's
-// LeftStoresWatch (UnreadWatch.h).
+// `SQLite::Leaf` those few seconds are shared by all its statements, and a
+// stop of the run that reads (setStopped) ends them at once. A database still
+// locked then is noted as left, with why, to a clean's LeftStoresWatch
+// (UnreadWatch.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -153,6 +154,20 @@ public:
     const std::string& filePath() const { return filePath_; }
     void setfilePath(const std::string& path) { filePath_ = path; }
 
+    // How one connection waits for a lock held elsewhere: the retries left
+    // (shared with whoever holds them) and whether to give up at once.
+    struct BusyWait {
+        int* retriesLeft = nullptr;
+        const std::function<bool()>* stopped = nullptr;
+    };
+
+    // Whether the run reading through the wrapper is stopping (a Stop, a
+    // quit, the program going): once it answers true, every wait for a
+    // locked database ends at its next retry and the statement fails as on
+    // a lock still held. Asked on the querying thread; set while no query
+    // runs. None: the waits run their course.
+    void setStopped(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
     // Runs one statement and fills `result`. Columns declared exactly "BLOB"
     // come back as bytes (empty for NULL); everything else as text.
     // errorCode: kOK, kOpenFailed, or kStatementFailed when the statement
@@ -181,9 +196,10 @@ private:
     friend class SQLiteTransaction;
     void queryOnce(const SQLiteStatement& statement, SQLiteResult& result, const SQLiteColumnFilter* readColumn,
                    SQLiteRowWidth width, const SQLiteRowVisitor* visit = nullptr);
-    // The waiting budget a new connection draws on: the leaf's, or `own`.
-    int* busyBudget(int& own) const;
+    // The waiting a new connection does: on the leaf's budget, or on `own`.
+    BusyWait busyWait(int& own) const;
 
+    std::function<bool()> stopped_;
     std::string filePath_;
     int leafDepth_ = 0;
     mutable int leafRetriesLeft_ = 0;
@@ -225,6 +241,7 @@ private:
 
     std::string path_;
     int ownRetriesLeft_ = 0;
+    SQLite::BusyWait busyWait_;
     platform::sqlite::Connection db_;
     // The last statement run, kept prepared: a unit runs the same text (a
     // long IN list) many times over with other values.

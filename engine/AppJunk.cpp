@@ -15,6 +15,7 @@
 #include "Authentication.h"
 #include "Bundle.h"
 #include "BundleIdentifier.h"
+#include "CleanTally.h"
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "FatBinary.h"
@@ -352,8 +353,15 @@ void AppJunk::leaveInPlace(const std::string& path, const std::string& why) cons
 
 void AppJunk::removeEntry(int folderFd, const std::string& name, const std::string& path,
                           const WalkMount& mount) const {
+    // Once the clean is stopped nothing more goes; what stays is measured.
+    if (abortScan_.load()) return;
     int error = 0;
-    if (removeTree(folderFd, name, mount, nullptr, &error)) return;
+    if (removeTree(folderFd, name, mount, &abortScan_, &error)) return;
+    // Stopped inside it: what the walk had not reached stays.
+    if (abortScan_.load()) {
+        leaveInPlace(path, kCleanStopped);
+        return;
+    }
     if (error == ENOENT) {
         struct stat st {};
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone meanwhile

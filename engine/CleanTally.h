@@ -35,6 +35,9 @@ constexpr std::size_t kReasonsShown = 2;
 constexpr std::size_t kEntriesListed = 500;
 // Why an entry is still there when no step of the clean reported it left.
 inline constexpr const char* kStillThere = "still there after the clean";
+// Why an entry is still there when the clean was stopped before it reached
+// it (a removal stopped inside a folder leaves the rest of it so).
+inline constexpr const char* kCleanStopped = "the clean was stopped";
 // Why an entry is still there when its step reported more entries left than
 // the deletions keep the reasons of, and its own was among those not kept.
 inline constexpr const char* kReasonNotKept = "left by the clean (its reason was not kept)";

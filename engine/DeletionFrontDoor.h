@@ -1,9 +1,10 @@
 #pragma once
 // The program's deletion front door as the cleaners and tools see it: they
 // hand it paths to remove or erase, ask what it left and why, stop it, and
-// ask the privileged helper tool through it to free memory. The program has
-// one; the parts that delete are given it when they are made and call it
-// directly.
+// ask the privileged helper tool through it to free memory. Each part that
+// deletes is given one of its own when it is made (the clean and the
+// browsers' cleaners it runs share the clean's) and calls it directly: a
+// part's stop and resume, and what it left, are its own.
 //
 // Removal runs on the calling worker thread and blocks it; stop and resume
 // may be asked from any thread.
@@ -30,7 +31,8 @@ public:
     virtual std::uint64_t filesLeftUnerased() = 0;
     virtual std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) = 0;
 
-    // Every deletion routine stops at its next item, until resume().
+    // Every deletion routine of this front door stops at its next item (also
+    // inside one folder), until resume(); another part's go on.
     virtual void stop() = 0;
     virtual void resume() = 0;
 

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "CleanTally.h"
 #include "Clock.h"
 #include "DisplayName.h"
 #include "ErrorText.h"
@@ -71,9 +72,10 @@ std::string lastComponent(const std::string& path) {
 
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
-// the first error met (the rest of the tree is still tried). `seen` (may be
-// null) gets the entry as the walk found it, when it reached it.
-int removeItem(const std::string& path, struct stat* seen = nullptr) {
+// the first error met (the rest of the tree is still tried), or ECANCELED
+// when `abort` (may be null) ended the walk before it was done. `seen` (may
+// be null) gets the entry as the walk found it, when it reached it.
+int removeItem(const std::string& path, const std::atomic<bool>* abort, struct stat* seen = nullptr) {
     ParentFolders folders = openParentFolders(path);
     if (!folders.parent.valid()) return folders.error != 0 ? folders.error : ENOENT;
     struct stat st {};
@@ -81,8 +83,10 @@ int removeItem(const std::string& path, struct stat* seen = nullptr) {
     if (seen) *seen = st;
     int error = 0;
     const WalkMount mount = holderMount(folders.parent.get());
-    if (!removeTree(folders.parent.get(), folders.name, mount, nullptr, &error) && error == 0) error = EIO;
-    return error;
+    if (removeTree(folders.parent.get(), folders.name, mount, abort, &error)) return 0;
+    // Stopped: what the walk did not reach is not a failure of the removal.
+    if (abort && abort->load()) return ECANCELED;
+    return error != 0 ? error : EIO;
 }
 
 // Errors of a removal that the helper tool, root or not, meets the same way:
@@ -142,7 +146,7 @@ int PosixEraseWriter::flush(int fd) {
     return result == 0 ? 0 : -1;
 }
 
-int removeItemNoFollow(const std::string& path) { return removeItem(path); }
+int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort) { return removeItem(path, abort); }
 
 int EraseWriter::setAttribute(int fd, const char* name, const uint8_t* value, size_t size) {
     return ::fsetxattr(fd, name, value, size, XATTR_REPLACE);
@@ -663,9 +667,14 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
         if (!path) continue;
         if (isDeletablePath(*path)) {
             struct stat seen {};
-            const int error = removeItem(*path, &seen);
+            const int error = removeItem(*path, &abortCleaning_, &seen);
             struct stat now {};
             if (error == 0 || (error == ENOENT && ::lstat(path->c_str(), &now) != 0)) continue;  // gone
+            if (error == ECANCELED) {
+                // Stopped inside the item: the rest of it stays, counted.
+                leaveInPlace(*path, kCleanStopped);
+                break;
+            }
             logRemovalError(*path, error);
             if (error == EXDEV) {
                 // A mount met on the way is left alone by any walk, the

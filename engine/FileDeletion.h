@@ -297,8 +297,11 @@ OverwriteOutcome overwriteWholeFile(int fd, int method, const PatternBuffers& bu
 // everything under it; each step is taken relative to an open parent folder,
 // and folders of another mount met below `path` are not entered (their
 // mount points then fail to go). Answers 0 or the first error met; the rest
-// of the tree is still tried.
-int removeItemNoFollow(const std::string& path);
+// of the tree is still tried. `abort` (may be null) is looked at before
+// every entry, also inside one folder: once it is set the walk ends there,
+// what it had not reached stays, and ECANCELED is answered (the deleters
+// leave it with the reason kCleanStopped, CleanTally.h).
+int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort = nullptr);
 
 class FileDeleter {
 public:

@@ -70,9 +70,11 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
         std::lock_guard<std::mutex> lock(ownerMutex);
         if (ownerRunning) ownerRunning->store(value);
     }
-    bool abortAsked() const {
+    // The owner asks every operation to abort, or `stop` (the run's that
+    // sent it; read only while the owner is there) this one.
+    bool abortAsked(const std::atomic<bool>* stop) const {
         std::lock_guard<std::mutex> lock(ownerMutex);
-        return !ownerAbort || ownerAbort->load();
+        return !ownerAbort || ownerAbort->load() || (stop && stop->load());
     }
     bool ownerGone() const {
         std::lock_guard<std::mutex> lock(ownerMutex);
@@ -128,7 +130,7 @@ struct HelperToolClient::Shared : std::enable_shared_from_this<HelperToolClient:
     void ensureConnection();
     void install();
     void initialConnection();
-    void startOperation(const std::string& uuid, const PlistDict& message);
+    void startOperation(const std::string& uuid, const PlistDict& message, const std::atomic<bool>* stop = nullptr);
     void giveUpConnection(const std::string& uuid, double seconds, const std::shared_ptr<HelperConnection>& stuck);
 };
 
@@ -299,7 +301,8 @@ void HelperToolClient::Shared::giveUpConnection(const std::string& uuid, double 
 // it is over: the first reply says whether it started, then polls (and
 // aborts, while the clean is being cancelled) until the tool says it is done.
 // Each wait is bounded by kUnansweredPollSeconds of program time.
-void HelperToolClient::Shared::startOperation(const std::string& uuid, const PlistDict& message) {
+void HelperToolClient::Shared::startOperation(const std::string& uuid, const PlistDict& message,
+                                              const std::atomic<bool>* stop) {
     auto replies = std::make_shared<OperationReplies>();
     // The connection the last request went out on: the one given up when
     // its answer does not come.
@@ -312,7 +315,7 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
         ++replies->answers;
     });
     std::shared_ptr<Shared> self = shared_from_this();
-    platform::detachThread([self, uuid, replies, sentOn]() mutable {
+    platform::detachThread([self, uuid, replies, sentOn, stop]() mutable {
         constexpr double kSlice = 0.01;
         double waited = 0;
         const double sentAt = platform::Clock::monotonicSeconds();
@@ -354,7 +357,7 @@ void HelperToolClient::Shared::startOperation(const std::string& uuid, const Pli
         double unanswered = 0;  // program seconds without any answer while one is owed
         double quietSince = platform::Clock::monotonicSeconds();
         while (!replies->finished) {
-            if (self->abortAsked()) {
+            if (self->abortAsked(stop)) {
                 // Once the client is gone no new connection is made for it.
                 if (!self->ownerGone()) self->ensureConnection();
                 ++sent;
@@ -432,7 +435,7 @@ void HelperToolClient::ensureHelperToolConnection() { shared_->ensureConnection(
 
 void HelperToolClient::initialConnectionWithHelperToolThread() { shared_->initialConnection(); }
 
-void HelperToolClient::deleteViaHelperTool(const std::string& path) {
+void HelperToolClient::deleteViaHelperTool(const std::string& path, const std::atomic<bool>* stop) {
     const std::optional<int> option = shared_->fileDeletionOption ? shared_->fileDeletionOption() : -1;
     // A method not read: the helper tool is not even asked for.
     if (!option) return;
@@ -442,7 +445,7 @@ void HelperToolClient::deleteViaHelperTool(const std::string& path) {
     shared_->beginOperation(uuid);
     PlistDict message = deletionRequest(path, *option, uuid);
     shared_->ensureConnection();
-    shared_->startOperation(uuid, message);
+    shared_->startOperation(uuid, message, stop);
 }
 
 void HelperToolClient::freeRAMViaHelperTool() {

@@ -83,8 +83,11 @@ public:
     // reinstalls it when it is older than helperToolCurrentVersionString().
     void initialConnectionWithHelperToolThread();
     // Sends "delete" (or "erase" with the method, when the deletion option is
-    // an erase method) for one path and returns without waiting.
-    void deleteViaHelperTool(const std::string& path);
+    // an erase method) for one path and returns without waiting. The tool is
+    // asked to abort the operation while `abortCleaning` is set, and while
+    // `stop` is (the stop of the run that hands the path over; may be null,
+    // and must outlive the client).
+    void deleteViaHelperTool(const std::string& path, const std::atomic<bool>* stop = nullptr);
     // Sends "purge" and returns without waiting; no installation, no version check.
     void freeRAMViaHelperTool();
     // Why the last operation sent was not done, in the tool's own words where

@@ -140,7 +140,14 @@ void note(int* firstError, int error) {
 
 bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
 
+std::function<void()>& removalStepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void setRemovalStepHook(std::function<void()> hook) { removalStepHook() = std::move(hook); }
 
 namespace {
 
@@ -192,6 +199,7 @@ bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, c
                        ? removeTree(folder.get(), entry.name, mount, abort, firstError)
                        : removeListedNonFolder(folder.get(), entry.name, mount, abort, firstError)) &&
                   all;
+            if (const auto& step = removalStepHook()) step();
         }
         if (aborted(abort)) return false;
         if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {

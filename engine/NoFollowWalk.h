@@ -7,6 +7,7 @@
 // reached. Inside a folder everything is relative to the folder's descriptor.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -87,6 +88,11 @@ bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount)
 // alone.
 bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, const std::atomic<bool>* abort,
                 int* firstError);
+
+// Called by removeTree after each entry of a folder it has handled, on the
+// walking thread; nothing by default. Tests set it to stop a removal in the
+// middle of a folder. Set it while no removal runs.
+void setRemovalStepHook(std::function<void()> hook);
 
 // The mount whose entries a walk starting at `name` of `parentFd` may touch:
 // the entry's own when it is a folder (a folder mounted from elsewhere is

@@ -129,7 +129,10 @@ public:
     void cleanShredder();
     void buttonTrashCleanClicked(Press press = Press::Start);
     void cleanTrash();
+    // "Remove Trash Items": asks, then removes the Trash's items plainly on
+    // a worker (removeTrash) under the progress sheet.
     void deleteTrash();
+    void removeTrash();
     // Shows the sheet already titled and saying what it prepares, then
     // pauses a second before the work starts.
     void beginProgressWindow(const QString& abortTitle);

@@ -1,7 +1,7 @@
-// The long work: size scan, clean and Trash shredding, each on one detached
-// thread (the home page's list action sizes on the main thread). Workers read
-// the list and change controls only through calls performed on the main
-// thread; every pause goes through the scaled clock.
+// The long work: size scan, clean, Trash shredding and the Trash's removal,
+// each on one detached thread (the home page's list action sizes on the main
+// thread). Workers read the list and change controls only through calls
+// performed on the main thread; every pause goes through the scaled clock.
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -494,6 +494,32 @@ void AppDelegate::deleteTrash() {
         selectTabViewID(QStringLiteral("1"));
         return;
     }
+    // Removed on a worker under the sheet, as the erasure is: the window
+    // answers meanwhile, and the sheet's abort stops the removal, inside a
+    // folder too. The page shown stays.
+    disableUIElementsForShredderClean();
+    beginProgressWindow(QStringLiteral("Abort Clean"));
+    bringMainWindowToFront();
+    abortTarget_ = AbortTarget::Trash;
+    abortShredderClean_ = false;
+    shredderCleanRunning_ = true;
+    abortCleaning_ = false;
+    startWorker(&AppDelegate::removeTrash);
+}
+
+void AppDelegate::removeTrash() {
+    progress(preparing());
+    if (abortShredderClean_.load()) {
+        ProgressUpdate aborted = hide();
+        aborted.stopAnimation = true;
+        aborted.status = "Aborted...";
+        progress(aborted);
+        progress(determinate0to100());
+        progress(status(" "));
+        closeAbortedClean();
+        return;
+    }
+    progress(status("Deleting Trash..."));
     // This removal never overwrites, whatever the setting: it is named a
     // deletion, and counted as the Trash's erasure counts.
     const TrashListing trash = listTrash();
@@ -501,12 +527,29 @@ void AppDelegate::deleteTrash() {
     if (!trash.problem.empty()) engine_->note(trash.folder.string(), trash.problem);
     for (const std::string& mounted : trash.otherMounts) engine_->note(mounted, kLeftOnOtherMount);
     engine_->removeFiles(trash.items, CountAs::TrashItems);
+    if (abortShredderClean_.load()) {
+        preProcessAbortShredderClean();
+        return;
+    }
+    progress(stopAnimation());
+    progress(determinate0to100());
+    progress(valueWithStatus(kBarMax, "Done..."));
+    progress(valueWithStatus(0, " "));
+    progress(hide());
     ShredOutcome outcome = engine_->takeOutcome();
     outcome.plainDeletion = true;
-    endProgressWindow();
-    // Whatever is left in the Trash, or a Trash that could not be reached,
-    // is named on the result page.
-    if (!outcome.notes.empty()) showShredResult(outcome, false);
+    onMain([this, outcome = std::move(outcome)] {
+        endProgressWindow();
+        enableUIElementsAfterShredderClean();
+        // Whatever is left in the Trash, or a Trash that could not be
+        // reached, is named on the result page.
+        if (!outcome.notes.empty()) showShredResult(outcome, false);
+    });
+    onMainNoWait([this] {
+        abortShredderClean_ = false;
+        abortCleaning_ = false;
+        shredderCleanRunning_ = false;
+    });
 }
 
 }  // namespace morventa

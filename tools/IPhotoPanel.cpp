@@ -81,6 +81,10 @@ IPhotoPanel::IPhotoPanel()
     : model_(std::make_unique<IPhotoResultsModel>()), shared_(std::make_shared<Shared>()),
       workerServices_(std::make_unique<WorkerServices>(*this)) {
     model_->setArray(&roots_);
+    // A library locked by another program is waited for only while the scan
+    // or clean reading it goes on (the panel's going stops both).
+    shared_->database.setStopped(
+        [shared = shared_.get()] { return shared->abortScan.load() || shared->abortClean.load(); });
 }
 
 IPhotoPanel::~IPhotoPanel() { shutDown(); }

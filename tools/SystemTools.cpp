@@ -332,11 +332,22 @@ bool SystemTools::itemRefShouldBeDeletedWithPath(const std::string& path) const 
 }
 
 void SystemTools::buttonStartupIssuesClicked() {
-    const int removed = removeMarkedStartupItems(arrayStartupIssues);
+    // Off the main thread, as the tools' other work: the window answers
+    // meanwhile, and the button stays off until the next ticks.
+    if (removingStartupItems_ || workers_.stopping()) return;
+    removingStartupItems_ = true;
     emit removeStartupEnabledChanged(false);
-    scanForWarnings();
-    emit loginItemsRemoved();
-    showStartupIssuesRemoved(removed);
+    std::function<int(const StartupItemList&)> remove = context_.removeStartupItems;
+    if (!remove) remove = removeMarkedStartupItems;
+    workers_.start([this, items = arrayStartupIssues, remove = std::move(remove)] {
+        const int removed = remove(items);
+        workers_.post([this, removed] {
+            removingStartupItems_ = false;
+            scanForWarnings();
+            emit loginItemsRemoved();
+            showStartupIssuesRemoved(removed);
+        });
+    });
 }
 
 void SystemTools::showStartupIssuesRemoved(int removed) {

@@ -9,15 +9,16 @@
 // what this tells by signals and hand back what the user asks. What the tools
 // tell others (a tool asked for from the warnings, a file to show, login
 // items removed) goes out as signals too. Lists are touched on the main
-// thread only; the refresh and the freeing run on worker threads of this
-// object's own, which read the system there and hand their results to the
-// main thread.
+// thread only; the refresh, the freeing and the startup items' removal run on
+// worker threads of this object's own, which read and change the system there
+// and hand their results to the main thread.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ struct SystemToolsContext {
     controls::WindowDialogs* dialogs = nullptr;
     // Frees memory through the helper tool and tells when it has finished (any thread).
     engine::DeletionFrontDoor* deletion = nullptr;
+    // Takes the marked items out of the login items and answers how many
+    // removals were asked for (a worker thread); none: removeMarkedStartupItems.
+    std::function<int(const StartupItemList&)> removeStartupItems;
 };
 
 class SystemTools : public QObject {
@@ -144,7 +148,8 @@ public slots:
     void buttonSystemMemoryCloseClicked();
     // The memory result's OK or close.
     void buttonResultOKSystemMemoryClicked();
-    // The startup items dialog's Remove From Startup and close.
+    // The startup items dialog's Remove From Startup and close. The removal
+    // runs on a worker, one at a time; its result is told once it is done.
     void buttonStartupIssuesClicked();
     void buttonStartupIssuesCloseClicked();
 
@@ -204,6 +209,7 @@ private:
     WarningsModel* warningsModel_ = nullptr;
     StartupItemsModel* startupItemsModel_ = nullptr;
     bool optimizing_ = false;
+    bool removingStartupItems_ = false;
     std::unique_ptr<DiskSpacePanel> spacePanel_;
     platform::WorkerThreads workers_;
 };

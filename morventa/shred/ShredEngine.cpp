@@ -181,14 +181,20 @@ ShredEngine::ShredEngine(const std::atomic<bool>& abortCleaning, std::function<i
       deletionOption_(std::move(deletionOption)),
       buffers_(buffers),
       writer_(&engine::PosixEraseWriter::shared()),
-      remover_(engine::removeItemNoFollow) {}
+      remover_(stoppableRemover()) {}
+
+ShredEngine::Remover ShredEngine::stoppableRemover() const {
+    // An abort reaches inside the item being removed, also one folder of
+    // many entries.
+    return [abort = &abortCleaning_](const std::string& path) { return engine::removeItemNoFollow(path, abort); };
+}
 
 void ShredEngine::setWriter(engine::EraseWriter* writer) {
     writer_ = writer ? writer : &engine::PosixEraseWriter::shared();
 }
 
 void ShredEngine::setRemover(Remover remover) {
-    remover_ = remover ? std::move(remover) : Remover(engine::removeItemNoFollow);
+    remover_ = remover ? std::move(remover) : stoppableRemover();
 }
 
 void ShredEngine::deleteFiles(const std::vector<std::string>& paths, CountAs counting) {
@@ -304,6 +310,11 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
             continue;
         }
         const int error = remover_(*path);
+        if (error == ECANCELED) {
+            // Stopped inside it: what it still holds stays, named once.
+            note(*path, kLeftWhenStopped);
+            break;
+        }
         if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
     }
 }

@@ -113,8 +113,10 @@ public:
     void setFilesHandled(std::function<void()> fn) { filesHandled_ = std::move(fn); }
     // Where the passes go; nullptr restores the default (pwrite and a flush).
     void setWriter(engine::EraseWriter* writer);
-    // What removes one item (answers 0 or the first error met); nullptr
-    // restores the default no-follow removal. Tests put in one that refuses.
+    // What removes one item (answers 0, the first error met, or ECANCELED
+    // when an abort ended it part-way); nullptr restores the default
+    // no-follow removal, which an abort stops inside the item. Tests put in
+    // one that refuses, or one that holds the worker.
     using Remover = std::function<int(const std::string& path)>;
     void setRemover(Remover remover);
 
@@ -145,6 +147,8 @@ private:
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
+    // The default remover: the no-follow removal, stopped by the abort flag.
+    Remover stoppableRemover() const;
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
@@ -155,6 +159,9 @@ private:
     std::function<void()> filesHandled_;
     ShredOutcome outcome_;
 };
+
+// Why an item whose removal an abort ended part-way is still there.
+inline constexpr const char* kLeftWhenStopped = "left in place: the deletion was stopped before it was all removed";
 
 // Why an entry on another mount than its folder's is left alone.
 inline constexpr const char* kLeftOnOtherMount =

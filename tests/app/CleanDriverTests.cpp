@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -633,6 +634,47 @@ TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text(), "Skipped");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Skipped");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+}
+
+// A stop that comes inside one large folder of the Trash ends its removal
+// there: the entries not reached stay, the Trash row counts what is on the
+// disk, and every entry left is listed with why: the clean was stopped.
+TEST_F(CleanDriverTest, AStopInsideOneLargeTrashFolderLeavesTheRestCountedWithWhy) {
+    constexpr int kFiles = 300;
+    constexpr int kStopAt = 10;
+    // Junk Files holds no folder: every step of a removal walk is the Trash's.
+    fs::remove_all(logs() / "sub");
+    set(tree()[0], 2, 30, 1);
+    for (int n = 0; n < kFiles; ++n) testenv::writeFile(trash() / "big" / ("f" + std::to_string(1000 + n)), "b");
+    // The scan's count: x, y, big and its files.
+    set(tree()[2], 2 + 1 + kFiles, 300 + kFiles, 1);
+    ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 2 + 3 + kFiles);
+    std::atomic<int> steps{0};
+    engine::setRemovalStepHook([&] {
+        if (++steps == kStopAt) controller_.cleanPart().stop();
+    });
+    window().show();
+    controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+    const bool ended = cleanEnded();
+    engine::setRemovalStepHook(nullptr);
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(steps.load(), kStopAt) << "no entry after the stop";
+    EXPECT_TRUE(fs::exists(trash() / "x"));
+    EXPECT_TRUE(fs::exists(trash() / "y"));
+    const auto onDisk = std::distance(fs::recursive_directory_iterator(trash()), fs::recursive_directory_iterator());
+    EXPECT_EQ(onDisk, 3 + kFiles - kStopAt);
+    EXPECT_EQ(cleanNumber(tree()[2], key::kCount), std::uint64_t(onDisk));
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), QString::number(onDisk));
+    EXPECT_EQ(controller_.cleanPart().fixedCount(), 2u + kStopAt);
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+    const QTreeWidget* list = testenv::child<QTreeWidget>(window(), "outlineLeftInPlace");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* trashHeading = list->topLevelItem(0);
+    EXPECT_EQ(trashHeading->text(0), QStringLiteral("Trash Files (%1)").arg(onDisk));
+    ASSERT_EQ(trashHeading->childCount(), onDisk);
+    for (int n = 0; n < trashHeading->childCount(); ++n)
+        EXPECT_EQ(trashHeading->child(n)->text(1), "the clean was stopped") << n;
 }
 
 TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {

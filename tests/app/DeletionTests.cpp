@@ -14,6 +14,7 @@
 
 #include "AppDelegate.h"
 #include "Deletion.h"
+#include "DeletionFrontDoor.h"
 #include "FileAccess.h"
 #include "TestEnvironment.h"
 
@@ -184,6 +185,51 @@ protected:
     ostrelle::Deletion deletion{needs()};
     fs::path folder, fileA, fileB;
 };
+
+// Each part that deletes stops and resumes its own deletions only: the
+// clean's stop holds while a tool resumes and deletes, a tool's stop holds
+// while the clean resumes, and each counts only what it left itself. An
+// option read given up (the program goes) stops them all.
+TEST_F(DeletionPart, OnePartsResumeNeverTakesBackAnothersStop) {
+    engine::DeletionFrontDoor& mail = deletion.newLane();
+    engine::DeletionFrontDoor& photos = deletion.newLane();
+    const fs::path fileC = folder / "c.log";
+    testenv::writeFile(fileC, "c");
+
+    deletion.stop();  // the clean is stopped...
+    mail.resume();    // ...as the mail clean starts
+    deletion.deleteFiles({fileA.string()});
+    EXPECT_TRUE(fs::exists(fileA)) << "the clean stays stopped";
+    mail.deleteFiles({fileB.string()});
+    EXPECT_FALSE(fs::exists(fileB)) << "the mail clean goes on";
+
+    photos.stop();       // the photo clean is stopped...
+    deletion.resume();   // ...as a clean starts
+    photos.simpleDeleteFiles({fileC.string()});
+    EXPECT_TRUE(fs::exists(fileC)) << "the photo clean stays stopped";
+    deletion.deleteFiles({fileA.string()});
+    EXPECT_FALSE(fs::exists(fileA)) << "the clean goes on";
+
+    // What each left is its own.
+    const std::uint64_t cleanLeft = deletion.filesLeftUnerased();
+    mail.leaveInPlace(fileC.string(), "kept by the test");
+    EXPECT_EQ(mail.filesLeftUnerased(), 1u);
+    EXPECT_EQ(photos.filesLeftUnerased(), 0u);
+    EXPECT_EQ(deletion.filesLeftUnerased(), cleanLeft);
+
+    // A worker's read given up stops every part's deletions.
+    giveUp = true;
+    photos.resume();
+    std::thread([&] { mail.deleteFiles({fileC.string()}); }).join();
+    EXPECT_TRUE(fs::exists(fileC));
+    EXPECT_TRUE(deletion.abortCleaning());
+    giveUp = false;
+    photos.deleteFiles({fileC.string()});
+    EXPECT_TRUE(fs::exists(fileC)) << "the photo clean was stopped too";
+    photos.resume();
+    photos.deleteFiles({fileC.string()});
+    EXPECT_FALSE(fs::exists(fileC));
+}
 
 TEST_F(DeletionPart, PlainRemovalTakesFilesAndFoldersWithoutWriting) {
     RecordingWriter writer;

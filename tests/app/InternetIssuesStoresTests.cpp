@@ -1,7 +1,7 @@
 // The "Internet Issues" clean over a browser store that changed since the
 // scan: replaced by something that is not a database, locked by a browser
 // opened meanwhile, written to by another program past the clean's wait, or
-// let go during it. Whatever the store still holds, or may hold where it
+// let go during it, or the clean stopped while it waits. Whatever the store still holds, or may hold where it
 // cannot be read, is counted as left, never as fixed, and the page, the
 // list of entries left and the log say why; the database itself stays whole.
 #include <gtest/gtest.h>
@@ -52,6 +52,7 @@ enum class Change {
     Locked,          // a browser holds it locked: not even read
     WriterHolds,     // another program writes to it past the clean's wait
     WriterLetsGo,    // ... and lets go on the wait's third retry
+    StopInTheWait,   // ... and the clean is stopped on the wait's third retry
 };
 
 struct Case {
@@ -158,7 +159,8 @@ protected:
 
 TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
     const Case& c = GetParam();
-    const bool wal = c.change == Change::WriterHolds || c.change == Change::WriterLetsGo;
+    const bool wal =
+        c.change == Change::WriterHolds || c.change == Change::WriterLetsGo || c.change == Change::StopInTheWait;
     const fs::path store = makeHistory(c.browserNode, wal && std::string(c.browserNode) == engine::browsernode::kFirefox);
     Cleaners cleaners;
     const browsers::BrowserLeaf& row = *browsers::browserLeaf(c.browserNode, engine::leafname::kInternetHistory);
@@ -185,12 +187,19 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
         break;
     case Change::WriterHolds:
     case Change::WriterLetsGo:
+    case Change::StopInTheWait:
         holder = std::make_unique<testenv::Database>(store);
         holder->exec("BEGIN IMMEDIATE; CREATE TABLE busy (v);");
         if (c.change == Change::WriterLetsGo)
             browsers::setBusyWaitSleep([&](double seconds) {
                 platform::Clock::sleepFor(seconds);
                 if (++retries == 3) holder->exec("ROLLBACK;");
+            });
+        // A Stop (or a quit) while the clean waits for the store.
+        if (c.change == Change::StopInTheWait)
+            browsers::setBusyWaitSleep([&](double seconds) {
+                platform::Clock::sleepFor(seconds);
+                if (++retries == 3) controller_.cleanPart().stop();
             });
         break;
     }
@@ -269,6 +278,14 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
         break;
     case Change::WriterLetsGo:
         break;
+    case Change::StopInTheWait:
+        // The wait ends at the retry after the stop, and nothing of the
+        // leaf waits again: the store is left whole, with why.
+        EXPECT_EQ(retries, 3);
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
+        EXPECT_NE(log.find(kWriting), std::string::npos) << log;
+        EXPECT_EQ(contents(store), rowsBefore);
+        break;
     }
 }
 
@@ -281,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"FirefoxWriterHolds", engine::browsernode::kFirefox, Change::WriterHolds},
                     Case{"ChromeWriterHolds", engine::browsernode::kChrome, Change::WriterHolds},
                     Case{"FirefoxWriterLetsGo", engine::browsernode::kFirefox, Change::WriterLetsGo},
-                    Case{"ChromeWriterLetsGo", engine::browsernode::kChrome, Change::WriterLetsGo}),
+                    Case{"ChromeWriterLetsGo", engine::browsernode::kChrome, Change::WriterLetsGo},
+                    Case{"FirefoxStopInTheWait", engine::browsernode::kFirefox, Change::StopInTheWait},
+                    Case{"ChromeStopInTheWait", engine::browsernode::kChrome, Change::StopInTheWait}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace internetissuesstores

@@ -178,6 +178,12 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                     if (item.location == bundle.string()) item.mark = 1, marked = true;
                 ASSERT_TRUE(marked);
                 controller.tools().systemTools().buttonStartupIssuesClicked();
+                // The removal runs on the tools' worker; its result shows once it is done.
+                ASSERT_TRUE(testenv::pumpUntil([&] {
+                    return controller.window()->fastStartupsPage().startupResultView()
+                               ->findChild<QLabel*>(QStringLiteral("textFieldCleanedStartupIssues"))
+                               ->text() == "1";
+                }));
             } else {
                 ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
                 controller.tools().buttonMainExtManagerClicked();

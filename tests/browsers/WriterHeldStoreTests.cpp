@@ -154,4 +154,45 @@ TEST_F(WriterHeldStore, AWriterLettingGoDuringTheWaitIsWaitedOut) {
     }
 }
 
+// A stop of the run that reads (a Stop, a quit) ends the wait for a held
+// store at its next retry, and no later statement of the leaf waits: each
+// fails as on a lock still held. Not stopped, the same wait runs its course.
+TEST_F(WriterHeldStore, AStopEndsTheWaitAtItsNextRetry) {
+    const fs::path path = chromeHistory();
+    const std::vector<std::string>& tables = browsers::ChromeCleaner::historyTables();
+    ASSERT_GE(tables.size(), 2u);
+    Database writer(path);
+    writer.exec("BEGIN IMMEDIATE; CREATE TABLE busy (v);");
+    browsers::SQLite sqlite;
+    sqlite.setfilePath(path.string());
+    bool stopped = false;
+    sqlite.setStopped([&stopped] { return stopped; });
+    int retries = 0;
+    for (bool stopping : {true, false}) {
+        SCOPED_TRACE(stopping ? "stopped on the third retry" : "not stopped");
+        retries = 0;
+        stopped = false;
+        browsers::setBusyWaitSleep([&](double seconds) {
+            platform::Clock::sleepFor(seconds);
+            if (++retries == 3 && stopping) stopped = true;
+        });
+        browsers::SQLite::Leaf leaf(sqlite);
+        browsers::SQLiteResult first, second;
+        testing::internal::CaptureStderr();
+        sqlite.query("DELETE FROM " + tables[0], first);
+        sqlite.query("DELETE FROM " + tables[1], second);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first.errorCode(), browsers::SQLiteResult::kStatementFailed);
+        EXPECT_EQ(second.errorCode(), browsers::SQLiteResult::kStatementFailed);
+        if (stopping) {
+            EXPECT_EQ(retries, 3);
+        } else {
+            EXPECT_GT(retries, 30) << "the whole wait, shared by the leaf";
+        }
+    }
+    browsers::setBusyWaitSleep({});
+    writer.exec("ROLLBACK;");
+    EXPECT_TRUE(intact(path));
+}
+
 }  // namespace writerheldstore

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CleanTally.h"
 #include "Clock.h"
 #include "ErasePatterns.h"
 #include "ExtendedAttributes.h"
@@ -819,6 +820,33 @@ TEST_F(FileDeletionTest, AbortInsideAFolderEndsTheWholeCall) {
     EXPECT_TRUE(fs::exists(dir / "tree/a"));
     EXPECT_EQ(readAll(dir / "tree/b"), "b");
     EXPECT_EQ(readAll(after), "z");
+}
+
+// A stop that comes inside one large folder of a plain removal ends its walk
+// at once: the entries it had not reached stay, the folder is counted left
+// once, with why, and is not handed to the helper tool; the paths after it
+// are not touched.
+TEST_F(FileDeletionTest, AStopInsideOneLargeFolderEndsItsRemovalAtOnce) {
+    option = -1;
+    constexpr int kFiles = 2000;
+    constexpr int kStopAt = 10;
+    for (int n = 0; n < kFiles; ++n) testenv::writeFile(dir / "big" / ("f" + std::to_string(10000 + n)), "x");
+    const auto after = file("z", "z");
+    int steps = 0;
+    engine::setRemovalStepHook([&] {
+        if (++steps == kStopAt) abortCleaning = true;
+    });
+    const std::uint64_t before = deleter.filesLeftUnerased();
+    deleter.deleteFiles({path("big"), after});
+    engine::setRemovalStepHook(nullptr);
+
+    EXPECT_EQ(steps, kStopAt) << "no entry after the stop";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "big"), fs::directory_iterator()), kFiles - kStopAt);
+    EXPECT_FALSE(fs::exists(dir / "big" / "f10009"));
+    EXPECT_TRUE(fs::exists(dir / "big" / "f10010"));
+    EXPECT_EQ(readAll(after), "z");
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_EQ(deleter.leftSince(before), (Left{{path("big"), engine::kCleanStopped}}));
 }
 
 // A failed write or flush ends the overwrite after the passes of the current

@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -552,7 +554,53 @@ TEST_F(Controller, TheTrashIsShreddedOrRemovedOnlyWhenConfirmed) {
     testenv::writeFile(trash / "b", "b");
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     EXPECT_TRUE(fs::is_empty(trash));
+}
+
+// "Remove Trash Items" removes on a worker under the progress sheet, as the
+// erasure does: while the removal of its first item is held, the window
+// answers (what is posted to it is served, the sheet and its abort button
+// are up), and the abort ends the removal before the next item. What it did
+// not reach stays, and the result says the deletion was aborted.
+TEST_F(Controller, RemovingTheTrashLeavesTheWindowAnsweringAndItsAbortEndsIt) {
+    const fs::path trash = testenv::home() / ".Trash";
+    for (const char* name : {"a", "b", "c"}) testenv::writeFile(trash / name, name);
+    start();
+    w().buttonSettings->click();
+    std::atomic<bool> reached{false}, onMainThread{false};
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    app->shredEngine().setRemover([&](const std::string& path) {
+        if (fs::path(path).filename() == "a") {
+            onMainThread = platform::isMainThread();
+            reached = true;
+            // Held until the test lets it go (the main thread would never turn again).
+            if (!onMainThread) released.wait();
+        }
+        return engine::removeItemNoFollow(path);
+    });
+    AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    w().deleteTrashButton->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return reached.load(); }, 20));
+    ASSERT_FALSE(onMainThread) << "the removal runs off the main thread";
+
+    bool served = false;
+    platform::dispatchAsyncMain([&served] { served = true; });
+    EXPECT_TRUE(testenv::pumpUntil([&] { return served; }));
+    EXPECT_TRUE(w().windowProgress->isVisible());
+    EXPECT_EQ(w().buttonAbort->text(), "Abort Clean");
+    EXPECT_TRUE(app->shredderCleanRunning());
+    w().buttonAbort->click();
+    letGo.set_value();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle() && app->tabView()->selectedIdentifier() == "Result"; }, 20));
+
+    EXPECT_FALSE(fs::exists(trash / "a")) << "the item in hand went";
+    EXPECT_EQ(testenv::readFile(trash / "b"), "b");
+    EXPECT_EQ(testenv::readFile(trash / "c"), "c");
+    EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Aborted");
+    EXPECT_TRUE(w().textFieldShredResult->text().startsWith("Deleted, not overwritten: 1 item"))
+        << w().textFieldShredResult->text().toStdString();
 }
 
 // Calls `shown` each time the watched widget is shown.
@@ -782,6 +830,7 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     w().buttonSettings->click();
     app->deleteTrash();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     EXPECT_TRUE(fs::is_empty(trash));
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Settings");  // nothing to report
 
@@ -802,6 +851,7 @@ TEST_F(Controller, TheTrashOfAHomeBehindALinkIsEmptiedAndAnUnreachableOneIsRepor
     w().buttonSettings->click();
     AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     app->deleteTrash();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return idle(); }, 20));
     EXPECT_EQ(app->tabView()->selectedIdentifier(), "Result");
     // The plain removal never overwrites, even with secure deletion chosen.
     EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Finished");

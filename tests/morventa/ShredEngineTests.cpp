@@ -884,6 +884,49 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
     EXPECT_TRUE(morventa::trashItems().empty());
 }
 
+// An abort that comes inside one large folder of the Trash ends its removal
+// there, in both modes: the entries not reached stay, the folder is named
+// once as stopped, and what went is counted from the disk. The item after it
+// is not touched by the removal (a shred has erased and removed the files
+// named directly before it removes the folders).
+TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
+    const fs::path trash = testenv::home() / ".Trash";
+    constexpr int kFiles = 400;
+    constexpr int kStopAt = 7;
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain removal" : "shred");
+        for (int n = 0; n < kFiles; ++n) testenv::writeFile(trash / "big" / ("f" + std::to_string(1000 + n)), "x");
+        testenv::writeFile(trash / "later", "later");
+        abortCleaning = false;
+        option = plain ? -1 : 0;
+        int steps = 0;
+        engine::setRemovalStepHook([&] {
+            if (++steps == kStopAt) abortCleaning = true;
+        });
+        if (plain)
+            shred.removeFiles(morventa::trashItems(), morventa::CountAs::TrashItems);
+        else
+            shred.deleteFiles(morventa::trashItems(), morventa::CountAs::TrashItems);
+        engine::setRemovalStepHook(nullptr);
+
+        EXPECT_EQ(steps, kStopAt) << "no entry after the abort";
+        const auto left = std::distance(fs::directory_iterator(trash / "big"), fs::directory_iterator());
+        EXPECT_EQ(left, kFiles - kStopAt);
+        EXPECT_FALSE(fs::exists(trash / "big" / "f1000"));
+        EXPECT_TRUE(fs::exists(trash / "big" / ("f" + std::to_string(1000 + kStopAt))));
+        EXPECT_EQ(fs::exists(trash / "later"), plain);
+        if (plain) {
+            EXPECT_EQ(testenv::readFile(trash / "later"), "later");
+        }
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+        EXPECT_EQ(outcome.itemsRemoved, std::uint64_t(kStopAt + (plain ? 0 : 1)));
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes[0].path, (trash / "big").string());
+        EXPECT_EQ(outcome.notes[0].why, morventa::kLeftWhenStopped);
+        fs::remove_all(trash);
+    }
+}
+
 }  // namespace
 
 // The Trash's volume goes away (unmounted, a disk pulled) as the shred

@@ -7,8 +7,13 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <atomic>
+#include <future>
+#include <memory>
+
 #include "Drawing.h"
 #include "TableViewStartupIssuesDelegate.h"
+#include "Threads.h"
 #include "ToolsTestSupport.h"
 
 using namespace ostrelle;
@@ -72,6 +77,8 @@ TEST(StartupItems, RemovingATickedPathRemovesEveryItemStartingIt) {
     QSignalSpy removed(h.tools.get(), &SystemTools::loginItemsRemoved);
     h.tools->showStartupIssues();
     h.removeButton->click();
+    // The removal runs on the tools' worker; its result comes once it is done.
+    ASSERT_TRUE(testenv::pumpUntil([&] { return h.startupResult.told == 1; }));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_FALSE(h.removeButton->isEnabled());
     EXPECT_EQ(h.startupResult.told, 1);
@@ -102,9 +109,58 @@ TEST(StartupItems, ATickedItemRemovedMeanwhileIsNotCounted) {
     EXPECT_TRUE(h.removeButton->isEnabled());
     fs::remove(platform::LoginItems::autostartFolder() / "1.desktop");
     h.removeButton->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return h.startupResult.told != 0; }));
     EXPECT_EQ(h.startupResult.told, 1);
     EXPECT_EQ(h.startupResult.number, "0");
     ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
+}
+
+// The removal runs on the tools' worker, as their other work does: held
+// there, it leaves the window answering and the button off (a second ask
+// starts nothing); let go, it tells what it removed and the list is read
+// again.
+TEST(StartupItems, TheRemovalRunsOffTheMainThreadOneAtATime) {
+    const fs::path program = toolstest::makeProgram(testenv::scratch() / "bin" / "agent");
+    toolstest::writeLoginItem("1.desktop", "Agent", program);
+    toolstest::Harness h;
+    ASSERT_TRUE(h.refresh());
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    // Whatever happens below, the held removal is let go before the harness joins it.
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> release(
+        &letGo, [](std::promise<void>* p) {
+            try {
+                p->set_value();
+            } catch (const std::future_error&) {
+            }
+        });
+    std::atomic<int> calls{0};
+    std::atomic<bool> onMainThread{false};
+    h.removeStartupItems = [&](const StartupItemList& items) {
+        onMainThread = platform::isMainThread();
+        ++calls;
+        if (!onMainThread) released.wait();
+        return removeMarkedStartupItems(items);
+    };
+    h.tools->arrayStartupIssues[0].mark = 1;
+    h.tools->enableOrDisableButtonStartupIssues();
+    h.removeButton->click();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return calls.load() == 1; }));
+    ASSERT_FALSE(onMainThread) << "the removal runs off the main thread";
+
+    bool served = false;
+    platform::dispatchAsyncMain([&served] { served = true; });
+    EXPECT_TRUE(testenv::pumpUntil([&] { return served; }));
+    EXPECT_FALSE(h.removeButton->isEnabled());
+    EXPECT_EQ(h.startupResult.told, 0);
+    h.tools->buttonStartupIssuesClicked();
+    letGo.set_value();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return h.startupResult.told == 1; }));
+    EXPECT_EQ(calls.load(), 1) << "one removal at a time";
+    EXPECT_EQ(h.startupResult.number, "1");
+    EXPECT_FALSE(fs::exists(platform::LoginItems::autostartFolder() / "1.desktop"));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !h.tools->threadsRunning(); }));
+    EXPECT_TRUE(h.tools->arrayStartupIssues.empty());
 }
 
 TEST(StartupItems, NothingTickedLeavesTheButtonDisabled) {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,6 +103,9 @@ struct Harness {
     // The memory panel's status line on the Tools page.
     QString memoryStatus;
     StartupResult startupResult;
+    // What takes the marked items out of the login items (a worker thread);
+    // none: the system tools' own removal.
+    std::function<int(const ostrelle::StartupItemList&)> removeStartupItems;
 
     Harness() {
         window.resize(1012, 521);
@@ -145,6 +149,9 @@ struct Harness {
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;
         context.deletion = &deletion;
+        context.removeStartupItems = [this](const ostrelle::StartupItemList& items) {
+            return removeStartupItems ? removeStartupItems(items) : ostrelle::removeMarkedStartupItems(items);
+        };
         tools->setUp(std::move(context));
     }
     ~Harness() {
