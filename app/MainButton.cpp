@@ -184,6 +184,8 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
     }
 }
 
+void MainButton::clearFigure() { n_.window->systemScanPage().clearIssueLine(); }
+
 void MainButton::showScanSkipped() {
     MainWindow& w = *n_.window;
     box_ = Box::ScanSkipped;

@@ -69,6 +69,9 @@ public:
     void showIssuesFound(std::uint64_t issueCount);
     // The box after a scan stopped before it found anything: no figure.
     void showScanSkipped();
+    // The box while a scan runs: the last scan's figure goes (it is another
+    // count than the one the page climbs through); what it said stays.
+    void clearFigure();
 
 signals:
     // A scan or a clean is asked for, by the main button or its companion.

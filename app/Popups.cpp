@@ -165,9 +165,16 @@ void Popups::showSkipPromptForScan(bool fromMainButtonLink) {
     // A stop already asked for from the main window needs no second asking.
     if (needs_.scanFigures->scanStopAsked() && fromMainButtonLink) return;
     needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForScan);
+    // The scan holds while it is asked, so the question is never outrun:
+    // however fast the clock, nothing more is counted and the scan does not
+    // end before the answer.
+    if (needs_.scan && needs_.scan->isRunning()) needs_.scan->setAskingToStop(true);
 }
 
-void Popups::removeSkipPromptForScan() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForScan); }
+void Popups::removeSkipPromptForScan() {
+    needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForScan);
+    if (needs_.scan) needs_.scan->setAskingToStop(false);
+}
 
 void Popups::buttonSkipPromptForScanCloseClicked() { removeSkipPromptForScan(); }
 

@@ -170,6 +170,10 @@ void Results::setUIELementsForScanning() {
     HomeScreens& home = w.homeScreens();
     SystemScanPage& rows = w.systemScanPage();
     home.showScreen(HomeScreen::Result);
+    // The count on the page is this scan's from now on: the side bar and the
+    // box under the main button tell none of the last one's meanwhile.
+    w.sideBar().clearScanCounts();
+    mainButton_.clearFigure();
     mainButton_.setState(2);
     home.setLinkState(2);
     rows.layOutResultBesideRing();

@@ -67,10 +67,11 @@ void Run::sleep(double seconds) {
 }
 
 void Run::pausePoint() {
-    if (!paused_.load()) return;
+    const auto held = [this] { return paused_.load() || askingToStop_.load(); };
+    if (!held()) return;
     post([this] { emit holdBegan(); });
     const std::atomic<bool>& away = goingAway();
-    while (paused_.load() && !away.load()) platform::Clock::sleepFor(drivers::kPausePoll);
+    while (held() && !away.load()) platform::Clock::sleepFor(drivers::kPausePoll);
     post([this] { emit holdEnded(); });
 }
 

@@ -73,6 +73,13 @@ public:
     void resume() override { paused_ = false; }
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
+    // Main thread: a question whether to stop the run is up (or no longer).
+    // While it is, the run holds at its next pause point, as a pause holds
+    // it: nothing more is counted and the run does not end under the
+    // question. Apart from a pause, so that the answer to one never lets the
+    // run go on under the other.
+    void setAskingToStop(bool asking) { askingToStop_ = asking; }
+    bool isAskingToStop() const { return askingToStop_.load(); }
     // Main thread, before a run: the browser-quit alert the run waits out.
     // Without one the alert is never up.
     void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }
@@ -133,7 +140,8 @@ protected:
     // Sleeps `seconds` of program time in short slices, ending early when
     // the controller goes.
     void sleep(double seconds);
-    // Waits while paused, a hold (holdBegan, holdEnded) meanwhile.
+    // Waits while paused or while a question to stop it is up, a hold
+    // (holdBegan, holdEnded) meanwhile.
     void pausePoint();
     // When a browser runs, the alert; then the wait until it is gone, at
     // least one second, a hold meanwhile when `hold` says so.
@@ -145,6 +153,7 @@ protected:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stopAsked_{false};
     std::atomic<bool> skipInternetIssues_{false};
+    std::atomic<bool> askingToStop_{false};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 private:

@@ -28,8 +28,8 @@ using namespace drivers;
 
 namespace {
 
-// A one-shot gate the worker waits on until the main thread opens it (or the
-// controller goes).
+// A one-shot gate the worker waits on until the main thread opens it, or
+// either flag is set (the run is stopped, or the controller goes).
 class Gate {
 public:
     void open() {
@@ -37,9 +37,9 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    void wait(const std::atomic<bool>& giveUp) {
+    void wait(const std::atomic<bool>& giveUp, const std::atomic<bool>& stop) {
         std::unique_lock lock(mutex_);
-        while (!open_ && !giveUp.load()) cv_.wait_for(lock, std::chrono::milliseconds(10));
+        while (!open_ && !giveUp.load() && !stop.load()) cv_.wait_for(lock, std::chrono::milliseconds(10));
     }
 
 private:
@@ -118,6 +118,7 @@ void Scan::scan(const void* sender) {
     issuesFound_ = 0;
     sizeFound_ = 0;
     paused_ = false;
+    askingToStop_ = false;
 
     emit begun();
     refillTree();
@@ -141,11 +142,13 @@ void Scan::refillTree() {
 void Scan::run() {
     // The part outlives the run: teardown joins its thread.
     // A category start or the binary stop, performed on the main thread;
-    // returns once the percentage display has reached its mark.
+    // returns once the percentage display has reached its mark, or at once
+    // when the run is stopped meanwhile (a skip answered while the display
+    // climbs): nothing waits for a climb that no longer leads to a count.
     const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
         auto gate = std::make_shared<Gate>();
         post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
-        gate->wait(goingAway());
+        gate->wait(goingAway(), stopAsked_);
     };
     const auto addToTotals = [this](const engine::CountResult& pair) {
         issuesFound_ += pair.first;
@@ -179,6 +182,22 @@ void Scan::run() {
                 reached();
         };
     };
+    // A category begins: its row reads "Scanning" and the display climbs to
+    // its mark; then a pause point, where a question to skip the scan holds
+    // it. Nothing of the category is counted before the display has reached
+    // its mark, nor after a stop: false then, and the category is left not
+    // done (the end shows it skipped), its frames ended.
+    const auto reachMark = [&](int index) {
+        showRowText(index, QStringLiteral("Scanning"));
+        untilDisplayed(startAnimation(index));
+        pausePoint();
+        if (!stopAsked_.load()) return true;
+        if (index == engine::kBinaryCutterRoot)
+            post([this] { emit binaryCutterCounted(); });
+        else
+            post([this, index] { emit categoryCounted(index); });
+        return false;
+    };
 
     const double started = platform::Clock::monotonicSeconds();
 
@@ -211,10 +230,8 @@ void Scan::run() {
     pausePoint();
 
     // The five categories; each ends early when a stop ends the counting.
-    const auto junkOrTrash = [&](int index, bool withPausePoint, double pause) {
-        showRowText(index, QStringLiteral("Scanning"));
-        untilDisplayed(startAnimation(index));
-        if (withPausePoint) pausePoint();
+    const auto junkOrTrash = [&](int index, double pause) {
+        if (!reachMark(index)) return;
         const engine::CountResult pair = countSystemDetailsToClear(rootAt(index));
         // A count the stop cut short before it found anything says nothing
         // about the folder: the category is left not done, so the end shows
@@ -235,8 +252,7 @@ void Scan::run() {
 
     const auto internetIssues = [&] {
         const int index = engine::kInternetIssuesRoot;
-        showRowText(index, QStringLiteral("Scanning"));
-        untilDisplayed(startAnimation(index));
+        if (!reachMark(index)) return;
         // The root's count as the tree will hold it once every posted count is in.
         std::uint64_t rootCount = nodeNumber(rootAt(index), key::kCount);
         bool found = false;
@@ -294,8 +310,7 @@ void Scan::run() {
 
     const auto applicationJunk = [&] {
         const int index = engine::kApplicationJunkRoot;
-        showRowText(index, QStringLiteral("Scanning"));
-        untilDisplayed(startAnimation(index));
+        if (!reachMark(index)) return;
         const engine::CountResult pair = scanRecents();
         addToTotals(pair);
         sleep(1.0);
@@ -308,8 +323,7 @@ void Scan::run() {
 
     const auto binaryCutter = [&] {
         const int index = engine::kBinaryCutterRoot;
-        showRowText(index, QStringLiteral("Scanning"));
-        untilDisplayed(startAnimation(index));
+        if (!reachMark(index)) return;
         const engine::CountResult pair = scanBinary();
         addToTotals(pair);
         // The icon's frames stop before the result is shown: a frame drawn
@@ -329,14 +343,14 @@ void Scan::run() {
 
     const auto stepsRun = [&] {
         if (stopAsked_.load()) return;
-        junkOrTrash(engine::kJunkFilesRoot, false, 1.0);
+        junkOrTrash(engine::kJunkFilesRoot, 1.0);
         if (stopAsked_.load()) return;
         if (skipInternetIssues_.load())
             post([this] { showRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
         else
             internetIssues();
         if (stopAsked_.load()) return;
-        junkOrTrash(engine::kTrashFilesRoot, true, 0.25);
+        junkOrTrash(engine::kTrashFilesRoot, 0.25);
         if (stopAsked_.load()) return;
         applicationJunk();
         if (stopAsked_.load()) return;

@@ -9,7 +9,9 @@
 // and every screen change to the main thread as owned values, without waiting;
 // it waits only for the answers it needs (that copy, whether the browser quit
 // alert is still up, the percentage display reaching a category's mark), and
-// gives each up once the controller goes (the run then ends stopped). Its
+// gives each up once the controller goes (the run then ends stopped); a stop
+// ends the wait for a mark, and what was not begun is never counted. It holds
+// at its pause points while paused or asked whether to stop. Its
 // last post ends the run on the main thread, which emits `ended` with the
 // outcome: what the page, the popups and the clean make of it is theirs.
 #include <QString>

@@ -500,6 +500,8 @@ void SystemScanPage::showIssueSummary(const QString& line, const std::optional<Q
 
 void SystemScanPage::setAdvice(const QString& advice) { mainErrDescText_->setText(advice); }
 
+void SystemScanPage::clearIssueLine() { mainIssuesDetailText_->clear(); }
+
 // ---- what the page tells
 
 QList<QPair<QString, QString>> SystemScanPage::shownTexts() const {

@@ -109,6 +109,8 @@ public:
     void showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
                           bool framed);
     void setAdvice(const QString& advice);
+    // The count line says nothing (its picture, frame and advice stay).
+    void clearIssueLine();
 
     // What the page tells now, as plain texts with their names: each
     // category's status word (by the category's name), "header", "summary",

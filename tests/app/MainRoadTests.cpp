@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,8 @@
 #include "ListCells.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "Presets.h"
+#include "Scan.h"
 #include "ScanItem.h"
 #include "TestEnvironment.h"
 #include "Threads.h"
@@ -233,6 +237,81 @@ TEST_F(MainRoadTest, SkipDuringTheJunkCountEndsTheScanWithEveryCategorySkipped) 
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "5");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "1");
     EXPECT_TRUE(fs::exists(trash() / "old.txt"));
+}
+
+// On a clock so fast that a whole scan is over in a blink, Skip still asks,
+// and the scan waits for the answer: Yes ends it with nothing counted after
+// the question. The page's count, the side bar's and the box's never tell
+// two different figures, at any step of a whole scan or of the skipped one
+// after it.
+TEST_F(MainRoadTest, SkipAtAFastClockAsksAndSkipsAndTheCountsAgreeAtEveryStep) {
+    for (int i = 0; i < 3; ++i) testenv::writeFile(logs() / ("app" + std::to_string(i) + ".log"), "entry");
+    testenv::writeFile(trash() / "old.txt", "old");
+    platform::Clock::setTimeScale(0.002);
+    MainWindow& w = window();
+    // The figures shown: the page's count, and the side bar's and the box's
+    // where they show one (none: -1).
+    const auto leading = [](const QString& text) {
+        bool ok = false;
+        const long long n = text.section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+        return ok ? n : -1;
+    };
+    std::vector<std::string> disagreements;
+    int steps = 0;
+    const auto agree = [&](const char* step) {
+        ++steps;
+        const long long page = leading(testenv::child<QLabel>(w, "textFieldErrorCount")->text());
+        const long long issues = leading(testenv::plainText(testenv::child<QLabel>(w, "textErrorScan")));
+        const long long junk = leading(testenv::plainText(testenv::child<QLabel>(w, "textJunkScan")));
+        const long long side = issues < 0 && junk < 0 ? -1 : std::max(issues, 0LL) + std::max(junk, 0LL);
+        const QString box = testenv::child<QLabel>(w, "mainIssuesDetailText")->text();
+        const long long boxed = box.startsWith("Issues Detected: ") ? leading(box.mid(17)) : -1;
+        if ((side >= 0 && side != page) || (boxed >= 0 && boxed != page))
+            disagreements.push_back(std::string(step) + ": page " + std::to_string(page) + ", side bar " +
+                                    std::to_string(side) + ", box " + box.toStdString());
+    };
+    ostrelle::Scan& scan = controller().scanPart();
+    QObject::connect(&scan, &ostrelle::Run::begun, &w, [&] { agree("begun"); });
+    QObject::connect(&scan, &ostrelle::Run::rowChanged, &w, [&] { agree("a row"); });
+    QObject::connect(&scan, &ostrelle::Scan::issuesFoundChanged, &w, [&] { agree("the count"); });
+    QObject::connect(&scan, &ostrelle::Run::ended, &w, [&] { agree("the end"); });
+
+    scanFromMainButton();
+    EXPECT_EQ(testenv::child<QLabel>(w, "mainIssuesDetailText")->text(), "Issues Detected: 4");
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldErrorCount")->text(), "4");
+
+    // Again, and Skip at once: the worker has not even read the tree yet.
+    // No browser is to be quit, so the one hold is the question's.
+    controller().presets.dictCookies[ostrelle::kAutoQuitBrowsers] = false;
+    QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+    clickLink();  // "Scan Again"
+    ASSERT_TRUE(scan.isRunning());
+    EXPECT_EQ(linkText(), "Skip");
+    clickLink();
+    QWidget* prompt = window().dialogViews().view(ostrelle::OverlayDialogViews::SkipPromptForScan);
+    ASSERT_TRUE(prompt->isVisible()) << "Skip asked nothing";
+    // Held for the answer, however long it takes: a whole scan at this clock
+    // would be over long before.
+    ASSERT_TRUE(pumpUntil([&] { return holdBegan.size() == 1 || !scan.isRunning(); }, kLongWait));
+    EXPECT_TRUE(scan.isRunning()) << "the scan ended under its question";
+    EXPECT_TRUE(prompt->isVisible());
+    for (const Row& row : rows()) EXPECT_FALSE(row.text->text().front().isDigit()) << row.name << " counted";
+    answerSkipPromptYes(testenv::child<controls::ButtonSettingsSaved>(prompt, "buttonSkipPromptForScanYes"));
+    ASSERT_TRUE(scanEnded());
+
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text->text(), "Skipped");
+        EXPECT_TRUE(shows(row.image, "info.png"));
+    }
+    for (const platform::PlistValue& root : scan.tree().nodes()) {
+        const platform::PlistValue* count = root.find(engine::scanitem::kCount);
+        EXPECT_TRUE(!count || count->isNull() || count->toInt() == 0) << "counted after Skip";
+    }
+    EXPECT_EQ(testenv::child<QLabel>(w, "textFieldErrorCount")->text(), "0");
+    EXPECT_EQ(testenv::child<QLabel>(w, "mainIssuesDetailText")->text(), "Scan Skipped");
+    EXPECT_GT(steps, 10);
+    EXPECT_TRUE(disagreements.empty()) << disagreements.front();
 }
 
 // The box under the main button names it as it reads, whatever the scan

@@ -290,6 +290,136 @@ TEST_F(ScanPartTest, AStopMidRunEndsItStoppedWithTheCountsSoFar) {
     EXPECT_FALSE(outcome.cleanFollows);
 }
 
+// The marks of a scan skipped while the display climbs to one category's
+// mark: that mark is not reached before the skip is answered (the display
+// is still on its way), every other one at once.
+struct SkipWhileClimbing final : ostrelle::CategoryMarks {
+    int row = 0;
+    ostrelle::Run* scan = nullptr;
+    // The display reaching the mark after all, once the test lets it.
+    std::function<void()> late;
+    void startCategory(int started, std::function<void()> reached) override {
+        if (started != row) return reached();
+        late = std::move(reached);
+        scan->stop();  // Skip, answered Yes
+    }
+    void stopBinaryCutter(std::function<void()> reached) override { reached(); }
+};
+
+// Skip answered while the display climbs to a category's mark: the scan ends
+// there, without waiting for the climb. That category and every later one
+// were never counted and read skipped; what came before keeps its count.
+TEST_F(ScanPartTest, ASkipWhileTheDisplayClimbsLeavesThatCategoryAndTheLaterOnesUncounted) {
+    testenv::writeFile(logs() / "a.log", "aa");
+    testenv::writeFile(logs() / "b.log", "bb");
+    testenv::writeFile(trash() / "x", "x");
+    // What a whole scan of this home shows on each row, and its issues.
+    const std::pair<std::string, std::string> whole[] = {
+        {"2", "cancel.png"}, {"0", "check-mark.png"}, {"1", "cancel.png"}, {"0", "check-mark.png"}, {"0", "check-mark.png"}};
+    const std::uint64_t issues[] = {2, 0, 1, 0, 0};
+    const std::pair<std::string, std::string> skipped{"Skipped", "info.png"};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        seen = Recorder{};
+        Scan scan(runNeeds(), needs());
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+        watch(scan);
+        SkipWhileClimbing marks;
+        marks.row = row;
+        marks.scan = &scan;
+        scan.setCategoryMarks(&marks);
+        QSignalSpy ended(&scan, &ostrelle::Run::ended);
+        QSignalSpy counted(&scan, &Scan::categoryCounted);
+        QSignalSpy binaryCutterCounted(&scan, &Scan::binaryCutterCounted);
+
+        scan.scan(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); })) << "the scan waited for a climb after Skip";
+        ASSERT_TRUE(marks.late) << "the category began";
+        // The display arrives after the end: nothing is counted then either.
+        marks.late();
+        testenv::pumpFor(0.01);
+
+        ASSERT_EQ(ended.size(), 1);
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_TRUE(outcome.stopped);
+        std::uint64_t before = 0;
+        for (int earlier = 0; earlier < row; ++earlier) before += issues[earlier];
+        EXPECT_EQ(outcome.issues, before);
+        EXPECT_EQ(scan.issuesFound(), before);
+        for (int other = 0; other < 5; ++other) {
+            SCOPED_TRACE(other);
+            const PlistValue& root = tree[std::size_t(other)];
+            if (other < row) {
+                EXPECT_EQ(seen.rows[other], whole[other]);
+                EXPECT_EQ(number(root, key::kCount), issues[other]);
+                EXPECT_TRUE(flag(root, key::kScanDone));
+            } else {
+                EXPECT_EQ(seen.rows[other], skipped);
+                EXPECT_EQ(number(root, key::kCount), 0u);
+                EXPECT_FALSE(flag(root, key::kScanDone));
+            }
+        }
+        // The skipped category's frames ended with the scan.
+        if (row == engine::kBinaryCutterRoot) {
+            EXPECT_EQ(binaryCutterCounted.size(), 1);
+        } else {
+            ASSERT_FALSE(counted.isEmpty());
+            EXPECT_EQ(counted.back().at(0).toInt(), row);
+        }
+    }
+}
+
+// A question whether to skip the scan holds it at its next point, also once
+// the display has reached a category's mark: nothing more is counted and the
+// scan does not end before the answer. No lets it go on to a whole count;
+// Yes ends it there, what it held before uncounted.
+TEST_F(ScanPartTest, AQuestionToSkipHoldsTheScanUntilItIsAnswered) {
+    testenv::writeFile(logs() / "a.log", "aa");
+    testenv::writeFile(trash() / "x", "x");
+    // Asks as the display reaches Trash Files' mark.
+    struct AskAtTrash final : ostrelle::CategoryMarks {
+        ostrelle::Run* scan = nullptr;
+        void startCategory(int row, std::function<void()> reached) override {
+            if (row == engine::kTrashFilesRoot) scan->setAskingToStop(true);
+            reached();
+        }
+        void stopBinaryCutter(std::function<void()> reached) override { reached(); }
+    };
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "answered Yes" : "answered No");
+        seen = Recorder{};
+        Scan scan(runNeeds(), needs());
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+        watch(scan);
+        AskAtTrash marks;
+        marks.scan = &scan;
+        scan.setCategoryMarks(&marks);
+        QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+        QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+        scan.scan(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1 || !worker.running(); }));
+        ASSERT_TRUE(worker.running()) << "the scan ended under the question";
+        EXPECT_EQ(seen.rows[engine::kJunkFilesRoot].first, "1");
+        EXPECT_EQ(seen.rows[engine::kTrashFilesRoot].first, "Scanning");
+        EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u) << "counted under the question";
+        testenv::pumpFor(0.05);
+        EXPECT_TRUE(worker.running());
+        EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u) << "counted under the question";
+
+        if (yes) scan.stop();
+        scan.setAskingToStop(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+        ASSERT_EQ(ended.size(), 1);
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_EQ(outcome.stopped, yes);
+        EXPECT_EQ(outcome.issues, yes ? 1u : 2u);
+        EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), yes ? 0u : 1u);
+        for (int row : {engine::kTrashFilesRoot, engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
+            EXPECT_EQ(seen.rows[row].first, yes ? "Skipped" : (row == engine::kTrashFilesRoot ? "1" : "0")) << row;
+    }
+}
+
 // A pause holds the run at its next pause point, its video held meanwhile:
 // nothing is counted until it is resumed, and the hold ends before the run does.
 TEST_F(ScanPartTest, APauseHoldsTheRunAndItsVideoUntilResumed) {
