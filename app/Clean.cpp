@@ -52,6 +52,15 @@ const char* rootName(int row) {
     return row >= 0 && row < int(std::size(kNames)) ? kNames[row] : "";
 }
 
+// An entry of the list of what a clean left: its path, and a recent
+// document's name in the list the path names.
+QString entryText(const std::string& path, const std::optional<std::string>& document) {
+    const QString shown = platform::displayNameText(path);
+    if (!document) return shown;
+    if (document->empty()) return QStringLiteral("%1: a recent document without a name").arg(shown);
+    return QStringLiteral("%1: recent document \u201c%2\u201d").arg(shown, platform::displayNameText(*document));
+}
+
 bool notSelected(const PlistValue& node) {
     const PlistValue* mark = node.find(key::kMark);
     return mark && !mark->isNull() && mark->toInt() == 0;
@@ -186,7 +195,8 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
     return {found, cut};
 }
 
-void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still) {
+void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still,
+                     const std::vector<std::optional<std::string>>& documents) {
     auto left = needs_.deletion->leftSince(mark);
     // The deletions keep the reasons of their latest entries only: those
     // not kept are told as such, never passed off as gone.
@@ -206,9 +216,15 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, con
                          static_cast<unsigned long long>(reported - left.size()),
                          static_cast<unsigned long long>(reported));
     QList<QPair<QString, QString>> entries;
-    for (const auto& [path, why] : engine::leftEntries(still, left, someNotKept))
-        entries.append({platform::displayNameText(path),
+    // The entries listed come first in the order of `still`.
+    const auto listed = engine::leftEntries(still, left, someNotKept);
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+        const auto& [path, why] = listed[n];
+        const std::optional<std::string> document =
+            n < still.size() && n < documents.size() ? documents[n] : std::nullopt;
+        entries.append({entryText(path, document),
                         QString::fromStdString(stopped && why == engine::kStillThere ? unreported : why)});
+    }
     post([this, row, total = quint64(entriesLeft), text = QString::fromStdString(text), entries = std::move(entries)] {
         emit leftInPlaceNoted(row, text);
         emit leftEntriesNoted(row, entries, total);
@@ -310,6 +326,9 @@ struct Clean::StepOutcome {
     // The entries that measure found, the first engine::kEntriesListed
     // (full paths; empty where it does not list them).
     std::vector<std::string> still;
+    // With `still`, entry by entry, where it lists recent documents: a
+    // document's name in the list `still` names.
+    std::vector<std::optional<std::string>> documents;
     // What the category held as its clean began, counted then because
     // the scan's count of it had been cut short (or never made).
     std::optional<engine::CountResult> before;
@@ -460,7 +479,7 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
                          static_cast<unsigned long long>(count));
     // Whatever stayed is listed with why, also what no step
     // reported left.
-    if (reportedLeft != 0 || leftCount != 0) noteLeft(index, leftBefore, leftCount, outcome.still);
+    if (reportedLeft != 0 || leftCount != 0) noteLeft(index, leftBefore, leftCount, outcome.still, outcome.documents);
     return {count, size};
 }
 
@@ -486,7 +505,13 @@ Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
     engine::AppJunk::Hooks hooks = junkHooks();
     hooks.leftInPlace = leaveInPlace();
     StepOutcome outcome;
-    outcome.after = engine::AppJunk(stopAsked_, std::move(hooks)).cleanRecents();
+    engine::AppJunk junk(stopAsked_, std::move(hooks));
+    outcome.after = junk.cleanRecents();
+    // Each entry its measure after the clean found, as Junk Files lists its own.
+    for (const engine::AppJunk::EntryFound& found : junk.recentsLeft()) {
+        outcome.still.push_back(found.path);
+        outcome.documents.push_back(found.document);
+    }
     return outcome;
 }
 

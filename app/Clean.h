@@ -194,8 +194,11 @@ private:
     // `mark`), and tells the page, entry by entry: each of `still` (what its
     // measure found there, when it lists it) with its reason, or else what
     // the removal reported left.
+    // `documents`, where given, goes with `still` entry by entry: for a
+    // recent document of a list (`still` names the list) its name there.
     void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft,
-                  const std::vector<std::string>& still = {});
+                  const std::vector<std::string>& still = {},
+                  const std::vector<std::optional<std::string>>& documents = {});
     // Main thread: records a progress request and shows its text (unless empty).
     void noteProgressRequest(const std::string& text, int target);
     // Climbs the bar to `target`, pacing each step (paceStep), on the calling

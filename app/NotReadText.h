@@ -11,6 +11,9 @@
 
 namespace ostrelle {
 
+// How a reason tells that a store could not be read ("could not be read: WHY").
+inline constexpr const char* kCouldNotBeRead = "could not be read: ";
+
 inline QString namesInProse(QStringList names) {
     if (names.size() < 2) return names.join(QString());
     const QString last = names.takeLast();

@@ -119,6 +119,23 @@ void Results::showRow(int row, const QString& image, const QString& text) {
     showStatusWord(row, text);
 }
 
+void Results::markCountsCutShort() {
+    SystemScanPage& rows = n_.window->systemScanPage();
+    const TextAttributes& orange = styleOf(n_.taOrange);
+    if (!orange.foreground) return;
+    const platform::PlistArray& tree = n_.tree.nodes();
+    for (int row = 0; row < SystemScanPage::kRowCount && row < int(tree.size()); ++row) {
+        const platform::PlistValue& root = tree[std::size_t(row)];
+        const platform::PlistValue* cut = root.find(engine::scanitem::kCountCutShort);
+        const std::uint64_t count = nodeNumber(root, engine::scanitem::kCount);
+        if (!cut || cut->isNull() || !cut->toBool() || count == 0) continue;
+        const QString shown = QString::number(qulonglong(count));
+        if (rows.rowStatus(row) != shown) continue;
+        rows.showRowIcon(row, picture(drivers::kImageInfo));
+        rows.showRowStatus(row, shown, *orange.foreground, orange.font);
+    }
+}
+
 void Results::showEveryRowSkipped() {
     SystemScanPage& rows = n_.window->systemScanPage();
     for (int row = 0; row < SystemScanPage::kRowCount; ++row) {
@@ -239,6 +256,7 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     setSideBarCounts(issues);
 
     rows.showResultArea(ResultArea::Result);
+    markCountsCutShort();
     emit ringCleared();
 
     emit scanResultShown();
@@ -469,8 +487,8 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
                             if (!notRead && rowsLeft == 0) continue;
                             QString reason;
                             if (notRead) {
-                                reason = QStringLiteral("could not be read: %1")
-                                             .arg(QString::fromStdString(engine::inOneCase(why->toString())));
+                                reason = QString::fromLatin1(kCouldNotBeRead) +
+                                         QString::fromStdString(engine::inOneCase(why->toString()));
                                 if (!category.reasons.contains(reason)) category.reasons << reason;
                             } else if (const platform::PlistValue* mark = leaf.find(engine::scanitem::kMark);
                                        mark && !mark->isNull() && mark->toInt() == 0) {
@@ -495,10 +513,21 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
         }
         for (const auto& [entry, why] : category.entries)
             if (category.reasons.isEmpty()) category.reasons << why;
-        if (!category.reasons.isEmpty()) left.append(std::move(category));
+        // A store that could not be read is told apart from what was left.
+        const QString unreadPrefix = QString::fromLatin1(kCouldNotBeRead);
+        for (qsizetype n = 0; n < category.reasons.size();) {
+            if (!category.reasons[n].startsWith(unreadPrefix)) {
+                ++n;
+                continue;
+            }
+            const QString why = category.reasons.takeAt(n).mid(unreadPrefix.size());
+            if (!category.notRead.contains(why)) category.notRead << why;
+        }
+        if (!category.reasons.isEmpty() || !category.notRead.isEmpty()) left.append(std::move(category));
     }
     rows.setLeftInPlace(left);
     rows.layOutCleanResult();
+    markCountsCutShort();
 
     mainButton_.setState(6);
     home.setLinkState(0);

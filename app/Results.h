@@ -194,6 +194,10 @@ private:
     void showStatusWord(int row, const QString& word) const;
     // Every row: the same word and the waiting icon.
     void resetRows(const QString& word);
+    // Each row showing the count of a category whose count a stop cut short
+    // (what it reached, not what is there) reads as every row a stop cut
+    // short does: orange, with the info picture.
+    void markCountsCutShort();
     // After a clean: something marked is still there in a category it went
     // through (noted left in place, or counted in the tree).
     bool markedLeft() const;

@@ -108,8 +108,9 @@ std::uint64_t utf16Length(const std::string& text) {
     return units;
 }
 
-// (items, bytes) of one recent-document list file.
-CountResult countList(const fs::path& file) {
+// (items, bytes) of one recent-document list file; with `found`, each
+// document counted goes there too, while it holds fewer than kEntriesListed.
+CountResult countList(const fs::path& file, std::vector<AppJunk::EntryFound>* found = nullptr) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {0, 0};
     const auto list = platform::plistFromFile(file);
@@ -120,6 +121,12 @@ CountResult countList(const fs::path& file) {
     if (!controller) return {0, 0};
     const PlistValue* items = recents->find(controller->toString());
     if (!items || !items->isArray()) return {0, 0};
+    if (found)
+        for (const PlistValue& item : *items->array()) {
+            if (found->size() >= kEntriesListed) break;
+            const PlistValue* name = item.find("Name");
+            found->push_back({file.string(), name && name->isString() ? name->toString() : std::string()});
+        }
     return {items->array()->size(), AppJunk::sizeofCustomListItemsArrayElements(*items->array())};
 }
 
@@ -284,14 +291,16 @@ std::uint64_t AppJunk::sizeofCustomListItemsArrayElements(const PlistArray& item
     return size;
 }
 
-CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
+CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const { return countEntry(entry, nullptr); }
+
+CountResult AppJunk::countEntry(const RecentsEntry& entry, std::vector<EntryFound>* found) const {
     if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
-    auto [count, size] = countCache(entry);
+    auto [count, size] = countCache(entry, found);
     std::error_code ec;
     const fs::path preferences = platform::preferencesDirectory();
     if ((entry.clearRecents || entry.clearDockRecents) && fs::is_directory(preferences, ec)) {
         for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
-            const CountResult list = countList(preferences / (entry.bundleId + suffix));
+            const CountResult list = countList(preferences / (entry.bundleId + suffix), found);
             count += list.first;
             size += list.second;
         }
@@ -299,7 +308,10 @@ CountResult AppJunk::countAppDetailsToClear(const RecentsEntry& entry) const {
     return {count, size};
 }
 
-CountResult AppJunk::countCache(const RecentsEntry& entry) const {
+CountResult AppJunk::countCache(const RecentsEntry& entry, std::vector<EntryFound>* found) const {
+    const auto note = [found](const fs::path& path) {
+        if (found && found->size() < kEntriesListed) found->push_back({path.string(), std::nullopt});
+    };
     std::uint64_t count = 0, size = 0;
     if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
     const std::optional<std::string> owned = browserOwnedPart(entry.bundleId);
@@ -313,10 +325,12 @@ CountResult AppJunk::countCache(const RecentsEntry& entry) const {
                         if (owned && isAtOrInside(item->relativePath, *owned)) continue;
                         ++count;
                         size += item->size;
+                        note(*folder / item->relativePath);
                     }
                 } else {
                     count = 1;
                     size = platform::sizeOnDisk(st);
+                    note(*folder);
                 }
             }
         }
@@ -332,10 +346,10 @@ CountResult AppJunk::countRecents(bool stoppable) {
     return countListed();
 }
 
-CountResult AppJunk::countListed() {
+CountResult AppJunk::countListed(std::vector<EntryFound>* found) {
     std::uint64_t count = 0, size = 0;
     for (const RecentsEntry& entry : arrayRecents_) {
-        const CountResult pair = countAppDetailsToClear(entry);
+        const CountResult pair = countEntry(entry, found);
         count += pair.first;
         size += pair.second;
     }
@@ -484,6 +498,7 @@ CountResult AppJunk::cleanRecents() {
     told_.clear();
     listFailures_.clear();
     cachesPassedBy_.clear();
+    recentsLeft_.clear();
     if (arrayRecents_.empty()) recentsFirstRunForAddingApps();
     const std::vector<RecentsEntry> entries = arrayRecents_;
     std::vector<RecentsEntry> cleaned;
@@ -504,7 +519,7 @@ CountResult AppJunk::cleanRecents() {
         if (std::none_of(arrayRecents_.begin(), arrayRecents_.end(),
                          [&entry](const RecentsEntry& listed) { return listed.bundleId == entry.bundleId; }))
             arrayRecents_.push_back(entry);
-    return countListed();
+    return countListed(&recentsLeft_);
 }
 
 // ---------------------------------------------------------------- binary cutter

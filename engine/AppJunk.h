@@ -101,6 +101,14 @@ public:
     AppJunk(const std::atomic<bool>& abortScan, Hooks hooks);
 
     // ---- application junk
+    // An entry a count found: its full path, and for a recent document of a
+    // list the document's name there (none for a file or folder).
+    struct EntryFound {
+        std::string path;
+        std::optional<std::string> document;
+        bool operator==(const EntryFound&) const = default;
+    };
+
     // (items, bytes) over every listed application.
     CountResult scanRecents();
     // Cleans every application (a stop ends it at the next one), then lists
@@ -110,6 +118,10 @@ public:
     // it cleaned that still holds something is told to `leftInPlace`, once,
     // with why.
     CountResult cleanRecents();
+    // The entries the last cleanRecents counted still there, each as that
+    // count met it (an item of a caches folder, the folder when it is a
+    // file, each document of a list), the first kEntriesListed only.
+    const std::vector<EntryFound>& recentsLeft() const { return recentsLeft_; }
     // Builds the list of applications from /Applications.
     void recentsFirstRunForAddingApps();
     CountResult countAppDetailsToClear(const RecentsEntry& entry) const;
@@ -150,8 +162,10 @@ private:
     void listRecents(bool stoppable);
     CountResult countRecents(bool stoppable);
     // What the applications listed in arrayRecents_ hold now; the list is
-    // emptied.
-    CountResult countListed();
+    // emptied. With `found`, each entry counted goes there too (up to
+    // kEntriesListed).
+    CountResult countListed(std::vector<EntryFound>* found = nullptr);
+    CountResult countEntry(const RecentsEntry& entry, std::vector<EntryFound>* found) const;
     void postProgress(const std::string& path) const;
     void leaveInPlace(const std::string& path, const std::string& why) const;
     // Removes the entry `name` of the open folder, on `mount`; what stays is
@@ -165,8 +179,9 @@ private:
     // on that still hold something, each told with why (unless a removal
     // already told it or something inside it).
     void nameWhatStayed(const RecentsEntry& entry) const;
-    // (items, bytes) of the entry's caches folder, its browser's part left out.
-    CountResult countCache(const RecentsEntry& entry) const;
+    // (items, bytes) of the entry's caches folder, its browser's part left
+    // out; each item to `found` when given.
+    CountResult countCache(const RecentsEntry& entry, std::vector<EntryFound>* found = nullptr) const;
     bool isRunning(const std::string& bundleIdentifier) const;
     // The caches folder of an identifier, when it may be touched at all.
     std::optional<std::filesystem::path> cacheFolderOf(const std::string& bundleIdentifier) const;
@@ -194,6 +209,7 @@ private:
     std::map<std::string, std::string> listFailures_;
     // Caches folders (by path) the clean passed by, with why.
     std::map<std::string, std::string> cachesPassedBy_;
+    std::vector<EntryFound> recentsLeft_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "FileAccess.h"
@@ -285,8 +286,14 @@ bool FatBinary::truncateFile(int dirfd, const std::string& name, const std::file
     if (!slices) return refuse("its universal header does not hold up");
     const auto keep = sliceToKeep(source.get(), *slices);
     if (!keep) return refuse("none of its slices is of a kind to keep");
-    // Nothing is created beside a file the user may not replace.
-    if (!platform::FileAccess::isDeletable(pathForChecks)) return refuse("the user may not replace it");
+    // Nothing is created beside a file the user may not replace. On a file
+    // system mounted read-only nobody may, and that is the reason told.
+    if (!platform::FileAccess::isDeletable(pathForChecks)) {
+        struct statvfs volume {};
+        if (::fstatvfs(dirfd, &volume) == 0 && (volume.f_flag & ST_RDONLY))
+            return refuse(failed("it could not be replaced", EROFS));
+        return refuse("the user may not replace it");
+    }
     removeKilledCopies(dirfd, name, source.get(), *keep);
 
     const CutCalls calls = cutCalls();

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -40,20 +41,25 @@ public:
             for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) ++depth;
             width -= depth * view_->indentation();
         }
+        // Measured a little narrower than the cell: where the style's margins
+        // and the text's own would break a line differently, the row takes
+        // the extra line rather than cutting the text's last.
         QStyleOptionViewItem sized(option);
-        sized.rect = QRect(0, 0, std::max(width, 1), std::max(option.rect.height(), 1));
+        sized.rect = QRect(0, 0, std::max(width - kSpareWidth, 1), std::max(option.rect.height(), 1));
         return QStyledItemDelegate::sizeHint(sized, index);
     }
 
 private:
+    static constexpr int kSpareWidth = 2;
     QTreeView* view_;
 };
 
 
 }  // namespace
 
-LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
+LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("leftInPlaceList"));
+    setWindowTitle(QStringLiteral("Left in Place"));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -77,27 +83,65 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent) {
     list_->setWordWrap(true);
     list_->setUniformRowHeights(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns keep their widths, and the rows their heights, whether the
+    // entries fill the window or not.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setItemDelegate(new WrappingDelegate(list_));
-    list_->header()->setStretchLastSection(true);
+    // Both columns sized here (layOut), at once: a stretched last section
+    // takes its width only on a later turn of the event loop, after the rows
+    // were measured for another.
+    list_->header()->setStretchLastSection(false);
     // A column that changes width changes how tall each row must be.
     connect(list_->header(), &QHeaderView::sectionResized, list_, [this] { list_->doItemsLayout(); });
+    // Under the title and the list's header, room for a heading, a dozen
+    // entries of a line each and "and N more", with a little to spare for
+    // reasons that take two lines; never smaller than a few rows.
+    const int row = list_->fontMetrics().height() + 6;
+    const int header = list_->header()->sizeHint().height();
+    const int frame = 2 * list_->frameWidth();
+    setMinimumSize(360, 30 + header + 4 * row + frame);
+    resize(880, 30 + header + (kEntriesShownAtOpening + 4) * row + frame + 4);
 }
 
+void LeftInPlaceList::open(const QWidget* over) {
+    if (!placed_ && over) {
+        const QRect area = over->window()->geometry();
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
 
-void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
-    // Laid out here, not at construction: the list takes the size its owner
-    // gives it.
+void LeftInPlaceList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void LeftInPlaceList::layOut() {
     close_->move(width() - close_->width() - 4, 2);
     title_->resize(close_->x() - title_->x() - 8, title_->height());
     list_->setGeometry(0, 30, width(), height() - 30);
-    list_->header()->resizeSection(0, width() * 3 / 5);
+    const int inside = list_->width() - 2 * list_->frameWidth() - list_->verticalScrollBar()->sizeHint().width();
+    const int first = width() * 3 / 5;
+    list_->header()->resizeSection(0, first);
+    list_->header()->resizeSection(1, std::max(inside - first, 1));
+}
+
+void LeftInPlaceList::setContents(const QList<LeftInPlace>& left) {
+    layOut();
     list_->clear();
     for (const LeftInPlace& category : left) {
         auto* head = new QTreeWidgetItem(list_);
         const quint64 entries = category.count != 0 ? category.count : quint64(category.entries.size());
         const QString count = entries == 0 ? QString() : QStringLiteral(" (%1)").arg(entries);
         head->setText(0, category.category + count);
-        head->setText(1, category.reasons.join(QStringLiteral("; ")));
+        QStringList why = category.reasons;
+        for (const QString& notRead : category.notRead) why << QStringLiteral("could not be read: %1").arg(notRead);
+        head->setText(1, why.join(QStringLiteral("; ")));
         QFont bold = head->font(0);
         bold.setBold(true);
         head->setFont(0, bold);

@@ -1,8 +1,9 @@
 #pragma once
 // What a clean left in place, entry by entry: the list the result page's
-// "Left in place" note opens over the result area. A row per category, and
-// under it each entry left with why. Owned by the System Scan page; main
-// thread only.
+// "Left in place" note opens, in a window of its own the user may resize
+// (it opens tall enough for a dozen entries). A row per category, and under
+// it each entry left with why. Owned by the System Scan page; main thread
+// only.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,7 +20,7 @@ class TitledButton;
 // One category's part of what a clean left.
 struct LeftInPlace {
     QString category;
-    // Each distinct reason, in order.
+    // Each distinct reason something was left, in order.
     QStringList reasons;
     // Each entry left and why, in order (the first engine::kEntriesListed).
     QList<QPair<QString, QString>> entries;
@@ -27,12 +28,21 @@ struct LeftInPlace {
     // many as listed), and how many of them are not listed.
     quint64 count = 0;
     quint64 more = 0;
+    // Why a store of it could not be read, each distinct reason, in order.
+    QStringList notRead{};
 };
 
 class LeftInPlaceList final : public QWidget {
     Q_OBJECT
 public:
+    // A window over `parent`'s window.
     explicit LeftInPlaceList(QWidget* parent = nullptr);
+    // Entries the window shows at once as it opens, besides a category's
+    // heading and its "and N more".
+    static constexpr int kEntriesShownAtOpening = 12;
+    // Shows the window, centred over `over` the first time (afterwards where
+    // the user left it, at the size the user gave it).
+    void open(const QWidget* over);
 
     // A heading per category with the count its row shows, each entry listed
     // under it, then "and N more" for those not listed. Reasons are shown
@@ -46,7 +56,12 @@ signals:
     // Its Close button.
     void closeAsked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void layOut();
+    bool placed_ = false;
     QLabel* title_ = nullptr;
     QTreeWidget* list_ = nullptr;
     TitledButton* close_ = nullptr;

@@ -33,10 +33,56 @@ const QRect kResultBesideRing(246, 96, 320, 162);
 const QRect kCleanResult(10, 92, 792, 162);
 // The cleaned figures' first line lies this far below the scale's top.
 constexpr int kFiguresDown = 10;
+// After a clean the summary starts under the header, and keeps to the room
+// above the scale down to this size.
+constexpr int kSummaryTop = 28;
+constexpr int kSmallestSummarySize = 9;
 
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+// Whether a break may come before `at` inside a word: never inside a
+// surrogate pair or before a combining mark.
+bool mayBreakBefore(const QString& word, qsizetype at) {
+    return at > 0 && at < word.size() && !word.at(at).isLowSurrogate() && !word.at(at).isMark();
+}
+
+// `text` as a label wraps it into `width`: a word wider than that may break
+// after each "/" and, where a piece is still too wide, between any two of
+// its characters (a zero-width space marks each place), so that a long path
+// or name wraps rather than running past the label's right edge.
+QString breakable(const QString& text, const QFont& font, qreal width) {
+    const QFontMetricsF metrics(font);
+    const QChar gap(0x200B);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words) {
+            if (metrics.horizontalAdvance(word) <= width) continue;
+            QString shown;
+            qsizetype start = 0;
+            while (start < word.size()) {
+                const qsizetype slash = word.indexOf(QLatin1Char('/'), start);
+                const qsizetype end = slash < 0 ? word.size() : slash + 1;
+                const QString piece = word.mid(start, end - start);
+                if (!shown.isEmpty()) shown += gap;
+                if (metrics.horizontalAdvance(piece) <= width) {
+                    shown += piece;
+                } else {
+                    for (qsizetype at = 0; at < piece.size(); ++at) {
+                        if (mayBreakBefore(piece, at)) shown += gap;
+                        shown += piece.at(at);
+                    }
+                }
+                start = end;
+            }
+            word = shown;
+        }
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -200,6 +246,7 @@ void SystemScanPage::buildResultArea() {
     textFieldScanResultHeader_->setText(QStringLiteral("Scanning Completed"));
     textFieldScanResult_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResult");
     textFieldScanResult_->setWordWrap(true);
+    summaryFont_ = textFieldScanResult_->font();
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
     textFieldScanResultATF_->setWordWrap(true);
     // What a clean left, in its own area beside the scale: the categories
@@ -234,7 +281,6 @@ void SystemScanPage::buildResultArea() {
     noteHolder->setAutoFillBackground(false);
     scrollLeftInPlace_->hide();
     leftInPlaceList_ = new LeftInPlaceList(this);
-    leftInPlaceList_->setGeometry(kCleanResult);
     leftInPlaceList_->hide();
     connect(leftInPlaceList_, &LeftInPlaceList::closeAsked, this, [this] { showLeftInPlaceList(false); });
     // The cleaned size and count, one above the other (the short count text
@@ -322,8 +368,10 @@ void SystemScanPage::setResultBarColour(const QColor& colour) { topBarScanResult
 
 void SystemScanPage::setResultSummary(const QList<ColouredRun>& runs, const QFont& font,
                                       std::optional<Qt::Alignment> alignment) {
+    summaryFont_ = font;
     setColouredText(textFieldScanResult_, runs, font, alignment);
     fitResultLinesBesideRing();
+    fitSummaryInCleanResult();
 }
 
 void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
@@ -336,33 +384,43 @@ void SystemScanPage::clearResultSummary() { textFieldScanResult_->clear(); }
 void SystemScanPage::clearResultCountLine() { textFieldScanResultATF_->clear(); }
 
 void SystemScanPage::setLeftInPlace(const QList<LeftInPlace>& left) {
-    QStringList lines;
+    // What stayed and what could not be read, each under its own heading.
+    QStringList kept, unread;
     bool entries = false;
     for (const LeftInPlace& category : left) {
-        lines << QStringLiteral("%1: %2").arg(category.category, category.reasons.join(QStringLiteral("; ")));
+        if (!category.reasons.isEmpty())
+            kept << QStringLiteral("%1: %2").arg(category.category, category.reasons.join(QStringLiteral("; ")));
+        if (!category.notRead.isEmpty())
+            unread << QStringLiteral("%1: %2").arg(category.category, category.notRead.join(QStringLiteral("; ")));
         entries = entries || !category.entries.isEmpty();
     }
-    if (!lines.isEmpty()) lines.prepend(QStringLiteral("Left in place:"));
-    const QString note = lines.join(QLatin1Char('\n'));
-    textFieldLeftInPlace_->setText(note);
-    textFieldLeftInPlace_->setToolTip(note);
+    if (!kept.isEmpty()) kept.prepend(QStringLiteral("Left in place:"));
+    if (!unread.isEmpty()) unread.prepend(QStringLiteral("Not read:"));
+    note_ = (kept + unread).join(QLatin1Char('\n'));
+    showNote();
+    textFieldLeftInPlace_->setToolTip(note_);
     linkLeftInPlaceEntries_->setVisible(entries);
     linkShown_ = entries;
-    scrollLeftInPlace_->setHidden(note.isEmpty());
+    scrollLeftInPlace_->setHidden(note_.isEmpty());
     scrollLeftInPlace_->verticalScrollBar()->setValue(0);
     leftInPlaceList_->setContents(left);
     showLeftInPlaceList(false);
 }
 
-QString SystemScanPage::leftInPlaceNote() const {
-    return scrollLeftInPlace_->isHidden() ? QString() : textFieldLeftInPlace_->text();
+QString SystemScanPage::leftInPlaceNote() const { return scrollLeftInPlace_->isHidden() ? QString() : note_; }
+
+void SystemScanPage::showNote() {
+    // As wide as the note's area less a scroll bar, which it may need.
+    const int width = scrollLeftInPlace_->width() - scrollLeftInPlace_->verticalScrollBar()->sizeHint().width();
+    textFieldLeftInPlace_->setText(breakable(note_, textFieldLeftInPlace_->font(), std::max(width, 1)));
 }
 
-// The list takes the result area's place while it is open.
+// The list opens in its own window, over the page's.
 void SystemScanPage::showLeftInPlaceList(bool shown) {
-    if (shown) leftInPlaceList_->raise();
-    leftInPlaceList_->setVisible(shown);
-    tabScanAndResult_->setVisible(!shown);
+    if (shown)
+        leftInPlaceList_->open(this);
+    else
+        leftInPlaceList_->hide();
 }
 
 bool SystemScanPage::leftInPlaceListShown() const { return leftInPlaceList_->isVisible(); }
@@ -424,6 +482,8 @@ void SystemScanPage::layOutResultBesideRing() {
     linkLeftInPlaceEntries_->hide();
     showLeftInPlaceList(false);
     tabScanAndResult_->setGeometry(kResultBesideRing);
+    // The summary in its own size again, whatever the clean's result needed.
+    textFieldScanResult_->setFont(summaryFont_);
     imageViewScanResultIcon_->setGeometry(0, 14, 40, 40);
     textFieldScanResultHeader_->setGeometry(46, 14, 274, 24);
     fitResultLinesBesideRing();
@@ -459,8 +519,9 @@ void SystemScanPage::layOutCleanResult() {
     const int textLeft = 46, textWidth = scaleSize.width() - textLeft;
     imageViewScanResultIcon_->setGeometry(0, 6, 40, 40);
     textFieldScanResultHeader_->setGeometry(textLeft, 4, textWidth, 22);
-    textFieldScanResult_->setGeometry(textLeft, 28, textWidth, 24);
-    textFieldScanResultATF_->setGeometry(textLeft, 28, textWidth, 24);
+    textFieldScanResult_->setGeometry(textLeft, kSummaryTop, textWidth, 24);
+    textFieldScanResultATF_->setGeometry(textLeft, kSummaryTop, textWidth, 24);
+    fitSummaryInCleanResult();
     // What was left: right of the scale, above the cleaned figures and clear
     // of them (scrolled when it runs longer; the whole text is its tool tip
     // and in the log).
@@ -473,6 +534,7 @@ void SystemScanPage::layOutCleanResult() {
     const qreal line = QFontMetricsF(textFieldLeftInPlace_->font(), textFieldLeftInPlace_).lineSpacing();
     const int noteHeight = line > 0 ? std::max(int(line), int(std::floor(room / line) * line)) : room;
     scrollLeftInPlace_->setGeometry(noteLeft, 2, noteWidth, noteHeight);
+    showNote();
     linkLeftInPlaceEntries_->setGeometry(noteLeft, 2 + noteHeight, noteWidth, linkHeight);
     linkLeftInPlaceEntries_->setVisible(linkShown_ && !scrollLeftInPlace_->isHidden());
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -480,6 +542,29 @@ void SystemScanPage::layOutCleanResult() {
     // their words: the values beside the scale have little.
     for (QLabel* follow : {textFieldActivatedCleanedSizeFixedFollowField_, textFieldActivatedCleanedErrorsFixedFollowField_})
         follow->resize(follow->sizeHint().width(), follow->height());
+}
+
+// The summary between the header and the scale, every line of it: in its
+// own size where it fits, as much smaller as it needs where not (a stop's
+// count and every category not scanned, at the widest figures).
+void SystemScanPage::fitSummaryInCleanResult() {
+    if (tabScanAndResult_->geometry() != kCleanResult) return;
+    const int room = imageViewRiskMeter_->y() - 2 - kSummaryTop;
+    const int width = textFieldScanResult_->width();
+    QFont font = summaryFont_;
+    textFieldScanResult_->setFont(font);
+    // The page's fonts are sized in pixels (the system's points).
+    const bool pixels = font.pixelSize() > 0;
+    for (int size = (pixels ? font.pixelSize() : int(font.pointSizeF())) - 1;
+         size >= kSmallestSummarySize && textFieldScanResult_->heightForWidth(width) > room; --size) {
+        if (pixels)
+            font.setPixelSize(size);
+        else
+            font.setPointSize(size);
+        textFieldScanResult_->setFont(font);
+    }
+    const int needed = textFieldScanResult_->heightForWidth(width);
+    textFieldScanResult_->resize(width, std::clamp(needed, 24, std::max(room, 24)));
 }
 
 QRect SystemScanPage::resultAreaIn(const QWidget* ancestor) const {

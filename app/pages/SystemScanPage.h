@@ -131,6 +131,10 @@ public:
 
 private:
     void fitResultLinesBesideRing();
+    // After a clean: the summary whole between the header and the scale.
+    void fitSummaryInCleanResult();
+    // The note as the label shows it at its width now.
+    void showNote();
     struct Row {
         QLabel* icon = nullptr;
         QLabel* status = nullptr;
@@ -161,6 +165,10 @@ private:
     QLabel* textFieldScanResultATF_ = nullptr;
     QScrollArea* scrollLeftInPlace_ = nullptr;
     QLabel* textFieldLeftInPlace_ = nullptr;
+    // The note as told (the label shows it with breaks allowed in long words).
+    QString note_;
+    // The summary's own font, before any fitting made it smaller.
+    QFont summaryFont_;
     QLabel* linkLeftInPlaceEntries_ = nullptr;
     bool linkShown_ = false;
     LeftInPlaceList* leftInPlaceList_ = nullptr;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTreeWidget>
 
 #include <cerrno>
+#include <any>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "AppDelegate.h"
 #include "Authentication.h"
 #include "Clock.h"
+#include "FakeProcesses.h"
 #include "FatBinary.h"
+#include "NotificationCenter.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "ScanItem.h"
@@ -178,13 +183,102 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
     platform::Workspace::setProcRoot("/proc");
 }
 
+// An application that starts as the clean comes to it keeps its caches: the
+// list of each entry left names every file and folder of them with why, as
+// Junk Files and Trash Files name theirs, and says "and N more" only past
+// the entries it lists, with N true.
+TEST(AppJunkWiring, TheEntriesListNamesEachEntryAnApplicationsCachesLeft) {
+    struct Case {
+        int files;
+        int listed;
+        const char* more;
+    };
+    testenv::FakeProcesses processes;
+    platform::Clock::setTimeScale(2e-3);
+    for (const Case c : {Case{4, 5, nullptr}, Case{520, 500, "and 21 more"}}) {
+        SCOPED_TRACE(c.files);
+        processes.clear();
+        // Alpha, whose caches stay, and Beta after it in /Applications.
+        const auto makeApp = [](const std::string& name) {
+            const fs::path app = platform::systemPath("/Applications/" + name + ".app");
+            fs::create_directories(app / "Contents" / "MacOS");
+            EXPECT_TRUE(platform::plistToFile(
+                PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example." + name)},
+                                               {"CFBundleExecutable", PlistValue(name)}}),
+                app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+            testenv::writeFile(app / "Contents" / "MacOS" / name, "#!/bin/sh\n");
+            return app;
+        };
+        const fs::path alpha = makeApp("Alpha");
+        makeApp("Beta");
+        const fs::path cache = testenv::home() / "Library" / "Caches" / "com.example.Alpha";
+        std::set<std::string> expected{(cache / "sub").string()};
+        for (int n = 0; n < c.files; ++n) {
+            const fs::path file = cache / "sub" / ("f" + std::to_string(1000 + n) + ".cache");
+            testenv::writeFile(file, "c");
+            expected.insert(file.string());
+        }
+
+        ostrelle::AppDelegate controller;
+        controller.awakeFromNib();
+        controller.setSchedule(std::make_unique<ostrelle::Schedule>());
+        controller.scanPart().scan(&controller);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 60));
+        auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
+        ASSERT_EQ(tree.size(), 5u);
+        ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), std::uint64_t(c.files + 1));
+        for (int root = 0; root < int(tree.size()); ++root)
+            (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(root == engine::kApplicationJunkRoot ? 1 : 0);
+
+        // Alpha starts once the clean has listed it: its caches are passed by.
+        bool started = false;
+        const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            engine::appjunk::kProgressNotification, nullptr, [&](const platform::Notification& note) {
+                const auto status = note.userInfo.find(engine::appjunk::kProgressStatus);
+                if (started || !controller.cleanPart().isRunning() || status == note.userInfo.end()) return;
+                if (std::any_cast<std::string>(status->second).ends_with("Beta.app")) {
+                    started = true;
+                    processes.fakeProcess("4242", "Alpha", alpha / "Contents" / "MacOS" / "Alpha");
+                }
+            });
+        controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+        const bool ended = testenv::pumpUntil(
+            [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 60);
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(started);
+
+        EXPECT_TRUE(fs::exists(cache / "sub" / "f1000.cache"));
+        const QString left = QString::number(c.files + 1);
+        EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textFieldAppJunk")->text(), left);
+        const QTreeWidget* list = testenv::child<QTreeWidget>(controller.window(), "outlineLeftInPlace");
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* junk = list->topLevelItem(0);
+        EXPECT_EQ(junk->text(0), QStringLiteral("Application Junk (%1)").arg(left));
+        ASSERT_EQ(junk->childCount(), c.listed + (c.more ? 1 : 0));
+        std::set<std::string> named;
+        for (int n = 0; n < c.listed; ++n) {
+            named.insert(junk->child(n)->text(0).toStdString());
+            EXPECT_EQ(junk->child(n)->text(1), "its application was running") << n;
+        }
+        EXPECT_EQ(named.size(), std::size_t(c.listed)) << "each entry once";
+        for (const std::string& entry : named) EXPECT_TRUE(expected.count(entry)) << entry;
+        if (c.more) {
+            EXPECT_EQ(junk->child(c.listed)->text(0), c.more);
+        }
+        fs::remove_all(platform::systemPath("/Applications"));
+        fs::remove_all(cache);
+    }
+}
+
 // A home on a volume that refuses a step of the binary cutter's cut (a FUSE
 // FAT volume has no chmod; a copy that may not take its binary's name): the
 // binary stays whole, and the page says so. Its row keeps the application
 // still to cut, the fixed figures hold only what left the disk (here the
 // application's caches), the note and the entries name the application with
 // why, and the log tells it. The recent-document list the preferences program
-// could not rewrite (not in this test's bundle) is named the same way.
+// could not rewrite (not in this test's bundle) is named the same way, each
+// recent document it still holds by its name.
 TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
     struct Case {
         const char* name;
@@ -273,8 +367,12 @@ TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
         const std::string note = label("textFieldLeftInPlace");
         EXPECT_NE(note.find(std::string("Binary Cutter: ") + c.why), std::string::npos) << note;
         EXPECT_NE(note.find("Application Junk: the preferences program could not be run"), std::string::npos) << note;
+        // Each recent document the list still holds, by its name there.
         const std::vector<std::pair<int, std::pair<std::string, std::string>>> named{
-            {engine::kApplicationJunkRoot, {list.string(), "the preferences program could not be run"}},
+            {engine::kApplicationJunkRoot,
+             {list.string() + ": recent document \u201cReport\u201d", "the preferences program could not be run"}},
+            {engine::kApplicationJunkRoot,
+             {list.string() + ": recent document \u201cLetter\u201d", "the preferences program could not be run"}},
             {engine::kBinaryCutterRoot, {app.string(), c.why}}};
         EXPECT_EQ(entries, named);
         EXPECT_NE(log.find(std::string("Binary Cutter: 1 not cleaned, left in place: ") + c.why), std::string::npos)

@@ -251,12 +251,13 @@ TEST_P(InternetIssuesStores, WhatTheStoreStillHoldsIsLeftWithWhy) {
     case Change::Replaced:
         ASSERT_NE(notRead, nullptr);
         EXPECT_EQ(notRead->toString(), "it is not a database");
-        EXPECT_TRUE(note.contains("Internet Issues: could not be read: it is not a database")) << note.toStdString();
+        EXPECT_TRUE(note.contains("Not read:\nInternet Issues: it is not a database")) << note.toStdString();
+        EXPECT_FALSE(note.contains("Left in place:")) << note.toStdString();
         EXPECT_EQ(testenv::readFile(store), std::string(4096, 'n'));
         break;
     case Change::Locked:
         ASSERT_NE(notRead, nullptr);
-        EXPECT_TRUE(note.contains("could not be read: ")) << note.toStdString();
+        EXPECT_TRUE(note.contains("\nNot read:\nInternet Issues: ")) << note.toStdString();
         EXPECT_TRUE(note.contains(kWriting)) << note.toStdString();
         ASSERT_EQ(entries.size(), 1) << entries.join("\n").toStdString();
         EXPECT_TRUE(entries[0].contains(held + "could not be read: ")) << entries[0].toStdString();

@@ -154,6 +154,62 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 
 // ---- after a scan
 
+// A category whose count a stop cut short (the scan skipped while it counted
+// the Trash, or the clean's count after its removal) shows what the count
+// reached with the mark of every row a stop cut short: orange, with the info
+// picture; a whole count stays red with its cancel picture. The same on the
+// scan's page and on the clean's.
+TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
+    controller.awakeFromNib();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
+    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets.dictAutoM,
+                                     controller.presets.dictAutoMTemp, [](const PlistValue&) {});
+    MainWindow& w = *controller.window();
+    Results& results = controller.results();
+    const QPixmap& info = controller.bundleImage("info.png");
+    const QPixmap& cancel = controller.bundleImage("cancel.png");
+    ASSERT_FALSE(info.isNull());
+    const auto row = [&](const char* text, const char* image) {
+        return std::make_pair(testenv::child<QLabel>(w, text), testenv::child<QLabel>(w, image));
+    };
+    const auto junk = row("textFieldCountJunkFiles", "imageViewJunkFiles");
+    const auto trash = row("textFieldCountTrashFiles", "imageViewTrashFiles");
+    const auto expectRow = [&](const std::pair<QLabel*, QLabel*>& r, const char* text, QRgb colour,
+                               const QPixmap& image) {
+        EXPECT_EQ(r.first->text(), text);
+        EXPECT_EQ(r.first->palette().color(QPalette::WindowText).rgb(), colour) << text;
+        EXPECT_EQ(r.second->pixmap().cacheKey(), image.cacheKey()) << text;
+    };
+    const auto setRoot = [&](int index, std::uint64_t count, bool cutShort) {
+        (*tree[std::size_t(index)].dict())[key::kCount] = PlistValue(count);
+        if (cutShort)
+            (*tree[std::size_t(index)].dict())[key::kCountCutShort] = PlistValue(true);
+        else
+            tree[std::size_t(index)].dict()->erase(key::kCountCutShort);
+    };
+
+    // The scan skipped while it counted the Trash.
+    results.setUIELementsForScanning();
+    setRoot(engine::kJunkFilesRoot, 7, false);
+    setRoot(engine::kTrashFilesRoot, 2420, true);
+    results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+    results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("2420"));
+    results.showScanEnd({.stopped = true, .issues = 2427});
+    expectRow(junk, "7", kRed, cancel);
+    expectRow(trash, "2420", kOrange, info);
+
+    // The clean's count after the Trash's removal cut short.
+    results.setUIELementsForCleaning();
+    setRoot(engine::kTrashFilesRoot, 1200, true);
+    results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+    results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("1200"));
+    results.setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 1220, .left = 1207, .stopAsked = true}));
+    expectRow(junk, "7", kRed, cancel);
+    expectRow(trash, "1200", kOrange, info);
+}
+
 // The result's lines keep off the warning triangle whatever the count: no
 // pixel of the summary or the count line lies where the triangle is, and
 // each line has the height its wrapped text needs.
@@ -627,11 +683,13 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
         const QRect textInView(text->mapTo(note->viewport(), QPoint(0, 0)), text->size());
         EXPECT_LE(textInView.bottom(), note->viewport()->rect().bottom()) << "the last line cannot be scrolled to";
 
-        // The link opens the list over the result area: each category with
-        // each entry and why; Close puts it away.
+        // The link opens the list in a window of its own, over the page's:
+        // each category with each entry and why; Close puts it away.
         emit link->linkActivated(QStringLiteral("entries"));
         EXPECT_TRUE(page.leftInPlaceListShown());
-        EXPECT_FALSE(area->isVisible()) << "the list lies over the result it stands for";
+        QWidget* listWindow = testenv::child<QWidget>(page, "leftInPlaceList");
+        EXPECT_TRUE(listWindow->isWindow());
+        EXPECT_TRUE(area->isVisible()) << "the result it stands for stays in sight";
         auto* list = testenv::child<QTreeWidget>(page, "outlineLeftInPlace");
         ASSERT_EQ(list->topLevelItemCount(), 4);
         for (int c = 0; c < 4; ++c) {
@@ -643,11 +701,92 @@ TEST(CleanResultNote, KeepsClearOfTheFiguresAtAnyScaleAndOpensEachEntry) {
                 EXPECT_EQ(head->child(e)->text(1), left[c].entries[e].second);
             }
         }
-        EXPECT_EQ(QRect(testenv::child<QWidget>(page, "leftInPlaceList")->geometry()),
-                  QRect(area->mapTo(&page, QPoint(0, 0)), area->size()));
         testenv::child<QAbstractButton>(page, "buttonLeftInPlaceListClose")->click();
         EXPECT_FALSE(page.leftInPlaceListShown());
+        EXPECT_FALSE(listWindow->isVisible());
         EXPECT_TRUE(area->isVisible());
+    }
+}
+
+// The end page after a skipped scan, at its widest: the longest summary (a
+// stop's count at the widest figure, every category not scanned) is whole
+// between the header and the scale, and a reason holding a long path and a
+// long name wraps inside the note, never past its right edge.
+TEST(CleanResultNote, TheLongestSummaryAndReasonAreNeverCut) {
+    const QString summary = QStringLiteral(
+        "It is recommended to Repair 18446744073709551615 Errors/Issues. Not Scanned: Junk Files, Internet Issues, "
+        "Trash Files, Application Junk and Binary Cutter.");
+    const QString path = QStringLiteral(
+        "/home/user/Dossiers_partag\u00e9s_de_l\u2019\u00e9quipe_\u00c6r\u00f8/Dossiers_partag\u00e9s_de_l"
+        "\u2019\u00e9quipe_\u00c6r\u00f8/Library");
+    const QString why = QStringLiteral("~/Library is not the folder the scan looked at: ") + path +
+                        QStringLiteral(" holds ") + QString(90, QLatin1Char('n')) + QStringLiteral(".cache");
+    ostrelle::SystemScanPage page;
+    page.resize(812, 451);
+    QPixmap riskScale(578, 100);
+    riskScale.fill(Qt::white);
+    page.setRiskScale(riskScale);
+    page.showResultArea(ostrelle::ResultArea::Result);
+    page.setResultSummary({{summary, QColor(Qt::red)}}, controls::systemFont(16, true), Qt::AlignHCenter);
+    page.setLeftInPlace({ostrelle::LeftInPlace{QStringLiteral("Junk Files"), {why}, {}}});
+    page.layOutCleanResult();
+    page.showCleanedFigures(QStringLiteral("1023.99 GB"), QStringLiteral("18446744073709551615"));
+    page.show();
+    QCoreApplication::processEvents();
+
+    const QLabel* line = testenv::child<QLabel>(page, "textFieldScanResult");
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the summary's last line is cut";
+    EXPECT_LT(line->geometry().bottom(), testenv::child<QWidget>(page, "imageViewRiskMeter")->geometry().top());
+    EXPECT_LT(testenv::child<QLabel>(page, "textFieldScanResultHeader")->geometry().bottom(),
+              line->geometry().top());
+
+    const auto* note = testenv::child<QScrollArea>(page, "scrollLeftInPlace");
+    const QLabel* text = testenv::child<QLabel>(page, "textFieldLeftInPlace");
+    EXPECT_LE(text->width(), note->viewport()->width()) << "the note runs past its area";
+    const QRect wrapped = text->fontMetrics().boundingRect(QRect(0, 0, text->width(), 100000), Qt::TextWordWrap,
+                                                             text->text());
+    EXPECT_LE(wrapped.width(), text->width()) << "a line of the note is wider than the note";
+    EXPECT_EQ(page.leftInPlaceNote(), QStringLiteral("Left in place:\nJunk Files: ") + why)
+        << "the note as told keeps its text";
+}
+
+// The list of each entry left opens in a window tall enough for a heading,
+// a dozen entries and the line of those not listed, each whole in sight; the
+// user may make it larger or smaller, and the list fills it at every size.
+TEST(CleanResultNote, TheListOpensTallEnoughForADozenEntriesAndResizes) {
+    ostrelle::LeftInPlace trash{QStringLiteral("Trash Files"), {QStringLiteral("permission denied")}, {}};
+    for (int n = 0; n < 20; ++n)
+        trash.entries.append({QStringLiteral("/home/user/.Trash/item %1").arg(n), QStringLiteral("permission denied")});
+    trash.count = 600;
+    trash.more = 580;
+    ostrelle::SystemScanPage page;
+    page.resize(812, 451);
+    page.setLeftInPlace({trash});
+    page.show();
+    page.showLeftInPlaceList(true);
+    QCoreApplication::processEvents();
+
+    QWidget* window = testenv::child<QWidget>(page, "leftInPlaceList");
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    auto* list = testenv::child<QTreeWidget>(page, "outlineLeftInPlace");
+    const QTreeWidgetItem* heading = list->topLevelItem(0);
+    ASSERT_EQ(heading->childCount(), 21);
+    const QRect inSight = list->viewport()->rect();
+    for (int n = 0; n < ostrelle::LeftInPlaceList::kEntriesShownAtOpening; ++n)
+        EXPECT_TRUE(inSight.contains(list->visualItemRect(heading->child(n)))) << "entry " << n << " out of sight";
+    EXPECT_GE(ostrelle::LeftInPlaceList::kEntriesShownAtOpening, 12);
+
+    // Resizable both ways, and the list follows.
+    EXPECT_LT(window->minimumHeight(), window->height());
+    EXPECT_GT(window->maximumHeight(), window->height());
+    EXPECT_GT(window->maximumWidth(), window->width());
+    for (const QSize size : {QSize(900, 700), window->minimumSize()}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->geometry().bottom(), window->height() - 1) << size.height();
+        EXPECT_EQ(list->width(), window->width()) << size.width();
+        EXPECT_LE(testenv::child<QWidget>(page, "buttonLeftInPlaceListClose")->geometry().right(), window->width());
     }
 }
 

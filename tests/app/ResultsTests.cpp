@@ -449,6 +449,43 @@ TEST_F(ResultsPartTest, AStoresRowsLeftAreOneLineWithTheirCount) {
     EXPECT_EQ(testenv::child<QLabel>(w(), "textNotReadScan")->text(), "Not All Read: Internet Issues");
 }
 
+// A store that could not be read is told under "Not read:", never as left
+// in place; what a category left stays under "Left in place:", and one that
+// did both is named under each, with each reason once.
+TEST_F(ResultsPartTest, AStoreNotReadIsHeadedNotReadApartFromWhatWasLeft) {
+    const QString locked = QStringLiteral("another program keeps it locked");
+    struct Case {
+        const char* name;
+        bool left;
+        const char* note;
+    };
+    for (const Case c : {Case{"only not read", false, "Not read:\nInternet Issues: another program keeps it locked"},
+                         Case{"left and not read", true,
+                              "Left in place:\nJunk Files: permission denied\nInternet Issues: permission denied\n"
+                              "Not read:\nInternet Issues: another program keeps it locked"}}) {
+        SCOPED_TRACE(c.name);
+        setNotRead(leaf(1), "another program keeps it locked");
+        (*tree[0].dict())[key::kCount] = PlistValue(std::uint64_t(c.left ? 1 : 0));
+        (*tree[0].dict())[key::kCleanDone] = PlistValue(true);
+        (*tree[1].dict())[key::kCleanDone] = PlistValue(true);
+        remaining = c.left ? 1 : 0;
+        results->setUIELementsForCleaning();
+        results->noteLeftInPlace(1, QStringLiteral("could not be read: ") + locked);
+        if (c.left) {
+            results->noteLeftInPlace(0, "left in place: Permission denied");
+            results->noteLeftInPlace(1, "left in place: Permission denied");
+        }
+        results->showCleanResult(remaining);
+        EXPECT_EQ(w().systemScanPage().leftInPlaceNote().toStdString(), c.note);
+        // The list keeps telling each store's reason as it stands.
+        const QTreeWidget* list = testenv::child<QTreeWidget>(w(), "outlineLeftInPlace");
+        const QTreeWidgetItem* issues = list->topLevelItem(c.left ? 1 : 0);
+        ASSERT_NE(issues, nullptr);
+        EXPECT_TRUE(issues->text(1).endsWith(QStringLiteral("could not be read: ") + locked))
+            << issues->text(1).toStdString();
+    }
+}
+
 // A store not read after a clean that left nothing: the side bar's counts
 // are never bare zeros over it.
 TEST_F(ResultsPartTest, TheSideBarNamesAStoreNotReadUnderItsCounts) {

@@ -72,6 +72,7 @@ const KnownFault kKnownFaults[] = {
     {"ostrelle-", "text #6eb24d on #ffffff", "the green result OK button, its glyphs smoothed at 1.25 or 1.5"},
     {"ostrelle-", "text #ffffff on #1089d5", "white on the startup buttons"},
     {"ostrelle-", "text #2e8c29 on #ffffff", "the green \"Cleaned\" marks and the done page's total"},
+    {"ostrelle-", "text #ff7812 on #ffffff", "the orange marks of a run cut short (\"Skipped\", \"Not Scanned\")"},
     {"ostrelle-", "text #808080 on #ffffff", "the grey \"... Completed\" sub-headings"},
     {"ostrelle-results", "text #8c8c8c on #ffffff", "the grey explanations beside the results"},
     {"ostrelle-about", "text #5094b8 on #ececec", "the about panel's version line"},

@@ -438,17 +438,22 @@ TEST(AppJunk, EveryEntryTheCleanLeavesIsNamedWithWhy) {
         bool startsDuringTheClean;
         std::vector<std::pair<std::string, std::string>> left;
         CountResult after;
+        // Each entry its count afterwards met: a document of a list by its
+        // name there, an item of a caches folder by its path.
+        std::vector<AppJunk::EntryFound> found;
     };
     const std::uint64_t listBytes = (100 + 50 + 6) + (10 + 0 + 6);
+    const std::vector<AppJunk::EntryFound> documents{{list.string(), "Report"}, {list.string(), "Letter"}};
     const Case cases[] = {
         {"a volume that refuses chmod", true, false, false,
          {{list.string(), "the preferences program failed: Could not write domain com.example.tool.LSSharedFileList: "
                           "cannot set permissions on it (Function not implemented)"}},
-         {2, listBytes}},
+         {2, listBytes}, documents},
         {"a clear that reports success", false, false, false,
-         {{list.string(), "its recent documents were still there after they were cleared"}}, {2, listBytes}},
+         {{list.string(), "its recent documents were still there after they were cleared"}}, {2, listBytes},
+         documents},
         {"an application started as the clean came to it", false, true, true,
-         {{cache.string(), "its application was running"}}, {1, 10}},
+         {{cache.string(), "its application was running"}}, {1, 10}, {{(cache / "blob").string(), std::nullopt}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,9 +476,11 @@ TEST(AppJunk, EveryEntryTheCleanLeavesIsNamedWithWhy) {
                 if (c.hookClears && args[1] == "com.example.tool.LSSharedFileList") fs::remove(list);
             };
         hooks.leftInPlace = [&left](const std::string& path, const std::string& why) { left.emplace_back(path, why); };
-        const CountResult after = AppJunk(abortScan, std::move(hooks)).cleanRecents();
+        AppJunk junk(abortScan, std::move(hooks));
+        const CountResult after = junk.cleanRecents();
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(after, c.after);
+        EXPECT_EQ(junk.recentsLeft(), c.found);
         EXPECT_EQ(fs::exists(cache), c.startsDuringTheClean);
         fs::remove_all(applications());
         fs::remove_all(caches());

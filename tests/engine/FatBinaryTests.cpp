@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "FatBinary.h"
 #include "FatFixtures.h"
 #include "FileAccess.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -191,6 +194,37 @@ TEST(FatBinary, ABinaryInAReadOnlyFolderIsLeftAsItWas) {
     EXPECT_EQ(testenv::readFile(file), built.bytes);
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"Tool"});
     ::chmod(folder.c_str(), 0755);
+}
+
+// A binary on a file system mounted read-only: nobody may replace it, root
+// included, and the reason says so rather than blaming the user's rights.
+// A user the folder refuses keeps that reason. The read-only row needs a
+// private mount namespace and is skipped where none can be made.
+TEST(FatBinary, ABinaryOnAReadOnlyFileSystemNamesIt) {
+    const fs::path folder = testenv::scratch() / "mounted";
+    fs::create_directories(folder);
+    const std::optional<std::string> told = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        if (::mount("ostrelle-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return std::nullopt;
+        writeFat(folder / "Tool", {i386(5000), x86_64(7000)});
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return std::nullopt;
+        std::string why;
+        const bool cut = FatBinary::truncateFile(folder / "Tool", &why);
+        return (cut ? "cut: " : "") + why;
+    });
+
+    const fs::path locked = testenv::scratch() / "locked";
+    const Built built = writeFat(locked / "Tool", {i386(5000), x86_64(7000)});
+    platform::FileAccess::setDenial([&](const fs::path& path, platform::FileAccess::Check) {
+        return path.parent_path() == locked || path == locked;
+    });
+    std::string why;
+    EXPECT_FALSE(FatBinary::truncateFile(locked / "Tool", &why));
+    platform::FileAccess::setDenial(nullptr);
+    EXPECT_EQ(why, "the user may not replace it");
+    EXPECT_EQ(testenv::readFile(locked / "Tool"), built.bytes);
+
+    if (!told) GTEST_SKIP() << "no read-only tmpfs in a private mount namespace here";
+    EXPECT_EQ(*told, "it could not be replaced (read-only file system)");
 }
 
 TEST(FatBinary, APlantedTemporaryNameIsNotFollowed) {

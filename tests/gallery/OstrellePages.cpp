@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Alerts.h"
 #include "ButtonSettingsSaved.h"
@@ -312,16 +313,23 @@ Windows doneFourLeft(OstrelleStage& s) {
     return s.when([] { return true; });
 }
 
-// The list of each entry left, opened from that note.
-Windows doneLeftList(OstrelleStage& s) {
+// The page with the list of each entry left over it, in its own window.
+Windows withLeftList(OstrelleStage& s) {
     s.w().systemScanPage().showLeftInPlaceList(true);
-    return s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
+    Windows shown = s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
+    if (QWidget* list = s.w().findChild<QWidget*>(QStringLiteral("leftInPlaceList")); list && !shown.empty())
+        shown.push_back(list);
+    return shown;
 }
 
+// The list of each entry left, opened from that note.
+Windows doneLeftList(OstrelleStage& s) { return withLeftList(s); }
+
 // A clean that left 303 entries deep in one log folder, for a reason longer
-// than its column, and 72 of Firefox's cookies: the list names each entry
-// (the first 500 of a category), a store's rows as one line with their
-// count, every reason whole.
+// than its column, 72 of Firefox's cookies, and 620 entries of an
+// application's caches with two documents of its recent-document list: the
+// list names each entry (the first 500 of a category, then how many more), a
+// store's rows as one line with their count, every reason whole.
 Windows doneLeftDeep(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
     app.results().setUIELementsForCleaning();
@@ -354,14 +362,32 @@ Windows doneLeftDeep(OstrelleStage& s) {
     app.results().noteLeftInPlace(engine::kInternetIssuesRoot,
                                   "left in place: another program was writing to the database; its rows were left");
     for (int row = 2; row < 5; ++row) (*tree[std::size_t(row)].dict())[engine::scanitem::kCount] = platform::PlistValue(std::uint64_t(0));
+    // The application's caches and list, as the clean lists them: the
+    // first 500 of the 622 entries.
+    const QString running = QStringLiteral("its application was running");
+    const std::filesystem::path caches = home / "Library/Caches/com.quillmark.Paintbox";
+    QList<QPair<QString, QString>> junk;
+    for (int n = 0; n < 498; ++n)
+        junk.append({QString::fromStdString((caches / "Tiles" / ("tile-" + std::to_string(1000 + n) + ".raw")).string()),
+                     running});
+    const QString list = QString::fromStdString((home / "Library/Preferences/com.quillmark.Paintbox.LSSharedFileList.plist").string());
+    const QString refused = QStringLiteral("the preferences program failed: Could not write domain "
+                                           "com.quillmark.Paintbox.LSSharedFileList");
+    junk.append({list + QStringLiteral(": recent document \u201cHarbour map.pbx\u201d"), refused});
+    junk.append({list + QStringLiteral(": recent document \u201cQuay Street lamp.pbx\u201d"), refused});
+    (*tree[3].dict())[engine::scanitem::kCount] = platform::PlistValue(std::uint64_t(622));
+    (*tree[3].dict())[engine::scanitem::kCleanDone] = platform::PlistValue(true);
+    app.results().noteLeftInPlace(engine::kApplicationJunkRoot, QStringLiteral("left in place: ") + running);
+    app.results().noteLeftInPlace(engine::kApplicationJunkRoot, QStringLiteral("left in place: ") + refused);
+    app.results().noteLeftEntries(engine::kApplicationJunkRoot, junk, 622);
     const QString left[] = {QStringLiteral("303"), QString::number(qulonglong(internet)), QStringLiteral("Cleaned"),
-                            QStringLiteral("Cleaned"), QStringLiteral("Cleaned")};
-    for (int row = 0; row < 5; ++row) app.results().showRow(row, row < 2 ? "cancel.png" : "check-mark.png", left[row]);
+                            QStringLiteral("622"), QStringLiteral("Cleaned")};
+    for (int row = 0; row < 5; ++row)
+        app.results().showRow(row, row < 2 || row == 3 ? "cancel.png" : "check-mark.png", left[row]);
     app.results().setUIElementsAfterCleaning(
-        testenv::FakeCleanFigures({.fixed = 1'234, .bytes = 8'350'000, .left = 303 + internet}));
-    app.results().mainButton().showIssuesFound(303 + internet);
-    s.w().systemScanPage().showLeftInPlaceList(true);
-    return s.when([&] { return s.w().systemScanPage().leftInPlaceListShown(); }, 2.0);
+        testenv::FakeCleanFigures({.fixed = 1'234, .bytes = 8'350'000, .left = 303 + internet + 622}));
+    app.results().mainButton().showIssuesFound(303 + internet + 622);
+    return withLeftList(s);
 }
 
 // A clean that left nothing it could read, with Firefox's history locked by
@@ -380,6 +406,75 @@ Windows doneNotRead(OstrelleStage& s) {
     app.results().noteLeftInPlace(engine::kInternetIssuesRoot, QStringLiteral("could not be read: %1").arg(why));
     app.results().setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 356, .bytes = 8'350'000, .left = 0}));
     app.results().mainButton().showIssuesFound(0);
+    return s.when([] { return true; });
+}
+
+// A scan skipped (Skip, then Yes) while it counted a Trash of 20,000 more
+// entries: the Trash keeps what the count reached, the two categories after
+// it were never counted.
+Windows skippedScan(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    if (!s.workEnded()) return {};
+    const std::filesystem::path home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::filesystem::path many = home / ".Trash" / "Many";
+    std::filesystem::create_directories(many);
+    for (int n = 0; n < 20000; ++n) std::ofstream(many / ("item-" + std::to_string(10000 + n))) << "t";
+    MainWindow& w = s.w();
+    app.scanPart().scan(&app);
+    // Some way into the Trash.
+    if (!pumpUntil([&] { return w.systemScanPage().rowStatus(engine::kTrashFilesRoot) == "Scanning"; }, 60.0))
+        return {};
+    pumpUntil([] { return false; }, 1.0);
+    // The skip prompt's Yes.
+    app.scanPart().stop();
+    if (!s.workEnded()) return {};
+    return s.window();
+}
+
+// Its results: the Trash's count cut short.
+Windows skippedResults(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    control<controls::HoverButton>(w, "buttonHoverMain")->click();  // "Continue"
+    return s.when([&] { return w.homeScreens().shownScreen() == ostrelle::HomeScreen::Outline; }, 2.0);
+}
+
+// The clean of what that scan found: the end page after a skipped scan.
+Windows skippedDone(OstrelleStage& s) {
+    MainWindow& w = s.w();
+    control<controls::HoverButton>(w, "buttonHoverMain")->click();  // "Fix Errors"
+    if (!pumpUntil([&] { return s.app().cleanPart().isRunning(); }, 5.0) || !s.workEnded()) return {};
+    pumpUntil([&] { return !s.app().progressDisplay().isProgressClimbing(); });
+    return s.window();
+}
+
+// The same end at its widest: the largest figures, a stop, the longest
+// summary (three categories never counted) and a reason longer than the note
+// is wide.
+Windows skippedDoneWidest(OstrelleStage& s) {
+    ostrelle::AppDelegate& app = s.app();
+    app.results().setUIELementsForCleaning();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(app.scanPart().tree());
+    const QString left[] = {QStringLiteral("40000"), QStringLiteral("48888"), QStringLiteral("Not Scanned"),
+                            QStringLiteral("Not Scanned"), QStringLiteral("Not Scanned")};
+    for (int row = 0; row < 5; ++row) {
+        app.results().showRow(row, row < 2 ? "cancel.png" : "info.png", left[row]);
+        if (row >= 2) (*tree[std::size_t(row)].dict())[engine::scanitem::kCountCutShort] = platform::PlistValue(true);
+    }
+    app.results().noteLeftInPlace(
+        engine::kJunkFilesRoot,
+        "left in place: its removal failed (permission denied) and the helper tool did not remove it: the helper "
+        "tool could not be installed, as the administrator's password was not given");
+    // A reason naming a path of the sample's home, 150 characters deep.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    app.results().noteLeftInPlace(engine::kJunkFilesRoot,
+                                  QString::fromStdString("left in place: ~/Library is not the folder the scan looked "
+                                                         "at: " + home + "/Library"));
+    app.results().noteLeftInPlace(engine::kInternetIssuesRoot,
+                                  "left in place: another program was writing to the database; its rows were left");
+    const testenv::FakeCleanFigures stopped({
+        .fixed = 11'111, .bytes = 1'023'990'000'000ull, .left = 88'888, .stopAsked = true});
+    app.results().setUIElementsAfterCleaning(stopped);
+    app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
 }
 
@@ -427,6 +522,10 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("done-left-list", doneLeftList));
     all.push_back(pageOf<OstrelleStage>("done-left-deep", doneLeftDeep));
     all.push_back(pageOf<OstrelleStage>("done-not-read", doneNotRead));
+    all.push_back(pageOf<OstrelleStage>("scan-skipped", skippedScan));
+    all.push_back(pageOf<OstrelleStage>("results-skipped", skippedResults));
+    all.push_back(pageOf<OstrelleStage>("done-skipped", skippedDone));
+    all.push_back(pageOf<OstrelleStage>("done-skipped-widest", skippedDoneWidest));
     return all;
 }
 

@@ -663,9 +663,8 @@ TEST_F(SampleHomeTest, AStoreAnotherProgramKeepsLockedIsNeverToldAsClean) {
     EXPECT_EQ(cleaned.at("header"), "Cleaning Incomplete: Not All Read");
     EXPECT_EQ(cleaned.at("summary"), "Internet Issues could not be read in full.");
     EXPECT_EQ(cleaned.at("issues detected"), "Issues Detected: 0, Not All Read: Internet Issues");
-    EXPECT_NE(cleaned.at("left in place").find("Internet Issues: could not be read: another program keeps it locked"),
-              std::string::npos)
-        << cleaned.at("left in place");
+    // Under its own heading: nothing of it was left in place, it was not read.
+    EXPECT_EQ(cleaned.at("left in place"), "Not read: | Internet Issues: another program keeps it locked");
     // The rescan found nothing it could read: no green 0 for the category.
     EXPECT_EQ(report.runs[2].second.at("Internet Issues").count, 0u);
     EXPECT_EQ(report.pages[2].at("Internet Issues"), "Not All Read");
