@@ -178,7 +178,11 @@ bool EraseWriter::listsTrustedAttributes() {
     return listed;
 }
 
+std::optional<AttributeBlockMap> EraseWriter::attributeBlocks(int fd) { return attributeBlocksOf(fd); }
+
 void EraseWriter::dataPassesDone(int) {}
+
+void EraseWriter::lastListingDone(int) {}
 
 namespace {
 
@@ -220,6 +224,10 @@ AttributeKeeping attributeKeepingOf(int fd) {
         // only later, and a file removed before then keeps the old value there.
         keeping.apart = AttributeKeeping::Apart::Every;
         keeping.journalled = true;
+        // But a value whose entry takes three quarters of an attribute block
+        // (a file system block) or more is written to blocks of its own,
+        // straight to the disk.
+        keeping.ownBlocksFrom = keeping.blockSize / 4 * 3;
         break;
     case BTRFS_SUPER_MAGIC:
         keeping.apart = AttributeKeeping::Apart::Every;
@@ -292,6 +300,15 @@ std::uint64_t ext4EntrySize(const std::string& name) {
 }
 std::uint64_t ext4ValueSize(size_t size) { return (std::uint64_t(size) + 3) & ~std::uint64_t(3); }
 
+// The room XFS gives an attribute held beside the others in its attribute
+// block: its value's length and its name's (a byte each), the name without
+// its namespace, and the value, rounded to 4 bytes.
+std::uint64_t xfsEntrySize(const std::string& name, size_t size) {
+    const size_t dot = name.find('.');
+    const size_t stored = dot == std::string::npos ? name.size() : name.size() - dot - 1;
+    return (3 + stored + std::uint64_t(size) + 3) & ~std::uint64_t(3);
+}
+
 bool isNamed(const AttributeEraseOutcome& outcome, const std::string& name) {
     return std::any_of(outcome.left.begin(), outcome.left.end(),
                        [&](const AttributeEraseOutcome::Left& l) { return l.name == name; });
@@ -316,6 +333,12 @@ struct AttributePlan {
     std::vector<std::string> removeOnly;  // the file system's and the system's own
     size_t largest = 0;
     std::string lastValue;  // what the targets hold after the last pass (its largest)
+    // A value of the targets gets new blocks at every pass (ownBlocksFrom):
+    // where they lay before the first pass and after each one.
+    bool moves = false;
+    std::optional<AttributeBlockMap> before;
+    std::vector<AttributeBlockMap> after;
+    bool inPass = true;  // takes the pass under way
 };
 
 void keepValue(AttributeEraseOutcome& outcome, const std::string& name, std::string value) {
@@ -336,7 +359,11 @@ AttributePlan planErasure(int fd, const std::vector<std::string>& names, EraseWr
     plan.outcome = &outcome;
     struct stat st {};
     if (::fstat(fd, &st) == 0) plan.device = st.st_dev;
-    auto leave = [&](const std::string& name, const std::string& why) { outcome.left.push_back({name, why}); };
+    auto leave = [&](const std::string& name, const std::string& why,
+                     AttributeEraseOutcome::Left::Kind kind = AttributeEraseOutcome::Left::Kind::Failed) {
+        outcome.left.push_back({name, why, kind});
+    };
+    constexpr auto outOfReach = AttributeEraseOutcome::Left::Kind::OutOfReach;
     const AttributeKeeping keeping = writer.attributeKeeping(fd);
     outcome.journalled = outcome.journalled || keeping.journalled;
     const bool ext4 = keeping.apart == AttributeKeeping::Apart::LargeValues && keeping.blockSize > 64;
@@ -363,12 +390,16 @@ AttributePlan planErasure(int fd, const std::vector<std::string>& names, EraseWr
         // A value the file system keeps apart stays as it is: a new one set
         // in its place would go elsewhere and free the old one unwritten.
         // ext4 gives a value too large for its attribute block an inode of
-        // its own.
-        if (keeping.apart == AttributeKeeping::Apart::Every ||
+        // its own. One XFS writes to blocks of its own is overwritten, and
+        // reached where a later pass is given the blocks it leaves.
+        const bool ownBlocks = keeping.ownBlocksFrom > 0 &&
+                               xfsEntrySize(name, static_cast<size_t>(size)) >= keeping.ownBlocksFrom;
+        if ((keeping.apart == AttributeKeeping::Apart::Every && !ownBlocks) ||
             (ext4 && ext4ValueSize(static_cast<size_t>(size)) > keeping.blockSize - 56)) {
-            leave(name, kAttributeKeptApart);
+            leave(name, kAttributeKeptApart, outOfReach);
             continue;
         }
+        plan.moves = plan.moves || ownBlocks;
         if (ext4) blockUse += ext4EntrySize(name) + ext4ValueSize(static_cast<size_t>(size));
         plan.targets.push_back({name, static_cast<size_t>(size)});
         plan.largest = std::max(plan.largest, static_cast<size_t>(size));
@@ -376,29 +407,46 @@ AttributePlan planErasure(int fd, const std::vector<std::string>& names, EraseWr
     // Attributes too many for the block: ext4 has given some of them inodes
     // of their own (which, it does not tell); all are overwritten still.
     if (ext4 && blockUse > keeping.blockSize && !plan.targets.empty() && !isNamed(outcome, ""))
-        leave("", kAttributesMaybeKeptApart);
+        leave("", kAttributesMaybeKeptApart, outOfReach);
     return plan;
 }
+
+// How many more times a value that gets new blocks at every pass is written
+// with the last pass's pattern while the blocks it left were not given to a
+// pass: the file system hands a pass the blocks the one before it freed.
+constexpr int kMovedValueRounds = 3;
 
 // Pass-major over every plan: each attribute of each file gets the pass,
 // then the pass goes to disk with one flush for each file system written,
 // before the next pass. A failed flush names every attribute it was to bring
-// to disk. False, with every plan's outcome aborted, when `abort` stopped it.
+// to disk. A plan whose values get new blocks at every pass has its blocks
+// mapped before the first pass and after each one, and gets the last pass
+// again (kMovedValueRounds) until no block its values left holds them still;
+// its values are named where some do. False, with every plan's outcome
+// aborted, when `abort` stopped it.
 bool writePasses(std::vector<AttributePlan>& plans, int method, const PatternBuffers& buffers, EraseWriter& writer,
                  const std::atomic<bool>& abort) {
     size_t largest = 0;
     bool anyTarget = false;
-    for (const AttributePlan& plan : plans) {
+    for (AttributePlan& plan : plans) {
         largest = std::max(largest, plan.largest);
         anyTarget = anyTarget || !plan.targets.empty();
+        if (!plan.moves || (plan.before = writer.attributeBlocks(plan.fd))) continue;
+        // Where it cannot be told whether a pass reached them, the values
+        // are kept apart as the file system keeps them.
+        for (AttributePlan::Target& t : plan.targets) {
+            t.failed = true;
+            plan.outcome->left.push_back({t.name, kAttributeKeptApart, AttributeEraseOutcome::Left::Kind::OutOfReach});
+        }
     }
     std::vector<uint8_t> value(largest);
     const int passes = anyTarget ? passCountForMethod(method) : 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (abort.load()) {
-            for (AttributePlan& plan : plans) plan.outcome->aborted = true;
-            return false;
-        }
+    auto stopped = [&] {
+        if (!abort.load()) return false;
+        for (AttributePlan& plan : plans) plan.outcome->aborted = true;
+        return true;
+    };
+    auto writePass = [&](int pass) {
         const uint8_t* pattern = fillBuffer(buffers, nullptr, kPatternSize, method, pass);
         for (size_t at = 0; pattern && at < value.size(); at += kPatternSize)
             std::copy_n(pattern, std::min(kPatternSize, value.size() - at), value.begin() + std::ptrdiff_t(at));
@@ -410,6 +458,7 @@ bool writePasses(std::vector<AttributePlan>& plans, int method, const PatternBuf
         };
         std::vector<Written> written;
         for (AttributePlan& plan : plans) {
+            if (!plan.inPass) continue;
             for (AttributePlan::Target& t : plan.targets) {
                 if (t.failed) continue;
                 const int failure = !pattern ? EINVAL
@@ -435,11 +484,46 @@ bool writePasses(std::vector<AttributePlan>& plans, int method, const PatternBuf
                 plan->outcome->left.push_back({t->name, why});
             }
         }
+        // Where the values lie now, brought to disk.
+        for (AttributePlan& plan : plans) {
+            if (!plan.inPass || !plan.moves || !plan.before) continue;
+            if (auto map = writer.attributeBlocks(plan.fd))
+                plan.after.push_back(std::move(*map));
+            else
+                plan.before.reset();
+        }
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        if (stopped()) return false;
+        writePass(pass);
     }
-    if (abort.load()) {
-        for (AttributePlan& plan : plans) plan.outcome->aborted = true;
-        return false;
+    // Still held where a value left it: the file system is given the last
+    // pass again, until it hands the pass those blocks.
+    auto stillHeld = [](const AttributePlan& plan) {
+        const bool written = std::any_of(plan.targets.begin(), plan.targets.end(),
+                                         [](const AttributePlan::Target& t) { return !t.failed; });
+        return plan.moves && written && (!plan.before || bytesNotReached(*plan.before, plan.after) > 0);
+    };
+    for (int round = 0; passes > 0 && round < kMovedValueRounds; ++round) {
+        bool any = false;
+        for (AttributePlan& plan : plans) {
+            plan.inPass = stillHeld(plan) && plan.before;
+            any = any || plan.inPass;
+        }
+        if (!any) break;
+        if (stopped()) return false;
+        writePass(passes - 1);
     }
+    for (AttributePlan& plan : plans) {
+        plan.inPass = true;
+        if (!stillHeld(plan)) continue;
+        for (AttributePlan::Target& t : plan.targets) {
+            if (t.failed) continue;
+            t.failed = true;
+            plan.outcome->left.push_back({t.name, kAttributeNotReached});
+        }
+    }
+    if (stopped()) return false;
     for (AttributePlan& plan : plans) plan.lastValue.assign(value.begin(), value.begin() + std::ptrdiff_t(plan.largest));
     return true;
 }
@@ -451,6 +535,18 @@ void removeErased(const AttributePlan& plan, EraseWriter& writer) {
     AttributeEraseOutcome& outcome = *plan.outcome;
     for (const AttributePlan::Target& t : plan.targets) {
         if (t.failed) continue;  // left as it was, named above
+        // A value another program set between the passes went to the disk
+        // with them; removed now, it would stay there where its block is
+        // freed. It is left for a later look to erase, or to name.
+        std::string now(t.size + 1, '\0');
+        const ssize_t got = ::fgetxattr(plan.fd, t.name.c_str(), now.data(), now.size());
+        if (got < 0 && errno == ENODATA) continue;
+        const std::string_view last = std::string_view(plan.lastValue).substr(0, t.size);
+        if ((got < 0 && errno == ERANGE) || (got >= 0 && std::string_view(now.data(), size_t(got)) != last)) {
+            outcome.left.push_back({t.name, "was set by another program while it was overwritten",
+                                    AttributeEraseOutcome::Left::Kind::Appeared});
+            continue;
+        }
         if (writer.removeAttribute(plan.fd, t.name.c_str()) == 0 || errno == ENODATA) continue;
         platform::NSLogf("Extended attribute %s overwritten but not removed: %s", t.name.c_str(),
                          errorText(errno).c_str());
@@ -489,7 +585,44 @@ void nameUnknown(int fd, AttributeEraseOutcome& outcome, const std::string& list
     }
     for (const std::string& name : *now)
         if (attributeKind(name) != AttributeKind::SecurityLabel && !isKept(outcome, name) && !isNamed(outcome, name))
-            outcome.left.push_back({name, why});
+            outcome.left.push_back({name, why, AttributeEraseOutcome::Left::Kind::Appeared});
+}
+
+// Lists the attributes of `fd` again and erases every one set or changed
+// since `outcome` was made, and those another program set while others were
+// erased; `listing` says when, for a listing that fails.
+void eraseSince(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
+                const std::atomic<bool>& abort, AttributeEraseOutcome& outcome, const std::string& listing) {
+    int error = 0;
+    const auto names = attributeNames(fd, error);
+    if (!names) {
+        outcome.left.push_back({"", "could not be listed " + listing + " (" + errorText(error) + ")"});
+        return;
+    }
+    // What another program set is tried now: erased below when it is still
+    // there, and nothing stays of it when it is not.
+    std::erase_if(outcome.left, [](const AttributeEraseOutcome::Left& l) {
+        return l.kind == AttributeEraseOutcome::Left::Kind::Appeared;
+    });
+    // Set since the first pass, or holding another value than it was left
+    // with; what was named stays named, and the system's labels are its own.
+    std::vector<std::string> late;
+    for (const std::string& name : *names) {
+        if (attributeKind(name) == AttributeKind::SecurityLabel || isNamed(outcome, name)) continue;
+        const auto kept = std::find_if(outcome.kept.begin(), outcome.kept.end(),
+                                       [&](const auto& k) { return k.first == name; });
+        if (kept != outcome.kept.end()) {
+            std::string value(kept->second.size() + 1, '\0');
+            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (got < 0 && errno == ENODATA) continue;  // gone meanwhile
+            if (got >= 0 && std::string_view(value.data(), static_cast<size_t>(got)) == kept->second) continue;
+        }
+        late.push_back(name);
+    }
+    if (late.empty()) return;
+    eraseNamed(fd, late, method, buffers, writer, abort, outcome);
+    if (outcome.aborted) return;
+    nameUnknown(fd, outcome, "once erased again", "was set by another program while the file was erased");
 }
 
 }  // namespace
@@ -503,6 +636,10 @@ std::string AttributeEraseOutcome::leftText() const {
     }
     if (aborted) text += std::string(text.empty() ? "" : "; ") + "the erasure of its extended attributes was stopped";
     return text;
+}
+
+bool AttributeEraseOutcome::keptOutOfReach() const {
+    return std::any_of(left.begin(), left.end(), [](const Left& l) { return l.kind == Left::Kind::OutOfReach; });
 }
 
 std::vector<std::string> AttributeEraseOutcome::onceNotes() const {
@@ -547,31 +684,15 @@ std::vector<AttributeEraseOutcome> eraseAttributesTogether(const std::vector<int
 void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                          const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
     writer.dataPassesDone(fd);
-    int error = 0;
-    const auto names = attributeNames(fd, error);
-    if (!names) {
-        outcome.left.push_back({"", "could not be listed once its data was overwritten (" + errorText(error) + ")"});
-        return;
-    }
-    // Set since the first pass, or holding another value than it was left
-    // with; what was named stays named, and the system's labels are its own.
-    std::vector<std::string> late;
-    for (const std::string& name : *names) {
-        if (attributeKind(name) == AttributeKind::SecurityLabel || isNamed(outcome, name)) continue;
-        const auto kept = std::find_if(outcome.kept.begin(), outcome.kept.end(),
-                                       [&](const auto& k) { return k.first == name; });
-        if (kept != outcome.kept.end()) {
-            std::string value(kept->second.size() + 1, '\0');
-            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-            if (got < 0 && errno == ENODATA) continue;  // gone meanwhile
-            if (got >= 0 && std::string_view(value.data(), static_cast<size_t>(got)) == kept->second) continue;
-        }
-        late.push_back(name);
-    }
-    if (late.empty()) return;
-    eraseNamed(fd, late, method, buffers, writer, abort, outcome);
-    if (outcome.aborted) return;
-    nameUnknown(fd, outcome, "once erased again", "was set by another program while the file was erased");
+    eraseSince(fd, method, buffers, writer, abort, outcome, "once its data was overwritten");
+}
+
+int unlinkErasedFile(int folderFd, const std::string& name, int fd, int method, const PatternBuffers& buffers,
+                     EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
+    writer.lastListingDone(fd);
+    if (::unlinkat(folderFd, name.c_str(), 0) != 0) return errno;
+    eraseSince(fd, method, buffers, writer, abort, outcome, "once it was unlinked");
+    return 0;
 }
 
 AttributeEraseBatch::AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer,
@@ -948,7 +1069,18 @@ void FileDeleter::finishErase(int folderFd, const std::string& name, const std::
         leaveUnerased(path, attributes.leftText());
         return;
     }
-    if (unlinkat(folderFd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
+    // Gone by name, it is looked at once more through its descriptor: what
+    // was set in the moment before goes too, or is told.
+    if (const int error =
+            unlinkErasedFile(folderFd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes)) {
+        leaveUnremoved(path, error);
+        return;
+    }
+    noteOnce(attributes);
+    if (attributes.complete()) return;
+    const std::string why = "removed, but not all erased: " + attributes.leftText();
+    recordLeft(path, why);
+    platform::NSLogf("Removed, not all erased: %s (%s)", platform::displayName(path).c_str(), why.c_str());
 }
 
 void FileDeleter::leaveUnremoved(const std::string& path, int error) {

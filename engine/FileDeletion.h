@@ -12,16 +12,21 @@
 // same file system).
 //
 // Secure erasure overwrites a file's extended attributes before its data,
-// and what was set on them meanwhile after it, just before the file goes;
-// never overwrites a file that has other names (its data and attributes are
-// theirs too: it is only unlinked), never lengthens a file, and never removes
-// a file it could not overwrite, attributes included (a value its file system
-// keeps out of an overwrite's reach too): such a file stays where it is, is
-// logged and is counted in filesLeftUnerased().
+// and what was set on them meanwhile after it, just before the file goes; once
+// the file is unlinked, and no other program reaches it by name, its
+// attributes are listed once more through the descriptor still open and what
+// was set in between is erased there. It never overwrites a file that has
+// other names (its data and attributes are theirs too: it is only unlinked),
+// never lengthens a file, and never removes a file it could not overwrite,
+// attributes included (a value its file system keeps out of an overwrite's
+// reach too): such a file stays where it is, is logged and is counted in
+// filesLeftUnerased(). A value set in the moment before the unlink that cannot
+// be erased through the descriptor is counted there too, the file gone.
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <fcntl.h>
 #include <functional>
@@ -30,6 +35,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "AttributeBlocks.h"
 #include "ErasePatterns.h"
 #include "NoFollowWalk.h"
 
@@ -53,6 +59,13 @@ struct AttributeKeeping {
     // The values as they were set stay in the file system's journal until
     // it is reused (ext4 with a journal, XFS's log).
     bool journalled = false;
+    // XFS: a value whose entry (3 bytes, its name without the namespace and
+    // the value, rounded up to 4) takes this many bytes or more is written
+    // straight to blocks of its own, not through the log; a value
+    // set in its place gets new blocks and the old ones are freed, so it is
+    // reached only where a later pass is given them (attributeBlocks tells).
+    // 0: no value is.
+    std::uint64_t ownBlocksFrom = 0;
 };
 
 // The file system of the open file `fd`, as the erase of its attributes sees
@@ -87,10 +100,16 @@ public:
     // Whether this process lists every attribute a file has: the trusted.*
     // ones are listed only to the administrator (CAP_SYS_ADMIN).
     virtual bool listsTrustedAttributes();
+    // Where the file's attribute values lie on the disk (attributeBlocksOf).
+    // Asked only where values get blocks of their own (ownBlocksFrom).
+    virtual std::optional<AttributeBlockMap> attributeBlocks(int fd);
     // Called once a file's data passes are done, just before its attributes
     // are listed again (eraseLateAttributes); does nothing. Tests set an
     // attribute here, as another program may at that moment.
     virtual void dataPassesDone(int fd);
+    // Called after that last listing, just before the file is unlinked
+    // (unlinkErasedFile); does nothing. Tests set an attribute here.
+    virtual void lastListingDone(int fd);
 };
 
 // How a file to be overwritten in place is opened (relative to its open
@@ -146,6 +165,10 @@ constexpr int kGrowthRounds = 4;
 inline constexpr const char* kAttributeKeptApart = "is kept by the file system where an overwrite does not reach it";
 inline constexpr const char* kAttributesMaybeKeptApart =
     "may be kept in part by the file system where an overwrite does not reach them";
+// Why a value the file system moves to new blocks at every pass is named
+// when the blocks it had were not given to a later pass.
+inline constexpr const char* kAttributeNotReached =
+    "was moved by the file system to new blocks at each overwrite, and the blocks it held were not written over";
 
 // Said once for all the files erased: the journal's copies of the attributes,
 // and the attributes an ordinary user cannot list.
@@ -157,8 +180,14 @@ inline constexpr const char* kTrustedAttributesNotCovered =
 // What became of a file's extended attributes in eraseAttributes.
 struct AttributeEraseOutcome {
     struct Left {
+        enum class Kind {
+            Failed,      // it could not be erased, or not told to be
+            OutOfReach,  // the file system keeps its value where no overwrite reaches
+            Appeared,    // another program set it while others were erased: not tried yet
+        };
         std::string name;  // empty: all of them (they could not be listed, or may be kept apart)
         std::string why;
+        Kind kind = Kind::Failed;
     };
     std::vector<Left> left;  // attributes whose values stay as they were, and why
     bool aborted = false;    // the abort flag stopped it
@@ -174,6 +203,8 @@ struct AttributeEraseOutcome {
     bool trustedUnlisted = false;
     // Nothing the file's attributes held stays.
     bool complete() const { return left.empty() && !aborted; }
+    // A value stays that no overwrite reaches (Left::Kind::OutOfReach).
+    bool keptOutOfReach() const;
     // What stayed, for a log or a note: "its extended attribute “user.a”
     // could not be removed (Operation not permitted)", each in turn.
     std::string leftText() const;
@@ -193,11 +224,15 @@ struct AttributeEraseOutcome {
 // The security modules' labels (security.*) are removed where that is
 // allowed and otherwise kept without being named: the system sets them for
 // every file and checks every value written to them, and they hold nothing
-// the file's owner stored. What another program adds meanwhile is named as
-// well. A value the file system keeps out of an overwrite's reach
-// (AttributeKeeping) is left as it is and named; where it may keep some of
-// them so without telling which, they are all overwritten and the file is
-// named. `abort` is looked at before each pass. Nothing is reserved nor
+// the file's owner stored. What another program adds meanwhile, or sets
+// again between the passes (read back before each removal: its value went to
+// the disk with the passes), is named as well (Left::Kind::Appeared). A
+// value the file system keeps out of an overwrite's reach (AttributeKeeping)
+// is left as it is and named; where it may keep some of them so without
+// telling which, they are all overwritten and the file is named. A value XFS
+// gives new blocks at every pass gets the last pass again until the blocks it
+// left were given to a pass, and is named where they were not. `abort` is
+// looked at before each pass. Nothing is reserved nor
 // asked of the file system beyond one listing for a file without attributes.
 AttributeEraseOutcome eraseAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                                       const std::atomic<bool>& abort);
@@ -264,11 +299,22 @@ private:
 // After the data passes, just before the file goes (writer.dataPassesDone
 // first): lists the attributes again and erases, as eraseAttributes does,
 // every one set or changed since `outcome` (eraseAttributes's on this file)
-// was made, adding to it; one that cannot be erased, or another program sets
-// while these are erased, is named there. One listing for a file that still
-// has no attributes.
+// was made, adding to it, and those another program set while earlier ones
+// were erased (Left::Kind::Appeared); one that cannot be erased, or another
+// program sets while these are erased, is named there. One listing for a
+// file that still has no attributes.
 void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                          const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
+
+// Unlinks the erased file `name` of `folderFd` (writer.lastListingDone
+// first), its descriptor `fd` still open, and then lists its attributes once
+// more through `fd`: no other program reaches it by name now, so what was set
+// since eraseLateAttributes listed them is erased here as it erases, and what
+// cannot be, or is set through another descriptor meanwhile, is named in
+// `outcome` (the file gone: its caller says so). Answers 0, or the unlink's
+// errno (nothing listed then).
+int unlinkErasedFile(int folderFd, const std::string& name, int fd, int method, const PatternBuffers& buffers,
+                     EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
 
 // Overwrites the first `length` bytes of the open regular file `fd` with every
 // pass of `method`, in kPatternSize blocks in file order, each block receiving

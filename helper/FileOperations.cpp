@@ -41,8 +41,9 @@ struct EraseNotes {
 };
 
 // The rest of a file's erasure once its attributes were erased (in a
-// batch): its data, what was set on its attributes meanwhile, its removal.
-// False when the file stays.
+// batch): its data, what was set on its attributes meanwhile, its removal
+// and a last look at its attributes. False when the file stays, or went with
+// a value that could not be erased.
 bool finishErase(int parentFd, const std::string& name, int fd, int method, const engine::PatternBuffers& buffers,
                  engine::EraseWriter& writer, const std::atomic<bool>& abort, engine::AttributeEraseOutcome& attributes,
                  EraseNotes& notes) {
@@ -62,7 +63,18 @@ bool finishErase(int parentFd, const std::string& name, int fd, int method, cons
     if (abort) return false;
     notes.add(attributes);
     if (!attributes.complete()) return leave(attributes.leftText());
-    return unlinkEntry(parentFd, name, false);
+    // Gone by name, it is looked at once more through its descriptor: what
+    // was set in the moment before goes too, or is told.
+    if (const int error = engine::unlinkErasedFile(parentFd, name, fd, method, buffers, writer, abort, attributes)) {
+        platform::NSLogf("Cannot remove %s: %s", name.c_str(), std::strerror(error));
+        return false;
+    }
+    notes.add(attributes);
+    if (attributes.complete()) return true;
+    const std::string why = "removed, but not all erased: " + attributes.leftText();
+    platform::NSLogf("Removed, not all erased: %s: %s", name.c_str(), why.c_str());
+    if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
+    return false;
 }
 
 // Erases the entry `name` of `parentFd`. A file to be overwritten joins

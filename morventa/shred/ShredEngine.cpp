@@ -217,8 +217,9 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
         simpleDeleteFiles(paths);
     } else {
         outcome_.secureDeletion = true;
+        kept_.clear();
         eraseFiles(paths);
-        simpleDeleteFiles(paths);
+        for (const std::string& path : paths) removeAround(path);
     }
     // What is gone now, whether the removal, the overwrite's own removal of
     // a file, or part of a folder that could not all go. A folder counted by
@@ -317,6 +318,25 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
         }
         if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
     }
+}
+
+void ShredEngine::removeAround(const std::string& given) {
+    const auto path = checkedPath(given);
+    auto holdsKept = [&](const std::string& item) {
+        return std::any_of(kept_.begin(), kept_.end(), [&](const std::string& k) {
+            return k == item ||
+                   (k.size() > item.size() && k.compare(0, item.size(), item) == 0 && k[item.size()] == '/');
+        });
+    };
+    if (!path || !holdsKept(*path)) {
+        simpleDeleteFiles({given});
+        return;
+    }
+    if (abortCleaning_.load() || std::find(kept_.begin(), kept_.end(), *path) != kept_.end()) return;
+    for (const std::string& child : folderChildren(*path)) removeAround(child);
+    // Emptied, the folder goes; one holding what was kept stays with it.
+    const engine::ParentFolders parent = engine::openParentFolders(*path);
+    if (parent.parent.valid()) unlinkat(parent.parent.get(), parent.name.c_str(), AT_REMOVEDIR);
 }
 
 void ShredEngine::noteLeftovers(const std::string& path, int error) {
@@ -468,9 +488,9 @@ engine::Fd ShredEngine::openToOverwrite(int dirfd, const std::string& name, cons
 
 // Overwrites all the regular file `name` holds, its extended attributes
 // first, erased with those of the files beside it in `batch`; the rest of
-// its erasure, and then `then`, follow in its turn. A file that cannot be
-// overwritten has `then` run at once (the files before it done first). A
-// cancel runs neither.
+// its erasure, its removal from `dirfd` included, follows in its turn. A file
+// that cannot be overwritten has `then` run at once (the files before it done
+// first). A cancel runs neither.
 void ShredEngine::overwriteWhole(int dirfd, const std::string& name, const std::string& shownPath,
                                  const engine::WalkMount& mount, engine::AttributeEraseBatch& batch,
                                  std::function<void()> then, std::shared_ptr<const void> keep,
@@ -485,11 +505,10 @@ void ShredEngine::overwriteWhole(int dirfd, const std::string& name, const std::
     const int method = deletionOption_();
     batch.add(
         std::move(fd), st.st_dev, method,
-        [this, shownPath, method, then = std::move(then)](int file, engine::AttributeEraseOutcome& attributes) {
+        [this, dirfd, name, shownPath, method](int file, engine::AttributeEraseOutcome& attributes) {
             // The passes run to the file's end as it is after them, should
             // another program add to it.
-            finishOverwrite(file, shownPath, method, UINT64_MAX, attributes);
-            if (then && !abortCleaning_.load()) then();
+            finishOverwrite(dirfd, name, file, shownPath, method, UINT64_MAX, attributes);
         },
         std::move(keep), keepDescriptors);
 }
@@ -503,36 +522,52 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     const engine::Fd fd = openToOverwrite(dirfd, name, shownPath, mount, nullptr, st);
     if (!fd.valid()) return;
     engine::AttributeEraseOutcome attributes;
-    finishOverwrite(fd.get(), shownPath, deletionOption_(),
+    finishOverwrite(-1, name, fd.get(), shownPath, deletionOption_(),
                     std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)), attributes);
 }
 
 // The data passes over the open file `fd` (UINT64_MAX `length`: all of it,
-// to its end as it is after the passes, and then what was set on its
-// attributes meanwhile), and what the outcome says of it.
-void ShredEngine::finishOverwrite(int fd, const std::string& shownPath, int method, std::uint64_t length,
-                                  engine::AttributeEraseOutcome& attributes) {
+// to its end as it is after the passes, then what was set on its attributes
+// meanwhile, and then its removal from `dirfd`), and what the outcome says of
+// it. A value no overwrite reaches keeps the file where it is, named: removed,
+// the value would stay on the disk with nothing left to show for it.
+void ShredEngine::finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath,
+                                  int method, std::uint64_t length, engine::AttributeEraseOutcome& attributes) {
     const bool whole = length == UINT64_MAX;
+    auto sayOnce = [&] {
+        for (const std::string& line : attributes.onceNotes())
+            if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
+                outcome_.onceNotes.push_back(line);
+    };
+    auto keep = [&](const char* how) {
+        sayOnce();
+        note(shownPath, how + attributes.leftText());
+        kept_.push_back(shownPath);
+    };
+    if (whole && attributes.keptOutOfReach()) return keep("left in place, not overwritten: ");
     // Overwrite what the file holds, never extend it.
     const auto afterFailure = engine::FinalBlockAfterFailedWrite::Write;
     const auto outcome =
         whole ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
               : engine::overwriteOpenFile(fd, length, method, buffers_, *writer_, abortCleaning_, afterFailure);
-    // What another program set on it meanwhile goes as well, or is named.
+    // What another program set on it meanwhile goes as well, or is named;
+    // once it is gone by name, what was set in the moment before goes too.
+    // A removal that fails here is met again, and told, by the removal.
     if (whole && !outcome.aborted) {
         engine::eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
         if (attributes.aborted) return;
+        if (attributes.keptOutOfReach()) return keep("overwritten, but left in place: ");
+        if (dirfd >= 0)
+            engine::unlinkErasedFile(dirfd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes);
     }
-    for (const std::string& line : attributes.onceNotes())
-        if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
-            outcome_.onceNotes.push_back(line);
+    sayOnce();
     std::string why;
     if (outcome.writeFailed)
         why = "overwriting failed: " + (outcome.error ? engine::errorText(outcome.error) : std::string("short write"));
     else if (outcome.stillGrowing)
         why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
               ", and what it added last may still be read from the disk";
-    if (!attributes.left.empty()) {
+    if (!attributes.left.empty() || attributes.aborted) {
         const std::string attributesLeft =
             attributes.leftText() + ", and what the attribute held may still be read from the disk";
         why = why.empty() ? "removed, but not all erased: " + attributesLeft : why + "; " + attributesLeft;

@@ -9,8 +9,10 @@
 // trashed link is removed as a link; every file is opened without following a
 // link and checked to be a regular file before it is written, its extended
 // attributes erased before its data (with those of the files beside it,
-// engine::AttributeEraseBatch) and looked at again after it
-// (engine::eraseLateAttributes); walks stay on
+// engine::AttributeEraseBatch), looked at again after it
+// (engine::eraseLateAttributes) and once more through its descriptor once
+// it is unlinked (engine::unlinkErasedFile); a file holding a value no
+// overwrite reaches is named and left where it is. Walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -136,8 +138,8 @@ private:
                         std::size_t keepDescriptors = 0);
     engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
                                const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
-    void finishOverwrite(int fd, const std::string& shownPath, int method, std::uint64_t length,
-                         engine::AttributeEraseOutcome& attributes);
+    void finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath, int method,
+                         std::uint64_t length, engine::AttributeEraseOutcome& attributes);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
                          engine::AttributeEraseBatch& batch);
     // Runs what the batch holds; false when the shred was stopped.
@@ -149,6 +151,9 @@ private:
     void noteLeftovers(const std::string& path, int error);
     // The default remover: the no-follow removal, stopped by the abort flag.
     Remover stoppableRemover() const;
+    // Removes the item as simpleDeleteFiles does, all but the files the
+    // erase kept (and the folders holding them).
+    void removeAround(const std::string& path);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
@@ -158,6 +163,7 @@ private:
     std::function<void()> eraseStarted_;
     std::function<void()> filesHandled_;
     ShredOutcome outcome_;
+    std::vector<std::string> kept_;  // files the erase left where they are, named
 };
 
 // Why an item whose removal an abort ended part-way is still there.

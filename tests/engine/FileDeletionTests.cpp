@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -113,7 +114,9 @@ public:
             errno = EIO;
             return -1;
         }
-        return EraseWriter::flushAttributes(fd);
+        const int result = EraseWriter::flushAttributes(fd);
+        if (onAttributeFlush) onAttributeFlush(fd);
+        return result;
     }
     // The file system and the process as the erase is told them: by default
     // every value written over where it lies, no journal, every attribute
@@ -122,6 +125,14 @@ public:
     bool listsTrustedAttributes() override { return listsTrusted; }
     void dataPassesDone(int fd) override {
         if (onDataPassesDone) onDataPassesDone(fd);
+    }
+    void lastListingDone(int fd) override {
+        if (onLastListingDone) onLastListingDone(fd);
+    }
+    // The map of the blocks the attributes lie in, as `blocks` plays it.
+    std::optional<engine::AttributeBlockMap> attributeBlocks(int fd) override {
+        ++blockMapsRead;
+        return blocks ? blocks(blockMapsRead - 1) : EraseWriter::attributeBlocks(fd);
     }
 
     std::mutex mutex;
@@ -138,6 +149,10 @@ public:
     engine::AttributeKeeping keeping;
     bool listsTrusted = true;
     std::function<void(int fd)> onDataPassesDone;  // as another program may, just before the file goes
+    std::function<void(int fd)> onLastListingDone;  // as another program may, just before the unlink
+    std::function<void(int fd)> onAttributeFlush;   // as another program may, between two passes
+    std::function<std::optional<engine::AttributeBlockMap>(size_t read)> blocks;
+    size_t blockMapsRead = 0;
 
 private:
     // The buffer an attribute's value repeats from its start, as a letter.
@@ -1219,6 +1234,154 @@ TEST_F(FileDeletionTest, AValueTheFileSystemKeepsOutOfReachKeepsTheFileWithItsRe
         const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
         if (c.overwritten.empty()) EXPECT_EQ(testenv::attributeValue(fd, "user.long"), c.longValue);
         close(fd);
+        fs::remove(f);
+    }
+}
+
+// Another program sets an attribute on the file between its last listing
+// and its unlink (the writer's seam there stands in for it, and sets it by
+// the file's name): once unlinked, the file's attributes are listed again
+// through its descriptor, and the value gets every pass and goes. One that
+// cannot be erased there, or that another descriptor sets while it is, is
+// counted with the file, which is gone, as removed but not all erased.
+TEST_F(FileDeletionTest, AnAttributeSetBetweenTheLastListingAndTheUnlinkIsErasedOrNamed) {
+    option = 2;  // three passes
+    struct Case {
+        const char* what;
+        std::function<int(char op, const std::string& name, int fd)> refuse;
+        std::string left;  // why the file is counted; empty: it went erased
+        std::vector<std::string> stays;  // the attributes its descriptor still shows
+    };
+    const std::vector<Case> cases = {
+        {"erased through the descriptor", nullptr, "", {}},
+        {"its overwrite refused",
+         [](char op, const std::string& n, int) { return op == 'S' && n == "user.late" ? EPERM : 0; },
+         "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be overwritten "
+         "(operation not permitted)",
+         {"user.late"}},
+        {"another one set through a descriptor meanwhile",
+         [](char op, const std::string& n, int fd) {
+             if (op == 'S' && n == "user.late") fsetxattr(fd, "user.later", "later", 5, XATTR_CREATE);
+             return 0;
+         },
+         "removed, but not all erased: its extended attribute \u201cuser.later\u201d was set by another program "
+         "while the file was erased",
+         {"user.later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = file("last", bytes(5000, 'd'));
+        if (const auto cannot = testenv::setAttribute(f, "user.note", "the note")) GTEST_SKIP() << *cannot;
+        const int held = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        bool stillNamed = false;
+        writer.onLastListingDone = [&](int) {
+            stillNamed = fs::exists(f);
+            ASSERT_EQ(setxattr(f.c_str(), "user.late", "set late!", 9, 0), 0) << std::strerror(errno);
+        };
+        writer.refuse = c.refuse;
+        writer.attributeCalls.clear();
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({f});
+        writer.onLastListingDone = nullptr;
+        writer.refuse = nullptr;
+
+        EXPECT_TRUE(stillNamed) << "the seam runs before the unlink";
+        EXPECT_FALSE(fs::exists(f));
+        EXPECT_EQ(testenv::attributesOf(held), c.stays);
+        if (c.left.empty()) {
+            EXPECT_TRUE(deleter.leftSince(mark).empty());
+            ASSERT_GE(writer.attributeCalls.size(), 7u);
+            const std::vector<std::string> late(writer.attributeCalls.end() - 7, writer.attributeCalls.end());
+            EXPECT_EQ(late, (std::vector<std::string>{"set user.late 9 5", "flush", "set user.late 9 A", "flush",
+                                                      "set user.late 9 R", "flush", "remove user.late"}))
+                << "every pass brought to disk, then its removal";
+        } else {
+            EXPECT_EQ(deleter.leftSince(mark), (Left{{f, c.left}}));
+        }
+        close(held);
+    }
+}
+
+// Another program sets an attribute again once its last pass was written,
+// before it is brought to disk (the writer's seam at the flush stands in for
+// it): its value goes to the disk then, so it is read back before the
+// removal, which would free its place unwritten, and the file stays, named,
+// its data untouched.
+TEST_F(FileDeletionTest, AValueSetAgainAtTheLastPassKeepsTheFile) {
+    option = 0;  // one pass
+    const auto f = file("again", "data");
+    if (const auto cannot = testenv::setAttribute(f, "user.note", "the note")) GTEST_SKIP() << *cannot;
+    bool setAgain = false;
+    writer.onAttributeFlush = [&](int fd) {
+        if (!std::exchange(setAgain, true)) ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+    };
+    writer.attributeCalls.clear();
+    const std::uint64_t mark = deleter.filesLeftUnerased();
+    deleter.eraseFiles({f});
+    writer.onAttributeFlush = nullptr;
+
+    EXPECT_EQ(std::count(writer.attributeCalls.begin(), writer.attributeCalls.end(), "remove user.note"), 0)
+        << "not removed";
+    EXPECT_EQ(deleter.leftSince(mark),
+              (Left{{f, "its extended attribute \u201cuser.note\u201d was set by another program while it was "
+                        "overwritten"}}));
+    EXPECT_EQ(readAll(f), "data");
+    const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(testenv::attributeValue(fd, "user.note"), "set again");
+    close(fd);
+}
+
+// XFS gives a large value blocks of its own and, at every pass, new blocks,
+// freeing the old: the value is reached only where a later pass is given the
+// blocks it left. The writer plays the file system's map of them: the last
+// pass is written again until the map shows the old blocks given to a pass
+// (at most three times more); a value whose old blocks stay free is named
+// and keeps its file, and so does one whose map cannot be read, untouched.
+TEST_F(FileDeletionTest, AValueGivenNewBlocksAtEachPassIsErasedOnlyWhereAPassIsGivenItsOldOnes) {
+    option = 0;  // one pass
+    constexpr std::uint64_t kBlock = 4096;
+    // The attributes' index stays in block 15; the value's two blocks move.
+    auto valueAt = [](std::uint64_t block) {
+        return engine::AttributeBlockMap{{0, 15 * kBlock, kBlock}, {block * kBlock, block * kBlock, 2 * kBlock}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::optional<engine::AttributeBlockMap>> maps;  // before the first pass, then after each
+        size_t sets;      // the value's overwrites
+        std::string left; // why the file stays; empty: it went
+    };
+    const std::string named = "its extended attribute \u201cuser.big\u201d ";
+    const std::vector<Case> cases = {
+        {"given back to the next pass", {valueAt(24), valueAt(41), valueAt(24)}, 2, ""},
+        {"given back late", {valueAt(24), valueAt(41), valueAt(58), valueAt(24)}, 3, ""},
+        {"never given back", {valueAt(24), valueAt(41), valueAt(58), valueAt(75), valueAt(92)}, 4,
+         named + engine::kAttributeNotReached},
+        {"no map", {std::nullopt}, 0, named + engine::kAttributeKeptApart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = file("moving", "data");
+        if (const auto cannot = testenv::setAttribute(f, "user.big", bytes(4000, 'b'))) GTEST_SKIP() << *cannot;
+        writer.keeping = {engine::AttributeKeeping::Apart::Every, kBlock, true, kBlock / 4 * 3};
+        writer.blockMapsRead = 0;
+        writer.blocks = [&](size_t read) { return c.maps.at(std::min(read, c.maps.size() - 1)); };
+        writer.attributeCalls.clear();
+        const std::uint64_t mark = deleter.filesLeftUnerased();
+        deleter.eraseFiles({f});
+        writer.keeping = {};
+        writer.blocks = nullptr;
+
+        EXPECT_EQ(std::count(writer.attributeCalls.begin(), writer.attributeCalls.end(), "set user.big 4000 0"),
+                  std::ptrdiff_t(c.sets));
+        EXPECT_EQ(writer.blockMapsRead, c.maps.size());
+        if (c.left.empty()) {
+            EXPECT_FALSE(fs::exists(f));
+            EXPECT_TRUE(deleter.leftSince(mark).empty());
+            continue;
+        }
+        EXPECT_EQ(deleter.leftSince(mark), (Left{{f, c.left}}));
+        EXPECT_EQ(readAll(f), "data") << "the data passes did not run";
         fs::remove(f);
     }
 }

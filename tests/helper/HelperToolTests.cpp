@@ -878,3 +878,60 @@ TEST(HelperFileOperationsTest, ErasesTheAttributesOfAFoldersFilesWithOneFlushAPa
         fs::remove_all(folder);
     }
 }
+
+// The tool's erase, like the application's: a value another program sets
+// by the file's name between its last listing and its unlink (the writer's
+// seam there stands in for it) is erased through the file's descriptor once
+// it is unlinked; one that cannot be makes the erase answer false, naming
+// the file as removed but not all erased.
+TEST(HelperFileOperationsTest, AnAttributeSetJustBeforeTheUnlinkIsErasedOrNamed) {
+    class LateSetter : public CountingWriter {
+    public:
+        int setAttribute(int fd, const char* name, const uint8_t* value, size_t size) override {
+            if (refuseLate && std::string(name) == "user.late") {
+                errno = EPERM;
+                return -1;
+            }
+            return CountingWriter::setAttribute(fd, name, value, size);
+        }
+        void lastListingDone(int) override { setError = ::setxattr(path.c_str(), "user.late", "set late", 8, 0); }
+        std::string path;
+        bool refuseLate = false;
+        int setError = -1;
+    };
+    const engine::PatternBuffers buffers;
+    const std::atomic<bool> abort{false};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "its overwrite refused" : "erased");
+        const fs::path file = testenv::scratch() / "last";
+        testenv::writeFile(file, "data");
+        if (const auto cannot = testenv::setAttribute(file, "user.note", "a note")) GTEST_SKIP() << *cannot;
+        const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        LateSetter writer;
+        writer.path = file.string();
+        writer.refuseLate = refused;
+        helper::OpenedPath opened;
+        opened.path = file.string();
+        opened.parent = std::make_shared<const engine::Fd>(
+            ::open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ASSERT_TRUE(opened.parent->valid());
+        opened.name = file.filename().string();
+        opened.mount = engine::holderMount(opened.parent->get());
+        std::string why;
+
+        const bool erased = helper::erasePath(opened, 0, buffers, abort, &why, &writer);
+
+        EXPECT_EQ(writer.setError, 0);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(erased, !refused) << why;
+        if (refused) {
+            EXPECT_EQ(why, "not all of it could be erased (last: removed, but not all erased: its extended attribute "
+                           "\u201cuser.late\u201d could not be overwritten (operation not permitted))");
+            EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{"user.late"});
+        } else {
+            EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+        }
+        ::close(held);
+    }
+}

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,7 +86,9 @@ public:
     }
     int flushAttributes(int fd) override {
         ++attributeFlushes;
-        return EraseWriter::flushAttributes(fd);
+        const int result = EraseWriter::flushAttributes(fd);
+        if (onAttributeFlush) onAttributeFlush(fd);
+        return result;
     }
     int removeAttribute(int fd, const char* name) override {
         if (const int error = refuseAttribute ? refuseAttribute('X', name) : 0) {
@@ -102,9 +105,14 @@ public:
     void dataPassesDone(int fd) override {
         if (onDataPassesDone) onDataPassesDone(fd);
     }
+    void lastListingDone(int fd) override {
+        if (onLastListingDone) onLastListingDone(fd);
+    }
     engine::AttributeKeeping keeping;
     bool listsTrusted = true;
     std::function<void(int fd)> onDataPassesDone;  // as another program may, just before the file goes
+    std::function<void(int fd)> onLastListingDone;  // as another program may, just before the unlink
+    std::function<void(int fd)> onAttributeFlush;   // as another program may, between two passes
     std::vector<Call> calls;
     // Answers false to fail write number `index` (from 0).
     std::function<bool(size_t index)> onWrite;
@@ -751,8 +759,149 @@ TEST_F(ShredFixture, AnAttributeSetAfterTheDataPassesIsErasedOrNamedInTheResult)
     }
 }
 
+// What another program sets on a file between its last listing and its
+// unlink (the writer's seam there stands in for it, setting it by name) is
+// erased through the file's descriptor once it is unlinked, or named in the
+// result when it cannot be; for a listed file and a file of a listed folder,
+// which goes as soon as it is erased.
+TEST_F(ShredFixture, AnAttributeSetBetweenTheLastListingAndTheUnlinkIsErasedOrNamed) {
+    option = 0;
+    for (const bool refused : {false, true}) {
+        for (const bool inFolder : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (refused ? "its overwrite refused" : "erased") << ", "
+                                            << (inFolder ? "in a listed folder" : "listed"));
+            const fs::path listed = inFolder ? dir / "folder" : dir / "last";
+            const fs::path file = inFolder ? listed / "last" : listed;
+            testenv::writeFile(file, std::string(5000, 'd'));
+            const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            bool stillNamed = false;
+            writer.onLastListingDone = [&](int) {
+                stillNamed = fs::exists(file);
+                ASSERT_EQ(setxattr(file.c_str(), "user.late", "set late", 8, 0), 0);
+            };
+            if (refused)
+                writer.refuseAttribute = [](char op, const std::string& n) {
+                    return op == 'S' && n == "user.late" ? EPERM : 0;
+                };
+            writer.attributeSets = 0;
+            shred.deleteFiles({listed.string()});
+            writer.onLastListingDone = nullptr;
+            writer.refuseAttribute = nullptr;
+            const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+            EXPECT_TRUE(stillNamed) << "the seam runs before the unlink";
+            EXPECT_FALSE(fs::exists(listed));
+            EXPECT_EQ(writer.attributeSets, 1u);
+            if (!refused) {
+                EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+                EXPECT_TRUE(outcome.notes.empty());
+                EXPECT_EQ(outcome.summaryText(),
+                          "Overwritten and removed: 1 files. Items removed: " + std::string(inFolder ? "2" : "1") +
+                              ". Nothing was left behind.");
+            } else {
+                EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
+                ASSERT_EQ(outcome.notes.size(), 1u);
+                EXPECT_EQ(outcome.notes[0].path, file.string());
+                EXPECT_EQ(outcome.notes[0].why,
+                          "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be "
+                          "overwritten (operation not permitted), and what the attribute held may still be read "
+                          "from the disk");
+                EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos);
+            }
+            close(held);
+        }
+    }
+}
+
+// Another program sets an attribute again once its last pass was written,
+// before it is brought to disk (the writer's seam at the flush stands in for
+// it): its value goes to the disk then, so it is not removed but erased again
+// once the data passes are done, and the file goes with nothing left behind.
+TEST_F(ShredFixture, AValueSetAgainAtTheLastPassIsErasedAgain) {
+    option = 0;  // one pass
+    const fs::path file = makeFile("again", 5000);
+    if (const auto cannot = testenv::setAttribute(file, "user.note", "the note")) GTEST_SKIP() << *cannot;
+    const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    bool setAgain = false;
+    writer.onAttributeFlush = [&](int fd) {
+        if (!std::exchange(setAgain, true)) ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+    };
+    writer.attributeSets = 0;
+    shred.deleteFiles({file.string()});
+    writer.onAttributeFlush = nullptr;
+    const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(writer.attributeSets, 2u) << "its pass, and its pass again";
+    EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+    EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
+    close(held);
+}
+
+// A file holding a value no overwrite reaches stays where it is, named,
+// while what lies beside it in a listed folder is shredded and removed, and
+// the folder stays only because it holds the file. Known before the passes,
+// the file is left whole; met only once its data was overwritten (another
+// program set it then), the file is left overwritten.
+TEST_F(ShredFixture, AFileHoldingAValueNoOverwriteReachesStaysWhereItIsNamed) {
+    option = 0;
+    const std::string apart = "its extended attribute \u201cuser.kept\u201d is kept by the file system where an "
+                              "overwrite does not reach it";
+    struct Case {
+        const char* what;
+        bool late;
+        std::string data;  // what the kept file holds afterwards
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"known before the passes", false, "kept data", "left in place, not overwritten: " + apart},
+        {"set once the data was overwritten", true, std::string(9, '\0'), "overwritten, but left in place: " + apart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / "folder";
+        const fs::path kept = folder / "b-kept";
+        testenv::writeFile(folder / "a-plain", "plain");
+        testenv::writeFile(kept, "kept data");
+        testenv::writeFile(folder / "c-sub" / "other", "other");
+        struct stat keptFile {};
+        ASSERT_EQ(stat(kept.c_str(), &keptFile), 0);
+        if (!c.late) {
+            if (const auto cannot = testenv::setAttribute(kept, "user.kept", "a value")) GTEST_SKIP() << *cannot;
+        } else {
+            writer.onDataPassesDone = [&](int fd) {
+                struct stat st {};
+                if (fstat(fd, &st) == 0 && st.st_ino == keptFile.st_ino)
+                    ASSERT_EQ(fsetxattr(fd, "user.kept", "a value", 7, 0), 0);
+            };
+        }
+        writer.keeping = {engine::AttributeKeeping::Apart::Every, 4096, false};
+        shred.deleteFiles({folder.string()});
+        writer.keeping = {};
+        writer.onDataPassesDone = nullptr;
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+        EXPECT_FALSE(fs::exists(folder / "a-plain"));
+        EXPECT_FALSE(fs::exists(folder / "c-sub"));
+        EXPECT_EQ(testenv::readFile(kept), c.data);
+        const int keptFd = open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(testenv::attributeValue(keptFd, "user.kept"), "a value");
+        close(keptFd);
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes[0].path, kept.string());
+        EXPECT_EQ(outcome.notes[0].why, c.why);
+        EXPECT_EQ(outcome.summaryText(),
+                  "Overwritten and removed: 2 files. Items removed: 3. Not erased as asked (1):");
+        fs::remove_all(folder);
+    }
+}
+
 // What the file system keeps out of an overwrite's reach is said in the
-// result: a value kept apart names its file; the journal's copies of the
+// result: a value kept apart names its file, left where it is and whole
+// (removed, the value would stay on the disk with nothing to show for it);
+// the journal's copies of the
 // attributes, and the attributes an ordinary user cannot list (the writer's
 // seam plays one), are said once for all the files, in place of "Nothing was
 // left behind".
@@ -773,9 +922,9 @@ TEST_F(ShredFixture, WhatTheFileSystemKeepsOfTheAttributesIsSaidInTheResult) {
         {"both", {Apart::None, 4096, true}, false,
          counts + " " + engine::kAttributesJournalled + " " + engine::kTrustedAttributesNotCovered, ""},
         {"values kept apart", {Apart::Every, 4096, false}, true,
-         "Overwritten and removed: 0 files. Items removed: 2. Not erased as asked (2):",
-         "removed, but not all erased: its extended attribute \u201cuser.note\u201d is kept by the file system "
-         "where an overwrite does not reach it, and what the attribute held may still be read from the disk"},
+         "Overwritten and removed: 0 files. Items removed: 0. Not erased as asked (2):",
+         "left in place, not overwritten: its extended attribute \u201cuser.note\u201d is kept by the file system "
+         "where an overwrite does not reach it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -789,8 +938,11 @@ TEST_F(ShredFixture, WhatTheFileSystemKeepsOfTheAttributesIsSaidInTheResult) {
         writer.keeping = {};
         writer.listsTrusted = true;
         const morventa::ShredOutcome outcome = shred.takeOutcome();
-        EXPECT_FALSE(fs::exists(a));
-        EXPECT_FALSE(fs::exists(b));
+        // A value no overwrite reaches keeps its file where it is, whole.
+        const bool kept = c.keeping.apart == Apart::Every;
+        EXPECT_EQ(fs::exists(a), kept);
+        EXPECT_EQ(fs::exists(b), kept);
+        if (kept) EXPECT_EQ(testenv::readFile(a), std::string(5000, 'x'));
         EXPECT_EQ(outcome.summaryText(), c.summary);
         if (c.note.empty()) {
             EXPECT_TRUE(outcome.notes.empty());

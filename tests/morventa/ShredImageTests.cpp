@@ -43,26 +43,6 @@ namespace {
 
 constexpr const char* kSkip = "skip: ";
 
-// The image as read from its file, the blocks of the ext4 journal (inode 8)
-// blanked; nothing where debugfs cannot tell them.
-std::optional<std::string> imageOutsideJournal(const fs::path& image) {
-    const std::string debugfs = testenv::systemTool("debugfs");
-    if (debugfs.empty()) return std::nullopt;
-    const platform::ProcessResult stats = platform::runProcess({debugfs, "-R", "stats", image.string()});
-    const platform::ProcessResult blocks = platform::runProcess({debugfs, "-R", "blocks <8>", image.string()});
-    const std::size_t at = stats.standardOutput.find("Block size:");
-    if (stats.exitStatus != 0 || blocks.exitStatus != 0 || at == std::string::npos) return std::nullopt;
-    const std::uint64_t blockSize = std::stoull(stats.standardOutput.substr(at + 11));
-    std::ifstream in(image, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream numbers(blocks.standardOutput);
-    std::size_t blanked = 0;
-    for (std::uint64_t block = 0; numbers >> block; ++blanked)
-        if ((block + 1) * blockSize <= data.size()) std::memset(data.data() + block * blockSize, 0, blockSize);
-    if (blanked == 0) return std::nullopt;
-    return data;
-}
-
 struct ShreddedFile {
     int option;  // the erase method: 0 one pass of zeros, 1 one pass of random bytes
     std::string name;
@@ -117,7 +97,7 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
         }
         // Unmounted once, so every block holds its attributes in its place.
         if (umount2(point.c_str(), 0) != 0) return "the first unmount failed: " + std::string(std::strerror(errno));
-        const std::optional<std::string> before = imageOutsideJournal(image);
+        const std::optional<std::string> before = testenv::imageOutsideJournal(image, "ext4");
         if (!before) return std::string(kSkip) + "debugfs cannot tell the journal's blocks";
         for (const ShreddedFile& f : files)
             check(before->find(f.note) != std::string::npos && before->find(f.long_) != std::string::npos,
@@ -137,7 +117,7 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
                   f.name + ": shredded as asked: " + outcome.summaryText());
         }
         if (umount2(point.c_str(), 0) != 0) return failed + "the unmount failed: " + std::strerror(errno);
-        const std::optional<std::string> after = imageOutsideJournal(image);
+        const std::optional<std::string> after = testenv::imageOutsideJournal(image, "ext4");
         if (!after) return failed + "the image cannot be read after the shred";
         for (const ShreddedFile& f : files) {
             check(after->find(f.note) == std::string::npos, f.name + ": the inode's attribute text is gone");
@@ -155,10 +135,12 @@ TEST(ShredOnAnExt4Image, NoAttributeTextOfAShreddedFileIsLeftOnTheDisk) {
 // reach, each on a small image: ext4 made with ea_inode gives a value too
 // large for its attribute block an inode of its own, XFS and btrfs keep every
 // value so (XFS writes the new value only to its log before the file goes,
-// btrfs every change to a new place). The shred names such a file; the main
-// application's erasure leaves it in place with its value as it was. A short
-// value on plain ext4 is written over where it lies. ext4 with a journal and
-// XFS keep the values as set in their journal: the shred says so once.
+// btrfs every change to a new place), but for a value XFS writes to blocks of
+// its own, whose old blocks the next pass is given. The shred names such a
+// file and, as the main application's erasure, leaves it in place with its
+// value as it was. A short value on plain ext4 is written over where it lies.
+// ext4 with a journal and XFS keep the values as set in their journal: the
+// shred says so once.
 // Needs root, a loop device and each mkfs; a file system missing here is
 // passed over, and the test skipped when none could be tried.
 TEST(AttributesOnFileSystemImages, AValueKeptOutOfAnOverwritesReachIsNamed) {
@@ -184,6 +166,8 @@ TEST(AttributesOnFileSystemImages, AValueKeptOutOfAnOverwritesReachIsNamed) {
          32u << 20, "ext4", 5012, Apart::LargeValues, false, true},
         {"plain ext4", "mkfs.ext4", {"-q", "-F", "-b", "4096"}, 32u << 20, "ext4", 40, Apart::LargeValues, true, false},
         {"XFS", "mkfs.xfs", {"-q", "-f", "-b", "size=4096"}, 320u << 20, "xfs", 40, Apart::Every, true, true},
+        {"XFS, a value in blocks of its own", "mkfs.xfs", {"-q", "-f", "-b", "size=4096"}, 320u << 20, "xfs", 65536,
+         Apart::Every, true, false},
         {"btrfs", "mkfs.btrfs", {"-q", "-f", "-s", "4096"}, 256u << 20, "btrfs", 40, Apart::Every, false, true},
     };
     std::string passedOver;
@@ -248,7 +232,9 @@ TEST(AttributesOnFileSystemImages, AValueKeptOutOfAnOverwritesReachIsNamed) {
             morventa::ShredEngine shred(abort, [] { return 0; }, buffers);
             shred.deleteFiles({shredded.string()});
             const morventa::ShredOutcome outcome = shred.takeOutcome();
-            check(!fs::exists(shredded), "the shredded file is gone");
+            // A value no overwrite reaches keeps its file where it is.
+            check(fs::exists(shredded) == c.named,
+                  c.named ? "the shredded file is left where it is" : "the shredded file is gone");
             if (c.named)
                 check(outcome.notes.size() == 1 && outcome.notes[0].why.find(apart) != std::string::npos,
                       "the shred names the file: " + outcome.summaryText());
